@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Sets up, builds and starts the tester on the unit emulator (127.0.0.1).
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup-deps.sh
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build -j "$(nproc)"
+
+prog=build/Orvelin
+if [ -x "$prog/Rostagne" ]; then
+  echo "run: starting the unit emulator and the main program"
+  "$prog/UnitEmulator" "$@" &
+  emu=$!
+  trap 'kill $emu 2>/dev/null || true' EXIT
+  sleep 1
+  "$prog/Rostagne"
+elif [ -x "$prog/UnitEmulator" ]; then
+  echo "run: the main program is not built yet; starting the unit emulator alone (Ctrl+C ends it)"
+  exec "$prog/UnitEmulator" "$@"
+else
+  echo "run: built the libraries in $prog; there is no program to start yet"
+fi

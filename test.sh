@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds everything and runs every test.
+#   ./test.sh                 all tests
+#   ./test.sh -R Profile      only the CTest cases whose name matches
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup-deps.sh
+
+jobs=$(nproc)
+werror=OFF
+[ -n "${CI:-}" ] && werror=ON
+cmake -S . -B build -G Ninja -DORVELIN_WERROR=$werror >/dev/null
+cmake --build build -j "$jobs"
+
+cd build
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 300 "$@"
+cd ..
+
+# Fuzz targets (clang + libFuzzer): build and run each briefly.
+if [ $# -eq 0 ] && ls */fuzz/CMakeLists.txt */*/fuzz/CMakeLists.txt >/dev/null 2>&1; then
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DORVELIN_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build-fuzz -j "$jobs"
+  for f in build-fuzz/fuzz/*; do
+    [ -x "$f" ] || continue
+    echo "fuzz: $(basename "$f")"
+    "$f" -max_total_time="${FUZZ_SECONDS:-20}" -print_final_stats=0 >/dev/null 2>build-fuzz/"$(basename "$f")".log \
+      || { cat build-fuzz/"$(basename "$f")".log; exit 1; }
+  done
+fi
