@@ -1,0 +1,104 @@
+#include "scpi/unit_input.h"
+
+#include <cstring>
+
+namespace scpi {
+
+UnitInput::UnitInput() : buffer_(kBufferSize + 2, '\0') {}
+
+void UnitInput::restart()
+{
+    position_ = 0;
+    unit_length_ = 0;
+    one_more_ = false;
+    buffer_[0] = '\0';
+}
+
+void UnitInput::reset()
+{
+    restart();
+    discarding_ = false;
+    ended_message_ = false;
+}
+
+std::size_t UnitInput::read_size() const
+{
+    std::size_t left = kBufferSize - position_;
+    return one_more_ && left > 2 ? 2 : left;
+}
+
+bool ends_inside_quotes(std::string_view text)
+{
+    char quote = 0;
+    for (char c : text) {
+        if (quote == 0) {
+            if (c == '"' || c == '\'')
+                quote = c;
+        } else if (c == quote) {
+            quote = 0; // a doubled quote closes and opens again
+        }
+    }
+    return quote != 0;
+}
+
+UnitInput::Outcome UnitInput::piece_read(std::size_t length, bool gpib)
+{
+    // The driver's count is not trusted past what it was allowed to write.
+    std::size_t allowed = read_size();
+    allowed = allowed > 0 ? allowed - 1 : 0;
+    if (length > allowed)
+        length = allowed;
+    char *p = read_target();
+    if (const void *nul = std::memchr(p, '\0', length))
+        length = std::size_t(static_cast<const char *>(nul) - p);
+    if (gpib && length > 0) {
+        char last = p[length - 1];
+        if (last != '\n' && last != ';' && last != '#')
+            p[length++] = '\n'; // the buffer keeps two spare bytes for this
+    }
+    position_ += length;
+    buffer_[position_] = '\0';
+    bool after_hash = one_more_;
+    one_more_ = false;
+
+    char last = position_ > 0 ? buffer_[position_ - 1] : '\0';
+    if (discarding_) {
+        if (length > 0 && last == '\n') {
+            reset();
+            return Outcome::InputError;
+        }
+        restart();
+        return Outcome::ReadOn;
+    }
+    if (length == 0)
+        return Outcome::ReadOn;
+
+    std::string_view before_last(buffer_.data(), position_ - 1);
+    if (after_hash && last != '\n' && last != ';')
+        return Outcome::ReadOn;
+    if ((last == ';' || last == '#') && ends_inside_quotes(before_last))
+        return Outcome::ReadOn;
+    if (last == '#') {
+        one_more_ = true;
+        return Outcome::ReadOneByte;
+    }
+    if (last == ';') {
+        unit_length_ = position_ - 1;
+        ended_message_ = false;
+        return Outcome::Unit;
+    }
+    if (last == '\n') {
+        unit_length_ = position_ - 1;
+        if (unit_length_ > 0 && buffer_[unit_length_ - 1] == '\r')
+            --unit_length_;
+        ended_message_ = true;
+        return Outcome::Unit;
+    }
+    // Anything else: the buffer filled without a terminator. The rest of the
+    // message is read and dropped up to its LF.
+    restart();
+    discarding_ = true;
+    return Outcome::ReadOn;
+}
+
+} // namespace scpi
