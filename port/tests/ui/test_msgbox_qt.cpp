@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -23,11 +24,13 @@ protected:
         static int argc = 1;
         static char name[] = "test_msgbox_qt";
         static char *argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr)
-            new QApplication(argc, argv);
+        app_ = std::make_unique<QApplication>(argc, argv);
     }
+    static void TearDownTestSuite() { app_.reset(); }
     void SetUp() override { port::setMessageBoxService(port::qtMessageBoxService()); }
     void TearDown() override { port::setMessageBoxService(nullptr); }
+
+    static inline std::unique_ptr<QApplication> app_;
 
     // Once a modal message box is up, hands it to `act` (which must close
     // it). Gives up after five seconds.
