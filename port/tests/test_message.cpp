@@ -530,3 +530,23 @@ TEST_F(Messages, FullQueueRefusesPosts)
         ++accepted;
     EXPECT_EQ(accepted, 10000);
 }
+
+// On the monotonic clock GetMessage wakes for a due timer by itself, also
+// while another timer that its filter leaves out is due.
+TEST_F(Messages, RealClockTimerEndsGetMessageWait)
+{
+    UseTestClock(false);
+    HWND a = CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    HWND b = CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    SetTimer(a, 1, 10, nullptr);
+    SetTimer(b, 2, 30, nullptr);
+    MSG m;
+    ASSERT_EQ(GetMessage(&m, b, 0, 0), TRUE);
+    EXPECT_EQ(m.message, WM_TIMER);
+    EXPECT_EQ(m.hwnd, b);
+    EXPECT_EQ(m.wParam, 2u);
+    ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)); // a's timer waited meanwhile
+    EXPECT_EQ(m.hwnd, a);
+    DestroyWindow(a);
+    DestroyWindow(b);
+}

@@ -314,13 +314,19 @@ bool readableLocked(const Queue &q)
 bool waitLocked(std::unique_lock<std::mutex> &l, Queue &q, std::optional<SteadyClock::time_point> deadline)
 {
     std::optional<SteadyClock::time_point> until = deadline;
-    if (!g().testClock && !q.timers.empty()) {
-        uint64_t due = std::min_element(q.timers.begin(), q.timers.end(), [](const Timer &a, const Timer &b) {
-                           return a.due < b.due;
-                       })->due;
-        SteadyClock::time_point t{std::chrono::milliseconds(due)};
-        if (!until || t < *until)
-            until = t;
+    if (!g().testClock) {
+        // Only timers still to come: one already due that the caller's filter
+        // leaves out must not turn the wait into a spin.
+        uint64_t now = realMs();
+        std::optional<uint64_t> next;
+        for (const Timer &t : q.timers)
+            if (t.due > now && (!next || t.due < *next))
+                next = t.due;
+        if (next) {
+            SteadyClock::time_point t{std::chrono::milliseconds(*next)};
+            if (!until || t < *until)
+                until = t;
+        }
     }
     ++q.readers;
     if (until)
