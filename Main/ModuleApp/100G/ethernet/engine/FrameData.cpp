@@ -193,7 +193,7 @@ void TFrameData::Update(bool preserve_values)
             const int size = header->TotalSize();
             info.push_back({header, size, total});
             int offset = total * 8;
-            header->ForFields(TConstFieldDefEnumProc([&](const TFieldDef &def) {
+            header->ForFields(TFieldDefEnumProc([&](const TFieldDef &def) {
                 auto data = std::make_unique<TFieldData>(def);
                 data->HeaderID = header->ID;
                 data->Offset = offset;

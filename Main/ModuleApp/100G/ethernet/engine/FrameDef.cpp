@@ -291,15 +291,7 @@ TFieldDef &TFieldsRow::NewField(std::string id, std::string name)
     return *FFields.back();
 }
 
-bool TFieldsRow::ForFields(const TFieldDefEnumProc &proc)
-{
-    for (auto &f : FFields)
-        if (!proc(*f))
-            return false;
-    return true;
-}
-
-bool TFieldsRow::ForFields(const TConstFieldDefEnumProc &proc) const
+bool TFieldsRow::ForFields(const TFieldDefEnumProc &proc) const
 {
     for (const auto &f : FFields)
         if (!proc(*f))
@@ -328,18 +320,10 @@ void THeaderGroup::MakeColumnNames()
         Columns.push_back(first.Field(i).GetAbbrev());
 }
 
-bool THeaderGroup::ForFields(const TFieldDefEnumProc &proc)
-{
-    for (auto &r : FRows)
-        if (!r->ForFields(proc))
-            return false;
-    return true;
-}
-
-bool THeaderGroup::ForFields(const TConstFieldDefEnumProc &proc) const
+bool THeaderGroup::ForFields(const TFieldDefEnumProc &proc) const
 {
     for (const auto &r : FRows)
-        if (!static_cast<const TFieldsRow &>(*r).ForFields(proc))
+        if (!r->ForFields(proc))
             return false;
     return true;
 }
@@ -362,18 +346,10 @@ THeaderGroup &TFrameHeader::NewGroup(std::string caption)
     return ref;
 }
 
-bool TFrameHeader::ForFields(const TFieldDefEnumProc &proc)
-{
-    for (auto &e : FEntries)
-        if (!e->ForFields(proc))
-            return false;
-    return true;
-}
-
-bool TFrameHeader::ForFields(const TConstFieldDefEnumProc &proc) const
+bool TFrameHeader::ForFields(const TFieldDefEnumProc &proc) const
 {
     for (const auto &e : FEntries)
-        if (!static_cast<const THeaderEntry &>(*e).ForFields(proc))
+        if (!e->ForFields(proc))
             return false;
     return true;
 }
@@ -381,7 +357,7 @@ bool TFrameHeader::ForFields(const TConstFieldDefEnumProc &proc) const
 int TFrameHeader::FieldCount() const
 {
     int count = 0;
-    ForFields(TConstFieldDefEnumProc([&count](const TFieldDef &) {
+    ForFields(TFieldDefEnumProc([&count](const TFieldDef &) {
         ++count;
         return true;
     }));
@@ -391,7 +367,7 @@ int TFrameHeader::FieldCount() const
 TFieldDef *TFrameHeader::FindField(std::string_view field_id) const
 {
     const TFieldDef *found = nullptr;
-    ForFields(TConstFieldDefEnumProc([&](const TFieldDef &f) {
+    ForFields(TFieldDefEnumProc([&](const TFieldDef &f) {
         if (SameText(f.ID, field_id)) {
             found = &f;
             return false;
@@ -405,7 +381,7 @@ TFieldDef *TFrameHeader::FindField(std::string_view field_id) const
 int TFrameHeader::TotalSize() const
 {
     std::int64_t bits = 0;
-    ForFields(TConstFieldDefEnumProc([&bits](const TFieldDef &f) {
+    ForFields(TFieldDefEnumProc([&bits](const TFieldDef &f) {
         bits += f.Bits;
         return true;
     }));
@@ -453,18 +429,10 @@ TFrameHeader *TFrameLayer::FindHeader(std::string_view header_id) const
     return nullptr;
 }
 
-bool TFrameLayer::ForFields(const TFieldDefEnumProc &proc)
-{
-    for (auto &h : FHeaders)
-        if (!h->ForFields(proc))
-            return false;
-    return true;
-}
-
-bool TFrameLayer::ForFields(const TConstFieldDefEnumProc &proc) const
+bool TFrameLayer::ForFields(const TFieldDefEnumProc &proc) const
 {
     for (const auto &h : FHeaders)
-        if (!static_cast<const TFrameHeader &>(*h).ForFields(proc))
+        if (!h->ForFields(proc))
             return false;
     return true;
 }
@@ -491,28 +459,32 @@ int TFrameFormatDef::LayerIndexOf(std::string_view header_id) const
     return -1;
 }
 
-bool TFrameFormatDef::ForFields(const TFieldDefEnumProc &proc)
-{
-    for (auto &l : FLayers)
-        if (!l->ForFields(proc))
-            return false;
-    return true;
-}
-
-bool TFrameFormatDef::ForFields(const TConstFieldDefEnumProc &proc) const
+bool TFrameFormatDef::ForFields(const TFieldDefEnumProc &proc) const
 {
     for (const auto &l : FLayers)
-        if (!static_cast<const TFrameLayer &>(*l).ForFields(proc))
+        if (!l->ForFields(proc))
             return false;
     return true;
 }
 
 void TFrameFormatDef::ValidateDef()
 {
-    ForFields(TFieldDefEnumProc([](TFieldDef &f) {
-        f.ValidateDef();
-        return true;
-    }));
+    // The one walk that changes fields, in the order ForFields walks them.
+    for (const auto &l : FLayers) {
+        for (std::size_t h = 0; h < l->Count(); ++h) {
+            TFrameHeader &header = l->Header(h);
+            for (std::size_t e = 0; e < header.Count(); ++e) {
+                THeaderEntry &entry = header.Entry(e);
+                if (auto *field = dynamic_cast<TFieldDef *>(&entry)) {
+                    field->ValidateDef();
+                } else if (auto *group = dynamic_cast<THeaderGroup *>(&entry)) {
+                    for (std::size_t r = 0; r < group->RowCount(); ++r)
+                        for (std::size_t f = 0; f < group->Row(r).Count(); ++f)
+                            group->Row(r).Field(f).ValidateDef();
+                }
+            }
+        }
+    }
     for (const auto &l : FLayers)
         for (std::size_t i = 0; i < l->Count(); ++i)
             l->Header(i).TotalSize();

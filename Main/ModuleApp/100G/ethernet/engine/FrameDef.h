@@ -74,6 +74,10 @@ struct TFieldValue {
 
     static TFieldValue Int(std::int64_t value);
     static TFieldValue Address(std::span<const std::uint8_t> bytes);
+    static TFieldValue Address(std::initializer_list<std::uint8_t> bytes)
+    {
+        return Address(std::span<const std::uint8_t>(bytes.begin(), bytes.size()));
+    }
 
     bool IsAssigned() const { return VType != fvNone; }
     void SetValue(std::int64_t int_value);
@@ -99,16 +103,15 @@ struct TFieldListItem {
     std::string Caption;
 };
 
-using TFieldDefEnumProc = std::function<bool(TFieldDef &)>;
-using TConstFieldDefEnumProc = std::function<bool(const TFieldDef &)>;
+// Definitions are only read once built: the walk hands out const fields.
+using TFieldDefEnumProc = std::function<bool(const TFieldDef &)>;
 
 class THeaderEntry {
 public:
     virtual ~THeaderEntry() = default;
     // Calls proc on every field in order; false from proc stops the walk and
     // the walk returns false.
-    virtual bool ForFields(const TFieldDefEnumProc &proc) = 0;
-    virtual bool ForFields(const TConstFieldDefEnumProc &proc) const = 0;
+    virtual bool ForFields(const TFieldDefEnumProc &proc) const = 0;
 };
 
 class TFieldDef : public THeaderEntry {
@@ -130,8 +133,7 @@ public:
     TFieldValue MinValue;
     TFieldValue MaxValue;
 
-    bool ForFields(const TFieldDefEnumProc &proc) override { return proc(*this); }
-    bool ForFields(const TConstFieldDefEnumProc &proc) const override { return proc(*this); }
+    bool ForFields(const TFieldDefEnumProc &proc) const override { return proc(*this); }
 
     void ReadBits(TBitStream &stream, TFieldValue &value) const;
     void WriteBits(TBitStream &stream, const TFieldValue &value) const;
@@ -154,8 +156,7 @@ public:
     std::string Caption;
 
     TFieldDef &NewField(std::string id, std::string name);
-    bool ForFields(const TFieldDefEnumProc &proc);
-    bool ForFields(const TConstFieldDefEnumProc &proc) const;
+    bool ForFields(const TFieldDefEnumProc &proc) const;
 
     std::size_t Count() const { return FFields.size(); }
     TFieldDef &Field(std::size_t index) const { return *FFields.at(index); }
@@ -175,8 +176,7 @@ public:
     TFieldsRow &NewRow(std::string caption);
     // Columns := the abbreviations of the first row's fields.
     void MakeColumnNames();
-    bool ForFields(const TFieldDefEnumProc &proc) override;
-    bool ForFields(const TConstFieldDefEnumProc &proc) const override;
+    bool ForFields(const TFieldDefEnumProc &proc) const override;
 
     std::size_t RowCount() const { return FRows.size(); }
     TFieldsRow &Row(std::size_t index) const { return *FRows.at(index); }
@@ -197,8 +197,7 @@ public:
 
     TFieldDef &NewField(std::string id, std::string name);
     THeaderGroup &NewGroup(std::string caption);
-    bool ForFields(const TFieldDefEnumProc &proc);
-    bool ForFields(const TConstFieldDefEnumProc &proc) const;
+    bool ForFields(const TFieldDefEnumProc &proc) const;
     int FieldCount() const;
     // First field whose ID equals field_id without case; nullptr when none.
     TFieldDef *FindField(std::string_view field_id) const;
@@ -229,8 +228,7 @@ public:
 
     TFrameHeader &NewHeader(std::string id, std::string name);
     TFrameHeader *FindHeader(std::string_view header_id) const;
-    bool ForFields(const TFieldDefEnumProc &proc);
-    bool ForFields(const TConstFieldDefEnumProc &proc) const;
+    bool ForFields(const TFieldDefEnumProc &proc) const;
 
     std::size_t Count() const { return FHeaders.size(); }
     TFrameHeader &Header(std::size_t index) const { return *FHeaders.at(index); }
@@ -249,8 +247,7 @@ public:
     TFrameHeader *FindHeader(std::string_view header_id) const;
     // Index of the first layer that has the header; -1 when none.
     int LayerIndexOf(std::string_view header_id) const;
-    bool ForFields(const TFieldDefEnumProc &proc);
-    bool ForFields(const TConstFieldDefEnumProc &proc) const;
+    bool ForFields(const TFieldDefEnumProc &proc) const;
     // Validates every field in walk order, then the size of every header.
     void ValidateDef();
 
