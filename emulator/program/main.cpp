@@ -1,6 +1,6 @@
 // UnitEmulator: stands in for a unit controller on 127.0.0.1.
 //   UnitEmulator [--maintenance-port N] [--fault COMMAND:KIND]... [--seconds S]
-// KIND is one of status, silence, close, echo, extra; COMMAND is 0 (any) or 1-6.
+// KIND is one of status, silence, close, echo, extra, truncate; COMMAND is 0 (any) or 1-6.
 // Every request received is printed on the standard output.
 #include "emulator/maintenance.h"
 #include "emulator/server.h"
@@ -40,6 +40,8 @@ bool parseFault(const std::string &text, emulator::Fault &fault)
         fault.kind = emulator::FaultKind::WrongEcho;
     else if (kind == "extra")
         fault.kind = emulator::FaultKind::ExtraData;
+    else if (kind == "truncate")
+        fault.kind = emulator::FaultKind::Truncate;
     else
         return false;
     return true;

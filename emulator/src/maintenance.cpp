@@ -195,6 +195,10 @@ MaintenanceUnit::Answer MaintenanceUnit::handle(const RequestHeader &q, const ui
             replyData.insert(replyData.end(), {0xDE, 0xAD, 0xBE, 0xEF});
             a.length = static_cast<uint32_t>(replyData.size());
             break;
+        case FaultKind::Truncate:
+            replyData.resize(replyData.size() / 2);
+            out.close = true;
+            break;
         }
     }
     HeaderBytes h = encodeReply(a);

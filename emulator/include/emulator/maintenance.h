@@ -22,6 +22,7 @@ enum class FaultKind {
     Close,        // close the connection instead of replying
     WrongEcho,    // reply with a different address
     ExtraData,    // announce 4 data bytes more than expected, and send them
+    Truncate,     // send the header and half the data, then close
 };
 
 struct Fault {
