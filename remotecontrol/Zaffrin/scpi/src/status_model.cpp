@@ -85,6 +85,12 @@ void StatusModel::set_listener(StatusListener listener)
     listener_ = std::move(listener);
 }
 
+void StatusModel::set_queue_log(std::function<void(int code)> log)
+{
+    std::lock_guard<std::mutex> l(mutex_);
+    queue_log_ = std::move(log);
+}
+
 void StatusModel::notify(std::unique_lock<std::mutex> &lock)
 {
     if (!stb_changed_ || !listener_) {
@@ -567,6 +573,8 @@ const std::string *StatusModel::text_of(int code) const
 
 int StatusModel::qset_locked(int code, std::optional<std::string> extra)
 {
+    if (queue_log_)
+        queue_log_(code);
     bool enabled = false;
     for (const auto &r : ranges_)
         if (!(r.first == 0 && r.second == 0) && code >= r.first && code <= r.second)

@@ -58,6 +58,8 @@ public:
     StatusModel();
 
     void set_listener(StatusListener listener);
+    // Told every code offered to the queue (the handler logs them).
+    void set_queue_log(std::function<void(int code)> log);
 
     // Initialisation and every handler reset: ESR0-3 = 0, ESR = PON, STB
     // rebuilt. Enables keep their values.
@@ -139,6 +141,7 @@ private:
 
     std::mutex mutex_;
     StatusListener listener_;
+    std::function<void(int)> queue_log_;
     bool stb_changed_ = false;
     bool service_on_ = false;
 
