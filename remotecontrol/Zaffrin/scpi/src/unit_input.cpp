@@ -11,6 +11,8 @@ void UnitInput::restart()
     position_ = 0;
     unit_length_ = 0;
     one_more_ = false;
+    quote_ = 0;
+    scanned_ = 0;
     buffer_[0] = '\0';
 }
 
@@ -27,9 +29,9 @@ std::size_t UnitInput::read_size() const
     return one_more_ && left > 2 ? 2 : left;
 }
 
-bool ends_inside_quotes(std::string_view text)
+namespace {
+char scan_quotes(char quote, std::string_view text)
 {
-    char quote = 0;
     for (char c : text) {
         if (quote == 0) {
             if (c == '"' || c == '\'')
@@ -38,8 +40,11 @@ bool ends_inside_quotes(std::string_view text)
             quote = 0; // a doubled quote closes and opens again
         }
     }
-    return quote != 0;
+    return quote;
 }
+} // namespace
+
+bool ends_inside_quotes(std::string_view text) { return scan_quotes(0, text) != 0; }
 
 UnitInput::Outcome UnitInput::piece_read(std::size_t length, bool gpib)
 {
@@ -73,11 +78,18 @@ UnitInput::Outcome UnitInput::piece_read(std::size_t length, bool gpib)
     if (length == 0)
         return Outcome::ReadOn;
 
-    std::string_view before_last(buffer_.data(), position_ - 1);
-    if (after_hash && last != '\n' && last != ';')
+    // The quote state before the last character, scanning only what is new.
+    quote_ = scan_quotes(quote_, std::string_view(buffer_.data() + scanned_, position_ - 1 - scanned_));
+    scanned_ = position_ - 1;
+    bool read_on = (after_hash && last != '\n' && last != ';') || ((last == ';' || last == '#') && quote_ != 0);
+    if (read_on) {
+        // No room left for another byte: the unit is too long.
+        if (kBufferSize - position_ < 2) {
+            restart();
+            discarding_ = true;
+        }
         return Outcome::ReadOn;
-    if ((last == ';' || last == '#') && ends_inside_quotes(before_last))
-        return Outcome::ReadOn;
+    }
     if (last == '#') {
         one_more_ = true;
         return Outcome::ReadOneByte;

@@ -49,6 +49,9 @@ private:
     bool ended_message_ = false;
     bool discarding_ = false;
     bool one_more_ = false;
+    // Quote state of buffer_[0..scanned_), kept so that each byte is looked at once.
+    char quote_ = 0;
+    std::size_t scanned_ = 0;
 };
 
 // True when the end of `text` stands inside a quoted string ("..." or
