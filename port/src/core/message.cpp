@@ -103,6 +103,7 @@ Globals &g()
 
 std::atomic<DWORD> g_nextThreadId{1};
 thread_local DWORD t_threadId = 0;
+thread_local bool t_ended = false; // the thread's queue was taken down
 thread_local PreTranslateHook t_hook;
 
 void teardown(const std::shared_ptr<Queue> &q);
@@ -111,6 +112,7 @@ struct ThreadSlot {
     std::shared_ptr<Queue> queue;
     ~ThreadSlot()
     {
+        t_ended = true;
         if (queue)
             teardown(queue);
     }
@@ -788,6 +790,9 @@ PumpResult PumpPending(std::size_t maxMessages)
 
 void SetQueueWakeHandler(std::function<void()> wake)
 {
+    // Removing needs no queue; a late removal at thread end must not make one.
+    if (!wake && (t_ended || !t_slot.queue))
+        return;
     std::shared_ptr<WakeSlot> slot;
     {
         std::lock_guard<std::mutex> l(g().m);
