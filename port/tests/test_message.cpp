@@ -560,3 +560,24 @@ TEST_F(Messages, RealClockTimerEndsGetMessageWait)
     DestroyWindow(a);
     DestroyWindow(b);
 }
+
+// SMTO_ABORTIFHUNG: an owner that left its queue unread for more than 5 s
+// fails the send at once; one that is merely idle, or reads, does not.
+TEST_F(Messages, AbortIfHungFailsAtOnceForHungOwner)
+{
+    Owner owner([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 1; }, true);
+    LRESULT r = 0;
+    AdvanceTestClock(6000); // idle with an empty queue is not hung
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(SendMessageTimeout(owner.hwnd, WM_USER, 0, 0, SMTO_ABORTIFHUNG, 20, &r));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 20ms); // it waited: a time-out, not a refusal
+    ASSERT_TRUE(PostMessage(owner.hwnd, WM_USER, 0, 0));
+    AdvanceTestClock(5001);
+    start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(SendMessageTimeout(owner.hwnd, WM_USER, 0, 0, SMTO_ABORTIFHUNG, 5000, &r));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    owner.release();
+    EXPECT_EQ(SendMessage(owner.hwnd, WM_USER, 0, 0), 1); // served once the owner reads
+    EXPECT_TRUE(SendMessageTimeout(owner.hwnd, WM_USER, 0, 0, SMTO_ABORTIFHUNG, 5000, &r));
+    EXPECT_EQ(r, 1);
+}
