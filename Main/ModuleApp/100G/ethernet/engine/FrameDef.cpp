@@ -168,6 +168,7 @@ void TFieldDef::ReadBits(TBitStream &stream, TFieldValue &value) const
         value.IntValue = static_cast<std::int64_t>(stream.ReadValue(std::clamp(Bits, 0, 64)));
     } else if (IsAddressStyle(Style)) {
         value.VType = fvAddress;
+        value.AddressValue.fill(0);
         stream.ReadBuffer(value.AddressValue.data(), static_cast<int>(value.AddressValue.size()),
                           8 * AddressBytes(Bits), false);
     }

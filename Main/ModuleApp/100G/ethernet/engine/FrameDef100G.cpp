@@ -548,15 +548,17 @@ void TFrameStructure::Export(THeaderList &header_list) const
 
 void UpdateLengthsAndChecksum(TFrameData &frame_data, int frame_size, bool with_checksum)
 {
+    // 64-bit arithmetic: no size handed in can overflow the differences.
+    const std::int64_t size = frame_size;
     if (TFieldData *f = frame_data.FindTag("IPV4_Length", false)) {
-        const int offset = frame_data.HeaderOffsetBytes(f->HeaderID);
-        f->Value.SetValue(std::int64_t{std::max(0, frame_size - offset - 4)});
+        const std::int64_t offset = frame_data.HeaderOffsetBytes(f->HeaderID);
+        f->Value.SetValue(std::max<std::int64_t>(0, size - offset - 4));
     }
     if (TFieldData *f = frame_data.FindTag("IPV6_Length", false)) {
-        const int offset = frame_data.HeaderOffsetBytes(f->HeaderID);
+        const std::int64_t offset = frame_data.HeaderOffsetBytes(f->HeaderID);
         const TFrameHeader *h = frame_data.FindHeader(f->HeaderID);
-        const int size = h ? h->TotalSize() : 0;
-        f->Value.SetValue(std::int64_t{std::max(0, frame_size - (offset + size + 4))});
+        const std::int64_t header_size = h ? h->TotalSize() : 0;
+        f->Value.SetValue(std::max<std::int64_t>(0, size - (offset + header_size + 4)));
     }
     if (TFieldData *f = frame_data.FindTag("IPV4_Checksum", false)) {
         f->Value.SetValue(std::int64_t{0});

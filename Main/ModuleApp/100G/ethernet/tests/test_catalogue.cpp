@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -388,6 +389,8 @@ TEST(UpdateLengthsAndChecksum, SetsLengthsAndTheIpv4HeaderChecksum)
         {"NONE,IPV6", 128, "IPV6_PLEN", 70},
         {"VLAN2,IPV6", 60, "IPV6_PLEN", 0},
         {"NONE,IPV4", 10, "IPV4_PLEN", 0},
+        {"NONE,IPV4", std::numeric_limits<int>::min(), "IPV4_PLEN", 0},
+        {"NONE,IPV6", std::numeric_limits<int>::min(), "IPV6_PLEN", 0},
         {"MPLS_TP1,NONE,MPLS2,IPV4", 200, "IPV4_PLEN", 200 - (22 + 14 + 8) - 4},
     };
     for (const auto &c : cases) {
