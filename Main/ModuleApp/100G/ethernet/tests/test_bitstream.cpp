@@ -149,3 +149,23 @@ TEST(BitStream, ShortStreamRaisesReadErrorAndArgumentsAreChecked)
     EXPECT_THROW(again.ReadBuffer(buffer, 2, 24, false), EStreamError); // 3 bytes into 2
     EXPECT_THROW(again.WriteValue(1, 1), EStreamError);                  // wrong mode
 }
+
+TEST(ByteStream, BoundsOfReadsWritesAndSeeks)
+{
+    TByteStream s;
+    s.WriteBuffer("\x01\x02", 2);
+    s.SetPosition(4);
+    s.WriteBuffer("\x05", 1); // the gap is zero-filled
+    EXPECT_EQ(s.Bytes(), (Bytes{1, 2, 0, 0, 5}));
+    EXPECT_EQ(s.Seek(-2, soEnd), 3);
+    std::uint8_t two[2] = {};
+    s.ReadBuffer(two, 2);
+    EXPECT_EQ(two[1], 5);
+    EXPECT_EQ(s.Read(two, 2), 0u);
+    EXPECT_THROW(s.ReadBuffer(two, 1), EStreamError);
+    EXPECT_THROW(s.Seek(-1, soBeginning), EStreamError);
+    EXPECT_THROW(s.Seek(-6, soEnd), EStreamError);
+    s.SetPosition(100);
+    EXPECT_EQ(s.Read(two, 1), 0u); // past the end reads nothing
+    EXPECT_EQ(s.Size(), 5);
+}

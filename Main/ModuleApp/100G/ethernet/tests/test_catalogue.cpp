@@ -419,3 +419,44 @@ TEST(UpdateLengthsAndChecksum, SetsLengthsAndTheIpv4HeaderChecksum)
     UpdateLengthsAndChecksum(plain, 64, true);
     EXPECT_EQ(plain.TotalSize(), 14);
 }
+
+TEST(Catalogue, EveryHeaderStackLaysOutAndRoundTrips)
+{
+    auto def = Catalogue();
+    // Every choice of at most one header per layer, in layer order.
+    std::vector<std::vector<std::string>> stacks{{}};
+    for (std::size_t l = 0; l < def->Count(); ++l) {
+        const TFrameLayer &layer = def->Layer(l);
+        std::vector<std::vector<std::string>> next;
+        for (const auto &stack : stacks) {
+            next.push_back(stack);
+            for (std::size_t h = 0; h < layer.Count(); ++h) {
+                next.push_back(stack);
+                next.back().push_back(layer.Header(h).ID);
+            }
+        }
+        stacks = std::move(next);
+    }
+    ASSERT_EQ(stacks.size(), 11u * 3 * 4 * 4 * 4 * 5);
+
+    TFrameData data;
+    data.SetFrameFormat(def.get());
+    for (const auto &ids : stacks) {
+        data.HeaderList().Assign(ids);
+        const std::string text = data.HeaderList().IDs();
+        ASSERT_TRUE(data.HeaderList().Validate(*def)) << text;
+        int expected = 0;
+        for (const std::string &id : ids)
+            expected += def->FindHeader(id)->TotalSize();
+        ASSERT_EQ(data.TotalSize(), expected) << text; // no clashing field ids either
+        TByteStream out;
+        data.SaveToStream(out);
+        ASSERT_EQ(out.Size(), expected) << text;
+
+        TFrameStructure s;
+        s.Import(data.HeaderList());
+        THeaderList back;
+        s.Export(back);
+        ASSERT_EQ(back.IDs(), text);
+    }
+}

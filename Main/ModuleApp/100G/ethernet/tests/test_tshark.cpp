@@ -228,6 +228,28 @@ INSTANTIATE_TEST_SUITE_P(
                   {"mpls.ttl", "10,20"},
                   {"ip.len", "74"},
                   {"ip.checksum.status", "1"}}},
+        PeerCase{"ProviderBackbone", "B_TAG,NONE,IPV4", 128,
+                 [](TFrameData &d) {
+                     Set(d, "PBB_DA", {0x02, 0x0B, 0x00, 0x00, 0x00, 0x01});
+                     Set(d, "PBB_SA", {0x02, 0x0B, 0x00, 0x00, 0x00, 0x02});
+                     Set(d, "PBB_B_PCP", 3);
+                     Set(d, "PBB_B_VID", 100);
+                     Set(d, "PBB_I_PCP", 5);
+                     Set(d, "PBB_I_SID", 0x012345);
+                     SetMacs(d);
+                     Set(d, "ETH_TYPE", 0x0800);
+                 },
+                 {{"eth.dst", "02:0b:00:00:00:01"},
+                  {"eth.type", "0x88a8"},
+                  {"ieee8021ad.priority", "3"},
+                  {"ieee8021ad.id", "100"},
+                  {"ieee8021ah.priority", "5"},
+                  {"ieee8021ah.isid", "74565"},
+                  {"ieee8021ah.cdst", "02:00:5e:10:20:30"},
+                  {"ieee8021ah.csrc", "02:aa:bb:cc:dd:ee"},
+                  {"ieee8021ah.etype", "0x0800"},
+                  {"ip.len", "88"},
+                  {"ip.checksum.status", "1"}}},
         PeerCase{"Ipv4", "NONE,IPV4", 128,
                  [](TFrameData &d) {
                      SetMacs(d);
