@@ -223,6 +223,15 @@ void TFieldDef::AddToList(std::int64_t value, std::string caption)
 
 void TFieldDef::ValidateDef()
 {
+    // A limit or default of the wrong kind is reported like every other
+    // definition fault: with the field's name in front.
+    const auto verify = [this](const TFieldValue &value) {
+        try {
+            value.VerifyType(Style);
+        } catch (const EFieldDef &e) {
+            Fail(e.what());
+        }
+    };
     if (IsIntegerStyle(Style)) {
         if (Bits > 64)
             Fail("Integer field is too large");
@@ -240,7 +249,7 @@ void TFieldDef::ValidateDef()
         }
 
         if (MinValue.IsAssigned()) {
-            MinValue.VerifyType(Style);
+            verify(MinValue);
             if (MinValue.IntValue < lower)
                 Fail("MinValue is out of range");
         } else {
@@ -248,7 +257,7 @@ void TFieldDef::ValidateDef()
         }
 
         if (MaxValue.IsAssigned()) {
-            MaxValue.VerifyType(Style);
+            verify(MaxValue);
             if (MaxValue.IntValue < lower || MaxValue.IntValue > upper)
                 Fail("MaxValue is out of range");
             upper = MaxValue.IntValue;
@@ -257,7 +266,7 @@ void TFieldDef::ValidateDef()
         }
 
         if (DefaultValue.IsAssigned()) {
-            DefaultValue.VerifyType(Style);
+            verify(DefaultValue);
             if (DefaultValue.IntValue < lower || DefaultValue.IntValue > upper)
                 Fail("DefaultValue is out of range");
         } else {
