@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <limits>
 
-namespace ethernet {
+namespace ethernet
+{
 
-namespace {
+namespace
+{
 
 char LowerAscii(char c)
 {
@@ -403,7 +405,8 @@ int TFrameHeader::TotalSize() const
     return static_cast<int>(bits / 8);
 }
 
-bool TFrameHeader::LocateField(const TFieldDef *field, const THeaderGroup **group, const TFieldsRow **row) const
+bool TFrameHeader::LocateField(const TFieldDef *field, const THeaderGroup **group,
+                               const TFieldsRow **row) const
 {
     *group = nullptr;
     *row = nullptr;

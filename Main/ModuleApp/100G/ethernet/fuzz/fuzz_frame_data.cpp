@@ -13,7 +13,8 @@
 
 using namespace ethernet;
 
-namespace {
+namespace
+{
 
 const char *const kLists[] = {
     "NONE",

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-namespace ethernet::test {
+namespace ethernet::test
+{
 
 inline void PutLe(std::vector<std::uint8_t> &out, std::uint32_t value, int bytes)
 {

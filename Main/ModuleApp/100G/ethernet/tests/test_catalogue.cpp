@@ -10,7 +10,8 @@
 
 using namespace ethernet;
 
-namespace {
+namespace
+{
 
 std::unique_ptr<TFrameFormatDef> Catalogue()
 {
@@ -110,8 +111,9 @@ TEST(Catalogue, FieldLayoutOfEachKindOfHeader)
         {"ICMPV6_ECHO", "ICMPV6_TYPE:8 ICMPV6_CODE:8 ICMPV6_CHKSUM:16 ICMPV6_EC_ID:16 ICMPV6_EC_SEQ:16"},
         {"ICMPV6_NS", "ICMPV6_TYPE:8 ICMPV6_CODE:8 ICMPV6_CHKSUM:16 ICMPV6_RES:32 ICMPV6_NSNA_TADDR:128 "
                       "ICMPV6_OTYPE:8 ICMPV6_OLEN:8 ICMPV6_NSNA_SADDR:48"},
-        {"ICMPV6_NA", "ICMPV6_TYPE:8 ICMPV6_CODE:8 ICMPV6_CHKSUM:16 ICMPV6_ROUT:1 ICMPV6_SOLIC:1 ICMPV6_OVER:1 "
-                      "ICMPV6_RES_2:29 ICMPV6_NSNA_TADDR:128 ICMPV6_OTYPE:8 ICMPV6_OLEN:8 ICMPV6_NSNA_SADDR:48"},
+        {"ICMPV6_NA",
+         "ICMPV6_TYPE:8 ICMPV6_CODE:8 ICMPV6_CHKSUM:16 ICMPV6_ROUT:1 ICMPV6_SOLIC:1 ICMPV6_OVER:1 "
+         "ICMPV6_RES_2:29 ICMPV6_NSNA_TADDR:128 ICMPV6_OTYPE:8 ICMPV6_OLEN:8 ICMPV6_NSNA_SADDR:48"},
     };
     for (const auto &c : cases) {
         const TFrameHeader *h = def->FindHeader(c.id);
@@ -134,7 +136,8 @@ TEST(Catalogue, FieldFacts)
         TFieldValue def;
         const char *tags;
     } cases[] = {
-        {"MPLS_TP1", "MPLS_TP_DA", "Destination Address", "DA", fsMac, none, TFieldValue::Address({}), "MAC_DA"},
+        {"MPLS_TP1", "MPLS_TP_DA", "Destination Address", "DA", fsMac, none, TFieldValue::Address({}),
+         "MAC_DA"},
         {"I_TAG", "PBB_SA", "Source Address", "SA", fsMac, none, TFieldValue::Address({}), "MAC_SA"},
         {"MPLS_TP1", "MPLS_TP_TYPE", "Type", "Type", fsHex, none, TFieldValue::Int(0x8847), "ETH_TYPE"},
         {"MPLS_TP3", "MPLS_TP_LABEL3", "Label", "Label", fsHex, none, TFieldValue::Int(16), "MPLSTP"},
@@ -164,7 +167,8 @@ TEST(Catalogue, FieldFacts)
         {"IPV4", "IPV4_OFFSET", "Fragment Offset", "Frag. Offset", fsDec, all, TFieldValue::Int(0), ""},
         {"IPV4", "IPV4_TTL", "TTL", "TTL", fsDec, none, TFieldValue::Int(64), ""},
         {"IPV4", "IPV4_PROT", "Protocol", "Protocol", fsDec, none, TFieldValue::Int(17), "IPV4_PROT"},
-        {"IPV4", "IPV4_CHKSUM", "Header Checksum", "Checksum", fsHex, all, TFieldValue::Int(0), "IPV4_Checksum"},
+        {"IPV4", "IPV4_CHKSUM", "Header Checksum", "Checksum", fsHex, all, TFieldValue::Int(0),
+         "IPV4_Checksum"},
         {"IPV4", "IPV4_SA", "Source Address", "SA", fsIPv4, none, TFieldValue::Address({192, 168, 0, 0}),
          "IPV4_SA"},
         {"IPV6", "IPV6_VER", "Version", "Version", fsDec, all, TFieldValue::Int(6), ""},
@@ -178,7 +182,8 @@ TEST(Catalogue, FieldFacts)
         {"ARP", "ARP_MLEN", "MAC Address Length", "MAC-Addr Len", fsDec, all, TFieldValue::Int(6), ""},
         {"ARP", "ARP_ILEN", "IP Address Length", "IP-Addr Len", fsDec, all, TFieldValue::Int(4), ""},
         {"ARP", "ARP_OPE", "Operation", "Operation", fsDec, none, TFieldValue::Int(1), ""},
-        {"ARP", "ARP_SMAC", "Sender MAC Address", "Sender MAC-Addr", fsMac, none, TFieldValue::Address({}), ""},
+        {"ARP", "ARP_SMAC", "Sender MAC Address", "Sender MAC-Addr", fsMac, none, TFieldValue::Address({}),
+         ""},
         {"ARP", "ARP_TIP", "Target IP Address", "Target IP-Addr", fsIPv4, none,
          TFieldValue::Address({192, 168, 0, 0}), ""},
         {"ICMPV4_ECHO", "ICMPV4_TYPE", "Type", "Type", fsDec, nomod, TFieldValue::Int(8), ""},
@@ -189,10 +194,11 @@ TEST(Catalogue, FieldFacts)
         {"ICMPV6_ECHO", "ICMPV6_EC_ID", "Identifier", "ID", fsHex, none, TFieldValue::Int(0), ""},
         {"ICMPV6_NS", "ICMPV6_TYPE", "Type", "Type", fsDec, nomod, TFieldValue::Int(135), "ICMPV6_TYPE"},
         {"ICMPV6_NS", "ICMPV6_RES", "Reserve", "Reserve", fsHex, nomod, TFieldValue::Int(0), ""},
-        {"ICMPV6_NS", "ICMPV6_NSNA_TADDR", "Target Address", "Target Addr", fsIPv6, none, TFieldValue::Address({}),
-         ""},
+        {"ICMPV6_NS", "ICMPV6_NSNA_TADDR", "Target Address", "Target Addr", fsIPv6, none,
+         TFieldValue::Address({}), ""},
         {"ICMPV6_NS", "ICMPV6_OTYPE", "Option Type", "Option Type", fsHex, ro_nomod, TFieldValue::Int(1), ""},
-        {"ICMPV6_NS", "ICMPV6_OLEN", "Option Length", "Option Length", fsHex, ro_nomod, TFieldValue::Int(1), ""},
+        {"ICMPV6_NS", "ICMPV6_OLEN", "Option Length", "Option Length", fsHex, ro_nomod, TFieldValue::Int(1),
+         ""},
         {"ICMPV6_NS", "ICMPV6_NSNA_SADDR", "Source Link Address", "Link Addr", fsMac, none,
          TFieldValue::Address({}), ""},
         {"ICMPV6_NA", "ICMPV6_TYPE", "Type", "Type", fsDec, nomod, TFieldValue::Int(136), "ICMPV6_TYPE"},
@@ -228,10 +234,11 @@ TEST(Catalogue, ValueListsAndColumns)
             s += std::to_string(item.Value) + "=" + item.Caption + ";";
         return s + (f->StrictList ? "strict" : "");
     };
-    EXPECT_EQ(list_of("NONE", "ETH_TYPE"),
-              "2048=Internet IP;2054=ARP;33024=802.1Q TagType;33079=Novell, Inc.;33080=Novell, Inc.;34525=IPv6;"
-              "34827=PPP;34824=802.3 MAC Control Type;34825=Slow Protocols;34887=MPLS Unicast;"
-              "34888=MPLS Multicast;");
+    EXPECT_EQ(
+        list_of("NONE", "ETH_TYPE"),
+        "2048=Internet IP;2054=ARP;33024=802.1Q TagType;33079=Novell, Inc.;33080=Novell, Inc.;34525=IPv6;"
+        "34827=PPP;34824=802.3 MAC Control Type;34825=Slow Protocols;34887=MPLS Unicast;"
+        "34888=MPLS Multicast;");
     EXPECT_EQ(list_of("MPLS_TP1_NOCW", "MPLS_TP_TYPE"), "34887=MPLS Unicast;34888=MPLS Multicast;");
     EXPECT_EQ(list_of("IPV4", "IPV4_PROT"), "1=ICMP;2=IGMP;6=TCP;17=UDP;");
     EXPECT_EQ(list_of("IPV6", "IPV6_NEXT"),

@@ -23,7 +23,8 @@
 using namespace ethernet;
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 struct PeerCase {
     const char *name;
@@ -87,8 +88,9 @@ bool HaveTshark()
     return std::system("command -v tshark >/dev/null 2>&1") == 0;
 }
 
-class TsharkPeer : public ::testing::TestWithParam<PeerCase> {
-protected:
+class TsharkPeer : public ::testing::TestWithParam<PeerCase>
+{
+  protected:
     void SetUp() override
     {
         if (!HaveTshark())
@@ -110,9 +112,10 @@ protected:
     {
         // tshark only reads here; a private home keeps it from touching the
         // caller's profile (the tests run as root in CI).
-        std::string cmd = "HOME=" + ShellQuote(dir.string()) + " XDG_CONFIG_HOME=" + ShellQuote(dir.string()) +
-                          " tshark -n -r " + ShellQuote(pcap.string()) +
-                          " -o ip.check_checksum:TRUE -T fields -E separator='|' -E occurrence=a -E aggregator=,";
+        std::string cmd =
+            "HOME=" + ShellQuote(dir.string()) + " XDG_CONFIG_HOME=" + ShellQuote(dir.string()) +
+            " tshark -n -r " + ShellQuote(pcap.string()) +
+            " -o ip.check_checksum:TRUE -T fields -E separator='|' -E occurrence=a -E aggregator=,";
         for (const std::string &f : fields)
             cmd += " -e " + f;
         const fs::path err = dir / "tshark.err";
@@ -126,7 +129,8 @@ protected:
             const int rc = pclose(pipe);
             if (rc != 0) {
                 std::ifstream e(err);
-                ADD_FAILURE() << "tshark failed (" << rc << "): " << std::string(std::istreambuf_iterator<char>(e), {});
+                ADD_FAILURE() << "tshark failed (" << rc
+                              << "): " << std::string(std::istreambuf_iterator<char>(e), {});
             }
         }
         const std::size_t eol = output.find('\n');
@@ -174,13 +178,18 @@ TEST_P(TsharkPeer, DecodesWhatTheModelSet)
 INSTANTIATE_TEST_SUITE_P(
     Catalogue, TsharkPeer,
     ::testing::Values(
-        PeerCase{"PlainEthernet", "NONE", 64,
-                 [](TFrameData &d) {
-                     SetMacs(d);
-                     Set(d, "ETH_TYPE", 0x88B5);
-                 },
-                 {{"eth.dst", "02:00:5e:10:20:30"}, {"eth.src", "02:aa:bb:cc:dd:ee"}, {"eth.type", "0x88b5"}}},
-        PeerCase{"Vlan", "VLAN1,IPV4", 128,
+        PeerCase{
+            "PlainEthernet",
+            "NONE",
+            64,
+            [](TFrameData &d) {
+                SetMacs(d);
+                Set(d, "ETH_TYPE", 0x88B5);
+            },
+            {{"eth.dst", "02:00:5e:10:20:30"}, {"eth.src", "02:aa:bb:cc:dd:ee"}, {"eth.type", "0x88b5"}}},
+        PeerCase{"Vlan",
+                 "VLAN1,IPV4",
+                 128,
                  [](TFrameData &d) {
                      SetMacs(d);
                      Set(d, "VLAN1_PCP", 5);
@@ -193,7 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"vlan.etype", "0x0800"},
                   {"ip.len", "106"},
                   {"ip.checksum.status", "1"}}},
-        PeerCase{"TwoVlans", "VLAN2,IPV4", 256,
+        PeerCase{"TwoVlans",
+                 "VLAN2,IPV4",
+                 256,
                  [](TFrameData &d) {
                      SetMacs(d);
                      Set(d, "VLAN1_VID", 10);
@@ -211,7 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"vlan.etype", "0x0800"},
                   {"ip.len", "230"},
                   {"ip.checksum.status", "1"}}},
-        PeerCase{"Mpls", "NONE,MPLS2,IPV4", 100,
+        PeerCase{"Mpls",
+                 "NONE,MPLS2,IPV4",
+                 100,
                  [](TFrameData &d) {
                      SetMacs(d);
                      Set(d, "ETH_TYPE", 0x8847);
@@ -228,7 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"mpls.ttl", "10,20"},
                   {"ip.len", "74"},
                   {"ip.checksum.status", "1"}}},
-        PeerCase{"ProviderBackbone", "B_TAG,NONE,IPV4", 128,
+        PeerCase{"ProviderBackbone",
+                 "B_TAG,NONE,IPV4",
+                 128,
                  [](TFrameData &d) {
                      Set(d, "PBB_DA", {0x02, 0x0B, 0x00, 0x00, 0x00, 0x01});
                      Set(d, "PBB_SA", {0x02, 0x0B, 0x00, 0x00, 0x00, 0x02});
@@ -250,7 +265,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"ieee8021ah.etype", "0x0800"},
                   {"ip.len", "88"},
                   {"ip.checksum.status", "1"}}},
-        PeerCase{"Ipv4", "NONE,IPV4", 128,
+        PeerCase{"Ipv4",
+                 "NONE,IPV4",
+                 128,
                  [](TFrameData &d) {
                      SetMacs(d);
                      Set(d, "ETH_TYPE", 0x0800);
@@ -269,13 +286,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {"ip.src", "10.0.0.1"},
                   {"ip.dst", "172.16.254.3"},
                   {"ip.checksum.status", "1"}}},
-        PeerCase{"Ipv6", "NONE,IPV6", 128,
+        PeerCase{"Ipv6",
+                 "NONE,IPV6",
+                 128,
                  [](TFrameData &d) {
                      SetMacs(d);
                      Set(d, "ETH_TYPE", 0x86DD);
                      Set(d, "IPV6_SA", {0x20, 0x01, 0x0D, 0xB8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01});
-                     Set(d, "IPV6_DA", {0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0x02, 0x11, 0x22, 0xFF, 0xFE, 0x33, 0x44,
-                                        0x55});
+                     Set(d, "IPV6_DA",
+                         {0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0x02, 0x11, 0x22, 0xFF, 0xFE, 0x33, 0x44, 0x55});
                      Set(d, "IPV6_FLABEL", 0xABCDE);
                      Set(d, "IPV6_HOP", 7);
                  },
@@ -286,7 +305,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"ipv6.hlim", "7"},
                   {"ipv6.src", "2001:db8::1"},
                   {"ipv6.dst", "fe80::211:22ff:fe33:4455"}}},
-        PeerCase{"Arp", "NONE,ARP", 64,
+        PeerCase{"Arp",
+                 "NONE,ARP",
+                 64,
                  [](TFrameData &d) {
                      Set(d, "ETH_DA", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
                      Set(d, "ETH_SA", {0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE});
@@ -308,7 +329,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"arp.src.proto_ipv4", "192.168.1.10"},
                   {"arp.dst.hw_mac", "02:01:02:03:04:05"},
                   {"arp.dst.proto_ipv4", "192.168.1.1"}}},
-        PeerCase{"IcmpEcho", "VLAN1,IPV4,ICMPV4_ECHO", 98,
+        PeerCase{"IcmpEcho",
+                 "VLAN1,IPV4,ICMPV4_ECHO",
+                 98,
                  [](TFrameData &d) {
                      SetMacs(d);
                      Set(d, "VLAN1_VID", 2);
