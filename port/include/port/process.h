@@ -1,0 +1,117 @@
+// Child processes and the system's process list.
+//
+// A program is always started from an argument vector: no shell ever sees
+// the arguments, so blanks, quotes and shell characters reach the program as
+// they are. The child gets default signal handling, an empty signal mask and
+// none of the caller's open descriptors except standard input, output and
+// error.
+//
+// A Process handle owns one child. Every wait is bounded by the time-out the
+// caller gives (kWaitForever waits without limit). A child is reaped once it
+// has ended: by wait(), running() or exitCode(), or, when the handle goes
+// while the child still runs, by a background waiter, so that no zombie is
+// left behind. Destroying a handle never stops the child.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace port {
+
+inline constexpr int kWaitForever = -1;
+
+struct ProcessStart {
+    // The program: a path (relative paths from the caller's current folder),
+    // or a name without '/' looked up on PATH. A path ending in ".exe" (any
+    // case) that does not exist falls back to the same path without it, so
+    // "Brastov.exe" of the program folder starts the build's "Brastov".
+    std::string program;
+    // The arguments after the program name, each passed as one argument.
+    std::vector<std::string> arguments;
+    // The child's working folder; empty: the caller's.
+    std::string workingFolder;
+    // Variables set in the child on top of the caller's environment (a name
+    // given here replaces the caller's value).
+    std::vector<std::pair<std::string, std::string>> environment;
+};
+
+enum class WaitResult {
+    Ended,    // the process has ended; exitCode() has its code
+    Timeout,  // still running when the time-out passed
+};
+
+class Process {
+public:
+    // Starts the program. On failure returns null and, when `error` is given,
+    // a reason ("No such file or directory: /x/y").
+    static std::unique_ptr<Process> start(const ProcessStart &what, std::string *error = nullptr);
+
+    ~Process();
+    Process(const Process &) = delete;
+    Process &operator=(const Process &) = delete;
+
+    int pid() const { return pid_; }
+
+    // Waits at most timeoutMs (kWaitForever: no limit) for the process to
+    // end. Safe to call from several threads at once.
+    WaitResult wait(int timeoutMs);
+
+    // True while the process has not ended (does not wait).
+    bool running();
+
+    // The exit code once the process has ended, nothing while it runs. A
+    // process ended by a signal gives 128 + the signal number, as a shell
+    // reports it; endSignal() tells the two apart. Exit codes are 8-bit on
+    // this system: exit(-1) reads back as 255.
+    std::optional<int> exitCode();
+
+    // The signal that ended the process; 0 while it runs or when it exited.
+    int endSignal();
+
+    // Asks the process to close (SIGTERM). False when it has already ended.
+    bool requestClose();
+
+    // Ends the process at once (SIGKILL) and reaps it.
+    void kill();
+
+    // Asks the process to close, waits at most timeoutMs for it to end, and
+    // ends it when it has not. True when it closed by itself (or had already
+    // ended), false when it had to be ended.
+    bool close(int timeoutMs);
+
+private:
+    Process(int pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
+    bool reapLocked(bool block);  // true once ended; mutex_ held
+
+    const int pid_;
+    const int pidfd_;  // -1 when the kernel has no process descriptors
+    std::mutex mutex_;
+    bool ended_ = false;
+    int code_ = 0;
+    int signal_ = 0;
+};
+
+// Ids of the running processes whose executable name is `name`. Names compare
+// without case, and with or without a trailing ".exe" on either side, so
+// "Brastov.exe" finds a running "brastov". A process matches by the base name
+// of its executable, or by its command name (what a script or a renamed
+// process shows). Processes that have ended but are not yet reaped do not
+// count.
+std::vector<int> findProcesses(std::string_view name);
+
+// True when findProcesses(name) finds at least one process.
+bool isProcessRunning(std::string_view name);
+
+// For a process that is not our child (one found by name): asks it to close
+// (SIGTERM), waits at most timeoutMs for it to go, then ends it (SIGKILL) and
+// waits up to a further second. True when it closed by itself; false when it
+// had to be ended or could not be signalled. A process id can be reused once
+// its process has gone: act on a fresh findProcesses() result.
+bool closeProcess(int pid, int timeoutMs);
+
+} // namespace port

@@ -1,0 +1,344 @@
+#include "port/process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kChild = std::string(ORVELIN_BUILD_TEST_DIR) + "/port_child";
+
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "port_process_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const std::string &name) const { return (dir_ / name).string(); }
+
+    // Fields of a --record file, in the order port_child writes them.
+    static std::vector<std::string> readRecord(const std::string &file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::string> fields;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i] == '\0') {
+                fields.push_back(all.substr(start, i - start));
+                start = i + 1;
+            }
+        return fields;
+    }
+
+    static bool waitForFile(const std::string &file)
+    {
+        for (int i = 0; i < 500; ++i) {
+            if (fs::exists(file))
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    // A child that runs until it is stopped, with its options in force.
+    std::unique_ptr<port::Process> startWaiting(const std::string &program, bool ignoreTerm)
+    {
+        const std::string ready = path("ready" + std::to_string(readyCount_++));
+        port::ProcessStart s{program, {"--ready", ready, "--sleep", "30000"}, {}, {}};
+        if (ignoreTerm)
+            s.arguments.push_back("--ignore-term");
+        auto p = port::Process::start(s);
+        EXPECT_TRUE(p);
+        EXPECT_TRUE(p && waitForFile(ready));
+        return p;
+    }
+
+    static char procState(int pid)
+    {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat;
+        std::getline(in, stat);
+        std::size_t paren = stat.rfind(')');
+        return paren == std::string::npos || paren + 2 >= stat.size() ? 0 : stat[paren + 2];
+    }
+
+    fs::path dir_;
+    int readyCount_ = 0;
+};
+
+TEST_F(ProcessTest, ArgumentsReachTheChildUnchangedWithoutAShell)
+{
+    const std::string marker = path("shell-ran");
+    const std::vector<std::string> tricky = {
+        "plain", "with blank", "", "\"quoted\"", "'single'", "$(touch " + marker + ")", "`touch " + marker + "`",
+        "a;b|c&&d > " + marker, "*", "new\nline", "back\\slash", "-KILL", "Gr\xc3\xb6\xc3\x9f" "e",
+    };
+    const std::string rec = path("record");
+    port::ProcessStart s{kChild, {"--record", rec}, {}, {}};
+    s.arguments.insert(s.arguments.end(), tricky.begin(), tricky.end());
+    std::string error;
+    auto p = port::Process::start(s, &error);
+    ASSERT_TRUE(p) << error;
+    ASSERT_EQ(p->wait(5000), port::WaitResult::Ended);
+    EXPECT_EQ(p->exitCode(), 0);
+
+    std::vector<std::string> f = readRecord(rec);
+    ASSERT_EQ(f.size(), 6 + 2 + tricky.size());
+    for (std::size_t i = 0; i < tricky.size(); ++i)
+        EXPECT_EQ(f[8 + i], tricky[i]) << "argument " << i;
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST_F(ProcessTest, ChildGetsFolderEnvironmentAndACleanStart)
+{
+    // What the caller has open, ignores or blocks must not reach the child.
+    int leaked = ::open("/dev/null", O_RDONLY); // deliberately without O_CLOEXEC
+    ASSERT_GE(leaked, 0);
+    struct sigaction ignore{}, oldTerm{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGTERM, &ignore, &oldTerm);
+    sigset_t usr1, oldMask;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    ::pthread_sigmask(SIG_BLOCK, &usr1, &oldMask);
+    ::setenv("ORVELIN_PARENT_VALUE", "inherited", 1);
+
+    const std::string rec = path("record");
+    fs::create_directory(path("work"));
+    auto p = port::Process::start({kChild, {"--record", rec}, path("work"), {{"ORVELIN_CHILD_VALUE", "a b=c"}}});
+
+    ::close(leaked);
+    ::sigaction(SIGTERM, &oldTerm, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->wait(5000), port::WaitResult::Ended);
+
+    std::vector<std::string> f = readRecord(rec);
+    ASSERT_GE(f.size(), 6u);
+    EXPECT_EQ(fs::path(f[0]), fs::canonical(path("work")));
+    EXPECT_EQ(f[1], "a b=c");
+    EXPECT_EQ(f[2], "inherited");
+    EXPECT_EQ(f[3], "0") << "descriptors leaked into the child";
+    EXPECT_EQ(f[4], "default");
+    EXPECT_EQ(f[5], "0") << "blocked signals leaked into the child";
+
+    // An added variable replaces the caller's value of the same name.
+    auto q = port::Process::start({kChild, {"--record", rec}, {}, {{"ORVELIN_PARENT_VALUE", "replaced"}}});
+    ASSERT_TRUE(q);
+    ASSERT_EQ(q->wait(5000), port::WaitResult::Ended);
+    f = readRecord(rec);
+    ASSERT_GE(f.size(), 3u);
+    EXPECT_EQ(f[2], "replaced");
+    ::unsetenv("ORVELIN_PARENT_VALUE");
+}
+
+TEST_F(ProcessTest, ExitCodesComeBack)
+{
+    struct Case {
+        int code;
+        int expected;
+    };
+    for (Case c : {Case{0, 0}, Case{1, 1}, Case{42, 42}, Case{255, 255}, Case{-1, 255}}) {
+        auto p = port::Process::start({kChild, {"--exit", std::to_string(c.code)}, {}, {}});
+        ASSERT_TRUE(p);
+        ASSERT_EQ(p->wait(5000), port::WaitResult::Ended);
+        EXPECT_EQ(p->exitCode(), c.expected) << "exit " << c.code;
+        EXPECT_EQ(p->endSignal(), 0);
+        EXPECT_FALSE(p->running());
+    }
+}
+
+TEST_F(ProcessTest, WaitTimesOutWhileTheChildRunsThenSeesItsEnd)
+{
+    auto p = port::Process::start({kChild, {"--sleep", "800", "--exit", "7"}, {}, {}});
+    ASSERT_TRUE(p);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(p->wait(30), port::WaitResult::Timeout);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, 30ms);
+    EXPECT_TRUE(p->running());
+    EXPECT_FALSE(p->exitCode());
+    EXPECT_EQ(p->wait(0), port::WaitResult::Timeout);
+
+    // Two threads waiting at once both see the same end.
+    port::WaitResult other = port::WaitResult::Timeout;
+    std::thread t([&] { other = p->wait(port::kWaitForever); });
+    EXPECT_EQ(p->wait(port::kWaitForever), port::WaitResult::Ended);
+    t.join();
+    EXPECT_EQ(other, port::WaitResult::Ended);
+    EXPECT_EQ(p->exitCode(), 7);
+}
+
+TEST_F(ProcessTest, StartFailuresReturnNoHandleAndAReason)
+{
+    std::ofstream(path("not-executable")) << "#!/bin/sh\nexit 0\n";
+    fs::permissions(path("not-executable"), fs::perms::owner_read | fs::perms::owner_write);
+    struct Case {
+        port::ProcessStart start;
+        std::string mentions;
+    };
+    const std::vector<Case> cases = {
+        {{path("missing"), {}, {}, {}}, "missing"},
+        {{path("missing.exe"), {}, {}, {}}, "missing.exe"},
+        {{path("not-executable"), {}, {}, {}}, "not-executable"},
+        {{"orvelin-no-such-program", {}, {}, {}}, "orvelin-no-such-program"},
+        {{kChild, {}, path("no-such-folder"), {}}, "no-such-folder"},
+        {{"", {}, {}, {}}, ""},
+    };
+    for (const Case &c : cases) {
+        std::string error;
+        EXPECT_FALSE(port::Process::start(c.start, &error)) << c.start.program;
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST_F(ProcessTest, ExeSuffixFallsBackToTheBuiltProgram)
+{
+    for (std::string program : {kChild + ".exe", kChild + ".EXE"}) {
+        auto p = port::Process::start({program, {"--exit", "3"}, {}, {}});
+        ASSERT_TRUE(p) << program;
+        ASSERT_EQ(p->wait(5000), port::WaitResult::Ended);
+        EXPECT_EQ(p->exitCode(), 3);
+    }
+    // A bare name is looked up on PATH, with the same fall-back.
+    auto p = port::Process::start({"true.exe", {}, {}, {}});
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->wait(5000), port::WaitResult::Ended);
+    EXPECT_EQ(p->exitCode(), 0);
+}
+
+TEST_F(ProcessTest, CloseEndsAChildThatIgnoresTheRequest)
+{
+    auto stubborn = startWaiting(kChild, true);
+    ASSERT_TRUE(stubborn);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(stubborn->close(200));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+    EXPECT_FALSE(stubborn->running());
+    EXPECT_EQ(stubborn->endSignal(), SIGKILL);
+    EXPECT_EQ(stubborn->exitCode(), 128 + SIGKILL);
+
+    auto polite = startWaiting(kChild, false);
+    ASSERT_TRUE(polite);
+    EXPECT_TRUE(polite->close(5000));
+    EXPECT_EQ(polite->endSignal(), SIGTERM);
+    // Asking an ended process again does nothing.
+    EXPECT_FALSE(polite->requestClose());
+    EXPECT_TRUE(polite->close(0));
+}
+
+TEST_F(ProcessTest, NoZombieIsLeftWhenTheHandleGoesFirst)
+{
+    int pid;
+    {
+        auto p = port::Process::start({kChild, {"--sleep", "100"}, {}, {}});
+        ASSERT_TRUE(p);
+        pid = p->pid();
+    }
+    // Gone for good: neither running nor a zombie.
+    char state = 'R';
+    for (int i = 0; i < 300 && state != 0; ++i) {
+        std::this_thread::sleep_for(10ms);
+        state = procState(pid);
+    }
+    EXPECT_EQ(state, 0) << "process " << pid << " still in the process list";
+}
+
+TEST_F(ProcessTest, FindsProcessesByNameWithoutCaseOrExe)
+{
+    // A copy of the child under a name of its own, so that no other test's
+    // children are in the way.
+    const std::string name = "BrastovT" + std::to_string(::getpid());
+    fs::copy_file(kChild, path(name));
+    auto p = startWaiting(path(name), false);
+    ASSERT_TRUE(p);
+
+    for (std::string asked : {name, name + ".exe", name + ".EXE", "brastovt" + std::to_string(::getpid()) + ".Exe"}) {
+        std::vector<int> found = port::findProcesses(asked);
+        EXPECT_NE(std::find(found.begin(), found.end(), p->pid()), found.end()) << asked;
+    }
+    EXPECT_TRUE(port::isProcessRunning(name + ".exe"));
+    for (std::string asked : {name.substr(0, name.size() - 1), name + "x", "x" + name, name + ".ex", std::string()}) {
+        std::vector<int> found = port::findProcesses(asked);
+        EXPECT_EQ(std::find(found.begin(), found.end(), p->pid()), found.end()) << asked;
+    }
+
+    EXPECT_TRUE(p->close(5000));
+    EXPECT_FALSE(port::isProcessRunning(name));
+}
+
+TEST_F(ProcessTest, LongNamesMatchInFullOnly)
+{
+    // The kernel keeps 15 bytes of the command name; the executable's name
+    // decides, so the cut form finds nothing.
+    const std::string name = "OrvelinLongChildName" + std::to_string(::getpid());
+    fs::copy_file(kChild, path(name));
+    auto p = startWaiting(path(name), false);
+    ASSERT_TRUE(p);
+    auto has = [&](const std::string &asked) {
+        std::vector<int> found = port::findProcesses(asked);
+        return std::find(found.begin(), found.end(), p->pid()) != found.end();
+    };
+    EXPECT_TRUE(has(name));
+    EXPECT_TRUE(has(name + ".exe"));
+    EXPECT_FALSE(has(name.substr(0, 15)));
+    p->kill();
+}
+
+TEST_F(ProcessTest, AnEndedButUnreapedChildIsNotRunning)
+{
+    const std::string name = "ZombieT" + std::to_string(::getpid());
+    fs::copy_file(kChild, path(name));
+    auto p = port::Process::start({path(name), {}, {}, {}});
+    ASSERT_TRUE(p);
+    // Nothing has waited for it yet: it stays a zombie until we do.
+    char state = 'R';
+    for (int i = 0; i < 500 && state != 'Z'; ++i) {
+        std::this_thread::sleep_for(10ms);
+        state = procState(p->pid());
+    }
+    ASSERT_EQ(state, 'Z');
+    EXPECT_FALSE(port::isProcessRunning(name));
+    EXPECT_EQ(p->exitCode(), 0);
+}
+
+TEST_F(ProcessTest, CloseProcessByIdEndsAStubbornProcess)
+{
+    auto p = startWaiting(kChild, true);
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(port::closeProcess(p->pid(), 200));
+    EXPECT_EQ(p->wait(5000), port::WaitResult::Ended);
+    EXPECT_EQ(p->endSignal(), SIGKILL);
+
+    auto q = startWaiting(kChild, false);
+    ASSERT_TRUE(q);
+    EXPECT_TRUE(port::closeProcess(q->pid(), 5000));
+    EXPECT_EQ(q->wait(5000), port::WaitResult::Ended);
+    EXPECT_EQ(q->endSignal(), SIGTERM);
+
+    // Ids that would reach whole process groups (this test's among them) are
+    // refused.
+    EXPECT_FALSE(port::closeProcess(0, 0));
+    EXPECT_FALSE(port::closeProcess(-1, 0));
+}
+
+} // namespace
