@@ -463,3 +463,23 @@ TEST(DummyAnswers, ParseTakesAtMost31Bytes)
     EXPECT_EQ(DummyAnswers::sectionFor(0x51), "Rx0x5X");
     EXPECT_EQ(DummyAnswers::sectionFor(0x99), "Rx0x5X");
 }
+
+TEST(UsbSettings, ReadFromTheSystemSettingsFile)
+{
+    std::random_device rd;
+    auto dir = std::filesystem::temp_directory_path() / ("usbsettings_" + std::to_string(rd()));
+    std::filesystem::create_directories(dir / "SysFile");
+    ::setenv("ORVELIN_PROGRAM_DIR", dir.c_str(), 1);
+    ManagerSettings s = Manager::systemSettings();
+    EXPECT_FALSE(s.noEndianConvert);
+    EXPECT_FALSE(s.dummyResponse);
+    std::ofstream(dir / "SysFile" / "Orvelin.ini") << "[System]\nUSBDummyResponse=True\n[Communication]\nNoEndianConvert=1\n";
+    s = Manager::systemSettings();
+    EXPECT_TRUE(s.noEndianConvert);
+    EXPECT_TRUE(s.dummyResponse);
+    EXPECT_EQ(std::filesystem::path(s.dummyFile), dir / "USBDummyResponse.ini");
+    std::ofstream(dir / "SysFile" / "Orvelin.ini") << "[System]\nUSBDummyResponse=yes\n";
+    EXPECT_FALSE(Manager::systemSettings().dummyResponse);
+    ::unsetenv("ORVELIN_PROGRAM_DIR");
+    std::filesystem::remove_all(dir);
+}
