@@ -70,6 +70,23 @@ TEST(CrtFormat, WindowsLengthModifiers)
     EXPECT_EQ(port::crt_format("<%s>", longText.c_str()), "<" + longText + ">");
 }
 
+TEST(CrtAtoi, WindowsConversion)
+{
+    struct Case {
+        const char *text;
+        std::int32_t value;
+    } const cases[] = {
+        {"42", 42},           {"  -12abc", -12},  {"+7", 7},           {"1.9", 1},
+        {"", 0},              {"-", 0},           {".", 0},            {"abc", 0},
+        {"2147483647", INT32_MAX}, {"2147483648", INT32_MAX}, {"-2147483648", INT32_MIN},
+        {"-99999999999999999999", INT32_MIN}, {"\t\n 5", 5},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(port::crt_atoi(c.text), c.value) << c.text;
+    EXPECT_EQ(port::crt_atoi(nullptr), 0);
+    EXPECT_EQ(port::crt_atol("-3"), -3);
+}
+
 class TempFile : public ::testing::Test {
 protected:
     void SetUp() override

@@ -80,7 +80,8 @@ TEST(Paths, DriveRootAndBaseCanBeChosen)
 TEST(Paths, ProgramFolderIsTheExecutablesFolder)
 {
     ::unsetenv("ORVELIN_PROGRAM_DIR");
-    EXPECT_EQ(std::filesystem::canonical(port::programDir()), std::filesystem::canonical(ORVELIN_BUILD_TEST_DIR));
+    EXPECT_EQ(std::filesystem::canonical(port::programDir()),
+              std::filesystem::canonical(ORVELIN_BUILD_TEST_DIR));
     EXPECT_EQ(port::driveRoot('c'), port::programDir() + "/Drive_C");
 }
 

@@ -61,7 +61,8 @@ struct ReadCase {
 
 std::ostream &operator<<(std::ostream &os, const ReadCase &c)
 {
-    return os << "[" << (c.section ? c.section : "NULL") << "] " << (c.key ? c.key : "NULL") << " default " << (c.defaultValue ? c.defaultValue : "NULL") << " size " << c.size;
+    return os << "[" << (c.section ? c.section : "NULL") << "] " << (c.key ? c.key : "NULL") << " default "
+              << (c.defaultValue ? c.defaultValue : "NULL") << " size " << c.size;
 }
 
 const ReadCase kReads[] = {
@@ -116,7 +117,8 @@ TEST_P(ProfileRead, WindowsSemantics)
     const ReadCase &c = GetParam();
     std::string buf(c.size + 16, '#');
     std::string path = *dir_ / "Orvelin.ini";
-    DWORD n = port::GetPrivateProfileStringA(c.section, c.key, c.defaultValue, buf.data(), c.size, path.c_str());
+    DWORD n =
+        port::GetPrivateProfileStringA(c.section, c.key, c.defaultValue, buf.data(), c.size, path.c_str());
     EXPECT_EQ(n, c.result);
     EXPECT_EQ(buf.substr(0, c.expect.size()), c.expect);
     EXPECT_EQ(buf.substr(c.size), std::string(16, '#')) << "wrote beyond the buffer";
@@ -144,7 +146,8 @@ TEST(Profile, IntegersTakeTheLeadingNumber)
         {"Log", "NoValueLine", 5, 5},   {"Log", "Missing", -1, -1},      {"Nowhere", "MaxLog", 1000, 1000},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(port::profileInt(path, c.section, c.key, c.defaultValue), c.expect) << c.section << " " << c.key;
+        EXPECT_EQ(port::profileInt(path, c.section, c.key, c.defaultValue), c.expect)
+            << c.section << " " << c.key;
         EXPECT_EQ(port::GetPrivateProfileIntA(c.section, c.key, c.defaultValue, path.c_str()),
                   static_cast<UINT>(c.expect))
             << c.section << " " << c.key;
@@ -162,7 +165,8 @@ TEST(Profile, StringInterfaceAndLists)
     EXPECT_FALSE(port::profileValue(path, "Log", "NoValueLine"));
     EXPECT_FALSE(port::profileValue(dir / "missing.ini", "Log", "MaxLog"));
     EXPECT_EQ(port::profileString(path, "Log", "Missing", "d"), "d");
-    EXPECT_EQ(port::profileSections(path), (std::vector<std::string>{"Log", "System", "Empty Section", "Utf8"}));
+    EXPECT_EQ(port::profileSections(path),
+              (std::vector<std::string>{"Log", "System", "Empty Section", "Utf8"}));
     EXPECT_EQ(port::profileKeys(path, "utf8"), std::vector<std::string>{"Name"});
     EXPECT_TRUE(port::profileKeys(path, "Nowhere").empty());
 }
@@ -317,16 +321,17 @@ TEST(Profile, ConcurrentWritersLoseNothing)
     std::string path = dir / "Shared.ini";
     constexpr int kThreads = 4;
     constexpr int kKeys = 25;
+    auto sectionOf = [](int t) { return "S" + std::to_string(t % 2); };
+    auto keyOf = [](int t, int k) { return "K" + std::to_string(t) + "_" + std::to_string(k); };
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             for (int k = 0; k < kKeys; ++k)
-                port::writeProfileString(path, "S" + std::to_string(t % 2), "K" + std::to_string(t) + "_" + std::to_string(k),
-                                         std::to_string(k));
+                port::writeProfileString(path, sectionOf(t), keyOf(t, k), std::to_string(k));
         });
     for (auto &th : threads)
         th.join();
     for (int t = 0; t < kThreads; ++t)
         for (int k = 0; k < kKeys; ++k)
-            EXPECT_EQ(port::profileInt(path, "S" + std::to_string(t % 2), "K" + std::to_string(t) + "_" + std::to_string(k), -1), k);
+            EXPECT_EQ(port::profileInt(path, sectionOf(t), keyOf(t, k), -1), k);
 }

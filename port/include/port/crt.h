@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -30,6 +31,12 @@ std::string crt_vformat(const char *format, std::va_list args);
 // The format with the Windows length modifiers rewritten for this C library
 // (what crt_vformat hands to vsnprintf).
 std::string crt_translate_format(const char *format);
+
+// atoi and atol as the Windows C runtime has them: leading white space, an
+// optional sign and decimal digits, the rest ignored; 0 when there are no
+// digits; a value beyond the 32-bit range saturates at INT32_MIN/INT32_MAX.
+std::int32_t crt_atoi(const char *text);
+std::int32_t crt_atol(const char *text);
 
 // Makes a new, empty, uniquely named file in folder and returns its path:
 // folder + separator (when folder does not end with one) + the first three

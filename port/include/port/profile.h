@@ -57,7 +57,8 @@ DWORD GetPrivateProfileSectionNamesA(char *buffer, DWORD size, const char *path)
 // --- C++ interface (same rules, no buffer limits) ----------------------------
 
 // The value, or nothing when the file, section or key is missing.
-std::optional<std::string> profileValue(std::string_view path, std::string_view section, std::string_view key);
+std::optional<std::string> profileValue(std::string_view path, std::string_view section,
+                                        std::string_view key);
 
 // The value, or `defaultValue` when it is missing.
 std::string profileString(std::string_view path, std::string_view section, std::string_view key,

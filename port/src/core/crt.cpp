@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -132,6 +133,33 @@ std::string crt_format(const char *format, ...)
     std::string out = crt_vformat(format, args);
     va_end(args);
     return out;
+}
+
+std::int32_t crt_atoi(const char *text)
+{
+    if (text == nullptr)
+        return 0;
+    const char *p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    std::int64_t value = 0;
+    const std::int64_t limit = negative ? -static_cast<std::int64_t>(INT32_MIN) : INT32_MAX;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > limit) {
+            value = limit;
+            break;
+        }
+    }
+    return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+std::int32_t crt_atol(const char *text)
+{
+    return crt_atoi(text);
 }
 
 std::string create_temp_file(const std::string &folder, const std::string &prefix, unsigned unique)

@@ -124,7 +124,8 @@ std::pair<std::string, bool> resolve(std::string_view nativePath)
         std::string next = cur + "/" + std::string(c);
         std::string actual(c);
         if (found && !exists(next)) {
-            std::string m = (c == "." || c == "..") ? std::string() : matchInFolder(cur.empty() ? "/" : cur, c);
+            std::string m =
+                (c == "." || c == "..") ? std::string() : matchInFolder(cur.empty() ? "/" : cur, c);
             if (m.empty())
                 found = false;
             else
@@ -250,7 +251,8 @@ std::string documentsPath(std::string_view relative)
 bool namesEqualNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return foldAscii(x) == foldAscii(y); });
+        && std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return foldAscii(x) == foldAscii(y); });
 }
 
 bool copyPath(char *dst, std::size_t size, std::string_view path)

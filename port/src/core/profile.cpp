@@ -350,7 +350,8 @@ bool replaceFile(const std::string &target, const std::string &content, const st
     std::size_t slash = target.rfind('/');
     std::string dir = slash == std::string::npos ? "." : target.substr(0, slash);
     std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = dir + "/." + name + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(++tempCounter);
+    std::string temp =
+        dir + "/." + name + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(++tempCounter);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
@@ -464,7 +465,8 @@ bool removeSection(std::string_view path, std::string_view section)
     return modify(path, [&](IniText &ini) {
         // Every section of that name goes, so that none of its keys remain.
         bool changed = false;
-        for (std::size_t header = findSection(ini, section); header != npos; header = findSection(ini, section)) {
+        for (std::size_t header = findSection(ini, section); header != npos;
+             header = findSection(ini, section)) {
             std::size_t end = sectionEnd(ini, header);
             ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(header),
                             ini.lines.begin() + static_cast<std::ptrdiff_t>(end));

@@ -71,7 +71,10 @@ struct EventWaits {
     }
 };
 
-Event::Event(Reset mode, bool initiallySignalled) : manual_(mode == Reset::Manual), signalled_(initiallySignalled) {}
+Event::Event(Reset mode, bool initiallySignalled)
+    : manual_(mode == Reset::Manual), signalled_(initiallySignalled)
+{
+}
 
 Event::~Event() = default;
 
