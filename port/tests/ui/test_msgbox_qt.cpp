@@ -105,8 +105,13 @@ TEST_F(QtMessageBoxTest, ShowsTextCaptionIconAndDefaultButton)
 
 TEST_F(QtMessageBoxTest, EveryButtonGivesItsAnswer)
 {
-    const UINT types[] = {MB_OK | MB_ICONERROR,      MB_OKCANCEL | MB_ICONWARNING, MB_ABORTRETRYIGNORE,
-                          MB_YESNOCANCEL | MB_ICONINFORMATION, MB_YESNO, MB_RETRYCANCEL, MB_CANCELTRYCONTINUE};
+    const UINT types[] = {MB_OK | MB_ICONERROR,
+                          MB_OKCANCEL | MB_ICONWARNING,
+                          MB_ABORTRETRYIGNORE,
+                          MB_YESNOCANCEL | MB_ICONINFORMATION,
+                          MB_YESNO,
+                          MB_RETRYCANCEL,
+                          MB_CANCELTRYCONTINUE};
     for (UINT type : types) {
         const std::vector<int> expected = port::messageBoxButtons(type);
         for (int wanted : expected) {
