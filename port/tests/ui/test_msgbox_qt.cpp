@@ -171,6 +171,11 @@ TEST_F(QtMessageBoxTest, OwnerWindowParentsTheBox)
 
 TEST_F(QtMessageBoxTest, BoxFromAnotherThreadShowsOnTheUiThread)
 {
+#ifdef __SANITIZE_THREAD__
+    // Qt's own locks are not instrumented here, so the hand-off to the UI
+    // thread would be reported as a race.
+    GTEST_SKIP() << "needs a Qt built with ThreadSanitizer";
+#endif
     bool onUiThread = false;
     whenShown([&](QMessageBox *box) {
         onUiThread = box->thread() == QApplication::instance()->thread();
