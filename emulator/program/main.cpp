@@ -1,7 +1,8 @@
 // UnitEmulator: stands in for a unit controller on 127.0.0.1.
-//   UnitEmulator [--maintenance-port N] [--fault COMMAND:KIND]... [--seconds S]
+//   UnitEmulator [--maintenance-port N] [--fault COMMAND:KIND]... [--seconds S] [--port-file PATH]
 // KIND is one of status, silence, close, echo, extra, truncate; COMMAND is 0 (any) or 1-6.
-// Every request received is printed on the standard output.
+// Every request received is printed on the standard output. With port 0 an
+// ephemeral port is taken; --port-file writes the port taken into a file.
 #include "emulator/maintenance.h"
 #include "emulator/server.h"
 
@@ -53,6 +54,7 @@ int main(int argc, char **argv)
 {
     unsigned long maintenancePort = 63804;
     long seconds = 0;
+    std::string portFile;
     emulator::MaintenanceUnit unit;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -61,6 +63,8 @@ int main(int argc, char **argv)
             maintenancePort = std::strtoul(argv[++i], nullptr, 10);
         } else if (arg == "--seconds" && hasValue) {
             seconds = std::strtol(argv[++i], nullptr, 10);
+        } else if (arg == "--port-file" && hasValue) {
+            portFile = argv[++i];
         } else if (arg == "--fault" && hasValue) {
             emulator::Fault f;
             if (!parseFault(argv[++i], f)) {
@@ -69,7 +73,7 @@ int main(int argc, char **argv)
             }
             unit.injectFault(f);
         } else {
-            std::fprintf(stderr, "usage: %s [--maintenance-port N] [--fault CMD:KIND]... [--seconds S]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--maintenance-port N] [--fault CMD:KIND]... [--seconds S] [--port-file PATH]\n", argv[0]);
             return 2;
         }
     }
@@ -86,6 +90,14 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("maintenance protocol on 127.0.0.1:%u\n", maintenance.port());
+    if (!portFile.empty()) {
+        std::string tmp = portFile + ".part";
+        if (std::FILE *f = std::fopen(tmp.c_str(), "w")) {
+            std::fprintf(f, "%u\n", maintenance.port());
+            std::fclose(f);
+            std::rename(tmp.c_str(), portFile.c_str());
+        }
+    }
     std::fflush(stdout);
 
     std::size_t printed = 0;

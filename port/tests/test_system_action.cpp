@@ -298,7 +298,8 @@ TEST_F(SystemActionTest, ProcessRunnerStartsWaitsAndReports)
     r = port::runSystemAction(SystemAction::StartGpibHelper, {}, 1000);
     EXPECT_EQ(r.status, ActionStatus::StartFailed);
     EXPECT_NE(r.detail.find("missing"), std::string::npos);
-    fs::remove_all(dir);
+    std::error_code ignored; // the last child may still be writing its record
+    fs::remove_all(dir, ignored);
 }
 
 } // namespace

@@ -146,6 +146,13 @@ TEST_F(YarrowdTest, ResetClosesTheConnectionWhateverTheOutcome)
     EXPECT_EQ(SuResetFPGA(1000), SU_ERR_REPLY);
     EXPECT_FALSE(yarrowd::connectionOpen());
     EXPECT_EQ(server.connectionsAccepted(), 2);
+    ASSERT_EQ(SuKillTasks(1000), 0);
+    auto log = unit.requests();
+    ASSERT_EQ(log.size(), 3u);
+    const HeaderBytes reset = {5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const HeaderBytes kill = {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(log[0].raw, reset);
+    EXPECT_EQ(log[2].raw, kill);
 }
 
 TEST_F(YarrowdTest, SwitchFpgaPassesTheControllersCode)

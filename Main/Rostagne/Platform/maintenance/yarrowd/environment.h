@@ -34,6 +34,12 @@ std::string controllerAddress(const std::vector<std::string> &localAddresses);
 
 // A path under the drive-root stand-in: "Serial.dat" -> <root>/Serial.dat.
 std::string drivePath(const std::string &relative);
+// A file name the caller gives (a system path such as "C:\\img\\fw.bin" or a
+// native one); relative names lie in the current folder.
+std::string callerPath(const char *path);
+// The vendor tools' folder that children find on their PATH (set once).
+void setSearchFolder(const std::string &folder);
+const std::string &searchFolder();
 // A path in the program folder.
 std::string programPath(const std::string &relative);
 // A new, not yet existing file name in the program's Tmp/ folder.

@@ -8,7 +8,6 @@
 #include "srecord_file.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -56,18 +55,13 @@ std::string fallbackFile(const char *name)
     return drivePath(std::string("Program Files/Velmora/Orvelin/Download/Orvelin/") + name);
 }
 
-// Adds the flash programmer's folder to the search path, once per process,
-// for the helpers the vendor tools start themselves.
+// Adds the flash programmer's folder to the search path of the programs this
+// library runs (for the helpers the vendor tools start themselves). The
+// programs themselves are always run by their full path.
 void setUpSearchPath()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    const std::string tools = drivePath("altera/91/qprogrammer/bin");
-    const char *old = std::getenv("PATH");
-    std::string value = (old != nullptr && *old != '\0') ? std::string(old) + ":" + tools : tools;
-    ::setenv("PATH", value.c_str(), 1);
+    if (searchFolder().empty())
+        setSearchFolder(drivePath("altera/91/qprogrammer/bin"));
 }
 
 int runProgram(const std::string &name, const std::vector<std::string> &args)
@@ -96,13 +90,14 @@ int32_t loadBinary(const char *path, std::vector<uint8_t> &image)
 {
     if (path == nullptr)
         return SU_ERR_ARGUMENT;
+    const std::string native = callerPath(path);
     std::error_code ec;
-    const auto size = fs::file_size(path, ec);
+    const auto size = fs::file_size(native, ec);
     if (ec)
         return SU_ERR_FILE_OPEN;
     if (size > maintcodec::kFlashLimit)
         return SU_ERR_ARGUMENT;  // no flash area holds it
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(native, std::ios::binary);
     if (!in)
         return SU_ERR_FILE_OPEN;
     image.resize(static_cast<std::size_t>(size));
@@ -119,7 +114,7 @@ int32_t loadSRecords(const char *path, std::vector<uint8_t> &image)
         return SU_ERR_ARGUMENT;
     image.resize(kSRecordImageCapacity);
     std::size_t total = 0;
-    long n = readSRecordFile(image.data(), image.size(), path, &total);
+    long n = readSRecordFile(image.data(), image.size(), callerPath(path), &total);
     if (n <= 0 || total > image.size())
         return SU_ERR_SRECORD;
     image.resize(static_cast<std::size_t>(n));
@@ -399,7 +394,7 @@ int32_t SuConvertSformat2BinaryData(const char *srecordPath, const char *binaryP
             return rc;
         if (binaryPath == nullptr)
             return int32_t{SU_ERR_ARGUMENT};
-        std::FILE *f = std::fopen(binaryPath, "wb");
+        std::FILE *f = std::fopen(callerPath(binaryPath).c_str(), "wb");
         if (f == nullptr)
             return int32_t{SU_ERR_FILE_OPEN};
         const bool written = std::fwrite(image.data(), 1, image.size(), f) == image.size();
@@ -426,7 +421,7 @@ int32_t SuConvertBinary2SformatData(int32_t slot, const char *binaryPath, const 
         }
         setUpSearchPath();
         std::error_code ec;
-        fs::copy_file(tmp, srecordPath, fs::copy_options::overwrite_existing, ec);
+        fs::copy_file(tmp, callerPath(srecordPath), fs::copy_options::overwrite_existing, ec);
         std::error_code ignored;
         fs::remove(tmp, ignored);
         return ec ? int32_t{SU_ERR_PROGRAM} : 0;
