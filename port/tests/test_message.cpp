@@ -189,26 +189,31 @@ TEST_F(Messages, SendTimesOutWhenOwnerDoesNotPump)
 // the late result is dropped without harm.
 TEST_F(Messages, SendTimingOutWhileRunningFinishesLate)
 {
-    std::promise<void> running;
-    std::promise<void> gaveUp;
-    auto gaveUpF = gaveUp.get_future().share();
+    // The owner must have started the message before the sender gives up;
+    // a send that times out before it starts is withdrawn, so a busy machine
+    // simply takes another attempt.
+    std::atomic<bool> running{false};
+    std::atomic<bool> gaveUp{false};
     std::atomic<int> finished{0};
-    Owner owner([&, gaveUpF](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+    Owner owner([&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
         if (m == WM_USER) {
-            running.set_value();
-            gaveUpF.wait();
+            running = true;
+            while (!gaveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ++finished;
         }
         return 3;
     });
     std::thread sender([&] {
-        LRESULT r = 0;
-        EXPECT_FALSE(SendMessageTimeout(owner.hwnd, WM_USER, 0, 0, SMTO_NORMAL, 20, &r));
-        EXPECT_EQ(r, 0);
-        gaveUp.set_value();
+        for (int attempt = 0; attempt < 50 && !running; ++attempt) {
+            LRESULT r = 0;
+            EXPECT_FALSE(SendMessageTimeout(owner.hwnd, WM_USER, 0, 0, SMTO_NORMAL, 50, &r));
+            EXPECT_EQ(r, 0);
+        }
+        gaveUp = true;
     });
-    running.get_future().wait();
     sender.join();
+    ASSERT_TRUE(running.load());
     EXPECT_EQ(SendMessage(owner.hwnd, WM_NULL, 0, 0), 3);
     EXPECT_EQ(finished.load(), 1);
 }
