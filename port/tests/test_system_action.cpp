@@ -290,9 +290,12 @@ TEST_F(SystemActionTest, ProcessRunnerStartsWaitsAndReports)
                                    11)),
               std::string::npos);
 
-    EXPECT_EQ(port::runSystemAction(SystemAction::StartSelfTest, {"--sleep", "300"}, 20).status,
+    // Children not waited for record nothing, so none writes into the folder
+    // once it is gone.
+    ASSERT_TRUE(port::setActionCommand(SystemAction::StartOnScreenKeyboard, {child, "{args}"}));
+    EXPECT_EQ(port::runSystemAction(SystemAction::StartOnScreenKeyboard, {"--sleep", "300"}, 20).status,
               ActionStatus::Timeout);
-    EXPECT_EQ(port::runSystemAction(SystemAction::StartSelfTest, {}, 0).status, ActionStatus::Started);
+    EXPECT_EQ(port::runSystemAction(SystemAction::StartOnScreenKeyboard, {}, 0).status, ActionStatus::Started);
 
     ASSERT_TRUE(port::setActionCommand(SystemAction::StartGpibHelper, {dir + "/missing", "{args}"}));
     r = port::runSystemAction(SystemAction::StartGpibHelper, {}, 1000);
