@@ -248,9 +248,10 @@ void NetDriver::post_notice(int kind)
         window = window_;
         message = messages_[kind];
     }
-    // Retried until it is taken, or until the driver closes.
+    // Retried until it is taken, until the driver closes, or until the
+    // window is gone (a post to it can never succeed).
     while (!port::PostMessage(window, message, 0, 0)) {
-        if (!running_ || closing_)
+        if (!running_ || closing_ || !port::IsWindow(window))
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(kNoticeRetryMs));
     }
