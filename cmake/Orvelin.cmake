@@ -15,7 +15,7 @@ set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 set(CMAKE_BUILD_RPATH "${ORVELIN_PROGRAM_DIR}")
 set(CMAKE_INSTALL_RPATH "$ORIGIN;$ORIGIN/..")
 
-foreach(sub SysFile Log Tmp Script Report Image ModuleAppDll)
+foreach(sub SysFile Log Tmp Script Report Image ModuleAppDll ExtendDll Drive_C)
   file(MAKE_DIRECTORY ${ORVELIN_PROGRAM_DIR}/${sub})
 endforeach()
 

@@ -169,7 +169,7 @@ TEST_F(ProcessTest, ExitCodesComeBack)
 
 TEST_F(ProcessTest, WaitTimesOutWhileTheChildRunsThenSeesItsEnd)
 {
-    auto p = port::Process::start({kChild, {"--sleep", "300", "--exit", "7"}, {}, {}});
+    auto p = port::Process::start({kChild, {"--sleep", "800", "--exit", "7"}, {}, {}});
     ASSERT_TRUE(p);
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(p->wait(30), port::WaitResult::Timeout);

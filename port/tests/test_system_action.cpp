@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -183,6 +185,41 @@ TEST_F(SystemActionTest, RecorderReportsTheScriptedExitCode)
     EXPECT_EQ(r.status, ActionStatus::Ended);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_FALSE(r.succeeded());
+}
+
+TEST_F(SystemActionTest, SettingsReplaceTheConfiguredCommands)
+{
+    ASSERT_TRUE(port::setActionCommand(SystemAction::EnableNetworkAdapter, {"devcon", "enable", "{hardwareId}"}));
+    const std::map<std::pair<std::string, std::string>, std::string> settings = {
+        {{"SetNetworkAddress", "Program"}, "/usr/local/sbin/set-address"},
+        {{"SetNetworkAddress", "Arg1"}, "name={connection}"},
+        {{"SetNetworkAddress", "Arg2"}, ""},
+        {{"SetNetworkAddress", "Arg3"}, "{address} {mask}"},
+        {{"SetNetworkAddress", "Arg5"}, "after a gap"},
+        {{"ShutDown", "Program"}, "/sbin/poweroff"},
+        {{"StartKeyDriver", "Program"}, "/opt/Brastov"},
+        {{"StartKeyDriver", "Arg1"}, "{arg}"},
+        {{"StartSelfTest", "Arg1"}, "no program"},
+    };
+    auto read = [&](const std::string &section, const std::string &key) -> std::optional<std::string> {
+        auto it = settings.find({section, key});
+        return it == settings.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    std::string error;
+    EXPECT_FALSE(port::loadActionCommands(read, &error));
+    EXPECT_NE(error.find("StartKeyDriver"), std::string::npos) << error;
+
+    EXPECT_EQ(port::actionCommand(SystemAction::SetNetworkAddress),
+              (Args{"/usr/local/sbin/set-address", "name={connection}", "", "{address} {mask}"}));
+    EXPECT_EQ(port::actionCommand(SystemAction::ShutDown), Args{"/sbin/poweroff"});
+    EXPECT_TRUE(port::actionCommand(SystemAction::StartKeyDriver).empty());
+    EXPECT_TRUE(port::actionCommand(SystemAction::StartSelfTest).empty());
+    EXPECT_TRUE(port::actionCommand(SystemAction::EnableNetworkAdapter).empty());
+
+    EXPECT_TRUE(port::runSystemAction(SystemAction::SetNetworkAddress, {"LAN 1", "169.254.0.3", "255.255.0.0"}, 100)
+                    .succeeded());
+    EXPECT_EQ(recorder_->commands().at(0).argv,
+              (Args{"/usr/local/sbin/set-address", "name=LAN 1", "", "169.254.0.3 255.255.0.0"}));
 }
 
 // The real runner, driven with the test child in place of an outside tool.

@@ -15,6 +15,7 @@
 // RecordingActionRunner in its place and check what would have run.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -82,6 +83,23 @@ bool setActionCommand(SystemAction action, std::vector<std::string> command, std
 std::vector<std::string> actionCommand(SystemAction action);
 // Removes every configured command.
 void clearActionCommands();
+
+// Reads a value of the settings, nothing when the key is missing.
+using ActionSettingReader = std::function<std::optional<std::string>(const std::string &section, const std::string &key)>;
+
+// Replaces every configured command with the ones the settings give. Each
+// action has a section named after it with the program under "Program" and
+// the arguments under "Arg1", "Arg2", ... (up to the first missing key; an
+// empty value is an empty argument):
+//     [SetNetworkAddress]
+//     Program=/usr/local/sbin/set-address
+//     Arg1=name={connection}
+//     Arg2={address}
+//     Arg3={mask}
+// An action without a "Program" stays unconfigured. A command that
+// setActionCommand() would refuse is logged and left out; the result is then
+// false with the reasons in `error`, and the other actions are still set.
+bool loadActionCommands(const ActionSettingReader &read, std::string *error = nullptr);
 
 // Puts a runner in place of the one that starts processes; null puts that one
 // back. Returns the runner that was in place.

@@ -237,6 +237,35 @@ void clearActionCommands()
         c.clear();
 }
 
+bool loadActionCommands(const ActionSettingReader &read, std::string *error)
+{
+    // Far more than any tool needs; stops a runaway file.
+    constexpr int kMaxArguments = 64;
+    bool ok = true;
+    std::string reasons;
+    clearActionCommands();
+    for (const ActionInfo &i : kActions) {
+        std::optional<std::string> program = read(i.name, "Program");
+        if (!program)
+            continue;
+        std::vector<std::string> command{*program};
+        for (int n = 1; n <= kMaxArguments; ++n) {
+            std::optional<std::string> arg = read(i.name, "Arg" + std::to_string(n));
+            if (!arg)
+                break;
+            command.push_back(*arg);
+        }
+        std::string why;
+        if (!setActionCommand(i.action, std::move(command), &why)) {
+            ok = false;
+            reasons += (reasons.empty() ? "" : "; ") + std::string(i.name) + ": " + why;
+        }
+    }
+    if (error != nullptr)
+        *error = reasons;
+    return ok;
+}
+
 std::shared_ptr<SystemActionRunner> setActionRunner(std::shared_ptr<SystemActionRunner> runner)
 {
     Registry &r = registry();

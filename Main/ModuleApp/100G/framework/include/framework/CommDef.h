@@ -1,0 +1,22 @@
+// The setting-group table: which parameters make up which setting group.
+// Built from the built-in rows when the plug-in is loaded; applications append
+// their own rows at start-up. A group's parameters are its rows in table
+// order.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace framework {
+
+struct TSetDataEntry {
+    std::uint32_t SetID;
+    std::uint16_t ItemID;
+};
+
+std::span<const TSetDataEntry> SetDataTable();
+void AddSetDataEntry(std::uint32_t set_id, std::uint16_t item_id);
+// The group of the first row with that parameter id, -1 when none.
+std::int64_t FindSetID(std::uint16_t item_id);
+
+} // namespace framework

@@ -1,0 +1,83 @@
+#include "emulator/server.h"
+
+#include "port/tcp_client.h"
+
+#include <list>
+
+namespace emulator {
+
+struct Server::Impl {
+    port::TcpAcceptor acceptor;
+    HandlerFactory factory;
+    std::atomic<bool> stopping{false};
+    std::mutex mutex;
+    std::list<std::thread> connections;
+};
+
+namespace {
+
+void serve(port::TcpClient client, std::unique_ptr<ProtocolHandler> handler, const std::atomic<bool> &stopping)
+{
+    uint8_t buf[65536];
+    while (!stopping.load()) {
+        std::size_t got = 0;
+        port::NetResult r = client.receiveSome(buf, sizeof buf, 50, got);
+        if (r == port::NetResult::Timeout)
+            continue;
+        if (r != port::NetResult::Ok)
+            break;
+        HandlerOutput out = handler->onData(buf, got);
+        if (!out.send.empty() && client.sendAll(out.send.data(), out.send.size(), 2000) != port::NetResult::Ok)
+            break;
+        if (out.close)
+            break;
+    }
+    client.close();
+}
+
+} // namespace
+
+Server::~Server() { stop(); }
+
+bool Server::start(const std::string &address, uint16_t port, HandlerFactory factory)
+{
+    stop();
+    auto impl = std::make_shared<Impl>();
+    if (!impl->acceptor.listen(address, port))
+        return false;
+    impl->factory = std::move(factory);
+    port_ = impl->acceptor.port();
+    impl_ = impl;
+    acceptThread_ = std::thread([this, impl] {
+        while (!impl->stopping.load()) {
+            port::TcpClient client;
+            if (impl->acceptor.accept(client, 50) != port::NetResult::Ok)
+                continue;
+            ++accepted_;
+            std::lock_guard<std::mutex> lock(impl->mutex);
+            impl->connections.emplace_back(serve, std::move(client), impl->factory(), std::cref(impl->stopping));
+        }
+    });
+    return true;
+}
+
+void Server::stop()
+{
+    if (!impl_)
+        return;
+    impl_->stopping.store(true);
+    if (acceptThread_.joinable())
+        acceptThread_.join();
+    std::list<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        threads.swap(impl_->connections);
+    }
+    for (auto &t : threads)
+        t.join();
+    impl_->acceptor.close();
+    impl_.reset();
+    port_ = 0;
+}
+
+} // namespace emulator
