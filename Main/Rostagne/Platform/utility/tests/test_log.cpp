@@ -196,6 +196,12 @@ TEST_F(LogTest, FileNamesInTheConfiguredFolder)
     const fs::path file(log.CurrentFilePath());
     EXPECT_EQ(file.parent_path(), dir / "Log");
     EXPECT_TRUE(IsLogTempName(file.filename().string()));
+    log.Close();
+
+    // The folder is matched without regard to case, as the system names it.
+    log.SetOutputDir((dir.string() + "\\LOG\\").c_str());
+    ASSERT_EQ(log.Open(), 1);
+    EXPECT_EQ(fs::path(log.CurrentFilePath()).parent_path(), dir / "Log");
 }
 
 TEST_F(LogTest, MissingFolderKeepsTheLogClosed)
