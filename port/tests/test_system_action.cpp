@@ -222,6 +222,31 @@ TEST_F(SystemActionTest, SettingsReplaceTheConfiguredCommands)
               (Args{"/usr/local/sbin/set-address", "name=LAN 1", "", "169.254.0.3 255.255.0.0"}));
 }
 
+TEST_F(SystemActionTest, SettingsFileInTheProgramFolder)
+{
+    std::string dir = (fs::temp_directory_path() / "port_action_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    fs::create_directories(dir + "/SysFile");
+    ::setenv("ORVELIN_PROGRAM_DIR", dir.c_str(), 1);
+    std::ofstream(dir + "/SysFile/SystemActions.ini") << "; outside tools of this tester\r\n"
+                                                        "[startkeydriver]\r\n"
+                                                        "program = .\\Tools\\Brastov.exe\r\n"
+                                                        "arg1={args}\r\n"
+                                                        "[ShutDown]\r\n"
+                                                        "Program=systemctl\r\n"
+                                                        "Arg1=poweroff\r\n";
+    std::string error;
+    EXPECT_TRUE(port::loadActionCommandsFile(port::kSystemActionsFile, &error)) << error;
+    EXPECT_EQ(port::actionCommand(SystemAction::StartKeyDriver), (Args{dir + "/Tools/Brastov.exe", "{args}"}));
+    EXPECT_EQ(port::actionCommand(SystemAction::ShutDown), (Args{"systemctl", "poweroff"}));
+
+    // No file: nothing is configured.
+    EXPECT_TRUE(port::loadActionCommandsFile(dir + "/SysFile/Missing.ini"));
+    EXPECT_TRUE(port::actionCommand(SystemAction::ShutDown).empty());
+    ::unsetenv("ORVELIN_PROGRAM_DIR");
+    fs::remove_all(dir);
+}
+
 // The real runner, driven with the test child in place of an outside tool.
 TEST_F(SystemActionTest, ProcessRunnerStartsWaitsAndReports)
 {
@@ -246,7 +271,8 @@ TEST_F(SystemActionTest, ProcessRunnerStartsWaitsAndReports)
     r = port::runSystemAction(SystemAction::StartGpibHelper, {}, 1000);
     EXPECT_EQ(r.status, ActionStatus::StartFailed);
     EXPECT_NE(r.detail.find("missing"), std::string::npos);
-    fs::remove_all(dir);
+    std::error_code ignored; // the last child may still be writing its record
+    fs::remove_all(dir, ignored);
 }
 
 } // namespace

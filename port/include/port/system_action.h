@@ -99,7 +99,17 @@ using ActionSettingReader = std::function<std::optional<std::string>(const std::
 // An action without a "Program" stays unconfigured. A command that
 // setActionCommand() would refuse is logged and left out; the result is then
 // false with the reasons in `error`, and the other actions are still set.
+// A program named by a relative path with a separator (".\tools\x.exe")
+// lies in the program folder; system paths ("C:\...", backslashes) are made
+// native. A bare name ("netsh") is looked up on PATH when the action runs.
 bool loadActionCommands(const ActionSettingReader &read, std::string *error = nullptr);
+
+// The settings file of the system actions, in the program folder.
+inline constexpr std::string_view kSystemActionsFile = "SysFile\\SystemActions.ini";
+
+// loadActionCommands() from an ini file (section and key names without case,
+// see profile.h). A missing file leaves every action unconfigured.
+bool loadActionCommandsFile(std::string_view path = kSystemActionsFile, std::string *error = nullptr);
 
 // Puts a runner in place of the one that starts processes; null puts that one
 // back. Returns the runner that was in place.

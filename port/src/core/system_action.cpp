@@ -1,6 +1,8 @@
 #include "port/system_action.h"
 
+#include "port/paths.h"
 #include "port/process.h"
+#include "port/profile.h"
 
 #include <array>
 #include <cstdio>
@@ -248,6 +250,8 @@ bool loadActionCommands(const ActionSettingReader &read, std::string *error)
         std::optional<std::string> program = read(i.name, "Program");
         if (!program)
             continue;
+        if (program->find_first_of("/\\") != std::string::npos)
+            program = nativePath(*program);
         std::vector<std::string> command{*program};
         for (int n = 1; n <= kMaxArguments; ++n) {
             std::optional<std::string> arg = read(i.name, "Arg" + std::to_string(n));
@@ -264,6 +268,13 @@ bool loadActionCommands(const ActionSettingReader &read, std::string *error)
     if (error != nullptr)
         *error = reasons;
     return ok;
+}
+
+bool loadActionCommandsFile(std::string_view path, std::string *error)
+{
+    const std::string file(path);
+    return loadActionCommands(
+        [&](const std::string &section, const std::string &key) { return profileValue(file, section, key); }, error);
 }
 
 std::shared_ptr<SystemActionRunner> setActionRunner(std::shared_ptr<SystemActionRunner> runner)

@@ -16,7 +16,9 @@
 
 namespace framework {
 
-enum TIntParamFormat { fpDecimal, fpHex, fpBin };
+// Stored as a plain int: a value outside the three is possible (it gives
+// empty texts).
+enum TIntParamFormat : int { fpDecimal, fpHex, fpBin };
 
 class TIntParameter : public TParameter {
 public:
