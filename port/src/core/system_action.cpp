@@ -14,8 +14,8 @@ namespace {
 struct ActionInfo {
     SystemAction action;
     const char *name;
-    std::array<const char *, 3> parameters;  // unused ones null
-    bool tool;                               // takes "{args}"
+    std::array<const char *, 3> parameters; // unused ones null
+    bool tool;                              // takes "{args}"
 };
 
 constexpr std::array<ActionInfo, 8> kActions = {{
@@ -37,7 +37,10 @@ const ActionInfo &info(SystemAction action)
     return kActions[0]; // not reached for a valid enumerator
 }
 
-std::size_t indexOf(SystemAction action) { return static_cast<std::size_t>(&info(action) - kActions.data()); }
+std::size_t indexOf(SystemAction action)
+{
+    return static_cast<std::size_t>(&info(action) - kActions.data());
+}
 
 std::size_t parameterCount(const ActionInfo &i)
 {
@@ -56,8 +59,7 @@ bool isNameChar(char c)
 
 // Walks the placeholders of one element: calls `onText` for literal text and
 // `onName` for each "{name}". Braces around anything but a name are text.
-template <typename Text, typename Name>
-bool scan(std::string_view element, Text onText, Name onName)
+template <typename Text, typename Name> bool scan(std::string_view element, Text onText, Name onName)
 {
     std::size_t pos = 0;
     while (pos < element.size()) {
@@ -181,7 +183,10 @@ void logLine(SystemAction action, const std::string &what)
 
 } // namespace
 
-const char *actionName(SystemAction action) { return info(action).name; }
+const char *actionName(SystemAction action)
+{
+    return info(action).name;
+}
 
 std::optional<SystemAction> actionFromName(std::string_view name)
 {
@@ -274,7 +279,8 @@ bool loadActionCommandsFile(std::string_view path, std::string *error)
 {
     const std::string file(path);
     return loadActionCommands(
-        [&](const std::string &section, const std::string &key) { return profileValue(file, section, key); }, error);
+        [&](const std::string &section, const std::string &key) { return profileValue(file, section, key); },
+        error);
 }
 
 std::shared_ptr<SystemActionRunner> setActionRunner(std::shared_ptr<SystemActionRunner> runner)
@@ -303,8 +309,8 @@ ActionResult runSystemAction(SystemAction action, const std::vector<std::string>
     if (command.empty())
         return refuse(ActionStatus::NotConfigured, {});
     if (!i.tool && values.size() != parameterCount(i))
-        return refuse(ActionStatus::BadArguments, "expects " + std::to_string(parameterCount(i)) + " values, got " +
-                                                      std::to_string(values.size()));
+        return refuse(ActionStatus::BadArguments, "expects " + std::to_string(parameterCount(i)) +
+                                                      " values, got " + std::to_string(values.size()));
     for (const std::string &v : values)
         if (v.find('\0') != std::string::npos)
             return refuse(ActionStatus::BadArguments, "a value holds a NUL character");

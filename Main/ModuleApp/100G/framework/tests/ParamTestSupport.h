@@ -12,21 +12,27 @@
 #include <memory>
 #include <string>
 
-namespace paramtest {
+namespace paramtest
+{
 
 // Sets the module byte order for one test and restores it.
-class LinkOrder {
-public:
-    explicit LinkOrder(bool big_endian) : FSaved(framework::NeedSwap()) { framework::SetNeedSwap(big_endian); }
+class LinkOrder
+{
+  public:
+    explicit LinkOrder(bool big_endian) : FSaved(framework::NeedSwap())
+    {
+        framework::SetNeedSwap(big_endian);
+    }
     ~LinkOrder() { framework::SetNeedSwap(FSaved); }
 
-private:
+  private:
     bool FSaved;
 };
 
 // Sets the process's number format for one test and restores the default.
-class ScopedNumberFormat {
-public:
+class ScopedNumberFormat
+{
+  public:
     explicit ScopedNumberFormat(port::NumberFormat format) { port::setNumberFormat(format); }
     ~ScopedNumberFormat() { port::setNumberFormat({}); }
 };

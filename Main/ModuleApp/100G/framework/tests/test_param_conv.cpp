@@ -9,7 +9,8 @@
 using namespace framework;
 using namespace paramtest;
 
-namespace {
+namespace
+{
 
 TEST(ParamConv, IntegerArguments)
 {
@@ -59,7 +60,8 @@ TEST(ParamConv, OtherArguments)
     struct RealCase {
         const char *text;
         std::optional<double> value;
-    } reals[] = {{"1.5", 1.5}, {"-2e3", -2000.0}, {" 7 ", 7.0}, {"1,5", {}}, {"", {}}, {"1.5.1", {}}, {"INF", {}}};
+    } reals[] = {{"1.5", 1.5}, {"-2e3", -2000.0}, {" 7 ", 7.0}, {"1,5", {}},
+                 {"", {}},     {"1.5.1", {}},     {"INF", {}}};
     for (const auto &c : reals) {
         std::string message;
         double v = 0;
@@ -74,8 +76,8 @@ TEST(ParamConv, OtherArguments)
     struct BoolCase {
         const char *text;
         std::optional<bool> value;
-    } bools[] = {{"ON", true},   {"on", true},   {"1", true},  {"OFF", false}, {"Off", false},
-                 {"0", false},   {"TRUE", {}},   {"", {}},     {"01", {}},     {" ON", {}}};
+    } bools[] = {{"ON", true}, {"on", true}, {"1", true}, {"OFF", false}, {"Off", false},
+                 {"0", false}, {"TRUE", {}}, {"", {}},    {"01", {}},     {" ON", {}}};
     for (const auto &c : bools) {
         std::string message;
         bool v = false;
@@ -240,12 +242,13 @@ TEST(ParamConv, ParameterCounts)
 }
 
 // Byte order of module data in both link orders.
-class LinkOrderTest : public ::testing::TestWithParam<bool> {
-protected:
+class LinkOrderTest : public ::testing::TestWithParam<bool>
+{
+  protected:
     LinkOrderTest() : FOrder(GetParam()) {}
     bool BigEndian() const { return GetParam(); }
 
-private:
+  private:
     LinkOrder FOrder;
 };
 
@@ -259,7 +262,8 @@ TEST_P(LinkOrderTest, ValuesAndStreamsRoundTrip)
     EXPECT_EQ(Hex(s.Bytes()), BigEndian() ? "06 07 08" : "08 07 06");
     s.Clear();
     WriteNetValue(s, 0xAABB, 10);
-    EXPECT_EQ(Hex(s.Bytes()), BigEndian() ? "00 00 00 00 00 00 00 00 AA BB" : "BB AA 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(Hex(s.Bytes()),
+              BigEndian() ? "00 00 00 00 00 00 00 00 AA BB" : "BB AA 00 00 00 00 00 00 00 00");
     s.SetPosition(0);
     EXPECT_EQ(ReadNetValue(s, 10), 0xAABBu);
 
@@ -298,8 +302,8 @@ TEST_P(LinkOrderTest, ParameterImagesRoundTrip)
     params.push_back(std::make_unique<TIntParameter>(1, "I", 0, -1000000, 1000000, fpDecimal, 4, 0));
     params.push_back(std::make_unique<TIntParameter>(2, "H", 0, 0, 0xFFFFFF, fpHex, 3, 0));
     params.push_back(std::make_unique<TRealParameter>(3, "R", 0, -1e9, 1e9, 3, 0));
-    params.push_back(std::make_unique<TListParameter>(4, "L", std::initializer_list<std::string>{"a", "b", "c"},
-                                                      0, 2, 0));
+    params.push_back(
+        std::make_unique<TListParameter>(4, "L", std::initializer_list<std::string>{"a", "b", "c"}, 0, 2, 0));
     params.push_back(std::make_unique<TBoolParameter>(5, "B", 0, 1, 0));
     params.push_back(std::make_unique<TMacAddressParameter>(6, "M", "000000000000", 0));
     params.push_back(std::make_unique<TStringParameter>(7, "S", "", 6, 0));
@@ -350,8 +354,9 @@ TEST(Stream, ShortReadsAndWritesRaise)
     EXPECT_EQ(s.Position(), 2);
     EXPECT_EQ(s.Read(buf, 1), 0u);
 
-    class FullStream : public TMemoryStream {
-    public:
+    class FullStream : public TMemoryStream
+    {
+      public:
         std::size_t Write(const void *, std::size_t) override { return 0; }
     } full;
     try {

@@ -7,7 +7,8 @@
 using namespace framework;
 using namespace paramtest;
 
-namespace {
+namespace
+{
 
 Factory Real(double min, double max, int precision, double value)
 {
@@ -39,7 +40,8 @@ TEST(RealParameter, TextsIntoValues)
         {"display exponent", p, Form::Display, "1e-1", Err::None, "0.100"},
         {"display letters", p, Form::Display, "abc", Err::Convert, "Skew: invalid value \"abc\""},
         {"display comma", p, Form::Display, "2,5", Err::Convert, "Skew: invalid value \"2,5\""},
-        {"display over", p, Form::Display, "11", Err::Range, "Skew: the specified value 11.000 is out of range"},
+        {"display over", p, Form::Display, "11", Err::Range,
+         "Skew: the specified value 11.000 is out of range"},
         {"display bound", p, Form::Display, "-10", Err::None, "-10.000"},
         {"save is the display form", p, Form::Save, "3.5", Err::None, "3.500"},
         {"remote", p, Form::Remote, "-7.125", Err::None, "-7.125"},
@@ -103,8 +105,8 @@ Factory Clock(int index, int size = 4)
 {
     return [=] {
         auto p = std::make_unique<TListParameter>(
-            128, "Clock", std::initializer_list<std::string>{"Internal|INTERNAL", "10 MHz Input|INPUT_10MHZ"}, 0,
-            size, 0);
+            128, "Clock", std::initializer_list<std::string>{"Internal|INTERNAL", "10 MHz Input|INPUT_10MHZ"},
+            0, size, 0);
         p->SetSelectedIndex(index);
         return std::unique_ptr<TParameter>(std::move(p));
     };
@@ -114,7 +116,8 @@ TEST(ListParameter, ValueForms)
 {
     CheckForms({
         {"first item", Clock(0), "Internal", "Internal", "INTERNAL", "00 00 00 00", "00 00 00 00"},
-        {"second item", Clock(1), "10 MHz Input", "10 MHz Input", "INPUT_10MHZ", "00 00 00 01", "01 00 00 00"},
+        {"second item", Clock(1), "10 MHz Input", "10 MHz Input", "INPUT_10MHZ", "00 00 00 01",
+         "01 00 00 00"},
         {"one byte", Clock(1, 1), "10 MHz Input", "10 MHz Input", "INPUT_10MHZ", "01", "01"},
         {"eight bytes", Clock(1, 8), "10 MHz Input", "10 MHz Input", "INPUT_10MHZ", "00 00 00 00 00 00 00 01",
          "01 00 00 00 00 00 00 00"},
@@ -319,7 +322,8 @@ TEST(MacAddressParameter, TextsIntoValues)
         {"a 13th digit is ignored", p, Form::Display, "0011223344556", Err::None, "001122334455"},
         {"14 digits", p, Form::Display, "00112233445566", Err::Convert,
          "Source MAC: invalid value \"00112233445566\""},
-        {"11 digits", p, Form::Display, "00112233445", Err::Convert, "Source MAC: invalid value \"00112233445\""},
+        {"11 digits", p, Form::Display, "00112233445", Err::Convert,
+         "Source MAC: invalid value \"00112233445\""},
         {"display with blanks", p, Form::Display, "00 11 22 33 44 55", Err::Convert,
          "Source MAC: invalid value \"00 11 22 33 44 55\""},
         {"save with blanks", p, Form::Save, "00 11 22 33 44 55", Err::None, "001122334455"},

@@ -7,11 +7,13 @@
 using namespace framework;
 using namespace paramtest;
 
-namespace {
+namespace
+{
 
 // An integer parameter that counts how many of its kind are alive.
-class Tracked : public TIntParameter {
-public:
+class Tracked : public TIntParameter
+{
+  public:
     static inline int alive = 0;
     Tracked(std::uint16_t id, std::int64_t value, TParamFlags flags = 0)
         : TIntParameter(id, "P" + std::to_string(id), 0, -1000, 1000, fpDecimal, 8, flags)
@@ -24,8 +26,9 @@ public:
     std::unique_ptr<TParameter> Clone() const override { return std::make_unique<Tracked>(*this); }
 };
 
-class ParamMgrTest : public ::testing::Test {
-protected:
+class ParamMgrTest : public ::testing::Test
+{
+  protected:
     void SetUp() override { Tracked::alive = 0; }
     void TearDown() override { EXPECT_EQ(Tracked::alive, 0) << "parameters leaked or freed twice"; }
 };
@@ -191,8 +194,8 @@ TEST_F(ParamMgrTest, IntegerAccessByKind)
 {
     TParamMgr mgr(true);
     mgr.Add(std::make_unique<Tracked>(1, 10));
-    auto *list = mgr.Add(std::make_unique<TListParameter>(2, "Mode", std::initializer_list<std::string>{"A", "B"},
-                                                          0, 4, 0));
+    auto *list = mgr.Add(
+        std::make_unique<TListParameter>(2, "Mode", std::initializer_list<std::string>{"A", "B"}, 0, 4, 0));
     list->SetItemValue(1, -7);
     mgr.Add(std::make_unique<TBoolParameter>(3, "Flag", 1, 1, 0));
     mgr.Add(std::make_unique<TStringParameter>(4, "Name", "x", 4, 0));
