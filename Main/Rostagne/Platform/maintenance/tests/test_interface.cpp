@@ -277,7 +277,7 @@ TEST_F(YarrowdTest, FlashProgrammerCommandLine)
 
     ASSERT_EQ(SuWriteSformat2FlashWithNiosProgrammer(6, 1, srec.c_str()), 0);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].program, path("prog/nios2-flash-programmer"));
+    EXPECT_EQ(calls[0].program, path("prog/nios2-flash-programmer.exe"));
     const std::string tmp = calls[0].args.at(3);
     EXPECT_EQ(calls[0].args, (std::vector<std::string>{"--base=0x18000000", "--debug", "--cable=USB-Blaster [USB-0]",
                                                        tmp, "-g"}));
@@ -297,7 +297,7 @@ TEST_F(YarrowdTest, FlashProgrammerCommandLine)
     EXPECT_EQ(calls[0].args[0], "--base=0x10000000");
     EXPECT_NE(tmpText.find("\nS32506000000"), std::string::npos);
 
-    exitCodes["nios2-flash-programmer"] = 1;
+    exitCodes["nios2-flash-programmer.exe"] = 1;
     EXPECT_EQ(SuWriteBinary2FlashWithNiosProgrammer(1, 0, bin.c_str()), SU_ERR_PROGRAM);
     EXPECT_EQ(SuWriteBinary2FlashWithNiosProgrammer(9, 0, bin.c_str()), SU_ERR_ARGUMENT);
     EXPECT_EQ(SuWriteSformat2FlashWithNiosProgrammer(2, 0, path("none.flash").c_str()), SU_ERR_SRECORD);

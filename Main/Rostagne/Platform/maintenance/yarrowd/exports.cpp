@@ -136,7 +136,7 @@ int32_t programmerRun(const Slot &slot, int32_t go, const std::vector<uint8_t> &
     std::vector<std::string> args = {base, "--debug", "--cable=USB-Blaster [USB-0]", tmp};
     if (go != 0)
         args.emplace_back("-g");
-    int code = runProgram("nios2-flash-programmer", args);
+    int code = runProgram("nios2-flash-programmer.exe", args);
     std::error_code ec;
     fs::remove(tmp, ec);
     return code == 0 ? 0 : SU_ERR_PROGRAM;
