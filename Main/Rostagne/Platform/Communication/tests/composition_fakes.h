@@ -47,14 +47,14 @@ struct FakeWorld {
     int disconnects = 0;
     int usbCloses = 0;
 
-    static std::string Key(const CmEndpoint &e) { return e.address + ":" + std::to_string(e.port); }
-    FakeScript &At(const CmEndpoint &e) { return scripts[Key(e)]; }
+    static std::string Key(const CmLinkEndpoint &e) { return e.address + ":" + std::to_string(e.port); }
+    FakeScript &At(const CmLinkEndpoint &e) { return scripts[Key(e)]; }
 };
 
-class FakeLink : public CQvCmLink {
+class FakeLink : public CQvCmOwnedLink {
 public:
-    FakeLink(FakeWorld &world, QVUNITINF *unit, uint32_t id, const CmEndpoint &e)
-        : CQvCmLink(unit, id, e.address, e.port), m_world(world), m_script(world.At(e))
+    FakeLink(FakeWorld &world, QVUNITINF *unit, uint32_t id, const CmLinkEndpoint &e)
+              : CQvCmOwnedLink(unit, id, e.address, e.port), m_world(world), m_script(world.At(e))
     {
         ++m_world.alive;
     }
@@ -94,7 +94,7 @@ public:
         return list;
     }
     void ForceKeepAlive() override { ++m_world.forcedKeepAlives; }
-    void KeepAliveTick() override { m_ticks += m_logicInfo.dwLogicID; }
+    void KeepAliveTick() override { m_ticks += LogicInfo().dwLogicID; }
 
 private:
     FakeWorld &m_world;
@@ -127,7 +127,7 @@ inline CmCompositionEnvironment FakeEnvironment(FakeWorld &world, const TempProg
 {
     CmCompositionEnvironment env;
     env.makeLink = [&world](CmLinkKind, QVUNITINF *unit, uint32_t id,
-                            const CmEndpoint &e) -> std::unique_ptr<CQvCmLink> {
+                            const CmLinkEndpoint &e) -> std::unique_ptr<CQvCmLink> {
         const std::string key = FakeWorld::Key(e);
         for (const std::string &r : world.refused)
             if (r == key)

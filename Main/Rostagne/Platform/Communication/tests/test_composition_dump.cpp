@@ -59,7 +59,7 @@ TEST(CompositionDump, OnlyUnitOneWithOneSlot)
     root.aUnitInfo[0] = &unit.m_info;
     FakeWorld world;
     FakeLink link(world, &unit.m_info, 1, {"127.0.0.1", 60030});
-    unit.m_info.aSlotLogicInfo[0] = &link.m_logicInfo;
+    unit.m_info.aSlotLogicInfo[0] = &link.LogicInfo();
     QVMODULEINFO m = Module(1, 0, 1, "AB-1234");
     std::memcpy(m.szSerialNumber, "0123456789X", 11);  // no terminator: printed up to its size
     m.aHardwareVersion[2] = 0xFE;
@@ -70,10 +70,10 @@ TEST(CompositionDump, OnlyUnitOneWithOneSlot)
     m.aOptionInfo[9].aFPGAInfo[3].nFPGANumber = 5;
     m.aDipSW[2] = 0xBEEF;
     m.ulIPAddress = 0xC0A80146;
-    CQvCmSlot slot(1, &link.m_logicInfo, &m);
+    CQvCmSlot slot(1, &link.LogicInfo(), &m);
     unit.m_info.aSlotInfo[0] = &slot.m_info;
-    link.m_logicInfo.aSlotInfo[0] = &slot.m_info;
-    link.m_logicInfo.nSlotCount = 1;
+    link.LogicInfo().aSlotInfo[0] = &slot.m_info;
+    link.LogicInfo().nSlotCount = 1;
     CQvCmChannel channel(1, &slot.m_info, nullptr);
     slot.m_info.aChannelInfo[0] = &channel.m_info;
 
@@ -93,7 +93,7 @@ TEST(CompositionDump, OnlyUnitOneWithOneSlot)
                            "        [0]               : 0x00000000 (0)",
                            "        [1]               : 0x00000000 (0)", "    aLogicBoardLogicInfo"}),
               0);
-    EXPECT_GE(Find(lines, {"    aSlotLogicInfo", "        [ 0]               : " + Hex(&link.m_logicInfo),
+    EXPECT_GE(Find(lines, {"    aSlotLogicInfo", "        [ 0]               : " + Hex(&link.LogicInfo()),
                            "        [ 1]               : 0x00000000 (0)"}),
               0);
     EXPECT_GE(Find(lines, {"        [15]               : 0x00000000 (0)", "    nSlotCount            : 0x00000010 (16)",

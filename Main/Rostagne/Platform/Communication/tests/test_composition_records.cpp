@@ -16,15 +16,15 @@ TEST(CompositionNodes, NewNodesStartWithTheirHandlesAndLinks)
 
     FakeWorld world;
     FakeLink link(world, &unit.m_info, 3, {"127.0.0.1", 60031});
-    EXPECT_EQ(link.m_logicInfo.dwLogicID, 3u);
-    EXPECT_EQ(link.m_logicInfo.hConnection, reinterpret_cast<HQVCONNECTION>(&link));
-    EXPECT_EQ(link.m_logicInfo.lpUnitInfo, &unit.m_info);
+    EXPECT_EQ(link.LogicInfo().dwLogicID, 3u);
+    EXPECT_EQ(link.LogicInfo().hConnection, reinterpret_cast<HQVCONNECTION>(&link));
+    EXPECT_EQ(link.LogicInfo().lpUnitInfo, &unit.m_info);
 
     QVMODULEINFO m = Module(4, 0, 2, "X");
-    CQvCmSlot slot(4, &link.m_logicInfo, &m);
+    CQvCmSlot slot(4, &link.LogicInfo(), &m);
     EXPECT_EQ(slot.m_info.hSlot, reinterpret_cast<HQVSLOT>(&slot));
     EXPECT_EQ(slot.m_info.lpUnitInfo, &unit.m_info);
-    EXPECT_EQ(slot.m_info.lpLogicInfo, &link.m_logicInfo);
+    EXPECT_EQ(slot.m_info.lpLogicInfo, &link.LogicInfo());
     EXPECT_EQ(slot.m_info.nChannelCount, 2);
     EXPECT_EQ(slot.m_info.lpModuleInfo, &m);
 
@@ -59,14 +59,14 @@ TEST(CompositionAddressPlan, HostAddressDecidesThePlan)
 TEST(CompositionAddressPlan, EndpointsOfBothPlans)
 {
     const CQvCmAddressPlan real(true), local(false);
-    EXPECT_EQ(real.OwnController(), (CmEndpoint{"169.254.1.2", 63802}));
-    EXPECT_EQ(real.UnitEntry(1), (CmEndpoint{"169.254.0.1", 63802}));
-    EXPECT_EQ(real.UnitEntry(16), (CmEndpoint{"169.254.0.16", 63802}));
-    EXPECT_EQ(real.Extension(), (CmEndpoint{"192.168.1.70", 63802}));
-    EXPECT_EQ(local.OwnController(), (CmEndpoint{"127.0.0.1", 60030}));
-    EXPECT_EQ(local.UnitEntry(1), (CmEndpoint{"127.0.0.1", 60030}));
-    EXPECT_EQ(local.UnitEntry(16), (CmEndpoint{"127.0.0.1", 60045}));
-    EXPECT_EQ(local.Extension(), (CmEndpoint{"127.0.0.1", 60070}));
+    EXPECT_EQ(real.OwnController(), (CmLinkEndpoint{"169.254.1.2", 63802}));
+    EXPECT_EQ(real.UnitEntry(1), (CmLinkEndpoint{"169.254.0.1", 63802}));
+    EXPECT_EQ(real.UnitEntry(16), (CmLinkEndpoint{"169.254.0.16", 63802}));
+    EXPECT_EQ(real.Extension(), (CmLinkEndpoint{"192.168.1.70", 63802}));
+    EXPECT_EQ(local.OwnController(), (CmLinkEndpoint{"127.0.0.1", 60030}));
+    EXPECT_EQ(local.UnitEntry(1), (CmLinkEndpoint{"127.0.0.1", 60030}));
+    EXPECT_EQ(local.UnitEntry(16), (CmLinkEndpoint{"127.0.0.1", 60045}));
+    EXPECT_EQ(local.Extension(), (CmLinkEndpoint{"127.0.0.1", 60070}));
 }
 
 TEST(CompositionSelection, SelUnitFirstLine)

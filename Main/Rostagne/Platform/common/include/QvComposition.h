@@ -39,19 +39,19 @@ enum {
     QV_SLOT_BOARD_ALT = 66155  /* the same, as some boards report it */
 };
 
-typedef struct _tagQVFPGAINFO {
+typedef struct QVFPGAINFO {
     uint16_t nFPGANumber;
     uint8_t aFPGAVersion[3];
     int32_t lCustomizeHistory;
 } QVFPGAINFO, *LPQVFPGAINFO;
 
-typedef struct _tagQVOPTIONINFO {
+typedef struct QVOPTIONINFO {
     uint16_t nOptionNumber;
     uint8_t aHardwareVersion[3];
     QVFPGAINFO aFPGAInfo[QV_OPTION_FPGA_COUNT];
 } QVOPTIONINFO, *LPQVOPTIONINFO;
 
-typedef struct _tagQVMODULEINFO {
+typedef struct QVMODULEINFO {
     int32_t lSlotNumber;
     int32_t lChannelNumber;
     int32_t lChannelCount;
@@ -68,42 +68,42 @@ typedef struct _tagQVMODULEINFO {
     uint32_t ulIPAddress;
 } QVMODULEINFO, *LPQVMODULEINFO;
 
-struct _tagQVCOMPOSITEINFO;
-struct _tagQVUNITINF;
-struct _tagQVLOGICINFO;
-struct _tagQVSLOTINFO;
-struct _tagQVCHANNELINFO;
+struct QVCOMPOSITEINFO;
+struct QVUNITINF;
+struct QVLOGICINFO;
+struct QVSLOTINFO;
+struct QVCHANNELINFO;
 
-typedef struct _tagQVCHANNELINFO {
+typedef struct QVCHANNELINFO {
     uint32_t dwChannelID;
     HQVCHANNEL hChannel;
-    struct _tagQVSLOTINFO *lpSlotInfo;
+    struct QVSLOTINFO *lpSlotInfo;
     QVMODULEINFO *lpModuleInfo;
 } QVCHANNELINFO, *LPQVCHANNELINFO;
 
-typedef struct _tagQVSLOTINFO {
+typedef struct QVSLOTINFO {
     uint32_t dwSlotID;
     HQVSLOT hSlot;
-    struct _tagQVUNITINF *lpUnitInfo;
-    struct _tagQVLOGICINFO *lpLogicInfo;
+    struct QVUNITINF *lpUnitInfo;
+    struct QVLOGICINFO *lpLogicInfo;
     int32_t nChannelCount;
     QVCHANNELINFO *aChannelInfo[QV_SLOT_CHANNEL_COUNT];
     QVMODULEINFO *lpModuleInfo;
 } QVSLOTINFO, *LPQVSLOTINFO;
 
-typedef struct _tagQVLOGICINFO {
+typedef struct QVLOGICINFO {
     uint32_t dwLogicID;
     HQVCONNECTION hConnection;
-    struct _tagQVUNITINF *lpUnitInfo;
+    struct QVUNITINF *lpUnitInfo;
     int32_t nSlotCount;
     QVSLOTINFO *aSlotInfo[QV_LOGIC_SLOT_COUNT];
     QVMODULEINFO *lpModuleInfo;
 } QVLOGICINFO, *LPQVLOGICINFO;
 
-typedef struct _tagQVUNITINF {
+typedef struct QVUNITINF {
     uint32_t dwUnitID;
     HQVUNIT hUnit;
-    struct _tagQVCOMPOSITEINFO *lpCompositInfo;
+    struct QVCOMPOSITEINFO *lpCompositInfo;
     HQVCONNECTION hMainFrameConnection;
     QVLOGICINFO *aSubCPULogicInfo[QV_UNIT_SUBCPU_COUNT];
     QVLOGICINFO *aLogicBoardLogicInfo[QV_UNIT_LOGICBOARD_COUNT];
@@ -113,7 +113,7 @@ typedef struct _tagQVUNITINF {
     QVMODULEINFO *lpModuleInfo;
 } QVUNITINF, *LPQVUNITINF;
 
-typedef struct _tagQVCOMPOSITEINFO {
+typedef struct QVCOMPOSITEINFO {
     int32_t nUnitCount;
     QVUNITINF *aUnitInfo[QV_COMPOSITE_UNIT_COUNT];
 } QVCOMPOSITEINFO, *LPQVCOMPOSITEINFO;

@@ -17,7 +17,7 @@ constexpr int kPingEventExists = 1102;
 CQvCmComposition::CQvCmComposition(CmCompositionEnvironment environment) : m_env(std::move(environment))
 {
     if (!m_env.addresses)
-        m_env.addresses = SystemAddressProvider();
+        m_env.addresses = SystemHostAddresses();
     if (!m_env.filterMode)
         m_env.filterMode = [] { return 1; };
     if (!m_env.sleep)
@@ -109,9 +109,9 @@ CQvCmLink *CQvCmComposition::FindConnection(const void *handle)
 {
     if (handle == nullptr)
         return nullptr;
-    auto *link = static_cast<CQvCmLink *>(const_cast<void *>(handle));
     std::lock_guard lock(m_connectionLock);
-    return m_connections.count(link) != 0 ? link : nullptr;
+    const auto it = m_connections.find(handle);
+    return it != m_connections.end() ? it->second : nullptr;
 }
 
 CQvCmLink *CQvCmComposition::FindConnectionOfSlot(const void *handle)
@@ -124,10 +124,10 @@ QVLOGICINFO *CQvCmComposition::FindLogicInfo(const void *handle)
 {
     if (CQvCmSlot *slot = FindSlot(handle)) {
         CQvCmLink *link = LinkOf(slot->m_info.lpLogicInfo);
-        return link != nullptr ? &link->m_logicInfo : nullptr;
+        return link != nullptr ? &link->LogicInfo() : nullptr;
     }
     CQvCmLink *link = FindConnection(handle);
-    return link != nullptr ? &link->m_logicInfo : nullptr;
+    return link != nullptr ? &link->LogicInfo() : nullptr;
 }
 
 CQvCmLink *CQvCmComposition::SubCPUConnectionOfUnit1()
@@ -193,7 +193,7 @@ CQvCmUnit *CQvCmComposition::AddUnit(uint32_t number)
 }
 
 CQvCmLink *CQvCmComposition::AddLink(CmLinkKind kind, CQvCmUnit &unit, uint32_t logicId,
-                                     const CmEndpoint &endpoint)
+                                     const CmLinkEndpoint &endpoint)
 {
     if (!m_env.makeLink || logicId < 1 || logicId > QV_UNIT_LOGIC_COUNT)
         return nullptr;
@@ -201,10 +201,10 @@ CQvCmLink *CQvCmComposition::AddLink(CmLinkKind kind, CQvCmUnit &unit, uint32_t 
     if (!made)
         return nullptr;
     CQvCmLink *link = made.release();
-    unit.m_info.aSlotLogicInfo[logicId - 1] = &link->m_logicInfo;
+    unit.m_info.aSlotLogicInfo[logicId - 1] = &link->LogicInfo();
     {
         std::lock_guard lock(m_connectionLock);
-        m_connections.insert(link);
+        m_connections.emplace(link->Handle(), link);
     }
     if (link->CreatePingEvent() == kPingEventExists) {
         DropLink(link);
@@ -217,11 +217,11 @@ void CQvCmComposition::DropLink(CQvCmLink *link)
 {
     link->CloseAll();
     // The link's records go with it: nothing may keep pointing into them.
-    RemoveSlotsOf(&link->m_logicInfo);
-    if (CQvCmUnit *unit = UnitOf(link->m_logicInfo.lpUnitInfo)) {
+    RemoveSlotsOf(&link->LogicInfo());
+    if (CQvCmUnit *unit = UnitOf(link->LogicInfo().lpUnitInfo)) {
         QVUNITINF &u = unit->m_info;
-        const uint32_t id = link->m_logicInfo.dwLogicID;
-        if (id >= 1 && id <= QV_UNIT_LOGIC_COUNT && u.aSlotLogicInfo[id - 1] == &link->m_logicInfo)
+        const uint32_t id = link->LogicInfo().dwLogicID;
+        if (id >= 1 && id <= QV_UNIT_LOGIC_COUNT && u.aSlotLogicInfo[id - 1] == &link->LogicInfo())
             u.aSlotLogicInfo[id - 1] = nullptr;
         if (u.hMainFrameConnection == link->Handle()) {
             u.hMainFrameConnection = nullptr;
@@ -230,7 +230,7 @@ void CQvCmComposition::DropLink(CQvCmLink *link)
     }
     {
         std::lock_guard lock(m_connectionLock);
-        m_connections.erase(link);
+        m_connections.erase(link->Handle());
     }
     delete link;
 }
@@ -280,11 +280,11 @@ void CQvCmComposition::RemoveUnit(CQvCmUnit *unit)
 
 void CQvCmComposition::BuildSlots(CQvCmLink &link)
 {
-    CQvCmUnit *unit = UnitOf(link.m_logicInfo.lpUnitInfo);
+    CQvCmUnit *unit = UnitOf(link.LogicInfo().lpUnitInfo);
     if (unit == nullptr)
         return;
     QVUNITINF &u = unit->m_info;
-    QVLOGICINFO &logic = link.m_logicInfo;
+    QVLOGICINFO &logic = link.LogicInfo();
     const std::vector<QVMODULEINFO *> records = link.ListModuleInfo();
 
     for (QVMODULEINFO *r : records)
@@ -332,7 +332,10 @@ void CQvCmComposition::ApplyDoubleWidthRule(CQvCmUnit &unit)
 std::vector<CQvCmLink *> CQvCmComposition::LinkSnapshot()
 {
     std::lock_guard lock(m_connectionLock);
-    return {m_connections.begin(), m_connections.end()};
+    std::vector<CQvCmLink *> links;
+    for (const auto &entry : m_connections)
+        links.push_back(entry.second);
+    return links;
 }
 
 void CQvCmComposition::ForceKeepAliveAll()
@@ -344,8 +347,8 @@ void CQvCmComposition::ForceKeepAliveAll()
 void CQvCmComposition::ForEachConnection(const std::function<void(CQvCmLink &)> &fn)
 {
     std::lock_guard lock(m_connectionLock);
-    for (CQvCmLink *link : m_connections)
-        fn(*link);
+    for (const auto &entry : m_connections)
+        fn(*entry.second);
 }
 
 bool CQvCmComposition::AbortsBuild(const CQvCmLink &link) const
@@ -490,7 +493,7 @@ int CQvCmComposition::DisconnectUnit(const void *handle)
         return QV_CM_UNKNOWN_HANDLE;
     std::vector<CQvCmLink *> links;
     for (CQvCmLink *link : LinkSnapshot())
-        if (link->m_logicInfo.lpUnitInfo == &unit->m_info)
+        if (link->LogicInfo().lpUnitInfo == &unit->m_info)
             links.push_back(link);
     for (CQvCmLink *link : links)
         link->Disconnect(0);
@@ -521,7 +524,7 @@ int CQvCmComposition::ReconnectConnection(const void *handle)
     CQvCmLink *link = FindConnection(handle);
     if (link == nullptr)
         return QV_CM_UNKNOWN_HANDLE;
-    QVLOGICINFO &logic = link->m_logicInfo;
+    QVLOGICINFO &logic = link->LogicInfo();
     RemoveSlotsOf(&logic);
     logic.nSlotCount = 0;
     std::fill(std::begin(logic.aSlotInfo), std::end(logic.aSlotInfo), nullptr);

@@ -35,12 +35,12 @@ CQvCmChannel::CQvCmChannel(uint32_t number, QVSLOTINFO *slot, QVMODULEINFO *modu
 
 CQvCmChannel::~CQvCmChannel() = default;
 
-CQvCmLink::CQvCmLink(QVUNITINF *unit, uint32_t logicId, std::string address, uint16_t port)
-    : m_address(std::move(address)), m_port(port)
+CQvCmLink::~CQvCmLink() = default;
+
+CQvCmOwnedLink::CQvCmOwnedLink(QVUNITINF *unit, uint32_t logicId, std::string address, uint16_t port)
+    : CQvCmLink(std::move(address), port)
 {
     m_logicInfo.dwLogicID = logicId;
-    m_logicInfo.hConnection = Handle();
+    m_logicInfo.hConnection = reinterpret_cast<HQVCONNECTION>(this);
     m_logicInfo.lpUnitInfo = unit;
 }
-
-CQvCmLink::~CQvCmLink() = default;

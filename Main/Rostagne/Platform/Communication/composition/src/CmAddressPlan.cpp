@@ -4,7 +4,7 @@
 
 #include "port/tcp_client.h"
 
-CmAddressProvider SystemAddressProvider()
+CmHostAddressProvider SystemHostAddresses()
 {
     return [] { return port::localIpv4Addresses(); };
 }
@@ -28,7 +28,7 @@ bool IsLinkLocalHostAddress(std::string_view dotted)
     return p == end && parts[0] == 169 && parts[1] == 254 && parts[2] == 1;
 }
 
-CQvCmAddressPlan CQvCmAddressPlan::Choose(const CmAddressProvider &addresses)
+CQvCmAddressPlan CQvCmAddressPlan::Choose(const CmHostAddressProvider &addresses)
 {
     if (addresses) {
         for (const std::string &a : addresses())
@@ -38,19 +38,19 @@ CQvCmAddressPlan CQvCmAddressPlan::Choose(const CmAddressProvider &addresses)
     return CQvCmAddressPlan(false);
 }
 
-CmEndpoint CQvCmAddressPlan::OwnController() const
+CmLinkEndpoint CQvCmAddressPlan::OwnController() const
 {
-    return m_linkLocal ? CmEndpoint{"169.254.1.2", kUnitPort} : CmEndpoint{"127.0.0.1", kLocalOwnPort};
+    return m_linkLocal ? CmLinkEndpoint{"169.254.1.2", kUnitPort} : CmLinkEndpoint{"127.0.0.1", kLocalOwnPort};
 }
 
-CmEndpoint CQvCmAddressPlan::UnitEntry(int n) const
+CmLinkEndpoint CQvCmAddressPlan::UnitEntry(int n) const
 {
     if (m_linkLocal)
-        return CmEndpoint{"169.254.0." + std::to_string(n), kUnitPort};
-    return CmEndpoint{"127.0.0.1", static_cast<uint16_t>(kLocalUnitBase + n)};
+        return CmLinkEndpoint{"169.254.0." + std::to_string(n), kUnitPort};
+    return CmLinkEndpoint{"127.0.0.1", static_cast<uint16_t>(kLocalUnitBase + n)};
 }
 
-CmEndpoint CQvCmAddressPlan::Extension() const
+CmLinkEndpoint CQvCmAddressPlan::Extension() const
 {
-    return m_linkLocal ? CmEndpoint{"192.168.1.70", kUnitPort} : CmEndpoint{"127.0.0.1", kLocalExtensionPort};
+    return m_linkLocal ? CmLinkEndpoint{"192.168.1.70", kUnitPort} : CmLinkEndpoint{"127.0.0.1", kLocalExtensionPort};
 }

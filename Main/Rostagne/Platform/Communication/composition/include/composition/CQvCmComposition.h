@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,12 +33,12 @@ enum class CmLinkKind { Unit, Extension };
 
 // Makes the connection object for an address; null when it cannot be made.
 using CmLinkFactory = std::function<std::unique_ptr<CQvCmLink>(CmLinkKind kind, QVUNITINF *unit, uint32_t logicId,
-                                                                 const CmEndpoint &endpoint)>;
+                                                                 const CmLinkEndpoint &endpoint)>;
 
 struct CmCompositionEnvironment {
     CmLinkFactory makeLink;
     // The PC's addresses (address plan); default: the system's.
-    CmAddressProvider addresses;
+    CmHostAddressProvider addresses;
     // The unit-filter mode at the time of the build; default: 1.
     std::function<int()> filterMode;
     // Folder holding Selector.ini and SysFile\; empty: the program folder.
@@ -110,7 +111,7 @@ private:
     CQvCmSlot *SlotOf(QVSLOTINFO *info);
     CQvCmLink *LinkOf(const QVLOGICINFO *info);
     CQvCmUnit *AddUnit(uint32_t number);
-    CQvCmLink *AddLink(CmLinkKind kind, CQvCmUnit &unit, uint32_t logicId, const CmEndpoint &endpoint);
+    CQvCmLink *AddLink(CmLinkKind kind, CQvCmUnit &unit, uint32_t logicId, const CmLinkEndpoint &endpoint);
     void DropLink(CQvCmLink *link);
     void RemoveSlot(CQvCmSlot *slot);
     void RemoveSlotsOf(const QVLOGICINFO *logic);
@@ -126,7 +127,7 @@ private:
     std::set<CQvCmUnit *> m_units;
     std::set<CQvCmSlot *> m_slots;
     std::set<CQvCmChannel *> m_channels;
-    std::set<CQvCmLink *> m_connections;
+    std::map<const void *, CQvCmLink *> m_connections;  // by handle
     std::mutex m_connectionLock;  // guards m_connections against the keep-alive walk
     CQvCmAddressPlan m_plan;
     int m_filterMode = 1;         // of the running build

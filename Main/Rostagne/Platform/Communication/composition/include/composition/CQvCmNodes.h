@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QvComposition.h"
@@ -55,17 +56,20 @@ public:
 };
 
 // What the composition needs of a unit connection. The unit-link connection
-// classes implement it (an adapter over the session layer); tests give fakes.
-// Results are those of the connection: 1 success, 0 failure, except where
-// noted.
+// classes are reached through an adapter; tests give fakes. The connection's
+// QVLOGICINFO is the connection object's own (LogicInfo()), and its
+// hConnection is the handle callers see, so that the connection and the
+// composition name it alike. Results are those of the connection: 1 success,
+// 0 failure, except where noted.
 class CQvCmLink {
 public:
-    CQvCmLink(QVUNITINF *unit, uint32_t logicId, std::string address, uint16_t port);
+    CQvCmLink(std::string address, uint16_t port) : m_address(std::move(address)), m_port(port) {}
     virtual ~CQvCmLink();
     CQvCmLink(const CQvCmLink &) = delete;
     CQvCmLink &operator=(const CQvCmLink &) = delete;
 
-    HQVCONNECTION Handle() { return reinterpret_cast<HQVCONNECTION>(this); }
+    virtual QVLOGICINFO &LogicInfo() = 0;
+    HQVCONNECTION Handle() { return LogicInfo().hConnection; }
     const std::string &Address() const { return m_address; }
     uint16_t Port() const { return m_port; }
 
@@ -90,9 +94,17 @@ public:
     // One tick of the once-a-second keep-alive timer.
     virtual void KeepAliveTick() {}
 
-    QVLOGICINFO m_logicInfo{};
-
 private:
     std::string m_address;
     uint16_t m_port;
+};
+
+// A link that carries its own QVLOGICINFO, its handle being its own address.
+class CQvCmOwnedLink : public CQvCmLink {
+public:
+    CQvCmOwnedLink(QVUNITINF *unit, uint32_t logicId, std::string address, uint16_t port);
+    QVLOGICINFO &LogicInfo() override { return m_logicInfo; }
+
+private:
+    QVLOGICINFO m_logicInfo{};
 };

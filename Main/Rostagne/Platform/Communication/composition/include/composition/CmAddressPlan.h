@@ -9,17 +9,17 @@
 #include <string_view>
 #include <vector>
 
-struct CmEndpoint {
+struct CmLinkEndpoint {
     std::string address;
     uint16_t port = 0;
-    bool operator==(const CmEndpoint &) const = default;
+    bool operator==(const CmLinkEndpoint &) const = default;
 };
 
 // The PC's own IPv4 addresses, dotted. Tests inject their own list.
-using CmAddressProvider = std::function<std::vector<std::string>()>;
+using CmHostAddressProvider = std::function<std::vector<std::string>()>;
 
 // The addresses of the PC's interfaces.
-CmAddressProvider SystemAddressProvider();
+CmHostAddressProvider SystemHostAddresses();
 
 // True for a dotted address in 169.254.1.0/24.
 bool IsLinkLocalHostAddress(std::string_view dotted);
@@ -33,15 +33,15 @@ public:
 
     explicit CQvCmAddressPlan(bool linkLocalHost = false) : m_linkLocal(linkLocalHost) {}
     // The real plan when any of the PC's addresses lies in 169.254.1.0/24.
-    static CQvCmAddressPlan Choose(const CmAddressProvider &addresses);
+    static CQvCmAddressPlan Choose(const CmHostAddressProvider &addresses);
 
     bool IsLinkLocalHost() const { return m_linkLocal; }
     // Connection 1 of unit 1: the controller of the unit the PC sits in.
-    CmEndpoint OwnController() const;
+    CmLinkEndpoint OwnController() const;
     // Unit table entry n (1 to 16).
-    CmEndpoint UnitEntry(int n) const;
+    CmLinkEndpoint UnitEntry(int n) const;
     // The extension connection of unit 2.
-    CmEndpoint Extension() const;
+    CmLinkEndpoint Extension() const;
 
 private:
     bool m_linkLocal;
