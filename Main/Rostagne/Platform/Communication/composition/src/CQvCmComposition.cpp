@@ -360,6 +360,10 @@ bool CQvCmComposition::AbortsBuild(const CQvCmLink &link) const
 
 int CQvCmComposition::Build()
 {
+    // The caller takes the previous composition down; never build over one.
+    if (!m_units.empty() || !m_slots.empty() || !m_channels.empty() || ConnectionCount() != 0)
+        TearDown();
+
     // 1. Own unit and selection.
     m_filterMode = m_env.filterMode();
     m_selection = CmUnitSelection{};
