@@ -2,6 +2,7 @@
 
 #include "port/tcp_client.h"
 
+#include <chrono>
 #include <list>
 
 namespace emulator
@@ -58,7 +59,10 @@ bool Server::start(const std::string &address, uint16_t port, HandlerFactory fac
     acceptThread_ = std::thread([this, impl] {
         while (!impl->stopping.load()) {
             port::TcpClient client;
-            if (impl->acceptor.accept(client, 50) != port::NetResult::Ok)
+            port::NetResult r = impl->acceptor.accept(client, 50);
+            if (r == port::NetResult::Error)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10)); // no busy loop on a failing socket
+            if (r != port::NetResult::Ok)
                 continue;
             ++accepted_;
             std::lock_guard<std::mutex> lock(impl->mutex);
