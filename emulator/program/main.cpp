@@ -15,11 +15,15 @@
 #include <string>
 #include <thread>
 
-namespace {
+namespace
+{
 
 std::atomic<bool> g_stop{false};
 
-void onSignal(int) { g_stop.store(true); }
+void onSignal(int)
+{
+    g_stop.store(true);
+}
 
 bool parseFault(const std::string &text, emulator::Fault &fault)
 {
@@ -73,7 +77,10 @@ int main(int argc, char **argv)
             }
             unit.injectFault(f);
         } else {
-            std::fprintf(stderr, "usage: %s [--maintenance-port N] [--fault CMD:KIND]... [--seconds S] [--port-file PATH]\n", argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [--maintenance-port N] [--fault CMD:KIND]... [--seconds S] [--port-file PATH]\n",
+                argv[0]);
             return 2;
         }
     }
@@ -107,8 +114,8 @@ int main(int argc, char **argv)
         auto log = unit.requests();
         for (; printed < log.size(); ++printed) {
             const auto &h = log[printed].header;
-            std::printf("request: command %u selector %u a 0x%08X b 0x%08X length %u\n", h.command, h.selector, h.a,
-                        h.b, h.length);
+            std::printf("request: command %u selector %u a 0x%08X b 0x%08X length %u\n", h.command,
+                        h.selector, h.a, h.b, h.length);
         }
         std::fflush(stdout);
         if (seconds > 0 && std::chrono::steady_clock::now() - start > std::chrono::seconds(seconds))

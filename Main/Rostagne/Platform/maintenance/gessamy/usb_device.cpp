@@ -6,20 +6,23 @@
 #include <thread>
 #include <vector>
 
-namespace gessamy {
+namespace gessamy
+{
 
-namespace {
+namespace
+{
 
 int64_t nowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 uint32_t le32(const uint8_t *p)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 // Reports an event-reading loop drops at most in dummy mode, where no time
@@ -59,9 +62,12 @@ int UsbDevice::sendReport(const Report &r)
     if (left <= 0)
         return UC_ERR_TIMEOUT;
     switch (handle_->write(r.data(), r.size(), left)) {
-    case HidIo::Ok: return 0;
-    case HidIo::Timeout: return UC_ERR_TIMEOUT;
-    default: return UC_ERR_IO;
+    case HidIo::Ok:
+        return 0;
+    case HidIo::Timeout:
+        return UC_ERR_TIMEOUT;
+    default:
+        return UC_ERR_IO;
     }
 }
 
@@ -70,7 +76,7 @@ int UsbDevice::receiveReport(Report &r, bool &crcOk)
     crcOk = true;
     if (settings_.dummy) {
         r = lastCommand_ >= 0x50 && lastCommand_ <= 0x5F ? settings_.dummy->nextEvent()
-                                                          : settings_.dummy->next(lastCommand_);
+                                                         : settings_.dummy->next(lastCommand_);
         return 0;
     }
     if (!handle_)
@@ -80,15 +86,19 @@ int UsbDevice::receiveReport(Report &r, bool &crcOk)
         return UC_ERR_TIMEOUT;
     r.fill(0);
     switch (handle_->read(r.data(), r.size(), left)) {
-    case HidIo::Ok: break;
-    case HidIo::Timeout: return UC_ERR_TIMEOUT;
-    default: return UC_ERR_IO;
+    case HidIo::Ok:
+        break;
+    case HidIo::Timeout:
+        return UC_ERR_TIMEOUT;
+    default:
+        return UC_ERR_IO;
     }
     crcOk = crcMatches(r, settings_.order, crc_);
     return 0;
 }
 
-int UsbDevice::exchange(uint8_t command, const uint8_t *payload, std::size_t length, Answer &answer, Report &storage)
+int UsbDevice::exchange(uint8_t command, const uint8_t *payload, std::size_t length, Answer &answer,
+                        Report &storage)
 {
     Report request;
     if (!buildRequest(request, command, payload, length, settings_.order, crc_))
@@ -243,7 +253,10 @@ int UsbDevice::blockWrite(uint8_t area, int address, const uint8_t *data, int le
     return rc;
 }
 
-int UsbDevice::writeRomData(int address, const uint8_t *data, int length) { return blockWrite(1, address, data, length); }
+int UsbDevice::writeRomData(int address, const uint8_t *data, int length)
+{
+    return blockWrite(1, address, data, length);
+}
 
 int UsbDevice::download(int address, const uint8_t *data, int length)
 {
@@ -322,7 +335,7 @@ int UsbDevice::changeActiveState(int state)
     Report request;
     const uint8_t p = static_cast<uint8_t>(state);
     buildRequest(request, 0x30, &p, 1, settings_.order, crc_);
-    (void)sendReport(request);  // a lost request shows as the time-out below
+    (void)sendReport(request); // a lost request shows as the time-out below
     for (int dropped = 0;; ++dropped) {
         if (settings_.dummy && dropped >= kDummyDropLimit)
             return UC_ERR_STATE_TIMEOUT;
@@ -334,7 +347,7 @@ int UsbDevice::changeActiveState(int state)
         if (rc != 0)
             return rc;
         if (r[1] != 0x30)
-            continue;  // encoder events and the like
+            continue; // encoder events and the like
         if (!crcOk)
             return UC_ERR_CRC_OR_BUSY;
         Answer a = parseAnswer(r, settings_.order);
@@ -351,7 +364,7 @@ int UsbDevice::readEncoder(int &kind, int &enterEdge, int &value)
     if (!connected())
         return UC_ERR_NOT_CONNECTED;
     startCommand(kEncoderTimeoutMs);
-    lastCommand_ = 0x5F;  // dummy mode: the event list
+    lastCommand_ = 0x5F; // dummy mode: the event list
     Report r;
     bool crcOk = false;
     int rc = receiveReport(r, crcOk);
