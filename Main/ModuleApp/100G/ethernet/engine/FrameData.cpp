@@ -351,19 +351,19 @@ void TFrameData::ReadBits(TBitStream &stream)
         f->Def->ReadBits(stream, f->Value);
 }
 
-void TFrameData::SaveToStream(TStream &stream)
+void TFrameData::SaveToStream(framework::TStream &stream)
 {
     TBitStream bits(stream, bsWrite);
     WriteBits(bits);
 }
 
-void TFrameData::LoadFromStream(TStream &stream)
+void TFrameData::LoadFromStream(framework::TStream &stream)
 {
     TBitStream bits(stream, bsRead);
     ReadBits(bits);
 }
 
-void TFrameData::DumpHeader(TStream &stream, std::string_view header_id)
+void TFrameData::DumpHeader(framework::TStream &stream, std::string_view header_id)
 {
     EnsureUpdated(true);
     if (!FFormatDef || !FFormatDef->FindHeader(header_id))
