@@ -554,10 +554,11 @@ std::vector<uint8_t> UnitLinkUnit::reply(uint32_t command, const uint8_t *frame,
             large = LargeState{};
             large.reading = true;
             auto it = large_.find(type);
-            const std::size_t wanted = kind == 1 ? (size + 7) / 8 : size;
+            (void)kind;
+            (void)size;
+            // The unit sends what it holds, whatever size was asked for.
             if (it != large_.end())
-                large.bytes.assign(it->second.begin(),
-                                   it->second.begin() + static_cast<std::ptrdiff_t>(std::min(wanted, it->second.size())));
+                large.bytes = it->second;
             else
                 result = -2;
             sized(14);
