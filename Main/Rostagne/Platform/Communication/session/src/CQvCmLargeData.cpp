@@ -35,7 +35,7 @@ bool Cancelled(port::Event &cancel) { return cancel.wait(0) == port::WaitResult:
 void CQvCmConnection::ReportTransfer(QVLARGEDATAREQUEST *request, int result, uint32_t total, uint32_t done,
                                      CQvCmTransferThread *worker)
 {
-    if (request->lpCallback != nullptr)
+    if (request->lpCallback != nullptr && (worker == nullptr || !worker->IsMuted(request)))
         request->lpCallback(request, result, total, done, request, request->dwUserValue);
     if (worker != nullptr)
         worker->Finished(request);
@@ -144,7 +144,8 @@ void CQvCmConnection::LargeDataWrite(QVLARGEDATAREQUEST *request, CQvCmTransferT
             return;
         }
         done += length;
-        ReportTransfer(request, cmframe::kProgress, total, done, nullptr);
+        if (worker == nullptr || !worker->IsMuted(request))
+            ReportTransfer(request, cmframe::kProgress, total, done, nullptr);
     }
     ReportTransfer(request, cmframe::kOk, total, done, worker);
 }
@@ -235,7 +236,8 @@ void CQvCmConnection::LargeDataRead(QVLARGEDATAREQUEST *request, CQvCmTransferTh
             ReportTransfer(request, cmframe::kOk, total, done, worker);
             return;
         }
-        ReportTransfer(request, cmframe::kProgress, total, done, nullptr);
+        if (worker == nullptr || !worker->IsMuted(request))
+            ReportTransfer(request, cmframe::kProgress, total, done, nullptr);
     }
     ReportTransfer(request, cmframe::kOk, total, done, worker);
 }

@@ -120,8 +120,8 @@ void CQvCmTransferThread::Stop()
 {
     QVLARGEDATAREQUEST *current = m_current.load();
     if (current != nullptr) {
+        m_muted.store(current);
         m_cancel.set();
-        current->lpCallback = nullptr;
     }
     std::deque<QVLARGEDATAREQUEST *> dropped;
     {
@@ -135,6 +135,7 @@ void CQvCmTransferThread::Stop()
     if (current != nullptr && !IsWorkerThread())
         while (m_current.load() == current)
             std::this_thread::yield();
+    m_muted.store(nullptr);
     if (m_thread.joinable()) {
         m_resumed.set();
         m_quit.set();

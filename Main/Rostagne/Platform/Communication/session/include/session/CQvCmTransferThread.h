@@ -32,6 +32,8 @@ public:
     // Clears the current request when it is `request` (the final report).
     void Finished(QVLARGEDATAREQUEST *request);
     bool IsWorkerThread() const { return std::this_thread::get_id() == m_threadId.load(); }
+    // True for a running request that Stop has taken off: it reports nothing more.
+    bool IsMuted(const QVLARGEDATAREQUEST *request) const { return request != nullptr && m_muted.load() == request; }
 
 protected:
     virtual void Run();
@@ -45,5 +47,6 @@ private:
     port::Event m_resumed{port::Event::Reset::Manual};
     std::deque<QVLARGEDATAREQUEST *> m_queue;
     std::atomic<QVLARGEDATAREQUEST *> m_current{nullptr};
+    std::atomic<QVLARGEDATAREQUEST *> m_muted{nullptr};
     std::recursive_mutex m_queueLock;
 };
