@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -298,6 +299,30 @@ TEST_F(Connection, KeepAliveAfterFiveIdleTicksWithTheRightBody)
     EXPECT_EQ(connection->ForceKeepAlive(), 0);
     EXPECT_EQ(unit.requests().size(), before);
     EXPECT_EQ(connection->SetModuleMode(1), 1210);
+}
+
+// The timer thread's keep-alive and the caller's commands share the link:
+// neither blocks the other for good and no frame is interleaved.
+TEST_F(Connection, KeepAliveTicksBesideCommandsOnAnotherThread)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> keepAliveErrors{0};
+    std::thread timer([&] {
+        while (!stop.load())
+            if (connection->ForceKeepAlive() != 0)
+                ++keepAliveErrors;
+    });
+    for (int i = 0; i < 200; ++i) {
+        QVPARAMITEM item{static_cast<uint16_t>(i), i, 0};
+        ASSERT_EQ(connection->WriteItems(1, 1, 1, &item), 0) << i;
+        ASSERT_EQ(connection->SetModuleMode(static_cast<uint32_t>(i)), 0) << i;
+    }
+    stop = true;
+    timer.join();
+    EXPECT_EQ(keepAliveErrors.load(), 0);
+    EXPECT_GT(unit.requestCount(XCMD_KEEPALIVE), 0u);
+    EXPECT_EQ(unit.itemValue(1, 1, 199), 199);
+    EXPECT_EQ(losses.load(), 0);
 }
 
 TEST_F(Connection, ShortReplyTimesOutAndDisconnectsWithItsReport)

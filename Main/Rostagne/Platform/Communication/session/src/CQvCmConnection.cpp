@@ -109,10 +109,7 @@ int CQvCmConnection::WaitConnect(uint32_t timeoutMs)
 
 void CQvCmConnection::Disconnect(int /*bMainOnly*/)
 {
-    {
-        port::CriticalSectionGuard g(m_keepAliveLock);
-        m_keepAliveEnabled = 0;
-    }
+    m_keepAliveEnabled.store(0);
     m_socket.CloseSocket();
     m_socket.Close();
     std::this_thread::yield();
@@ -205,11 +202,7 @@ int CQvCmConnection::Exchange(const uint8_t *request, std::size_t requestLength,
     const std::string dump = m_logDebug ? "Dump ::::: " + Hex(response, received) : std::string();
     if (r != cmframe::kOk) {
         LogDebug((r == cmframe::kTimeout ? "\nReceive :: Timeout...\n" : "\nReceive :: Error...\n") + dump);
-        bool disabledMeanwhile = false;
-        if (keepAliveMode) {
-            port::CriticalSectionGuard g(m_keepAliveLock);
-            disabledMeanwhile = m_keepAliveEnabled == 0;
-        }
+        const bool disabledMeanwhile = keepAliveMode && m_keepAliveEnabled.load() == 0;
         if (m_context.onErrorDisconnect.load() && !disabledMeanwhile)
             ErrorDisconnect(r == cmframe::kTimeout ? "Timeout Error" : "Socket Error");
         return r;
@@ -261,23 +254,11 @@ int CQvCmConnection::ForceKeepAlive()
     return r;
 }
 
-void CQvCmConnection::ClearKeepAliveCount()
-{
-    port::CriticalSectionGuard g(m_keepAliveLock);
-    m_keepAliveCount = 0;
-}
+void CQvCmConnection::ClearKeepAliveCount() { m_keepAliveCount.store(0); }
 
-int CQvCmConnection::GetKeepAliveCount()
-{
-    port::CriticalSectionGuard g(m_keepAliveLock);
-    return m_keepAliveCount;
-}
+int CQvCmConnection::GetKeepAliveCount() { return m_keepAliveCount.load(); }
 
-int CQvCmConnection::IsKeepAliveEnabled()
-{
-    port::CriticalSectionGuard g(m_keepAliveLock);
-    return m_keepAliveEnabled;
-}
+int CQvCmConnection::IsKeepAliveEnabled() { return m_keepAliveEnabled.load(); }
 
 void CQvCmConnection::ListModuleInfo(std::vector<QVMODULEINFO *> &list)
 {

@@ -18,6 +18,7 @@
 #include "QvCmRecords.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -137,10 +138,13 @@ private:
     CQvCmICMP m_ping;
     CQvCmSocket m_socket;
     std::vector<std::unique_ptr<QVMODULEINFO>> m_modules;
-    int m_keepAliveCount = 0;
+    // Atomics, so that an exchange (holding the exchange lock) can clear the
+    // count and a disconnect switch keep-alive off without the keep-alive
+    // lock, which is only ever taken before the exchange lock.
+    std::atomic<int> m_keepAliveCount{0};
     port::CriticalSection m_exchangeLock;
     port::CriticalSection m_keepAliveLock;
-    int m_keepAliveEnabled = 1;
+    std::atomic<int> m_keepAliveEnabled{1};
     bool m_logDebug = false;
     bool m_logOperation = false;
     bool m_logException = false;
