@@ -202,6 +202,10 @@ UnitLinkUnit::Answer UnitLinkUnit::handle(const uint8_t *frame, std::size_t leng
         return a;
     int32_t result = 0;
     std::vector<uint8_t> bytes = reply(h.dwCommand, frame, length, large, result);
+    if (faulty && fault.kind == LinkFaultKind::CustomBody) {
+        bytes.resize(cmframe::kResponseHeaderSize);
+        bytes.insert(bytes.end(), fault.body.begin(), fault.body.end());
+    }
     if (bytes.size() < cmframe::kResponseHeaderSize)
         bytes.resize(cmframe::kResponseHeaderSize);
     uint32_t command = h.dwCommand;

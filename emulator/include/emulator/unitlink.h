@@ -29,13 +29,21 @@ enum class LinkFaultKind {
     Silence,      // no reply; the connection stays open
     Close,        // close the connection instead of replying
     UnitResult,   // the reply carries `result` as the unit's result
+    CustomBody,   // the reply's body (after its 14-byte header) is `body`
 };
 
 struct LinkFault {
+    LinkFault() = default;
+    LinkFault(uint32_t c, LinkFaultKind k, int32_t r = -1, uint32_t n = 3, std::vector<uint8_t> b = {})
+        : command(c), kind(k), result(r), bytes(n), body(std::move(b))
+    {
+    }
+
     uint32_t command = 0; // 0: the next request, whatever its command
     LinkFaultKind kind = LinkFaultKind::UnitResult;
     int32_t result = -1;
     uint32_t bytes = 3;
+    std::vector<uint8_t> body;
 };
 
 struct LinkRequest {

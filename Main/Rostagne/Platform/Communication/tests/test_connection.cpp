@@ -538,3 +538,86 @@ TEST(ConnectionFrames, RequestBytesInBothByteOrders)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<uint8_t> Body(const CQvEndian &e, std::initializer_list<uint32_t> words, std::size_t extra = 0)
+{
+    std::vector<uint8_t> b(words.size() * 4 + extra);
+    CmByteWriter w(b, e);
+    for (uint32_t x : words)
+        w.U32(x);
+    return b;
+}
+
+// Replies that do not fit their request: counts, announced lengths and
+// entry sizes from the unit are checked before anything is copied.
+TEST_F(Connection, RepliesThatDoNotFitTheRequest)
+{
+    const CQvEndian &e = context.endian;
+    context.onErrorDisconnect = 0;
+
+    // Read items: three entries for a request of four fill three and give 1005.
+    {
+        std::vector<uint8_t> body = Body(e, {3}, 8 * 4);
+        CmByteWriter w(body, e);
+        w.Seek(4);
+        for (uint16_t i = 0; i < 4; ++i)
+            w.U16(0).U16(static_cast<uint16_t>(0x40 + i)).I32(100 + i);
+        unit.injectFault({XCMD_RITEM, emulator::LinkFaultKind::CustomBody, 0, 0, body});
+        QVPARAMITEM items[4] = {{1, -1, -1}, {2, -1, -1}, {3, -1, -1}, {4, -1, -1}};
+        EXPECT_EQ(connection->ReadItems(1, 1, 4, items), 1005);
+        EXPECT_EQ(items[2].wItemID, 0x42);
+        EXPECT_EQ(items[2].lValue, 102);
+        EXPECT_EQ(items[3].wItemID, 4) << "the fourth stays as it was";
+        EXPECT_EQ(items[3].lValue, -1);
+    }
+    // A count far beyond the request touches nothing past the caller's array.
+    {
+        unit.injectFault({XCMD_SITEM, emulator::LinkFaultKind::CustomBody, 0, 0, Body(e, {0xFFFFFFFF, 0, 0})});
+        QVPARAMITEM item{7, 1, -1};
+        EXPECT_EQ(connection->WriteItems(1, 1, 1, &item), 1005);
+        EXPECT_EQ(item.lResult, 0);
+    }
+    // Measurement: an announced length of 0 or above 65534 is refused, the count taken.
+    for (uint32_t announced : {0u, 70000u}) {
+        unit.injectFault({XCMD_READMEASURE, emulator::LinkFaultKind::CustomBody, 0, 0, Body(e, {2, announced})});
+        uint8_t buf[16];
+        QVMEASUREREQUEST req{1, nullptr, 16};
+        QVMEASURERESULT res{0, buf, 16};
+        uint32_t count = 1;
+        EXPECT_EQ(connection->ReadMeasureData(1, 1, &req, &count, &res), 1005) << announced;
+        EXPECT_EQ(count, 2u);
+    }
+    // Measurement: an entry whose size runs past the data announced.
+    {
+        std::vector<uint8_t> body = Body(e, {1, 12, 0x500, 1000, 0});
+        unit.injectFault({XCMD_READMEASURE, emulator::LinkFaultKind::CustomBody, 0, 0, body});
+        uint8_t buf[1000];
+        std::memset(buf, 0xCC, sizeof buf);
+        QVMEASUREREQUEST req{0x500, nullptr, 1000};
+        QVMEASURERESULT res{0, buf, sizeof buf};
+        uint32_t count = 1;
+        EXPECT_EQ(connection->ReadMeasureData(1, 1, &req, &count, &res), 1005);
+        EXPECT_EQ(buf[999], 0xCC);
+    }
+    // Read data, extended: an announced length beyond any reply is not read into memory.
+    {
+        unit.injectFault({XCMD_READDATAEX, emulator::LinkFaultKind::CustomBody, 0, 0, Body(e, {1, 0x7FFFFFFF})});
+        uint8_t p = 0, out[4] = {};
+        QVDATAITEM req{1, &p, 1}, res{0, out, 4};
+        uint32_t count = 1;
+        EXPECT_EQ(connection->ReadDataEx(1, 1, &req, &count, &res), 1005);
+    }
+    // Monitor: a huge count is bounded by what arrives (here none: a time-out).
+    {
+        unit.injectFault({XCMD_MONITOR, emulator::LinkFaultKind::CustomBody, 0, 0, Body(e, {0x40000000})});
+        QVMONITORITEM items[2];
+        uint32_t count = 2;
+        EXPECT_EQ(connection->ReadMonitorData(&count, items), 1206);
+        EXPECT_EQ(count, 0u);
+    }
+    EXPECT_EQ(connection->SetModuleMode(1), 0) << "still usable";
+}
+
+} // namespace
