@@ -17,7 +17,7 @@ QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 300 "$@
 cd ..
 
 # Fuzz targets (clang + libFuzzer): build and run each briefly.
-if [ $# -eq 0 ] && ls */fuzz/CMakeLists.txt */*/fuzz/CMakeLists.txt >/dev/null 2>&1; then
+if [ $# -eq 0 ] && [ -n "$(find . -path './build*' -prune -o -path '*/fuzz/CMakeLists.txt' -print -quit)" ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DORVELIN_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build-fuzz -j "$jobs"
   for f in build-fuzz/fuzz/*; do

@@ -1,7 +1,8 @@
 // UnitEmulator: stands in for a unit controller on 127.0.0.1.
-//   UnitEmulator [--maintenance-port N] [--fault COMMAND:KIND]... [--seconds S]
+//   UnitEmulator [--maintenance-port N] [--fault COMMAND:KIND]... [--seconds S] [--port-file PATH]
 // KIND is one of status, silence, close, echo, extra, truncate; COMMAND is 0 (any) or 1-6.
-// Every request received is printed on the standard output.
+// Every request received is printed on the standard output. With port 0 an
+// ephemeral port is taken; --port-file writes the port taken into a file.
 // Unit link: [--unit-link PORT]... [--local-plan] [--unit-link-config FILE] [--little-endian]
 // (--local-plan listens on 127.0.0.1:60030 for the own unit and 60070 for the extension unit).
 #include "emulator/maintenance.h"
@@ -20,11 +21,15 @@
 #include <string>
 #include <thread>
 
-namespace {
+namespace
+{
 
 std::atomic<bool> g_stop{false};
 
-void onSignal(int) { g_stop.store(true); }
+void onSignal(int)
+{
+    g_stop.store(true);
+}
 
 bool parseFault(const std::string &text, emulator::Fault &fault)
 {
@@ -59,6 +64,7 @@ int main(int argc, char **argv)
 {
     unsigned long maintenancePort = 63804;
     long seconds = 0;
+    std::string portFile;
     emulator::MaintenanceUnit unit;
     std::vector<unsigned long> linkPorts;
     std::string linkConfig;
@@ -79,6 +85,8 @@ int main(int argc, char **argv)
             maintenancePort = std::strtoul(argv[++i], nullptr, 10);
         } else if (arg == "--seconds" && hasValue) {
             seconds = std::strtol(argv[++i], nullptr, 10);
+        } else if (arg == "--port-file" && hasValue) {
+            portFile = argv[++i];
         } else if (arg == "--fault" && hasValue) {
             emulator::Fault f;
             if (!parseFault(argv[++i], f)) {
@@ -87,7 +95,10 @@ int main(int argc, char **argv)
             }
             unit.injectFault(f);
         } else {
-            std::fprintf(stderr, "usage: %s [--maintenance-port N] [--fault CMD:KIND]... [--seconds S]\n", argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [--maintenance-port N] [--fault CMD:KIND]... [--seconds S] [--port-file PATH]\n",
+                argv[0]);
             return 2;
         }
     }
@@ -104,6 +115,14 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("maintenance protocol on 127.0.0.1:%u\n", maintenance.port());
+    if (!portFile.empty()) {
+        std::string tmp = portFile + ".part";
+        if (std::FILE *f = std::fopen(tmp.c_str(), "w")) {
+            std::fprintf(f, "%u\n", maintenance.port());
+            std::fclose(f);
+            std::rename(tmp.c_str(), portFile.c_str());
+        }
+    }
     std::fflush(stdout);
 
     emulator::UnitLinkUnit link(!linkLittle);
@@ -136,8 +155,8 @@ int main(int argc, char **argv)
         auto log = unit.requests();
         for (; printed < log.size(); ++printed) {
             const auto &h = log[printed].header;
-            std::printf("request: command %u selector %u a 0x%08X b 0x%08X length %u\n", h.command, h.selector, h.a,
-                        h.b, h.length);
+            std::printf("request: command %u selector %u a 0x%08X b 0x%08X length %u\n", h.command,
+                        h.selector, h.a, h.b, h.length);
         }
         auto linkLog = link.requests();
         for (; linkPrinted < linkLog.size(); ++linkPrinted)

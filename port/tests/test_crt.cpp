@@ -5,12 +5,23 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// "Log", one to four upper-case hexadecimal digits, ".tmp".
+bool IsLogTempName(const std::string &name)
+{
+    if (name.size() < 8 || name.size() > 11 || name.compare(0, 3, "Log") != 0 ||
+        name.compare(name.size() - 4, 4, ".tmp") != 0)
+        return false;
+    for (size_t i = 3; i < name.size() - 4; ++i)
+        if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'A' && name[i] <= 'F')))
+            return false;
+    return true;
+}
 
 std::tm make_tm(int year, int mon, int day, int hour, int min, int sec)
 {
@@ -102,14 +113,13 @@ protected:
 
 TEST_F(TempFile, NamesAreUniqueAndCreatedEmpty)
 {
-    const std::regex shape("Log[0-9A-F]{1,4}\\.tmp");
     std::set<std::string> names;
     for (int i = 0; i < 20; ++i) {
         std::string path = port::create_temp_file(dir.string() + "/", "Log");
         ASSERT_FALSE(path.empty());
         fs::path p(path);
         EXPECT_EQ(p.parent_path(), dir);
-        EXPECT_TRUE(std::regex_match(p.filename().string(), shape)) << path;
+        EXPECT_TRUE(IsLogTempName(p.filename().string())) << path;
         EXPECT_TRUE(fs::exists(p));
         EXPECT_EQ(fs::file_size(p), 0u);
         names.insert(path);

@@ -137,18 +137,28 @@ TEST_F(Messages, SendOnOwnerThreadCallsTheProcedureDirectly)
 }
 
 // Two threads sending to each other: each serves the other's send while it
-// waits for its own.
+// waits for its own, unless the first sender asked for SMTO_BLOCK; then the
+// inner send times out and the outer one still completes.
 TEST_F(Messages, CrossedSendsDoNotLockUp)
 {
     HWND mine = CreateMessageWindow([](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT { return m == WM_USER ? w + 100 : 0; });
     Owner other([mine](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
         if (m != WM_USER)
             return 0;
-        return SendMessage(mine, WM_USER, w, 0) + 1; // back to the waiting sender's thread
+        LRESULT inner = 0; // back to the waiting sender's thread
+        return SendMessageTimeout(mine, WM_USER, w, 0, SMTO_NORMAL, 50, &inner) ? inner + 1 : -1;
     });
-    LRESULT r = 0;
-    ASSERT_TRUE(SendMessageTimeout(other.hwnd, WM_USER, 1, 0, SMTO_NORMAL, 5000, &r));
-    EXPECT_EQ(r, 102);
+    struct Case {
+        UINT flags;
+        LRESULT expected;
+    };
+    for (Case c : {Case{SMTO_NORMAL, 102}, Case{SMTO_BLOCK, -1}}) {
+        SCOPED_TRACE(c.flags);
+        LRESULT r = 0;
+        ASSERT_TRUE(SendMessageTimeout(other.hwnd, WM_USER, 1, 0, c.flags, 5000, &r));
+        EXPECT_EQ(r, c.expected);
+        EXPECT_EQ(PumpPending().served, 0u); // the withdrawn inner send is not left behind
+    }
     other.stop();
     DestroyWindow(mine);
 }
@@ -179,26 +189,31 @@ TEST_F(Messages, SendTimesOutWhenOwnerDoesNotPump)
 // the late result is dropped without harm.
 TEST_F(Messages, SendTimingOutWhileRunningFinishesLate)
 {
-    std::promise<void> running;
-    std::promise<void> gaveUp;
-    auto gaveUpF = gaveUp.get_future().share();
+    // The owner must have started the message before the sender gives up;
+    // a send that times out before it starts is withdrawn, so a busy machine
+    // simply takes another attempt.
+    std::atomic<bool> running{false};
+    std::atomic<bool> gaveUp{false};
     std::atomic<int> finished{0};
-    Owner owner([&, gaveUpF](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+    Owner owner([&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
         if (m == WM_USER) {
-            running.set_value();
-            gaveUpF.wait();
+            running = true;
+            while (!gaveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ++finished;
         }
         return 3;
     });
     std::thread sender([&] {
-        LRESULT r = 0;
-        EXPECT_FALSE(SendMessageTimeout(owner.hwnd, WM_USER, 0, 0, SMTO_NORMAL, 20, &r));
-        EXPECT_EQ(r, 0);
-        gaveUp.set_value();
+        for (int attempt = 0; attempt < 50 && !running; ++attempt) {
+            LRESULT r = 0;
+            EXPECT_FALSE(SendMessageTimeout(owner.hwnd, WM_USER, 0, 0, SMTO_NORMAL, 50, &r));
+            EXPECT_EQ(r, 0);
+        }
+        gaveUp = true;
     });
-    running.get_future().wait();
     sender.join();
+    ASSERT_TRUE(running.load());
     EXPECT_EQ(SendMessage(owner.hwnd, WM_NULL, 0, 0), 3);
     EXPECT_EQ(finished.load(), 1);
 }
@@ -549,4 +564,25 @@ TEST_F(Messages, RealClockTimerEndsGetMessageWait)
     EXPECT_EQ(m.hwnd, a);
     DestroyWindow(a);
     DestroyWindow(b);
+}
+
+// SMTO_ABORTIFHUNG: an owner that left its queue unread for more than 5 s
+// fails the send at once; one that is merely idle, or reads, does not.
+TEST_F(Messages, AbortIfHungFailsAtOnceForHungOwner)
+{
+    Owner owner([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 1; }, true);
+    LRESULT r = 0;
+    AdvanceTestClock(6000); // idle with an empty queue is not hung
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(SendMessageTimeout(owner.hwnd, WM_USER, 0, 0, SMTO_ABORTIFHUNG, 20, &r));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 20ms); // it waited: a time-out, not a refusal
+    ASSERT_TRUE(PostMessage(owner.hwnd, WM_USER, 0, 0));
+    AdvanceTestClock(5001);
+    start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(SendMessageTimeout(owner.hwnd, WM_USER, 0, 0, SMTO_ABORTIFHUNG, 5000, &r));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    owner.release();
+    EXPECT_EQ(SendMessage(owner.hwnd, WM_USER, 0, 0), 1); // served once the owner reads
+    EXPECT_TRUE(SendMessageTimeout(owner.hwnd, WM_USER, 0, 0, SMTO_ABORTIFHUNG, 5000, &r));
+    EXPECT_EQ(r, 1);
 }

@@ -48,7 +48,8 @@ TEST(MessageBoxService, WithoutAServiceTheBoxIsLoggedAndAnsweredAtOnce)
 {
     port::setMessageBoxService(nullptr);
     testing::internal::CaptureStderr();
-    int answer = port::messageBox(nullptr, "OK to quit the application?", "Exit", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    int answer = port::messageBox(nullptr, "OK to quit the application?", "Exit",
+                                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     std::string logged = testing::internal::GetCapturedStderr();
     EXPECT_EQ(answer, IDNO);
     EXPECT_NE(logged.find("OK to quit the application?"), std::string::npos);

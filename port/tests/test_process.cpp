@@ -89,8 +89,20 @@ TEST_F(ProcessTest, ArgumentsReachTheChildUnchangedWithoutAShell)
 {
     const std::string marker = path("shell-ran");
     const std::vector<std::string> tricky = {
-        "plain", "with blank", "", "\"quoted\"", "'single'", "$(touch " + marker + ")", "`touch " + marker + "`",
-        "a;b|c&&d > " + marker, "*", "new\nline", "back\\slash", "-KILL", "Gr\xc3\xb6\xc3\x9f" "e",
+        "plain",
+        "with blank",
+        "",
+        "\"quoted\"",
+        "'single'",
+        "$(touch " + marker + ")",
+        "`touch " + marker + "`",
+        "a;b|c&&d > " + marker,
+        "*",
+        "new\nline",
+        "back\\slash",
+        "-KILL",
+        "Gr\xc3\xb6\xc3\x9f"
+        "e",
     };
     const std::string rec = path("record");
     port::ProcessStart s{kChild, {"--record", rec}, {}, {}};
@@ -113,7 +125,8 @@ TEST_F(ProcessTest, ChildGetsFolderEnvironmentAndACleanStart)
     // What the caller has open, ignores or blocks must not reach the child.
     int leaked = ::open("/dev/null", O_RDONLY); // deliberately without O_CLOEXEC
     ASSERT_GE(leaked, 0);
-    struct sigaction ignore{}, oldTerm{};
+    struct sigaction ignore {
+    }, oldTerm{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGTERM, &ignore, &oldTerm);
     sigset_t usr1, oldMask;
@@ -124,7 +137,8 @@ TEST_F(ProcessTest, ChildGetsFolderEnvironmentAndACleanStart)
 
     const std::string rec = path("record");
     fs::create_directory(path("work"));
-    auto p = port::Process::start({kChild, {"--record", rec}, path("work"), {{"ORVELIN_CHILD_VALUE", "a b=c"}}});
+    auto p =
+        port::Process::start({kChild, {"--record", rec}, path("work"), {{"ORVELIN_CHILD_VALUE", "a b=c"}}});
 
     ::close(leaked);
     ::sigaction(SIGTERM, &oldTerm, nullptr);
@@ -272,12 +286,14 @@ TEST_F(ProcessTest, FindsProcessesByNameWithoutCaseOrExe)
     auto p = startWaiting(path(name), false);
     ASSERT_TRUE(p);
 
-    for (std::string asked : {name, name + ".exe", name + ".EXE", "brastovt" + std::to_string(::getpid()) + ".Exe"}) {
+    for (std::string asked :
+         {name, name + ".exe", name + ".EXE", "brastovt" + std::to_string(::getpid()) + ".Exe"}) {
         std::vector<int> found = port::findProcesses(asked);
         EXPECT_NE(std::find(found.begin(), found.end(), p->pid()), found.end()) << asked;
     }
     EXPECT_TRUE(port::isProcessRunning(name + ".exe"));
-    for (std::string asked : {name.substr(0, name.size() - 1), name + "x", "x" + name, name + ".ex", std::string()}) {
+    for (std::string asked :
+         {name.substr(0, name.size() - 1), name + "x", "x" + name, name + ".ex", std::string()}) {
         std::vector<int> found = port::findProcesses(asked);
         EXPECT_EQ(std::find(found.begin(), found.end(), p->pid()), found.end()) << asked;
     }

@@ -23,9 +23,14 @@ using Args = std::vector<std::string>;
 namespace {
 
 constexpr SystemAction kAll[] = {
-    SystemAction::ShutDown,       SystemAction::SetNetworkAddress, SystemAction::EnableNetworkAdapter,
-    SystemAction::DisableNetworkAdapter, SystemAction::StartKeyDriver, SystemAction::StartSelfTest,
-    SystemAction::StartGpibHelper, SystemAction::StartOnScreenKeyboard,
+    SystemAction::ShutDown,
+    SystemAction::SetNetworkAddress,
+    SystemAction::EnableNetworkAdapter,
+    SystemAction::DisableNetworkAdapter,
+    SystemAction::StartKeyDriver,
+    SystemAction::StartSelfTest,
+    SystemAction::StartGpibHelper,
+    SystemAction::StartOnScreenKeyboard,
 };
 
 class SystemActionTest : public ::testing::Test {
@@ -81,8 +86,8 @@ TEST_F(SystemActionTest, ValuesReplacePlaceholdersAsWholeArguments)
 {
     const std::vector<SubstitutionCase> cases = {
         {SystemAction::SetNetworkAddress,
-         {"netsh", "interface", "ip", "set", "address", "name={connection}", "source=static", "addr={address}",
-          "{mask}"},
+         {"netsh", "interface", "ip", "set", "address", "name={connection}", "source=static",
+          "addr={address}", "{mask}"},
          {"Local Area Connection 2", "169.254.0.10", "255.255.0.0"},
          {"netsh", "interface", "ip", "set", "address", "name=Local Area Connection 2", "source=static",
           "addr=169.254.0.10", "255.255.0.0"}},
@@ -96,14 +101,21 @@ TEST_F(SystemActionTest, ValuesReplacePlaceholdersAsWholeArguments)
          {"devcon", "enable", "{hardwareId}", "id={hardwareId}/{hardwareId}"},
          {"USB\\Vid_0b95&Pid_772a"},
          {"devcon", "enable", "USB\\Vid_0b95&Pid_772a", "id=USB\\Vid_0b95&Pid_772a/USB\\Vid_0b95&Pid_772a"}},
-        {SystemAction::DisableNetworkAdapter, {"devcon", "disable", "{hardwareId}"}, {"{hardwareId}"},
+        {SystemAction::DisableNetworkAdapter,
+         {"devcon", "disable", "{hardwareId}"},
+         {"{hardwareId}"},
          {"devcon", "disable", "{hardwareId}"}},
         // Braces around anything but a name are plain text.
-        {SystemAction::ShutDown, {"off", "{", "{}", "{a b}", "x{", "}{"}, {}, {"off", "{", "{}", "{a b}", "x{", "}{"}},
+        {SystemAction::ShutDown,
+         {"off", "{", "{}", "{a b}", "x{", "}{"},
+         {},
+         {"off", "{", "{}", "{a b}", "x{", "}{"}},
         // Tool arguments: zero or more, each its own argument, in place.
         {SystemAction::StartKeyDriver, {"/opt/Brastov", "{args}"}, {"-KILL"}, {"/opt/Brastov", "-KILL"}},
         {SystemAction::StartKeyDriver, {"/opt/Brastov", "{args}"}, {}, {"/opt/Brastov"}},
-        {SystemAction::StartSelfTest, {"/opt/selftest", "--first", "{args}", "--last"}, {"a b", "", "c"},
+        {SystemAction::StartSelfTest,
+         {"/opt/selftest", "--first", "{args}", "--last"},
+         {"a b", "", "c"},
          {"/opt/selftest", "--first", "a b", "", "c", "--last"}},
     };
     for (const SubstitutionCase &c : cases) {
@@ -129,9 +141,9 @@ TEST_F(SystemActionTest, BadCommandsAreRefusedAndKeepThePreviousOne)
     const std::vector<Case> bad = {
         {SystemAction::EnableNetworkAdapter, {""}},
         {SystemAction::EnableNetworkAdapter, {"", "x"}},
-        {SystemAction::EnableNetworkAdapter, {"devcon", "{hardwareID}"}},  // names compare exactly
-        {SystemAction::EnableNetworkAdapter, {"devcon", "{address}"}},     // another action's parameter
-        {SystemAction::EnableNetworkAdapter, {"devcon", "{args}"}},        // not a tool action
+        {SystemAction::EnableNetworkAdapter, {"devcon", "{hardwareID}"}}, // names compare exactly
+        {SystemAction::EnableNetworkAdapter, {"devcon", "{address}"}},    // another action's parameter
+        {SystemAction::EnableNetworkAdapter, {"devcon", "{args}"}},       // not a tool action
         {SystemAction::StartSelfTest, {"{args}"}},
         {SystemAction::StartSelfTest, {"tool", "x{args}"}},
     };
@@ -145,26 +157,31 @@ TEST_F(SystemActionTest, BadCommandsAreRefusedAndKeepThePreviousOne)
 
     // An empty command removes the action's command.
     EXPECT_TRUE(port::setActionCommand(SystemAction::EnableNetworkAdapter, {}));
-    EXPECT_EQ(port::runSystemAction(SystemAction::EnableNetworkAdapter, {"id"}).status, ActionStatus::NotConfigured);
+    EXPECT_EQ(port::runSystemAction(SystemAction::EnableNetworkAdapter, {"id"}).status,
+              ActionStatus::NotConfigured);
 }
 
 TEST_F(SystemActionTest, WrongValuesAreRefusedBeforeAnythingRuns)
 {
-    ASSERT_TRUE(port::setActionCommand(SystemAction::SetNetworkAddress, {"netsh", "{connection}", "{address}", "{mask}"}));
+    ASSERT_TRUE(port::setActionCommand(SystemAction::SetNetworkAddress,
+                                       {"netsh", "{connection}", "{address}", "{mask}"}));
     ASSERT_TRUE(port::setActionCommand(SystemAction::ShutDown, {"poweroff"}));
-    EXPECT_EQ(port::runSystemAction(SystemAction::SetNetworkAddress, {"c", "a"}).status, ActionStatus::BadArguments);
+    EXPECT_EQ(port::runSystemAction(SystemAction::SetNetworkAddress, {"c", "a"}).status,
+              ActionStatus::BadArguments);
     EXPECT_EQ(port::runSystemAction(SystemAction::SetNetworkAddress, {"c", "a", "m", "x"}).status,
               ActionStatus::BadArguments);
-    EXPECT_EQ(port::runSystemAction(SystemAction::SetNetworkAddress, {"c", std::string("a\0b", 3), "m"}).status,
-              ActionStatus::BadArguments);
+    EXPECT_EQ(
+        port::runSystemAction(SystemAction::SetNetworkAddress, {"c", std::string("a\0b", 3), "m"}).status,
+        ActionStatus::BadArguments);
     EXPECT_EQ(port::runSystemAction(SystemAction::ShutDown, {"now"}).status, ActionStatus::BadArguments);
     EXPECT_TRUE(recorder_->commands().empty());
 }
 
 TEST_F(SystemActionTest, NamesAreStableAndFoundWithoutCase)
 {
-    const char *expected[] = {"ShutDown",       "SetNetworkAddress", "EnableNetworkAdapter", "DisableNetworkAdapter",
-                              "StartKeyDriver", "StartSelfTest",     "StartGpibHelper",      "StartOnScreenKeyboard"};
+    const char *expected[] = {
+        "ShutDown",       "SetNetworkAddress", "EnableNetworkAdapter", "DisableNetworkAdapter",
+        "StartKeyDriver", "StartSelfTest",     "StartGpibHelper",      "StartOnScreenKeyboard"};
     for (std::size_t i = 0; i < std::size(kAll); ++i) {
         EXPECT_STREQ(port::actionName(kAll[i]), expected[i]);
         EXPECT_EQ(port::actionFromName(expected[i]), kAll[i]);
@@ -179,9 +196,11 @@ TEST_F(SystemActionTest, NamesAreStableAndFoundWithoutCase)
 
 TEST_F(SystemActionTest, RecorderReportsTheScriptedExitCode)
 {
-    ASSERT_TRUE(port::setActionCommand(SystemAction::SetNetworkAddress, {"netsh", "{connection}", "{address}", "{mask}"}));
+    ASSERT_TRUE(port::setActionCommand(SystemAction::SetNetworkAddress,
+                                       {"netsh", "{connection}", "{address}", "{mask}"}));
     recorder_->setExitCode(1);
-    port::ActionResult r = port::runSystemAction(SystemAction::SetNetworkAddress, {"c", "a", "m"}, port::kWaitForever);
+    port::ActionResult r =
+        port::runSystemAction(SystemAction::SetNetworkAddress, {"c", "a", "m"}, port::kWaitForever);
     EXPECT_EQ(r.status, ActionStatus::Ended);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_FALSE(r.succeeded());
@@ -189,7 +208,8 @@ TEST_F(SystemActionTest, RecorderReportsTheScriptedExitCode)
 
 TEST_F(SystemActionTest, SettingsReplaceTheConfiguredCommands)
 {
-    ASSERT_TRUE(port::setActionCommand(SystemAction::EnableNetworkAdapter, {"devcon", "enable", "{hardwareId}"}));
+    ASSERT_TRUE(
+        port::setActionCommand(SystemAction::EnableNetworkAdapter, {"devcon", "enable", "{hardwareId}"}));
     const std::map<std::pair<std::string, std::string>, std::string> settings = {
         {{"SetNetworkAddress", "Program"}, "/usr/local/sbin/set-address"},
         {{"SetNetworkAddress", "Arg1"}, "name={connection}"},
@@ -216,10 +236,37 @@ TEST_F(SystemActionTest, SettingsReplaceTheConfiguredCommands)
     EXPECT_TRUE(port::actionCommand(SystemAction::StartSelfTest).empty());
     EXPECT_TRUE(port::actionCommand(SystemAction::EnableNetworkAdapter).empty());
 
-    EXPECT_TRUE(port::runSystemAction(SystemAction::SetNetworkAddress, {"LAN 1", "169.254.0.3", "255.255.0.0"}, 100)
-                    .succeeded());
+    EXPECT_TRUE(
+        port::runSystemAction(SystemAction::SetNetworkAddress, {"LAN 1", "169.254.0.3", "255.255.0.0"}, 100)
+            .succeeded());
     EXPECT_EQ(recorder_->commands().at(0).argv,
               (Args{"/usr/local/sbin/set-address", "name=LAN 1", "", "169.254.0.3 255.255.0.0"}));
+}
+
+TEST_F(SystemActionTest, SettingsFileInTheProgramFolder)
+{
+    std::string dir = (fs::temp_directory_path() / "port_action_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    fs::create_directories(dir + "/SysFile");
+    ::setenv("ORVELIN_PROGRAM_DIR", dir.c_str(), 1);
+    std::ofstream(dir + "/SysFile/SystemActions.ini") << "; outside tools of this tester\r\n"
+                                                         "[startkeydriver]\r\n"
+                                                         "program = .\\Tools\\Brastov.exe\r\n"
+                                                         "arg1={args}\r\n"
+                                                         "[ShutDown]\r\n"
+                                                         "Program=systemctl\r\n"
+                                                         "Arg1=poweroff\r\n";
+    std::string error;
+    EXPECT_TRUE(port::loadActionCommandsFile(port::kSystemActionsFile, &error)) << error;
+    EXPECT_EQ(port::actionCommand(SystemAction::StartKeyDriver),
+              (Args{dir + "/Tools/Brastov.exe", "{args}"}));
+    EXPECT_EQ(port::actionCommand(SystemAction::ShutDown), (Args{"systemctl", "poweroff"}));
+
+    // No file: nothing is configured.
+    EXPECT_TRUE(port::loadActionCommandsFile(dir + "/SysFile/Missing.ini"));
+    EXPECT_TRUE(port::actionCommand(SystemAction::ShutDown).empty());
+    ::unsetenv("ORVELIN_PROGRAM_DIR");
+    fs::remove_all(dir);
 }
 
 // The real runner, driven with the test child in place of an outside tool.
@@ -237,16 +284,25 @@ TEST_F(SystemActionTest, ProcessRunnerStartsWaitsAndReports)
     EXPECT_EQ(r.exitCode, 4);
     std::ifstream in(rec, std::ios::binary);
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(all.find(std::string("--exit\0" "4\0" "a b\0", 11)), std::string::npos);
+    EXPECT_NE(all.find(std::string("--exit\0"
+                                   "4\0"
+                                   "a b\0",
+                                   11)),
+              std::string::npos);
 
-    EXPECT_EQ(port::runSystemAction(SystemAction::StartSelfTest, {"--sleep", "300"}, 20).status, ActionStatus::Timeout);
-    EXPECT_EQ(port::runSystemAction(SystemAction::StartSelfTest, {}, 0).status, ActionStatus::Started);
+    // Children not waited for record nothing, so none writes into the folder
+    // once it is gone.
+    ASSERT_TRUE(port::setActionCommand(SystemAction::StartOnScreenKeyboard, {child, "{args}"}));
+    EXPECT_EQ(port::runSystemAction(SystemAction::StartOnScreenKeyboard, {"--sleep", "300"}, 20).status,
+              ActionStatus::Timeout);
+    EXPECT_EQ(port::runSystemAction(SystemAction::StartOnScreenKeyboard, {}, 0).status, ActionStatus::Started);
 
     ASSERT_TRUE(port::setActionCommand(SystemAction::StartGpibHelper, {dir + "/missing", "{args}"}));
     r = port::runSystemAction(SystemAction::StartGpibHelper, {}, 1000);
     EXPECT_EQ(r.status, ActionStatus::StartFailed);
     EXPECT_NE(r.detail.find("missing"), std::string::npos);
-    fs::remove_all(dir);
+    std::error_code ignored; // the last child may still be writing its record
+    fs::remove_all(dir, ignored);
 }
 
 } // namespace

@@ -70,7 +70,7 @@ constexpr UINT PM_NOYIELD = 0x0002;
 
 // SendMessageTimeout flags. SMTO_BLOCK: do not serve messages sent to the
 // caller while it waits. SMTO_ABORTIFHUNG: fail at once when the owner has not
-// read its queue for 5 s.
+// read its queue for 5 s (message clock) while something waited in it.
 constexpr UINT SMTO_NORMAL = 0x0000;
 constexpr UINT SMTO_BLOCK = 0x0001;
 constexpr UINT SMTO_ABORTIFHUNG = 0x0002;

@@ -13,6 +13,7 @@
 
 #include "port/handles.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>

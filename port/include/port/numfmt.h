@@ -16,7 +16,8 @@
 #include <string>
 #include <string_view>
 
-namespace port {
+namespace port
+{
 
 struct NumberFormat {
     char decimal_separator = '.';

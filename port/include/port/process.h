@@ -41,8 +41,8 @@ struct ProcessStart {
 };
 
 enum class WaitResult {
-    Ended,    // the process has ended; exitCode() has its code
-    Timeout,  // still running when the time-out passed
+    Ended,   // the process has ended; exitCode() has its code
+    Timeout, // still running when the time-out passed
 };
 
 class Process {
@@ -86,10 +86,10 @@ public:
 
 private:
     Process(int pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
-    bool reapLocked(bool block);  // true once ended; mutex_ held
+    bool reapLocked(bool block); // true once ended; mutex_ held
 
     const int pid_;
-    const int pidfd_;  // -1 when the kernel has no process descriptors
+    const int pidfd_; // -1 when the kernel has no process descriptors
     std::mutex mutex_;
     bool ended_ = false;
     int code_ = 0;

@@ -27,14 +27,14 @@ namespace port {
 
 // The parameters of each action, in the order the caller passes them.
 enum class SystemAction {
-    ShutDown,               // (none)
-    SetNetworkAddress,      // {connection} {address} {mask}: static address of a connection
-    EnableNetworkAdapter,   // {hardwareId}
-    DisableNetworkAdapter,  // {hardwareId}
-    StartKeyDriver,         // {args}: the front-panel key driver ("-KILL" asks it to end)
-    StartSelfTest,          // {args}: the self-test program
-    StartGpibHelper,        // {args}: the helper program the GPIB driver starts when it opens
-    StartOnScreenKeyboard,  // {args}: the system's on-screen keyboard
+    ShutDown,              // (none)
+    SetNetworkAddress,     // {connection} {address} {mask}: static address of a connection
+    EnableNetworkAdapter,  // {hardwareId}
+    DisableNetworkAdapter, // {hardwareId}
+    StartKeyDriver,        // {args}: the front-panel key driver ("-KILL" asks it to end)
+    StartSelfTest,         // {args}: the self-test program
+    StartGpibHelper,       // {args}: the helper program the GPIB driver starts when it opens
+    StartOnScreenKeyboard, // {args}: the system's on-screen keyboard
 };
 
 // Stable names ("ShutDown", "SetNetworkAddress", ...: the enumerator names),
@@ -44,20 +44,20 @@ const char *actionName(SystemAction action);
 std::optional<SystemAction> actionFromName(std::string_view name);
 
 enum class ActionStatus {
-    Ended,          // ran to its end within the wait; exitCode holds its code
-    Started,        // started and not waited for (waitMs 0)
-    Timeout,        // still running when the wait passed; it is left running
-    NotConfigured,  // refused: no command is configured for the action
-    BadArguments,   // refused: wrong number of values, or a value holding a NUL
-    StartFailed,    // the program could not be started
+    Ended,         // ran to its end within the wait; exitCode holds its code
+    Started,       // started and not waited for (waitMs 0)
+    Timeout,       // still running when the wait passed; it is left running
+    NotConfigured, // refused: no command is configured for the action
+    BadArguments,  // refused: wrong number of values, or a value holding a NUL
+    StartFailed,   // the program could not be started
 };
 
 const char *toString(ActionStatus status);
 
 struct ActionResult {
     ActionStatus status = ActionStatus::NotConfigured;
-    int exitCode = -1;   // with Ended
-    std::string detail;  // why it was refused or failed
+    int exitCode = -1;  // with Ended
+    std::string detail; // why it was refused or failed
     // True when the action ended with exit code 0.
     bool succeeded() const { return status == ActionStatus::Ended && exitCode == 0; }
 };
@@ -65,8 +65,8 @@ struct ActionResult {
 // A command ready to run: placeholders already replaced.
 struct ActionCommand {
     SystemAction action;
-    std::vector<std::string> argv;  // argv[0] is the program
-    int waitMs = 0;                 // 0: do not wait; kWaitForever: until it ends
+    std::vector<std::string> argv; // argv[0] is the program
+    int waitMs = 0;                // 0: do not wait; kWaitForever: until it ends
 };
 
 class SystemActionRunner {
@@ -85,7 +85,8 @@ std::vector<std::string> actionCommand(SystemAction action);
 void clearActionCommands();
 
 // Reads a value of the settings, nothing when the key is missing.
-using ActionSettingReader = std::function<std::optional<std::string>(const std::string &section, const std::string &key)>;
+using ActionSettingReader =
+    std::function<std::optional<std::string>(const std::string &section, const std::string &key)>;
 
 // Replaces every configured command with the ones the settings give. Each
 // action has a section named after it with the program under "Program" and
@@ -99,7 +100,17 @@ using ActionSettingReader = std::function<std::optional<std::string>(const std::
 // An action without a "Program" stays unconfigured. A command that
 // setActionCommand() would refuse is logged and left out; the result is then
 // false with the reasons in `error`, and the other actions are still set.
+// A program named by a relative path with a separator (".\tools\x.exe")
+// lies in the program folder; system paths ("C:\...", backslashes) are made
+// native. A bare name ("netsh") is looked up on PATH when the action runs.
 bool loadActionCommands(const ActionSettingReader &read, std::string *error = nullptr);
+
+// The settings file of the system actions, in the program folder.
+inline constexpr std::string_view kSystemActionsFile = "SysFile\\SystemActions.ini";
+
+// loadActionCommands() from an ini file (section and key names without case,
+// see profile.h). A missing file leaves every action unconfigured.
+bool loadActionCommandsFile(std::string_view path = kSystemActionsFile, std::string *error = nullptr);
 
 // Puts a runner in place of the one that starts processes; null puts that one
 // back. Returns the runner that was in place.
@@ -108,7 +119,8 @@ std::shared_ptr<SystemActionRunner> setActionRunner(std::shared_ptr<SystemAction
 // Runs an action with the values of its parameters (for tool actions: the
 // arguments). waitMs: how long to wait for the command to end (0: not at all,
 // kWaitForever from process.h: until it ends).
-ActionResult runSystemAction(SystemAction action, const std::vector<std::string> &values = {}, int waitMs = 0);
+ActionResult runSystemAction(SystemAction action, const std::vector<std::string> &values = {},
+                             int waitMs = 0);
 
 // A runner for tests: records every command and runs nothing. A command
 // waited for ends with the exit code set here (0 unless set); one not waited

@@ -71,7 +71,7 @@ struct Queue {
     bool quit = false;
     int quitCode = 0;
     std::vector<Timer> timers;
-    uint64_t lastRead = 0; // real ms of the last read, or when the queue stopped being empty
+    uint64_t lastRead = 0; // message clock of the last read, or when the queue stopped being empty
     int readers = 0;       // > 0 while the owner waits inside the layer
 };
 
@@ -103,6 +103,7 @@ Globals &g()
 
 std::atomic<DWORD> g_nextThreadId{1};
 thread_local DWORD t_threadId = 0;
+thread_local bool t_ended = false; // the thread's queue was taken down
 thread_local PreTranslateHook t_hook;
 
 void teardown(const std::shared_ptr<Queue> &q);
@@ -111,6 +112,7 @@ struct ThreadSlot {
     std::shared_ptr<Queue> queue;
     ~ThreadSlot()
     {
+        t_ended = true;
         if (queue)
             teardown(queue);
     }
@@ -134,7 +136,7 @@ std::shared_ptr<Queue> currentLocked()
 {
     if (!t_slot.queue) {
         t_slot.queue = std::make_shared<Queue>(threadId());
-        t_slot.queue->lastRead = realMs();
+        t_slot.queue->lastRead = nowLocked();
         g().queues[t_slot.queue->threadId] = t_slot.queue;
     }
     return t_slot.queue;
@@ -167,12 +169,14 @@ void finishSent(Sent &s, Sent::State state, LRESULT result)
 void arrivedLocked(Queue &q)
 {
     if (q.posted.empty() && q.incoming.empty())
-        q.lastRead = realMs();
+        q.lastRead = nowLocked();
 }
 
 bool hungLocked(const Queue &q)
 {
-    return q.readers == 0 && !(q.posted.empty() && q.incoming.empty()) && realMs() - q.lastRead > kHungMs;
+    uint64_t now = nowLocked();
+    return q.readers == 0 && !(q.posted.empty() && q.incoming.empty()) && now > q.lastRead &&
+           now - q.lastRead > kHungMs;
 }
 
 // Removes what a window left in its owner's queue. Global lock held.
@@ -270,7 +274,7 @@ Found peekLocked(std::unique_lock<std::mutex> &l, Queue &q, const Filter &f, boo
     std::size_t n = serveAllSentLocked(l, q);
     if (sentServed)
         *sentServed += n;
-    q.lastRead = realMs();
+    q.lastRead = nowLocked();
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
         if (windowMatches(f.hwnd, it->hwnd) && rangeMatches(f.lo, f.hi, it->message)) {
             *out = *it;
@@ -334,7 +338,7 @@ bool waitLocked(std::unique_lock<std::mutex> &l, Queue &q, std::optional<SteadyC
     else
         q.cv.wait(l);
     --q.readers;
-    q.lastRead = realMs();
+    q.lastRead = nowLocked();
     return !deadline || SteadyClock::now() < *deadline;
 }
 
@@ -788,6 +792,9 @@ PumpResult PumpPending(std::size_t maxMessages)
 
 void SetQueueWakeHandler(std::function<void()> wake)
 {
+    // Removing needs no queue; a late removal at thread end must not make one.
+    if (!wake && (t_ended || !t_slot.queue))
+        return;
     std::shared_ptr<WakeSlot> slot;
     {
         std::lock_guard<std::mutex> l(g().m);
@@ -827,9 +834,11 @@ void UseTestClock(bool on)
         g().testClock = on;
         uint64_t after = nowLocked();
         // Keep each timer's remaining time across the switch.
-        for (auto &[id, q] : g().queues)
+        for (auto &[id, q] : g().queues) {
             for (Timer &t : q->timers)
                 t.due = after + (t.due > before ? t.due - before : 0);
+            q->lastRead = after;
+        }
         notifyAllQueuesLocked(wakes);
     }
     for (auto &w : wakes)

@@ -12,7 +12,8 @@ public:
     {
         int answer = defaultAnswer(type);
         std::fprintf(stderr, "port: message box (owner %p, type 0x%x) \"%s\": \"%s\" -> %d\n",
-                     static_cast<void *>(owner), static_cast<unsigned>(type), caption.c_str(), text.c_str(), answer);
+                     static_cast<void *>(owner), static_cast<unsigned>(type), caption.c_str(), text.c_str(),
+                     answer);
         return answer;
     }
 };

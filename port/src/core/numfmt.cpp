@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <system_error>
 
-namespace port {
+namespace port
+{
 
-namespace {
+namespace
+{
 
 NumberFormat &currentFormat()
 {
@@ -45,7 +47,8 @@ std::string nonFinite(double value)
 void scientificDigits(double value, int precision, std::string &digits, int &exponent)
 {
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, precision);
+    auto res =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, precision);
     std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
     std::size_t e = text.find('e');
     digits.clear();
@@ -79,7 +82,8 @@ std::string formatInteger(std::int64_t value, std::string_view thousands_separat
     return out;
 }
 
-std::string formatFixed(double value, int decimals, char decimal_separator, std::string_view thousands_separator)
+std::string formatFixed(double value, int decimals, char decimal_separator,
+                        std::string_view thousands_separator)
 {
     if (!std::isfinite(value))
         return nonFinite(value);

@@ -70,7 +70,8 @@ std::string resolveProgram(const std::string &program)
         std::size_t start = 0;
         for (;;) {
             std::size_t end = path.find(':', start);
-            std::string_view dir = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+            std::string_view dir =
+                path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
             std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/" + name;
             if (isExecutableFile(candidate))
                 return candidate;

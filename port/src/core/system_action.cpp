@@ -1,6 +1,8 @@
 #include "port/system_action.h"
 
+#include "port/paths.h"
 #include "port/process.h"
+#include "port/profile.h"
 
 #include <array>
 #include <cstdio>
@@ -12,8 +14,8 @@ namespace {
 struct ActionInfo {
     SystemAction action;
     const char *name;
-    std::array<const char *, 3> parameters;  // unused ones null
-    bool tool;                               // takes "{args}"
+    std::array<const char *, 3> parameters; // unused ones null
+    bool tool;                              // takes "{args}"
 };
 
 constexpr std::array<ActionInfo, 8> kActions = {{
@@ -35,7 +37,10 @@ const ActionInfo &info(SystemAction action)
     return kActions[0]; // not reached for a valid enumerator
 }
 
-std::size_t indexOf(SystemAction action) { return static_cast<std::size_t>(&info(action) - kActions.data()); }
+std::size_t indexOf(SystemAction action)
+{
+    return static_cast<std::size_t>(&info(action) - kActions.data());
+}
 
 std::size_t parameterCount(const ActionInfo &i)
 {
@@ -54,8 +59,7 @@ bool isNameChar(char c)
 
 // Walks the placeholders of one element: calls `onText` for literal text and
 // `onName` for each "{name}". Braces around anything but a name are text.
-template <typename Text, typename Name>
-bool scan(std::string_view element, Text onText, Name onName)
+template <typename Text, typename Name> bool scan(std::string_view element, Text onText, Name onName)
 {
     std::size_t pos = 0;
     while (pos < element.size()) {
@@ -179,7 +183,10 @@ void logLine(SystemAction action, const std::string &what)
 
 } // namespace
 
-const char *actionName(SystemAction action) { return info(action).name; }
+const char *actionName(SystemAction action)
+{
+    return info(action).name;
+}
 
 std::optional<SystemAction> actionFromName(std::string_view name)
 {
@@ -248,6 +255,8 @@ bool loadActionCommands(const ActionSettingReader &read, std::string *error)
         std::optional<std::string> program = read(i.name, "Program");
         if (!program)
             continue;
+        if (program->find_first_of("/\\") != std::string::npos)
+            program = nativePath(*program);
         std::vector<std::string> command{*program};
         for (int n = 1; n <= kMaxArguments; ++n) {
             std::optional<std::string> arg = read(i.name, "Arg" + std::to_string(n));
@@ -264,6 +273,14 @@ bool loadActionCommands(const ActionSettingReader &read, std::string *error)
     if (error != nullptr)
         *error = reasons;
     return ok;
+}
+
+bool loadActionCommandsFile(std::string_view path, std::string *error)
+{
+    const std::string file(path);
+    return loadActionCommands(
+        [&](const std::string &section, const std::string &key) { return profileValue(file, section, key); },
+        error);
 }
 
 std::shared_ptr<SystemActionRunner> setActionRunner(std::shared_ptr<SystemActionRunner> runner)
@@ -292,8 +309,8 @@ ActionResult runSystemAction(SystemAction action, const std::vector<std::string>
     if (command.empty())
         return refuse(ActionStatus::NotConfigured, {});
     if (!i.tool && values.size() != parameterCount(i))
-        return refuse(ActionStatus::BadArguments, "expects " + std::to_string(parameterCount(i)) + " values, got " +
-                                                      std::to_string(values.size()));
+        return refuse(ActionStatus::BadArguments, "expects " + std::to_string(parameterCount(i)) +
+                                                      " values, got " + std::to_string(values.size()));
     for (const std::string &v : values)
         if (v.find('\0') != std::string::npos)
             return refuse(ActionStatus::BadArguments, "a value holds a NUL character");

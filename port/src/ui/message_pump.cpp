@@ -1,7 +1,7 @@
 #include "port/ui/message_pump.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
@@ -20,6 +20,9 @@ namespace {
 // starve painting and input.
 constexpr std::size_t kSlice = 64;
 constexpr const char *kWindowProperty = "portWindowHandle";
+// A plain posted event (not a queued functor call): its hand-over between
+// threads goes through Qt's event-queue lock alone.
+const QEvent::Type kServeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 class Pump;
 
@@ -47,6 +50,14 @@ public:
         // After this returns the core calls no wake any more; queued serve
         // calls die with this object.
         SetQueueWakeHandler(nullptr);
+    }
+
+    bool event(QEvent *e) override
+    {
+        if (e->type() != kServeEvent)
+            return QObject::event(e);
+        serve();
+        return true;
     }
 
     void serve()
@@ -81,7 +92,7 @@ private:
 void WakeState::wake()
 {
     if (!pending.exchange(true))
-        QMetaObject::invokeMethod(pump, [p = pump] { p->serve(); }, Qt::QueuedConnection);
+        QCoreApplication::postEvent(pump, new QEvent(kServeEvent));
 }
 
 thread_local Pump *t_pump = nullptr;

@@ -72,7 +72,8 @@ public:
         if (QThread::currentThread() != app->thread()) {
             int answer = defaultAnswer(type);
             QMetaObject::invokeMethod(
-                app, [&] { return showHere(owner, text, caption, type); }, Qt::BlockingQueuedConnection, &answer);
+                app, [&] { return showHere(owner, text, caption, type); }, Qt::BlockingQueuedConnection,
+                &answer);
             return answer;
         }
         return showHere(owner, text, caption, type);

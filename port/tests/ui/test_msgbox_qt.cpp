@@ -105,8 +105,13 @@ TEST_F(QtMessageBoxTest, ShowsTextCaptionIconAndDefaultButton)
 
 TEST_F(QtMessageBoxTest, EveryButtonGivesItsAnswer)
 {
-    const UINT types[] = {MB_OK | MB_ICONERROR,      MB_OKCANCEL | MB_ICONWARNING, MB_ABORTRETRYIGNORE,
-                          MB_YESNOCANCEL | MB_ICONINFORMATION, MB_YESNO, MB_RETRYCANCEL, MB_CANCELTRYCONTINUE};
+    const UINT types[] = {MB_OK | MB_ICONERROR,
+                          MB_OKCANCEL | MB_ICONWARNING,
+                          MB_ABORTRETRYIGNORE,
+                          MB_YESNOCANCEL | MB_ICONINFORMATION,
+                          MB_YESNO,
+                          MB_RETRYCANCEL,
+                          MB_CANCELTRYCONTINUE};
     for (UINT type : types) {
         const std::vector<int> expected = port::messageBoxButtons(type);
         for (int wanted : expected) {
@@ -166,6 +171,11 @@ TEST_F(QtMessageBoxTest, OwnerWindowParentsTheBox)
 
 TEST_F(QtMessageBoxTest, BoxFromAnotherThreadShowsOnTheUiThread)
 {
+#ifdef __SANITIZE_THREAD__
+    // Qt's own locks are not instrumented here, so the hand-off to the UI
+    // thread would be reported as a race.
+    GTEST_SKIP() << "needs a Qt built with ThreadSanitizer";
+#endif
     bool onUiThread = false;
     whenShown([&](QMessageBox *box) {
         onUiThread = box->thread() == QApplication::instance()->thread();

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
-namespace ethernet {
+namespace ethernet
+{
 
-namespace {
+namespace
+{
 
 void CheckSwapArgs(int buf_size, int bits)
 {

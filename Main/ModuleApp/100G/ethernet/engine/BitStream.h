@@ -7,12 +7,14 @@
 
 #include <cstdint>
 
-namespace ethernet {
+namespace ethernet
+{
 
 enum TBitStreamMode { bsRead, bsWrite };
 
-class TBitStream {
-public:
+class TBitStream
+{
+  public:
     // The stream is not owned and is used from its current position.
     TBitStream(TStream &stream, TBitStreamMode mode) : FStream(stream), FMode(mode) {}
 
@@ -41,7 +43,7 @@ public:
     void WriteValue(std::uint64_t value, int bits);
     std::uint64_t ReadValue(int bits);
 
-private:
+  private:
     void WriteBit(bool bit);
     bool ReadBit();
     void CheckMode(TBitStreamMode mode) const;

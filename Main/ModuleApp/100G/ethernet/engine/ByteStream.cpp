@@ -4,7 +4,8 @@
 #include <cstring>
 #include <limits>
 
-namespace ethernet {
+namespace ethernet
+{
 
 void TStream::ReadBuffer(void *buffer, std::size_t count)
 {

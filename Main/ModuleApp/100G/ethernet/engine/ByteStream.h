@@ -10,17 +10,20 @@
 #include <string>
 #include <vector>
 
-namespace ethernet {
+namespace ethernet
+{
 
-class EStreamError : public std::runtime_error {
-public:
+class EStreamError : public std::runtime_error
+{
+  public:
     explicit EStreamError(const std::string &message) : std::runtime_error(message) {}
 };
 
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 
-class TStream {
-public:
+class TStream
+{
+  public:
     virtual ~TStream() = default;
 
     // Reads up to count bytes; returns how many were read.
@@ -42,8 +45,9 @@ public:
 
 // A growable memory stream. Writing past the end extends it (a gap left by a
 // seek beyond the end is zero-filled).
-class TByteStream : public TStream {
-public:
+class TByteStream : public TStream
+{
+  public:
     TByteStream() = default;
     explicit TByteStream(std::span<const std::uint8_t> bytes) : FData(bytes.begin(), bytes.end()) {}
 
@@ -55,7 +59,7 @@ public:
     const std::vector<std::uint8_t> &Bytes() const { return FData; }
     void Clear();
 
-private:
+  private:
     std::vector<std::uint8_t> FData;
     std::size_t FPos = 0;
 };

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-namespace ethernet {
+namespace ethernet
+{
 
 // ---------------------------------------------------------------- TStringJoin
 
@@ -20,7 +21,8 @@ void TStringJoin::Append(std::string_view str)
 
 // ---------------------------------------------------------------- comma text
 
-namespace {
+namespace
+{
 
 bool IsBlank(char c)
 {
@@ -29,9 +31,8 @@ bool IsBlank(char c)
 
 bool NeedsQuotes(const std::string &item)
 {
-    return std::any_of(item.begin(), item.end(), [](char c) {
-        return static_cast<unsigned char>(c) <= ' ' || c == ',' || c == '"';
-    });
+    return std::any_of(item.begin(), item.end(),
+                       [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == ',' || c == '"'; });
 }
 
 } // namespace

@@ -13,17 +13,19 @@
 #include <string_view>
 #include <vector>
 
-namespace ethernet {
+namespace ethernet
+{
 
 // Joins non-empty strings with a separator.
-class TStringJoin {
-public:
+class TStringJoin
+{
+  public:
     explicit TStringJoin(std::string separator) : FSep(std::move(separator)) {}
     virtual ~TStringJoin() = default;
     void Append(std::string_view str);
     virtual std::string ToString() const { return FStr; }
 
-private:
+  private:
     std::string FStr;
     std::string FSep;
     bool FEmpty = true;
@@ -36,8 +38,9 @@ std::string ToCommaText(const std::vector<std::string> &items);
 std::vector<std::string> FromCommaText(std::string_view text);
 
 // One field instance of a frame.
-class TFieldData {
-public:
+class TFieldData
+{
+  public:
     explicit TFieldData(const TFieldDef &def) : Def(&def) { Initialize(); }
 
     int Offset = 0;       // bits from the first bit of the destination address
@@ -49,8 +52,9 @@ public:
 };
 
 // The chosen header ids in layer order. Any change is reported to OnChange.
-class THeaderList {
-public:
+class THeaderList
+{
+  public:
     THeaderList() = default;
     THeaderList(std::initializer_list<std::string> ids) : FItems(ids) {}
     THeaderList(const THeaderList &other) : FItems(other.FItems) {}
@@ -73,7 +77,7 @@ public:
     // Every id known and each in a later layer than the one before.
     bool Validate(const TFrameFormatDef &definition) const;
 
-private:
+  private:
     void Notify();
     std::vector<std::string> FItems;
 };
@@ -88,8 +92,9 @@ class TFrameData;
 using TFieldDataEnumProc = std::function<bool(TFieldData &)>;
 using TFrameDataNotify = std::function<void(TFrameData &)>;
 
-class TFrameData {
-public:
+class TFrameData
+{
+  public:
     TFrameData();
     TFrameData(const TFrameData &) = delete;
     TFrameData &operator=(const TFrameData &) = delete;
@@ -132,7 +137,7 @@ public:
     // Takes the other's headers and values; only over the same format.
     void Copy(TFrameData &other);
 
-private:
+  private:
     const THeaderInfo *InfoOf(std::string_view header_id) const;
 
     const TFrameFormatDef *FFormatDef = nullptr;

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <limits>
 
-namespace ethernet {
+namespace ethernet
+{
 
-namespace {
+namespace
+{
 
 char LowerAscii(char c)
 {
@@ -168,6 +170,7 @@ void TFieldDef::ReadBits(TBitStream &stream, TFieldValue &value) const
         value.IntValue = static_cast<std::int64_t>(stream.ReadValue(std::clamp(Bits, 0, 64)));
     } else if (IsAddressStyle(Style)) {
         value.VType = fvAddress;
+        value.AddressValue.fill(0);
         stream.ReadBuffer(value.AddressValue.data(), static_cast<int>(value.AddressValue.size()),
                           8 * AddressBytes(Bits), false);
     }
@@ -222,6 +225,15 @@ void TFieldDef::AddToList(std::int64_t value, std::string caption)
 
 void TFieldDef::ValidateDef()
 {
+    // A limit or default of the wrong kind is reported like every other
+    // definition fault: with the field's name in front.
+    const auto verify = [this](const TFieldValue &value) {
+        try {
+            value.VerifyType(Style);
+        } catch (const EFieldDef &e) {
+            Fail(e.what());
+        }
+    };
     if (IsIntegerStyle(Style)) {
         if (Bits > 64)
             Fail("Integer field is too large");
@@ -239,7 +251,7 @@ void TFieldDef::ValidateDef()
         }
 
         if (MinValue.IsAssigned()) {
-            MinValue.VerifyType(Style);
+            verify(MinValue);
             if (MinValue.IntValue < lower)
                 Fail("MinValue is out of range");
         } else {
@@ -247,7 +259,7 @@ void TFieldDef::ValidateDef()
         }
 
         if (MaxValue.IsAssigned()) {
-            MaxValue.VerifyType(Style);
+            verify(MaxValue);
             if (MaxValue.IntValue < lower || MaxValue.IntValue > upper)
                 Fail("MaxValue is out of range");
             upper = MaxValue.IntValue;
@@ -256,7 +268,7 @@ void TFieldDef::ValidateDef()
         }
 
         if (DefaultValue.IsAssigned()) {
-            DefaultValue.VerifyType(Style);
+            verify(DefaultValue);
             if (DefaultValue.IntValue < lower || DefaultValue.IntValue > upper)
                 Fail("DefaultValue is out of range");
         } else {
@@ -393,7 +405,8 @@ int TFrameHeader::TotalSize() const
     return static_cast<int>(bits / 8);
 }
 
-bool TFrameHeader::LocateField(const TFieldDef *field, const THeaderGroup **group, const TFieldsRow **row) const
+bool TFrameHeader::LocateField(const TFieldDef *field, const THeaderGroup **group,
+                               const TFieldsRow **row) const
 {
     *group = nullptr;
     *row = nullptr;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -16,14 +17,16 @@
 #include <utility>
 #include <vector>
 
-namespace ethernet {
+namespace ethernet
+{
 
 class TBitStream;
 class TFieldDef;
 
 // Definition and value errors.
-class EFieldDef : public std::runtime_error {
-public:
+class EFieldDef : public std::runtime_error
+{
+  public:
     explicit EFieldDef(const std::string &message) : std::runtime_error(message) {}
 };
 
@@ -40,8 +43,9 @@ bool IsAddressStyle(TFieldStyle style);
 enum TFieldFlag : std::uint8_t { ffRo, ffHidden, ffNoModifier };
 
 // A set of TFieldFlag.
-class TFieldFlags {
-public:
+class TFieldFlags
+{
+  public:
     constexpr TFieldFlags() = default;
     constexpr TFieldFlags(std::initializer_list<TFieldFlag> flags)
     {
@@ -54,7 +58,7 @@ public:
     constexpr bool Empty() const { return FBits == 0; }
     constexpr bool operator==(const TFieldFlags &) const = default;
 
-private:
+  private:
     static constexpr std::uint8_t Bit(TFieldFlag flag) { return static_cast<std::uint8_t>(1u << flag); }
     std::uint8_t FBits = 0;
 };
@@ -106,16 +110,18 @@ struct TFieldListItem {
 // Definitions are only read once built: the walk hands out const fields.
 using TFieldDefEnumProc = std::function<bool(const TFieldDef &)>;
 
-class THeaderEntry {
-public:
+class THeaderEntry
+{
+  public:
     virtual ~THeaderEntry() = default;
     // Calls proc on every field in order; false from proc stops the walk and
     // the walk returns false.
     virtual bool ForFields(const TFieldDefEnumProc &proc) const = 0;
 };
 
-class TFieldDef : public THeaderEntry {
-public:
+class TFieldDef : public THeaderEntry
+{
+  public:
     TFieldDef(std::string id, std::string name) : ID(std::move(id)), Name(std::move(name)) {}
 
     std::string ID;
@@ -143,12 +149,13 @@ public:
     void AddToList(std::int64_t value, std::string caption);
     void ValidateDef();
 
-private:
+  private:
     [[noreturn]] void Fail(const std::string &message) const;
 };
 
-class TFieldsRow {
-public:
+class TFieldsRow
+{
+  public:
     explicit TFieldsRow(std::string caption) : Caption(std::move(caption)) {}
     TFieldsRow(const TFieldsRow &) = delete;
     TFieldsRow &operator=(const TFieldsRow &) = delete;
@@ -162,12 +169,13 @@ public:
     TFieldDef &Field(std::size_t index) const { return *FFields.at(index); }
     bool Contains(const TFieldDef *field) const;
 
-private:
+  private:
     std::vector<std::unique_ptr<TFieldDef>> FFields;
 };
 
-class THeaderGroup : public THeaderEntry {
-public:
+class THeaderGroup : public THeaderEntry
+{
+  public:
     explicit THeaderGroup(std::string caption) : Caption(std::move(caption)) {}
 
     std::vector<std::string> Columns;
@@ -181,12 +189,13 @@ public:
     std::size_t RowCount() const { return FRows.size(); }
     TFieldsRow &Row(std::size_t index) const { return *FRows.at(index); }
 
-private:
+  private:
     std::vector<std::unique_ptr<TFieldsRow>> FRows;
 };
 
-class TFrameHeader {
-public:
+class TFrameHeader
+{
+  public:
     TFrameHeader(std::string id, std::string name) : ID(std::move(id)), Name(std::move(name)) {}
     TFrameHeader(const TFrameHeader &) = delete;
     TFrameHeader &operator=(const TFrameHeader &) = delete;
@@ -213,12 +222,13 @@ public:
     std::size_t Count() const { return FEntries.size(); }
     THeaderEntry &Entry(std::size_t index) const { return *FEntries.at(index); }
 
-private:
+  private:
     std::vector<std::unique_ptr<THeaderEntry>> FEntries;
 };
 
-class TFrameLayer {
-public:
+class TFrameLayer
+{
+  public:
     TFrameLayer(std::string name, bool allow_empty) : Name(std::move(name)), AllowEmpty(allow_empty) {}
     TFrameLayer(const TFrameLayer &) = delete;
     TFrameLayer &operator=(const TFrameLayer &) = delete;
@@ -233,12 +243,13 @@ public:
     std::size_t Count() const { return FHeaders.size(); }
     TFrameHeader &Header(std::size_t index) const { return *FHeaders.at(index); }
 
-private:
+  private:
     std::vector<std::unique_ptr<TFrameHeader>> FHeaders;
 };
 
-class TFrameFormatDef {
-public:
+class TFrameFormatDef
+{
+  public:
     TFrameFormatDef() = default;
     TFrameFormatDef(const TFrameFormatDef &) = delete;
     TFrameFormatDef &operator=(const TFrameFormatDef &) = delete;
@@ -254,7 +265,7 @@ public:
     std::size_t Count() const { return FLayers.size(); }
     TFrameLayer &Layer(std::size_t index) const { return *FLayers.at(index); }
 
-private:
+  private:
     std::vector<std::unique_ptr<TFrameLayer>> FLayers;
 };
 

@@ -4,9 +4,11 @@
 #include <array>
 #include <optional>
 
-namespace ethernet {
+namespace ethernet
+{
 
-namespace {
+namespace
+{
 
 // ---------------------------------------------------------------- field tables
 
@@ -40,19 +42,25 @@ constexpr std::array<std::uint8_t, 4> kIpv4Default{192, 168, 0, 0};
 constexpr TListSpec kMplsTpTypeList[] = {{0x8847, "MPLS Unicast"}, {0x8848, "MPLS Multicast"}};
 
 constexpr TListSpec kEthTypeList[] = {
-    {0x0800, "Internet IP"},    {0x0806, "ARP"},          {0x8100, "802.1Q TagType"},
-    {0x8137, "Novell, Inc."},   {0x8138, "Novell, Inc."}, {0x86DD, "IPv6"},
-    {0x880B, "PPP"},            {0x8808, "802.3 MAC Control Type"},
-    {0x8809, "Slow Protocols"}, {0x8847, "MPLS Unicast"}, {0x8848, "MPLS Multicast"},
+    {0x0800, "Internet IP"},
+    {0x0806, "ARP"},
+    {0x8100, "802.1Q TagType"},
+    {0x8137, "Novell, Inc."},
+    {0x8138, "Novell, Inc."},
+    {0x86DD, "IPv6"},
+    {0x880B, "PPP"},
+    {0x8808, "802.3 MAC Control Type"},
+    {0x8809, "Slow Protocols"},
+    {0x8847, "MPLS Unicast"},
+    {0x8848, "MPLS Multicast"},
 };
 
 constexpr TListSpec kIpv4ProtList[] = {{1, "ICMP"}, {2, "IGMP"}, {6, "TCP"}, {17, "UDP"}};
 
 constexpr TListSpec kIpv6NextList[] = {
-    {0, "HOPOPT"},    {1, "ICMP"},      {2, "IGMP"},   {6, "TCP"},
-    {17, "UDP"},      {41, "IPv6"},     {43, "Routing"}, {44, "Fragment"},
-    {50, "ESP"},      {51, "Authentication"}, {58, "ICMPv6"}, {59, "IPv6-NoNxt"},
-    {60, "IPv6-Opts"},
+    {0, "HOPOPT"},  {1, "ICMP"},        {2, "IGMP"},       {6, "TCP"},  {17, "UDP"},
+    {41, "IPv6"},   {43, "Routing"},    {44, "Fragment"},  {50, "ESP"}, {51, "Authentication"},
+    {58, "ICMPv6"}, {59, "IPv6-NoNxt"}, {60, "IPv6-Opts"},
 };
 
 constexpr TListSpec kArpOpeList[] = {
@@ -66,12 +74,22 @@ constexpr TListSpec kIcmpv6NaTypeList[] = {{136, "Neighbor Advertisement"}};
 // The address pair opening every MPLS-TP, PBB and Ethernet header; the id
 // is the prefix followed by "_DA" / "_SA".
 constexpr TFieldSpec kAddressPair[] = {
-    {.ID = "_DA", .Name = "Destination Address", .Abbrev = "DA", .Bits = 48, .Style = fsMac, .Tags = "MAC_DA"},
+    {.ID = "_DA",
+     .Name = "Destination Address",
+     .Abbrev = "DA",
+     .Bits = 48,
+     .Style = fsMac,
+     .Tags = "MAC_DA"},
     {.ID = "_SA", .Name = "Source Address", .Abbrev = "SA", .Bits = 48, .Style = fsMac, .Tags = "MAC_SA"},
 };
 
 constexpr TFieldSpec kMplsTpType[] = {
-    {.ID = "MPLS_TP_TYPE", .Name = "Type", .Bits = 16, .Style = fsHex, .Default = 0x8847, .Tags = "ETH_TYPE",
+    {.ID = "MPLS_TP_TYPE",
+     .Name = "Type",
+     .Bits = 16,
+     .Style = fsHex,
+     .Default = 0x8847,
+     .Tags = "ETH_TYPE",
      .List = kMplsTpTypeList},
 };
 
@@ -79,7 +97,11 @@ constexpr TFieldSpec kMplsTpType[] = {
 constexpr TFieldSpec kMplsTpTagRow[] = {
     {.ID = "MPLS_TP_LABEL", .Name = "Label", .Bits = 20, .Style = fsHex, .Default = 16, .Tags = "MPLSTP"},
     {.ID = "MPLS_TP_EXP", .Name = "Experimental Use", .Abbrev = "Exp", .Bits = 3, .Default = 0},
-    {.ID = "MPLS_TP_BTM", .Name = "Bottom of Stack", .Abbrev = "S", .Bits = 1, .Flags = kRoHidden,
+    {.ID = "MPLS_TP_BTM",
+     .Name = "Bottom of Stack",
+     .Abbrev = "S",
+     .Bits = 1,
+     .Flags = kRoHidden,
      .BottomOfStack = true},
     {.ID = "MPLS_TP_TTL", .Name = "Time to Live", .Abbrev = "TTL", .Bits = 8, .Default = 128},
 };
@@ -118,36 +140,80 @@ constexpr TFieldSpec kVlanRow[] = {
 };
 
 constexpr TFieldSpec kEthType[] = {
-    {.ID = "ETH_TYPE", .Name = "Type", .Bits = 16, .Style = fsHex, .Default = 0, .Tags = "ETH_TYPE",
+    {.ID = "ETH_TYPE",
+     .Name = "Type",
+     .Bits = 16,
+     .Style = fsHex,
+     .Default = 0,
+     .Tags = "ETH_TYPE",
      .List = kEthTypeList},
 };
 
 constexpr TFieldSpec kMplsTagRow[] = {
     {.ID = "MPLS_LABEL", .Name = "Label", .Bits = 20, .Style = fsHex, .Default = 16, .Tags = "MPLSIP"},
     {.ID = "MPLS_EXP", .Name = "Experimental Use", .Abbrev = "Exp", .Bits = 3, .Default = 0},
-    {.ID = "MPLS_BTM", .Name = "Bottom of Stack", .Abbrev = "S", .Bits = 1, .Flags = kRoHidden,
+    {.ID = "MPLS_BTM",
+     .Name = "Bottom of Stack",
+     .Abbrev = "S",
+     .Bits = 1,
+     .Flags = kRoHidden,
      .BottomOfStack = true},
     {.ID = "MPLS_TTL", .Name = "Time to Live", .Abbrev = "TTL", .Bits = 8, .Default = 128},
 };
 
 constexpr TFieldSpec kIpv4Fields[] = {
     {.ID = "IPV4_VER", .Name = "Version", .Bits = 4, .Flags = kRoHidden, .Default = 4},
-    {.ID = "IPV4_HLEN", .Name = "Header Length", .Abbrev = "IHL", .Bits = 4, .Flags = kRoHidden, .Default = 5},
+    {.ID = "IPV4_HLEN",
+     .Name = "Header Length",
+     .Abbrev = "IHL",
+     .Bits = 4,
+     .Flags = kRoHidden,
+     .Default = 5},
     {.ID = "IPV4_TOS", .Name = "ToS", .Bits = 8, .Style = fsBin, .Default = 0},
-    {.ID = "IPV4_PLEN", .Name = "Packet Length", .Abbrev = "Lengh", .Bits = 16, .Flags = kRoHidden,
-     .Default = 0, .Tags = "IPV4_Length"},
+    {.ID = "IPV4_PLEN",
+     .Name = "Packet Length",
+     .Abbrev = "Lengh",
+     .Bits = 16,
+     .Flags = kRoHidden,
+     .Default = 0,
+     .Tags = "IPV4_Length"},
     {.ID = "IPV4_ID", .Name = "Identification", .Abbrev = "ID", .Bits = 16, .Flags = kRoHidden, .Default = 0},
     {.ID = "IPV4_FLAG", .Name = "Flags", .Bits = 3, .Flags = kRoHidden, .Default = 2},
-    {.ID = "IPV4_OFFSET", .Name = "Fragment Offset", .Abbrev = "Frag. Offset", .Bits = 13, .Flags = kRoHidden,
+    {.ID = "IPV4_OFFSET",
+     .Name = "Fragment Offset",
+     .Abbrev = "Frag. Offset",
+     .Bits = 13,
+     .Flags = kRoHidden,
      .Default = 0},
     {.ID = "IPV4_TTL", .Name = "TTL", .Bits = 8, .Default = 64},
-    {.ID = "IPV4_PROT", .Name = "Protocol", .Bits = 8, .Default = 17, .Tags = "IPV4_PROT", .List = kIpv4ProtList},
-    {.ID = "IPV4_CHKSUM", .Name = "Header Checksum", .Abbrev = "Checksum", .Bits = 16, .Style = fsHex,
-     .Flags = kRoHidden, .Default = 0, .Tags = "IPV4_Checksum"},
-    {.ID = "IPV4_SA", .Name = "Source Address", .Abbrev = "SA", .Bits = 32, .Style = fsIPv4,
-     .AddressDefault = kIpv4Default, .Tags = "IPV4_SA"},
-    {.ID = "IPV4_DA", .Name = "Destination Address", .Abbrev = "DA", .Bits = 32, .Style = fsIPv4,
-     .AddressDefault = kIpv4Default, .Tags = "IPV4_DA"},
+    {.ID = "IPV4_PROT",
+     .Name = "Protocol",
+     .Bits = 8,
+     .Default = 17,
+     .Tags = "IPV4_PROT",
+     .List = kIpv4ProtList},
+    {.ID = "IPV4_CHKSUM",
+     .Name = "Header Checksum",
+     .Abbrev = "Checksum",
+     .Bits = 16,
+     .Style = fsHex,
+     .Flags = kRoHidden,
+     .Default = 0,
+     .Tags = "IPV4_Checksum"},
+    {.ID = "IPV4_SA",
+     .Name = "Source Address",
+     .Abbrev = "SA",
+     .Bits = 32,
+     .Style = fsIPv4,
+     .AddressDefault = kIpv4Default,
+     .Tags = "IPV4_SA"},
+    {.ID = "IPV4_DA",
+     .Name = "Destination Address",
+     .Abbrev = "DA",
+     .Bits = 32,
+     .Style = fsIPv4,
+     .AddressDefault = kIpv4Default,
+     .Tags = "IPV4_DA"},
 };
 
 // The IPv6 addresses carry the IPv4 tags, so that a tag search finds the IP
@@ -156,56 +222,120 @@ constexpr TFieldSpec kIpv6Fields[] = {
     {.ID = "IPV6_VER", .Name = "Version", .Bits = 4, .Flags = kRoHidden, .Default = 6},
     {.ID = "IPV6_TCLASS", .Name = "Traffic Class", .Bits = 8, .Style = fsBin, .Default = 0},
     {.ID = "IPV6_FLABEL", .Name = "Flow Label", .Bits = 20, .Style = fsHex, .Default = 0},
-    {.ID = "IPV6_PLEN", .Name = "Packet Length", .Abbrev = "Length", .Bits = 16, .Flags = kRoHidden,
-     .Default = 0, .Tags = "IPV6_Length"},
-    {.ID = "IPV6_NEXT", .Name = "Next Header", .Bits = 8, .Flags = kNoMod, .Default = 59, .Tags = "IPV6_NEXT",
+    {.ID = "IPV6_PLEN",
+     .Name = "Packet Length",
+     .Abbrev = "Length",
+     .Bits = 16,
+     .Flags = kRoHidden,
+     .Default = 0,
+     .Tags = "IPV6_Length"},
+    {.ID = "IPV6_NEXT",
+     .Name = "Next Header",
+     .Bits = 8,
+     .Flags = kNoMod,
+     .Default = 59,
+     .Tags = "IPV6_NEXT",
      .List = kIpv6NextList},
     {.ID = "IPV6_HOP", .Name = "Hop Limit", .Bits = 8, .Default = 255},
-    {.ID = "IPV6_SA", .Name = "Source Address", .Abbrev = "SA", .Bits = 128, .Style = fsIPv6, .Tags = "IPV4_SA"},
-    {.ID = "IPV6_DA", .Name = "Destination Address", .Abbrev = "DA", .Bits = 128, .Style = fsIPv6,
+    {.ID = "IPV6_SA",
+     .Name = "Source Address",
+     .Abbrev = "SA",
+     .Bits = 128,
+     .Style = fsIPv6,
+     .Tags = "IPV4_SA"},
+    {.ID = "IPV6_DA",
+     .Name = "Destination Address",
+     .Abbrev = "DA",
+     .Bits = 128,
+     .Style = fsIPv6,
      .Tags = "IPV4_DA"},
 };
 
 constexpr TFieldSpec kArpFields[] = {
     {.ID = "HARD_TYPE", .Name = "Hardware Type", .Bits = 16, .Flags = kRoHidden, .Default = 1},
-    {.ID = "PROTO_TYPE", .Name = "Protocol Type", .Bits = 16, .Style = fsHex, .Flags = kRoHidden,
+    {.ID = "PROTO_TYPE",
+     .Name = "Protocol Type",
+     .Bits = 16,
+     .Style = fsHex,
+     .Flags = kRoHidden,
      .Default = 0x0800},
-    {.ID = "ARP_MLEN", .Name = "MAC Address Length", .Abbrev = "MAC-Addr Len", .Bits = 8, .Flags = kRoHidden,
+    {.ID = "ARP_MLEN",
+     .Name = "MAC Address Length",
+     .Abbrev = "MAC-Addr Len",
+     .Bits = 8,
+     .Flags = kRoHidden,
      .Default = 6},
-    {.ID = "ARP_ILEN", .Name = "IP Address Length", .Abbrev = "IP-Addr Len", .Bits = 8, .Flags = kRoHidden,
+    {.ID = "ARP_ILEN",
+     .Name = "IP Address Length",
+     .Abbrev = "IP-Addr Len",
+     .Bits = 8,
+     .Flags = kRoHidden,
      .Default = 4},
     {.ID = "ARP_OPE", .Name = "Operation", .Bits = 16, .Default = 1, .List = kArpOpeList},
     {.ID = "ARP_SMAC", .Name = "Sender MAC Address", .Abbrev = "Sender MAC-Addr", .Style = fsMac},
-    {.ID = "ARP_SIP", .Name = "Sender IP Address", .Abbrev = "Sender IP-Addr", .Style = fsIPv4,
+    {.ID = "ARP_SIP",
+     .Name = "Sender IP Address",
+     .Abbrev = "Sender IP-Addr",
+     .Style = fsIPv4,
      .AddressDefault = kIpv4Default},
     {.ID = "ARP_TMAC", .Name = "Target MAC Address", .Abbrev = "Target MAC-Addr", .Style = fsMac},
-    {.ID = "ARP_TIP", .Name = "Target IP Address", .Abbrev = "Target IP-Addr", .Style = fsIPv4,
+    {.ID = "ARP_TIP",
+     .Name = "Target IP Address",
+     .Abbrev = "Target IP-Addr",
+     .Style = fsIPv4,
      .AddressDefault = kIpv4Default},
 };
 
 // ICMP: type, code, checksum, then one group with one row.
 constexpr TFieldSpec kIcmpv4Head[] = {
-    {.ID = "ICMPV4_TYPE", .Name = "Type", .Bits = 8, .Flags = kNoMod, .Default = 8, .List = kIcmpv4TypeList,
+    {.ID = "ICMPV4_TYPE",
+     .Name = "Type",
+     .Bits = 8,
+     .Flags = kNoMod,
+     .Default = 8,
+     .List = kIcmpv4TypeList,
      .StrictList = true},
     {.ID = "ICMPV4_CODE", .Name = "Code", .Bits = 8, .Style = fsHex, .Default = 0},
-    {.ID = "ICMPV4_CHKSUM", .Name = "Checksum", .Abbrev = "Checksum", .Bits = 16, .Style = fsHex,
-     .Flags = kRoHidden, .Default = 0xFFFF},
+    {.ID = "ICMPV4_CHKSUM",
+     .Name = "Checksum",
+     .Abbrev = "Checksum",
+     .Bits = 16,
+     .Style = fsHex,
+     .Flags = kRoHidden,
+     .Default = 0xFFFF},
 };
 
 constexpr TFieldSpec kIcmpv4EchoRow[] = {
     {.ID = "ICMPV4_EC_ID", .Name = "Identifier", .Abbrev = "ID", .Bits = 16, .Style = fsHex, .Default = 0},
-    {.ID = "ICMPV4_EC_SEQ", .Name = "Sequence No", .Abbrev = "Seq No", .Bits = 16, .Style = fsHex, .Default = 0},
+    {.ID = "ICMPV4_EC_SEQ",
+     .Name = "Sequence No",
+     .Abbrev = "Seq No",
+     .Bits = 16,
+     .Style = fsHex,
+     .Default = 0},
 };
 
 constexpr TFieldSpec Icmpv6Type(std::int64_t def, std::span<const TListSpec> list)
 {
-    return {.ID = "ICMPV6_TYPE", .Name = "Type", .Bits = 8, .Flags = kNoMod, .Default = def,
-            .Tags = "ICMPV6_TYPE", .List = list, .StrictList = true};
+    return {.ID = "ICMPV6_TYPE",
+            .Name = "Type",
+            .Bits = 8,
+            .Flags = kNoMod,
+            .Default = def,
+            .Tags = "ICMPV6_TYPE",
+            .List = list,
+            .StrictList = true};
 }
 
-constexpr TFieldSpec kIcmpv6Code{.ID = "ICMPV6_CODE", .Name = "Code", .Bits = 8, .Style = fsHex, .Default = 0};
-constexpr TFieldSpec kIcmpv6Checksum{.ID = "ICMPV6_CHKSUM", .Name = "Checksum", .Abbrev = "Checksum", .Bits = 16,
-                                     .Style = fsHex, .Flags = kRoHidden, .Default = 0xFFFF};
+constexpr TFieldSpec kIcmpv6Code{
+    .ID = "ICMPV6_CODE", .Name = "Code", .Bits = 8, .Style = fsHex, .Default = 0};
+constexpr TFieldSpec kIcmpv6Checksum{.ID = "ICMPV6_CHKSUM",
+                                     .Name = "Checksum",
+                                     .Abbrev = "Checksum",
+                                     .Bits = 16,
+                                     .Style = fsHex,
+                                     .Flags = kRoHidden,
+                                     .Default = 0xFFFF};
 
 constexpr TFieldSpec kIcmpv6EchoHead[] = {Icmpv6Type(128, kIcmpv6EchoTypeList), kIcmpv6Code, kIcmpv6Checksum};
 constexpr TFieldSpec kIcmpv6NsHead[] = {Icmpv6Type(135, kIcmpv6NsTypeList), kIcmpv6Code, kIcmpv6Checksum};
@@ -213,15 +343,20 @@ constexpr TFieldSpec kIcmpv6NaHead[] = {Icmpv6Type(136, kIcmpv6NaTypeList), kIcm
 
 constexpr TFieldSpec kIcmpv6EchoRow[] = {
     {.ID = "ICMPV6_EC_ID", .Name = "Identifier", .Abbrev = "ID", .Bits = 16, .Style = fsHex, .Default = 0},
-    {.ID = "ICMPV6_EC_SEQ", .Name = "Sequence No", .Abbrev = "Seq No", .Bits = 16, .Style = fsHex, .Default = 0},
+    {.ID = "ICMPV6_EC_SEQ",
+     .Name = "Sequence No",
+     .Abbrev = "Seq No",
+     .Bits = 16,
+     .Style = fsHex,
+     .Default = 0},
 };
 
-constexpr TFieldSpec kNsnaTarget{.ID = "ICMPV6_NSNA_TADDR", .Name = "Target Address", .Abbrev = "Target Addr",
-                                 .Style = fsIPv6};
-constexpr TFieldSpec kNsnaOptLen{.ID = "ICMPV6_OLEN", .Name = "Option Length", .Bits = 8, .Style = fsHex,
-                                 .Flags = kRoNoMod, .Default = 1};
-constexpr TFieldSpec kNsnaSource{.ID = "ICMPV6_NSNA_SADDR", .Name = "Source Link Address", .Abbrev = "Link Addr",
-                                 .Style = fsMac};
+constexpr TFieldSpec kNsnaTarget{
+    .ID = "ICMPV6_NSNA_TADDR", .Name = "Target Address", .Abbrev = "Target Addr", .Style = fsIPv6};
+constexpr TFieldSpec kNsnaOptLen{
+    .ID = "ICMPV6_OLEN", .Name = "Option Length", .Bits = 8, .Style = fsHex, .Flags = kRoNoMod, .Default = 1};
+constexpr TFieldSpec kNsnaSource{
+    .ID = "ICMPV6_NSNA_SADDR", .Name = "Source Link Address", .Abbrev = "Link Addr", .Style = fsMac};
 
 constexpr TFieldSpec kIcmpv6NsRow[] = {
     {.ID = "ICMPV6_RES", .Name = "Reserve", .Bits = 32, .Style = fsHex, .Flags = kNoMod},
@@ -263,8 +398,7 @@ TFieldDef &AddField(Container &container, const TFieldSpec &spec, const std::str
     return f;
 }
 
-template <typename Container>
-void AddFields(Container &container, std::span<const TFieldSpec> specs)
+template <typename Container> void AddFields(Container &container, std::span<const TFieldSpec> specs)
 {
     for (const TFieldSpec &spec : specs)
         AddField(container, spec, spec.ID);
@@ -548,15 +682,17 @@ void TFrameStructure::Export(THeaderList &header_list) const
 
 void UpdateLengthsAndChecksum(TFrameData &frame_data, int frame_size, bool with_checksum)
 {
+    // 64-bit arithmetic: no size handed in can overflow the differences.
+    const std::int64_t size = frame_size;
     if (TFieldData *f = frame_data.FindTag("IPV4_Length", false)) {
-        const int offset = frame_data.HeaderOffsetBytes(f->HeaderID);
-        f->Value.SetValue(std::int64_t{std::max(0, frame_size - offset - 4)});
+        const std::int64_t offset = frame_data.HeaderOffsetBytes(f->HeaderID);
+        f->Value.SetValue(std::max<std::int64_t>(0, size - offset - 4));
     }
     if (TFieldData *f = frame_data.FindTag("IPV6_Length", false)) {
-        const int offset = frame_data.HeaderOffsetBytes(f->HeaderID);
+        const std::int64_t offset = frame_data.HeaderOffsetBytes(f->HeaderID);
         const TFrameHeader *h = frame_data.FindHeader(f->HeaderID);
-        const int size = h ? h->TotalSize() : 0;
-        f->Value.SetValue(std::int64_t{std::max(0, frame_size - (offset + size + 4))});
+        const std::int64_t header_size = h ? h->TotalSize() : 0;
+        f->Value.SetValue(std::max<std::int64_t>(0, size - (offset + header_size + 4)));
     }
     if (TFieldData *f = frame_data.FindTag("IPV4_Checksum", false)) {
         f->Value.SetValue(std::int64_t{0});

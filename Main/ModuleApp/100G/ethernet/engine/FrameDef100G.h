@@ -11,7 +11,8 @@
 #include <span>
 #include <string>
 
-namespace ethernet {
+namespace ethernet
+{
 
 // Builds and validates the catalogue: layers MPLS-TP, PBB, Ethernet, MPLS,
 // IP and ICMP. The caller owns the result; it is never changed afterwards.

@@ -8,7 +8,8 @@
 
 using namespace ethernet;
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -19,7 +20,9 @@ struct WriteCase {
     std::int64_t bit_size;
 };
 
-class BitStreamWrite : public ::testing::TestWithParam<WriteCase> {};
+class BitStreamWrite : public ::testing::TestWithParam<WriteCase>
+{
+};
 
 } // namespace
 
@@ -37,16 +40,17 @@ TEST_P(BitStreamWrite, ProducesBytesMostSignificantBitFirst)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BitStreamWrite,
-    ::testing::Values(WriteCase{"TwoNibbles", {{0x6, 4}, {0x5, 4}}, {0x65}, 8},
-                      // A trailing partial byte is never written.
-                      WriteCase{"HalfByteOnly", {{0x6, 4}}, {}, 4},
-                      // One MPLS label entry: label 16, EXP 0, S 1, TTL 128.
-                      WriteCase{"MplsTag", {{0x00010, 20}, {0, 3}, {1, 1}, {128, 8}}, {0x00, 0x01, 0x01, 0x80}, 32},
-                      // Only the low bits of a wider value go out.
-                      WriteCase{"LowBitsOnly", {{0xFFF5, 4}, {0x1A, 4}}, {0x5A}, 8},
-                      WriteCase{"Full64", {{0x0123456789ABCDEFull, 64}},
-                                {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}, 64},
-                      WriteCase{"OddWidths", {{1, 1}, {0, 2}, {0x1F, 5}, {0x3, 2}, {0, 6}}, {0x9F, 0xC0}, 16}),
+    ::testing::Values(
+        WriteCase{"TwoNibbles", {{0x6, 4}, {0x5, 4}}, {0x65}, 8},
+        // A trailing partial byte is never written.
+        WriteCase{"HalfByteOnly", {{0x6, 4}}, {}, 4},
+        // One MPLS label entry: label 16, EXP 0, S 1, TTL 128.
+        WriteCase{"MplsTag", {{0x00010, 20}, {0, 3}, {1, 1}, {128, 8}}, {0x00, 0x01, 0x01, 0x80}, 32},
+        // Only the low bits of a wider value go out.
+        WriteCase{"LowBitsOnly", {{0xFFF5, 4}, {0x1A, 4}}, {0x5A}, 8},
+        WriteCase{
+            "Full64", {{0x0123456789ABCDEFull, 64}}, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}, 64},
+        WriteCase{"OddWidths", {{1, 1}, {0, 2}, {0x1F, 5}, {0x3, 2}, {0, 6}}, {0x9F, 0xC0}, 16}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(BitStream, ReadsTwelveBitsAndHoldsTheRestOfTheByte)
@@ -144,8 +148,28 @@ TEST(BitStream, ShortStreamRaisesReadErrorAndArgumentsAreChecked)
     std::uint8_t buffer[16] = {};
     stream.SetPosition(0);
     TBitStream again(stream, bsRead);
-    EXPECT_THROW(again.ReadBuffer(buffer, 9, 8, true), EStreamError);  // more than 8 bytes
-    EXPECT_THROW(again.ReadBuffer(buffer, 8, 65, true), EStreamError); // more than 64 bits
+    EXPECT_THROW(again.ReadBuffer(buffer, 9, 8, true), EStreamError);   // more than 8 bytes
+    EXPECT_THROW(again.ReadBuffer(buffer, 8, 65, true), EStreamError);  // more than 64 bits
     EXPECT_THROW(again.ReadBuffer(buffer, 2, 24, false), EStreamError); // 3 bytes into 2
-    EXPECT_THROW(again.WriteValue(1, 1), EStreamError);                  // wrong mode
+    EXPECT_THROW(again.WriteValue(1, 1), EStreamError);                 // wrong mode
+}
+
+TEST(ByteStream, BoundsOfReadsWritesAndSeeks)
+{
+    TByteStream s;
+    s.WriteBuffer("\x01\x02", 2);
+    s.SetPosition(4);
+    s.WriteBuffer("\x05", 1); // the gap is zero-filled
+    EXPECT_EQ(s.Bytes(), (Bytes{1, 2, 0, 0, 5}));
+    EXPECT_EQ(s.Seek(-2, soEnd), 3);
+    std::uint8_t two[2] = {};
+    s.ReadBuffer(two, 2);
+    EXPECT_EQ(two[1], 5);
+    EXPECT_EQ(s.Read(two, 2), 0u);
+    EXPECT_THROW(s.ReadBuffer(two, 1), EStreamError);
+    EXPECT_THROW(s.Seek(-1, soBeginning), EStreamError);
+    EXPECT_THROW(s.Seek(-6, soEnd), EStreamError);
+    s.SetPosition(100);
+    EXPECT_EQ(s.Read(two, 1), 0u); // past the end reads nothing
+    EXPECT_EQ(s.Size(), 5);
 }

@@ -3,13 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace ethernet;
 
-namespace {
+namespace
+{
 
 std::unique_ptr<TFrameFormatDef> Catalogue()
 {
@@ -109,8 +111,9 @@ TEST(Catalogue, FieldLayoutOfEachKindOfHeader)
         {"ICMPV6_ECHO", "ICMPV6_TYPE:8 ICMPV6_CODE:8 ICMPV6_CHKSUM:16 ICMPV6_EC_ID:16 ICMPV6_EC_SEQ:16"},
         {"ICMPV6_NS", "ICMPV6_TYPE:8 ICMPV6_CODE:8 ICMPV6_CHKSUM:16 ICMPV6_RES:32 ICMPV6_NSNA_TADDR:128 "
                       "ICMPV6_OTYPE:8 ICMPV6_OLEN:8 ICMPV6_NSNA_SADDR:48"},
-        {"ICMPV6_NA", "ICMPV6_TYPE:8 ICMPV6_CODE:8 ICMPV6_CHKSUM:16 ICMPV6_ROUT:1 ICMPV6_SOLIC:1 ICMPV6_OVER:1 "
-                      "ICMPV6_RES_2:29 ICMPV6_NSNA_TADDR:128 ICMPV6_OTYPE:8 ICMPV6_OLEN:8 ICMPV6_NSNA_SADDR:48"},
+        {"ICMPV6_NA",
+         "ICMPV6_TYPE:8 ICMPV6_CODE:8 ICMPV6_CHKSUM:16 ICMPV6_ROUT:1 ICMPV6_SOLIC:1 ICMPV6_OVER:1 "
+         "ICMPV6_RES_2:29 ICMPV6_NSNA_TADDR:128 ICMPV6_OTYPE:8 ICMPV6_OLEN:8 ICMPV6_NSNA_SADDR:48"},
     };
     for (const auto &c : cases) {
         const TFrameHeader *h = def->FindHeader(c.id);
@@ -133,7 +136,8 @@ TEST(Catalogue, FieldFacts)
         TFieldValue def;
         const char *tags;
     } cases[] = {
-        {"MPLS_TP1", "MPLS_TP_DA", "Destination Address", "DA", fsMac, none, TFieldValue::Address({}), "MAC_DA"},
+        {"MPLS_TP1", "MPLS_TP_DA", "Destination Address", "DA", fsMac, none, TFieldValue::Address({}),
+         "MAC_DA"},
         {"I_TAG", "PBB_SA", "Source Address", "SA", fsMac, none, TFieldValue::Address({}), "MAC_SA"},
         {"MPLS_TP1", "MPLS_TP_TYPE", "Type", "Type", fsHex, none, TFieldValue::Int(0x8847), "ETH_TYPE"},
         {"MPLS_TP3", "MPLS_TP_LABEL3", "Label", "Label", fsHex, none, TFieldValue::Int(16), "MPLSTP"},
@@ -163,7 +167,8 @@ TEST(Catalogue, FieldFacts)
         {"IPV4", "IPV4_OFFSET", "Fragment Offset", "Frag. Offset", fsDec, all, TFieldValue::Int(0), ""},
         {"IPV4", "IPV4_TTL", "TTL", "TTL", fsDec, none, TFieldValue::Int(64), ""},
         {"IPV4", "IPV4_PROT", "Protocol", "Protocol", fsDec, none, TFieldValue::Int(17), "IPV4_PROT"},
-        {"IPV4", "IPV4_CHKSUM", "Header Checksum", "Checksum", fsHex, all, TFieldValue::Int(0), "IPV4_Checksum"},
+        {"IPV4", "IPV4_CHKSUM", "Header Checksum", "Checksum", fsHex, all, TFieldValue::Int(0),
+         "IPV4_Checksum"},
         {"IPV4", "IPV4_SA", "Source Address", "SA", fsIPv4, none, TFieldValue::Address({192, 168, 0, 0}),
          "IPV4_SA"},
         {"IPV6", "IPV6_VER", "Version", "Version", fsDec, all, TFieldValue::Int(6), ""},
@@ -177,7 +182,8 @@ TEST(Catalogue, FieldFacts)
         {"ARP", "ARP_MLEN", "MAC Address Length", "MAC-Addr Len", fsDec, all, TFieldValue::Int(6), ""},
         {"ARP", "ARP_ILEN", "IP Address Length", "IP-Addr Len", fsDec, all, TFieldValue::Int(4), ""},
         {"ARP", "ARP_OPE", "Operation", "Operation", fsDec, none, TFieldValue::Int(1), ""},
-        {"ARP", "ARP_SMAC", "Sender MAC Address", "Sender MAC-Addr", fsMac, none, TFieldValue::Address({}), ""},
+        {"ARP", "ARP_SMAC", "Sender MAC Address", "Sender MAC-Addr", fsMac, none, TFieldValue::Address({}),
+         ""},
         {"ARP", "ARP_TIP", "Target IP Address", "Target IP-Addr", fsIPv4, none,
          TFieldValue::Address({192, 168, 0, 0}), ""},
         {"ICMPV4_ECHO", "ICMPV4_TYPE", "Type", "Type", fsDec, nomod, TFieldValue::Int(8), ""},
@@ -188,10 +194,11 @@ TEST(Catalogue, FieldFacts)
         {"ICMPV6_ECHO", "ICMPV6_EC_ID", "Identifier", "ID", fsHex, none, TFieldValue::Int(0), ""},
         {"ICMPV6_NS", "ICMPV6_TYPE", "Type", "Type", fsDec, nomod, TFieldValue::Int(135), "ICMPV6_TYPE"},
         {"ICMPV6_NS", "ICMPV6_RES", "Reserve", "Reserve", fsHex, nomod, TFieldValue::Int(0), ""},
-        {"ICMPV6_NS", "ICMPV6_NSNA_TADDR", "Target Address", "Target Addr", fsIPv6, none, TFieldValue::Address({}),
-         ""},
+        {"ICMPV6_NS", "ICMPV6_NSNA_TADDR", "Target Address", "Target Addr", fsIPv6, none,
+         TFieldValue::Address({}), ""},
         {"ICMPV6_NS", "ICMPV6_OTYPE", "Option Type", "Option Type", fsHex, ro_nomod, TFieldValue::Int(1), ""},
-        {"ICMPV6_NS", "ICMPV6_OLEN", "Option Length", "Option Length", fsHex, ro_nomod, TFieldValue::Int(1), ""},
+        {"ICMPV6_NS", "ICMPV6_OLEN", "Option Length", "Option Length", fsHex, ro_nomod, TFieldValue::Int(1),
+         ""},
         {"ICMPV6_NS", "ICMPV6_NSNA_SADDR", "Source Link Address", "Link Addr", fsMac, none,
          TFieldValue::Address({}), ""},
         {"ICMPV6_NA", "ICMPV6_TYPE", "Type", "Type", fsDec, nomod, TFieldValue::Int(136), "ICMPV6_TYPE"},
@@ -227,10 +234,11 @@ TEST(Catalogue, ValueListsAndColumns)
             s += std::to_string(item.Value) + "=" + item.Caption + ";";
         return s + (f->StrictList ? "strict" : "");
     };
-    EXPECT_EQ(list_of("NONE", "ETH_TYPE"),
-              "2048=Internet IP;2054=ARP;33024=802.1Q TagType;33079=Novell, Inc.;33080=Novell, Inc.;34525=IPv6;"
-              "34827=PPP;34824=802.3 MAC Control Type;34825=Slow Protocols;34887=MPLS Unicast;"
-              "34888=MPLS Multicast;");
+    EXPECT_EQ(
+        list_of("NONE", "ETH_TYPE"),
+        "2048=Internet IP;2054=ARP;33024=802.1Q TagType;33079=Novell, Inc.;33080=Novell, Inc.;34525=IPv6;"
+        "34827=PPP;34824=802.3 MAC Control Type;34825=Slow Protocols;34887=MPLS Unicast;"
+        "34888=MPLS Multicast;");
     EXPECT_EQ(list_of("MPLS_TP1_NOCW", "MPLS_TP_TYPE"), "34887=MPLS Unicast;34888=MPLS Multicast;");
     EXPECT_EQ(list_of("IPV4", "IPV4_PROT"), "1=ICMP;2=IGMP;6=TCP;17=UDP;");
     EXPECT_EQ(list_of("IPV6", "IPV6_NEXT"),
@@ -388,6 +396,8 @@ TEST(UpdateLengthsAndChecksum, SetsLengthsAndTheIpv4HeaderChecksum)
         {"NONE,IPV6", 128, "IPV6_PLEN", 70},
         {"VLAN2,IPV6", 60, "IPV6_PLEN", 0},
         {"NONE,IPV4", 10, "IPV4_PLEN", 0},
+        {"NONE,IPV4", std::numeric_limits<int>::min(), "IPV4_PLEN", 0},
+        {"NONE,IPV6", std::numeric_limits<int>::min(), "IPV6_PLEN", 0},
         {"MPLS_TP1,NONE,MPLS2,IPV4", 200, "IPV4_PLEN", 200 - (22 + 14 + 8) - 4},
     };
     for (const auto &c : cases) {
@@ -415,4 +425,45 @@ TEST(UpdateLengthsAndChecksum, SetsLengthsAndTheIpv4HeaderChecksum)
     plain.HeaderList().SetIDs("NONE");
     UpdateLengthsAndChecksum(plain, 64, true);
     EXPECT_EQ(plain.TotalSize(), 14);
+}
+
+TEST(Catalogue, EveryHeaderStackLaysOutAndRoundTrips)
+{
+    auto def = Catalogue();
+    // Every choice of at most one header per layer, in layer order.
+    std::vector<std::vector<std::string>> stacks{{}};
+    for (std::size_t l = 0; l < def->Count(); ++l) {
+        const TFrameLayer &layer = def->Layer(l);
+        std::vector<std::vector<std::string>> next;
+        for (const auto &stack : stacks) {
+            next.push_back(stack);
+            for (std::size_t h = 0; h < layer.Count(); ++h) {
+                next.push_back(stack);
+                next.back().push_back(layer.Header(h).ID);
+            }
+        }
+        stacks = std::move(next);
+    }
+    ASSERT_EQ(stacks.size(), 11u * 3 * 4 * 4 * 4 * 5);
+
+    TFrameData data;
+    data.SetFrameFormat(def.get());
+    for (const auto &ids : stacks) {
+        data.HeaderList().Assign(ids);
+        const std::string text = data.HeaderList().IDs();
+        ASSERT_TRUE(data.HeaderList().Validate(*def)) << text;
+        int expected = 0;
+        for (const std::string &id : ids)
+            expected += def->FindHeader(id)->TotalSize();
+        ASSERT_EQ(data.TotalSize(), expected) << text; // no clashing field ids either
+        TByteStream out;
+        data.SaveToStream(out);
+        ASSERT_EQ(out.Size(), expected) << text;
+
+        TFrameStructure s;
+        s.Import(data.HeaderList());
+        THeaderList back;
+        s.Export(back);
+        ASSERT_EQ(back.IDs(), text);
+    }
 }

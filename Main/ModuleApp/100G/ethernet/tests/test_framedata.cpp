@@ -10,10 +10,12 @@
 
 using namespace ethernet;
 
-namespace {
+namespace
+{
 
-class FrameDataTest : public ::testing::Test {
-protected:
+class FrameDataTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         def = BuildFrameFormatDef();
@@ -144,10 +146,11 @@ TEST_F(FrameDataTest, SaveLoadRoundTripAndShortLoad)
     const std::vector<std::uint8_t> bytes = out.Bytes();
     ASSERT_EQ(bytes.size(), 38u);
     const std::vector<std::uint8_t> head(bytes.begin(), bytes.begin() + 18);
-    EXPECT_EQ(head, (std::vector<std::uint8_t>{0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0, 0, 0, 0, 0, 0, 0x81, 0x00,
-                                                0xB1, 0x23, 0x00, 0x00}));
+    EXPECT_EQ(head, (std::vector<std::uint8_t>{0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0, 0, 0, 0, 0, 0, 0x81,
+                                               0x00, 0xB1, 0x23, 0x00, 0x00}));
     EXPECT_EQ(bytes[18], 0x45);
-    EXPECT_EQ(std::vector<std::uint8_t>(bytes.end() - 4, bytes.end()), (std::vector<std::uint8_t>{10, 1, 2, 3}));
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.end() - 4, bytes.end()),
+              (std::vector<std::uint8_t>{10, 1, 2, 3}));
 
     TFrameData other;
     other.SetFrameFormat(def.get());
@@ -174,8 +177,8 @@ TEST_F(FrameDataTest, DumpHeaderWritesOneHeaderOnly)
     Use("NONE,IPV4");
     TByteStream ip;
     data.DumpHeader(ip, "IPV4");
-    EXPECT_EQ(ip.Bytes(), (std::vector<std::uint8_t>{0x45, 0, 0, 0, 0, 0, 0x40, 0, 0x40, 0x11, 0, 0, 0xC0, 0xA8,
-                                                      0, 0, 0xC0, 0xA8, 0, 0}));
+    EXPECT_EQ(ip.Bytes(), (std::vector<std::uint8_t>{0x45, 0, 0,    0,    0, 0, 0x40, 0,    0x40, 0x11,
+                                                     0,    0, 0xC0, 0xA8, 0, 0, 0xC0, 0xA8, 0,    0}));
     TByteStream none;
     data.DumpHeader(none, "NOSUCH");
     data.DumpHeader(none, "IPV6"); // known to the format, not chosen
@@ -220,14 +223,9 @@ TEST(HeaderList, ValidateNeedsKnownIdsInRisingLayers)
         const char *ids;
         bool valid;
     } cases[] = {
-        {"", true},
-        {"NONE", true},
-        {"MPLS_TP2,I_TAG,VLAN1,MPLS1,IPV4,ICMPV4_ECHO", true},
-        {"vlan1,ipv6", true},
-        {"IPV4,NONE", false},
-        {"VLAN1,VLAN2", false},
-        {"NONE,FOO", false},
-        {"IPV4,IPV4", false},
+        {"", true},           {"NONE", true},       {"MPLS_TP2,I_TAG,VLAN1,MPLS1,IPV4,ICMPV4_ECHO", true},
+        {"vlan1,ipv6", true}, {"IPV4,NONE", false}, {"VLAN1,VLAN2", false},
+        {"NONE,FOO", false},  {"IPV4,IPV4", false},
     };
     for (const auto &c : cases) {
         THeaderList list;

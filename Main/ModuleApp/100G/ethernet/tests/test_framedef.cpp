@@ -10,7 +10,8 @@
 
 using namespace ethernet;
 
-namespace {
+namespace
+{
 
 std::string MessageOf(const std::function<void()> &action)
 {
@@ -44,13 +45,15 @@ TEST(FrameHeader, TotalSizeCountsWholeBytesOrNamesTheHeader)
     TFrameHeader odd("ODD", "Odd header");
     odd.NewField("A", "a").Bits = 4;
     odd.NewField("B", "b").Bits = 3;
-    EXPECT_EQ(MessageOf([&] { odd.TotalSize(); }), "Total size of header Odd header (7 bits) is not multiple of 8");
+    EXPECT_EQ(MessageOf([&] { odd.TotalSize(); }),
+              "Total size of header Odd header (7 bits) is not multiple of 8");
 
     // The format's validation checks every header's size.
     TFrameFormatDef def;
     TFrameHeader &bad = def.NewLayer("L", true).NewHeader("BAD", "Bad");
     bad.NewField("X", "x").Bits = 5;
-    EXPECT_EQ(MessageOf([&] { def.ValidateDef(); }), "Total size of header Bad (5 bits) is not multiple of 8");
+    EXPECT_EQ(MessageOf([&] { def.ValidateDef(); }),
+              "Total size of header Bad (5 bits) is not multiple of 8");
 }
 
 TEST(FieldDef, ValidateFillsWidthBoundsAndDefaults)
@@ -85,7 +88,8 @@ TEST(FieldDef, ValidateFillsWidthBoundsAndDefaults)
     EXPECT_EQ(label.DefaultValue.VType, fvAddress);
 }
 
-namespace {
+namespace
+{
 
 struct InvalidCase {
     const char *name;
@@ -93,7 +97,9 @@ struct InvalidCase {
     const char *message;
 };
 
-class FieldDefInvalid : public ::testing::TestWithParam<InvalidCase> {};
+class FieldDefInvalid : public ::testing::TestWithParam<InvalidCase>
+{
+};
 
 } // namespace
 
@@ -114,15 +120,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "My Field: Integer field is empty"},
         InvalidCase{"MinBelowRange", [](TFieldDef &f) { f.MinValue.SetValue(-1); },
                     "My Field: MinValue is out of range"},
-        InvalidCase{"MinNotANumber", [](TFieldDef &f) { f.MinValue.SetValue({1, 2}); },
-                    "The value is not a number"},
+        InvalidCase{"MinNotANumber",
+                    [](TFieldDef &f) {
+                        f.MinValue.SetValue({1, 2});
+                    },
+                    "My Field: The value is not a number"},
+        InvalidCase{"DefaultNotANumber", [](TFieldDef &f) { f.DefaultValue.SetValue({1}); },
+                    "My Field: The value is not a number"},
         InvalidCase{"MaxAboveRange", [](TFieldDef &f) { f.MaxValue.SetValue(256); },
                     "My Field: MaxValue is out of range"},
         InvalidCase{"MaxBelowRange", [](TFieldDef &f) { f.MaxValue.SetValue(-5); },
                     "My Field: MaxValue is out of range"},
         InvalidCase{"DefaultAboveRange", [](TFieldDef &f) { f.DefaultValue.SetValue(256); },
                     "My Field: DefaultValue is out of range"},
-        InvalidCase{"DefaultAboveMax", [](TFieldDef &f) { f.MaxValue.SetValue(9), f.DefaultValue.SetValue(10); },
+        InvalidCase{"DefaultAboveMax",
+                    [](TFieldDef &f) { f.MaxValue.SetValue(9), f.DefaultValue.SetValue(10); },
                     "My Field: DefaultValue is out of range"},
         InvalidCase{"Ipv4Of48Bits", [](TFieldDef &f) { f.Style = fsIPv4, f.Bits = 48; },
                     "My Field: Field size is 48 must be 32"},
@@ -181,7 +193,8 @@ TEST(FieldValue, MaskedValueAndExtractBits)
     EXPECT_EQ(ExtractBits(bytes, 20, 8), 0xF0u); // bits past the array are zero
 
     TFieldValue v;
-    const std::uint8_t long_address[20] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+    const std::uint8_t long_address[20] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                           11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
     v.SetValue(long_address); // only 16 bytes fit
     EXPECT_EQ(v.AddressValue[15], 16);
     v.SetValue({0xC0, 0xA8});

@@ -1,6 +1,7 @@
 #include "framework/Exception.h"
 
-namespace framework {
+namespace framework
+{
 
 std::string FormatStr(std::string_view format, std::initializer_list<std::string_view> args)
 {

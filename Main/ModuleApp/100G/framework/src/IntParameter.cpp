@@ -5,9 +5,11 @@
 
 #include <bit>
 
-namespace framework {
+namespace framework
+{
 
-namespace {
+namespace
+{
 
 // Two's-complement arithmetic without signed overflow.
 std::int64_t wrapAdd(std::int64_t a, std::int64_t b)
@@ -50,8 +52,8 @@ bool isValidFormat(TIntParamFormat format)
 TIntParameter::TIntParameter(std::uint16_t id, std::string title, std::int64_t default_value,
                              std::int64_t min_value, std::int64_t max_value, TIntParamFormat format, int size,
                              TParamFlags flags)
-    : TParameter(id, std::move(title), flags), FValue(default_value), FMinValue(min_value), FMaxValue(max_value),
-      FDefaultValue(default_value), FBinSize(size), FFormat(format)
+    : TParameter(id, std::move(title), flags), FValue(default_value), FMinValue(min_value),
+      FMaxValue(max_value), FDefaultValue(default_value), FBinSize(size), FFormat(format)
 {
 }
 
@@ -79,7 +81,8 @@ int TIntParameter::GetDigits(bool include_separator) const
 {
     switch (FFormat) {
     case fpDecimal:
-        return std::max(decimalWidth(FMinValue, include_separator), decimalWidth(FMaxValue, include_separator));
+        return std::max(decimalWidth(FMinValue, include_separator),
+                        decimalWidth(FMaxValue, include_separator));
     case fpHex:
         return static_cast<int>(IntToHex(FMaxValue, 1).size());
     case fpBin:
@@ -194,7 +197,8 @@ void TIntParameter::SetSaveValue(const std::string &val)
             auto p = t.find("0x");
             if (p != std::string::npos)
                 t.replace(p, 2, "$");
-            s = HexToInt64(!t.empty() && t.front() == '$' ? std::string_view(t).substr(1) : std::string_view(t));
+            s = HexToInt64(!t.empty() && t.front() == '$' ? std::string_view(t).substr(1)
+                                                          : std::string_view(t));
             break;
         }
         case fpBin: {

@@ -1,7 +1,8 @@
 #include "framework/ParamConv.h"
 #include "framework/ParamKinds.h"
 
-namespace framework {
+namespace framework
+{
 
 TListParameter::TListParameter(std::uint16_t id, std::string title, std::initializer_list<std::string> items,
                                int default_index, int size, TParamFlags flags)
@@ -11,7 +12,8 @@ TListParameter::TListParameter(std::uint16_t id, std::string title, std::initial
 
 TListParameter::TListParameter(std::uint16_t id, std::string title, const std::vector<std::string> &items,
                                int default_index, int size, TParamFlags flags)
-    : TParameter(id, std::move(title), flags), FIndex(default_index), FDefaultIndex(default_index), FBinSize(size)
+    : TParameter(id, std::move(title), flags), FIndex(default_index), FDefaultIndex(default_index),
+      FBinSize(size)
 {
     for (const auto &entry : items)
         AddItem(entry, -1);

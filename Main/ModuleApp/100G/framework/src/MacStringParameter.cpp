@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-namespace framework {
+namespace framework
+{
 
 TMacAddressParameter::TMacAddressParameter(std::uint16_t id, std::string title, std::string default_address,
                                            TParamFlags flags)
@@ -104,7 +105,8 @@ std::string CutUtf8(const std::string &text, int max_bytes)
     // that character would be cut, so leave it out whole (a broken sequence
     // of more than three continuation bytes is cut where it stands).
     std::size_t cut = n;
-    for (int steps = 0; steps < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++steps)
+    for (int steps = 0; steps < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80;
+         ++steps)
         --cut;
     if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
         cut = n;

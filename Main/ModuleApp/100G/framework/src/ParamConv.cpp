@@ -7,11 +7,13 @@
 #include <cstring>
 #include <vector>
 
-namespace framework {
+namespace framework
+{
 
 static_assert(std::endian::native == std::endian::little, "module byte order assumes a little-endian host");
 
-namespace {
+namespace
+{
 
 bool g_need_swap = true;
 

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-namespace framework {
+namespace framework
+{
 
 void TParameter::AddTo(TParamMgr &mgr)
 {

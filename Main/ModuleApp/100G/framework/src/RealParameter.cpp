@@ -5,9 +5,11 @@
 
 #include <cmath>
 
-namespace framework {
+namespace framework
+{
 
-namespace {
+namespace
+{
 
 int integralWidth(double bound, bool include_separator)
 {
@@ -25,8 +27,9 @@ int integralWidth(double bound, bool include_separator)
 
 TRealParameter::TRealParameter(std::uint16_t id, std::string title, double default_value, double min_value,
                                double max_value, int precision, TParamFlags flags)
-    : TParameter(id, std::move(title), flags), FValue(default_value), FMinValue(min_value), FMaxValue(max_value),
-      FDefaultValue(default_value), FStepValue(std::pow(10.0, -precision)), FPrecision(precision)
+    : TParameter(id, std::move(title), flags), FValue(default_value), FMinValue(min_value),
+      FMaxValue(max_value), FDefaultValue(default_value), FStepValue(std::pow(10.0, -precision)),
+      FPrecision(precision)
 {
 }
 
@@ -52,7 +55,8 @@ void TRealParameter::SetRange(double min_value, double max_value)
 
 int TRealParameter::GetDigits(bool include_separator) const
 {
-    int width = std::max(integralWidth(FMinValue, include_separator), integralWidth(FMaxValue, include_separator));
+    int width =
+        std::max(integralWidth(FMinValue, include_separator), integralWidth(FMaxValue, include_separator));
     if (FPrecision >= 1)
         width += FPrecision + 1;
     return width;

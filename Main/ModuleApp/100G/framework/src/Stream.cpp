@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-namespace framework {
+namespace framework
+{
 
 void TStream::ReadBuffer(void *buffer, std::size_t count)
 {

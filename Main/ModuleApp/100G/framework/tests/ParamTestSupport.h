@@ -12,21 +12,27 @@
 #include <memory>
 #include <string>
 
-namespace paramtest {
+namespace paramtest
+{
 
 // Sets the module byte order for one test and restores it.
-class LinkOrder {
-public:
-    explicit LinkOrder(bool big_endian) : FSaved(framework::NeedSwap()) { framework::SetNeedSwap(big_endian); }
+class LinkOrder
+{
+  public:
+    explicit LinkOrder(bool big_endian) : FSaved(framework::NeedSwap())
+    {
+        framework::SetNeedSwap(big_endian);
+    }
     ~LinkOrder() { framework::SetNeedSwap(FSaved); }
 
-private:
+  private:
     bool FSaved;
 };
 
 // Sets the process's number format for one test and restores the default.
-class ScopedNumberFormat {
-public:
+class ScopedNumberFormat
+{
+  public:
     explicit ScopedNumberFormat(port::NumberFormat format) { port::setNumberFormat(format); }
     ~ScopedNumberFormat() { port::setNumberFormat({}); }
 };
@@ -122,6 +128,9 @@ struct FormsCase {
     const char *remote;
     const char *binary_big;
     const char *binary_little;
+    // The remote form reads back (a string parameter takes remote text as
+    // given: the command tree removes the quotes first).
+    bool remote_reads_back = true;
 };
 
 // One text into one form: the display text afterwards, or the error with
@@ -158,7 +167,7 @@ inline void CheckForms(const std::vector<FormsCase> &cases)
         q->SetSaveValue(c.save);
         EXPECT_EQ(q->DisplayValue(), c.display) << "save form";
         q->Reset();
-        q->SetRemoteValue(c.remote);
+        q->SetRemoteValue(c.remote_reads_back ? c.remote : framework::UnquoteParamStr(c.remote));
         EXPECT_EQ(q->DisplayValue(), c.display) << "remote form";
         q->Reset();
         q->SetDisplayValue(c.display);

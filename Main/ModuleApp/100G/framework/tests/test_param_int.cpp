@@ -5,7 +5,8 @@
 using namespace framework;
 using namespace paramtest;
 
-namespace {
+namespace
+{
 
 // An integer parameter with the value set after construction (default 0
 // unless the range excludes it).
@@ -28,7 +29,8 @@ TEST(IntParameter, ValueForms)
     auto asBinary = [](TIntParameter &p) { p.SetAsBinary(true); };
     CheckForms({
         {"hex 65535", Int(0, 65535, fpHex, 2, 65535), "FFFF", "0xFFFF", "#HFFFF", "FF FF", "FF FF"},
-        {"hex 255 keeps its width", Int(0, 65535, fpHex, 2, 255), "00FF", "0x00FF", "#H00FF", "00 FF", "FF 00"},
+        {"hex 255 keeps its width", Int(0, 65535, fpHex, 2, 255), "00FF", "0x00FF", "#H00FF", "00 FF",
+         "FF 00"},
         {"bin 10 digits", Int(0, 1023, fpBin, 2, 5), "0000000101", "0b0000000101", "#B0000000101", "00 05",
          "05 00"},
         {"bin 0..1024 takes 11 digits", Int(0, 1024, fpBin, 2, 1024), "10000000000", "0b10000000000",
@@ -45,10 +47,12 @@ TEST(IntParameter, ValueForms)
          "00 00 00 00 00 00 00 01", "01 00 00 00 00 00 00 00"},
         {"swapped binary save keeps every bit", Int(0, 255, fpBin, 1, 1, asBinary), "00000001",
          "0b100000000000000000000000000000000000000000000000000000000", "#B00000001", "01", "01"},
-        {"origin beyond the binary width", Int(0, 3, fpBin, 1, 3, origin1), "11", "0b100", "#B11", "03", "03"},
+        {"origin beyond the binary width", Int(0, 3, fpBin, 1, 3, origin1), "11", "0b100", "#B11", "03",
+         "03"},
         {"hex with origin", Int(0, 255, fpHex, 1, 0xFE, origin1), "FE", "0xFF", "#HFE", "FE", "FE"},
         {"full 64-bit range", Int(INT64_MIN, INT64_MAX, fpDecimal, 8, INT64_MIN), "-9223372036854775808",
-         "-9223372036854775808", "-9223372036854775808", "80 00 00 00 00 00 00 00", "00 00 00 00 00 00 00 80"},
+         "-9223372036854775808", "-9223372036854775808", "80 00 00 00 00 00 00 00",
+         "00 00 00 00 00 00 00 80"},
     });
 }
 
@@ -68,7 +72,8 @@ TEST(IntParameter, TextsIntoValues)
         {"decimal empty", dec, Form::Display, "", Err::Convert, "Title: invalid value \"\""},
         {"decimal beyond 64 bits", dec, Form::Display, "99999999999999999999", Err::Convert,
          "Title: invalid value \"99999999999999999999\""},
-        {"no separators to remove", dec, Form::Display, "1,000", Err::Convert, "Title: invalid value \"1,000\""},
+        {"no separators to remove", dec, Form::Display, "1,000", Err::Convert,
+         "Title: invalid value \"1,000\""},
         {"hex either case", hex, Form::Display, "fF", Err::None, "00FF"},
         {"hex without the dollar", hex, Form::Display, "$FF", Err::Convert, "Title: invalid value \"$FF\""},
         {"hex over the range", hex, Form::Display, "10000", Err::Range,
@@ -88,7 +93,8 @@ TEST(IntParameter, TextsIntoValues)
         {"remote decimal", hex, Form::Remote, "31", Err::None, "001F"},
         {"remote hex into decimal", dec, Form::Remote, "#H1F", Err::None, "31"},
         {"remote binary lower case", dec, Form::Remote, "#b101", Err::None, "5"},
-        {"remote range", dec, Form::Remote, "-5", Err::Range, "Title: the specified value -5 is out of range"},
+        {"remote range", dec, Form::Remote, "-5", Err::Range,
+         "Title: the specified value -5 is out of range"},
         {"remote error passes unchanged", dec, Form::Remote, "abc", Err::RunTime,
          "'abc' is not a valid integer value"},
         {"remote ignores the origin", origin1, Form::Remote, "3", Err::None, "3"},
@@ -121,9 +127,10 @@ TEST(IntParameter, DigitsAndValidCharacters)
         TIntParamFormat format;
         int digits;
     } cases[] = {
-        {-120, 120, fpDecimal, 4}, {0, 1000000, fpDecimal, 7}, {0, 0, fpDecimal, 1},   {-5, 3, fpDecimal, 2},
-        {0, 65535, fpHex, 4},      {0, 0, fpHex, 1},           {0, 1023, fpBin, 10},   {0, 1024, fpBin, 11},
-        {0, 0, fpBin, 1},          {INT64_MIN, 0, fpDecimal, 20},
+        {-120, 120, fpDecimal, 4},     {0, 1000000, fpDecimal, 7}, {0, 0, fpDecimal, 1},
+        {-5, 3, fpDecimal, 2},         {0, 65535, fpHex, 4},       {0, 0, fpHex, 1},
+        {0, 1023, fpBin, 10},          {0, 1024, fpBin, 11},       {0, 0, fpBin, 1},
+        {INT64_MIN, 0, fpDecimal, 20},
     };
     for (const auto &c : cases) {
         TIntParameter p(1, "T", 0, c.min, c.max, c.format, 8, 0);

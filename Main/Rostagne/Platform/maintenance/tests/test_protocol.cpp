@@ -105,7 +105,9 @@ struct FaultCase {
     bool staysOpen;
 };
 
-class YarrowdFaultTest : public YarrowdTest, public ::testing::WithParamInterface<FaultCase> {};
+class YarrowdFaultTest : public YarrowdTest, public ::testing::WithParamInterface<FaultCase>
+{
+};
 
 TEST_P(YarrowdFaultTest, CodeAndConnectionRule)
 {
@@ -117,15 +119,15 @@ TEST_P(YarrowdFaultTest, CodeAndConnectionRule)
     EXPECT_EQ(server.connectionsAccepted(), c.staysOpen ? 1 : 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, YarrowdFaultTest,
-                         ::testing::Values(FaultCase{"BadStatus", emulator::FaultKind::BadStatus, SU_ERR_REPLY, true},
-                                           FaultCase{"WrongEcho", emulator::FaultKind::WrongEcho, SU_ERR_REPLY, true},
-                                           FaultCase{"Silence", emulator::FaultKind::Silence, SU_ERR_TIMEOUT, false},
-                                           FaultCase{"Close", emulator::FaultKind::Close, SU_ERR_CONNECTION, false},
-                                           // Unread data would be taken for the next reply.
-                                           FaultCase{"ExtraData", emulator::FaultKind::ExtraData, SU_ERR_REPLY,
-                                                     false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, YarrowdFaultTest,
+    ::testing::Values(FaultCase{"BadStatus", emulator::FaultKind::BadStatus, SU_ERR_REPLY, true},
+                      FaultCase{"WrongEcho", emulator::FaultKind::WrongEcho, SU_ERR_REPLY, true},
+                      FaultCase{"Silence", emulator::FaultKind::Silence, SU_ERR_TIMEOUT, false},
+                      FaultCase{"Close", emulator::FaultKind::Close, SU_ERR_CONNECTION, false},
+                      // Unread data would be taken for the next reply.
+                      FaultCase{"ExtraData", emulator::FaultKind::ExtraData, SU_ERR_REPLY, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(YarrowdTest, ReadReplyWithMoreDataThanAskedFailsAndCloses)
 {
@@ -146,6 +148,13 @@ TEST_F(YarrowdTest, ResetClosesTheConnectionWhateverTheOutcome)
     EXPECT_EQ(SuResetFPGA(1000), SU_ERR_REPLY);
     EXPECT_FALSE(yarrowd::connectionOpen());
     EXPECT_EQ(server.connectionsAccepted(), 2);
+    ASSERT_EQ(SuKillTasks(1000), 0);
+    auto log = unit.requests();
+    ASSERT_EQ(log.size(), 3u);
+    const HeaderBytes reset = {5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const HeaderBytes kill = {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(log[0].raw, reset);
+    EXPECT_EQ(log[2].raw, kill);
 }
 
 TEST_F(YarrowdTest, SwitchFpgaPassesTheControllersCode)

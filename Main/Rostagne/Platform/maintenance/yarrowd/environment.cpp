@@ -1,6 +1,8 @@
 #include "environment.h"
 
 #include "port/env.h"
+#include "port/paths.h"
+#include "port/process.h"
 #include "port/tcp_client.h"
 
 #include <Yarrowd.h>
@@ -10,17 +12,38 @@
 #include <ctime>
 #include <filesystem>
 
-namespace yarrowd {
+namespace yarrowd
+{
 
-namespace {
+namespace
+{
+
+std::string g_searchFolder; // added to the children's PATH once set up
+
+int runWithPort(const std::string &program, const std::vector<std::string> &args)
+{
+    port::ProcessStart what;
+    what.program = program;
+    what.arguments = args;
+    if (!g_searchFolder.empty()) {
+        std::string path = port::environment("PATH").value_or("");
+        what.environment.emplace_back("PATH", path.empty() ? g_searchFolder : path + ":" + g_searchFolder);
+    }
+    std::unique_ptr<port::Process> p = port::Process::start(what);
+    if (!p)
+        return SU_ERR_PROGRAM;
+    if (p->wait(port::kWaitForever) != port::WaitResult::Ended)
+        return SU_ERR_PROGRAM;
+    return p->exitCode().value_or(SU_ERR_PROGRAM);
+}
 
 Environment defaults()
 {
     Environment e;
     e.localAddresses = [] { return port::localIpv4Addresses(); };
-    e.programDir = port::environment("ORVELIN_PROGRAM_DIR").value_or(".");
-    e.driveRoot = port::environment("ORVELIN_DRIVE_ROOT").value_or(e.programDir + "/C");
-    e.runProgram = [](const std::string &, const std::vector<std::string> &) { return int{SU_ERR_PROGRAM}; };
+    e.programDir = port::programDir();
+    e.driveRoot = port::driveRoot('C');
+    e.runProgram = runWithPort;
     return e;
 }
 
@@ -32,9 +55,16 @@ Environment &instance()
 
 } // namespace
 
-Environment &environment() { return instance(); }
+Environment &environment()
+{
+    return instance();
+}
 
-void resetEnvironment() { instance() = defaults(); }
+void resetEnvironment()
+{
+    instance() = defaults();
+    g_searchFolder.clear();
+}
 
 std::string controllerAddress(const std::vector<std::string> &localAddresses)
 {
@@ -46,7 +76,24 @@ std::string controllerAddress(const std::vector<std::string> &localAddresses)
 
 std::string drivePath(const std::string &relative)
 {
-    return (std::filesystem::path(environment().driveRoot) / relative).string();
+    return port::resolveCase((std::filesystem::path(environment().driveRoot) / relative).string());
+}
+
+std::string callerPath(const char *path)
+{
+    std::error_code ec;
+    std::string here = std::filesystem::current_path(ec).string();
+    return port::nativePath(path, here);
+}
+
+void setSearchFolder(const std::string &folder)
+{
+    g_searchFolder = folder;
+}
+
+const std::string &searchFolder()
+{
+    return g_searchFolder;
 }
 
 std::string programPath(const std::string &relative)

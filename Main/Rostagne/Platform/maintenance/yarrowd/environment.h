@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace yarrowd {
+namespace yarrowd
+{
 
 // Runs `program` (an absolute path) with `args`, waits for it to end and
 // gives its exit code; -0x30010 when it cannot be started or waited for.
@@ -18,8 +19,8 @@ struct Environment {
     // The PC's IPv4 addresses; the controller address is chosen from them.
     std::function<std::vector<std::string>()> localAddresses;
     uint16_t port = 63804;
-    std::string programDir;  // the program folder
-    std::string driveRoot;   // stands in for "C:\"
+    std::string programDir; // the program folder
+    std::string driveRoot;  // stands in for "C:\"
     ProgramRunner runProgram;
 };
 
@@ -34,6 +35,12 @@ std::string controllerAddress(const std::vector<std::string> &localAddresses);
 
 // A path under the drive-root stand-in: "Serial.dat" -> <root>/Serial.dat.
 std::string drivePath(const std::string &relative);
+// A file name the caller gives (a system path such as "C:\\img\\fw.bin" or a
+// native one); relative names lie in the current folder.
+std::string callerPath(const char *path);
+// The vendor tools' folder that children find on their PATH (set once).
+void setSearchFolder(const std::string &folder);
+const std::string &searchFolder();
 // A path in the program folder.
 std::string programPath(const std::string &relative);
 // A new, not yet existing file name in the program's Tmp/ folder.
@@ -41,7 +48,8 @@ std::string uniqueTempPath(const std::string &prefix, const std::string &suffix)
 
 } // namespace yarrowd
 
-namespace yarrowd {
+namespace yarrowd
+{
 // Zeroes the transceiver table and the maintain record (tests).
 void resetRecords();
 } // namespace yarrowd

@@ -8,7 +8,6 @@
 #include "srecord_file.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,8 +16,10 @@
 
 namespace fs = std::filesystem;
 
-namespace yarrowd {
-namespace {
+namespace yarrowd
+{
+namespace
+{
 
 constexpr uint32_t kTransceiverAddress = 0x7FA0000;
 constexpr uint32_t kMaintainAddress = 0x7FC0000;
@@ -39,7 +40,7 @@ struct Slot {
 };
 
 constexpr Slot kSlots[] = {
-    {0, 96 * kMiB, 0x10000000}, {0, 0, 0x10000000},        {0, 24 * kMiB, 0x10000000},
+    {0, 96 * kMiB, 0x10000000}, {0, 0, 0x10000000},         {0, 24 * kMiB, 0x10000000},
     {0, 48 * kMiB, 0x10000000}, {0, 72 * kMiB, 0x10000000}, {1, 0, 384 * kMiB},
     {1, 24 * kMiB, 384 * kMiB}, {1, 48 * kMiB, 384 * kMiB}, {1, 72 * kMiB, 384 * kMiB},
 };
@@ -56,18 +57,13 @@ std::string fallbackFile(const char *name)
     return drivePath(std::string("Program Files/Velmora/Orvelin/Download/Orvelin/") + name);
 }
 
-// Adds the flash programmer's folder to the search path, once per process,
-// for the helpers the vendor tools start themselves.
+// Adds the flash programmer's folder to the search path of the programs this
+// library runs (for the helpers the vendor tools start themselves). The
+// programs themselves are always run by their full path.
 void setUpSearchPath()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    const std::string tools = drivePath("altera/91/qprogrammer/bin");
-    const char *old = std::getenv("PATH");
-    std::string value = (old != nullptr && *old != '\0') ? std::string(old) + ":" + tools : tools;
-    ::setenv("PATH", value.c_str(), 1);
+    if (searchFolder().empty())
+        setSearchFolder(drivePath("altera/91/qprogrammer/bin"));
 }
 
 int runProgram(const std::string &name, const std::vector<std::string> &args)
@@ -78,8 +74,7 @@ int runProgram(const std::string &name, const std::vector<std::string> &args)
     return env.runProgram(programPath(name), args);
 }
 
-template <typename F>
-int32_t guarded(F &&body)
+template <typename F> int32_t guarded(F &&body)
 {
     try {
         return body();
@@ -96,13 +91,14 @@ int32_t loadBinary(const char *path, std::vector<uint8_t> &image)
 {
     if (path == nullptr)
         return SU_ERR_ARGUMENT;
+    const std::string native = callerPath(path);
     std::error_code ec;
-    const auto size = fs::file_size(path, ec);
+    const auto size = fs::file_size(native, ec);
     if (ec)
         return SU_ERR_FILE_OPEN;
     if (size > maintcodec::kFlashLimit)
-        return SU_ERR_ARGUMENT;  // no flash area holds it
-    std::ifstream in(path, std::ios::binary);
+        return SU_ERR_ARGUMENT; // no flash area holds it
+    std::ifstream in(native, std::ios::binary);
     if (!in)
         return SU_ERR_FILE_OPEN;
     image.resize(static_cast<std::size_t>(size));
@@ -119,14 +115,15 @@ int32_t loadSRecords(const char *path, std::vector<uint8_t> &image)
         return SU_ERR_ARGUMENT;
     image.resize(kSRecordImageCapacity);
     std::size_t total = 0;
-    long n = readSRecordFile(image.data(), image.size(), path, &total);
+    long n = readSRecordFile(image.data(), image.size(), callerPath(path), &total);
     if (n <= 0 || total > image.size())
         return SU_ERR_SRECORD;
     image.resize(static_cast<std::size_t>(n));
     return 0;
 }
 
-int32_t programmerRun(const Slot &slot, int32_t go, const std::vector<uint8_t> &image, bool searchPathAfterWrite)
+int32_t programmerRun(const Slot &slot, int32_t go, const std::vector<uint8_t> &image,
+                      bool searchPathAfterWrite)
 {
     const std::string tmp = uniqueTempPath("dwnld_tmp", ".flash");
     if (tmp.empty() || writeSRecordFile(image.data(), image.size(), tmp, slot.address) != 0) {
@@ -141,7 +138,7 @@ int32_t programmerRun(const Slot &slot, int32_t go, const std::vector<uint8_t> &
     std::vector<std::string> args = {base, "--debug", "--cable=USB-Blaster [USB-0]", tmp};
     if (go != 0)
         args.emplace_back("-g");
-    int code = runProgram("nios2-flash-programmer", args);
+    int code = runProgram("nios2-flash-programmer.exe", args);
     std::error_code ec;
     fs::remove(tmp, ec);
     return code == 0 ? 0 : SU_ERR_PROGRAM;
@@ -149,8 +146,8 @@ int32_t programmerRun(const Slot &slot, int32_t go, const std::vector<uint8_t> &
 
 // Writes a record over the link, or through its S-record file and download
 // batch when the link fails.
-int32_t writeRecord(const uint8_t *record, std::size_t size, uint32_t address, const char *file, const char *batch,
-                    int32_t failure)
+int32_t writeRecord(const uint8_t *record, std::size_t size, uint32_t address, const char *file,
+                    const char *batch, int32_t failure)
 {
     if (writeFlash(record, 0, address, static_cast<uint32_t>(size), 5000, 30000) == 0)
         return 0;
@@ -270,22 +267,25 @@ int32_t SuWritePlimsk(uint32_t value)
     return 0;
 }
 
-int32_t SuReadFlash(uint8_t *buffer, int32_t selector, uint32_t address, uint32_t length, int32_t connectTimeoutMs,
-                    int32_t ioTimeoutMs)
+int32_t SuReadFlash(uint8_t *buffer, int32_t selector, uint32_t address, uint32_t length,
+                    int32_t connectTimeoutMs, int32_t ioTimeoutMs)
 {
-    return guarded([&] { return readFlash(buffer, selector, address, length, connectTimeoutMs, ioTimeoutMs); });
+    return guarded(
+        [&] { return readFlash(buffer, selector, address, length, connectTimeoutMs, ioTimeoutMs); });
 }
 
-int32_t SuWriteFlash(const uint8_t *data, int32_t selector, uint32_t address, uint32_t length, int32_t connectTimeoutMs,
-                     int32_t ioTimeoutMs)
+int32_t SuWriteFlash(const uint8_t *data, int32_t selector, uint32_t address, uint32_t length,
+                     int32_t connectTimeoutMs, int32_t ioTimeoutMs)
 {
-    return guarded([&] { return writeFlash(data, selector, address, length, connectTimeoutMs, ioTimeoutMs); });
+    return guarded(
+        [&] { return writeFlash(data, selector, address, length, connectTimeoutMs, ioTimeoutMs); });
 }
 
-int32_t SuCheckFlash(int32_t selector, uint32_t address, uint32_t length, uint32_t reference, int32_t connectTimeoutMs,
-                     int32_t ioTimeoutMs)
+int32_t SuCheckFlash(int32_t selector, uint32_t address, uint32_t length, uint32_t reference,
+                     int32_t connectTimeoutMs, int32_t ioTimeoutMs)
 {
-    return guarded([&] { return checkFlash(selector, address, length, reference, connectTimeoutMs, ioTimeoutMs); });
+    return guarded(
+        [&] { return checkFlash(selector, address, length, reference, connectTimeoutMs, ioTimeoutMs); });
 }
 
 int32_t SuKillTasks(int32_t timeoutMs)
@@ -306,12 +306,12 @@ int32_t SuSwitchFPGA(int32_t first, int32_t second, int32_t third, int32_t timeo
 int32_t SuWriteAll(void)
 {
     return guarded([&] {
-        int32_t rc = writeRecord(g_transceiver, sizeof g_transceiver, kTransceiverAddress, "transceiver.flash",
-                                 "download_transceiver.bat", -6);
+        int32_t rc = writeRecord(g_transceiver, sizeof g_transceiver, kTransceiverAddress,
+                                 "transceiver.flash", "download_transceiver.bat", -6);
         if (rc != 0)
             return rc;
-        rc = writeRecord(g_maintain, sizeof g_maintain, kMaintainAddress, "maintain.flash", "download_maintain.bat",
-                         -7);
+        rc = writeRecord(g_maintain, sizeof g_maintain, kMaintainAddress, "maintain.flash",
+                         "download_maintain.bat", -7);
         if (rc != 0)
             return rc;
         return resetFpga(10000);
@@ -326,12 +326,13 @@ int32_t SuReadAll(void)
                                 "read_transceiver.bat", -4, -2);
         if (rc != 0)
             return rc;
-        return readRecord(g_maintain, sizeof g_maintain, kMaintainAddress, "maintain.flash", "read_maintain.bat", -5,
-                          -3);
+        return readRecord(g_maintain, sizeof g_maintain, kMaintainAddress, "maintain.flash",
+                          "read_maintain.bat", -5, -3);
     });
 }
 
-int32_t SuWriteBinary2Flash(int32_t slot, int32_t crc, const char *path, int32_t connectTimeoutMs, int32_t ioTimeoutMs)
+int32_t SuWriteBinary2Flash(int32_t slot, int32_t crc, const char *path, int32_t connectTimeoutMs,
+                            int32_t ioTimeoutMs)
 {
     return guarded([&] {
         const Slot *s = slotOf(slot);
@@ -346,7 +347,8 @@ int32_t SuWriteBinary2Flash(int32_t slot, int32_t crc, const char *path, int32_t
     });
 }
 
-int32_t SuWriteSformat2Flash(int32_t slot, int32_t crc, const char *path, int32_t connectTimeoutMs, int32_t ioTimeoutMs)
+int32_t SuWriteSformat2Flash(int32_t slot, int32_t crc, const char *path, int32_t connectTimeoutMs,
+                             int32_t ioTimeoutMs)
 {
     return guarded([&] {
         const Slot *s = slotOf(slot);
@@ -399,7 +401,7 @@ int32_t SuConvertSformat2BinaryData(const char *srecordPath, const char *binaryP
             return rc;
         if (binaryPath == nullptr)
             return int32_t{SU_ERR_ARGUMENT};
-        std::FILE *f = std::fopen(binaryPath, "wb");
+        std::FILE *f = std::fopen(callerPath(binaryPath).c_str(), "wb");
         if (f == nullptr)
             return int32_t{SU_ERR_FILE_OPEN};
         const bool written = std::fwrite(image.data(), 1, image.size(), f) == image.size();
@@ -426,7 +428,7 @@ int32_t SuConvertBinary2SformatData(int32_t slot, const char *binaryPath, const 
         }
         setUpSearchPath();
         std::error_code ec;
-        fs::copy_file(tmp, srecordPath, fs::copy_options::overwrite_existing, ec);
+        fs::copy_file(tmp, callerPath(srecordPath), fs::copy_options::overwrite_existing, ec);
         std::error_code ignored;
         fs::remove(tmp, ignored);
         return ec ? int32_t{SU_ERR_PROGRAM} : 0;
@@ -459,7 +461,7 @@ int32_t SuReadSerialNumber(char *serial)
             return -1;
         char buf[10] = {};
         std::size_t n = std::fread(buf, 1, sizeof buf, f);
-        (void)n;  // a shorter file leaves zeros after its text
+        (void)n; // a shorter file leaves zeros after its text
         std::fclose(f);
         std::memcpy(serial, buf, sizeof buf);
         return 0;

@@ -10,6 +10,7 @@
 
 #include "MivvelInternal.h"
 #include "port/crt.h"
+#include "port/paths.h"
 
 namespace {
 
@@ -237,7 +238,7 @@ int Read(int id, char *text, int *value)
     if (row == nullptr)
         return MIVVEL_UNKNOWN_ID;
 
-    const std::string path = mivvel::SettingsFolder() + "SuData_Orveli.txt";
+    const std::string path = port::resolveCase(mivvel::SettingsFolder() + "SuData_Orveli.txt");
     std::FILE *file = std::fopen(path.c_str(), "r");
     if (file == nullptr)
         return MIVVEL_NO_FILE;

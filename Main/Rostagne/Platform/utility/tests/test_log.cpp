@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -13,6 +12,18 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// "Log", one to four upper-case hexadecimal digits, ".tmp".
+bool IsLogTempName(const std::string &name)
+{
+    if (name.size() < 8 || name.size() > 11 || name.compare(0, 3, "Log") != 0 ||
+        name.compare(name.size() - 4, 4, ".tmp") != 0)
+        return false;
+    for (size_t i = 3; i < name.size() - 4; ++i)
+        if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'A' && name[i] <= 'F')))
+            return false;
+    return true;
+}
 
 std::tm FixedTime()
 {
@@ -184,7 +195,13 @@ TEST_F(LogTest, FileNamesInTheConfiguredFolder)
     ASSERT_EQ(log.Open(), 1);
     const fs::path file(log.CurrentFilePath());
     EXPECT_EQ(file.parent_path(), dir / "Log");
-    EXPECT_TRUE(std::regex_match(file.filename().string(), std::regex("Log[0-9A-F]{1,4}\\.tmp")));
+    EXPECT_TRUE(IsLogTempName(file.filename().string()));
+    log.Close();
+
+    // The folder is matched without regard to case, as the system names it.
+    log.SetOutputDir((dir.string() + "\\LOG\\").c_str());
+    ASSERT_EQ(log.Open(), 1);
+    EXPECT_EQ(fs::path(log.CurrentFilePath()).parent_path(), dir / "Log");
 }
 
 TEST_F(LogTest, MissingFolderKeepsTheLogClosed)

@@ -134,6 +134,10 @@ TEST_F(VerDBTest, LoadResultsAndReloadEmptiesFirst)
     EXPECT_EQ(db.LoadFile(dir.string().c_str()), 3u); // a folder is no readable file
     EXPECT_EQ(db.GetVerText("A", "B", 1), nullptr);
 
+    // The system's path, matched without regard to case.
+    EXPECT_EQ(db.LoadFile((dir.string() + "\\VER.TXT").c_str()), 0u);
+    EXPECT_EQ(Str(db.GetVerText("A", "B", 2)), "t2");
+
     ASSERT_EQ(db.LoadFile(good.c_str()), 0u);
     EXPECT_EQ(db.LoadFile(Write("", "empty.txt").c_str()), 0u);
     EXPECT_EQ(db.GetVerText("A", "B", 1), nullptr);

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <span>
 
-namespace framework {
+namespace framework
+{
 
 struct TSetDataEntry {
     std::uint32_t SetID;

@@ -10,27 +10,31 @@
 #include <string>
 #include <string_view>
 
-namespace framework {
+namespace framework
+{
 
-class Exception : public std::exception {
-public:
+class Exception : public std::exception
+{
+  public:
     explicit Exception(std::string message) : FMessage(std::move(message)) {}
     const std::string &Message() const noexcept { return FMessage; }
     const char *what() const noexcept override { return FMessage.c_str(); }
 
-private:
+  private:
     std::string FMessage;
 };
 
 // A text that cannot be turned into the number or value asked for.
-class EConvertError : public Exception {
-public:
+class EConvertError : public Exception
+{
+  public:
     using Exception::Exception;
 };
 
 // A list position outside the list: "List index out of bounds (%d)".
-class EListError : public Exception {
-public:
+class EListError : public Exception
+{
+  public:
     using Exception::Exception;
 };
 

@@ -15,7 +15,8 @@
 #include <string>
 #include <string_view>
 
-namespace framework {
+namespace framework
+{
 
 // ---- byte order -----------------------------------------------------------
 // Module data is big-endian unless the link is configured to pass values in
@@ -124,13 +125,19 @@ void CheckParamCount(std::size_t count, int n);
 // min <= count <= max: returns the count; else EParamCountError.
 int CheckParamCount(std::size_t count, int min, int max);
 template <class Params>
-    requires requires(const Params &p) { p.size(); }
+requires requires(const Params &p)
+{
+    p.size();
+}
 void CheckParamCount(const Params &params, int n)
 {
     CheckParamCount(static_cast<std::size_t>(params.size()), n);
 }
 template <class Params>
-    requires requires(const Params &p) { p.size(); }
+requires requires(const Params &p)
+{
+    p.size();
+}
 int CheckParamCount(const Params &params, int min, int max)
 {
     return CheckParamCount(static_cast<std::size_t>(params.size()), min, max);

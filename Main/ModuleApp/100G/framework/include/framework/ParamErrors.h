@@ -9,35 +9,41 @@
 #include <string>
 #include <string_view>
 
-namespace framework {
+namespace framework
+{
 
-class EParameterError : public Exception {
-public:
+class EParameterError : public Exception
+{
+  public:
     using Exception::Exception;
 };
 
 // A value outside MinValue..MaxValue; an invalid range.
-class EParamRangeError : public EParameterError {
-public:
+class EParamRangeError : public EParameterError
+{
+  public:
     using EParameterError::EParameterError;
 };
 
 // Text that cannot be turned into the parameter's value.
-class EParamConvertError : public EParameterError {
-public:
+class EParamConvertError : public EParameterError
+{
+  public:
     using EParameterError::EParameterError;
 };
 
 // A list index out of range, an unknown item text or mnemonic, an item value
 // that no item has.
-class EParamListError : public EParameterError {
-public:
+class EParamListError : public EParameterError
+{
+  public:
     using EParameterError::EParameterError;
 };
 
 // A remote command with a wrong number of arguments.
-class EParamCountError : public EParameterError {
-public:
+class EParamCountError : public EParameterError
+{
+  public:
     using EParameterError::EParameterError;
 };
 

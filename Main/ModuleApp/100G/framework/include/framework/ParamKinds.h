@@ -14,12 +14,16 @@
 #include <string>
 #include <vector>
 
-namespace framework {
+namespace framework
+{
 
-enum TIntParamFormat { fpDecimal, fpHex, fpBin };
+// Stored as a plain int: a value outside the three is possible (it gives
+// empty texts).
+enum TIntParamFormat : int { fpDecimal, fpHex, fpBin };
 
-class TIntParameter : public TParameter {
-public:
+class TIntParameter : public TParameter
+{
+  public:
     TIntParameter(std::uint16_t id, std::string title, std::int64_t default_value, std::int64_t min_value,
                   std::int64_t max_value, TIntParamFormat format, int size, TParamFlags flags);
 
@@ -70,12 +74,12 @@ public:
     void ReadBinary(TStream &stream) override;
     std::unique_ptr<TParameter> Clone() const override;
 
-protected:
+  protected:
     TIntParameter(const TIntParameter &) = default;
     // Stores through the range check, naming the value in display form.
     void StoreValue(std::int64_t value) { SetValue(value); }
 
-private:
+  private:
     std::int64_t FValue;
     std::int64_t FMinValue;
     std::int64_t FMaxValue;
@@ -87,10 +91,11 @@ private:
     bool FAsBinary = false;
 };
 
-class TRealParameter : public TParameter {
-public:
-    TRealParameter(std::uint16_t id, std::string title, double default_value, double min_value, double max_value,
-                   int precision, TParamFlags flags);
+class TRealParameter : public TParameter
+{
+  public:
+    TRealParameter(std::uint16_t id, std::string title, double default_value, double min_value,
+                   double max_value, int precision, TParamFlags flags);
 
     double Value() const { return FValue; }
     // EParamRangeError unless MinValue <= value <= MaxValue (NaN is refused).
@@ -123,10 +128,10 @@ public:
     void ReadBinary(TStream &stream) override;
     std::unique_ptr<TParameter> Clone() const override;
 
-protected:
+  protected:
     TRealParameter(const TRealParameter &) = default;
 
-private:
+  private:
     double FValue;
     double FMinValue;
     double FMaxValue;
@@ -136,12 +141,13 @@ private:
 };
 
 // Items "text|mnemonic", each with an integer item value and an enable bit.
-class TListParameter : public TParameter {
-public:
+class TListParameter : public TParameter
+{
+  public:
     TListParameter(std::uint16_t id, std::string title, std::initializer_list<std::string> items,
                    int default_index, int size, TParamFlags flags);
-    TListParameter(std::uint16_t id, std::string title, const std::vector<std::string> &items, int default_index,
-                   int size, TParamFlags flags);
+    TListParameter(std::uint16_t id, std::string title, const std::vector<std::string> &items,
+                   int default_index, int size, TParamFlags flags);
 
     int SelectedIndex() const { return FIndex; }
     // EParamListError "%s: the specified value %s is out of range" outside
@@ -186,10 +192,10 @@ public:
     void ReadBinary(TStream &stream) override;
     std::unique_ptr<TParameter> Clone() const override;
 
-protected:
+  protected:
     TListParameter(const TListParameter &) = default;
 
-private:
+  private:
     struct Item {
         std::string text;
         int value;
@@ -203,8 +209,9 @@ private:
 };
 
 // A list of "Off|0" (value 0) and "On|1" (value 1).
-class TBoolParameter : public TListParameter {
-public:
+class TBoolParameter : public TListParameter
+{
+  public:
     TBoolParameter(std::uint16_t id, std::string title, int default_index, int size, TParamFlags flags);
 
     bool BoolValue() const { return SelectedIndex() > 0; }
@@ -215,14 +222,15 @@ public:
     void SetRemoteValue(const std::string &val) override;
     std::unique_ptr<TParameter> Clone() const override;
 
-protected:
+  protected:
     TBoolParameter(const TBoolParameter &) = default;
 };
 
 using TMacAddress = std::array<std::uint8_t, 6>;
 
-class TMacAddressParameter : public TParameter {
-public:
+class TMacAddressParameter : public TParameter
+{
+  public:
     // The address is parsed from 12 hexadecimal digits; a malformed text
     // gives the bytes parsed so far and zeros.
     TMacAddressParameter(std::uint16_t id, std::string title, std::string default_address, TParamFlags flags);
@@ -247,17 +255,18 @@ public:
     void ReadBinary(TStream &stream) override;
     std::unique_ptr<TParameter> Clone() const override;
 
-protected:
+  protected:
     TMacAddressParameter(const TMacAddressParameter &) = default;
 
-private:
+  private:
     TMacAddress FAddress{};
     std::string FDefaultAddress;
 };
 
 // UTF-8 text of at most MaxLength bytes, never cut inside a character.
-class TStringParameter : public TParameter {
-public:
+class TStringParameter : public TParameter
+{
+  public:
     TStringParameter(std::uint16_t id, std::string title, std::string default_value, int max_length,
                      TParamFlags flags);
 
@@ -280,10 +289,10 @@ public:
     void ReadBinary(TStream &stream) override;
     std::unique_ptr<TParameter> Clone() const override;
 
-protected:
+  protected:
     TStringParameter(const TStringParameter &) = default;
 
-private:
+  private:
     std::string FValue;
     std::string FDefaultValue;
     int FMaxLength;

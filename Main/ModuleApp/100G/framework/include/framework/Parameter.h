@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-namespace framework {
+namespace framework
+{
 
 // TParamFlags is a set of TParamFlag, one byte.
 using TParamFlags = std::uint8_t;
@@ -31,8 +32,9 @@ enum TParamFlag : TParamFlags {
 
 class TParamMgr;
 
-class TParameter {
-public:
+class TParameter
+{
+  public:
     virtual ~TParameter() = default;
     TParameter &operator=(const TParameter &) = delete;
 
@@ -65,7 +67,7 @@ public:
     // mgr.Add(this).
     void AddTo(TParamMgr &mgr);
 
-protected:
+  protected:
     TParameter(std::uint16_t id, std::string title, TParamFlags flags)
         : FID(id), FTitle(std::move(title)), FFlags(flags)
     {
@@ -73,7 +75,7 @@ protected:
     // For Clone: everything but the owner.
     TParameter(const TParameter &other) : FID(other.FID), FTitle(other.FTitle), FFlags(other.FFlags) {}
 
-private:
+  private:
     friend class TParamMgr;
     TParamMgr *FOwner = nullptr;
     std::uint16_t FID;
@@ -84,8 +86,9 @@ private:
 // All parameters of a channel, or a view of some of them. An owning manager
 // frees its parameters; a non-owning one (the export views) never does.
 // Lookups by id go through the bucket of the id's low byte.
-class TParamMgr {
-public:
+class TParamMgr
+{
+  public:
     explicit TParamMgr(bool own_items);
     ~TParamMgr();
     TParamMgr(const TParamMgr &) = delete;
@@ -136,11 +139,12 @@ public:
     // The parameters of one setting group, in the order of the plug-in's
     // setting-group table (SetDataTable()), or of the table given.
     std::unique_ptr<TParamMgr> ExportByGroup(std::uint32_t group_id) const;
-    std::unique_ptr<TParamMgr> ExportByGroup(std::uint32_t group_id, std::span<const TSetDataEntry> table) const;
+    std::unique_ptr<TParamMgr> ExportByGroup(std::uint32_t group_id,
+                                             std::span<const TSetDataEntry> table) const;
     // An owning manager holding a clone of every parameter, in list order.
     std::unique_ptr<TParamMgr> Duplicate() const;
 
-private:
+  private:
     void AddItem(TParameter *param, bool set_owner);
 
     bool FOwnItems;

@@ -12,27 +12,32 @@
 #include <cstdint>
 #include <vector>
 
-namespace framework {
+namespace framework
+{
 
-class EStreamError : public Exception {
-public:
+class EStreamError : public Exception
+{
+  public:
     using Exception::Exception;
 };
 
-class EReadError : public EStreamError {
-public:
+class EReadError : public EStreamError
+{
+  public:
     using EStreamError::EStreamError;
 };
 
-class EWriteError : public EStreamError {
-public:
+class EWriteError : public EStreamError
+{
+  public:
     using EStreamError::EStreamError;
 };
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
-class TStream {
-public:
+class TStream
+{
+  public:
     virtual ~TStream() = default;
 
     // Up to `count` bytes; returns how many were moved.
@@ -51,8 +56,9 @@ public:
 
 // A growable stream in memory. Writing past the end grows it; seeking past
 // the end and writing fills the gap with zero bytes.
-class TMemoryStream : public TStream {
-public:
+class TMemoryStream : public TStream
+{
+  public:
     TMemoryStream() = default;
     explicit TMemoryStream(std::vector<std::uint8_t> bytes) : FData(std::move(bytes)) {}
 
@@ -66,7 +72,7 @@ public:
     const std::uint8_t *Memory() const { return FData.data(); }
     const std::vector<std::uint8_t> &Bytes() const { return FData; }
 
-private:
+  private:
     std::vector<std::uint8_t> FData;
     std::size_t FPosition = 0;
 };

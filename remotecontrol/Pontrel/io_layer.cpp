@@ -1,0 +1,386 @@
+// The asynchronous I/O layer. The device handler calls the exports on its
+// thread; one worker per open device runs the blocking driver calls in
+// posting order and posts each completion (wParam = code, lParam = the
+// driver's result) to the window named in the request. Terminate is the
+// exception: wter_io calls the driver at once, so that a blocked gets
+// returns -2 and its completion goes out before the terminate completion.
+#include "Pontrel.h"
+
+#include "Ulvestra.h"
+#include "port/library.h"
+#include "port/message.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace {
+
+constexpr int kPostRetryMs = 500;
+
+// The calls the layer makes into one device driver.
+struct DriverOps {
+    int (*open)();
+    int (*close)();
+    int (*ter)(int mode);
+    intptr_t (*gets)(char *buffer, int size, RMTTRANSDATA *block);
+    intptr_t (*puts)(const char *text, int length);
+    intptr_t (*read)(char *buffer, int count, int size);
+    intptr_t (*write)(const void *data, int count, int size);
+    // Optional: terminator settings (Ethernet) and the flags kept by the driver (GPIB).
+    int (*rterm)(short *mode);
+    int (*wterm)(int mode);
+    int (*write_accept)(int flag);
+    int (*read_accept)(short *flag);
+    int (*write_local)(int flag);
+    int (*read_local)(short *flag);
+    int (*read_llo)();
+};
+
+const DriverOps kEthernet = {
+    net_open,
+    net_close,
+    net_ter,
+    net_gets,
+    [](const char *t, int n) -> intptr_t { return net_puts(t, n); },
+    [](char *b, int c, int s) -> intptr_t { return net_read(b, c, s); },
+    [](const void *d, int c, int s) -> intptr_t { return net_write(d, c, s); },
+    net_rterm,
+    net_wterm,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+// The GPIB driver is bound by name from its library when the device opens;
+// every entry point must be there.
+struct GpibDriver {
+    std::optional<port::Library> library;
+    DriverOps ops{};
+
+    bool bind()
+    {
+        if (library)
+            return true;
+        auto lib = port::Library::open("Kelbrin.dll");
+        if (!lib)
+            return false;
+        DriverOps o{};
+        o.open = lib->function<int (*)()>("gpib_open");
+        o.close = lib->function<int (*)()>("gpib_close");
+        o.ter = lib->function<int (*)(int)>("gpib_ter");
+        o.gets = lib->function<intptr_t (*)(char *, int, RMTTRANSDATA *)>("gpib_gets");
+        o.puts = lib->function<intptr_t (*)(const char *, int)>("gpib_puts");
+        o.read = lib->function<intptr_t (*)(char *, int, int)>("gpib_read");
+        o.write = lib->function<intptr_t (*)(const void *, int, int)>("gpib_write");
+        o.write_accept = lib->function<int (*)(int)>("gpib_write_accept_flag");
+        o.read_accept = lib->function<int (*)(short *)>("gpib_read_accept_flag");
+        o.write_local = lib->function<int (*)(int)>("gpib_write_local_flag");
+        o.read_local = lib->function<int (*)(short *)>("gpib_read_local_flag");
+        o.read_llo = lib->function<int (*)()>("gpib_read_llo_status");
+        if (!o.open || !o.close || !o.ter || !o.gets || !o.puts || !o.read || !o.write || !o.write_accept ||
+            !o.read_accept || !o.write_local || !o.read_local || !o.read_llo)
+            return false;
+        ops = o;
+        library = std::move(lib);
+        return true;
+    }
+};
+
+enum Kind { kGets, kPuts, kRead, kWrite, kKinds };
+
+struct Request {
+    HWND window = nullptr;
+    UINT message = 0;
+    void *buffer = nullptr;
+    int count = 0;
+    int size = 0;
+    RMTTRANSDATA *block = nullptr;
+};
+
+struct TerRequest {
+    HWND window = nullptr;
+    UINT message = 0;
+    std::atomic<intptr_t> result{0};
+};
+
+class IoLayer {
+public:
+    int open(int device);
+    int close(int handle);
+    int queue(Kind kind, const Request &r);
+    int ter(HWND window, UINT message, int mode);
+
+    int device() const { return device_.load(); }
+    const DriverOps *ops() const { return ops_; }
+
+    std::atomic<short> accept_flag{0};
+    std::atomic<short> local_flag{0};
+
+private:
+    void run_worker(std::promise<DWORD> ready);
+    void complete(const Request &r, WPARAM code, intptr_t result);
+    void post_to_worker(UINT message, LPARAM lParam);
+    void stop_worker();
+
+    std::mutex mutex_; // open and close
+    std::atomic<int> device_{IO_DEVICE_NONE};
+    int handle_ = -1;
+    int next_handle_ = 0x100;
+    const DriverOps *ops_ = nullptr;
+    GpibDriver gpib_;
+    std::thread worker_;
+    std::atomic<DWORD> worker_id_{0};
+    std::atomic<bool> pending_[kKinds] = {};
+    Request requests_[kKinds];
+    TerRequest ter_;
+};
+
+IoLayer layer;
+
+void IoLayer::post_to_worker(UINT message, LPARAM lParam)
+{
+    while (!port::PostThreadMessage(worker_id_, message, 0, lParam))
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPostRetryMs));
+}
+
+void IoLayer::complete(const Request &r, WPARAM code, intptr_t result)
+{
+    // A completion that cannot be posted at once (a full queue) is tried
+    // for a second more; to a window that is gone it is dropped.
+    for (int i = 0; i < 20; ++i) {
+        if (port::PostMessage(r.window, r.message, code, result))
+            return;
+        if (!port::IsWindow(r.window))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void IoLayer::run_worker(std::promise<DWORD> ready)
+{
+    MSG m;
+    port::PeekMessage(&m, port::HWND_THREAD_ONLY, 0, 0, port::PM_NOREMOVE); // creates the queue
+    ready.set_value(port::GetCurrentThreadId());
+    const DriverOps &d = *ops_;
+    while (port::GetMessage(&m, port::HWND_THREAD_ONLY, IOM_QUIT, IOM_TER) > 0) {
+        if (m.message == IOM_QUIT)
+            break;
+        if (m.message == IOM_TER) {
+            complete(Request{ter_.window, ter_.message}, IO_DONE_TER, ter_.result.load());
+            continue;
+        }
+        Request &r = *reinterpret_cast<Request *>(m.lParam);
+        switch (m.message) {
+        case IOM_GETS:
+            complete(r, IO_DONE_GETS, d.gets(static_cast<char *>(r.buffer), r.size, r.block));
+            pending_[kGets] = false;
+            break;
+        case IOM_PUTS: {
+            const char *text = static_cast<const char *>(r.buffer);
+            complete(r, IO_DONE_PUTS, d.puts(text, int(std::strlen(text) + 1)));
+            pending_[kPuts] = false;
+            break;
+        }
+        case IOM_READ:
+            complete(r, IO_DONE_READ, d.read(static_cast<char *>(r.buffer), r.count, r.size));
+            pending_[kRead] = false;
+            break;
+        case IOM_WRITE:
+            complete(r, IO_DONE_WRITE, d.write(r.buffer, r.count, r.size));
+            pending_[kWrite] = false;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+int IoLayer::open(int device)
+{
+    std::lock_guard<std::mutex> l(mutex_);
+    if (device != IO_DEVICE_GPIB && device != IO_DEVICE_ETHERNET)
+        return handle_; // RS-232C has no driver: nothing opens
+    // One device at a time: the open one is closed before another opens.
+    if (device_ != IO_DEVICE_NONE)
+        return -1;
+    if (device == IO_DEVICE_GPIB) {
+        if (!gpib_.bind())
+            return -10;
+        ops_ = &gpib_.ops;
+    } else {
+        ops_ = &kEthernet;
+    }
+    std::promise<DWORD> ready;
+    std::future<DWORD> id = ready.get_future();
+    try {
+        worker_ = std::thread([this, p = std::move(ready)]() mutable { run_worker(std::move(p)); });
+    } catch (...) {
+        return -10;
+    }
+    worker_id_ = id.get();
+    for (auto &p : pending_)
+        p = false;
+    ops_->open(); // its result is not looked at
+    handle_ = next_handle_++;
+    device_ = device;
+    return handle_;
+}
+
+void IoLayer::stop_worker()
+{
+    if (ops_)
+        ops_->close(); // releases a blocked call first
+    if (worker_.joinable()) {
+        post_to_worker(IOM_QUIT, 0);
+        worker_.join();
+    }
+    device_ = IO_DEVICE_NONE;
+}
+
+int IoLayer::close(int handle)
+{
+    std::lock_guard<std::mutex> l(mutex_);
+    if (device_ == IO_DEVICE_NONE)
+        return -10;
+    bool ours = handle == handle_;
+    // A handle that is not the worker's still leaves the layer closed, with
+    // its driver closed and its worker ended, so that the next open starts clean.
+    stop_worker();
+    return ours ? 0 : -10;
+}
+
+int IoLayer::queue(Kind kind, const Request &r)
+{
+    if (device_ == IO_DEVICE_NONE)
+        return -10;
+    bool expected = false;
+    if (!pending_[kind].compare_exchange_strong(expected, true))
+        return -10;
+    requests_[kind] = r;
+    post_to_worker(IOM_GETS + UINT(kind), reinterpret_cast<LPARAM>(&requests_[kind]));
+    return 0;
+}
+
+int IoLayer::ter(HWND window, UINT message, int mode)
+{
+    if (device_ == IO_DEVICE_NONE)
+        return -10;
+    intptr_t result = ops_->ter(mode & 0xFF);
+    ter_.window = window;
+    ter_.message = message;
+    ter_.result = result;
+    post_to_worker(IOM_TER, 0);
+    return 0;
+}
+
+template <typename F> int guarded(F f) noexcept
+{
+    try {
+        return f();
+    } catch (...) {
+        return -10;
+    }
+}
+
+bool open_device() { return layer.device() != IO_DEVICE_NONE; }
+
+} // namespace
+
+extern "C" {
+
+int wfopen(int device) { return guarded([=] { return layer.open(device); }); }
+int wfclose(int handle) { return guarded([=] { return layer.close(handle); }); }
+
+int wfgets(HWND window, UINT message, char *buffer, int size, RMTTRANSDATA *block)
+{
+    return guarded([=] { return layer.queue(kGets, Request{window, message, buffer, 0, size, block}); });
+}
+int wfputs(HWND window, UINT message, const char *text)
+{
+    if (text == nullptr)
+        return -10;
+    return guarded([=] { return layer.queue(kPuts, Request{window, message, const_cast<char *>(text), 0, 0, nullptr}); });
+}
+int wfread(HWND window, UINT message, char *buffer, int count, int size)
+{
+    return guarded([=] { return layer.queue(kRead, Request{window, message, buffer, count, size, nullptr}); });
+}
+int wfwrite(HWND window, UINT message, const void *data, int count, int size)
+{
+    return guarded(
+        [=] { return layer.queue(kWrite, Request{window, message, const_cast<void *>(data), count, size, nullptr}); });
+}
+int wter_io(HWND window, UINT message, int mode) { return guarded([=] { return layer.ter(window, message, mode); }); }
+
+int io_rtc(short *mode)
+{
+    if (!open_device())
+        return -10;
+    if (layer.device() == IO_DEVICE_ETHERNET && layer.ops()->rterm)
+        return layer.ops()->rterm(mode);
+    return 0;
+}
+int io_wtc(int mode)
+{
+    if (!open_device())
+        return -10;
+    if (layer.device() == IO_DEVICE_ETHERNET && layer.ops()->wterm)
+        return layer.ops()->wterm(mode);
+    return 0;
+}
+int io_rtm(int) { return open_device() ? 0 : -10; }
+int io_wtm(int) { return open_device() ? 0 : -10; }
+int wioctl(int, void *) { return open_device() ? 0 : -10; }
+
+int write_accept_flag(int flag)
+{
+    if (!open_device())
+        return -10;
+    if (layer.device() == IO_DEVICE_GPIB)
+        return layer.ops()->write_accept(flag);
+    layer.accept_flag = short(flag);
+    return 0;
+}
+int read_accept_flag(short *flag)
+{
+    if (!open_device() || flag == nullptr)
+        return -10;
+    if (layer.device() == IO_DEVICE_GPIB)
+        return layer.ops()->read_accept(flag);
+    *flag = layer.accept_flag;
+    return 0;
+}
+int write_local_flag(int flag)
+{
+    if (!open_device())
+        return -10;
+    if (layer.device() == IO_DEVICE_GPIB)
+        return layer.ops()->write_local(flag);
+    layer.local_flag = short(flag);
+    return 0;
+}
+int read_local_flag(short *flag)
+{
+    if (!open_device() || flag == nullptr)
+        return -10;
+    if (layer.device() == IO_DEVICE_GPIB)
+        return layer.ops()->read_local(flag);
+    *flag = layer.local_flag;
+    return 0;
+}
+int read_llo_status(short *status)
+{
+    if (layer.device() != IO_DEVICE_GPIB || status == nullptr)
+        return -10;
+    *status = short(layer.ops()->read_llo());
+    return 0;
+}
+
+} // extern "C"

@@ -1,0 +1,94 @@
+// The device handler's C exports: the transfer block and the status side.
+#include "Zaffrin.h"
+
+#include "remote/remote_log.h"
+#include "scpi/status_model.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+RMTTRANSDATA RmtTransData;
+
+namespace {
+
+scpi::StatusModel &status()
+{
+    static scpi::StatusModel model;
+    static bool logged = [] {
+        model.set_queue_log(
+            [](int code) { remote::log_line("remote_i488.log", "scpi_qset [" + std::to_string(code) + "]"); });
+        return true;
+    }();
+    (void)logged;
+    return model;
+}
+
+template <typename F> int guarded(F f) noexcept
+{
+    try {
+        return f();
+    } catch (...) {
+        return -1;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+int i488_stb(void) { return guarded([] { return status().stb(); }); }
+int i488_sre(int enable) { return guarded([=] { return status().sre(enable); }); }
+int i488_esr(int number, int bits) { return guarded([=] { return status().esr(number, bits); }); }
+int i488_ese(int number, int enable) { return guarded([=] { return status().ese(number, enable); }); }
+int i488_rqc(void) { return guarded([] { return status().rqc(); }); }
+int i488_error(int kind) { return guarded([=] { return status().error(kind); }); }
+
+int scpi_regset(int preset, const SCPI_REGDEF *table, int count)
+{
+    return guarded([=] {
+        // The rows are copied: the caller's table is not followed later.
+        std::vector<scpi::RegisterDef> defs;
+        for (int i = 0; table != nullptr && i < count; ++i) {
+            const SCPI_REGDEF &r = table[i];
+            scpi::RegisterDef d;
+            d.number = r.number;
+            d.name.assign(r.name, ::strnlen(r.name, sizeof r.name));
+            d.parent = r.parent;
+            d.parent_bit = r.parentBit;
+            d.ptr_preset = r.ptrPreset;
+            d.ntr_preset = r.ntrPreset;
+            defs.push_back(std::move(d));
+        }
+        return status().regset(preset, defs);
+    });
+}
+
+int scpi_mtbadr(const SCPI_ERRTEXT *table, int count)
+{
+    return guarded([=] {
+        std::vector<std::pair<int, std::string>> texts;
+        for (int i = 0; table != nullptr && i < count; ++i)
+            if (table[i].text != nullptr)
+                texts.emplace_back(table[i].code, table[i].text);
+        status().set_error_texts(std::move(texts));
+        return 0;
+    });
+}
+
+int scpi_setcdbit(int reg, int pattern, int set)
+{
+    return guarded([=] { return status().setcdbit(reg, pattern, set != 0); });
+}
+
+int scpi_qset(int code, intptr_t extra)
+{
+    return guarded([=] {
+        std::optional<std::string> text;
+        if (extra != -1 && extra != 0)
+            text = std::string(reinterpret_cast<const char *>(extra));
+        return status().qset(code, std::move(text));
+    });
+}
+
+} // extern "C"

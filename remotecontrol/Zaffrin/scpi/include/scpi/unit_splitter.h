@@ -1,0 +1,76 @@
+// Splits the controller's byte stream into program message units, one byte
+// at a time, the way a device driver's gets delivers them: a unit ends at
+// LF (or CR LF), at ";" outside double quotes, or after the data of a
+// definite-length block ("#" digit count, length digits, data), whose bytes
+// go to the transfer block's Data. The caller owns the waiting for bytes;
+// this class only decides and stores, and never writes past the buffer or
+// the Data area.
+#pragma once
+
+#include "remote/RmtTransData.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace scpi {
+
+// Mode word bits of the drivers.
+inline constexpr std::uint16_t kModeTerminator = 0x0800; // bit 11: output appends / input replaces the terminator
+inline constexpr std::uint16_t kModeBinary = 0x0200;     // bit 9: no terminator or separator parsing
+
+class UnitSplitter {
+public:
+    enum class Step {
+        More,     // feed the next byte
+        Ended,    // the unit is complete in the buffer
+        Full,     // the buffer is full without a terminator
+        Truncated // a block did not fit: its bytes were dropped, the unit ends without terminator
+    };
+
+    // Starts one unit into buffer[0..size) (size counts the closing NUL).
+    // block may be null: then "#" starts no block. Clears BlockFlag and
+    // BlockLength of the block.
+    void begin(char *buffer, std::size_t size, RMTTRANSDATA *block, bool crlf, std::uint16_t mode);
+
+    // Takes one byte. After anything but More the unit is over.
+    Step feed(std::uint8_t byte);
+
+    // True while the bytes being awaited are block data (the caller then
+    // waits with the block time-out).
+    bool in_block_data() const { return block_left_ > 0; }
+
+    // True when no further text byte fits (check before taking a byte).
+    bool full() const { return block_left_ == 0 && stored_ + 1 >= size_; }
+
+    // Text bytes stored so far (without the closing NUL).
+    std::size_t stored() const { return stored_; }
+
+    // After a counted block read: the LF (or CR LF) behind it is skipped.
+    void expect_block_end() { swallow_ = 1; }
+    // Terminate and reset drop the pending skip.
+    void reset_swallow() { swallow_ = 0; }
+    int swallow_state() const { return swallow_; }
+
+private:
+    Step take(std::uint8_t byte);
+    Step store(std::uint8_t byte);
+    void put_nul() { buffer_[stored_] = '\0'; }
+
+    char *buffer_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t stored_ = 0;
+    RMTTRANSDATA *block_ = nullptr;
+    bool crlf_ = false;
+    std::uint16_t mode_ = 0;
+    bool in_string_ = false;
+    bool cr_seen_ = false;
+    // Block header: 0 none, 1 "#" seen, 2 reading length digits.
+    int header_ = 0;
+    int digits_left_ = 0;
+    std::uint64_t length_ = 0;
+    std::uint64_t block_left_ = 0;
+    bool dropping_ = false;
+    int swallow_ = 0; // kept from unit to unit
+};
+
+} // namespace scpi

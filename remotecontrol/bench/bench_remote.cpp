@@ -1,0 +1,170 @@
+// Program-message units per second through net_gets from a loopback client,
+// and the parser on a fixed header mix, each beside a floor: a bare socket
+// read of the same bytes, and a plain split on ";" and ":".
+#include "Ulvestra.h"
+#include "port/tcp_client.h"
+#include "port/tcp_server.h"
+#include "scpi/parser.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kUnitsPerBatch = 1000;
+std::map<std::string, double> ns_per_unit;
+
+std::string batch()
+{
+    static const char *units[] = {"*ESE 32;", "*ESE?\n", ":SENS:FREQ:CENT 1.5E9;", "STAT:OPER:ENAB 16\n"};
+    std::string s;
+    for (int i = 0; i < kUnitsPerBatch; ++i)
+        s += units[i % 4];
+    return s;
+}
+
+void record(const char *name, benchmark::State &state, std::chrono::steady_clock::duration spent, long units)
+{
+    if (units > 0)
+        ns_per_unit[name] = double(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count()) / double(units);
+    state.SetItemsProcessed(units);
+}
+
+void send_batch(port::TcpClient &c, const std::string &bytes)
+{
+    c.sendAll(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size(), 5000);
+}
+
+void BM_NetGets(benchmark::State &state)
+{
+    ::setenv("ORVELIN_NET_LISTEN_ADDRESS", "127.0.0.1", 1);
+    net_wport(0);
+    if (net_open() != 0) {
+        state.SkipWithError("net_open failed");
+        return;
+    }
+    short p = 0;
+    net_rport(&p);
+    port::TcpClient client;
+    client.connect("127.0.0.1", std::uint16_t(p), 2000);
+    const std::string bytes = batch();
+    auto block = std::make_unique<RMTTRANSDATA>();
+    char buf[256];
+    long units = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        std::thread sender([&] { send_batch(client, bytes); });
+        for (int i = 0; i < kUnitsPerBatch; ++i)
+            benchmark::DoNotOptimize(net_gets(buf, sizeof buf, block.get()));
+        sender.join();
+        units += kUnitsPerBatch;
+    }
+    record("net_gets", state, std::chrono::steady_clock::now() - start, units);
+    client.close();
+    net_close();
+}
+
+void BM_SocketFloor(benchmark::State &state)
+{
+    auto server = port::TcpServer::listen("127.0.0.1", 0, 5);
+    port::TcpClient client;
+    client.connect("127.0.0.1", server->port(), 2000);
+    std::unique_ptr<port::TcpStream> stream;
+    server->accept(2000, &stream);
+    const std::string bytes = batch();
+    char buf[256];
+    long units = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        std::thread sender([&] { send_batch(client, bytes); });
+        std::size_t total = 0;
+        while (total < bytes.size()) {
+            std::size_t n = 0;
+            if (stream->read(buf, sizeof buf, 5000, &n) != port::NetWait::Ready)
+                break;
+            total += n;
+        }
+        sender.join();
+        units += kUnitsPerBatch;
+    }
+    record("socket", state, std::chrono::steady_clock::now() - start, units);
+}
+
+const std::vector<std::string> &header_mix()
+{
+    static const std::vector<std::string> mix = {
+        "*ESE 32", "*ESE?", "SYST:ERR?", "STAT:OPER:ENAB 16", "STAT:QUES?", ":SENS:FREQ:CENT 1.5E9",
+        ":MEAS:SCAL:VOLT:DC?", "*IDN?"};
+    return mix;
+}
+
+void BM_Parser(benchmark::State &state)
+{
+    scpi::UnitAssembler assembler;
+    scpi::AssembledUnit unit;
+    long units = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (const std::string &u : header_mix()) {
+            assembler.assemble(u, true, true, &unit);
+            benchmark::DoNotOptimize(scpi::parse_unit(unit));
+        }
+        units += long(header_mix().size());
+    }
+    record("parser", state, std::chrono::steady_clock::now() - start, units);
+}
+
+void BM_SplitFloor(benchmark::State &state)
+{
+    long units = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (const std::string &u : header_mix()) {
+            std::vector<std::string_view> parts;
+            std::string_view s = u;
+            std::size_t from = 0;
+            for (std::size_t i = 0; i <= s.size(); ++i) {
+                if (i == s.size() || s[i] == ';' || s[i] == ':') {
+                    parts.push_back(s.substr(from, i - from));
+                    from = i + 1;
+                }
+            }
+            benchmark::DoNotOptimize(parts);
+        }
+        units += long(header_mix().size());
+    }
+    record("split", state, std::chrono::steady_clock::now() - start, units);
+}
+
+BENCHMARK(BM_NetGets)->UseRealTime();
+BENCHMARK(BM_SocketFloor)->UseRealTime();
+BENCHMARK(BM_Parser);
+BENCHMARK(BM_SplitFloor);
+
+void print_ratio(const char *what, const char *num, const char *den)
+{
+    auto a = ns_per_unit.find(num), b = ns_per_unit.find(den);
+    if (a != ns_per_unit.end() && b != ns_per_unit.end() && b->second > 0)
+        std::printf("%s: %.1f ns/unit vs floor %.1f ns/unit, ratio %.2f\n", what, a->second, b->second,
+                    a->second / b->second);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    print_ratio("net_gets over a bare socket read", "net_gets", "socket");
+    print_ratio("parser over a plain split", "parser", "split");
+    return 0;
+}

@@ -1,0 +1,157 @@
+// The I/O layer over the Ethernet driver, with a real client on 127.0.0.1.
+#include "Pontrel.h"
+#include "Ulvestra.h"
+
+#include "port/message.h"
+#include "port/tcp_client.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr UINT kDone = 1056;
+
+struct Completion {
+    WPARAM code = 0;
+    LPARAM result = 0;
+    bool operator==(const Completion &o) const { return code == o.code && result == o.result; }
+};
+
+std::ostream &operator<<(std::ostream &os, const Completion &c)
+{
+    return os << "{code " << c.code << ", result " << c.result << "}";
+}
+
+class IoLayer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window_ = port::CreateMessageWindow([](HWND h, UINT m, WPARAM w, LPARAM l) {
+            return port::DefWindowProc(h, m, w, l);
+        });
+        ASSERT_NE(window_, nullptr);
+        net_wport(0);
+        block_ = std::make_unique<RMTTRANSDATA>();
+    }
+    void TearDown() override { port::DestroyWindow(window_); }
+
+    int open_ethernet()
+    {
+        int h = wfopen(IO_DEVICE_ETHERNET);
+        short p = 0;
+        net_rport(&p);
+        port_ = std::uint16_t(p);
+        return h;
+    }
+    std::unique_ptr<port::TcpClient> connect()
+    {
+        auto c = std::make_unique<port::TcpClient>();
+        EXPECT_EQ(c->connect("127.0.0.1", port_, 2000), port::NetResult::Ok);
+        return c;
+    }
+    Completion next(int timeout_ms = 3000)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (std::chrono::steady_clock::now() < end) {
+            MSG m;
+            if (port::PeekMessage(&m, window_, kDone, kDone, port::PM_REMOVE))
+                return {m.wParam, m.lParam};
+            port::WaitMessageTimeout(10);
+        }
+        return {};
+    }
+
+    HWND window_ = nullptr;
+    std::uint16_t port_ = 0;
+    std::unique_ptr<RMTTRANSDATA> block_;
+    char buffer_[256] = {};
+};
+
+} // namespace
+
+TEST_F(IoLayer, RefusesWithoutDeviceAndWhilePending)
+{
+    short s = 0;
+    EXPECT_EQ(wfgets(window_, kDone, buffer_, sizeof buffer_, block_.get()), -10);
+    EXPECT_EQ(wfputs(window_, kDone, "x"), -10);
+    EXPECT_EQ(wter_io(window_, kDone, 1), -10);
+    EXPECT_EQ(io_rtc(&s), -10);
+    EXPECT_EQ(io_wtm(0), -10);
+    EXPECT_EQ(wioctl(0, nullptr), -10);
+    EXPECT_EQ(write_accept_flag(1), -10);
+    EXPECT_EQ(wfclose(0x100), -10);
+    EXPECT_EQ(wfopen(IO_DEVICE_RS232C), -1); // no driver; the handle from load
+
+    int h = open_ethernet();
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(wfopen(IO_DEVICE_ETHERNET), -1);
+    EXPECT_EQ(wfopen(IO_DEVICE_RS232C), h);
+    EXPECT_EQ(read_llo_status(&s), -10); // GPIB only
+    EXPECT_EQ(io_wtm(5), 0);
+    EXPECT_EQ(write_accept_flag(1), 0);
+    EXPECT_EQ(read_accept_flag(&s), 0);
+    EXPECT_EQ(s, 1);
+    EXPECT_EQ(io_wtc(1), 0);
+    EXPECT_EQ(io_rtc(&s), 0);
+    EXPECT_EQ(s, 1);
+
+    EXPECT_EQ(wfgets(window_, kDone, buffer_, sizeof buffer_, block_.get()), 0);
+    EXPECT_EQ(wfgets(window_, kDone, buffer_, sizeof buffer_, block_.get()), -10); // still pending
+    EXPECT_EQ(wfclose(h), 0); // closing the driver releases the gets
+    EXPECT_EQ(next(), (Completion{IO_DONE_GETS, -2}));
+    EXPECT_EQ(wfgets(window_, kDone, buffer_, sizeof buffer_, block_.get()), -10);
+}
+
+TEST_F(IoLayer, TerminateCompletesTheGetsFirst)
+{
+    int h = open_ethernet();
+    ASSERT_GT(h, 0);
+    auto c = connect();
+    ASSERT_EQ(wfgets(window_, kDone, buffer_, sizeof buffer_, block_.get()), 0);
+    EXPECT_EQ(next(50), Completion{}); // waits for input
+    ASSERT_EQ(wter_io(window_, kDone, 1), 0);
+    EXPECT_EQ(next(), (Completion{IO_DONE_GETS, -2}));
+    EXPECT_EQ(next(), (Completion{IO_DONE_TER, 0}));
+
+    // The connection stays: the next unit arrives.
+    ASSERT_EQ(wfgets(window_, kDone, buffer_, sizeof buffer_, block_.get()), 0);
+    const char msg[] = "*IDN?\n";
+    ASSERT_EQ(c->sendAll(reinterpret_cast<const std::uint8_t *>(msg), 6, 2000), port::NetResult::Ok);
+    EXPECT_EQ(next(), (Completion{IO_DONE_GETS, reinterpret_cast<LPARAM>(buffer_)}));
+    EXPECT_STREQ(buffer_, "*IDN?\n");
+
+    ASSERT_EQ(wfputs(window_, kDone, "1\n"), 0);
+    EXPECT_EQ(next(), (Completion{IO_DONE_PUTS, 2}));
+    ASSERT_EQ(wfwrite(window_, kDone, "abc", 3, 1), 0);
+    EXPECT_EQ(next(), (Completion{IO_DONE_WRITE, 3}));
+    std::uint8_t got[5];
+    ASSERT_EQ(c->receiveExact(got, 5, 2000), port::NetResult::Ok);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(got), 5), "1\nabc");
+    EXPECT_EQ(wfclose(h), 0);
+}
+
+TEST_F(IoLayer, CloseWithAForeignHandleLeavesTheLayerClosed)
+{
+    int h = open_ethernet();
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(wfclose(h + 1), -10);
+    EXPECT_EQ(wfgets(window_, kDone, buffer_, sizeof buffer_, block_.get()), -10);
+    EXPECT_EQ(wfclose(h), -10);
+    // Everything was stopped: the device opens again.
+    int again = open_ethernet();
+    EXPECT_GT(again, 0);
+    EXPECT_NE(again, h);
+    EXPECT_EQ(wfclose(again), 0);
+}
+
+TEST_F(IoLayer, GpibWithoutItsDriverCannotOpen)
+{
+    EXPECT_EQ(wfopen(IO_DEVICE_GPIB), -10);
+    short s;
+    EXPECT_EQ(read_llo_status(&s), -10);
+}

@@ -1,0 +1,219 @@
+// The Ethernet driver through its exports, with a real client on 127.0.0.1
+// (the test environment makes the driver listen there) and an ephemeral port.
+#include "Ulvestra.h"
+
+#include "port/message.h"
+#include "port/tcp_client.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr UINT kAcceptMsg = 0x0500;
+constexpr UINT kCloseMsg = 0x0501;
+
+class Driver : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(net_wport(0), 0);
+        ASSERT_EQ(net_open(), 0);
+        short p = 0;
+        net_rport(&p);
+        port_ = std::uint16_t(p);
+        ASSERT_NE(port_, 0);
+        block_ = std::make_unique<RMTTRANSDATA>();
+    }
+    void TearDown() override { EXPECT_EQ(net_close(), 0); }
+
+    std::unique_ptr<port::TcpClient> connect()
+    {
+        auto c = std::make_unique<port::TcpClient>();
+        EXPECT_EQ(c->connect("127.0.0.1", port_, 2000), port::NetResult::Ok);
+        return c;
+    }
+    static void send(port::TcpClient &c, const std::string &s)
+    {
+        ASSERT_EQ(c.sendAll(reinterpret_cast<const std::uint8_t *>(s.data()), s.size(), 2000),
+                  port::NetResult::Ok);
+    }
+    static std::string receive(port::TcpClient &c, std::size_t n)
+    {
+        std::string s(n, '\0');
+        EXPECT_EQ(c.receiveExact(reinterpret_cast<std::uint8_t *>(s.data()), n, 2000), port::NetResult::Ok);
+        return s;
+    }
+    // One gets: the buffer up to and including its NUL.
+    std::string gets(int size = 256)
+    {
+        std::vector<char> buf(std::size_t(size) + 1, '\x7f');
+        intptr_t r = net_gets(buf.data(), size, block_.get());
+        EXPECT_EQ(r, reinterpret_cast<intptr_t>(buf.data()));
+        EXPECT_EQ(buf[std::size_t(size)], '\x7f') << "written past the buffer";
+        std::size_t n = ::strnlen(buf.data(), std::size_t(size));
+        return std::string(buf.data(), n) + '\0';
+    }
+
+    std::uint16_t port_ = 0;
+    std::unique_ptr<RMTTRANSDATA> block_;
+};
+
+std::string z(const char *s) { return std::string(s) + '\0'; }
+
+// Waits for the next message for the given window, serving the queue.
+UINT next_notice(HWND window, int timeout_ms = 3000)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < end) {
+        MSG m;
+        if (port::PeekMessage(&m, window, 0, 0, port::PM_REMOVE))
+            return m.message;
+        port::WaitMessageTimeout(20);
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST_F(Driver, SplitsUnitsQuotesAndBlocks)
+{
+    auto c = connect();
+    send(*c, "*ESE 32;*ESE?\nMMEM:NAME \"a;b\";X\n#15ab\nde\n*OPC\n#10;\n");
+    EXPECT_EQ(gets(), z("*ESE 32;"));
+    EXPECT_EQ(gets(), z("*ESE?\n"));
+    EXPECT_EQ(gets(), z("MMEM:NAME \"a;b\";"));
+    EXPECT_EQ(gets(), z("X\n"));
+    EXPECT_EQ(gets(), z("#15\n"));
+    EXPECT_EQ(block_->BlockFlag, 1);
+    ASSERT_EQ(block_->BlockLength, 5u);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(block_->Data), 5), "ab\nde");
+    EXPECT_EQ(gets(), z("*OPC\n")); // the LF after the block is gone
+    EXPECT_EQ(block_->BlockFlag, 0);
+    EXPECT_EQ(gets(), z("#10;")); // a zero length is no block
+    EXPECT_EQ(gets(), z("\n"));
+
+    // Bit 11: the terminator is replaced on input and appended on output.
+    net_wmod(0x0800);
+    send(*c, "*IDN?\n");
+    EXPECT_EQ(gets(), z("*IDN?"));
+    EXPECT_EQ(net_puts("32", 100), 3);
+    EXPECT_EQ(receive(*c, 3), "32\n");
+    net_wterm(1);
+    EXPECT_EQ(net_write("\x01\x02", 2, 1), 4);
+    EXPECT_EQ(receive(*c, 4), std::string("\x01\x02\r\n"));
+    net_wmod(0);
+    // Without bit 11 the text goes up to its LF or its NUL.
+    EXPECT_EQ(net_puts("1\nrest", 100), 2);
+    EXPECT_EQ(receive(*c, 2), "1\n");
+}
+
+TEST_F(Driver, CountedReadSkipsTheLfBehindTheBlock)
+{
+    auto c = connect();
+    send(*c, "xyz\r\n*OPC\n");
+    char buf[8] = {};
+    EXPECT_EQ(net_read(buf, 3, 1), 3);
+    EXPECT_EQ(std::string(buf, 3), "xyz");
+    EXPECT_EQ(gets(), z("*OPC\n"));
+}
+
+TEST_F(Driver, SmallBufferIsNeverOverrun)
+{
+    auto c = connect();
+    send(*c, "ABCDEFGH\n#15abcde\n");
+    EXPECT_EQ(gets(4), z("ABC"));
+    EXPECT_EQ(gets(8), z("DEFGH\n"));
+    // No room for the LF behind the header: the block is dropped.
+    EXPECT_EQ(gets(4), z("#15"));
+    EXPECT_EQ(block_->BlockFlag, 0);
+    EXPECT_EQ(block_->BlockLength, 0u);
+    EXPECT_EQ(gets(), z("\n"));
+}
+
+TEST_F(Driver, SecondClientOnlyAfterTheFirstLeaves)
+{
+    HWND window = port::CreateMessageWindow([](HWND h, UINT m, WPARAM w, LPARAM l) {
+        return port::DefWindowProc(h, m, w, l);
+    });
+    ASSERT_NE(window, nullptr);
+    net_wmk(0x0C);
+    net_wai(window, kAcceptMsg, NET_NOTICE_ACCEPT);
+    net_wai(window, kCloseMsg, NET_NOTICE_CLOSE);
+
+    auto first = connect();
+    EXPECT_EQ(next_notice(window), kAcceptMsg);
+    auto second = connect(); // waits in the backlog
+    send(*second, "B\n");
+    EXPECT_EQ(next_notice(window, 200), 0u);
+    send(*first, "A\n");
+    EXPECT_EQ(gets(), z("A\n"));
+
+    first->close();
+    EXPECT_EQ(next_notice(window), kCloseMsg);
+    EXPECT_EQ(next_notice(window), kAcceptMsg);
+    EXPECT_EQ(gets(), z("B\n"));
+    EXPECT_EQ(net_puts("ok\n", 3), 3);
+    EXPECT_EQ(receive(*second, 3), "ok\n");
+    port::DestroyWindow(window);
+}
+
+TEST_F(Driver, TerminateReleasesBlockedCalls)
+{
+    auto c = connect();
+    char buf[64];
+    auto pending = std::async(std::launch::async, [&] { return net_gets(buf, sizeof buf, block_.get()); });
+    EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    EXPECT_EQ(net_ter(0), 0); // bit 0 clear: nothing happens
+    EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+    EXPECT_EQ(net_ter(1), 0);
+    EXPECT_EQ(pending.get(), -2);
+
+    // The connection stays; the driver reads on.
+    send(*c, "*CLS\n");
+    EXPECT_EQ(gets(), z("*CLS\n"));
+
+    char block[8];
+    auto read = std::async(std::launch::async, [&] { return net_read(block, 8, 1); });
+    EXPECT_EQ(read.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    net_ter(1);
+    EXPECT_EQ(read.get(), -2);
+
+    // Close releases a waiting gets too.
+    auto last = std::async(std::launch::async, [&] { return net_gets(buf, sizeof buf, block_.get()); });
+    EXPECT_EQ(last.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    EXPECT_EQ(net_close(), 0);
+    EXPECT_EQ(last.get(), -2);
+    EXPECT_EQ(net_open(), 0); // for TearDown
+}
+
+TEST_F(Driver, BlockCutShortByThePeerEndsTheRead)
+{
+    auto c = connect();
+    send(*c, "DATA #15ab");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    c->close();
+    EXPECT_EQ(gets(), z("DATA #15\n"));
+    EXPECT_EQ(block_->BlockFlag, 1);
+    EXPECT_EQ(block_->BlockLength, 2u);
+}
+
+TEST_F(Driver, RefusalsWithoutClientOrOpen)
+{
+    EXPECT_EQ(net_puts("x\n", 2), -10); // nobody connected
+    EXPECT_EQ(net_open(), -10);         // already open
+    short mode = -1;
+    net_wmod(0xFFFF);
+    net_rmod(&mode);
+    EXPECT_EQ(std::uint16_t(mode), 0x0800 | 0x0200);
+    net_ter(0xF1);
+    net_rmod(&mode);
+    EXPECT_EQ(mode, 0);
+}
