@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -226,6 +227,36 @@ TEST_F(LargeData, CancelPartWayInBothDirections)
     ASSERT_TRUE(recorder.WaitFinals(2));
     EXPECT_EQ(recorder.Reports().back().result, 1306);
     EXPECT_EQ(connection->SetModuleMode(1), 0) << "the link is still in step";
+}
+
+// A cancel from another thread waits until the worker has made its final report.
+TEST_F(LargeData, CancelFromAnotherThreadWaitsForTheFinalReport)
+{
+    ASSERT_EQ(worker.Start(0), 1);
+    std::mutex gate;
+    std::condition_variable cv;
+    bool firstChunk = false;
+    recorder.onReport = [&](QVLARGEDATAREQUEST *, const Report &r) {
+        if (r.result != 1305 || r.done != 1024)
+            return;
+        {
+            std::lock_guard<std::mutex> g(gate);
+            firstChunk = true;
+        }
+        cv.notify_all();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    std::vector<uint8_t> data(8000, 3);
+    QVLARGEDATAREQUEST *handle = worker.Enqueue(Request(1, 0, data.data(), 8000));
+    {
+        std::unique_lock<std::mutex> g(gate);
+        ASSERT_TRUE(cv.wait_for(g, std::chrono::seconds(5), [&] { return firstChunk; }));
+    }
+    EXPECT_EQ(worker.Cancel(handle), 0);
+    auto reports = recorder.Reports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().result, 1306) << "reported before Cancel returned";
+    EXPECT_LT(reports.back().done, 8000u);
 }
 
 TEST_F(LargeData, QueuedRequestCancelledAndSuspendedWorkerResumed)

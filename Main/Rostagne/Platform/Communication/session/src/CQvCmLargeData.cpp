@@ -6,9 +6,9 @@
 #include "codec/Frame.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <thread>
 #include <vector>
 
@@ -26,6 +26,20 @@ uint32_t TotalBytes(const QVLARGEDATAREQUEST &r)
     if (!bits)
         return r.dwSize;
     return r.dwSize / 8 + (r.dwSize % 8 != 0 ? 1 : 0);
+}
+
+// Model names compare without case, within the record's 11 bytes.
+bool SameModel(const char *name, const char *model)
+{
+    for (std::size_t i = 0; i < 11; ++i) {
+        const char a = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+        const char b = static_cast<char>(std::tolower(static_cast<unsigned char>(model[i])));
+        if (a != b)
+            return false;
+        if (a == '\0')
+            return true;
+    }
+    return true;
 }
 
 bool Cancelled(port::Event &cancel) { return cancel.wait(0) == port::WaitResult::Signalled; }
@@ -57,7 +71,7 @@ bool CQvCmConnection::UseLongTimeout(const QVLARGEDATAREQUEST &request) const
         if (slot == nullptr || slot->dwSlotID != request.dwModuleNumber || slot->lpModuleInfo == nullptr)
             continue;
         for (const char *model : kLongTimeoutModels)
-            if (strncasecmp(slot->lpModuleInfo->szModuleName, model, sizeof slot->lpModuleInfo->szModuleName) == 0)
+            if (SameModel(slot->lpModuleInfo->szModuleName, model))
                 return true;
     }
     return false;
