@@ -621,3 +621,42 @@ TEST_F(Connection, RepliesThatDoNotFitTheRequest)
 }
 
 } // namespace
+
+namespace {
+
+class FixedPinger : public port::Pinger {
+public:
+    explicit FixedPinger(bool answer) : answer_(answer) {}
+    bool echo(const uint8_t address[4], int) override
+    {
+        last = static_cast<uint32_t>(address[0] << 24 | address[1] << 16 | address[2] << 8 | address[3]);
+        return answer_;
+    }
+    std::atomic<uint32_t> last{0};
+
+private:
+    bool answer_;
+};
+
+TEST(ConnectionPing, EchoToTheConnectionsAddressThroughTheReplaceablePinger)
+{
+    CQvCmLinkContext context;
+    QVUNITINF unit{};
+    const uint8_t address[4] = {127, 0, 0, 1};
+    CQvCmConnection c(context, &unit, 1, address, 1);
+    EXPECT_EQ(c.CreatePingEvent(), 0);
+    EXPECT_EQ(c.CreatePingEvent(), 1102);
+    auto answering = std::make_shared<FixedPinger>(true);
+    CQvCmICMP::SetPinger(answering);
+    ASSERT_EQ(c.Ping(1000), 1);
+    EXPECT_EQ(c.IsPingReplied(), 1);
+    EXPECT_EQ(answering->last.load(), 0x7F000001u);
+    CQvCmICMP::SetPinger(std::make_shared<FixedPinger>(false));
+    ASSERT_EQ(c.Ping(50), 1);
+    EXPECT_EQ(c.IsPingReplied(), 0);
+    c.CloseAll();
+    EXPECT_EQ(c.Ping(50), 0) << "the reply event is gone";
+    CQvCmICMP::SetPinger(nullptr);
+}
+
+} // namespace

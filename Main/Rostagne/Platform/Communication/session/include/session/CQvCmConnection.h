@@ -148,5 +148,5 @@ private:
     bool m_logDebug = false;
     bool m_logOperation = false;
     bool m_logException = false;
-    int m_forcedKeepAlive = 0;
+    std::atomic<int> m_forcedKeepAlive{0};
 };
