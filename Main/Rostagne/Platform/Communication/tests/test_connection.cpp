@@ -9,7 +9,10 @@
 #include "session/CmAddressPlan.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -660,3 +663,22 @@ TEST(ConnectionPing, EchoToTheConnectionsAddressThroughTheReplaceablePinger)
 }
 
 } // namespace
+
+TEST(LinkEndian, FromTheSettingsFile)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("cm_endian_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string ini = (dir / "Orvelin.ini").string();
+    EXPECT_TRUE(LoadLinkEndian(ini).Reverses()) << "missing file";
+    {
+        std::ofstream f(ini);
+        f << "[Communication]\nNoEndianConvert=1\n";
+    }
+    EXPECT_FALSE(LoadLinkEndian(ini).Reverses());
+    {
+        std::ofstream f(ini);
+        f << "[Communication]\nNoEndianConvert=0\n";
+    }
+    EXPECT_TRUE(LoadLinkEndian(ini).Reverses());
+    std::filesystem::remove_all(dir);
+}

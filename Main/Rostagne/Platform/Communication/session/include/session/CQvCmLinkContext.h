@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class CQvCmConnection;
 
@@ -38,3 +39,8 @@ struct CQvCmLinkContext {
     // Null: the encoder counts as absent.
     CQvCmEncoderReader *encoder = nullptr;
 };
+
+// The link's byte order from [Communication] NoEndianConvert of the
+// settings file (0 or missing: big-endian on the wire). Read once, when the
+// library loads; an empty path means SysFile\Orvelin.ini of the program folder.
+CQvEndian LoadLinkEndian(const std::string &iniPath = {});
