@@ -1,0 +1,42 @@
+#include "HarrowinStrings.h"
+
+#include "CQvLog.h"
+
+#include <mutex>
+
+namespace {
+
+const QVSTRINGENTRY kStrings[] = {
+    {IDS_LOG_INIT_FINISH, "Log init finish."},
+    {IDS_LOG_CLOSE, "Log close."},
+    {IDS_COMMAND_HANDLE_UNDEFINED, "未定義の拡張コマンドハンドルを受け取りました"},
+    {IDS_COMMAND_HANDLE_UNSUPPORTED, "未対応の拡張コマンドハンドルを受け取りました"},
+    {IDS_EXDLL_NAME_UNKNOWN, "拡張DLL名からインターフェイスを取得できませんでした"},
+};
+
+int g_moduleTag;
+
+} // namespace
+
+HINSTANCE HarrowinModule()
+{
+    return &g_moduleTag;
+}
+
+void HarrowinRegisterStrings()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QvRegisterStringTable(HarrowinModule(), kStrings, sizeof kStrings / sizeof kStrings[0]); });
+}
+
+void HarrowinDebugLog(int stringId, const char *source)
+{
+    HarrowinRegisterStrings();
+    CQvLog::GetInstance()->DebugLog(stringId, HarrowinModule(), source, 0);
+}
+
+void HarrowinOperationLog(int stringId, const char *source)
+{
+    HarrowinRegisterStrings();
+    CQvLog::GetInstance()->OperationLog(stringId, HarrowinModule(), source, 0);
+}
