@@ -11,7 +11,8 @@
 #include <string>
 #include <system_error>
 
-namespace {
+namespace
+{
 
 using B = QvAppFolder::Base;
 
@@ -86,13 +87,13 @@ int CQvAmApp::InitInstance()
     log->SetOutputDir(port::programPath("Log\\").c_str());
     if (operation || exception || debug)
         log->Open();
-    HarrowinOperationLog(IDS_LOG_INIT_FINISH, "CQvAmApp");
+    HarrowinOperationLog(IDS_LOG_INIT_FINISH, __FILE__, __LINE__);
     return 1;
 }
 
 int CQvAmApp::ExitInstance(bool serveQueue)
 {
-    HarrowinOperationLog(IDS_LOG_CLOSE, "CQvAmApp");
+    HarrowinOperationLog(IDS_LOG_CLOSE, __FILE__, __LINE__);
     CQvLog::GetInstance()->Close();
     if (serveQueue)
         port::PumpPending();

@@ -13,8 +13,9 @@ struct QvAppFolder {
     const char *relative; // system path, ends with "\"
 };
 
-class CQvAmApp {
-public:
+class CQvAmApp
+{
+  public:
     CQvAmApp() = default;
     virtual ~CQvAmApp() = default;
     CQvAmApp(const CQvAmApp &) = delete;

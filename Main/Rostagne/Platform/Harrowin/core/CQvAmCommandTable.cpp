@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 std::string Hex8(uint32_t value)
 {
@@ -70,7 +71,8 @@ bool CQvAmCommandTable::IsOwn(const QVCOMMANDID *handle) const
 
 const CQvAmCommandTable::Owner *CQvAmCommandTable::FindOwner(const QVCOMMANDID *handle) const
 {
-    auto it = std::find_if(m_owners.begin(), m_owners.end(), [&](const Owner &o) { return o.handle == handle; });
+    auto it =
+        std::find_if(m_owners.begin(), m_owners.end(), [&](const Owner &o) { return o.handle == handle; });
     return it != m_owners.end() ? &*it : nullptr;
 }
 
@@ -94,10 +96,11 @@ QVCOMMANDID *CQvAmCommandTable::GetCommandID(std::size_t index) const
 QVCOMMANDID *CQvAmCommandTable::GetCommandIDByDllName(const char *dllName, uint32_t commandId) const
 {
     if (dllName != nullptr && dllName[0] != '\0')
-        return m_extensions != nullptr ? m_extensions->GetCommandHandleByDllName(dllName, commandId) : nullptr;
+        return m_extensions != nullptr ? m_extensions->GetCommandHandleByDllName(dllName, commandId)
+                                       : nullptr;
     auto it = m_handles.find(commandId);
     if (it == m_handles.end()) {
-        HarrowinDebugLog(IDS_COMMAND_HANDLE_UNDEFINED, "CQvAmHarrowin");
+        HarrowinDebugLog(IDS_COMMAND_HANDLE_UNDEFINED, __FILE__, __LINE__);
         return nullptr;
     }
     return it->second.get();
@@ -114,7 +117,7 @@ QVEXTENDCOMMANDINFO *CQvAmCommandTable::GetCommandInfo(const QVCOMMANDID *handle
         return owner->subManager->GetCommandInfo(handle->dwCommandID);
     if (m_extensions != nullptr && m_extensions->OwnsHandle(handle))
         return m_extensions->GetCommandInfo(handle);
-    HarrowinDebugLog(IDS_COMMAND_HANDLE_UNDEFINED, "CQvAmHarrowin");
+    HarrowinDebugLog(IDS_COMMAND_HANDLE_UNDEFINED, __FILE__, __LINE__);
     return nullptr;
 }
 
@@ -129,7 +132,7 @@ QVEXTENDCOMMANDSTATE *CQvAmCommandTable::GetCommandState(const QVCOMMANDID *hand
         return owner->subManager->GetCommandState(handle->dwCommandID);
     if (m_extensions != nullptr && m_extensions->OwnsHandle(handle))
         return m_extensions->GetCommandState(handle);
-    HarrowinDebugLog(IDS_COMMAND_HANDLE_UNDEFINED, "CQvAmHarrowin");
+    HarrowinDebugLog(IDS_COMMAND_HANDLE_UNDEFINED, __FILE__, __LINE__);
     return nullptr;
 }
 
@@ -166,7 +169,7 @@ int CQvAmCommandTable::ExecCommand(const QVCOMMANDID *handle)
         Report("ExDllMng.ExecCommand_ExtendDll(EXCMD_INIT_SETTING) finished.(return:" + Hex8(result) + ")");
         return result;
     }
-    HarrowinDebugLog(IDS_COMMAND_HANDLE_UNSUPPORTED, "CQvAmHarrowin");
+    HarrowinDebugLog(IDS_COMMAND_HANDLE_UNSUPPORTED, __FILE__, __LINE__);
     Report("ExecCommand(EXCMD_INIT_SETTING) failed.(Command ID not match)");
     return QVEXEC_UNKNOWN_HANDLE;
 }

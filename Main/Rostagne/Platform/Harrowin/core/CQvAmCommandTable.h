@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
-class CQvAmCommandTable {
-public:
+class CQvAmCommandTable
+{
+  public:
     enum : int {
         QVEXEC_DONE = 0,
         QVEXEC_NULL_HANDLE = 4,
@@ -47,7 +48,7 @@ public:
     QVEXTENDCOMMANDSTATE *GetCommandState(const QVCOMMANDID *handle);
     int ExecCommand(const QVCOMMANDID *handle);
 
-private:
+  private:
     struct Owner {
         QVCOMMANDID *handle;
         CQvSubMng *subManager;

@@ -11,12 +11,12 @@ void CQvEmExDllMng::Initialize() {}
 
 QVCOMMANDID *CQvEmExDllMng::GetCommandHandleByDllName(const char *, uint32_t) const
 {
-    HarrowinDebugLog(IDS_EXDLL_NAME_UNKNOWN, "CQvEmExDllMng");
+    HarrowinDebugLog(IDS_EXDLL_NAME_UNKNOWN, __FILE__, __LINE__);
     return nullptr;
 }
 
 int CQvEmExDllMng::ExecCommand(const QVCOMMANDID *) const
 {
-    HarrowinDebugLog(IDS_COMMAND_HANDLE_UNSUPPORTED, "CQvEmExDllMng");
+    HarrowinDebugLog(IDS_COMMAND_HANDLE_UNSUPPORTED, __FILE__, __LINE__);
     return QVEXDLL_UNKNOWN_HANDLE;
 }

@@ -9,8 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-class CQvEmExDllMng : public CQvSubMng {
-public:
+class CQvEmExDllMng : public CQvSubMng
+{
+  public:
     enum : int { QVEXDLL_UNKNOWN_HANDLE = 9, QVEXDLL_REFUSED = 10 };
 
     int OnConnect(HWND window) override;

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <atomic>
 
-namespace {
+namespace
+{
 
 // The managers whose deliveries are running on this thread (innermost last).
 thread_local std::vector<const CQvEvEventMng *> tl_delivering;
@@ -16,8 +17,9 @@ std::atomic<CQvEvEventMng *> g_timerTarget{nullptr};
 } // namespace
 
 // One delivery: a ticket among the running ones and a snapshot of the list.
-class CQvEvEventMng::Delivery {
-public:
+class CQvEvEventMng::Delivery
+{
+  public:
     explicit Delivery(CQvEvEventMng &mng) : m_mng(mng)
     {
         {
@@ -42,7 +44,7 @@ public:
 
     std::vector<CQvEvEventReceiverFunction> &Snapshot() { return m_snapshot; }
 
-private:
+  private:
     CQvEvEventMng &m_mng;
     uint64_t m_ticket = 0;
     std::vector<CQvEvEventReceiverFunction> m_snapshot;
@@ -64,8 +66,9 @@ bool CQvEvEventMng::DeliveringOnThisThread() const
 int CQvEvEventMng::AddEventReceiver(QVEVENTRECEIVERPROC callback, void *userValue)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    const bool present = std::any_of(m_receivers.begin(), m_receivers.end(),
-                                     [&](const CQvEvEventReceiverFunction &r) { return r.Same(callback, userValue); });
+    const bool present =
+        std::any_of(m_receivers.begin(), m_receivers.end(),
+                    [&](const CQvEvEventReceiverFunction &r) { return r.Same(callback, userValue); });
     if (!present)
         m_receivers.emplace_back(callback, userValue);
     return 1;
@@ -108,9 +111,8 @@ std::size_t CQvEvEventMng::GetReceiverCount()
 
 int CQvEvEventMng::AddBusyIntervalEventReceiver(QVBUSYINTERVALPROC callback, void *userValue)
 {
-    const bool present = std::any_of(m_busy.begin(), m_busy.end(), [&](const auto &r) {
-        return r.Same(callback, userValue);
-    });
+    const bool present =
+        std::any_of(m_busy.begin(), m_busy.end(), [&](const auto &r) { return r.Same(callback, userValue); });
     if (!present)
         m_busy.emplace_back(callback, userValue);
     return 1;
@@ -118,7 +120,8 @@ int CQvEvEventMng::AddBusyIntervalEventReceiver(QVBUSYINTERVALPROC callback, voi
 
 int CQvEvEventMng::RemoveBusyIntervalEventReceiver(QVBUSYINTERVALPROC callback, void *userValue)
 {
-    auto it = std::find_if(m_busy.begin(), m_busy.end(), [&](const auto &r) { return r.Same(callback, userValue); });
+    auto it = std::find_if(m_busy.begin(), m_busy.end(),
+                           [&](const auto &r) { return r.Same(callback, userValue); });
     if (it != m_busy.end())
         m_busy.erase(it);
     return 1;

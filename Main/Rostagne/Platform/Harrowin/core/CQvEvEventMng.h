@@ -32,14 +32,16 @@ typedef int (*QVEVENTRECEIVERPROC)(void *userValue, DWORD eventId, void *paramet
 typedef int (*QVBUSYINTERVALPROC)(void *userValue, int parameter);
 }
 
-class IQvEvEventReceiver {
-public:
+class IQvEvEventReceiver
+{
+  public:
     virtual ~IQvEvEventReceiver() = default;
     virtual int Invoke(DWORD eventId, void *parameter) = 0;
 };
 
-class CQvEvEventReceiverFunction : public IQvEvEventReceiver {
-public:
+class CQvEvEventReceiverFunction : public IQvEvEventReceiver
+{
+  public:
     CQvEvEventReceiverFunction(QVEVENTRECEIVERPROC callback, void *userValue)
         : Callback(callback), UserValue(userValue)
     {
@@ -57,8 +59,9 @@ public:
     void *UserValue;
 };
 
-class CQvEvEventReceiverFunctionBusyInterval : public IQvEvEventReceiver {
-public:
+class CQvEvEventReceiverFunctionBusyInterval : public IQvEvEventReceiver
+{
+  public:
     CQvEvEventReceiverFunctionBusyInterval(QVBUSYINTERVALPROC callback, void *userValue)
         : Callback(callback), UserValue(userValue)
     {
@@ -78,8 +81,9 @@ public:
     void *UserValue;
 };
 
-class CQvEvEventMng : public CQvSubMng, public IQvEventSink {
-public:
+class CQvEvEventMng : public CQvSubMng, public IQvEventSink
+{
+  public:
     static constexpr UINT kTimerMs = 100;
     static constexpr int kTicksPerEvent = 5;
 
@@ -101,7 +105,7 @@ public:
     std::size_t GetReceiverCount();
     std::size_t GetBusyIntervalReceiverCount() const { return m_busy.size(); }
 
-private:
+  private:
     class Delivery;
     static void TimerProc(HWND, UINT, UINT_PTR id, DWORD);
     void OnTimer(UINT_PTR id);

@@ -17,8 +17,9 @@ extern "C" typedef struct QVLEDSTATUS {
     int32_t nStatus;
 } QVLEDSTATUS;
 
-class CQvLeLEDMng : public CQvSubMng {
-public:
+class CQvLeLEDMng : public CQvSubMng
+{
+  public:
     static constexpr uint32_t kFirstLed = 1;
     static constexpr uint32_t kLastLed = 15;
     static constexpr int kUnknownLed = 3;
@@ -34,7 +35,7 @@ public:
     // 0 with the status stored in *status, or 3 (target unchanged).
     int GetLEDStatus(uint32_t id, int32_t *status);
 
-private:
+  private:
     IQvEventSink *m_events;
     StateQuery m_panelLock;
     StateQuery m_remote;

@@ -19,8 +19,9 @@ enum : int {
     QVSUBMNG_CONNECT_ABORT = 406,       // the walk stops, the application ends with 406
 };
 
-class CQvSubMng {
-public:
+class CQvSubMng
+{
+  public:
     CQvSubMng() = default;
     virtual ~CQvSubMng() = default;
     CQvSubMng(const CQvSubMng &) = delete;
@@ -51,12 +52,12 @@ public:
 
     CQvUtCommandInfo *GetCommandInfoObject() { return &m_commands; }
 
-protected:
+  protected:
     // Fills the command table (and loads its icons); called from OnCreate.
     void SetCommandTable(const QVCOMMANDDEF *records, std::size_t count);
     // Releases the icons of SetCommandTable; called from OnExit.
     void FreeCommandIcons();
 
-private:
+  private:
     CQvUtCommandInfo m_commands;
 };

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-class CQvSubMngList {
-public:
+class CQvSubMngList
+{
+  public:
     enum class ConnectOutcome {
         Done,    // every sub-manager connected (404 is passed over)
         Stopped, // a sub-manager answered 405: the connect ends with 0
@@ -41,7 +42,7 @@ public:
     int SaveSetting(CQvFlFile *file, uint32_t value);
     int LoadSetting(CQvFlFile *file, uint32_t value, void *result);
 
-private:
+  private:
     struct Entry {
         CQvSubMng *subManager;
         std::string logName;

@@ -11,8 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-class CQvUtCommandInfo {
-public:
+class CQvUtCommandInfo
+{
+  public:
     CQvUtCommandInfo() = default;
     virtual ~CQvUtCommandInfo() = default;
     CQvUtCommandInfo(const CQvUtCommandInfo &) = delete;
@@ -41,7 +42,7 @@ public:
     QVEXTENDCOMMANDSTATE *GetCommandState(uint32_t commandId);
     std::size_t GetLoadedIconCount() const { return m_iconMap.size(); }
 
-private:
+  private:
     struct IconSet {
         HICON icon = nullptr;
         HICON unchecked = nullptr;

@@ -2,7 +2,8 @@
 // initialised when the library is loaded and ended when it is unloaded.
 #include "CQvAmApp.h"
 
-namespace {
+namespace
+{
 
 struct LibraryLifetime {
     LibraryLifetime() { QvTheApp().InitInstance(); }

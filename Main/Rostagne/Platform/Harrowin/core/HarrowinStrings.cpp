@@ -4,7 +4,8 @@
 
 #include <mutex>
 
-namespace {
+namespace
+{
 
 const QVSTRINGENTRY kStrings[] = {
     {IDS_LOG_INIT_FINISH, "Log init finish."},
@@ -26,17 +27,19 @@ HINSTANCE HarrowinModule()
 void HarrowinRegisterStrings()
 {
     static std::once_flag once;
-    std::call_once(once, [] { QvRegisterStringTable(HarrowinModule(), kStrings, sizeof kStrings / sizeof kStrings[0]); });
+    std::call_once(once, [] {
+        QvRegisterStringTable(HarrowinModule(), kStrings, sizeof kStrings / sizeof kStrings[0]);
+    });
 }
 
-void HarrowinDebugLog(int stringId, const char *source)
+void HarrowinDebugLog(int stringId, const char *sourceFile, unsigned long line)
 {
     HarrowinRegisterStrings();
-    CQvLog::GetInstance()->DebugLog(stringId, HarrowinModule(), source, 0);
+    CQvLog::GetInstance()->DebugLog(stringId, HarrowinModule(), sourceFile, line);
 }
 
-void HarrowinOperationLog(int stringId, const char *source)
+void HarrowinOperationLog(int stringId, const char *sourceFile, unsigned long line)
 {
     HarrowinRegisterStrings();
-    CQvLog::GetInstance()->OperationLog(stringId, HarrowinModule(), source, 0);
+    CQvLog::GetInstance()->OperationLog(stringId, HarrowinModule(), sourceFile, line);
 }

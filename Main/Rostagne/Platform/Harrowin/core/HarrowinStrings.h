@@ -16,6 +16,7 @@ HINSTANCE HarrowinModule();
 // Registers the string table (once; later calls do nothing).
 void HarrowinRegisterStrings();
 
-// A debug-log / operation-log line from the manager's string table.
-void HarrowinDebugLog(int stringId, const char *source);
-void HarrowinOperationLog(int stringId, const char *source);
+// A debug-log / operation-log line from the manager's string table, with
+// the source position of the caller.
+void HarrowinDebugLog(int stringId, const char *sourceFile, unsigned long line);
+void HarrowinOperationLog(int stringId, const char *sourceFile, unsigned long line);

@@ -66,17 +66,18 @@ typedef QVMODULESTATE *(*PFNAPIFGETMODULESTATE)(HQVCHANNEL channel);
 typedef int32_t (*PFNAPIFISUSABLEFUNCTION)(HQVCHANNEL channel, uint32_t code);
 typedef int32_t (*PFNAPIFUSEFUNCTION)(HQVCHANNEL channel, uint32_t code, void *param, uint32_t unused);
 typedef int32_t (*PFNAPIFISENABLEFUNCTION)(HQVCHANNEL channel, uint32_t code);
-typedef int32_t (*PFNAPIFREMOTECONTROL)(HQVCHANNEL channel, const char *command, char *reply, int32_t *length);
+typedef int32_t (*PFNAPIFREMOTECONTROL)(HQVCHANNEL channel, const char *command, char *reply,
+                                        int32_t *length);
 typedef int32_t (*PFNAPIFREQEXEDEM)(HQVCHANNEL channel, int32_t mode, const char *unit, const void *block,
-                                    int32_t blockLength, int32_t *responseIsBinary, char *reply, int32_t *length,
-                                    int32_t *pending);
+                                    int32_t blockLength, int32_t *responseIsBinary, char *reply,
+                                    int32_t *length, int32_t *pending);
 typedef int32_t (*PFNAPIFGETPARAMETERCOUNT)(HQVCHANNEL channel);
 typedef int32_t (*PFNAPIFGETPARAMETERID)(HQVCHANNEL channel, int32_t index);
 typedef int32_t (*PFNAPIFGETPARAMETERINFO)(HQVCHANNEL channel, uint32_t id, void *info);
 typedef int32_t (*PFNAPIFGETPARAMETERVALUE)(HQVCHANNEL channel, uint32_t id, int32_t index, void *value,
                                             int32_t size);
-typedef int32_t (*PFNAPIFUPDATEPARAMETERVALUE)(HQVCHANNEL channel, uint32_t id, int32_t index, const void *value,
-                                               int32_t size);
+typedef int32_t (*PFNAPIFUPDATEPARAMETERVALUE)(HQVCHANNEL channel, uint32_t id, int32_t index,
+                                               const void *value, int32_t size);
 typedef int32_t (*PFNAPIFUPDATEPARAMETERVALUELIST)(HQVCHANNEL channel, const void *list);
 typedef int32_t (*PFNAPIFSETPARAMETERVALUE)(HQVCHANNEL channel, uint32_t id, int32_t index, const void *value,
                                             int32_t size);
@@ -84,8 +85,10 @@ typedef int32_t (*PFNAPIFSETPARAMETERVALUELIST)(HQVCHANNEL channel, const void *
 typedef int32_t (*PFNAPIFCHANGEPARAMETER)(HQVCHANNEL channel, uint32_t id);
 typedef int32_t (*PFNAPIFGETFILEDATATYPECOUNT)(HQVCHANNEL channel);
 typedef QVFILEDATATYPEINFO *(*PFNAPIFGETFILEDATATYPEINFO)(HQVCHANNEL channel, int32_t index);
-typedef int32_t (*PFNAPIFFILESAVE)(HQVCHANNEL channel, void *file, const char *path, QVFILEDATATYPEINFO *type);
-typedef int32_t (*PFNAPIFFILEOPEN)(HQVCHANNEL channel, void *file, const char *path, QVFILEDATATYPEINFO *type);
+typedef int32_t (*PFNAPIFFILESAVE)(HQVCHANNEL channel, void *file, const char *path,
+                                   QVFILEDATATYPEINFO *type);
+typedef int32_t (*PFNAPIFFILEOPEN)(HQVCHANNEL channel, void *file, const char *path,
+                                   QVFILEDATATYPEINFO *type);
 typedef int32_t (*PFNAPIFGETPRINTTYPECOUNT)(HQVCHANNEL channel);
 typedef int32_t (*PFNAPIFGETPRINTTYPEINFO)(HQVCHANNEL channel, int32_t index);
 typedef int32_t (*PFNAPIFPRINT)(HQVCHANNEL channel, int32_t index, void *param);

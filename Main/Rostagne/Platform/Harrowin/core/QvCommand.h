@@ -50,7 +50,7 @@ typedef struct _tagQVEXTENDCOMMANDSTATE {
 /* Parameter of event 10010 raised by a command table. */
 typedef struct QVCOMMANDSTATECHANGE {
     uint32_t dwCommandID;
-    int32_t nValue;  /* the value as given by the caller */
+    int32_t nValue; /* the value as given by the caller */
     int32_t nNotify;
 } QVCOMMANDSTATECHANGE;
 

@@ -20,8 +20,9 @@ enum : DWORD {
 
 // Where a part of the manager raises its events (the event manager in the
 // running system; a recorder in tests).
-class IQvEventSink {
-public:
+class IQvEventSink
+{
+  public:
     virtual ~IQvEventSink() = default;
     virtual void RaiseEvent(DWORD eventId, void *parameter) = 0;
 };

@@ -7,7 +7,8 @@
 #include <cctype>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using K = QvSysKey;
 using Kind = QvSysKeyDef::Kind;
@@ -24,7 +25,8 @@ constexpr QvSysKeyDef kKeys[] = {
     {K::SystemUSBDummyResponse, "System", "USBDummyResponse", Kind::Text, 4, true, 0, "", T::True},
     {K::CommSendTimeout, "Communication", "SendTimeout", Kind::Integer, 0, false, 5000, "", T::None},
     {K::CommReceiveTimeout, "Communication", "ReceiveTimeout", Kind::Integer, 0, false, 75000, "", T::None},
-    {K::CommOnErrorDisconnect, "Communication", "OnErrorDisconnect", Kind::Text, 4, false, 0, "TRUE", T::True},
+    {K::CommOnErrorDisconnect, "Communication", "OnErrorDisconnect", Kind::Text, 4, false, 0, "TRUE",
+     T::True},
     {K::CommNoEndianConvert, "Communication", "NoEndianConvert", Kind::Integer, 0, false, 0, "", T::None},
     {K::LaunchApplication, "LaunchApplication", "LaunchApplication", Kind::Integer, 0, false, 0, "", T::None},
     {K::BuzzerTestMode, "Buzzer", "TestMode", Kind::Text, 32, false, 0, "OFF", T::On},
@@ -33,13 +35,14 @@ constexpr QvSysKeyDef kKeys[] = {
     {K::ErrorTestInterval, "SystemErrorTest", "Interval", Kind::Integer, 0, false, 5, "", T::None},
     {K::ErrorTestPower, "SystemErrorTest", "Power", Kind::Text, 32, false, 0, "OFF", T::On},
     {K::ErrorTestPLLUnlock, "SystemErrorTest", "PLLUnlock", Kind::Text, 32, false, 0, "OFF", T::On},
-    {K::ErrorTestPPGEDFatalTemperature, "SystemErrorTest", "PPGEDFatalTemperature", Kind::Text, 32, false, 0, "OFF",
-     T::On},
-    {K::ErrorTestWaveFormTemperature, "SystemErrorTest", "WaveFormTemperature", Kind::Text, 32, false, 0, "OFF",
-     T::On},
-    {K::ErrorTestWaveFormFatalTemperature, "SystemErrorTest", "WaveFormFatalTemperature", Kind::Text, 32, false, 0,
+    {K::ErrorTestPPGEDFatalTemperature, "SystemErrorTest", "PPGEDFatalTemperature", Kind::Text, 32, false, 0,
      "OFF", T::On},
-    {K::ErrorTestPPGEDIllegalMode, "SystemErrorTest", "PPGEDIllegalMode", Kind::Text, 32, false, 0, "OFF", T::On},
+    {K::ErrorTestWaveFormTemperature, "SystemErrorTest", "WaveFormTemperature", Kind::Text, 32, false, 0,
+     "OFF", T::On},
+    {K::ErrorTestWaveFormFatalTemperature, "SystemErrorTest", "WaveFormFatalTemperature", Kind::Text, 32,
+     false, 0, "OFF", T::On},
+    {K::ErrorTestPPGEDIllegalMode, "SystemErrorTest", "PPGEDIllegalMode", Kind::Text, 32, false, 0, "OFF",
+     T::On},
 };
 
 std::string Upper(std::string text)

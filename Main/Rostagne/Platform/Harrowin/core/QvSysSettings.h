@@ -38,10 +38,10 @@ struct QvSysKeyDef {
     enum class Kind { Integer, Text };
     // How a text value switches something on.
     enum class Truth {
-        None,     // not a switch
-        True,     // "TRUE" (after upper-casing, or in any case)
-        TrueOr1,  // "TRUE" or "1"
-        On,       // "ON" in any case
+        None,    // not a switch
+        True,    // "TRUE" (after upper-casing, or in any case)
+        TrueOr1, // "TRUE" or "1"
+        On,      // "ON" in any case
     };
     QvSysKey key;
     const char *section;

@@ -1,6 +1,7 @@
 #include "QvSystemCommands.h"
 
-namespace {
+namespace
+{
 
 using O = QvCommandOwner;
 
@@ -20,9 +21,11 @@ constexpr QvSystemCommand kCommands[] = {
     {{20011, 3, "Meas Stop", "Measurement Stop", 0, 0, 144, 146, 146}, O::AppModuleMng, 30005},
     {{20012, 3, "Stream Start", "Stream Start", 0, 0, 143, 145, 145}, O::AppModuleMng, 30009},
     {{20013, 3, "Stream Stop", "Stream Stop", 0, 0, 144, 146, 146}, O::AppModuleMng, 30010},
-    {{20014, 3, "Error/Alarm Insertion Start", "Error/Alarm Insertion Start", 0, 0, 143, 145, 145}, O::AppModuleMng,
+    {{20014, 3, "Error/Alarm Insertion Start", "Error/Alarm Insertion Start", 0, 0, 143, 145, 145},
+     O::AppModuleMng,
      30011},
-    {{20015, 3, "Error/Alarm Insertion Stop", "Error/Alarm Insertion Stop", 0, 0, 144, 146, 146}, O::AppModuleMng,
+    {{20015, 3, "Error/Alarm Insertion Stop", "Error/Alarm Insertion Stop", 0, 0, 144, 146, 146},
+     O::AppModuleMng,
      30012},
     {{20016, 3, "Counter Start", "Counter Start", 0, 0, 143, 145, 145}, O::AppModuleMng, 30013},
     {{20017, 3, "Counter Stop", "Counter Stop", 0, 0, 144, 146, 146}, O::AppModuleMng, 30014},
@@ -35,9 +38,11 @@ constexpr QvSystemCommand kCommands[] = {
     {{20024, 3, "Capture Stop", "Capture Stop", 0, 0, 144, 146, 146}, O::AppModuleMng, 30021},
     {{20025, 3, "Stream Start", "Stream Start", 0, 0, 143, 145, 145}, O::AppModuleMng, 30009},
     {{20026, 3, "Stream Stop", "Stream Stop", 0, 0, 144, 146, 146}, O::AppModuleMng, 30010},
-    {{20027, 3, "Error/Alarm Insertion Start", "Error/Alarm Insertion Start", 0, 0, 143, 145, 145}, O::AppModuleMng,
+    {{20027, 3, "Error/Alarm Insertion Start", "Error/Alarm Insertion Start", 0, 0, 143, 145, 145},
+     O::AppModuleMng,
      30011},
-    {{20028, 3, "Error/Alarm Insertion Stop", "Error/Alarm Insertion Stop", 0, 0, 144, 146, 146}, O::AppModuleMng,
+    {{20028, 3, "Error/Alarm Insertion Stop", "Error/Alarm Insertion Stop", 0, 0, 144, 146, 146},
+     O::AppModuleMng,
      30012},
     {{20029, 3, "Counter Start", "Counter Start", 0, 0, 143, 145, 145}, O::AppModuleMng, 30013},
     {{20030, 3, "Counter Stop", "Counter Stop", 0, 0, 144, 146, 146}, O::AppModuleMng, 30014},
@@ -45,7 +50,8 @@ constexpr QvSystemCommand kCommands[] = {
     {{20032, 3, "Capture Stop", "Capture Stop", 0, 0, 144, 146, 146}, O::AppModuleMng, 30021},
     {{20033, 3, "Stream Start", "Stream Start", 0, 0, 144, 146, 146}, O::AppModuleMng, 30048},
     {{20034, 3, "Error/Alarm Insertion Start Stop", "Error/Alarm Insertion Start", 0, 0, 144, 146, 146},
-     O::AppModuleMng, 30049},
+     O::AppModuleMng,
+     30049},
     {{20035, 3, "Counter Start", "Counter Start", 0, 0, 144, 146, 146}, O::AppModuleMng, 30050},
     {{20036, 3, "Capture Start", "Capture Start", 0, 0, 144, 146, 146}, O::AppModuleMng, 30051},
 };

@@ -13,8 +13,9 @@ struct RecordedEvent {
     std::vector<int32_t> words;
 };
 
-class RecordingSink : public IQvEventSink {
-public:
+class RecordingSink : public IQvEventSink
+{
+  public:
     explicit RecordingSink(std::size_t words = 3) : m_words(words) {}
     void RaiseEvent(DWORD eventId, void *parameter) override
     {
@@ -27,6 +28,6 @@ public:
     }
     std::vector<RecordedEvent> events;
 
-private:
+  private:
     std::size_t m_words;
 };

@@ -14,12 +14,14 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // A temporary program folder and home, with SysFile\Orvelin.ini written
 // from the text given.
-class AppFixture : public ::testing::Test {
-protected:
+class AppFixture : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         root = fs::temp_directory_path() /
@@ -83,7 +85,8 @@ TEST_F(AppFixture, MakesEveryFolderAndOpensTheLogFromTheSettings)
     for (const char *p : {"ModuleAppDll", "ExtendDll", "SysFile", "Log", "Tmp"})
         EXPECT_TRUE(fs::is_directory(root / "prog" / p)) << p;
     const fs::path user = root / "home" / "Documents" / "Velmora" / "Orvelin" / "UserData";
-    for (const char *p : {"Screen Copy", "Setting", "Result", "Log", "Operation Log", "Capture Data", "Stream"})
+    for (const char *p :
+         {"Screen Copy", "Setting", "Result", "Log", "Operation Log", "Capture Data", "Stream"})
         EXPECT_TRUE(fs::is_directory(user / p)) << p;
     EXPECT_EQ(app.Folders().size(), 15u);
     EXPECT_EQ(CQvLog::GetInstance()->GetOutputType(), 1u + 4u); // 2 counts as on

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 TEST(SystemCommands, TableIsCompleteAndConsistent)
 {
@@ -57,8 +58,9 @@ const QVCOMMANDDEF kRecords[] = {
     {102, 3, "C", "Gamma", 1, 1, 143, 147, 148},
 };
 
-class CommandInfo : public ::testing::Test {
-protected:
+class CommandInfo : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         table.SetEventSink(&sink);
@@ -129,9 +131,13 @@ TEST_F(CommandInfo, SetEnableSendsOnlyOnChange)
 }
 
 // A sub-manager with a table of its own and a scripted ExecCommand answer.
-class TableSubMng : public CQvSubMng {
-public:
-    TableSubMng(std::vector<QVCOMMANDDEF> records, int answer) : m_records(std::move(records)), m_answer(answer) {}
+class TableSubMng : public CQvSubMng
+{
+  public:
+    TableSubMng(std::vector<QVCOMMANDDEF> records, int answer)
+        : m_records(std::move(records)), m_answer(answer)
+    {
+    }
     int OnCreate(uint32_t) override
     {
         SetCommandTable(m_records.data(), m_records.size());
@@ -144,15 +150,17 @@ public:
     }
     std::vector<uint32_t> executed;
 
-private:
+  private:
     std::vector<QVCOMMANDDEF> m_records;
     int m_answer;
 };
 
-class Routing : public ::testing::Test {
-protected:
+class Routing : public ::testing::Test
+{
+  protected:
     Routing()
-        : first({{20005, 2, "Initialize", "Initialize", 1, 0, 0, 0, 0}, {20011, 3, "Meas Stop", "x", 0, 0, 0, 0, 0}},
+        : first({{20005, 2, "Initialize", "Initialize", 1, 0, 0, 0, 0},
+                 {20011, 3, "Meas Stop", "x", 0, 0, 0, 0, 0}},
                 1),
           second({{20021, 3, "Start", "Operation Log Start", 1, 0, 0, 0, 0},
                   {20011, 3, "Meas Stop", "Measurement Stop", 0, 0, 0, 0, 0}},

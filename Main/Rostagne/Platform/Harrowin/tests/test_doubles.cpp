@@ -16,14 +16,17 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
-class TempFolder : public ::testing::Test {
-protected:
+class TempFolder : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         dir = fs::temp_directory_path() /
-              ("harrowin_doubles_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("harrowin_doubles_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -53,7 +56,8 @@ TEST_F(FakePlugin, ExportsEveryEntryRecordsCallsAndFollowsItsScript)
         for (const QvApIfEntry &e : kQvApIfEntries)
             EXPECT_EQ(lib->symbol(e.name) != nullptr, e.required || v.optional) << e.name;
     }
-    EXPECT_EQ(std::count_if(kQvApIfEntries.begin(), kQvApIfEntries.end(), [](auto &e) { return e.required; }), 29);
+    EXPECT_EQ(std::count_if(kQvApIfEntries.begin(), kQvApIfEntries.end(), [](auto &e) { return e.required; }),
+              29);
 
     auto lib = port::Library::open(std::string(HARROWIN_FAKE_PLUGIN_DIR) + "/TestFakeModuleApp.so");
     ASSERT_TRUE(lib.has_value());
@@ -96,9 +100,9 @@ TEST(RemoteStub, RecordsCallsAndGivesTheDocumentedAnswers)
     EXPECT_EQ(RmtIfSetLocal(), 0);
     EXPECT_EQ(RmtIfExitModule(), 0);
     EXPECT_EQ(fakes::remote::Calls(),
-              (std::vector<std::string>{"RmtIfCreateModule 0", "scpi_setcdbit 3 0x0010 1", "scpi_setcdbit 99 0x0010 0",
-                                        "i488_wtc 1", "i488_wtc 2", "RmtIfCreateModule 0", "RmtIfSetLocal",
-                                        "RmtIfExitModule"}));
+              (std::vector<std::string>{"RmtIfCreateModule 0", "scpi_setcdbit 3 0x0010 1",
+                                        "scpi_setcdbit 99 0x0010 0", "i488_wtc 1", "i488_wtc 2",
+                                        "RmtIfCreateModule 0", "RmtIfSetLocal", "RmtIfExitModule"}));
 }
 
 using Launcher = TempFolder;

@@ -13,7 +13,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // What the receivers saw: (user value, event id) in call order; thread-safe.
 struct Seen {
@@ -59,8 +60,9 @@ int RemoveSelf(void *user, DWORD id, void *)
     return 0;
 }
 
-class Events : public ::testing::Test {
-protected:
+class Events : public ::testing::Test
+{
+  protected:
     Events()
     {
         g_seen = &seen;

@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class Leds : public ::testing::Test {
-protected:
-    Leds() : sink(2), leds(&sink, [this] { return panelLock; }, [this] { return remote; }) {}
+class Leds : public ::testing::Test
+{
+  protected:
+    Leds()
+        : sink(2), leds(
+                       &sink, [this] { return panelLock; }, [this] { return remote; })
+    {
+    }
     RecordingSink sink;
     int panelLock = 0;
     int remote = 0;

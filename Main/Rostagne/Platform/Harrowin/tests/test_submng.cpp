@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // A sub-manager that writes every operation it receives into a journal and
 // answers with scripted values.
-class RecordingSubMng : public CQvSubMng {
-public:
-    RecordingSubMng(std::string name, std::vector<std::string> &journal) : m_name(std::move(name)), m_journal(journal)
+class RecordingSubMng : public CQvSubMng
+{
+  public:
+    RecordingSubMng(std::string name, std::vector<std::string> &journal)
+        : m_name(std::move(name)), m_journal(journal)
     {
     }
     int SaveSetting(CQvFlFile *, uint32_t flag, uint32_t value) override
@@ -55,17 +58,18 @@ public:
     int saveAnswer = 0;
     int loadAnswer = 0;
 
-private:
+  private:
     void Note(const std::string &what) { m_journal.push_back(m_name + " " + what); }
     std::string m_name;
     std::vector<std::string> &m_journal;
 };
 
-const char *const kNames[] = {"CommonControlMng", "FileMng", "AppModuleMng", "ExDllMng", "BuzzerMng",
+const char *const kNames[] = {"CommonControlMng", "FileMng", "AppModuleMng", "ExDllMng",  "BuzzerMng",
                               "ErrorMng",         "LEDMng",  "EventMng",     "RemoteMng", ""};
 
-class Broadcast : public ::testing::Test {
-protected:
+class Broadcast : public ::testing::Test
+{
+  protected:
     Broadcast()
     {
         for (int i = 0; i < 10; ++i) {

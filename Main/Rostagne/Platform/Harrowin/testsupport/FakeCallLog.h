@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace fakes {
+namespace fakes
+{
 
 // Appends one line to the file named by `envVariable` (nothing when unset).
 inline void AppendCall(const char *envVariable, const std::string &line)
@@ -39,7 +40,8 @@ inline std::vector<std::string> ReadCalls(const std::string &path)
 inline std::string Hex(const void *p)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%#llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
+    std::snprintf(text, sizeof text, "%#llx",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
     return p == nullptr ? "0" : text;
 }
 

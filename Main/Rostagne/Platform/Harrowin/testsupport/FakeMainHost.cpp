@@ -4,7 +4,8 @@
 
 #include "port/message.h"
 
-namespace fakes {
+namespace fakes
+{
 
 FakeMainHost::FakeMainHost()
 {

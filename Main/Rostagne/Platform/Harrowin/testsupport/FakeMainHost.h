@@ -13,10 +13,12 @@
 #include <mutex>
 #include <vector>
 
-namespace fakes {
+namespace fakes
+{
 
-class FakeMainHost {
-public:
+class FakeMainHost
+{
+  public:
     struct Message {
         HWND window;
         UINT message;
@@ -56,7 +58,7 @@ public:
 
     static int Receiver(void *userValue, DWORD eventId, void *parameter);
 
-private:
+  private:
     HWND m_main = nullptr;
     HWND m_frame = nullptr;
     bool m_keep = true;

@@ -20,7 +20,8 @@
 #include <mutex>
 #include <string>
 
-namespace {
+namespace
+{
 
 const char *const kLogVariable = "ORVELIN_FAKE_PLUGIN_LOG";
 
@@ -88,7 +89,8 @@ __attribute__((visibility("default"))) int32_t ApIfExit(void)
     return Answer("ApIfExit", 0);
 }
 
-__attribute__((visibility("default"))) int32_t ApIfBindModule(HWND parent, int32_t count, HQVCHANNEL *channels)
+__attribute__((visibility("default"))) int32_t ApIfBindModule(HWND parent, int32_t count,
+                                                              HQVCHANNEL *channels)
 {
     std::string line = "ApIfBindModule " + fakes::Hex(parent) + " " + std::to_string(count);
     for (int32_t i = 0; channels != nullptr && i < count; ++i)
@@ -181,8 +183,9 @@ __attribute__((visibility("default"))) int32_t ApIfRemoteControl(HQVCHANNEL chan
 }
 
 #ifndef FAKE_PLUGIN_REQUIRED_ONLY
-__attribute__((visibility("default"))) int32_t ApIfReqExeDem(HQVCHANNEL channel, int32_t mode, const char *, const void *,
-                                                             int32_t, int32_t *, char *, int32_t *length, int32_t *)
+__attribute__((visibility("default"))) int32_t ApIfReqExeDem(HQVCHANNEL channel, int32_t mode, const char *,
+                                                             const void *, int32_t, int32_t *, char *,
+                                                             int32_t *length, int32_t *)
 {
     Note("ApIfReqExeDem " + Ch(channel) + " " + std::to_string(mode));
     if (length != nullptr)
@@ -209,15 +212,15 @@ __attribute__((visibility("default"))) int32_t ApIfGetParameterInfo(HQVCHANNEL c
     return 3;
 }
 
-__attribute__((visibility("default"))) int32_t ApIfGetParameterValue(HQVCHANNEL channel, uint32_t id, int32_t, void *,
-                                                                     int32_t)
+__attribute__((visibility("default"))) int32_t ApIfGetParameterValue(HQVCHANNEL channel, uint32_t id, int32_t,
+                                                                     void *, int32_t)
 {
     Note("ApIfGetParameterValue " + Ch(channel) + " " + std::to_string(id));
     return 3;
 }
 
-__attribute__((visibility("default"))) int32_t ApIfUpdateParameterValue(HQVCHANNEL channel, uint32_t id, int32_t,
-                                                                        const void *, int32_t)
+__attribute__((visibility("default"))) int32_t ApIfUpdateParameterValue(HQVCHANNEL channel, uint32_t id,
+                                                                        int32_t, const void *, int32_t)
 {
     Note("ApIfUpdateParameterValue " + Ch(channel) + " " + std::to_string(id));
     return 0;
@@ -254,7 +257,8 @@ __attribute__((visibility("default"))) int32_t ApIfGetFileDataTypeCount(HQVCHANN
     return Answer("ApIfGetFileDataTypeCount", 2);
 }
 
-__attribute__((visibility("default"))) QVFILEDATATYPEINFO *ApIfGetFileDataTypeInfo(HQVCHANNEL channel, int32_t index)
+__attribute__((visibility("default"))) QVFILEDATATYPEINFO *ApIfGetFileDataTypeInfo(HQVCHANNEL channel,
+                                                                                   int32_t index)
 {
     Note("ApIfGetFileDataTypeInfo " + Ch(channel) + " " + std::to_string(index));
     return index == 0 || index == 1 ? &R().files[index] : nullptr;

@@ -6,7 +6,8 @@
 #include <map>
 #include <mutex>
 
-namespace {
+namespace
+{
 
 struct State {
     std::mutex lock;
@@ -69,7 +70,8 @@ __attribute__((visibility("default"))) int32_t i488_wtc(int32_t mode)
 
 } // extern "C"
 
-namespace fakes::remote {
+namespace fakes::remote
+{
 
 std::vector<std::string> Calls()
 {

@@ -16,7 +16,8 @@ int32_t scpi_setcdbit(int32_t reg, uint16_t pattern, int32_t set);
 int32_t i488_wtc(int32_t mode);
 }
 
-namespace fakes::remote {
+namespace fakes::remote
+{
 
 // "RmtIfCreateModule 0", "scpi_setcdbit 3 0x0010 1", "i488_wtc 1", ...
 std::vector<std::string> Calls();
