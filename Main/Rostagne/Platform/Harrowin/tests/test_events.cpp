@@ -184,6 +184,34 @@ TEST_F(Events, OverlappingDeliveriesMayEndInAnyOrder)
     EXPECT_EQ(mng.GetReceiverCount(), 0u);
 }
 
+int RemoveRecordNineOnOne(void *, DWORD id, void *)
+{
+    if (id == 1)
+        g_mng->RemoveEventReceiver(&Record, User(9));
+    return 0;
+}
+
+TEST_F(Events, CallbackRemovesWithoutWaitingForOtherThreadsDeliveries)
+{
+    Gate gates[2];
+    gates[1].release.set_value(); // event 1 passes the blocking receiver
+    mng.AddEventReceiver(&BlockingById, gates);
+    mng.AddEventReceiver(&RemoveRecordNineOnOne, nullptr);
+    mng.AddEventReceiver(&Record, User(9));
+    std::thread other([&] { mng.SendEvent(0, nullptr); });
+    gates[0].entered.get_future().wait();
+
+    auto inside = std::async(std::launch::async, [&] { mng.SendEvent(1, nullptr); });
+    const bool returned = inside.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    gates[0].release.set_value();
+    other.join();
+    inside.wait();
+    EXPECT_TRUE(returned) << "a removal inside a callback waited for another thread's delivery";
+    // Both deliveries still called the receiver from their snapshots.
+    EXPECT_EQ(seen.Get(), (Calls{{9, 1}, {9, 0}}));
+    EXPECT_EQ(mng.GetReceiverCount(), 2u);
+}
+
 int KeepMe(void *user, DWORD id, void *parameter)
 {
     g_seen->Add(user, id);
