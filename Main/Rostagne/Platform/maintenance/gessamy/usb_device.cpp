@@ -122,15 +122,22 @@ int UsbDevice::exchange(uint8_t command, const uint8_t *payload, std::size_t len
     return UC_ERR_CRC_OR_BUSY;
 }
 
+int UsbDevice::request(uint8_t command, const uint8_t *payload, std::size_t length, uint16_t answerLength,
+                       Answer &answer, Report &storage)
+{
+    int rc = exchange(command, payload, length, answer, storage);
+    if (rc != 0)
+        return rc;
+    return (answer.command == command && answer.length == answerLength) ? 0 : int{UC_ERR_ANSWER};
+}
+
 int UsbDevice::identify(int &type)
 {
     Answer a;
     Report r;
-    int rc = exchange(0x05, nullptr, 0, a, r);
+    int rc = request(0x05, nullptr, 0, 1, a, r);
     if (rc != 0)
         return rc;
-    if (a.command != 0x05 || a.length != 1)
-        return UC_ERR_ANSWER;
     type = a.payload[0];
     return 0;
 }
@@ -213,7 +220,7 @@ int UsbDevice::readData(int address, uint8_t *buffer, int length)
         settings_.order.put16(&p[1], static_cast<uint16_t>(address + i));
         Answer a;
         Report r;
-        if (exchange(0x01, p, sizeof p, a, r) != 0 || a.command != 0x01 || a.length != 1)
+        if (request(0x01, p, sizeof p, 1, a, r) != 0)
             return UC_ERR_IO;
         got[static_cast<std::size_t>(i)] = a.payload[0];
     }
@@ -231,10 +238,7 @@ int UsbDevice::blockWrite(uint8_t area, int address, const uint8_t *data, int le
     auto simple = [&](uint8_t command, const uint8_t *payload, std::size_t n) {
         Answer a;
         Report r;
-        int rc = exchange(command, payload, n, a, r);
-        if (rc != 0)
-            return rc;
-        return (a.command == command && a.length == 0) ? 0 : int{UC_ERR_ANSWER};
+        return request(command, payload, n, 0, a, r);
     };
     uint8_t head[5] = {area, 0, 0, 0, 0};
     settings_.order.put16(&head[1], static_cast<uint16_t>(length));
@@ -274,11 +278,9 @@ int UsbDevice::readCurrentProgram(int &program)
     startCommand(kCommandTimeoutMs);
     Answer a;
     Report r;
-    int rc = exchange(0x14, nullptr, 0, a, r);
+    int rc = request(0x14, nullptr, 0, 1, a, r);
     if (rc != 0)
         return rc;
-    if (a.command != 0x14 || a.length != 1)
-        return UC_ERR_ANSWER;
     if (a.payload[0] == 'A')
         program = 10;
     else if (a.payload[0] == 'B')
@@ -295,11 +297,9 @@ int UsbDevice::reboot()
     startCommand(kCommandTimeoutMs);
     Answer a;
     Report r;
-    int rc = exchange(0x60, nullptr, 0, a, r);
+    int rc = request(0x60, nullptr, 0, 0, a, r);
     if (rc != 0)
         return rc;
-    if (a.command != 0x60 || a.length != 0)
-        return UC_ERR_ANSWER;
     disconnect();
     settings_.sleep(1000);
     return connect();
@@ -314,11 +314,9 @@ int UsbDevice::readVersion(int32_t version[2])
     startCommand(kCommandTimeoutMs);
     Answer a;
     Report r;
-    int rc = exchange(0x70, nullptr, 0, a, r);
+    int rc = request(0x70, nullptr, 0, 8, a, r);
     if (rc != 0)
         return rc;
-    if (a.command != 0x70 || a.length != 8)
-        return UC_ERR_ANSWER;
     // The version words are little-endian whatever the byte order.
     version[0] = static_cast<int32_t>(le32(a.payload));
     version[1] = static_cast<int32_t>(le32(a.payload + 4));

@@ -52,6 +52,10 @@ class UsbDevice
     struct Deadline;
     int exchange(uint8_t command, const uint8_t *payload, std::size_t length, Answer &answer,
                  Report &storage);
+    // exchange() whose answer must echo the command with exactly
+    // answerLength payload bytes (UC_ERR_ANSWER otherwise).
+    int request(uint8_t command, const uint8_t *payload, std::size_t length, uint16_t answerLength,
+                Answer &answer, Report &storage);
     int sendReport(const Report &r);
     int receiveReport(Report &r, bool &crcOk);
     int blockWrite(uint8_t area, int address, const uint8_t *data, int length);

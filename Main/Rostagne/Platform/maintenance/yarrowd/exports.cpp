@@ -122,6 +122,22 @@ int32_t loadSRecords(const char *path, std::vector<uint8_t> &image)
     return 0;
 }
 
+// Loads an image file and writes it over the link into the slot's flash area.
+int32_t writeSlotImage(int32_t slot, int32_t crc, const char *path,
+                       int32_t (*load)(const char *, std::vector<uint8_t> &), int32_t connectTimeoutMs,
+                       int32_t ioTimeoutMs)
+{
+    const Slot *s = slotOf(slot);
+    if (s == nullptr)
+        return SU_ERR_ARGUMENT;
+    std::vector<uint8_t> image;
+    int32_t rc = load(path, image);
+    if (rc != 0)
+        return rc;
+    return writeFlash(image.data(), s->selector + (crc ? maintcodec::kCrcSelectorFlag : 0), s->address,
+                      static_cast<uint32_t>(image.size()), connectTimeoutMs, ioTimeoutMs);
+}
+
 int32_t programmerRun(const Slot &slot, int32_t go, const std::vector<uint8_t> &image,
                       bool searchPathAfterWrite)
 {
@@ -334,33 +350,15 @@ int32_t SuReadAll(void)
 int32_t SuWriteBinary2Flash(int32_t slot, int32_t crc, const char *path, int32_t connectTimeoutMs,
                             int32_t ioTimeoutMs)
 {
-    return guarded([&] {
-        const Slot *s = slotOf(slot);
-        if (s == nullptr)
-            return int32_t{SU_ERR_ARGUMENT};
-        std::vector<uint8_t> image;
-        int32_t rc = loadBinary(path, image);
-        if (rc != 0)
-            return rc;
-        return writeFlash(image.data(), s->selector + (crc ? maintcodec::kCrcSelectorFlag : 0), s->address,
-                          static_cast<uint32_t>(image.size()), connectTimeoutMs, ioTimeoutMs);
-    });
+    return guarded(
+        [&] { return writeSlotImage(slot, crc, path, loadBinary, connectTimeoutMs, ioTimeoutMs); });
 }
 
 int32_t SuWriteSformat2Flash(int32_t slot, int32_t crc, const char *path, int32_t connectTimeoutMs,
                              int32_t ioTimeoutMs)
 {
-    return guarded([&] {
-        const Slot *s = slotOf(slot);
-        if (s == nullptr)
-            return int32_t{SU_ERR_ARGUMENT};
-        std::vector<uint8_t> image;
-        int32_t rc = loadSRecords(path, image);
-        if (rc != 0)
-            return rc;
-        return writeFlash(image.data(), s->selector + (crc ? maintcodec::kCrcSelectorFlag : 0), s->address,
-                          static_cast<uint32_t>(image.size()), connectTimeoutMs, ioTimeoutMs);
-    });
+    return guarded(
+        [&] { return writeSlotImage(slot, crc, path, loadSRecords, connectTimeoutMs, ioTimeoutMs); });
 }
 
 int32_t SuWriteBinary2FlashWithNiosProgrammer(int32_t slot, int32_t go, const char *path)

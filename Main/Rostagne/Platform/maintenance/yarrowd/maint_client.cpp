@@ -61,6 +61,12 @@ bool plainSelector(int32_t s)
     return s == 0 || s == 1;
 }
 
+// A successful reply to `command` naming that selector and address.
+bool acknowledges(const ReplyHeader &a, uint8_t command, uint8_t selector, uint32_t address)
+{
+    return a.command == command && a.status == 1 && a.selector == selector && a.a == address;
+}
+
 } // namespace
 
 bool connectionOpen()
@@ -131,8 +137,7 @@ int32_t readFlash(uint8_t *buffer, int32_t selector, uint32_t address, uint32_t 
     int32_t rc = exchange(q, nullptr, connectTimeoutMs, a, length ? buffer : &none, length, ioTimeoutMs);
     if (rc != 0)
         return rc;
-    if (a.command != kReadFlash || a.status != 1 || a.selector != q.selector || a.a != address ||
-        a.result != 0 || a.length != length)
+    if (!acknowledges(a, kReadFlash, q.selector, address) || a.result != 0 || a.length != length)
         return SU_ERR_REPLY;
     return 0;
 }
@@ -154,8 +159,7 @@ int32_t writeFlash(const uint8_t *data, int32_t selector, uint32_t address, uint
     int32_t rc = exchange(q, data, connectTimeoutMs, a, nullptr, 0, ioTimeoutMs);
     if (rc != 0)
         return rc;
-    if (a.command != kWriteFlash || a.status != 1 || a.selector != q.selector || a.a != address ||
-        a.result != 0 || a.length != 0)
+    if (!acknowledges(a, kWriteFlash, q.selector, address) || a.result != 0 || a.length != 0)
         return SU_ERR_REPLY;
     return 0;
 }
@@ -177,7 +181,7 @@ int32_t checkFlash(int32_t selector, uint32_t address, uint32_t length, uint32_t
     int32_t rc = exchange(q, ref, connectTimeoutMs, a, nullptr, 0, ioTimeoutMs);
     if (rc != 0)
         return rc;
-    if (a.command != kCheckFlash || a.status != 1 || a.selector != q.selector || a.a != address)
+    if (!acknowledges(a, kCheckFlash, q.selector, address))
         return SU_ERR_REPLY;
     if (a.result != 0)
         return SU_ERR_MISMATCH_FLASH;
@@ -197,8 +201,7 @@ int32_t plainCommand(uint8_t command, int32_t timeoutMs)
     int32_t rc = exchange(q, nullptr, timeoutMs, a, nullptr, 0, timeoutMs);
     if (rc != 0)
         return rc;
-    if (a.command != command || a.status != 1 || a.selector != 0 || a.a != 0 || a.result != 0 ||
-        a.length != 0)
+    if (!acknowledges(a, command, 0, 0) || a.result != 0 || a.length != 0)
         return SU_ERR_REPLY;
     return 0;
 }
@@ -230,7 +233,7 @@ int32_t switchFpga(int32_t first, int32_t second, int32_t third, int32_t timeout
     int32_t rc = exchange(q, nullptr, timeoutMs, a, nullptr, 0, timeoutMs);
     if (rc != 0)
         return rc;
-    if (a.command != kSwitchFpga || a.status != 1 || a.selector != 0 || a.a != 0)
+    if (!acknowledges(a, kSwitchFpga, 0, 0))
         return SU_ERR_REPLY;
     if (a.result != 0)
         return static_cast<int32_t>(a.result);
