@@ -430,6 +430,23 @@ TEST_F(Connection, ReplyEntriesNeverOverrunTheCallersBuffers)
     EXPECT_EQ(connection->SetModuleMode(1), 0) << "the rest of the reply was read away";
 }
 
+TEST(ConnectionAccept, AUnitWithoutModuleRecordsIsNotAccepted)
+{
+    emulator::UnitLinkUnit unit;
+    emulator::Server server;
+    ASSERT_TRUE(server.start("127.0.0.1", 0, unit.handlerFactory()));
+    CQvCmLinkContext context;
+    QVUNITINF unitInfo{};
+    const uint8_t loopback[4] = {127, 0, 0, 1};
+    CQvCmConnection c(context, &unitInfo, 1, loopback, server.port());
+    ASSERT_EQ(c.Open(), 1);
+    ASSERT_EQ(c.WaitConnect(2000), 1);
+    EXPECT_EQ(c.Accept(), 0);
+    EXPECT_EQ(c.Open(), 1202) << "a second socket is not made while one is held";
+    c.CloseAll();
+    server.stop();
+}
+
 TEST(ExtConnection, AcceptedWithoutTrafficAndCommandsFindNoSocket)
 {
     CQvCmLinkContext context;

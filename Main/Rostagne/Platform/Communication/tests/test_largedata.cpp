@@ -293,6 +293,14 @@ TEST_F(LargeData, RefusedStartSendsNoChunk)
     EXPECT_EQ(recorder.Reports().back().done, 0u);
     EXPECT_TRUE(WriteChunks().empty());
     EXPECT_EQ(connection->IsKeepAliveEnabled(), 1) << "keep-alive back on after the start";
+
+    // The unit's status word (not its result) refuses the start.
+    const std::vector<uint8_t> status1 = {0, 0, 0, 0, 0, 0, 0, 1};
+    unit.injectFault({XCMD_LARGEDATA, emulator::LinkFaultKind::CustomBody, 0, 0, status1});
+    worker.Enqueue(Request(1, 0, data.data(), 100));
+    ASSERT_TRUE(recorder.WaitFinals(2));
+    EXPECT_EQ(recorder.Reports().back().result, 1301);
+    EXPECT_TRUE(WriteChunks().empty());
 }
 
 TEST_F(LargeData, StopCancelsWhatIsQueued)
