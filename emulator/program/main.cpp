@@ -3,8 +3,14 @@
 // KIND is one of status, silence, close, echo, extra, truncate; COMMAND is 0 (any) or 1-6.
 // Every request received is printed on the standard output. With port 0 an
 // ephemeral port is taken; --port-file writes the port taken into a file.
+// Unit link: [--unit-link PORT]... [--local-plan] [--unit-link-config FILE] [--little-endian]
+// (--local-plan listens on 127.0.0.1:60030 for the own unit and 60070 for the extension unit).
 #include "emulator/maintenance.h"
 #include "emulator/server.h"
+#include "emulator/unitlink.h"
+
+#include <memory>
+#include <vector>
 
 #include <atomic>
 #include <chrono>
@@ -15,11 +21,15 @@
 #include <string>
 #include <thread>
 
-namespace {
+namespace
+{
 
 std::atomic<bool> g_stop{false};
 
-void onSignal(int) { g_stop.store(true); }
+void onSignal(int)
+{
+    g_stop.store(true);
+}
 
 bool parseFault(const std::string &text, emulator::Fault &fault)
 {
@@ -56,10 +66,22 @@ int main(int argc, char **argv)
     long seconds = 0;
     std::string portFile;
     emulator::MaintenanceUnit unit;
+    std::vector<unsigned long> linkPorts;
+    std::string linkConfig;
+    bool linkLittle = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--maintenance-port" && hasValue) {
+        if (arg == "--unit-link" && hasValue) {
+            linkPorts.push_back(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg == "--local-plan") {
+            linkPorts.push_back(60030);
+            linkPorts.push_back(60070);
+        } else if (arg == "--unit-link-config" && hasValue) {
+            linkConfig = argv[++i];
+        } else if (arg == "--little-endian") {
+            linkLittle = true;
+        } else if (arg == "--maintenance-port" && hasValue) {
             maintenancePort = std::strtoul(argv[++i], nullptr, 10);
         } else if (arg == "--seconds" && hasValue) {
             seconds = std::strtol(argv[++i], nullptr, 10);
@@ -73,7 +95,10 @@ int main(int argc, char **argv)
             }
             unit.injectFault(f);
         } else {
-            std::fprintf(stderr, "usage: %s [--maintenance-port N] [--fault CMD:KIND]... [--seconds S] [--port-file PATH]\n", argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [--maintenance-port N] [--fault CMD:KIND]... [--seconds S] [--port-file PATH]\n",
+                argv[0]);
             return 2;
         }
     }
@@ -100,6 +125,29 @@ int main(int argc, char **argv)
     }
     std::fflush(stdout);
 
+    emulator::UnitLinkUnit link(!linkLittle);
+    if (!linkConfig.empty()) {
+        std::string error;
+        if (!link.loadConfig(linkConfig, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+    }
+    if (link.modules().empty())
+        emulator::addDefaultModules(link);
+    std::vector<std::unique_ptr<emulator::Server>> linkServers;
+    for (unsigned long p : linkPorts) {
+        auto server = std::make_unique<emulator::Server>();
+        if (p > 65535 || !server->start("127.0.0.1", static_cast<uint16_t>(p), link.handlerFactory())) {
+            std::fprintf(stderr, "cannot listen on 127.0.0.1:%lu\n", p);
+            return 1;
+        }
+        std::printf("unit link on 127.0.0.1:%u\n", server->port());
+        linkServers.push_back(std::move(server));
+    }
+    std::fflush(stdout);
+    std::size_t linkPrinted = 0;
+
     std::size_t printed = 0;
     auto start = std::chrono::steady_clock::now();
     while (!g_stop.load()) {
@@ -107,13 +155,19 @@ int main(int argc, char **argv)
         auto log = unit.requests();
         for (; printed < log.size(); ++printed) {
             const auto &h = log[printed].header;
-            std::printf("request: command %u selector %u a 0x%08X b 0x%08X length %u\n", h.command, h.selector, h.a,
-                        h.b, h.length);
+            std::printf("request: command %u selector %u a 0x%08X b 0x%08X length %u\n", h.command,
+                        h.selector, h.a, h.b, h.length);
         }
+        auto linkLog = link.requests();
+        for (; linkPrinted < linkLog.size(); ++linkPrinted)
+            std::printf("unit link request: command 0x%04X length %zu\n", linkLog[linkPrinted].command,
+                        linkLog[linkPrinted].frame.size());
         std::fflush(stdout);
         if (seconds > 0 && std::chrono::steady_clock::now() - start > std::chrono::seconds(seconds))
             break;
     }
+    for (auto &server : linkServers)
+        server->stop();
     maintenance.stop();
     return 0;
 }

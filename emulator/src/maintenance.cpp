@@ -4,17 +4,20 @@
 
 #include <cstdio>
 
-namespace emulator {
+namespace emulator
+{
 
 using namespace maintcodec;
 
-namespace {
+namespace
+{
 
 // Requests larger than a whole flash are not taken in.
 constexpr uint32_t kMaxRequestData = kFlashLimit;
 
-class MaintenanceHandler : public ProtocolHandler {
-public:
+class MaintenanceHandler : public ProtocolHandler
+{
+  public:
     explicit MaintenanceHandler(MaintenanceUnit &unit) : unit_(unit) {}
 
     HandlerOutput onData(const uint8_t *data, std::size_t size) override
@@ -31,7 +34,8 @@ public:
             }
             if (buffer_.size() < kHeaderSize + h.length)
                 break;
-            std::vector<uint8_t> payload(buffer_.begin() + kHeaderSize, buffer_.begin() + kHeaderSize + h.length);
+            std::vector<uint8_t> payload(buffer_.begin() + kHeaderSize,
+                                         buffer_.begin() + kHeaderSize + h.length);
             uint8_t raw[kHeaderSize];
             std::copy(buffer_.begin(), buffer_.begin() + kHeaderSize, raw);
             buffer_.erase(buffer_.begin(), buffer_.begin() + kHeaderSize + h.length);
@@ -45,7 +49,7 @@ public:
         return out;
     }
 
-private:
+  private:
     MaintenanceUnit &unit_;
     std::vector<uint8_t> buffer_;
 };
@@ -187,10 +191,17 @@ MaintenanceUnit::Answer MaintenanceUnit::handle(const RequestHeader &q, const ui
     Answer out;
     if (faulted) {
         switch (kind) {
-        case FaultKind::BadStatus: a.status = 0; break;
-        case FaultKind::Silence: return out;
-        case FaultKind::Close: out.close = true; return out;
-        case FaultKind::WrongEcho: a.a ^= 0x20000; break;
+        case FaultKind::BadStatus:
+            a.status = 0;
+            break;
+        case FaultKind::Silence:
+            return out;
+        case FaultKind::Close:
+            out.close = true;
+            return out;
+        case FaultKind::WrongEcho:
+            a.a ^= 0x20000;
+            break;
         case FaultKind::ExtraData:
             replyData.insert(replyData.end(), {0xDE, 0xAD, 0xBE, 0xEF});
             a.length = static_cast<uint32_t>(replyData.size());
@@ -205,7 +216,7 @@ MaintenanceUnit::Answer MaintenanceUnit::handle(const RequestHeader &q, const ui
     out.bytes.assign(h.begin(), h.end());
     out.bytes.insert(out.bytes.end(), replyData.begin(), replyData.end());
     if (q.command == kResetFpga)
-        out.close = true;  // the controller restarts
+        out.close = true; // the controller restarts
     return out;
 }
 

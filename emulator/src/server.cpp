@@ -2,9 +2,11 @@
 
 #include "port/tcp_client.h"
 
+#include <chrono>
 #include <list>
 
-namespace emulator {
+namespace emulator
+{
 
 struct Server::Impl {
     port::TcpAcceptor acceptor;
@@ -14,9 +16,11 @@ struct Server::Impl {
     std::list<std::thread> connections;
 };
 
-namespace {
+namespace
+{
 
-void serve(port::TcpClient client, std::unique_ptr<ProtocolHandler> handler, const std::atomic<bool> &stopping)
+void serve(port::TcpClient client, std::unique_ptr<ProtocolHandler> handler,
+           const std::atomic<bool> &stopping)
 {
     uint8_t buf[65536];
     while (!stopping.load()) {
@@ -27,7 +31,8 @@ void serve(port::TcpClient client, std::unique_ptr<ProtocolHandler> handler, con
         if (r != port::NetResult::Ok)
             break;
         HandlerOutput out = handler->onData(buf, got);
-        if (!out.send.empty() && client.sendAll(out.send.data(), out.send.size(), 2000) != port::NetResult::Ok)
+        if (!out.send.empty() &&
+            client.sendAll(out.send.data(), out.send.size(), 2000) != port::NetResult::Ok)
             break;
         if (out.close)
             break;
@@ -37,7 +42,10 @@ void serve(port::TcpClient client, std::unique_ptr<ProtocolHandler> handler, con
 
 } // namespace
 
-Server::~Server() { stop(); }
+Server::~Server()
+{
+    stop();
+}
 
 bool Server::start(const std::string &address, uint16_t port, HandlerFactory factory)
 {
@@ -51,11 +59,15 @@ bool Server::start(const std::string &address, uint16_t port, HandlerFactory fac
     acceptThread_ = std::thread([this, impl] {
         while (!impl->stopping.load()) {
             port::TcpClient client;
-            if (impl->acceptor.accept(client, 50) != port::NetResult::Ok)
+            port::NetResult r = impl->acceptor.accept(client, 50);
+            if (r == port::NetResult::Error)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10)); // no busy loop on a failing socket
+            if (r != port::NetResult::Ok)
                 continue;
             ++accepted_;
             std::lock_guard<std::mutex> lock(impl->mutex);
-            impl->connections.emplace_back(serve, std::move(client), impl->factory(), std::cref(impl->stopping));
+            impl->connections.emplace_back(serve, std::move(client), impl->factory(),
+                                           std::cref(impl->stopping));
         }
     });
     return true;

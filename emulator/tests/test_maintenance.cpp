@@ -8,7 +8,8 @@
 using namespace emulator;
 using namespace maintcodec;
 
-namespace {
+namespace
+{
 
 struct Link : ::testing::Test {
     MaintenanceUnit unit;
@@ -70,7 +71,7 @@ TEST_F(Link, WriteReadAndCheckFlash)
     sendSplit(RequestHeader{kCheckFlash, 0, 0x20000, 6, 4}, {ref, ref + 4});
     EXPECT_EQ(reply().result, 0u);
     sendSplit(RequestHeader{kCheckFlash, 1, 0x20000, 6, 4}, {ref, ref + 4});
-    EXPECT_NE(reply().result, 0u);  // the other flash is erased
+    EXPECT_NE(reply().result, 0u); // the other flash is erased
 
     // A write whose CRC does not match the data is refused by the controller.
     sendSplit(RequestHeader{kWriteFlash, 17, 0, 1, 2}, {9, 9});

@@ -9,7 +9,8 @@ using port::NetResult;
 using port::TcpAcceptor;
 using port::TcpClient;
 
-namespace {
+namespace
+{
 
 struct Pair {
     TcpAcceptor acceptor;

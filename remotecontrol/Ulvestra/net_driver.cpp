@@ -65,6 +65,8 @@ private:
     int send(const void *data, std::size_t size);
     int send_terminator();
     void release_waiters();
+    // No terminator mode, mode word, notice mask or window to notify.
+    void reset_notices();
 
     // Marks one gets, read, puts or write in progress (the idle event).
     struct Busy {
@@ -124,16 +126,7 @@ int NetDriver::open()
         std::lock_guard<std::mutex> rl(ring_mutex_);
         read_index_ = write_index_ = 0;
     }
-    term_mode = 0;
-    mode_word = 0;
-    notice_mask = 0;
-    {
-        std::lock_guard<std::mutex> nl(notice_mutex_);
-        window_ = nullptr;
-        registered_ = false;
-        for (auto &m : messages_)
-            m = 0;
-    }
+    reset_notices();
     terminated_ = false;
     closing_ = false;
     peer_closed_ = false;
@@ -214,17 +207,21 @@ int NetDriver::ter(int mode)
     }
     terminated_ = false;
     closing_ = false;
-    if (mode == 0xF1) {
-        term_mode = 0;
-        mode_word = 0;
-        notice_mask = 0;
-        std::lock_guard<std::mutex> nl(notice_mutex_);
-        window_ = nullptr;
-        registered_ = false;
-        for (auto &m : messages_)
-            m = 0;
-    }
+    if (mode == 0xF1)
+        reset_notices();
     return 0;
+}
+
+void NetDriver::reset_notices()
+{
+    term_mode = 0;
+    mode_word = 0;
+    notice_mask = 0;
+    std::lock_guard<std::mutex> nl(notice_mutex_);
+    window_ = nullptr;
+    registered_ = false;
+    for (auto &m : messages_)
+        m = 0;
 }
 
 void NetDriver::wai(HWND window, UINT message, int kind)

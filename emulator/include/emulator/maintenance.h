@@ -14,19 +14,20 @@
 #include <mutex>
 #include <vector>
 
-namespace emulator {
+namespace emulator
+{
 
 enum class FaultKind {
-    BadStatus,    // reply with status 0
-    Silence,      // no reply; the connection stays open
-    Close,        // close the connection instead of replying
-    WrongEcho,    // reply with a different address
-    ExtraData,    // announce 4 data bytes more than expected, and send them
-    Truncate,     // send the header and half the data, then close
+    BadStatus, // reply with status 0
+    Silence,   // no reply; the connection stays open
+    Close,     // close the connection instead of replying
+    WrongEcho, // reply with a different address
+    ExtraData, // announce 4 data bytes more than expected, and send them
+    Truncate,  // send the header and half the data, then close
 };
 
 struct Fault {
-    uint8_t command = 0;  // 0: the next request, whatever its command
+    uint8_t command = 0; // 0: the next request, whatever its command
     FaultKind kind = FaultKind::BadStatus;
 };
 
@@ -36,8 +37,9 @@ struct ReceivedRequest {
     std::vector<uint8_t> data;
 };
 
-class MaintenanceUnit {
-public:
+class MaintenanceUnit
+{
+  public:
     static constexpr uint32_t kFlashSize = maintcodec::kFlashLimit;
 
     // Flash contents (erased bytes read 0xFF).
@@ -56,18 +58,19 @@ public:
         bool close = false;
     };
     // One complete request: the reply to send (or none) and whether to close.
-    Answer handle(const maintcodec::RequestHeader &request, const uint8_t *raw, const std::vector<uint8_t> &data);
+    Answer handle(const maintcodec::RequestHeader &request, const uint8_t *raw,
+                  const std::vector<uint8_t> &data);
 
     // A handler for the server, bound to this unit.
     HandlerFactory handlerFactory();
 
-private:
+  private:
     static constexpr uint32_t kPage = 4096;
     uint8_t readByte(int selector, uint32_t address) const;
     bool takeFault(uint8_t command, FaultKind &kind);
 
     mutable std::mutex mutex_;
-    std::map<uint64_t, std::vector<uint8_t>> pages_;  // (selector << 32 | page address) -> page
+    std::map<uint64_t, std::vector<uint8_t>> pages_; // (selector << 32 | page address) -> page
     std::deque<Fault> faults_;
     std::vector<ReceivedRequest> log_;
     uint32_t switchResult_ = 0;

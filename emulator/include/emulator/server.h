@@ -13,16 +13,18 @@
 #include <thread>
 #include <vector>
 
-namespace emulator {
+namespace emulator
+{
 
 // What a handler wants done after some received bytes.
 struct HandlerOutput {
-    std::vector<uint8_t> send;  // bytes to send back now
-    bool close = false;         // close the connection after sending
+    std::vector<uint8_t> send; // bytes to send back now
+    bool close = false;        // close the connection after sending
 };
 
-class ProtocolHandler {
-public:
+class ProtocolHandler
+{
+  public:
     virtual ~ProtocolHandler() = default;
     // Bytes as they arrive, split anywhere.
     virtual HandlerOutput onData(const uint8_t *data, std::size_t size) = 0;
@@ -30,8 +32,9 @@ public:
 
 using HandlerFactory = std::function<std::unique_ptr<ProtocolHandler>()>;
 
-class Server {
-public:
+class Server
+{
+  public:
     Server() = default;
     ~Server();
     Server(const Server &) = delete;
@@ -46,7 +49,7 @@ public:
 
     int connectionsAccepted() const { return accepted_.load(); }
 
-private:
+  private:
     struct Impl;
     std::shared_ptr<Impl> impl_;
     std::thread acceptThread_;

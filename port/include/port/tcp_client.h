@@ -11,20 +11,22 @@
 #include <string>
 #include <vector>
 
-namespace port {
+namespace port
+{
 
 enum class NetResult {
     Ok,
-    Timeout,  // nothing arrived (or could be sent) within the time-out
-    Closed,   // the peer closed the connection (a receive or send of 0 bytes)
-    Error,    // the socket or the wait reported an error, or no socket is open
-    Refused,  // connect(): no connection could be made (refused, unreachable, bad address)
+    Timeout, // nothing arrived (or could be sent) within the time-out
+    Closed,  // the peer closed the connection (a receive or send of 0 bytes)
+    Error,   // the socket or the wait reported an error, or no socket is open
+    Refused, // connect(): no connection could be made (refused, unreachable, bad address)
 };
 
 const char *toString(NetResult r);
 
-class TcpClient {
-public:
+class TcpClient
+{
+  public:
     TcpClient() = default;
     ~TcpClient();
     TcpClient(const TcpClient &) = delete;
@@ -54,15 +56,16 @@ public:
     // Shuts the connection down both ways and closes the socket.
     void close();
 
-private:
+  private:
     explicit TcpClient(int fd) : fd_(fd) {}
     friend class TcpAcceptor;
     int fd_ = -1;
 };
 
 // A listening socket on a local IPv4 address.
-class TcpAcceptor {
-public:
+class TcpAcceptor
+{
+  public:
     TcpAcceptor() = default;
     ~TcpAcceptor();
     TcpAcceptor(const TcpAcceptor &) = delete;
@@ -78,7 +81,7 @@ public:
 
     void close();
 
-private:
+  private:
     int fd_ = -1;
     uint16_t port_ = 0;
 };

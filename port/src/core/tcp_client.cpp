@@ -12,9 +12,11 @@
 
 #include <chrono>
 
-namespace port {
+namespace port
+{
 
-namespace {
+namespace
+{
 
 bool parseAddress(const std::string &ipv4, uint16_t port, sockaddr_in &out)
 {
@@ -47,7 +49,7 @@ NetResult waitFor(int fd, short events, int timeoutMs)
         int r = ::poll(&p, 1, static_cast<int>(left));
         if (r > 0) {
             if (p.revents & (events | POLLHUP))
-                return NetResult::Ok;  // readable or hung up: the read says which
+                return NetResult::Ok; // readable or hung up: the read says which
             return NetResult::Error;
         }
         if (r == 0)
@@ -62,18 +64,29 @@ NetResult waitFor(int fd, short events, int timeoutMs)
 const char *toString(NetResult r)
 {
     switch (r) {
-    case NetResult::Ok: return "ok";
-    case NetResult::Timeout: return "time-out";
-    case NetResult::Closed: return "closed by peer";
-    case NetResult::Error: return "socket error";
-    case NetResult::Refused: return "no connection";
+    case NetResult::Ok:
+        return "ok";
+    case NetResult::Timeout:
+        return "time-out";
+    case NetResult::Closed:
+        return "closed by peer";
+    case NetResult::Error:
+        return "socket error";
+    case NetResult::Refused:
+        return "no connection";
     }
     return "?";
 }
 
-TcpClient::~TcpClient() { close(); }
+TcpClient::~TcpClient()
+{
+    close();
+}
 
-TcpClient::TcpClient(TcpClient &&other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+TcpClient::TcpClient(TcpClient &&other) noexcept : fd_(other.fd_)
+{
+    other.fd_ = -1;
+}
 
 TcpClient &TcpClient::operator=(TcpClient &&other) noexcept
 {
@@ -196,7 +209,10 @@ void TcpClient::close()
     }
 }
 
-TcpAcceptor::~TcpAcceptor() { close(); }
+TcpAcceptor::~TcpAcceptor()
+{
+    close();
+}
 
 bool TcpAcceptor::listen(const std::string &ipv4, uint16_t port)
 {

@@ -11,13 +11,13 @@ namespace
 void CheckSwapArgs(int buf_size, int bits)
 {
     if (buf_size < 0 || buf_size > 8 || bits < 0 || bits > 64)
-        throw EStreamError("Bit count out of range");
+        throw framework::EStreamError("Bit count out of range");
 }
 
 void CheckByteArgs(int buf_size, int bits)
 {
     if (buf_size < 0 || bits < 0 || bits / 8 > buf_size)
-        throw EStreamError("Bit count out of range");
+        throw framework::EStreamError("Bit count out of range");
 }
 
 } // namespace
@@ -25,7 +25,8 @@ void CheckByteArgs(int buf_size, int bits)
 void TBitStream::CheckMode(TBitStreamMode mode) const
 {
     if (FMode != mode)
-        throw EStreamError(mode == bsRead ? "Bit stream is not readable" : "Bit stream is not writable");
+        throw framework::EStreamError(mode == bsRead ? "Bit stream is not readable"
+                                                     : "Bit stream is not writable");
 }
 
 std::int64_t TBitStream::BitSize() const
@@ -116,7 +117,7 @@ void TBitStream::ReadBuffer(void *buffer, int buf_size, int bits, bool swap)
 void TBitStream::Rewind(std::int64_t bit_pos)
 {
     if (bit_pos < 0)
-        throw EStreamError("Invalid stream position");
+        throw framework::EStreamError("Invalid stream position");
     FStream.SetPosition(bit_pos / 8);
     FBitPos = (bit_pos / 8) * 8;
 }

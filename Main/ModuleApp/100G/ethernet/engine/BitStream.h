@@ -3,7 +3,7 @@
 // bit width into header bytes and back.
 #pragma once
 
-#include "engine/ByteStream.h"
+#include "framework/Stream.h"
 
 #include <cstdint>
 
@@ -16,9 +16,9 @@ class TBitStream
 {
   public:
     // The stream is not owned and is used from its current position.
-    TBitStream(TStream &stream, TBitStreamMode mode) : FStream(stream), FMode(mode) {}
+    TBitStream(framework::TStream &stream, TBitStreamMode mode) : FStream(stream), FMode(mode) {}
 
-    TStream &Stream() const { return FStream; }
+    framework::TStream &Stream() const { return FStream; }
     TBitStreamMode Mode() const { return FMode; }
 
     // Write mode: bits written so far; read mode: the stream's size in bits.
@@ -48,7 +48,7 @@ class TBitStream
     bool ReadBit();
     void CheckMode(TBitStreamMode mode) const;
 
-    TStream &FStream;
+    framework::TStream &FStream;
     TBitStreamMode FMode;
     std::int64_t FBitPos = 0;
     std::uint8_t FBuffer = 0;

@@ -1,6 +1,7 @@
 #include "engine/FrameData.h"
 
 #include "engine/BitStream.h"
+#include "framework/ParamConv.h"
 
 #include <algorithm>
 
@@ -286,7 +287,7 @@ TFieldData *TFrameData::FindTag(std::string_view tag, bool is_last)
 const THeaderInfo *TFrameData::InfoOf(std::string_view header_id) const
 {
     for (const THeaderInfo &i : FHeaderInfo)
-        if (SameText(i.Header->ID, header_id))
+        if (framework::SameText(i.Header->ID, header_id))
             return &i;
     return nullptr;
 }
@@ -351,26 +352,26 @@ void TFrameData::ReadBits(TBitStream &stream)
         f->Def->ReadBits(stream, f->Value);
 }
 
-void TFrameData::SaveToStream(TStream &stream)
+void TFrameData::SaveToStream(framework::TStream &stream)
 {
     TBitStream bits(stream, bsWrite);
     WriteBits(bits);
 }
 
-void TFrameData::LoadFromStream(TStream &stream)
+void TFrameData::LoadFromStream(framework::TStream &stream)
 {
     TBitStream bits(stream, bsRead);
     ReadBits(bits);
 }
 
-void TFrameData::DumpHeader(TStream &stream, std::string_view header_id)
+void TFrameData::DumpHeader(framework::TStream &stream, std::string_view header_id)
 {
     EnsureUpdated(true);
     if (!FFormatDef || !FFormatDef->FindHeader(header_id))
         return;
     TBitStream bits(stream, bsWrite);
     for (const auto &f : FFields)
-        if (SameText(f->HeaderID, header_id))
+        if (framework::SameText(f->HeaderID, header_id))
             f->Def->WriteBits(bits, f->Value);
 }
 

@@ -3,8 +3,8 @@
 // bit of the destination address, their values, and their serialisation.
 #pragma once
 
-#include "engine/ByteStream.h"
 #include "engine/FrameDef.h"
+#include "framework/Stream.h"
 
 #include <functional>
 #include <map>
@@ -130,10 +130,10 @@ class TFrameData
 
     void WriteBits(TBitStream &stream);
     void ReadBits(TBitStream &stream);
-    void SaveToStream(TStream &stream);
-    void LoadFromStream(TStream &stream);
+    void SaveToStream(framework::TStream &stream);
+    void LoadFromStream(framework::TStream &stream);
     // Only the fields of one chosen header, as WriteBits writes them.
-    void DumpHeader(TStream &stream, std::string_view header_id);
+    void DumpHeader(framework::TStream &stream, std::string_view header_id);
     // Takes the other's headers and values; only over the same format.
     void Copy(TFrameData &other);
 

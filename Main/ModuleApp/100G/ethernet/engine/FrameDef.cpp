@@ -1,6 +1,7 @@
 #include "engine/FrameDef.h"
 
 #include "engine/BitStream.h"
+#include "framework/ParamConv.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,11 +12,6 @@ namespace ethernet
 
 namespace
 {
-
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 std::string TrimSpaces(std::string_view s)
 {
@@ -51,16 +47,6 @@ int AddressBytes(int bits)
 }
 
 } // namespace
-
-bool SameText(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
-}
 
 bool IsIntegerStyle(TFieldStyle style)
 {
@@ -204,11 +190,11 @@ bool TFieldDef::HasTag(std::string_view tag) const
     if (Tags.empty())
         return false;
     if (Tags.find(',') == std::string::npos)
-        return SameText(Tags, tag);
+        return framework::SameText(Tags, tag);
     std::string_view rest = Tags;
     while (true) {
         const std::size_t comma = rest.find(',');
-        if (SameText(TrimSpaces(rest.substr(0, comma)), tag))
+        if (framework::SameText(TrimSpaces(rest.substr(0, comma)), tag))
             return true;
         if (comma == std::string_view::npos)
             return false;
@@ -380,7 +366,7 @@ TFieldDef *TFrameHeader::FindField(std::string_view field_id) const
 {
     const TFieldDef *found = nullptr;
     ForFields(TFieldDefEnumProc([&](const TFieldDef &f) {
-        if (SameText(f.ID, field_id)) {
+        if (framework::SameText(f.ID, field_id)) {
             found = &f;
             return false;
         }
@@ -437,7 +423,7 @@ TFrameHeader &TFrameLayer::NewHeader(std::string id, std::string name)
 TFrameHeader *TFrameLayer::FindHeader(std::string_view header_id) const
 {
     for (const auto &h : FHeaders)
-        if (SameText(h->ID, header_id))
+        if (framework::SameText(h->ID, header_id))
             return h.get();
     return nullptr;
 }

@@ -30,9 +30,6 @@ class EFieldDef : public std::runtime_error
     explicit EFieldDef(const std::string &message) : std::runtime_error(message) {}
 };
 
-// ASCII comparison without case, as ids and tags are compared.
-bool SameText(std::string_view a, std::string_view b);
-
 enum TFieldValueType : std::uint8_t { fvNone, fvInt, fvAddress };
 
 enum TFieldStyle : std::uint8_t { fsDec, fsHex, fsBin, fsBool, fsMac, fsIPv4, fsIPv6, fsLabel };

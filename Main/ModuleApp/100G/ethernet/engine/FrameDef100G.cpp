@@ -697,7 +697,7 @@ void UpdateLengthsAndChecksum(TFrameData &frame_data, int frame_size, bool with_
     if (TFieldData *f = frame_data.FindTag("IPV4_Checksum", false)) {
         f->Value.SetValue(std::int64_t{0});
         if (with_checksum) {
-            TByteStream bytes;
+            framework::TMemoryStream bytes;
             frame_data.DumpHeader(bytes, f->HeaderID);
             f->Value.SetValue(std::int64_t{InternetChecksum(bytes.Bytes())});
         }

@@ -1,7 +1,6 @@
 // Header bytes and header lists from outside: loading never reads past the
 // input, a loaded frame saves back to the same bytes, and bad header lists
 // end in EFieldDef only.
-#include "engine/ByteStream.h"
 #include "engine/FrameData.h"
 #include "engine/FrameDef100G.h"
 
@@ -12,6 +11,8 @@
 #include <string>
 
 using namespace ethernet;
+using framework::EStreamError;
+using framework::TMemoryStream;
 
 namespace
 {
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         TFrameData frame;
         frame.SetFrameFormat(&def);
         frame.HeaderList().SetIDs(kLists[data[0] % std::size(kLists)]);
-        TByteStream in(std::span<const std::uint8_t>(data + 1, size - 1));
+        TMemoryStream in(std::span<const std::uint8_t>(data + 1, size - 1));
         bool loaded = true;
         try {
             frame.LoadFromStream(in);
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         if (loaded) {
             const auto total = static_cast<std::size_t>(frame.TotalSize());
-            TByteStream out;
+            TMemoryStream out;
             frame.SaveToStream(out);
             if (out.Bytes().size() != total || std::memcmp(out.Bytes().data(), data + 1, total) != 0)
                 __builtin_trap();
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         try {
             const int total = frame.TotalSize();
-            TByteStream out;
+            TMemoryStream out;
             frame.SaveToStream(out);
             if (out.Size() != total)
                 __builtin_trap();

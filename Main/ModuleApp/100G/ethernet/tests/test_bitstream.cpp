@@ -7,6 +7,9 @@
 #include <vector>
 
 using namespace ethernet;
+using framework::EStreamError;
+using framework::TMemoryStream;
+using framework::TSeekOrigin;
 
 namespace
 {
@@ -29,7 +32,7 @@ class BitStreamWrite : public ::testing::TestWithParam<WriteCase>
 TEST_P(BitStreamWrite, ProducesBytesMostSignificantBitFirst)
 {
     const WriteCase &c = GetParam();
-    TByteStream stream;
+    TMemoryStream stream;
     TBitStream bits(stream, bsWrite);
     for (auto [value, width] : c.values)
         bits.WriteValue(value, width);
@@ -55,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BitStream, ReadsTwelveBitsAndHoldsTheRestOfTheByte)
 {
-    TByteStream stream(Bytes{0xAB, 0xCD});
+    TMemoryStream stream(Bytes{0xAB, 0xCD});
     TBitStream bits(stream, bsRead);
     std::uint8_t buffer[2] = {};
     bits.ReadBuffer(buffer, 2, 12, true);
@@ -70,7 +73,7 @@ TEST(BitStream, ReadsTwelveBitsAndHoldsTheRestOfTheByte)
 
 TEST(BitStream, ReadBufferStoresOnlyTheLowBufSizeBytes)
 {
-    TByteStream stream(Bytes{0x12, 0x34, 0x56});
+    TMemoryStream stream(Bytes{0x12, 0x34, 0x56});
     TBitStream bits(stream, bsRead);
     std::uint8_t buffer[2] = {0xEE, 0xEE};
     bits.ReadBuffer(buffer, 1, 24, true);
@@ -80,7 +83,7 @@ TEST(BitStream, ReadBufferStoresOnlyTheLowBufSizeBytes)
 
 TEST(BitStream, AddressWithoutSwapAfterIntegerBitsLandsUnchanged)
 {
-    TByteStream stream;
+    TMemoryStream stream;
     TBitStream bits(stream, bsWrite);
     bits.WriteValue(0xBEEF, 16);
     const std::uint8_t mac[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
@@ -98,7 +101,7 @@ TEST(BitStream, AddressWithoutSwapAfterIntegerBitsLandsUnchanged)
 
 TEST(BitStream, ByteStringOffAByteBoundaryKeepsThePendingBits)
 {
-    TByteStream stream;
+    TMemoryStream stream;
     TBitStream bits(stream, bsWrite);
     bits.WriteValue(0xA, 4);
     const std::uint8_t b[1] = {0xBC};
@@ -116,7 +119,7 @@ TEST(BitStream, ByteStringOffAByteBoundaryKeepsThePendingBits)
 
 TEST(BitStream, RewindRoundsDownToTheByte)
 {
-    TByteStream stream(Bytes{0x11, 0x22, 0x33});
+    TMemoryStream stream(Bytes{0x11, 0x22, 0x33});
     TBitStream bits(stream, bsRead);
     bits.ReadValue(20);
     bits.Rewind(13);
@@ -125,7 +128,7 @@ TEST(BitStream, RewindRoundsDownToTheByte)
     EXPECT_EQ(bits.ReadValue(8), 0x22u);
 
     // In write mode a rewind lets later bits overwrite whole bytes.
-    TByteStream out;
+    TMemoryStream out;
     TBitStream writer(out, bsWrite);
     writer.WriteValue(0xAABBCC, 24);
     writer.Rewind(9);
@@ -136,7 +139,7 @@ TEST(BitStream, RewindRoundsDownToTheByte)
 
 TEST(BitStream, ShortStreamRaisesReadErrorAndArgumentsAreChecked)
 {
-    TByteStream stream(Bytes{0xFF});
+    TMemoryStream stream(Bytes{0xFF});
     TBitStream bits(stream, bsRead);
     EXPECT_EQ(bits.ReadValue(8), 0xFFu);
     try {
@@ -154,21 +157,22 @@ TEST(BitStream, ShortStreamRaisesReadErrorAndArgumentsAreChecked)
     EXPECT_THROW(again.WriteValue(1, 1), EStreamError);                 // wrong mode
 }
 
-TEST(ByteStream, BoundsOfReadsWritesAndSeeks)
+TEST(MemoryStream, BoundsOfReadsWritesAndSeeks)
 {
-    TByteStream s;
+    TMemoryStream s;
     s.WriteBuffer("\x01\x02", 2);
     s.SetPosition(4);
     s.WriteBuffer("\x05", 1); // the gap is zero-filled
     EXPECT_EQ(s.Bytes(), (Bytes{1, 2, 0, 0, 5}));
-    EXPECT_EQ(s.Seek(-2, soEnd), 3);
+    EXPECT_EQ(s.Seek(-2, TSeekOrigin::soEnd), 3);
     std::uint8_t two[2] = {};
     s.ReadBuffer(two, 2);
     EXPECT_EQ(two[1], 5);
     EXPECT_EQ(s.Read(two, 2), 0u);
     EXPECT_THROW(s.ReadBuffer(two, 1), EStreamError);
-    EXPECT_THROW(s.Seek(-1, soBeginning), EStreamError);
-    EXPECT_THROW(s.Seek(-6, soEnd), EStreamError);
+    // The framework's stream stops a seek before the start at 0.
+    EXPECT_EQ(s.Seek(-1, TSeekOrigin::soBeginning), 0);
+    EXPECT_EQ(s.Seek(-6, TSeekOrigin::soEnd), 0);
     s.SetPosition(100);
     EXPECT_EQ(s.Read(two, 1), 0u); // past the end reads nothing
     EXPECT_EQ(s.Size(), 5);

@@ -9,6 +9,7 @@
 #include <vector>
 
 using namespace ethernet;
+using framework::TMemoryStream;
 
 namespace
 {
@@ -456,7 +457,7 @@ TEST(Catalogue, EveryHeaderStackLaysOutAndRoundTrips)
         for (const std::string &id : ids)
             expected += def->FindHeader(id)->TotalSize();
         ASSERT_EQ(data.TotalSize(), expected) << text; // no clashing field ids either
-        TByteStream out;
+        TMemoryStream out;
         data.SaveToStream(out);
         ASSERT_EQ(out.Size(), expected) << text;
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 using namespace ethernet;
+using framework::EStreamError;
+using framework::TMemoryStream;
 
 namespace
 {
@@ -141,7 +143,7 @@ TEST_F(FrameDataTest, SaveLoadRoundTripAndShortLoad)
     data.FindField("VLAN1_PCP")->Value.SetValue(5);
     data.FindField("IPV4_DA")->Value = TFieldValue::Address({10, 1, 2, 3});
 
-    TByteStream out;
+    TMemoryStream out;
     data.SaveToStream(out);
     const std::vector<std::uint8_t> bytes = out.Bytes();
     ASSERT_EQ(bytes.size(), 38u);
@@ -155,7 +157,7 @@ TEST_F(FrameDataTest, SaveLoadRoundTripAndShortLoad)
     TFrameData other;
     other.SetFrameFormat(def.get());
     other.HeaderList().SetIDs("VLAN1,IPV4");
-    TByteStream in(bytes);
+    TMemoryStream in(bytes);
     other.LoadFromStream(in);
     data.ForFields([&](TFieldData &f) {
         EXPECT_EQ(other.FindField(f.Def->ID)->Value, f.Value) << f.Def->ID;
@@ -166,7 +168,7 @@ TEST_F(FrameDataTest, SaveLoadRoundTripAndShortLoad)
     TFrameData shortly;
     shortly.SetFrameFormat(def.get());
     shortly.HeaderList().SetIDs("VLAN1,IPV4");
-    TByteStream partial(std::span<const std::uint8_t>(bytes.data(), 20));
+    TMemoryStream partial(std::span<const std::uint8_t>(bytes.data(), 20));
     EXPECT_THROW(shortly.LoadFromStream(partial), EStreamError);
     EXPECT_EQ(shortly.FindField("VLAN1_VID")->Value, TFieldValue::Int(0x123));
     EXPECT_EQ(shortly.FindField("IPV4_TOS")->Value, TFieldValue::Int(0));
@@ -175,11 +177,11 @@ TEST_F(FrameDataTest, SaveLoadRoundTripAndShortLoad)
 TEST_F(FrameDataTest, DumpHeaderWritesOneHeaderOnly)
 {
     Use("NONE,IPV4");
-    TByteStream ip;
+    TMemoryStream ip;
     data.DumpHeader(ip, "IPV4");
     EXPECT_EQ(ip.Bytes(), (std::vector<std::uint8_t>{0x45, 0, 0,    0,    0, 0, 0x40, 0,    0x40, 0x11,
                                                      0,    0, 0xC0, 0xA8, 0, 0, 0xC0, 0xA8, 0,    0}));
-    TByteStream none;
+    TMemoryStream none;
     data.DumpHeader(none, "NOSUCH");
     data.DumpHeader(none, "IPV6"); // known to the format, not chosen
     EXPECT_EQ(none.Size(), 0);

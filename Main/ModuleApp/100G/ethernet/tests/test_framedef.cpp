@@ -9,6 +9,7 @@
 #include <vector>
 
 using namespace ethernet;
+using framework::TMemoryStream;
 
 namespace
 {
@@ -230,7 +231,7 @@ TEST(FieldDef, ReadAndWriteBitsByStyle)
     TFieldDef label = MakeField(0, fsLabel);
     TFieldDef word = MakeField(12, fsDec);
 
-    TByteStream out;
+    TMemoryStream out;
     TBitStream writer(out, bsWrite);
     nibble.WriteBits(writer, TFieldValue::Int(0x7));
     word.WriteBits(writer, TFieldValue::Int(0xABC));

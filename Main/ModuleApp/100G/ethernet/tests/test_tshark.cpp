@@ -1,7 +1,6 @@
 // Frames built from the header catalogue, dissected by tshark: what tshark
 // decodes must be what the model set.
 #include "PcapWriter.h"
-#include "engine/ByteStream.h"
 #include "engine/FrameData.h"
 #include "engine/FrameDef100G.h"
 
@@ -21,6 +20,7 @@
 #include <vector>
 
 using namespace ethernet;
+using framework::TMemoryStream;
 namespace fs = std::filesystem;
 
 namespace
@@ -155,7 +155,7 @@ TEST_P(TsharkPeer, DecodesWhatTheModelSet)
     c.setup(data);
     UpdateLengthsAndChecksum(data, c.frame_size, true);
 
-    TByteStream bytes;
+    TMemoryStream bytes;
     data.SaveToStream(bytes);
     ASSERT_EQ(bytes.Size(), data.TotalSize());
     // The capture holds the frame without its FCS; the payload is zeros.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace framework
 {
@@ -30,7 +31,9 @@ std::size_t TMemoryStream::Read(void *buffer, std::size_t count)
 
 std::size_t TMemoryStream::Write(const void *buffer, std::size_t count)
 {
-    if (count == 0)
+    // A target end the vector cannot hold fails the write instead of throwing
+    // out of the standard library.
+    if (count == 0 || count > FData.max_size() || FPosition > FData.max_size() - count)
         return 0;
     if (FPosition + count > FData.size())
         FData.resize(FPosition + count);
@@ -53,6 +56,8 @@ std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin)
         base = static_cast<std::int64_t>(FData.size());
         break;
     }
+    if (offset > 0 && base > std::numeric_limits<std::int64_t>::max() - offset)
+        throw EStreamError("Invalid stream position");
     std::int64_t target = base + offset;
     FPosition = target < 0 ? 0 : static_cast<std::size_t>(target);
     return static_cast<std::int64_t>(FPosition);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 using namespace framework;
@@ -365,6 +367,30 @@ TEST(Stream, ShortReadsAndWritesRaise)
     } catch (const EStreamError &e) {
         EXPECT_EQ(e.Message(), "Stream write error");
     }
+}
+
+TEST(Stream, CopiesAViewAndRejectsPositionsPastTheRange)
+{
+    const std::uint8_t raw[] = {7, 8, 9, 10};
+    TMemoryStream s(std::span<const std::uint8_t>(raw + 1, 2)); // a copy, not the caller's memory
+    EXPECT_EQ(Hex(s.Bytes()), "08 09");
+    EXPECT_EQ(s.Position(), 0);
+    std::uint8_t buf[2] = {};
+    s.ReadBuffer(buf, 2);
+    EXPECT_EQ(buf[1], 9);
+
+    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    EXPECT_EQ(s.Seek(max, TSeekOrigin::soBeginning), max);
+    try {
+        s.Seek(1, TSeekOrigin::soCurrent);
+        ADD_FAILURE() << "position past the range accepted";
+    } catch (const EStreamError &e) {
+        EXPECT_EQ(e.Message(), "Invalid stream position");
+    }
+    EXPECT_THROW(s.Seek(max, TSeekOrigin::soEnd), EStreamError);
+    EXPECT_EQ(s.Position(), max);                     // a rejected seek leaves the position alone
+    EXPECT_THROW(s.WriteBuffer(buf, 2), EWriteError); // no room left in the address range
+    EXPECT_EQ(s.Size(), 2);
 }
 
 TEST(Exception, MessagesFillTheirPlaceholdersInOrder)

@@ -177,3 +177,74 @@ TEST(ByteIo, ReadsAndWritesNeverLeaveTheBuffer)
     EXPECT_EQ(wide, Bytes({1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(CmByteReader(wide, kBig).U64(), 0x0102030405060708ull);
 }
+
+#include "codec/ModuleRecord.h"
+
+#include <cstring>
+
+TEST(ModuleRecord, NameFieldsLoseOnlyTrailingBlanks)
+{
+    struct Case {
+        const char field[11];
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"ABC       ", "ABC"},
+        {"A B       ", "A B"},
+        {"          ", ""},
+        {"ABCDEFGHIJ", "ABCDEFGHIJ"},
+        {{'X', 'Y', ' ', 0, ' ', 0, 0, 0, 0, 0, 0}, "XY"},
+    };
+    for (const Case &c : cases) {
+        char out[11];
+        cmrecord::TrimName(reinterpret_cast<const uint8_t *>(c.field), out);
+        EXPECT_STREQ(out, c.expected) << c.field;
+    }
+}
+
+TEST(ModuleRecord, FieldsAtTheirOffsetsInBothByteOrders)
+{
+    QVMODULEINFO in{};
+    in.lSlotNumber = 3;
+    in.lChannelNumber = 1;
+    in.lChannelCount = 4;
+    std::strcpy(in.szModuleName, "MOD");
+    std::strcpy(in.szSerialNumber, "S1");
+    in.aHardwareVersion[2] = 0x33;
+    in.aFPGAInfo[6].nFPGANumber = 0x0607;
+    in.aFPGAInfo[6].lCustomizeHistory = -2;
+    in.aPLDInfo[0].aFPGAVersion[0] = 0x44;
+    in.aOptionInfo[9].aFPGAInfo[3].nFPGANumber = 0x0903;
+    in.aDipSW[2] = 0xBEEF;
+    in.aMacAddress[5] = 0x66;
+    in.ulIPAddress = 0x0A000001;
+    for (const CQvEndian *e : {&kBig, &kLittle}) {
+        std::vector<uint8_t> raw(cmrecord::kModuleRecordSize);
+        ASSERT_TRUE(cmrecord::WriteModuleRecord(in, raw, *e));
+        CmByteReader r(raw, *e);
+        EXPECT_EQ(r.Seek(8).U32(), 4u);
+        EXPECT_EQ(raw[12], 'M');
+        EXPECT_EQ(raw[21], ' ') << "names are padded with blanks";
+        EXPECT_EQ(raw[34], 0x33);
+        EXPECT_EQ(r.Seek(35 + 6 * 9).U16(), 0x0607);
+        EXPECT_EQ(r.Seek(35 + 6 * 9 + 5).I32(), -2);
+        EXPECT_EQ(raw[98 + 2], 0x44);
+        EXPECT_EQ(r.Seek(107 + 9 * 41 + 5 + 3 * 9).U16(), 0x0903);
+        EXPECT_EQ(r.Seek(517 + 4).U16(), 0xBEEF);
+        EXPECT_EQ(raw[534], 0x66);
+        EXPECT_EQ(r.Seek(535).U32(), 0x0A000001u);
+
+        QVMODULEINFO out;
+        ASSERT_TRUE(cmrecord::ReadModuleRecord(raw, *e, out));
+        EXPECT_EQ(std::memcmp(&in.lSlotNumber, &out.lSlotNumber, 12), 0);
+        EXPECT_STREQ(out.szModuleName, "MOD");
+        EXPECT_STREQ(out.szSerialNumber, "S1");
+        EXPECT_EQ(out.aFPGAInfo[6].lCustomizeHistory, -2);
+        EXPECT_EQ(out.aOptionInfo[9].aFPGAInfo[3].nFPGANumber, 0x0903);
+        EXPECT_EQ(out.aDipSW[2], 0xBEEF);
+        EXPECT_EQ(out.ulIPAddress, 0x0A000001u);
+
+        EXPECT_FALSE(cmrecord::ReadModuleRecord(std::span<const uint8_t>(raw).first(538), *e, out));
+        EXPECT_EQ(out.lSlotNumber, 0) << "a short record is cleared";
+    }
+}

@@ -2,9 +2,11 @@
 
 #include <array>
 
-namespace maintcodec {
+namespace maintcodec
+{
 
-namespace {
+namespace
+{
 
 // Built once, on first use (thread-safe static initialisation).
 const std::array<uint32_t, 256> &table()

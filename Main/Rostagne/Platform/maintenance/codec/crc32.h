@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace maintcodec {
+namespace maintcodec
+{
 
 uint32_t crc32(const uint8_t *data, std::size_t size);
 

@@ -1,6 +1,7 @@
 #include "maint_frame.h"
 
-namespace maintcodec {
+namespace maintcodec
+{
 
 void putLe32(uint8_t *p, uint32_t v)
 {
@@ -12,8 +13,8 @@ void putLe32(uint8_t *p, uint32_t v)
 
 uint32_t getLe32(const uint8_t *p)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 HeaderBytes encodeRequest(const RequestHeader &h)

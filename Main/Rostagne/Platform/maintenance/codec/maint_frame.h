@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace maintcodec {
+namespace maintcodec
+{
 
 constexpr std::size_t kHeaderSize = 16;
 constexpr uint16_t kMaintenancePort = 63804;
@@ -27,16 +28,16 @@ constexpr uint32_t kWriteAlignment = 0x20000; // write addresses: 128 KiB blocks
 
 struct RequestHeader {
     uint8_t command = 0;
-    uint8_t selector = 0;  // flash selector, or the first switch value
-    uint32_t a = 0;        // flash address, or the second switch value
-    uint32_t b = 0;        // length, CRC-32, or the third switch value
-    uint32_t length = 0;   // data bytes after the header
+    uint8_t selector = 0; // flash selector, or the first switch value
+    uint32_t a = 0;       // flash address, or the second switch value
+    uint32_t b = 0;       // length, CRC-32, or the third switch value
+    uint32_t length = 0;  // data bytes after the header
 };
 
 struct ReplyHeader {
     uint8_t command = 0;
-    uint8_t spare = 0;     // not examined
-    uint8_t status = 0;    // 1 = accepted
+    uint8_t spare = 0;  // not examined
+    uint8_t status = 0; // 1 = accepted
     uint8_t selector = 0;
     uint32_t a = 0;
     uint32_t result = 0;

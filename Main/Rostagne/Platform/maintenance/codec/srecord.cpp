@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
-namespace maintcodec {
+namespace maintcodec
+{
 
-namespace {
+namespace
+{
 
 constexpr std::size_t kDataPerRecord = 32;
 constexpr std::size_t kMaxHeaderName = 252;
@@ -26,7 +28,8 @@ void appendDataRecord(std::string &out, uint32_t address, const uint8_t *data, s
     else
         std::snprintf(head, sizeof head, "S3%02X%08X", count, address);
     out += head;
-    unsigned sum = count + (address >> 24) + ((address >> 16) & 0xFFu) + ((address >> 8) & 0xFFu) + (address & 0xFFu);
+    unsigned sum =
+        count + (address >> 24) + ((address >> 16) & 0xFFu) + ((address >> 8) & 0xFFu) + (address & 0xFFu);
     for (std::size_t i = 0; i < n; ++i) {
         appendHex(out, data[i]);
         sum += data[i];
@@ -59,7 +62,10 @@ bool hexByte(std::string_view s, std::size_t at, uint8_t &out)
     return true;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 } // namespace
 
@@ -69,7 +75,8 @@ std::string srecordNameForPath(std::string_view path)
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
-std::string encodeSRecords(const uint8_t *image, std::size_t size, uint32_t baseAddress, std::string_view name)
+std::string encodeSRecords(const uint8_t *image, std::size_t size, uint32_t baseAddress,
+                           std::string_view name)
 {
     if (name.size() > kMaxHeaderName)
         name = name.substr(0, kMaxHeaderName);
@@ -112,7 +119,7 @@ SRecordDecode decodeSRecords(std::string_view text, uint8_t *buffer, std::size_t
         if (word.size() >= 2 && word[0] == 'S' && (word[1] == '0' || word[1] == '5' || word[1] == '7'))
             continue;
         if (word.size() < 2 || word[0] != 'S' || word[1] != '3')
-            return r;  // S1, S2 (16/24-bit addresses), S8, S9 and any other text
+            return r; // S1, S2 (16/24-bit addresses), S8, S9 and any other text
         uint8_t count = 0;
         if (!hexByte(word, 2, count) || count < 5)
             return r;

@@ -9,20 +9,22 @@
 #include <string>
 #include <string_view>
 
-namespace maintcodec {
+namespace maintcodec
+{
 
 // The whole file text for `image` with the first byte at `baseAddress`.
 // The header carries `name` (at most 252 bytes of it, so that the byte
 // count fits its two digits).
-std::string encodeSRecords(const uint8_t *image, std::size_t size, uint32_t baseAddress, std::string_view name);
+std::string encodeSRecords(const uint8_t *image, std::size_t size, uint32_t baseAddress,
+                           std::string_view name);
 
 // The header name for an output path: what follows its last path separator.
 std::string srecordNameForPath(std::string_view path);
 
 struct SRecordDecode {
-    bool ok = false;          // false: the text is refused
-    std::size_t stored = 0;   // bytes placed into the buffer (at most its capacity)
-    std::size_t total = 0;    // data bytes the records carry in all
+    bool ok = false;        // false: the text is refused
+    std::size_t stored = 0; // bytes placed into the buffer (at most its capacity)
+    std::size_t total = 0;  // data bytes the records carry in all
 };
 
 // Decodes the text word by word (white space separates records). S0, S5 and

@@ -4,9 +4,11 @@
 
 #include <cstdio>
 
-namespace gessamy {
+namespace gessamy
+{
 
-namespace {
+namespace
+{
 
 constexpr uint8_t kListed[] = {0x00, 0x01, 0x05, 0x10, 0x11, 0x13, 0x14, 0x30, 0x60, 0x70};
 
@@ -80,8 +82,14 @@ Report DummyAnswers::take(const std::string &section)
     return r;
 }
 
-Report DummyAnswers::next(uint8_t command) { return take(sectionFor(command)); }
+Report DummyAnswers::next(uint8_t command)
+{
+    return take(sectionFor(command));
+}
 
-Report DummyAnswers::nextEvent() { return take("Rx0x5X"); }
+Report DummyAnswers::nextEvent()
+{
+    return take("Rx0x5X");
+}
 
 } // namespace gessamy

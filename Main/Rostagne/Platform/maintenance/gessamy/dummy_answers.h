@@ -11,10 +11,12 @@
 #include <string_view>
 #include <vector>
 
-namespace gessamy {
+namespace gessamy
+{
 
-class DummyAnswers {
-public:
+class DummyAnswers
+{
+  public:
     // Reads the lists of the file; a missing file gives empty lists.
     static DummyAnswers load(std::string_view iniPath);
 
@@ -28,7 +30,7 @@ public:
     // values are read with a 64-character buffer); stops at a non-hex pair.
     static Report parse(std::string_view text);
 
-private:
+  private:
     Report take(const std::string &section);
     std::map<std::string, std::vector<Report>> lists_;
     std::map<std::string, std::size_t> cursor_;

@@ -7,10 +7,10 @@
 
 using gessamy::UsbDevice;
 
-namespace {
+namespace
+{
 
-template <typename F>
-int32_t onDevice(int32_t index, F &&body)
+template <typename F> int32_t onDevice(int32_t index, F &&body)
 {
     try {
         UsbDevice *d = gessamy::manager().device(index);

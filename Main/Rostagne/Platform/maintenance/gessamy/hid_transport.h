@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace gessamy {
+namespace gessamy
+{
 
 enum class HidIo { Ok, Timeout, Error };
 
@@ -20,8 +21,9 @@ struct HidDeviceInfo {
 
 // One open device. Reports are given and taken with their report id in
 // byte 0.
-class HidDevice {
-public:
+class HidDevice
+{
+  public:
     virtual ~HidDevice() = default;
     virtual HidIo write(const uint8_t *report, std::size_t size, int timeoutMs) = 0;
     virtual HidIo read(uint8_t *report, std::size_t size, int timeoutMs) = 0;
@@ -29,8 +31,9 @@ public:
     virtual std::size_t inputReportLength() const = 0;
 };
 
-class HidTransport {
-public:
+class HidTransport
+{
+  public:
     virtual ~HidTransport() = default;
     // The present HID interfaces, in order.
     virtual std::vector<HidDeviceInfo> enumerate() = 0;

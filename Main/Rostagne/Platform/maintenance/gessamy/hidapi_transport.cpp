@@ -2,15 +2,17 @@
 
 #include <hidapi.h>
 
+namespace gessamy
+{
 
-namespace gessamy {
-
-namespace {
+namespace
+{
 
 // Boards of this kind use no numbered reports: hidapi takes the id byte in
 // front of a report written and leaves it off a report read.
-class HidapiDevice : public HidDevice {
-public:
+class HidapiDevice : public HidDevice
+{
+  public:
     explicit HidapiDevice(hid_device *d) : dev_(d) {}
     ~HidapiDevice() override { hid_close(dev_); }
 
@@ -38,12 +40,13 @@ public:
     std::size_t outputReportLength() const override { return 64; }
     std::size_t inputReportLength() const override { return 64; }
 
-private:
+  private:
     hid_device *dev_;
 };
 
-class HidapiTransport : public HidTransport {
-public:
+class HidapiTransport : public HidTransport
+{
+  public:
     HidapiTransport() { ok_ = hid_init() == 0; }
     ~HidapiTransport() override
     {
@@ -73,12 +76,15 @@ public:
         return std::make_unique<HidapiDevice>(d);
     }
 
-private:
+  private:
     bool ok_ = false;
 };
 
 } // namespace
 
-std::unique_ptr<HidTransport> makeHidapiTransport() { return std::make_unique<HidapiTransport>(); }
+std::unique_ptr<HidTransport> makeHidapiTransport()
+{
+    return std::make_unique<HidapiTransport>();
+}
 
 } // namespace gessamy

@@ -6,20 +6,23 @@
 #include <thread>
 #include <vector>
 
-namespace gessamy {
+namespace gessamy
+{
 
-namespace {
+namespace
+{
 
 int64_t nowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 uint32_t le32(const uint8_t *p)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 // Reports an event-reading loop drops at most in dummy mode, where no time
@@ -59,9 +62,12 @@ int UsbDevice::sendReport(const Report &r)
     if (left <= 0)
         return UC_ERR_TIMEOUT;
     switch (handle_->write(r.data(), r.size(), left)) {
-    case HidIo::Ok: return 0;
-    case HidIo::Timeout: return UC_ERR_TIMEOUT;
-    default: return UC_ERR_IO;
+    case HidIo::Ok:
+        return 0;
+    case HidIo::Timeout:
+        return UC_ERR_TIMEOUT;
+    default:
+        return UC_ERR_IO;
     }
 }
 
@@ -70,7 +76,7 @@ int UsbDevice::receiveReport(Report &r, bool &crcOk)
     crcOk = true;
     if (settings_.dummy) {
         r = lastCommand_ >= 0x50 && lastCommand_ <= 0x5F ? settings_.dummy->nextEvent()
-                                                          : settings_.dummy->next(lastCommand_);
+                                                         : settings_.dummy->next(lastCommand_);
         return 0;
     }
     if (!handle_)
@@ -80,15 +86,19 @@ int UsbDevice::receiveReport(Report &r, bool &crcOk)
         return UC_ERR_TIMEOUT;
     r.fill(0);
     switch (handle_->read(r.data(), r.size(), left)) {
-    case HidIo::Ok: break;
-    case HidIo::Timeout: return UC_ERR_TIMEOUT;
-    default: return UC_ERR_IO;
+    case HidIo::Ok:
+        break;
+    case HidIo::Timeout:
+        return UC_ERR_TIMEOUT;
+    default:
+        return UC_ERR_IO;
     }
     crcOk = crcMatches(r, settings_.order, crc_);
     return 0;
 }
 
-int UsbDevice::exchange(uint8_t command, const uint8_t *payload, std::size_t length, Answer &answer, Report &storage)
+int UsbDevice::exchange(uint8_t command, const uint8_t *payload, std::size_t length, Answer &answer,
+                        Report &storage)
 {
     Report request;
     if (!buildRequest(request, command, payload, length, settings_.order, crc_))
@@ -112,15 +122,22 @@ int UsbDevice::exchange(uint8_t command, const uint8_t *payload, std::size_t len
     return UC_ERR_CRC_OR_BUSY;
 }
 
+int UsbDevice::request(uint8_t command, const uint8_t *payload, std::size_t length, uint16_t answerLength,
+                       Answer &answer, Report &storage)
+{
+    int rc = exchange(command, payload, length, answer, storage);
+    if (rc != 0)
+        return rc;
+    return (answer.command == command && answer.length == answerLength) ? 0 : int{UC_ERR_ANSWER};
+}
+
 int UsbDevice::identify(int &type)
 {
     Answer a;
     Report r;
-    int rc = exchange(0x05, nullptr, 0, a, r);
+    int rc = request(0x05, nullptr, 0, 1, a, r);
     if (rc != 0)
         return rc;
-    if (a.command != 0x05 || a.length != 1)
-        return UC_ERR_ANSWER;
     type = a.payload[0];
     return 0;
 }
@@ -203,7 +220,7 @@ int UsbDevice::readData(int address, uint8_t *buffer, int length)
         settings_.order.put16(&p[1], static_cast<uint16_t>(address + i));
         Answer a;
         Report r;
-        if (exchange(0x01, p, sizeof p, a, r) != 0 || a.command != 0x01 || a.length != 1)
+        if (request(0x01, p, sizeof p, 1, a, r) != 0)
             return UC_ERR_IO;
         got[static_cast<std::size_t>(i)] = a.payload[0];
     }
@@ -221,10 +238,7 @@ int UsbDevice::blockWrite(uint8_t area, int address, const uint8_t *data, int le
     auto simple = [&](uint8_t command, const uint8_t *payload, std::size_t n) {
         Answer a;
         Report r;
-        int rc = exchange(command, payload, n, a, r);
-        if (rc != 0)
-            return rc;
-        return (a.command == command && a.length == 0) ? 0 : int{UC_ERR_ANSWER};
+        return request(command, payload, n, 0, a, r);
     };
     uint8_t head[5] = {area, 0, 0, 0, 0};
     settings_.order.put16(&head[1], static_cast<uint16_t>(length));
@@ -243,7 +257,10 @@ int UsbDevice::blockWrite(uint8_t area, int address, const uint8_t *data, int le
     return rc;
 }
 
-int UsbDevice::writeRomData(int address, const uint8_t *data, int length) { return blockWrite(1, address, data, length); }
+int UsbDevice::writeRomData(int address, const uint8_t *data, int length)
+{
+    return blockWrite(1, address, data, length);
+}
 
 int UsbDevice::download(int address, const uint8_t *data, int length)
 {
@@ -261,11 +278,9 @@ int UsbDevice::readCurrentProgram(int &program)
     startCommand(kCommandTimeoutMs);
     Answer a;
     Report r;
-    int rc = exchange(0x14, nullptr, 0, a, r);
+    int rc = request(0x14, nullptr, 0, 1, a, r);
     if (rc != 0)
         return rc;
-    if (a.command != 0x14 || a.length != 1)
-        return UC_ERR_ANSWER;
     if (a.payload[0] == 'A')
         program = 10;
     else if (a.payload[0] == 'B')
@@ -282,11 +297,9 @@ int UsbDevice::reboot()
     startCommand(kCommandTimeoutMs);
     Answer a;
     Report r;
-    int rc = exchange(0x60, nullptr, 0, a, r);
+    int rc = request(0x60, nullptr, 0, 0, a, r);
     if (rc != 0)
         return rc;
-    if (a.command != 0x60 || a.length != 0)
-        return UC_ERR_ANSWER;
     disconnect();
     settings_.sleep(1000);
     return connect();
@@ -301,11 +314,9 @@ int UsbDevice::readVersion(int32_t version[2])
     startCommand(kCommandTimeoutMs);
     Answer a;
     Report r;
-    int rc = exchange(0x70, nullptr, 0, a, r);
+    int rc = request(0x70, nullptr, 0, 8, a, r);
     if (rc != 0)
         return rc;
-    if (a.command != 0x70 || a.length != 8)
-        return UC_ERR_ANSWER;
     // The version words are little-endian whatever the byte order.
     version[0] = static_cast<int32_t>(le32(a.payload));
     version[1] = static_cast<int32_t>(le32(a.payload + 4));
@@ -322,7 +333,7 @@ int UsbDevice::changeActiveState(int state)
     Report request;
     const uint8_t p = static_cast<uint8_t>(state);
     buildRequest(request, 0x30, &p, 1, settings_.order, crc_);
-    (void)sendReport(request);  // a lost request shows as the time-out below
+    (void)sendReport(request); // a lost request shows as the time-out below
     for (int dropped = 0;; ++dropped) {
         if (settings_.dummy && dropped >= kDummyDropLimit)
             return UC_ERR_STATE_TIMEOUT;
@@ -334,7 +345,7 @@ int UsbDevice::changeActiveState(int state)
         if (rc != 0)
             return rc;
         if (r[1] != 0x30)
-            continue;  // encoder events and the like
+            continue; // encoder events and the like
         if (!crcOk)
             return UC_ERR_CRC_OR_BUSY;
         Answer a = parseAnswer(r, settings_.order);
@@ -351,7 +362,7 @@ int UsbDevice::readEncoder(int &kind, int &enterEdge, int &value)
     if (!connected())
         return UC_ERR_NOT_CONNECTED;
     startCommand(kEncoderTimeoutMs);
-    lastCommand_ = 0x5F;  // dummy mode: the event list
+    lastCommand_ = 0x5F; // dummy mode: the event list
     Report r;
     bool crcOk = false;
     int rc = receiveReport(r, crcOk);

@@ -11,7 +11,8 @@
 #include <memory>
 #include <optional>
 
-namespace gessamy {
+namespace gessamy
+{
 
 constexpr uint16_t kVendorId = 0x0409;
 constexpr uint16_t kProductId = 0x01CF;
@@ -28,8 +29,9 @@ struct DeviceSettings {
     std::function<void(int ms)> sleep;
 };
 
-class UsbDevice {
-public:
+class UsbDevice
+{
+  public:
     UsbDevice(int index, HidTransport &transport, DeviceSettings settings);
 
     int connect();
@@ -46,9 +48,14 @@ public:
     int changeActiveState(int state);
     int readEncoder(int &kind, int &enterEdge, int &value);
 
-private:
+  private:
     struct Deadline;
-    int exchange(uint8_t command, const uint8_t *payload, std::size_t length, Answer &answer, Report &storage);
+    int exchange(uint8_t command, const uint8_t *payload, std::size_t length, Answer &answer,
+                 Report &storage);
+    // exchange() whose answer must echo the command with exactly
+    // answerLength payload bytes (UC_ERR_ANSWER otherwise).
+    int request(uint8_t command, const uint8_t *payload, std::size_t length, uint16_t answerLength,
+                Answer &answer, Report &storage);
     int sendReport(const Report &r);
     int receiveReport(Report &r, bool &crcOk);
     int blockWrite(uint8_t area, int address, const uint8_t *data, int length);

@@ -5,7 +5,8 @@
 
 #include <cctype>
 
-namespace gessamy {
+namespace gessamy
+{
 
 Manager::Manager(std::unique_ptr<HidTransport> transport, const ManagerSettings &settings)
     : transport_(std::move(transport))
@@ -16,7 +17,7 @@ Manager::Manager(std::unique_ptr<HidTransport> transport, const ManagerSettings 
     for (int i = 0; i < 2; ++i) {
         DeviceSettings d;
         d.order.bigEndian = !settings.noEndianConvert;
-        d.dummy = answers;  // each device keeps its own read positions
+        d.dummy = answers; // each device keeps its own read positions
         d.sleep = settings.sleep;
         devices_[static_cast<std::size_t>(i)] = std::make_unique<UsbDevice>(i, *transport_, std::move(d));
     }
@@ -42,7 +43,8 @@ UsbDevice *Manager::device(int index)
     return devices_[static_cast<std::size_t>(index)].get();
 }
 
-namespace {
+namespace
+{
 
 std::unique_ptr<Manager> &slot()
 {
@@ -70,6 +72,9 @@ Manager &manager()
     return *slot();
 }
 
-void installManager(std::unique_ptr<Manager> m) { slot() = std::move(m); }
+void installManager(std::unique_ptr<Manager> m)
+{
+    slot() = std::move(m);
+}
 
 } // namespace gessamy

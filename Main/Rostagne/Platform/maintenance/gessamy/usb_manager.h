@@ -7,17 +7,19 @@
 #include <array>
 #include <memory>
 
-namespace gessamy {
+namespace gessamy
+{
 
 struct ManagerSettings {
-    bool noEndianConvert = false;  // [Communication] NoEndianConvert
-    bool dummyResponse = false;    // [System] USBDummyResponse
-    std::string dummyFile;         // USBDummyResponse.ini of the program folder
+    bool noEndianConvert = false; // [Communication] NoEndianConvert
+    bool dummyResponse = false;   // [System] USBDummyResponse
+    std::string dummyFile;        // USBDummyResponse.ini of the program folder
     std::function<void(int ms)> sleep;
 };
 
-class Manager {
-public:
+class Manager
+{
+  public:
     Manager(std::unique_ptr<HidTransport> transport, const ManagerSettings &settings);
 
     // The settings of SysFile\Orvelin.ini and the dummy file of the program folder.
@@ -26,7 +28,7 @@ public:
     // Device 0 or 1; null for any other index.
     UsbDevice *device(int index);
 
-private:
+  private:
     std::unique_ptr<HidTransport> transport_;
     std::array<std::unique_ptr<UsbDevice>, 2> devices_;
 };

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-namespace gessamy {
+namespace gessamy
+{
 
 Crc16::Crc16()
 {
@@ -43,8 +44,8 @@ void sealReport(Report &r, const ByteOrder &order, const Crc16 &crc)
     order.put16(&r[62], crc(&r[1], 61));
 }
 
-bool buildRequest(Report &out, uint8_t command, const uint8_t *payload, std::size_t length, const ByteOrder &order,
-                  const Crc16 &crc)
+bool buildRequest(Report &out, uint8_t command, const uint8_t *payload, std::size_t length,
+                  const ByteOrder &order, const Crc16 &crc)
 {
     if (length > kMaxPayload)
         return false;

@@ -8,7 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace gessamy {
+namespace gessamy
+{
 
 constexpr std::size_t kReportSize = 64;
 constexpr std::size_t kPayloadOffset = 6;
@@ -17,12 +18,13 @@ using Report = std::array<uint8_t, kReportSize>;
 
 // CRC-16/GENIBUS: polynomial 0x1021, initial 0xFFFF, no reflection, result
 // complemented. Each device object builds its own table.
-class Crc16 {
-public:
+class Crc16
+{
+  public:
     Crc16();
     uint16_t operator()(const uint8_t *data, std::size_t size) const;
 
-private:
+  private:
     std::array<uint16_t, 256> table_;
 };
 
@@ -35,14 +37,14 @@ struct ByteOrder {
 };
 
 // A request with its CRC; false when the payload is longer than 56 bytes.
-bool buildRequest(Report &out, uint8_t command, const uint8_t *payload, std::size_t length, const ByteOrder &order,
-                  const Crc16 &crc);
+bool buildRequest(Report &out, uint8_t command, const uint8_t *payload, std::size_t length,
+                  const ByteOrder &order, const Crc16 &crc);
 
 struct Answer {
     uint8_t command = 0;
     uint16_t status = 0;
     uint16_t length = 0;
-    const uint8_t *payload = nullptr;  // into the report
+    const uint8_t *payload = nullptr; // into the report
 };
 
 Answer parseAnswer(const Report &r, const ByteOrder &order);

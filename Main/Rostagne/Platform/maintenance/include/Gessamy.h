@@ -12,15 +12,15 @@ extern "C" {
 
 enum {
     UC_OK = 0,
-    UC_ERR_IO = 1001,          /* write or read failed, zero length */
+    UC_ERR_IO = 1001, /* write or read failed, zero length */
     UC_ERR_NO_BOARD = 1002,
     UC_ERR_NOT_CONNECTED = 1003,
     UC_ERR_TIMEOUT = 1004,
     UC_ERR_STATE_TIMEOUT = 1005,
     UC_ERR_CRC_OR_BUSY = 1006, /* CRC mismatch, or busy ten times in a row */
     UC_ERR_ARGUMENT = 1009,
-    UC_ERR_BOARD = 1010,       /* the board reports an error */
-    UC_ERR_ANSWER = 1011,      /* the answer does not match */
+    UC_ERR_BOARD = 1010,  /* the board reports an error */
+    UC_ERR_ANSWER = 1011, /* the answer does not match */
     UC_ERR_BUSY = 1050
 };
 

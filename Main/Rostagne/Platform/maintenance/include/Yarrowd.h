@@ -13,8 +13,8 @@ extern "C" {
 #endif
 
 enum {
-    SU_ERR_CONNECTION = -0x30001,  /* no connection, or the controller closed it */
-    SU_ERR_TIMEOUT = -0x30002,     /* no reply bytes in time */
+    SU_ERR_CONNECTION = -0x30001, /* no connection, or the controller closed it */
+    SU_ERR_TIMEOUT = -0x30002,    /* no reply bytes in time */
     SU_ERR_MISMATCH_FLASH = -0x30004,
     SU_ERR_ARGUMENT = -0x30005,
     SU_ERR_FILE_OPEN = -0x30006,
@@ -22,10 +22,10 @@ enum {
     SU_ERR_FILE_READ = -0x30008,
     SU_ERR_SEND = -0x30009,
     SU_ERR_RECEIVE = -0x3000A,
-    SU_ERR_REPLY = -0x3000B,       /* the reply does not match the request */
+    SU_ERR_REPLY = -0x3000B, /* the reply does not match the request */
     SU_ERR_MEMORY = -0x3000C,
-    SU_ERR_SRECORD = -0x3000D,     /* bad or empty S-record file */
-    SU_ERR_PROGRAM = -0x30010      /* outside program not started or failed */
+    SU_ERR_SRECORD = -0x3000D, /* bad or empty S-record file */
+    SU_ERR_PROGRAM = -0x30010  /* outside program not started or failed */
 };
 
 #define SU_TRANSCEIVER_TABLE_SIZE 29484
@@ -47,12 +47,12 @@ int32_t SuWriteUnitInfo(const uint32_t *value);
 int32_t SuReadUnitInfo(uint8_t *area);
 int32_t SuWritePlimsk(uint32_t value);
 
-int32_t SuReadFlash(uint8_t *buffer, int32_t selector, uint32_t address, uint32_t length, int32_t connectTimeoutMs,
-                    int32_t ioTimeoutMs);
-int32_t SuWriteFlash(const uint8_t *data, int32_t selector, uint32_t address, uint32_t length, int32_t connectTimeoutMs,
-                     int32_t ioTimeoutMs);
-int32_t SuCheckFlash(int32_t selector, uint32_t address, uint32_t length, uint32_t reference, int32_t connectTimeoutMs,
-                     int32_t ioTimeoutMs);
+int32_t SuReadFlash(uint8_t *buffer, int32_t selector, uint32_t address, uint32_t length,
+                    int32_t connectTimeoutMs, int32_t ioTimeoutMs);
+int32_t SuWriteFlash(const uint8_t *data, int32_t selector, uint32_t address, uint32_t length,
+                     int32_t connectTimeoutMs, int32_t ioTimeoutMs);
+int32_t SuCheckFlash(int32_t selector, uint32_t address, uint32_t length, uint32_t reference,
+                     int32_t connectTimeoutMs, int32_t ioTimeoutMs);
 int32_t SuKillTasks(int32_t timeoutMs);
 int32_t SuResetFPGA(int32_t timeoutMs);
 int32_t SuSwitchFPGA(int32_t first, int32_t second, int32_t third, int32_t timeoutMs);
@@ -60,8 +60,10 @@ int32_t SuSwitchFPGA(int32_t first, int32_t second, int32_t third, int32_t timeo
 int32_t SuWriteAll(void);
 int32_t SuReadAll(void);
 
-int32_t SuWriteBinary2Flash(int32_t slot, int32_t crc, const char *path, int32_t connectTimeoutMs, int32_t ioTimeoutMs);
-int32_t SuWriteSformat2Flash(int32_t slot, int32_t crc, const char *path, int32_t connectTimeoutMs, int32_t ioTimeoutMs);
+int32_t SuWriteBinary2Flash(int32_t slot, int32_t crc, const char *path, int32_t connectTimeoutMs,
+                            int32_t ioTimeoutMs);
+int32_t SuWriteSformat2Flash(int32_t slot, int32_t crc, const char *path, int32_t connectTimeoutMs,
+                             int32_t ioTimeoutMs);
 int32_t SuWriteBinary2FlashWithNiosProgrammer(int32_t slot, int32_t go, const char *path);
 int32_t SuWriteSformat2FlashWithNiosProgrammer(int32_t slot, int32_t go, const char *path);
 int32_t SuConvertSformat2BinaryData(const char *srecordPath, const char *binaryPath);

@@ -20,8 +20,9 @@ struct ProgramCall {
     std::vector<std::string> args;
 };
 
-class YarrowdTest : public ::testing::Test {
-protected:
+class YarrowdTest : public ::testing::Test
+{
+  protected:
     emulator::MaintenanceUnit unit;
     emulator::Server server;
     std::filesystem::path root;
@@ -68,8 +69,8 @@ protected:
     static void writeFile(const std::string &p, const std::vector<uint8_t> &bytes)
     {
         std::filesystem::create_directories(std::filesystem::path(p).parent_path());
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
     static std::string readText(const std::string &p)

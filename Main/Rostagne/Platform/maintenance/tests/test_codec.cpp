@@ -9,7 +9,8 @@
 
 using namespace maintcodec;
 
-namespace {
+namespace
+{
 
 std::vector<std::string> lines(const std::string &text)
 {
@@ -52,10 +53,13 @@ TEST(Crc32, CheckValue)
 TEST(SRecord, MaintainRecordImageGivesTheExactRecords)
 {
     std::vector<uint8_t> image = pattern(776);
-    std::vector<std::string> l = lines(encodeSRecords(image.data(), image.size(), 0x7FC0000, "maintain.flash"));
+    std::vector<std::string> l =
+        lines(encodeSRecords(image.data(), image.size(), 0x7FC0000, "maintain.flash"));
     ASSERT_EQ(l.size(), 1u + 24u + 1u);
     // Header: count = 14 name bytes + 3, address 0000, the name, checksum.
-    EXPECT_EQ(l[0], "S0110000" "6D61696E7461696E2E666C617368" "61");
+    EXPECT_EQ(l[0], "S0110000"
+                    "6D61696E7461696E2E666C617368"
+                    "61");
     for (std::size_t i = 0; i < 24; ++i) {
         char addr[9];
         std::snprintf(addr, sizeof addr, "%08X", static_cast<unsigned>(0x7FC0000 + 32 * i));
@@ -115,15 +119,15 @@ TEST(SRecord, ReaderTableOfRecordKinds)
         bool ok;
         std::size_t bytes;
     } cases[] = {
-        {"S0030000FC\nS30700000000AABB00\nS70500000000FA\n", true, 2},  // S7 ends normally
-        {"S30700000000AABB00\nS9030000FC\n", false, 0},               // S9 refused
+        {"S0030000FC\nS30700000000AABB00\nS70500000000FA\n", true, 2}, // S7 ends normally
+        {"S30700000000AABB00\nS9030000FC\n", false, 0},                // S9 refused
         {"S2080000000102030400\n", false, 0},                          // 24-bit address record
         {"S1060000010203F5\n", false, 0},                              // 16-bit address record
         {"S5030001FB\nS30600000000CC00\n", true, 1},                   // S5 skipped
         {"hello\n", false, 0},
-        {"S30900000000AABB\n", false, 0},                              // shorter than its count
-        {"S30400000000\n", false, 0},                                  // count below 5
-        {"S30700000000AAZZ00\n", false, 0},                            // not hexadecimal
+        {"S30900000000AABB\n", false, 0},   // shorter than its count
+        {"S30400000000\n", false, 0},       // count below 5
+        {"S30700000000AAZZ00\n", false, 0}, // not hexadecimal
         {"", true, 0},
         // Addresses with a gap and wrong checksums: data lands back to back.
         {"S3060000000011FF\r\nS30600001000220000\n  S30600000004330000", true, 3},

@@ -23,7 +23,8 @@ TEST(UnitEmulatorProgram, ServesTheMaintenanceProtocolWithInjectedFaults)
     const std::string portFile = (dir / "port").string();
     port::ProcessStart what;
     what.program = std::string(ORVELIN_BUILD_PROGRAM_DIR) + "/UnitEmulator";
-    what.arguments = {"--maintenance-port", "0", "--port-file", portFile, "--fault", "4:status", "--seconds", "20"};
+    what.arguments = {"--maintenance-port", "0",         "--port-file", portFile, "--fault",
+                      "4:status",           "--seconds", "20"};
     std::unique_ptr<port::Process> p = port::Process::start(what);
     ASSERT_TRUE(p);
     int portNumber = 0;

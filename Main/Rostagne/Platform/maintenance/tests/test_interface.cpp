@@ -9,7 +9,8 @@
 
 using namespace maintcodec;
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kMaintain = 0x7FC0000;
 constexpr uint32_t kTransceiver = 0x7FA0000;
@@ -23,7 +24,10 @@ std::vector<uint8_t> decodeFile(const std::string &text)
     return out;
 }
 
-std::string fallback(const std::string &name) { return "C/Program Files/Velmora/Orvelin/Download/Orvelin/" + name; }
+std::string fallback(const std::string &name)
+{
+    return "C/Program Files/Velmora/Orvelin/Download/Orvelin/" + name;
+}
 
 } // namespace
 
@@ -178,7 +182,7 @@ TEST_F(YarrowdTest, SerialNumberFile)
 {
     EXPECT_EQ(SuReadSerialNumber(nullptr), -1);
     char out[10];
-    EXPECT_EQ(SuReadSerialNumber(out), -1);  // no file yet
+    EXPECT_EQ(SuReadSerialNumber(out), -1); // no file yet
     ASSERT_EQ(SuWriteSerialNumber("ABCDEFGHIJKLMN"), 0);
     EXPECT_EQ(readText(path("C/Serial.dat")), "ABCDEFGHIJ");
     ASSERT_EQ(SuReadSerialNumber(out), 0);
@@ -193,7 +197,7 @@ TEST_F(YarrowdTest, SerialNumberFile)
 TEST_F(YarrowdTest, RunningTimeRecordFiles)
 {
     uint32_t count = 99;
-    EXPECT_EQ(SuReadPlimsk(&count), 0);  // missing file: no running time yet
+    EXPECT_EQ(SuReadPlimsk(&count), 0); // missing file: no running time yet
     EXPECT_EQ(count, 0u);
     struct Case {
         std::vector<uint8_t> bytes;
@@ -202,8 +206,8 @@ TEST_F(YarrowdTest, RunningTimeRecordFiles)
     } cases[] = {
         {{0x10, 0x20, 0x30, 0x40, 0xA0}, 0, 0x40302010},
         {{0xFF, 0xFF, 0xFF, 0xFF, 0xFC}, 0, 0xFFFFFFFF},
-        {{0x10, 0x20, 0x30, 0x40, 0xA1}, -1, 0},  // check byte does not match
-        {{0x10, 0x20, 0x30, 0x40}, -1, 0},        // no check byte
+        {{0x10, 0x20, 0x30, 0x40, 0xA1}, -1, 0}, // check byte does not match
+        {{0x10, 0x20, 0x30, 0x40}, -1, 0},       // no check byte
         {{}, -1, 0},
     };
     for (const Case &c : cases) {
@@ -237,7 +241,7 @@ TEST_F(YarrowdTest, ImageSlotsAddressTheirFlash)
     struct Slot {
         int selector;
         uint32_t address;
-    } slots[] = {{0, 0x6000000}, {0, 0}, {0, 0x1800000}, {0, 0x3000000}, {0, 0x4800000},
+    } slots[] = {{0, 0x6000000}, {0, 0},         {0, 0x1800000}, {0, 0x3000000}, {0, 0x4800000},
                  {1, 0},         {1, 0x1800000}, {1, 0x3000000}, {1, 0x4800000}};
     const std::string bin = path("img.bin");
     for (int s = 0; s < 9; ++s) {
@@ -254,13 +258,13 @@ TEST_F(YarrowdTest, ImageSlotsAddressTheirFlash)
     EXPECT_EQ(SuWriteBinary2Flash(-1, 0, bin.c_str(), 1000, 1000), SU_ERR_ARGUMENT);
     EXPECT_EQ(SuWriteBinary2Flash(0, 0, path("missing.bin").c_str(), 1000, 1000), SU_ERR_FILE_OPEN);
     writeFile(bin, {1, 2, 3});
-    EXPECT_EQ(SuWriteBinary2Flash(0, 0, bin.c_str(), 1000, 1000), SU_ERR_ARGUMENT);  // odd length
+    EXPECT_EQ(SuWriteBinary2Flash(0, 0, bin.c_str(), 1000, 1000), SU_ERR_ARGUMENT); // odd length
 
     const std::string srec = path("img.flash");
     std::vector<uint8_t> img = pattern(100, 5);
     std::ofstream(srec) << encodeSRecords(img.data(), img.size(), 0x12345678, "img.flash");
     ASSERT_EQ(SuWriteSformat2Flash(6, 0, srec.c_str(), 1000, 1000), 0);
-    EXPECT_EQ(unit.readFlash(1, 0x1800000, 100), img);  // record addresses do not matter
+    EXPECT_EQ(unit.readFlash(1, 0x1800000, 100), img); // record addresses do not matter
     std::ofstream(srec) << "S0030000FC\n";
     EXPECT_EQ(SuWriteSformat2Flash(6, 0, srec.c_str(), 1000, 1000), SU_ERR_SRECORD);
     std::ofstream(srec) << "S2080000000102030400\n";
@@ -279,8 +283,8 @@ TEST_F(YarrowdTest, FlashProgrammerCommandLine)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].program, path("prog/nios2-flash-programmer.exe"));
     const std::string tmp = calls[0].args.at(3);
-    EXPECT_EQ(calls[0].args, (std::vector<std::string>{"--base=0x18000000", "--debug", "--cable=USB-Blaster [USB-0]",
-                                                       tmp, "-g"}));
+    EXPECT_EQ(calls[0].args, (std::vector<std::string>{"--base=0x18000000", "--debug",
+                                                       "--cable=USB-Blaster [USB-0]", tmp, "-g"}));
     // A fresh file in the program's Tmp/ folder, gone after the run.
     EXPECT_EQ(std::filesystem::path(tmp).parent_path(), std::filesystem::path(path("prog/Tmp")));
     EXPECT_EQ(std::filesystem::path(tmp).filename().string().rfind("dwnld_tmp", 0), 0u);
@@ -312,7 +316,7 @@ TEST_F(YarrowdTest, ConversionsBetweenBinaryAndSRecords)
     writeFile(bin, img);
     ASSERT_EQ(SuConvertBinary2SformatData(7, bin.c_str(), srec.c_str()), 0);
     std::string text = readText(srec);
-    EXPECT_NE(text.find("\nS32503000000"), std::string::npos);  // slot 7: 48 MiB
+    EXPECT_NE(text.find("\nS32503000000"), std::string::npos); // slot 7: 48 MiB
     EXPECT_TRUE(std::filesystem::is_empty(path("prog/Tmp")));
 
     const std::string bin2 = path("b.bin");
@@ -320,5 +324,6 @@ TEST_F(YarrowdTest, ConversionsBetweenBinaryAndSRecords)
     EXPECT_EQ(readText(bin2), std::string(img.begin(), img.end()));
     EXPECT_EQ(SuConvertSformat2BinaryData(srec.c_str(), path("no/such/dir/x.bin").c_str()), SU_ERR_FILE_OPEN);
     EXPECT_EQ(SuConvertBinary2SformatData(9, bin.c_str(), srec.c_str()), SU_ERR_ARGUMENT);
-    EXPECT_EQ(SuConvertBinary2SformatData(0, bin.c_str(), path("no/such/dir/x.flash").c_str()), SU_ERR_PROGRAM);
+    EXPECT_EQ(SuConvertBinary2SformatData(0, bin.c_str(), path("no/such/dir/x.flash").c_str()),
+              SU_ERR_PROGRAM);
 }

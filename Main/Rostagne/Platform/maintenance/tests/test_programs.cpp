@@ -8,10 +8,12 @@
 
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
-class RealProgramTest : public YarrowdTest {
-protected:
+class RealProgramTest : public YarrowdTest
+{
+  protected:
     std::string log;
 
     void SetUp() override

@@ -105,7 +105,9 @@ struct FaultCase {
     bool staysOpen;
 };
 
-class YarrowdFaultTest : public YarrowdTest, public ::testing::WithParamInterface<FaultCase> {};
+class YarrowdFaultTest : public YarrowdTest, public ::testing::WithParamInterface<FaultCase>
+{
+};
 
 TEST_P(YarrowdFaultTest, CodeAndConnectionRule)
 {
@@ -117,15 +119,15 @@ TEST_P(YarrowdFaultTest, CodeAndConnectionRule)
     EXPECT_EQ(server.connectionsAccepted(), c.staysOpen ? 1 : 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, YarrowdFaultTest,
-                         ::testing::Values(FaultCase{"BadStatus", emulator::FaultKind::BadStatus, SU_ERR_REPLY, true},
-                                           FaultCase{"WrongEcho", emulator::FaultKind::WrongEcho, SU_ERR_REPLY, true},
-                                           FaultCase{"Silence", emulator::FaultKind::Silence, SU_ERR_TIMEOUT, false},
-                                           FaultCase{"Close", emulator::FaultKind::Close, SU_ERR_CONNECTION, false},
-                                           // Unread data would be taken for the next reply.
-                                           FaultCase{"ExtraData", emulator::FaultKind::ExtraData, SU_ERR_REPLY,
-                                                     false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, YarrowdFaultTest,
+    ::testing::Values(FaultCase{"BadStatus", emulator::FaultKind::BadStatus, SU_ERR_REPLY, true},
+                      FaultCase{"WrongEcho", emulator::FaultKind::WrongEcho, SU_ERR_REPLY, true},
+                      FaultCase{"Silence", emulator::FaultKind::Silence, SU_ERR_TIMEOUT, false},
+                      FaultCase{"Close", emulator::FaultKind::Close, SU_ERR_CONNECTION, false},
+                      // Unread data would be taken for the next reply.
+                      FaultCase{"ExtraData", emulator::FaultKind::ExtraData, SU_ERR_REPLY, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(YarrowdTest, ReadReplyWithMoreDataThanAskedFailsAndCloses)
 {

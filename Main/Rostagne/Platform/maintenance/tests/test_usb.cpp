@@ -12,12 +12,13 @@
 
 using namespace gessamy;
 
-namespace {
+namespace
+{
 
 // A board in the test process: answers every request as the real boards do,
 // with faults a test switches on.
 struct FakeBoard {
-    int type = 1;  // 1 filter-bank board, 0 key and encoder board
+    int type = 1; // 1 filter-bank board, 0 key and encoder board
     bool bigEndian = true;
     std::array<uint8_t, 65536> memory{};
     uint8_t program = 'A';
@@ -67,13 +68,28 @@ struct FakeBoard {
             a = answer(cmd, kStatusError, {});
         } else {
             switch (cmd) {
-            case 0x00: memory[o.get16(p + 2)] = p[4]; a = answer(0x00, 0, {}); break;
-            case 0x01: a = answer(0x01, 0, {memory[o.get16(p + 1)]}); break;
-            case 0x05: a = answer(0x05, 0, {static_cast<uint8_t>(type)}); break;
-            case 0x14: a = answer(0x14, 0, {program}); break;
-            case 0x30: a = answer(0x30, 0, {}); break;
-            case 0x70: a = answer(0x70, 0, {0x01, 0x02, 0, 0, 0x03, 0x04, 0, 0}); break;
-            default: a = answer(cmd, 0, {}); break;
+            case 0x00:
+                memory[o.get16(p + 2)] = p[4];
+                a = answer(0x00, 0, {});
+                break;
+            case 0x01:
+                a = answer(0x01, 0, {memory[o.get16(p + 1)]});
+                break;
+            case 0x05:
+                a = answer(0x05, 0, {static_cast<uint8_t>(type)});
+                break;
+            case 0x14:
+                a = answer(0x14, 0, {program});
+                break;
+            case 0x30:
+                a = answer(0x30, 0, {});
+                break;
+            case 0x70:
+                a = answer(0x70, 0, {0x01, 0x02, 0, 0, 0x03, 0x04, 0, 0});
+                break;
+            default:
+                a = answer(cmd, 0, {});
+                break;
             }
         }
         if (badCrc) {
@@ -93,8 +109,9 @@ struct FakeBoard {
     }
 };
 
-class FakeHandle : public HidDevice {
-public:
+class FakeHandle : public HidDevice
+{
+  public:
     explicit FakeHandle(FakeBoard &b) : board_(b) {}
     HidIo write(const uint8_t *report, std::size_t size, int) override
     {
@@ -116,14 +133,14 @@ public:
     std::size_t outputReportLength() const override { return 64; }
     std::size_t inputReportLength() const override { return 64; }
 
-private:
+  private:
     FakeBoard &board_;
 };
 
 struct FakeTransport : HidTransport {
     struct Entry {
         HidDeviceInfo info;
-        FakeBoard *board;  // null: cannot be opened
+        FakeBoard *board; // null: cannot be opened
     };
     std::vector<Entry> entries;
     int enumerations = 0;
@@ -145,8 +162,9 @@ struct FakeTransport : HidTransport {
     }
 };
 
-class UsbTest : public ::testing::Test {
-protected:
+class UsbTest : public ::testing::Test
+{
+  protected:
     FakeBoard filter;
     FakeBoard keys;
     FakeBoard stranger;
@@ -193,14 +211,14 @@ TEST_F(UsbTest, ConnectFindsEachBoardByIdentify)
     ASSERT_EQ(UcIfConnect(1), 0);
     EXPECT_TRUE(stranger.requests.empty());
     EXPECT_EQ(filter.requestsOf(0x05).size(), 1u);
-    EXPECT_EQ(keys.requestsOf(0x05).size(), 2u);  // asked by both indexes
+    EXPECT_EQ(keys.requestsOf(0x05).size(), 2u); // asked by both indexes
 
     uint8_t b = 0x5A;
     ASSERT_EQ(UcIfWriteData(0, 0x10, &b, 1), 0);
     EXPECT_EQ(filter.memory[0x10], 0x5A);
     EXPECT_EQ(keys.memory[0x10], 0);
 
-    keys.type = 1;  // no key board any more
+    keys.type = 1; // no key board any more
     EXPECT_EQ(UcIfConnect(1), UC_ERR_NO_BOARD);
     EXPECT_EQ(UcIfWriteData(1, 0, &b, 1), UC_ERR_NOT_CONNECTED);
     EXPECT_EQ(UcIfDisconnect(0), 0);
@@ -269,7 +287,7 @@ TEST_F(UsbTest, WordsFollowTheByteOrderSetting)
         EXPECT_EQ(filter.memory[0x1234], 9);
         int32_t v[2] = {};
         ASSERT_EQ(UcIfReadVersion(0, v), 0);
-        EXPECT_EQ(v[0], 0x0201);  // version words are little-endian either way
+        EXPECT_EQ(v[0], 0x0201); // version words are little-endian either way
         EXPECT_EQ(v[1], 0x0403);
     }
 }
@@ -379,23 +397,25 @@ TEST_F(UsbTest, DownloadRebootsAndReconnects)
     const int before = transport->enumerations;
     std::vector<uint8_t> fw(100, 0x42);
     ASSERT_EQ(UcIfDownload(0, 0, fw.data(), 100), 0);
-    EXPECT_EQ(filter.requestsOf(0x10).back()[6], 0);  // program area
+    EXPECT_EQ(filter.requestsOf(0x10).back()[6], 0); // program area
     EXPECT_EQ(filter.requestsOf(0x60).size(), 1u);
     EXPECT_EQ(sleeps, (std::vector<int>{1000, 1000}));
     EXPECT_EQ(transport->enumerations, before + 1);
     uint8_t b = 1;
     EXPECT_EQ(UcIfWriteData(0, 0, &b, 1), 0);
 
-    filter.type = 0;  // comes back as something else: no board
+    filter.type = 0; // comes back as something else: no board
     keys.type = 5;
     EXPECT_EQ(UcIfReboot(0), UC_ERR_NO_BOARD);
     EXPECT_EQ(UcIfWriteData(0, 0, &b, 1), UC_ERR_NOT_CONNECTED);
 }
 
-namespace {
+namespace
+{
 
-class DummyUsbTest : public UsbTest {
-protected:
+class DummyUsbTest : public UsbTest
+{
+  protected:
     std::filesystem::path file;
 
     void SetUp() override
@@ -425,7 +445,7 @@ protected:
 TEST_F(DummyUsbTest, AnswersComeFromTheFileAndTheLastRepeats)
 {
     ASSERT_EQ(UcIfConnect(0), 0);
-    ASSERT_EQ(UcIfConnect(1), 0);  // first virtual board is type 1, the second type 0
+    ASSERT_EQ(UcIfConnect(1), 0); // first virtual board is type 1, the second type 0
     EXPECT_EQ(transport->enumerations, 0);
     int32_t v[2] = {};
     ASSERT_EQ(UcIfReadVersion(0, v), 0);
@@ -436,7 +456,7 @@ TEST_F(DummyUsbTest, AnswersComeFromTheFileAndTheLastRepeats)
     EXPECT_EQ(p, 10);
     ASSERT_EQ(UcIfReadCurrentProgram(0, &p), 0);
     EXPECT_EQ(p, 11);
-    ASSERT_EQ(UcIfReadCurrentProgram(0, &p), 0);  // key "3" missing: the list ends at "2"
+    ASSERT_EQ(UcIfReadCurrentProgram(0, &p), 0); // key "3" missing: the list ends at "2"
     EXPECT_EQ(p, 11);
 
     int32_t kind = -1, edge = -1, value = -1;
@@ -473,7 +493,8 @@ TEST(UsbSettings, ReadFromTheSystemSettingsFile)
     ManagerSettings s = Manager::systemSettings();
     EXPECT_FALSE(s.noEndianConvert);
     EXPECT_FALSE(s.dummyResponse);
-    std::ofstream(dir / "SysFile" / "Orvelin.ini") << "[System]\nUSBDummyResponse=True\n[Communication]\nNoEndianConvert=1\n";
+    std::ofstream(dir / "SysFile" / "Orvelin.ini")
+        << "[System]\nUSBDummyResponse=True\n[Communication]\nNoEndianConvert=1\n";
     s = Manager::systemSettings();
     EXPECT_TRUE(s.noEndianConvert);
     EXPECT_TRUE(s.dummyResponse);

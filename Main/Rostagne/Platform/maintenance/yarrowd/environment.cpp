@@ -12,11 +12,13 @@
 #include <ctime>
 #include <filesystem>
 
-namespace yarrowd {
+namespace yarrowd
+{
 
-namespace {
+namespace
+{
 
-std::string g_searchFolder;  // added to the children's PATH once set up
+std::string g_searchFolder; // added to the children's PATH once set up
 
 int runWithPort(const std::string &program, const std::vector<std::string> &args)
 {
@@ -53,7 +55,10 @@ Environment &instance()
 
 } // namespace
 
-Environment &environment() { return instance(); }
+Environment &environment()
+{
+    return instance();
+}
 
 void resetEnvironment()
 {
@@ -81,9 +86,15 @@ std::string callerPath(const char *path)
     return port::nativePath(path, here);
 }
 
-void setSearchFolder(const std::string &folder) { g_searchFolder = folder; }
+void setSearchFolder(const std::string &folder)
+{
+    g_searchFolder = folder;
+}
 
-const std::string &searchFolder() { return g_searchFolder; }
+const std::string &searchFolder()
+{
+    return g_searchFolder;
+}
 
 std::string programPath(const std::string &relative)
 {

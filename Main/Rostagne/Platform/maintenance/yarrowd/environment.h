@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace yarrowd {
+namespace yarrowd
+{
 
 // Runs `program` (an absolute path) with `args`, waits for it to end and
 // gives its exit code; -0x30010 when it cannot be started or waited for.
@@ -18,8 +19,8 @@ struct Environment {
     // The PC's IPv4 addresses; the controller address is chosen from them.
     std::function<std::vector<std::string>()> localAddresses;
     uint16_t port = 63804;
-    std::string programDir;  // the program folder
-    std::string driveRoot;   // stands in for "C:\"
+    std::string programDir; // the program folder
+    std::string driveRoot;  // stands in for "C:\"
     ProgramRunner runProgram;
 };
 
@@ -47,7 +48,8 @@ std::string uniqueTempPath(const std::string &prefix, const std::string &suffix)
 
 } // namespace yarrowd
 
-namespace yarrowd {
+namespace yarrowd
+{
 // Zeroes the transceiver table and the maintain record (tests).
 void resetRecords();
 } // namespace yarrowd

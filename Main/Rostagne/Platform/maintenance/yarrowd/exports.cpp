@@ -16,8 +16,10 @@
 
 namespace fs = std::filesystem;
 
-namespace yarrowd {
-namespace {
+namespace yarrowd
+{
+namespace
+{
 
 constexpr uint32_t kTransceiverAddress = 0x7FA0000;
 constexpr uint32_t kMaintainAddress = 0x7FC0000;
@@ -38,7 +40,7 @@ struct Slot {
 };
 
 constexpr Slot kSlots[] = {
-    {0, 96 * kMiB, 0x10000000}, {0, 0, 0x10000000},        {0, 24 * kMiB, 0x10000000},
+    {0, 96 * kMiB, 0x10000000}, {0, 0, 0x10000000},         {0, 24 * kMiB, 0x10000000},
     {0, 48 * kMiB, 0x10000000}, {0, 72 * kMiB, 0x10000000}, {1, 0, 384 * kMiB},
     {1, 24 * kMiB, 384 * kMiB}, {1, 48 * kMiB, 384 * kMiB}, {1, 72 * kMiB, 384 * kMiB},
 };
@@ -72,8 +74,7 @@ int runProgram(const std::string &name, const std::vector<std::string> &args)
     return env.runProgram(programPath(name), args);
 }
 
-template <typename F>
-int32_t guarded(F &&body)
+template <typename F> int32_t guarded(F &&body)
 {
     try {
         return body();
@@ -96,7 +97,7 @@ int32_t loadBinary(const char *path, std::vector<uint8_t> &image)
     if (ec)
         return SU_ERR_FILE_OPEN;
     if (size > maintcodec::kFlashLimit)
-        return SU_ERR_ARGUMENT;  // no flash area holds it
+        return SU_ERR_ARGUMENT; // no flash area holds it
     std::ifstream in(native, std::ios::binary);
     if (!in)
         return SU_ERR_FILE_OPEN;
@@ -121,7 +122,24 @@ int32_t loadSRecords(const char *path, std::vector<uint8_t> &image)
     return 0;
 }
 
-int32_t programmerRun(const Slot &slot, int32_t go, const std::vector<uint8_t> &image, bool searchPathAfterWrite)
+// Loads an image file and writes it over the link into the slot's flash area.
+int32_t writeSlotImage(int32_t slot, int32_t crc, const char *path,
+                       int32_t (*load)(const char *, std::vector<uint8_t> &), int32_t connectTimeoutMs,
+                       int32_t ioTimeoutMs)
+{
+    const Slot *s = slotOf(slot);
+    if (s == nullptr)
+        return SU_ERR_ARGUMENT;
+    std::vector<uint8_t> image;
+    int32_t rc = load(path, image);
+    if (rc != 0)
+        return rc;
+    return writeFlash(image.data(), s->selector + (crc ? maintcodec::kCrcSelectorFlag : 0), s->address,
+                      static_cast<uint32_t>(image.size()), connectTimeoutMs, ioTimeoutMs);
+}
+
+int32_t programmerRun(const Slot &slot, int32_t go, const std::vector<uint8_t> &image,
+                      bool searchPathAfterWrite)
 {
     const std::string tmp = uniqueTempPath("dwnld_tmp", ".flash");
     if (tmp.empty() || writeSRecordFile(image.data(), image.size(), tmp, slot.address) != 0) {
@@ -144,8 +162,8 @@ int32_t programmerRun(const Slot &slot, int32_t go, const std::vector<uint8_t> &
 
 // Writes a record over the link, or through its S-record file and download
 // batch when the link fails.
-int32_t writeRecord(const uint8_t *record, std::size_t size, uint32_t address, const char *file, const char *batch,
-                    int32_t failure)
+int32_t writeRecord(const uint8_t *record, std::size_t size, uint32_t address, const char *file,
+                    const char *batch, int32_t failure)
 {
     if (writeFlash(record, 0, address, static_cast<uint32_t>(size), 5000, 30000) == 0)
         return 0;
@@ -265,22 +283,25 @@ int32_t SuWritePlimsk(uint32_t value)
     return 0;
 }
 
-int32_t SuReadFlash(uint8_t *buffer, int32_t selector, uint32_t address, uint32_t length, int32_t connectTimeoutMs,
-                    int32_t ioTimeoutMs)
+int32_t SuReadFlash(uint8_t *buffer, int32_t selector, uint32_t address, uint32_t length,
+                    int32_t connectTimeoutMs, int32_t ioTimeoutMs)
 {
-    return guarded([&] { return readFlash(buffer, selector, address, length, connectTimeoutMs, ioTimeoutMs); });
+    return guarded(
+        [&] { return readFlash(buffer, selector, address, length, connectTimeoutMs, ioTimeoutMs); });
 }
 
-int32_t SuWriteFlash(const uint8_t *data, int32_t selector, uint32_t address, uint32_t length, int32_t connectTimeoutMs,
-                     int32_t ioTimeoutMs)
+int32_t SuWriteFlash(const uint8_t *data, int32_t selector, uint32_t address, uint32_t length,
+                     int32_t connectTimeoutMs, int32_t ioTimeoutMs)
 {
-    return guarded([&] { return writeFlash(data, selector, address, length, connectTimeoutMs, ioTimeoutMs); });
+    return guarded(
+        [&] { return writeFlash(data, selector, address, length, connectTimeoutMs, ioTimeoutMs); });
 }
 
-int32_t SuCheckFlash(int32_t selector, uint32_t address, uint32_t length, uint32_t reference, int32_t connectTimeoutMs,
-                     int32_t ioTimeoutMs)
+int32_t SuCheckFlash(int32_t selector, uint32_t address, uint32_t length, uint32_t reference,
+                     int32_t connectTimeoutMs, int32_t ioTimeoutMs)
 {
-    return guarded([&] { return checkFlash(selector, address, length, reference, connectTimeoutMs, ioTimeoutMs); });
+    return guarded(
+        [&] { return checkFlash(selector, address, length, reference, connectTimeoutMs, ioTimeoutMs); });
 }
 
 int32_t SuKillTasks(int32_t timeoutMs)
@@ -301,12 +322,12 @@ int32_t SuSwitchFPGA(int32_t first, int32_t second, int32_t third, int32_t timeo
 int32_t SuWriteAll(void)
 {
     return guarded([&] {
-        int32_t rc = writeRecord(g_transceiver, sizeof g_transceiver, kTransceiverAddress, "transceiver.flash",
-                                 "download_transceiver.bat", -6);
+        int32_t rc = writeRecord(g_transceiver, sizeof g_transceiver, kTransceiverAddress,
+                                 "transceiver.flash", "download_transceiver.bat", -6);
         if (rc != 0)
             return rc;
-        rc = writeRecord(g_maintain, sizeof g_maintain, kMaintainAddress, "maintain.flash", "download_maintain.bat",
-                         -7);
+        rc = writeRecord(g_maintain, sizeof g_maintain, kMaintainAddress, "maintain.flash",
+                         "download_maintain.bat", -7);
         if (rc != 0)
             return rc;
         return resetFpga(10000);
@@ -321,39 +342,23 @@ int32_t SuReadAll(void)
                                 "read_transceiver.bat", -4, -2);
         if (rc != 0)
             return rc;
-        return readRecord(g_maintain, sizeof g_maintain, kMaintainAddress, "maintain.flash", "read_maintain.bat", -5,
-                          -3);
+        return readRecord(g_maintain, sizeof g_maintain, kMaintainAddress, "maintain.flash",
+                          "read_maintain.bat", -5, -3);
     });
 }
 
-int32_t SuWriteBinary2Flash(int32_t slot, int32_t crc, const char *path, int32_t connectTimeoutMs, int32_t ioTimeoutMs)
+int32_t SuWriteBinary2Flash(int32_t slot, int32_t crc, const char *path, int32_t connectTimeoutMs,
+                            int32_t ioTimeoutMs)
 {
-    return guarded([&] {
-        const Slot *s = slotOf(slot);
-        if (s == nullptr)
-            return int32_t{SU_ERR_ARGUMENT};
-        std::vector<uint8_t> image;
-        int32_t rc = loadBinary(path, image);
-        if (rc != 0)
-            return rc;
-        return writeFlash(image.data(), s->selector + (crc ? maintcodec::kCrcSelectorFlag : 0), s->address,
-                          static_cast<uint32_t>(image.size()), connectTimeoutMs, ioTimeoutMs);
-    });
+    return guarded(
+        [&] { return writeSlotImage(slot, crc, path, loadBinary, connectTimeoutMs, ioTimeoutMs); });
 }
 
-int32_t SuWriteSformat2Flash(int32_t slot, int32_t crc, const char *path, int32_t connectTimeoutMs, int32_t ioTimeoutMs)
+int32_t SuWriteSformat2Flash(int32_t slot, int32_t crc, const char *path, int32_t connectTimeoutMs,
+                             int32_t ioTimeoutMs)
 {
-    return guarded([&] {
-        const Slot *s = slotOf(slot);
-        if (s == nullptr)
-            return int32_t{SU_ERR_ARGUMENT};
-        std::vector<uint8_t> image;
-        int32_t rc = loadSRecords(path, image);
-        if (rc != 0)
-            return rc;
-        return writeFlash(image.data(), s->selector + (crc ? maintcodec::kCrcSelectorFlag : 0), s->address,
-                          static_cast<uint32_t>(image.size()), connectTimeoutMs, ioTimeoutMs);
-    });
+    return guarded(
+        [&] { return writeSlotImage(slot, crc, path, loadSRecords, connectTimeoutMs, ioTimeoutMs); });
 }
 
 int32_t SuWriteBinary2FlashWithNiosProgrammer(int32_t slot, int32_t go, const char *path)
@@ -454,7 +459,7 @@ int32_t SuReadSerialNumber(char *serial)
             return -1;
         char buf[10] = {};
         std::size_t n = std::fread(buf, 1, sizeof buf, f);
-        (void)n;  // a shorter file leaves zeros after its text
+        (void)n; // a shorter file leaves zeros after its text
         std::fclose(f);
         std::memcpy(serial, buf, sizeof buf);
         return 0;

@@ -7,11 +7,13 @@
 
 #include <Yarrowd.h>
 
-namespace yarrowd {
+namespace yarrowd
+{
 
 using namespace maintcodec;
 
-namespace {
+namespace
+{
 
 port::TcpClient &connection()
 {
@@ -19,7 +21,10 @@ port::TcpClient &connection()
     return c;
 }
 
-int clampTimeout(int32_t ms) { return ms < 0 ? 0 : ms; }
+int clampTimeout(int32_t ms)
+{
+    return ms < 0 ? 0 : ms;
+}
 
 int32_t fail(int32_t code)
 {
@@ -37,9 +42,12 @@ int32_t sendCode(port::NetResult r)
 int32_t receiveCode(port::NetResult r)
 {
     switch (r) {
-    case port::NetResult::Timeout: return SU_ERR_TIMEOUT;
-    case port::NetResult::Closed: return SU_ERR_CONNECTION;
-    default: return SU_ERR_RECEIVE;
+    case port::NetResult::Timeout:
+        return SU_ERR_TIMEOUT;
+    case port::NetResult::Closed:
+        return SU_ERR_CONNECTION;
+    default:
+        return SU_ERR_RECEIVE;
     }
 }
 
@@ -48,13 +56,28 @@ bool areaFits(uint32_t address, uint32_t length)
     return static_cast<uint64_t>(address) + length <= kFlashLimit;
 }
 
-bool plainSelector(int32_t s) { return s == 0 || s == 1; }
+bool plainSelector(int32_t s)
+{
+    return s == 0 || s == 1;
+}
+
+// A successful reply to `command` naming that selector and address.
+bool acknowledges(const ReplyHeader &a, uint8_t command, uint8_t selector, uint32_t address)
+{
+    return a.command == command && a.status == 1 && a.selector == selector && a.a == address;
+}
 
 } // namespace
 
-bool connectionOpen() { return connection().isOpen(); }
+bool connectionOpen()
+{
+    return connection().isOpen();
+}
 
-void closeConnection() { connection().close(); }
+void closeConnection()
+{
+    connection().close();
+}
 
 int32_t exchange(const RequestHeader &request, const uint8_t *requestData, int32_t connectTimeoutMs,
                  ReplyHeader &reply, uint8_t *replyData, std::size_t replyCapacity, int32_t ioTimeoutMs)
@@ -66,7 +89,8 @@ int32_t exchange(const RequestHeader &request, const uint8_t *requestData, int32
     const int ioMs = clampTimeout(ioTimeoutMs);
     if (!c.isOpen()) {
         const Environment &env = environment();
-        std::string address = controllerAddress(env.localAddresses ? env.localAddresses() : std::vector<std::string>{});
+        std::string address =
+            controllerAddress(env.localAddresses ? env.localAddresses() : std::vector<std::string>{});
         if (c.connect(address, env.port, connectMs) != port::NetResult::Ok)
             return fail(SU_ERR_CONNECTION);
     }
@@ -97,8 +121,8 @@ int32_t exchange(const RequestHeader &request, const uint8_t *requestData, int32
     return 0;
 }
 
-int32_t readFlash(uint8_t *buffer, int32_t selector, uint32_t address, uint32_t length, int32_t connectTimeoutMs,
-                  int32_t ioTimeoutMs)
+int32_t readFlash(uint8_t *buffer, int32_t selector, uint32_t address, uint32_t length,
+                  int32_t connectTimeoutMs, int32_t ioTimeoutMs)
 {
     if (buffer == nullptr || !plainSelector(selector) || !areaFits(address, length))
         return SU_ERR_ARGUMENT;
@@ -113,14 +137,13 @@ int32_t readFlash(uint8_t *buffer, int32_t selector, uint32_t address, uint32_t 
     int32_t rc = exchange(q, nullptr, connectTimeoutMs, a, length ? buffer : &none, length, ioTimeoutMs);
     if (rc != 0)
         return rc;
-    if (a.command != kReadFlash || a.status != 1 || a.selector != q.selector || a.a != address || a.result != 0 ||
-        a.length != length)
+    if (!acknowledges(a, kReadFlash, q.selector, address) || a.result != 0 || a.length != length)
         return SU_ERR_REPLY;
     return 0;
 }
 
-int32_t writeFlash(const uint8_t *data, int32_t selector, uint32_t address, uint32_t length, int32_t connectTimeoutMs,
-                   int32_t ioTimeoutMs)
+int32_t writeFlash(const uint8_t *data, int32_t selector, uint32_t address, uint32_t length,
+                   int32_t connectTimeoutMs, int32_t ioTimeoutMs)
 {
     const bool withCrc = selector == 16 || selector == 17;
     if (!(plainSelector(selector) || withCrc) || address % kWriteAlignment != 0 || length % 2 != 0 ||
@@ -136,14 +159,13 @@ int32_t writeFlash(const uint8_t *data, int32_t selector, uint32_t address, uint
     int32_t rc = exchange(q, data, connectTimeoutMs, a, nullptr, 0, ioTimeoutMs);
     if (rc != 0)
         return rc;
-    if (a.command != kWriteFlash || a.status != 1 || a.selector != q.selector || a.a != address || a.result != 0 ||
-        a.length != 0)
+    if (!acknowledges(a, kWriteFlash, q.selector, address) || a.result != 0 || a.length != 0)
         return SU_ERR_REPLY;
     return 0;
 }
 
-int32_t checkFlash(int32_t selector, uint32_t address, uint32_t length, uint32_t reference, int32_t connectTimeoutMs,
-                   int32_t ioTimeoutMs)
+int32_t checkFlash(int32_t selector, uint32_t address, uint32_t length, uint32_t reference,
+                   int32_t connectTimeoutMs, int32_t ioTimeoutMs)
 {
     if (!plainSelector(selector) || !areaFits(address, length))
         return SU_ERR_ARGUMENT;
@@ -159,7 +181,7 @@ int32_t checkFlash(int32_t selector, uint32_t address, uint32_t length, uint32_t
     int32_t rc = exchange(q, ref, connectTimeoutMs, a, nullptr, 0, ioTimeoutMs);
     if (rc != 0)
         return rc;
-    if (a.command != kCheckFlash || a.status != 1 || a.selector != q.selector || a.a != address)
+    if (!acknowledges(a, kCheckFlash, q.selector, address))
         return SU_ERR_REPLY;
     if (a.result != 0)
         return SU_ERR_MISMATCH_FLASH;
@@ -168,7 +190,8 @@ int32_t checkFlash(int32_t selector, uint32_t address, uint32_t length, uint32_t
     return 0;
 }
 
-namespace {
+namespace
+{
 
 int32_t plainCommand(uint8_t command, int32_t timeoutMs)
 {
@@ -178,19 +201,22 @@ int32_t plainCommand(uint8_t command, int32_t timeoutMs)
     int32_t rc = exchange(q, nullptr, timeoutMs, a, nullptr, 0, timeoutMs);
     if (rc != 0)
         return rc;
-    if (a.command != command || a.status != 1 || a.selector != 0 || a.a != 0 || a.result != 0 || a.length != 0)
+    if (!acknowledges(a, command, 0, 0) || a.result != 0 || a.length != 0)
         return SU_ERR_REPLY;
     return 0;
 }
 
 } // namespace
 
-int32_t killTasks(int32_t timeoutMs) { return plainCommand(kKillTasks, timeoutMs); }
+int32_t killTasks(int32_t timeoutMs)
+{
+    return plainCommand(kKillTasks, timeoutMs);
+}
 
 int32_t resetFpga(int32_t timeoutMs)
 {
     int32_t rc = plainCommand(kResetFpga, timeoutMs);
-    closeConnection();  // the controller restarts
+    closeConnection(); // the controller restarts
     return rc;
 }
 
@@ -207,7 +233,7 @@ int32_t switchFpga(int32_t first, int32_t second, int32_t third, int32_t timeout
     int32_t rc = exchange(q, nullptr, timeoutMs, a, nullptr, 0, timeoutMs);
     if (rc != 0)
         return rc;
-    if (a.command != kSwitchFpga || a.status != 1 || a.selector != 0 || a.a != 0)
+    if (!acknowledges(a, kSwitchFpga, 0, 0))
         return SU_ERR_REPLY;
     if (a.result != 0)
         return static_cast<int32_t>(a.result);

@@ -6,7 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-namespace yarrowd {
+namespace yarrowd
+{
 
 int writeSRecordFile(const uint8_t *image, std::size_t size, const std::string &path, uint32_t baseAddress)
 {

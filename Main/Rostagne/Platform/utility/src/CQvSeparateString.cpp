@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "TextTrim.h"
 #include "port/crt.h"
 
 struct QvListNode {
@@ -330,16 +331,7 @@ CQvSeparateString::operator const char *()
 
 namespace {
 
-std::string Trim(const std::string &s)
-{
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return s.substr(b, e - b);
-}
+using qvutility::Trim;
 
 std::string Upper(std::string s)
 {

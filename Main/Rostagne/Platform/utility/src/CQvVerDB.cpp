@@ -6,21 +6,13 @@
 
 #include "CQvSeparateString.h"
 #include "NativePath.h"
+#include "TextTrim.h"
 
 CQvVerDB CQvVerDB::m_mylnstance;
 
 namespace {
 
-std::string Trim(const std::string &s)
-{
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return s.substr(b, e - b);
-}
+using qvutility::Trim;
 
 std::string StripQuotes(const std::string &s)
 {

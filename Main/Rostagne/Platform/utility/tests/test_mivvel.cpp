@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../src/MivvelInternal.h"
 
@@ -124,6 +126,52 @@ TEST_F(MivvelTest, LongLinesAreReadInPieces)
     // The first piece holds 63 characters: the key, "=" and 52 of the digits.
     Check({1103, 0, std::string(52, '7').c_str(), -1});
     Check({1106, 0, "1.2.3.4", -1});
+}
+
+TEST_F(MivvelTest, EveryDipSwitchIdReadsItsOwnKey)
+{
+    // Each key gets its own pseudo-random switch value, so an id that reads
+    // a neighbour's key shows up.
+    std::vector<std::pair<int, std::string>> rows = {{4001, "ComDbfunc"}, {4002, "ComDummyu"}};
+    int id = 4003;
+    for (int unit = 1; unit <= 6; ++unit) {
+        ++id; // DummyUnit<unit>
+        for (int opt = 1; opt <= 10; ++opt)
+            rows.push_back({id++, "Unit" + std::to_string(unit) + "Opt" + std::to_string(opt)});
+    }
+    const int banks[][2] = {{1, 16}, {2, 16}, {3, 9}};
+    for (const auto &bank : banks)
+        for (int sw = 1; sw <= bank[1]; ++sw) {
+            char key[16];
+            std::snprintf(key, sizeof key, "Sw%d-%02d", bank[0], sw);
+            rows.push_back({id++, key});
+        }
+    EXPECT_EQ(id, 4110);
+
+    std::string file = "[Dip switch]\n";
+    unsigned seed = 12345;
+    std::vector<int> bits;
+    for (const auto &row : rows) {
+        seed = seed * 1103515245u + 12345u;
+        bits.push_back((seed >> 16) & 1);
+        file += row.second + "=" + (bits.back() ? "ON" : "OFF") + "\n";
+    }
+    for (int unit = 1; unit <= 6; ++unit)
+        file += "DummyUnit" + std::to_string(unit) + "=" + (unit % 2 ? "QV4020A OTN Unit" : "(Blank)") + "\n";
+    file += "[Serial No.]\nSerMainf=M0\n";
+    for (int slot = 1; slot <= 6; ++slot)
+        file += "SerSLOT" + std::to_string(slot) + "=S" + std::to_string(slot) + "\n";
+    Write(file);
+
+    for (size_t i = 0; i < rows.size(); ++i)
+        Check({rows[i].first, 0, bits[i] ? "ON" : "OFF", bits[i]});
+    for (int unit = 1; unit <= 6; ++unit) {
+        const bool otn = unit % 2 != 0;
+        Check({4003 + 11 * (unit - 1), 0, otn ? "QV4020A OTN Unit" : "(Blank)", otn ? 0x00040201 : 0});
+    }
+    Check({5001, 0, "M0", -1});
+    for (int slot = 1; slot <= 6; ++slot)
+        Check({5001 + slot, 0, ("S" + std::to_string(slot)).c_str(), -1});
 }
 
 TEST_F(MivvelTest, NullOutputsAreSkipped)

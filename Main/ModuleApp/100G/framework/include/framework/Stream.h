@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace framework
@@ -43,7 +44,9 @@ class TStream
     // Up to `count` bytes; returns how many were moved.
     virtual std::size_t Read(void *buffer, std::size_t count) = 0;
     virtual std::size_t Write(const void *buffer, std::size_t count) = 0;
-    // Moves the position (never before 0) and returns the new one.
+    // Moves the position (never before 0) and returns the new one; a
+    // position beyond the 64-bit range raises EStreamError "Invalid stream
+    // position".
     virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;
     virtual std::int64_t Size() const = 0;
 
@@ -61,6 +64,7 @@ class TMemoryStream : public TStream
   public:
     TMemoryStream() = default;
     explicit TMemoryStream(std::vector<std::uint8_t> bytes) : FData(std::move(bytes)) {}
+    explicit TMemoryStream(std::span<const std::uint8_t> bytes) : FData(bytes.begin(), bytes.end()) {}
 
     std::size_t Read(void *buffer, std::size_t count) override;
     std::size_t Write(const void *buffer, std::size_t count) override;

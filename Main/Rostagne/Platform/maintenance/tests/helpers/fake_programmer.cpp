@@ -19,7 +19,8 @@ int main(int argc, char **argv)
         for (int i = 1; i < argc; ++i) {
             std::ifstream in(argv[i], std::ios::binary);
             if (in)
-                log << "file " << std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                log << "file "
+                    << std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
         const char *path = std::getenv("PATH");
         log << "path " << (path ? path : "") << "\n";

@@ -1,0 +1,37 @@
+// Where the unit connections go. With an address of 169.254.1.0/24 on the
+// PC the real units are reached on the link-local plan; otherwise every
+// unit is simulated on 127.0.0.1 with local ports. The PC's addresses come
+// from a provider that tests replace.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct CmEndpoint {
+    uint8_t address[4];
+    uint16_t port;
+};
+
+using CmAddressProvider = std::function<std::vector<std::string>()>;
+
+// The PC's own IPv4 addresses (dotted).
+CmAddressProvider SystemAddressProvider();
+
+class CmAddressPlan {
+public:
+    explicit CmAddressPlan(const CmAddressProvider &provider);
+    explicit CmAddressPlan(bool linkLocalHost) : m_linkLocal(linkLocalHost) {}
+
+    bool IsLinkLocalHost() const { return m_linkLocal; }
+    // The own unit's controller (connection 1 of unit 1).
+    CmEndpoint OwnUnit() const;
+    // Unit table entry n, 1 to 16.
+    CmEndpoint Unit(int n) const;
+    // The extension connection of unit 2.
+    CmEndpoint Extension() const;
+
+private:
+    bool m_linkLocal;
+};

@@ -1,0 +1,398 @@
+#include "session/CQvCmConnection.h"
+
+#include "codec/Frame.h"
+#include "codec/ModuleRecord.h"
+
+#include "CQvLog.h"
+#include "port/msgbox.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+const char kSource[] = "Main\\Rostagne\\Platform\\Communication\\CQvCmConnection";
+
+std::string Format(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char *format, ...)
+{
+    char buf[512];
+    va_list ap;
+    va_start(ap, format);
+    int n = std::vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    if (n < 0)
+        return {};
+    return std::string(buf, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1));
+}
+
+std::string Hex(const uint8_t *bytes, std::size_t n)
+{
+    std::string out;
+    out.reserve(n * 3);
+    char b[4];
+    for (std::size_t i = 0; i < n; ++i) {
+        std::snprintf(b, sizeof b, "%02X ", bytes[i]);
+        out += b;
+    }
+    return out;
+}
+
+} // namespace
+
+CQvCmConnection::CQvCmConnection(CQvCmLinkContext &context, QVUNITINF *unit, uint32_t number,
+                                 const uint8_t address[4], uint16_t port)
+    : m_context(context), m_port(port)
+{
+    std::memcpy(m_address, address, 4);
+    m_logicInfo.dwLogicID = number;
+    m_logicInfo.hConnection = reinterpret_cast<HQVCONNECTION>(this);
+    m_logicInfo.lpUnitInfo = unit;
+    if (CQvLog *log = CQvLog::GetInstance()) {
+        const unsigned long bits = log->GetOutputType();
+        m_logDebug = (bits & CQvLog::OUTPUT_DEBUG) != 0;
+        m_logOperation = (bits & CQvLog::OUTPUT_OPERATION) != 0;
+        m_logException = (bits & CQvLog::OUTPUT_EXCEPTION) != 0;
+    }
+}
+
+CQvCmConnection::~CQvCmConnection() = default;
+
+void CQvCmConnection::LogDebug(const std::string &text)
+{
+    if (m_logDebug)
+        CQvLog::GetInstance()->DebugLog(text.c_str(), kSource, 0);
+}
+
+void CQvCmConnection::LogOperation(const std::string &text)
+{
+    if (m_logOperation)
+        CQvLog::GetInstance()->OperationLog(text.c_str(), kSource, 0);
+}
+
+std::string CQvCmConnection::AddressText(const char *format) const
+{
+    return Format(format, m_address[0], m_address[1], m_address[2], m_address[3], m_port);
+}
+
+int CQvCmConnection::Ping(uint32_t timeoutMs) { return m_ping.SendPing(m_address, timeoutMs); }
+
+int CQvCmConnection::IsPingReplied()
+{
+    const int replied = m_ping.WaitPingReply();
+    if (replied)
+        LogDebug(AddressText("Ping Reply : %d.%d.%d.%d"));
+    return replied;
+}
+
+int CQvCmConnection::Open()
+{
+    if (!m_socket.Create())
+        return cmframe::kNoSocket;
+    return m_socket.StartConnect(m_address, m_port);
+}
+
+int CQvCmConnection::WaitConnect(uint32_t timeoutMs)
+{
+    if (!m_socket.WaitConnect(timeoutMs))
+        return 0;
+    {
+        port::CriticalSectionGuard g(m_keepAliveLock);
+        m_keepAliveEnabled = 1;
+    }
+    LogDebug(AddressText("Socket Connected  : %d.%d.%d.%d(%d)"));
+    return 1;
+}
+
+void CQvCmConnection::Disconnect(int /*bMainOnly*/)
+{
+    m_keepAliveEnabled.store(0);
+    m_socket.CloseSocket();
+    m_socket.Close();
+    std::this_thread::yield();
+}
+
+int CQvCmConnection::Accept()
+{
+    if (ReadModuleInfo() != cmframe::kOk)
+        return 0;
+    LogDebug(AddressText("QINITIAL Accept : %d.%d.%d.%d(%d)"));
+    if (m_modules.empty())
+        return 0;
+    ClearKeepAliveCount();
+    return 1;
+}
+
+void CQvCmConnection::ReportLoss()
+{
+    if (m_context.reportLoss)
+        m_context.reportLoss(m_logicInfo.lpUnitInfo, this);
+}
+
+void CQvCmConnection::ErrorDisconnect(const char *caption)
+{
+    Disconnect(0);
+    port::messageBox(nullptr, "Connection Disconnect.", caption, MB_OK);
+    ReportLoss();
+}
+
+int CQvCmConnection::Send(const void *buffer, std::size_t length, uint32_t timeoutMs, std::size_t &sent)
+{
+    sent = 0;
+    if (!m_socket.IsOpen())
+        return cmframe::kNotConnected;
+    const int r = m_socket.SendAll(buffer, length, timeoutMs, sent);
+    if (r != cmframe::kOk) {
+        if (m_logDebug)
+            LogOperation(AddressText("Connection Disconnect. [ %d.%d.%d.%d:%d ]"));
+        Disconnect(0);
+        ReportLoss();
+    }
+    return r;
+}
+
+int CQvCmConnection::Receive(void *buffer, std::size_t length, uint32_t timeoutMs, std::size_t &received)
+{
+    const int r = m_socket.ReceiveAll(buffer, length, timeoutMs, received);
+    if (r == cmframe::kClosed) {
+        if (m_logDebug)
+            LogOperation(AddressText("Connection Disconnect. [ %d.%d.%d.%d:%d ]"));
+        Disconnect(0);
+        ReportLoss();
+    }
+    return r;
+}
+
+int CQvCmConnection::Exchange(const uint8_t *request, std::size_t requestLength, uint8_t *response,
+                              std::size_t responseLength, int keepAliveMode, int longTimeout)
+{
+    if (keepAliveMode) {
+        m_keepAliveLock.enter();
+        if (!m_keepAliveEnabled) {
+            LogDebug(AddressText("KeepAlive is canceled. [ip:%d.%d.%d.%d][p:%d]"));
+            m_keepAliveLock.leave();
+            return cmframe::kOk;
+        }
+    }
+    port::CriticalSectionGuard exchange(m_exchangeLock);
+    if (keepAliveMode)
+        m_keepAliveLock.leave();
+
+    const CQvEndian &e = m_context.endian;
+    if (m_logDebug) {
+        QVPACKETHEADER h{};
+        cmframe::ReadRequestHeader({request, requestLength}, e, h);
+        LogDebug(Format("\nSend ::::: PaketType[%04X] BodySize[%08X] Command[%08X]", h.wPacketType, h.dwBodySize,
+                        h.dwCommand) +
+                 AddressText(" [ip:%d.%d.%d.%d][p:%d]\n") + "Dump ::::: " + Hex(request, requestLength));
+    }
+    std::size_t sent = 0;
+    int r = Send(request, requestLength, m_context.sendTimeoutMs, sent);
+    if (r != cmframe::kOk)
+        return r;
+    if (sent < requestLength)
+        return cmframe::kShortSend;
+
+    std::size_t received = 0;
+    r = Receive(response, responseLength,
+                longTimeout ? m_context.longReceiveTimeoutMs : m_context.receiveTimeoutMs, received);
+    const std::string dump = m_logDebug ? "Dump ::::: " + Hex(response, received) : std::string();
+    if (r != cmframe::kOk) {
+        LogDebug((r == cmframe::kTimeout ? "\nReceive :: Timeout...\n" : "\nReceive :: Error...\n") + dump);
+        const bool disabledMeanwhile = keepAliveMode && m_keepAliveEnabled.load() == 0;
+        if (m_context.onErrorDisconnect.load() && !disabledMeanwhile)
+            ErrorDisconnect(r == cmframe::kTimeout ? "Timeout Error" : "Socket Error");
+        return r;
+    }
+    if (received < responseLength)
+        return cmframe::kShortReceive;
+    QVRESPONSEHEADER h{};
+    cmframe::ReadResponseHeader({response, responseLength}, e, h);
+    LogDebug(Format("\nReceive :: PaketType[%04X] BodySize[%08X] Command[%08X] Result[%08X]\n", h.wPacketType,
+                    h.dwBodySize, h.dwCommand, static_cast<uint32_t>(h.lResult)) +
+             dump);
+    ClearKeepAliveCount();
+    return cmframe::ResultToError(h.lResult);
+}
+
+void CQvCmConnection::DrainSurplus(const char *name)
+{
+    port::CriticalSectionGuard exchange(m_exchangeLock);
+    std::vector<uint8_t> surplus;
+    for (;;) {
+        uint8_t b;
+        std::size_t got = 0;
+        if (m_socket.ReceiveAll(&b, 1, 1, got) != cmframe::kOk)
+            break;
+        surplus.push_back(b);
+    }
+    if (surplus.empty())
+        return;
+    const std::string n(name);
+    LogDebug(Format((n + " over flow : Data[%d byte] = ").c_str(), static_cast<int>(surplus.size())) +
+             Hex(surplus.data(), surplus.size()));
+    if (m_context.onErrorDisconnect.load())
+        ErrorDisconnect((n + " over flow").c_str());
+}
+
+int CQvCmConnection::CreatePingEvent() { return m_ping.CreateReplyEvent() ? 0 : cmframe::kPingEventExists; }
+
+void CQvCmConnection::CloseAll()
+{
+    m_socket.Close();
+    m_ping.CloseReplyEvent();
+}
+
+int CQvCmConnection::ForceKeepAlive()
+{
+    m_forcedKeepAlive = 1;
+    const int r = KeepAlive();
+    m_forcedKeepAlive = 0;
+    return r;
+}
+
+void CQvCmConnection::ClearKeepAliveCount() { m_keepAliveCount.store(0); }
+
+int CQvCmConnection::GetKeepAliveCount() { return m_keepAliveCount.load(); }
+
+int CQvCmConnection::IsKeepAliveEnabled() { return m_keepAliveEnabled.load(); }
+
+void CQvCmConnection::ListModuleInfo(std::vector<QVMODULEINFO *> &list)
+{
+    list.clear();
+    for (auto &m : m_modules)
+        list.push_back(m.get());
+}
+
+int CQvCmConnection::KeepAlive()
+{
+    {
+        port::CriticalSectionGuard g(m_keepAliveLock);
+        if (!m_forcedKeepAlive) {
+            if (++m_keepAliveCount < 5)
+                return cmframe::kOk;
+            m_keepAliveCount = 0;
+        }
+        if (!m_keepAliveEnabled || !m_socket.IsOpen())
+            return cmframe::kOk;
+    }
+    uint32_t seconds = 10;
+    const QVUNITINF *unit = m_logicInfo.lpUnitInfo;
+    if (unit != nullptr && unit->lpModuleInfo != nullptr &&
+        std::strncmp(unit->lpModuleInfo->szModuleName, "Orvelin", sizeof unit->lpModuleInfo->szModuleName) == 0)
+        seconds = 300;
+    if (m_context.createFlags & 1u)
+        seconds = 900;
+    uint8_t request[14];
+    uint8_t response[14];
+    cmframe::MakeRequestHeader(request, XCMD_KEEPALIVE, sizeof request, m_context.endian);
+    CmByteWriter(request, m_context.endian).Seek(10).U32(seconds);
+    cmframe::MakeResponseHeader(response, XCMD_KEEPALIVE, sizeof response, m_context.endian);
+    return Exchange(request, sizeof request, response, sizeof response, 1, 0);
+}
+
+// ---- module information ----------------------------------------------------
+
+void CQvCmConnection::FillEncoderEntry(QVMODULEINFO &record)
+{
+    std::memmove(&record.aOptionInfo[1], &record.aOptionInfo[0], 9 * sizeof(QVOPTIONINFO));
+    QVOPTIONINFO &entry = record.aOptionInfo[0];
+    std::memset(&entry, 0, sizeof entry);
+    entry.nOptionNumber = 99;
+    CQvCmEncoderReader *encoder = m_context.encoder;
+    bool ok = encoder != nullptr && encoder->Connect();
+    if (ok) {
+        ok = encoder->Read(0x3FF0, entry.aHardwareVersion);
+        const uint32_t addresses[3] = {0x3FD0, 0x3FE0, 0x3FC0};
+        for (int i = 0; ok && i < 3; ++i) {
+            entry.aFPGAInfo[i].nFPGANumber = static_cast<uint16_t>(i);
+            ok = encoder->Read(addresses[i], entry.aFPGAInfo[i].aFPGAVersion);
+        }
+    }
+    if (!ok)
+        LogOperation("Rotary Encoder USB Connection failed.");
+    if (encoder != nullptr)
+        encoder->Disconnect();
+}
+
+void CQvCmConnection::DumpModuleRecord(std::size_t index, const QVMODULEINFO &m)
+{
+    if (!m_logOperation)
+        return;
+    auto fpgaBlock = [](const char *heading, const QVFPGAINFO *f, int n) {
+        std::string s = heading;
+        for (int i = 0; i < n; ++i)
+            s += Format("[%02d]    ", i);
+        s += "\nfpga_num       : ";
+        for (int i = 0; i < n; ++i)
+            s += Format("%-8u", f[i].nFPGANumber);
+        s += "\nfpga_ver       : ";
+        for (int i = 0; i < n; ++i)
+            s += Format("%02X%02X%02X  ", f[i].aFPGAVersion[0], f[i].aFPGAVersion[1], f[i].aFPGAVersion[2]);
+        s += "\ncustomize_onoff: ";
+        for (int i = 0; i < n; ++i)
+            s += Format("%-8d", f[i].lCustomizeHistory);
+        return s + "\n";
+    };
+    std::string s = Format("\n++++++ Module[%02d] ++++++\n", static_cast<int>(index));
+    s += Format("Slot_num       : %d\nChannel_num    : %d\nNum_of_Channel : %d\n", m.lSlotNumber, m.lChannelNumber,
+                m.lChannelCount);
+    s += std::string("Module_name    : ") + m.szModuleName + "\n";
+    s += std::string("Serial_num     : ") + m.szSerialNumber + "\n";
+    s += Format("hard_ver       : %02X%02X%02X\n", m.aHardwareVersion[0], m.aHardwareVersion[1],
+                m.aHardwareVersion[2]);
+    s += fpgaBlock("<fpga_info>      ", m.aFPGAInfo, 7);
+    s += fpgaBlock("<pld_info>       ", m.aPLDInfo, 1);
+    for (int i = 0; i < 10; ++i) {
+        const QVOPTIONINFO &o = m.aOptionInfo[i];
+        s += Format("<opt_info[%d]>\nopt_num        : %u\nhard_ver       : %02X%02X%02X\n", i, o.nOptionNumber,
+                    o.aHardwareVersion[0], o.aHardwareVersion[1], o.aHardwareVersion[2]);
+        s += fpgaBlock("<opt_fpga_info>  ", o.aFPGAInfo, 4);
+    }
+    s += Format("dipsw          : 1[%04X] 2[%04X] 3[%04X]\n", m.aDipSW[0], m.aDipSW[1], m.aDipSW[2]);
+    s += Format("boot_ver       : %02X%02X%02X\n", m.aBootVersion[0], m.aBootVersion[1], m.aBootVersion[2]);
+    s += Format("app_ver        : %02X%02X%02X\n", m.aApplicationVersion[0], m.aApplicationVersion[1],
+                m.aApplicationVersion[2]);
+    s += Format("mac_adr        : %02X%02X%02X%02X%02X%02X\n", m.aMacAddress[0], m.aMacAddress[1], m.aMacAddress[2],
+                m.aMacAddress[3], m.aMacAddress[4], m.aMacAddress[5]);
+    s += Format("ip_adr         : %08X", m.ulIPAddress);
+    LogOperation(s);
+}
+
+int CQvCmConnection::ReadModuleInfo()
+{
+    port::CriticalSectionGuard exchange(m_exchangeLock);
+    const CQvEndian &e = m_context.endian;
+    uint8_t request[10];
+    uint8_t response[18];
+    cmframe::MakeRequestHeader(request, XCMD_MODULEINFO, sizeof request, e);
+    cmframe::MakeResponseHeader(response, XCMD_MODULEINFO, sizeof response, e);
+    int r = Exchange(request, sizeof request, response, sizeof response, 0, 0);
+    if (r != cmframe::kOk)
+        return r;
+    const uint32_t count = CmByteReader(response, e).Seek(14).U32();
+    m_modules.clear();
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t raw[cmrecord::kModuleRecordSize];
+        std::size_t got = 0;
+        r = Receive(raw, sizeof raw, m_context.receiveTimeoutMs, got);
+        if (r != cmframe::kOk)
+            return r;
+        if (got < sizeof raw)
+            return cmframe::kShortReceive;
+        auto record = std::make_unique<QVMODULEINFO>();
+        cmrecord::ReadModuleRecord(raw, e, *record);
+        DumpModuleRecord(i, *record);
+        if (record->lSlotNumber == 70)
+            FillEncoderEntry(*record);
+        m_modules.push_back(std::move(record));
+    }
+    ClearKeepAliveCount();
+    uint8_t discard[128];
+    std::size_t got = 0;
+    m_socket.ReceiveSome(discard, sizeof discard, 0, got);
+    return cmframe::kOk;
+}

@@ -1,0 +1,257 @@
+// Large data over the main port: command 0x0501 in chunks of at most 1024
+// bytes, with progress reports, cancel between chunks and the unit's status.
+#include "session/CQvCmConnection.h"
+#include "session/CQvCmTransferThread.h"
+
+#include "codec/Frame.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kChunk = 1024;
+constexpr uint16_t kPhaseWriteStart = 1;
+constexpr uint16_t kPhaseWriteChunk = 2;
+constexpr uint16_t kPhaseReadStart = 4;
+constexpr uint16_t kPhaseReadChunk = 5;
+
+uint32_t TotalBytes(const QVLARGEDATAREQUEST &r)
+{
+    const bool bits = (r.dwDirection == 1 && r.dwKind == 5) || (r.dwDirection == 0 && r.dwKind == 1);
+    if (!bits)
+        return r.dwSize;
+    return r.dwSize / 8 + (r.dwSize % 8 != 0 ? 1 : 0);
+}
+
+// Model names compare without case, within the record's 11 bytes.
+bool SameModel(const char *name, const char *model)
+{
+    for (std::size_t i = 0; i < 11; ++i) {
+        const char a = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+        const char b = static_cast<char>(std::tolower(static_cast<unsigned char>(model[i])));
+        if (a != b)
+            return false;
+        if (a == '\0')
+            return true;
+    }
+    return true;
+}
+
+bool Cancelled(port::Event &cancel) { return cancel.wait(0) == port::WaitResult::Signalled; }
+
+} // namespace
+
+void CQvCmConnection::ReportTransfer(QVLARGEDATAREQUEST *request, int result, uint32_t total, uint32_t done,
+                                     CQvCmTransferThread *worker)
+{
+    if (request->lpCallback != nullptr && (worker == nullptr || !worker->IsMuted(request)))
+        request->lpCallback(request, result, total, done, request, request->dwUserValue);
+    if (worker != nullptr)
+        worker->Finished(request);
+}
+
+bool CQvCmConnection::UseLongTimeout(const QVLARGEDATAREQUEST &request) const
+{
+    if (request.dwKind == 5)
+        return false;
+    const QVMODULEINFO *own = m_logicInfo.lpModuleInfo;
+    if (own != nullptr)
+        return (own->lSlotNumber == 70 || own->lSlotNumber == 71) && request.dwModuleNumber >= 1 &&
+               request.dwModuleNumber <= 16;
+    if (request.dwDataType != 0x0901 && request.dwDataType != 0x0902)
+        return false;
+    const int slots = std::clamp(m_logicInfo.nSlotCount, 0, 16);
+    for (int i = 0; i < slots; ++i) {
+        const QVSLOTINFO *slot = m_logicInfo.aSlotInfo[i];
+        if (slot == nullptr || slot->dwSlotID != request.dwModuleNumber || slot->lpModuleInfo == nullptr)
+            continue;
+        for (const char *model : kLongTimeoutModels)
+            if (SameModel(slot->lpModuleInfo->szModuleName, model))
+                return true;
+    }
+    return false;
+}
+
+void CQvCmConnection::LargeDataWrite(QVLARGEDATAREQUEST *request, CQvCmTransferThread *worker, port::Event &cancel)
+{
+    const CQvEndian &e = m_context.endian;
+    const uint32_t total = TotalBytes(*request);
+    const uint16_t module = static_cast<uint16_t>(request->dwModuleNumber);
+    const uint16_t channel = static_cast<uint16_t>(request->dwChannelNumber);
+
+    uint8_t start[24];
+    uint8_t reply[22];
+    cmframe::MakeRequestHeader(start, XCMD_LARGEDATA, sizeof start, e);
+    CmByteWriter(start, e)
+        .Seek(10)
+        .U16(module)
+        .U16(channel)
+        .U16(kPhaseWriteStart)
+        .U16(static_cast<uint16_t>(request->dwKind))
+        .U32(request->dwSize)
+        .U16(static_cast<uint16_t>(request->dwDataType));
+    cmframe::MakeResponseHeader(reply, XCMD_LARGEDATA, sizeof reply, e);
+
+    // No keep-alive while the unit prepares the transfer.
+    {
+        port::CriticalSectionGuard g(m_keepAliveLock);
+        m_keepAliveEnabled = 0;
+    }
+    int r = Exchange(start, sizeof start, reply, sizeof reply, 0, 0);
+    {
+        port::CriticalSectionGuard g(m_keepAliveLock);
+        if (m_socket.IsOpen())
+            m_keepAliveEnabled = 1;
+    }
+    if (r != cmframe::kOk) {
+        ReportTransfer(request, r, total, 0, worker);
+        return;
+    }
+    if (CmByteReader(reply, e).Seek(20).U16() != 0) {
+        ReportTransfer(request, cmframe::kUnitResultMinus1, total, 0, worker);
+        return;
+    }
+
+    const auto *data = static_cast<const uint8_t *>(request->lpData);
+    std::vector<uint8_t> chunk(25 + kChunk);
+    uint32_t done = 0;
+    uint32_t sequence = 0;
+    while (done < total) {
+        std::this_thread::yield();
+        ++sequence;
+        uint8_t flag;
+        uint32_t length;
+        if (Cancelled(cancel)) {
+            flag = 2;
+            length = 0;
+        } else if (done + kChunk < total) {
+            flag = 1;
+            length = kChunk;
+        } else {
+            flag = 0;
+            length = total - done;
+        }
+        const std::size_t frameLength = 25 + length;
+        cmframe::MakeRequestHeader(chunk, XCMD_LARGEDATA, frameLength, e);
+        CmByteWriter w(std::span<uint8_t>(chunk.data(), frameLength), e);
+        w.Seek(10).U16(module).U16(channel).U16(kPhaseWriteChunk).U32(sequence).U8(flag).U32(length);
+        if (length > 0)
+            w.Raw(data + done, length);
+        cmframe::MakeResponseHeader(reply, XCMD_LARGEDATA, sizeof reply, e);
+        const bool longWait = flag == 0 && UseLongTimeout(*request);
+        r = Exchange(chunk.data(), frameLength, reply, sizeof reply, 0, longWait ? 1 : 0);
+        if (r != cmframe::kOk) {
+            ReportTransfer(request, r, total, done, worker);
+            return;
+        }
+        if (CmByteReader(reply, e).Seek(20).U16() != 0) {
+            ReportTransfer(request, cmframe::kUnitResultMinus1, total, done, worker);
+            return;
+        }
+        if (flag == 2) {
+            ReportTransfer(request, cmframe::kCancelled, total, done, worker);
+            return;
+        }
+        done += length;
+        if (worker == nullptr || !worker->IsMuted(request))
+            ReportTransfer(request, cmframe::kProgress, total, done, nullptr);
+    }
+    ReportTransfer(request, cmframe::kOk, total, done, worker);
+}
+
+void CQvCmConnection::LargeDataRead(QVLARGEDATAREQUEST *request, CQvCmTransferThread *worker, port::Event &cancel)
+{
+    const CQvEndian &e = m_context.endian;
+    const uint32_t total = TotalBytes(*request);
+    const uint16_t module = static_cast<uint16_t>(request->dwModuleNumber);
+    const uint16_t channel = static_cast<uint16_t>(request->dwChannelNumber);
+
+    uint8_t start[32];
+    uint8_t startReply[14];
+    cmframe::MakeRequestHeader(start, XCMD_LARGEDATA, sizeof start, e);
+    CmByteWriter(start, e)
+        .Seek(10)
+        .U16(module)
+        .U16(channel)
+        .U16(kPhaseReadStart)
+        .U16(static_cast<uint16_t>(request->dwKind))
+        .U32(request->dwSize)
+        .U16(static_cast<uint16_t>(request->dwDataType))
+        .U64(static_cast<uint64_t>(request->dwParam2) << 32 | request->dwParam1);
+    cmframe::MakeResponseHeader(startReply, XCMD_LARGEDATA, sizeof startReply, e);
+    int r = Exchange(start, sizeof start, startReply, sizeof startReply, 0, 0);
+    if (r != cmframe::kOk) {
+        ReportTransfer(request, r, total, 0, worker);
+        return;
+    }
+
+    auto *data = static_cast<uint8_t *>(request->lpData);
+    uint8_t ask[18];
+    uint8_t reply[29];
+    uint32_t done = 0;
+    while (done < total) {
+        const bool cancelling = Cancelled(cancel);
+        cmframe::MakeRequestHeader(ask, XCMD_LARGEDATA, sizeof ask, e);
+        CmByteWriter(ask, e).Seek(10).U16(module).U16(channel).U16(kPhaseReadChunk).U16(cancelling ? 2 : 1);
+        if (cancelling) {
+            uint8_t cancelReply[14];
+            cmframe::MakeResponseHeader(cancelReply, XCMD_LARGEDATA, sizeof cancelReply, e);
+            r = Exchange(ask, sizeof ask, cancelReply, sizeof cancelReply, 0, 0);
+            ClearKeepAliveCount();
+            ReportTransfer(request, r != cmframe::kOk ? r : cmframe::kCancelled, total, done, worker);
+            return;
+        }
+        uint32_t announced = 0;
+        uint8_t more = 0;
+        std::size_t got = 0;
+        {
+            // The chunk request and its data belong together: no other frame in between.
+            port::CriticalSectionGuard exchange(m_exchangeLock);
+            cmframe::MakeResponseHeader(reply, XCMD_LARGEDATA, sizeof reply, e);
+            r = Exchange(ask, sizeof ask, reply, sizeof reply, 0, 0);
+            if (r != cmframe::kOk) {
+                ReportTransfer(request, r, total, done, worker);
+                return;
+            }
+            CmByteReader rd(reply, e);
+            more = rd.Seek(24).U8();
+            announced = rd.U32();
+            const uint32_t n = std::min(announced, total - done);
+            if (n > 0) {
+                r = Receive(data + done, n, m_context.receiveTimeoutMs, got);
+                if (r != cmframe::kOk) {
+                    ReportTransfer(request, r, total, done, worker);
+                    return;
+                }
+                if (DebugOn()) {
+                    std::string text = "DATARW(128byte) : ";
+                    char b[4];
+                    for (std::size_t i = 0; i < std::min<std::size_t>(got, 128); ++i) {
+                        std::snprintf(b, sizeof b, "%02X ", data[done + i]);
+                        text += b;
+                    }
+                    LogDebug(text);
+                }
+            }
+        }
+        ClearKeepAliveCount();
+        if (announced != got) {
+            ReportTransfer(request, cmframe::kShortReceive, total, done, worker);
+            return;
+        }
+        done += announced;
+        if (more == 0) {
+            // The last chunk is in the buffer and counted in the final report.
+            ReportTransfer(request, cmframe::kOk, total, done, worker);
+            return;
+        }
+        if (worker == nullptr || !worker->IsMuted(request))
+            ReportTransfer(request, cmframe::kProgress, total, done, nullptr);
+    }
+    ReportTransfer(request, cmframe::kOk, total, done, worker);
+}

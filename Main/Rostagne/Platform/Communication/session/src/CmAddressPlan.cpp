@@ -1,0 +1,38 @@
+#include "session/CmAddressPlan.h"
+
+#include "port/tcp_client.h"
+
+CmAddressProvider SystemAddressProvider()
+{
+    return [] { return port::localIpv4Addresses(); };
+}
+
+CmAddressPlan::CmAddressPlan(const CmAddressProvider &provider) : m_linkLocal(false)
+{
+    if (!provider)
+        return;
+    for (const std::string &a : provider())
+        if (a.rfind("169.254.1.", 0) == 0)
+            m_linkLocal = true;
+}
+
+CmEndpoint CmAddressPlan::OwnUnit() const
+{
+    if (m_linkLocal)
+        return {{169, 254, 1, 2}, 63802};
+    return {{127, 0, 0, 1}, 60030};
+}
+
+CmEndpoint CmAddressPlan::Unit(int n) const
+{
+    if (m_linkLocal)
+        return {{169, 254, 0, static_cast<uint8_t>(n)}, 63802};
+    return {{127, 0, 0, 1}, static_cast<uint16_t>(60029 + n)};
+}
+
+CmEndpoint CmAddressPlan::Extension() const
+{
+    if (m_linkLocal)
+        return {{192, 168, 1, 70}, 63802};
+    return {{127, 0, 0, 1}, 60070};
+}

@@ -1,0 +1,282 @@
+#include "CQvEvEventMng.h"
+
+#include "port/message.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+// What the receivers saw: (user value, event id) in call order; thread-safe.
+struct Seen {
+    std::mutex lock;
+    std::vector<std::pair<intptr_t, DWORD>> calls;
+    void Add(void *user, DWORD id)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        calls.emplace_back(reinterpret_cast<intptr_t>(user), id);
+    }
+    std::vector<std::pair<intptr_t, DWORD>> Get()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return calls;
+    }
+};
+
+Seen *g_seen = nullptr;
+CQvEvEventMng *g_mng = nullptr;
+
+void *User(intptr_t v)
+{
+    return reinterpret_cast<void *>(v);
+}
+
+int Record(void *user, DWORD id, void *)
+{
+    g_seen->Add(user, id);
+    return 0;
+}
+
+int RecordOther(void *user, DWORD id, void *)
+{
+    g_seen->Add(reinterpret_cast<void *>(reinterpret_cast<intptr_t>(user) + 1000), id);
+    return 0;
+}
+
+int RemoveSelf(void *user, DWORD id, void *)
+{
+    g_seen->Add(user, id);
+    g_mng->RemoveEventReceiver(&RemoveSelf, user);
+    g_mng->AddEventReceiver(&Record, User(77)); // applies to later events
+    return 0;
+}
+
+class Events : public ::testing::Test
+{
+  protected:
+    Events()
+    {
+        g_seen = &seen;
+        g_mng = &mng;
+    }
+    ~Events() override
+    {
+        g_seen = nullptr;
+        g_mng = nullptr;
+    }
+    Seen seen;
+    CQvEvEventMng mng;
+};
+
+using Calls = std::vector<std::pair<intptr_t, DWORD>>;
+
+TEST_F(Events, ReceiversAreIdentifiedByCallbackAndUserValue)
+{
+    mng.AddEventReceiver(&Record, User(1));
+    mng.AddEventReceiver(&Record, User(1)); // ignored
+    mng.AddEventReceiver(&Record, User(2));
+    mng.AddEventReceiver(&RecordOther, User(1));
+    EXPECT_EQ(mng.GetReceiverCount(), 3u);
+    EXPECT_EQ(mng.SendEvent(10012, nullptr), 1);
+    EXPECT_EQ(seen.Get(), (Calls{{1, 10012}, {2, 10012}, {1001, 10012}}));
+    mng.RemoveEventReceiver(&Record, User(1));
+    mng.RemoveEventReceiver(&Record, User(1)); // absent: no error
+    EXPECT_EQ(mng.GetReceiverCount(), 2u);
+    mng.RemoveEventReceiver(&Record, User(2));
+    mng.RemoveEventReceiver(&RecordOther, User(1));
+    mng.SendEvent(10013, nullptr); // lost: nobody listens
+    EXPECT_EQ(seen.Get().size(), 3u);
+}
+
+TEST_F(Events, SelfRemovalDuringDeliveryTakesEffectFromTheNextEvent)
+{
+    mng.AddEventReceiver(&RemoveSelf, User(5));
+    mng.AddEventReceiver(&Record, User(6));
+    mng.SendEvent(10009, nullptr);
+    mng.SendEvent(10008, nullptr);
+    EXPECT_EQ(seen.Get(), (Calls{{5, 10009}, {6, 10009}, {6, 10008}, {77, 10008}}));
+}
+
+// A receiver that blocks inside its callback until released.
+struct Gate {
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released{release.get_future().share()};
+    std::atomic<bool> done{false};
+};
+
+int Blocking(void *user, DWORD, void *)
+{
+    auto *gate = static_cast<Gate *>(user);
+    gate->entered.set_value();
+    gate->released.wait();
+    gate->done = true;
+    return 0;
+}
+
+TEST_F(Events, RemovalFromAnotherThreadWaitsForTheRunningDelivery)
+{
+    Gate gate;
+    mng.AddEventReceiver(&Blocking, &gate);
+    std::thread sender([&] { mng.SendEvent(10016, nullptr); });
+    gate.entered.get_future().wait();
+
+    std::atomic<bool> removed{false};
+    bool callbackDoneWhenRemoved = false;
+    std::thread remover([&] {
+        mng.RemoveEventReceiver(&Blocking, &gate);
+        callbackDoneWhenRemoved = gate.done;
+        removed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(removed); // still waiting for the delivery
+    // Adding meanwhile does not wait.
+    mng.AddEventReceiver(&Record, User(3));
+    gate.release.set_value();
+    remover.join();
+    sender.join();
+    EXPECT_TRUE(callbackDoneWhenRemoved);
+    EXPECT_EQ(mng.GetReceiverCount(), 1u);
+}
+
+// Blocks in the gate of the event id (0 or 1).
+int BlockingById(void *user, DWORD id, void *)
+{
+    Blocking(&static_cast<Gate *>(user)[id], id, nullptr);
+    return 0;
+}
+
+TEST_F(Events, OverlappingDeliveriesMayEndInAnyOrder)
+{
+    Gate gates[2];
+    mng.AddEventReceiver(&BlockingById, gates);
+    std::thread a([&] { mng.SendEvent(0, nullptr); });
+    gates[0].entered.get_future().wait();
+    std::thread b([&] { mng.SendEvent(1, nullptr); });
+    gates[1].entered.get_future().wait();
+
+    // The later delivery ends first; the removal still waits for the earlier one.
+    gates[1].release.set_value();
+    b.join();
+    std::atomic<bool> removed{false};
+    std::thread remover([&] {
+        mng.RemoveEventReceiver(&BlockingById, gates);
+        removed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(removed);
+    gates[0].release.set_value();
+    a.join();
+    remover.join();
+    EXPECT_TRUE(removed);
+    // Nothing is left locked.
+    mng.AddEventReceiver(&Record, User(1));
+    mng.RemoveEventReceiver(&Record, User(1));
+    EXPECT_EQ(mng.GetReceiverCount(), 0u);
+}
+
+int RemoveRecordNineOnOne(void *, DWORD id, void *)
+{
+    if (id == 1)
+        g_mng->RemoveEventReceiver(&Record, User(9));
+    return 0;
+}
+
+TEST_F(Events, CallbackRemovesWithoutWaitingForOtherThreadsDeliveries)
+{
+    Gate gates[2];
+    gates[1].release.set_value(); // event 1 passes the blocking receiver
+    mng.AddEventReceiver(&BlockingById, gates);
+    mng.AddEventReceiver(&RemoveRecordNineOnOne, nullptr);
+    mng.AddEventReceiver(&Record, User(9));
+    std::thread other([&] { mng.SendEvent(0, nullptr); });
+    gates[0].entered.get_future().wait();
+
+    auto inside = std::async(std::launch::async, [&] { mng.SendEvent(1, nullptr); });
+    const bool returned = inside.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    gates[0].release.set_value();
+    other.join();
+    inside.wait();
+    EXPECT_TRUE(returned) << "a removal inside a callback waited for another thread's delivery";
+    // Both deliveries still called the receiver from their snapshots.
+    EXPECT_EQ(seen.Get(), (Calls{{9, 1}, {9, 0}}));
+    EXPECT_EQ(mng.GetReceiverCount(), 2u);
+}
+
+int KeepMe(void *user, DWORD id, void *parameter)
+{
+    g_seen->Add(user, id);
+    if (id == QVEVENT_DISCONNECT)
+        *static_cast<int32_t *>(parameter) = 0;
+    return 0;
+}
+
+std::vector<int> g_busy;
+int Busy(void *user, int parameter)
+{
+    g_busy.push_back(static_cast<int>(reinterpret_cast<intptr_t>(user)) * 100 + parameter);
+    return 0;
+}
+
+TEST_F(Events, DisconnectKeepsOnlyReceiversThatClearTheFlag)
+{
+    mng.AddEventReceiver(&KeepMe, User(1));
+    mng.AddEventReceiver(&Record, User(2));
+    mng.AddEventReceiver(&RemoveSelf, User(3)); // removes itself while asked
+    g_busy.clear();
+    mng.AddBusyIntervalEventReceiver(&Busy, User(1));
+    mng.AddBusyIntervalEventReceiver(&Busy, User(1));
+    mng.AddBusyIntervalEventReceiver(&Busy, User(2));
+    mng.SendBusyIntervalEvent(7);
+    EXPECT_EQ(g_busy, (std::vector<int>{107, 207}));
+
+    EXPECT_EQ(mng.OnDisconnect(), 0);
+    // Asked from the last to the first.
+    EXPECT_EQ(seen.Get(), (Calls{{3, QVEVENT_DISCONNECT}, {2, QVEVENT_DISCONNECT}, {1, QVEVENT_DISCONNECT}}));
+    EXPECT_EQ(mng.GetBusyIntervalReceiverCount(), 0u);
+    // The one that cleared the flag and the one added during the question stay.
+    EXPECT_EQ(mng.GetReceiverCount(), 2u);
+    EXPECT_EQ(mng.OnConnect(nullptr), 0);
+    EXPECT_EQ(mng.GetReceiverCount(), 2u);
+    mng.OnDisconnect();
+}
+
+std::vector<int32_t> g_ticks;
+int Tick(void *, DWORD id, void *parameter)
+{
+    if (id == QVEVENT_TICK)
+        g_ticks.push_back(*static_cast<int32_t *>(parameter));
+    return 0;
+}
+
+TEST_F(Events, TickEveryFifthTimerTickWhileConnected)
+{
+    port::UseTestClock(true);
+    g_ticks.clear();
+    mng.AddEventReceiver(&Tick, nullptr);
+    mng.OnConnect(nullptr);
+    for (int i = 0; i < 12; ++i) {
+        port::AdvanceTestClock(CQvEvEventMng::kTimerMs);
+        port::PumpPending();
+    }
+    EXPECT_EQ(g_ticks, (std::vector<int32_t>{1, 1}));
+    mng.AddEventReceiver(&KeepMe, User(1));
+    mng.OnDisconnect();
+    for (int i = 0; i < 10; ++i) {
+        port::AdvanceTestClock(CQvEvEventMng::kTimerMs);
+        port::PumpPending();
+    }
+    EXPECT_EQ(g_ticks.size(), 2u);
+    port::UseTestClock(false);
+}
+
+} // namespace

@@ -1,0 +1,29 @@
+// Stand-in of the Launcher for tests: writes its arguments, one line, to the
+// file named by ORVELIN_FAKE_LAUNCHER_LOG, waits ORVELIN_FAKE_LAUNCHER_DELAY_MS
+// milliseconds and ends with the exit code ORVELIN_FAKE_LAUNCHER_EXIT
+// (default 0).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+int main(int argc, char **argv)
+{
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            line += ' ';
+        line += argv[i];
+    }
+    if (const char *log = std::getenv("ORVELIN_FAKE_LAUNCHER_LOG")) {
+        if (std::FILE *f = std::fopen(log, "a")) {
+            std::fprintf(f, "%s\n", line.c_str());
+            std::fclose(f);
+        }
+    }
+    if (const char *delay = std::getenv("ORVELIN_FAKE_LAUNCHER_DELAY_MS"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(delay)));
+    const char *code = std::getenv("ORVELIN_FAKE_LAUNCHER_EXIT");
+    return code != nullptr ? std::atoi(code) : 0;
+}

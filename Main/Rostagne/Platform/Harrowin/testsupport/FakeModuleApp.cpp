@@ -1,0 +1,333 @@
+// A module-application plug-in for tests of the manager: it exports every
+// ApIf* entry point (the optional ones unless built with
+// FAKE_PLUGIN_REQUIRED_ONLY), records each call and answers from a script.
+//
+// ORVELIN_FAKE_PLUGIN_LOG     file the calls are appended to
+// ORVELIN_FAKE_PLUGIN_SCRIPT  ini file read at each call:
+//   [Answers] <entry name>=<integer result>   (default: the usual answer);
+//             Id=<application id>, ChannelCond=<condition bits of the
+//             module state>, ConsumeMessage=<message number taken>
+//   [Info]    Name=<application name>, Version=<text>
+//   [Remote]  Reply=<reply text of ApIfRemoteControl>
+//   [Files]   Count=<file type count> (default 2)
+#include "FakeCallLog.h"
+#include "QvApIf.h"
+
+#include "port/profile.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace
+{
+
+const char *const kLogVariable = "ORVELIN_FAKE_PLUGIN_LOG";
+
+std::string ScriptPath()
+{
+    const char *p = std::getenv("ORVELIN_FAKE_PLUGIN_SCRIPT");
+    return p != nullptr ? p : "";
+}
+
+int32_t Answer(const char *entry, int32_t usual)
+{
+    const std::string path = ScriptPath();
+    if (path.empty())
+        return usual;
+    return port::profileInt(path, "Answers", entry, usual);
+}
+
+std::string Script(const char *section, const char *key, const char *usual)
+{
+    const std::string path = ScriptPath();
+    return path.empty() ? std::string(usual) : port::profileString(path, section, key, usual);
+}
+
+void Note(const std::string &line)
+{
+    fakes::AppendCall(kLogVariable, line);
+}
+
+std::string Ch(HQVCHANNEL channel)
+{
+    return fakes::Hex(channel);
+}
+
+struct Records {
+    std::mutex lock;
+    std::string name, version;
+    QVAPPINFO app{};
+    std::map<HQVCHANNEL, QVWINDOWINFO> windows;
+    std::map<HQVCHANNEL, QVMODULESTATE> states;
+    QVFILEDATATYPEINFO files[2] = {
+        {40002, "Module setting data", -1, 0, 0, "dat", nullptr, nullptr, -1, -1, -1},
+        {40003, "Report data", 0, -1, 0, nullptr, "csv", "csv", -1, 0, -1},
+    };
+};
+
+Records &R()
+{
+    static Records r;
+    return r;
+}
+
+} // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) int32_t ApIfCreate(uint32_t option)
+{
+    Note("ApIfCreate " + std::to_string(option));
+    return Answer("ApIfCreate", 0);
+}
+
+__attribute__((visibility("default"))) int32_t ApIfExit(void)
+{
+    Note("ApIfExit");
+    return Answer("ApIfExit", 0);
+}
+
+__attribute__((visibility("default"))) int32_t ApIfBindModule(HWND parent, int32_t count,
+                                                              HQVCHANNEL *channels)
+{
+    std::string line = "ApIfBindModule " + fakes::Hex(parent) + " " + std::to_string(count);
+    for (int32_t i = 0; channels != nullptr && i < count; ++i)
+        line += " " + Ch(channels[i]);
+    Note(line);
+    const int32_t result = Answer("ApIfBindModule", 0);
+    if (result == 0) {
+        std::lock_guard<std::mutex> guard(R().lock);
+        for (int32_t i = 0; channels != nullptr && i < count; ++i) {
+            R().windows[channels[i]] = QVWINDOWINFO{nullptr, 1, "Fake channel", 0};
+            R().states[channels[i]] = QVMODULESTATE{};
+        }
+    }
+    return result;
+}
+
+__attribute__((visibility("default"))) QVWINDOWINFO *ApIfGetWindowInfo(HQVCHANNEL channel)
+{
+    Note("ApIfGetWindowInfo " + Ch(channel));
+    std::lock_guard<std::mutex> guard(R().lock);
+    auto it = R().windows.find(channel);
+    return it != R().windows.end() ? &it->second : nullptr;
+}
+
+__attribute__((visibility("default"))) int32_t ApIfFocusJump(uint32_t)
+{
+    Note("ApIfFocusJump");
+    return 0;
+}
+
+__attribute__((visibility("default"))) QVAPPINFO *ApIfApplicationInfo(void)
+{
+    Note("ApIfApplicationInfo");
+    Records &r = R();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.name = Script("Info", "Name", "Fake module application");
+    r.version = Script("Info", "Version", "1.00");
+    r.app = QVAPPINFO{static_cast<uint32_t>(Answer("Id", 0)), r.name.c_str(), r.version.c_str(), "", ""};
+    return &r.app;
+}
+
+__attribute__((visibility("default"))) QVMODULESTATE *ApIfGetModuleState(HQVCHANNEL channel)
+{
+    Note("ApIfGetModuleState " + Ch(channel));
+    std::lock_guard<std::mutex> guard(R().lock);
+    auto it = R().states.find(channel);
+    if (it == R().states.end())
+        return nullptr;
+    it->second.wChannelCond = static_cast<uint16_t>(Answer("ChannelCond", 0));
+    return &it->second;
+}
+
+__attribute__((visibility("default"))) int32_t ApIfIsUsableFunction(HQVCHANNEL channel, uint32_t code)
+{
+    Note("ApIfIsUsableFunction " + Ch(channel) + " " + std::to_string(code));
+    return Answer("ApIfIsUsableFunction", -1);
+}
+
+__attribute__((visibility("default"))) int32_t ApIfUseFunction(HQVCHANNEL channel, uint32_t code, void *param,
+                                                               uint32_t)
+{
+    Note("ApIfUseFunction " + Ch(channel) + " " + std::to_string(code) + " " + fakes::Hex(param));
+    return Answer("ApIfUseFunction", 0);
+}
+
+__attribute__((visibility("default"))) int32_t ApIfIsEnableFunction(HQVCHANNEL channel, uint32_t code)
+{
+    Note("ApIfIsEnableFunction " + Ch(channel) + " " + std::to_string(code));
+    return Answer("ApIfIsEnableFunction", -1);
+}
+
+__attribute__((visibility("default"))) int32_t ApIfRemoteControl(HQVCHANNEL channel, const char *command,
+                                                                 char *reply, int32_t *length)
+{
+    Note("ApIfRemoteControl " + Ch(channel) + " " + (command != nullptr ? command : ""));
+    int32_t result = Answer("ApIfRemoteControl", 0);
+    if (reply != nullptr && length != nullptr && *length >= 0) {
+        const std::string text = Script("Remote", "Reply", "");
+        std::size_t n = text.size();
+        if (n >= static_cast<std::size_t>(*length)) {
+            n = static_cast<std::size_t>(*length);
+            if (result == 0 && !text.empty())
+                result = -310;
+        }
+        std::memcpy(reply, text.data(), n);
+        reply[n] = '\0';
+        *length = static_cast<int32_t>(n);
+    }
+    return result;
+}
+
+#ifndef FAKE_PLUGIN_REQUIRED_ONLY
+__attribute__((visibility("default"))) int32_t ApIfReqExeDem(HQVCHANNEL channel, int32_t mode, const char *,
+                                                             const void *, int32_t, int32_t *, char *,
+                                                             int32_t *length, int32_t *)
+{
+    Note("ApIfReqExeDem " + Ch(channel) + " " + std::to_string(mode));
+    if (length != nullptr)
+        *length = 0;
+    return Answer("ApIfReqExeDem", 0);
+}
+#endif
+
+__attribute__((visibility("default"))) int32_t ApIfGetParameterCount(HQVCHANNEL channel)
+{
+    Note("ApIfGetParameterCount " + Ch(channel));
+    return 0;
+}
+
+__attribute__((visibility("default"))) int32_t ApIfGetParameterID(HQVCHANNEL channel, int32_t index)
+{
+    Note("ApIfGetParameterID " + Ch(channel) + " " + std::to_string(index));
+    return 0;
+}
+
+__attribute__((visibility("default"))) int32_t ApIfGetParameterInfo(HQVCHANNEL channel, uint32_t id, void *)
+{
+    Note("ApIfGetParameterInfo " + Ch(channel) + " " + std::to_string(id));
+    return 3;
+}
+
+__attribute__((visibility("default"))) int32_t ApIfGetParameterValue(HQVCHANNEL channel, uint32_t id, int32_t,
+                                                                     void *, int32_t)
+{
+    Note("ApIfGetParameterValue " + Ch(channel) + " " + std::to_string(id));
+    return 3;
+}
+
+__attribute__((visibility("default"))) int32_t ApIfUpdateParameterValue(HQVCHANNEL channel, uint32_t id,
+                                                                        int32_t, const void *, int32_t)
+{
+    Note("ApIfUpdateParameterValue " + Ch(channel) + " " + std::to_string(id));
+    return 0;
+}
+
+__attribute__((visibility("default"))) int32_t ApIfUpdateParameterValueList(HQVCHANNEL channel, const void *)
+{
+    Note("ApIfUpdateParameterValueList " + Ch(channel));
+    return 0;
+}
+
+__attribute__((visibility("default"))) int32_t ApIfSetParameterValue(HQVCHANNEL channel, uint32_t id, int32_t,
+                                                                     const void *, int32_t)
+{
+    Note("ApIfSetParameterValue " + Ch(channel) + " " + std::to_string(id));
+    return 0;
+}
+
+__attribute__((visibility("default"))) int32_t ApIfSetParameterValueList(HQVCHANNEL channel, const void *)
+{
+    Note("ApIfSetParameterValueList " + Ch(channel));
+    return 0;
+}
+
+__attribute__((visibility("default"))) int32_t ApIfChangeParameter(HQVCHANNEL channel, uint32_t id)
+{
+    Note("ApIfChangeParameter " + Ch(channel) + " " + std::to_string(id));
+    return 0;
+}
+
+__attribute__((visibility("default"))) int32_t ApIfGetFileDataTypeCount(HQVCHANNEL channel)
+{
+    Note("ApIfGetFileDataTypeCount " + Ch(channel));
+    return Answer("ApIfGetFileDataTypeCount", 2);
+}
+
+__attribute__((visibility("default"))) QVFILEDATATYPEINFO *ApIfGetFileDataTypeInfo(HQVCHANNEL channel,
+                                                                                   int32_t index)
+{
+    Note("ApIfGetFileDataTypeInfo " + Ch(channel) + " " + std::to_string(index));
+    return index == 0 || index == 1 ? &R().files[index] : nullptr;
+}
+
+__attribute__((visibility("default"))) int32_t ApIfFileSave(HQVCHANNEL channel, void *file, const char *path,
+                                                            QVFILEDATATYPEINFO *type)
+{
+    Note("ApIfFileSave " + Ch(channel) + " " + fakes::Hex(file) + " " + (path != nullptr ? path : "") + " " +
+         std::to_string(type != nullptr ? type->dwDataTypeID : 40000));
+    return Answer("ApIfFileSave", 0);
+}
+
+__attribute__((visibility("default"))) int32_t ApIfFileOpen(HQVCHANNEL channel, void *file, const char *path,
+                                                            QVFILEDATATYPEINFO *type)
+{
+    Note("ApIfFileOpen " + Ch(channel) + " " + fakes::Hex(file) + " " + (path != nullptr ? path : "") + " " +
+         std::to_string(type != nullptr ? type->dwDataTypeID : 40000));
+    return Answer("ApIfFileOpen", 0);
+}
+
+__attribute__((visibility("default"))) int32_t ApIfGetPrintTypeCount(HQVCHANNEL channel)
+{
+    Note("ApIfGetPrintTypeCount " + Ch(channel));
+    return 0;
+}
+
+__attribute__((visibility("default"))) int32_t ApIfGetPrintTypeInfo(HQVCHANNEL channel, int32_t index)
+{
+    Note("ApIfGetPrintTypeInfo " + Ch(channel) + " " + std::to_string(index));
+    return 0;
+}
+
+__attribute__((visibility("default"))) int32_t ApIfPrint(HQVCHANNEL channel, int32_t index, void *)
+{
+    Note("ApIfPrint " + Ch(channel) + " " + std::to_string(index));
+    return 0;
+}
+
+__attribute__((visibility("default"))) void ApIfNotifyActiveState(HQVCHANNEL channel, int32_t active)
+{
+    Note("ApIfNotifyActiveState " + Ch(channel) + " " + std::to_string(active));
+}
+
+__attribute__((visibility("default"))) int32_t ApIfPreTranslateMessage(MSG *message)
+{
+    // Not recorded: the manager offers every message of the loop.
+    return message != nullptr && message->message == static_cast<UINT>(Answer("ConsumeMessage", -1)) ? -1 : 0;
+}
+
+#ifndef FAKE_PLUGIN_REQUIRED_ONLY
+__attribute__((visibility("default"))) void ApIfNotifyCompositionChange(void *, void *)
+{
+    Note("ApIfNotifyCompositionChange");
+}
+
+__attribute__((visibility("default"))) void ApIfNotifyStartupFinished(HQVCHANNEL channel)
+{
+    Note("ApIfNotifyStartupFinished " + Ch(channel));
+}
+
+__attribute__((visibility("default"))) int32_t ApIfGetModuleCurrentTime(HQVCHANNEL channel, QVTIMEINFO *time)
+{
+    Note("ApIfGetModuleCurrentTime " + Ch(channel));
+    const int32_t result = Answer("ApIfGetModuleCurrentTime", 5);
+    if (result == 0 && time != nullptr)
+        *time = QVTIMEINFO{12, 34, 56};
+    return result;
+}
+#endif
+
+} // extern "C"

@@ -1,0 +1,133 @@
+// The unit-link side of an emulated unit controller: it answers every
+// command of the unit link from a configurable unit (module records, item
+// values, module data, measurement blocks that change with every read,
+// monitor entries, large data), keeps what is written to it, logs every
+// request and injects faults on request. It shares the frame code with the
+// communication library.
+#pragma once
+
+#include "emulator/server.h"
+
+#include "QvCmRecords.h"
+#include "codec/Endian.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace emulator {
+
+enum class LinkFaultKind {
+    ShortReply,   // the reply without its last `bytes` bytes
+    Surplus,      // `bytes` bytes more after the reply
+    WrongCommand, // the reply names another command
+    Silence,      // no reply; the connection stays open
+    Close,        // close the connection instead of replying
+    UnitResult,   // the reply carries `result` as the unit's result
+    CustomBody,   // the reply's body (after its 14-byte header) is `body`
+};
+
+struct LinkFault {
+    LinkFault() = default;
+    LinkFault(uint32_t c, LinkFaultKind k, int32_t r = -1, uint32_t n = 3, std::vector<uint8_t> b = {})
+        : command(c), kind(k), result(r), bytes(n), body(std::move(b))
+    {
+    }
+
+    uint32_t command = 0; // 0: the next request, whatever its command
+    LinkFaultKind kind = LinkFaultKind::UnitResult;
+    int32_t result = -1;
+    uint32_t bytes = 3;
+    std::vector<uint8_t> body;
+};
+
+struct LinkRequest {
+    uint32_t command = 0;
+    std::vector<uint8_t> frame; // the whole request frame
+};
+
+class UnitLinkUnit {
+public:
+    explicit UnitLinkUnit(bool bigEndian = true);
+
+    // Configuration (any time; connections see the change at their next request).
+    void addModule(const QVMODULEINFO &record);
+    std::vector<QVMODULEINFO> modules() const;
+    void setItemValue(uint32_t module, uint16_t channel, uint16_t item, int32_t value);
+    std::optional<int32_t> itemValue(uint32_t module, uint16_t channel, uint16_t item) const;
+    void setData(uint32_t module, uint16_t id, std::vector<uint8_t> bytes);
+    std::optional<std::vector<uint8_t>> data(uint32_t module, uint16_t id) const;
+    // A measurement item answers `size` bytes: its id, the read count, the
+    // two parameters, then bytes counting up from the read count.
+    void setMeasureSize(uint32_t item, uint32_t size);
+    void setMonitor(std::vector<QVMONITORITEM> entries);
+    void setLargeData(uint16_t dataType, std::vector<uint8_t> bytes);
+    std::optional<std::vector<uint8_t>> largeData(uint16_t dataType) const;
+    // Chunk length the read side announces (at most 1024; tests shrink it).
+    void setLargeChunk(uint32_t bytes);
+    void setOperationState(int32_t state);
+
+    void injectFault(const LinkFault &fault);
+    std::vector<LinkRequest> requests() const;
+    std::size_t requestCount(uint32_t command) const;
+    void clearRequests();
+
+    // Reads a small text configuration (see the program's usage text).
+    bool loadConfig(const std::string &path, std::string &error);
+
+    HandlerFactory handlerFactory();
+
+    struct Answer {
+        std::vector<uint8_t> bytes;
+        bool close = false;
+    };
+    // A large-data transfer in progress on one connection.
+    struct LargeState {
+        bool writing = false;
+        uint16_t dataType = 0;
+        uint32_t expected = 0;
+        std::vector<uint8_t> bytes;
+        std::size_t offset = 0;
+        bool reading = false;
+    };
+    // One complete request frame.
+    Answer handle(const uint8_t *frame, std::size_t length, LargeState &large);
+
+    const CQvEndian &endian() const { return endian_; }
+
+private:
+    std::vector<uint8_t> reply(uint32_t command, const uint8_t *frame, std::size_t length, LargeState &large,
+                               int32_t &result);
+    bool takeFault(uint32_t command, LinkFault &fault);
+
+    CQvEndian endian_;
+    mutable std::mutex mutex_;
+    std::vector<QVMODULEINFO> modules_;
+    std::map<std::tuple<uint32_t, uint16_t, uint16_t>, int32_t> items_;
+    std::map<std::pair<uint32_t, uint16_t>, std::vector<uint8_t>> data_;
+    std::map<uint32_t, uint32_t> measureSizes_;
+    std::map<uint32_t, uint32_t> measureReads_;
+    std::vector<QVMONITORITEM> monitor_;
+    std::map<uint16_t, std::vector<uint8_t>> large_;
+    uint32_t largeChunk_ = 1024;
+    std::map<uint32_t, uint32_t> io_;
+    std::map<uint32_t, uint32_t> runtime_;
+    std::map<std::tuple<uint32_t, uint32_t, uint32_t>, std::vector<uint8_t>> objectNames_;
+    std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> hwVersions_;
+    std::vector<uint8_t> mac_{0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+    uint32_t mode_ = 0;
+    int32_t operationState_ = 1;
+    std::deque<LinkFault> faults_;
+    std::vector<LinkRequest> log_;
+};
+
+// A default unit for the local plan: its own main-frame record (slot 70,
+// model "Orvelin") and one two-channel module in slot 1.
+void addDefaultModules(UnitLinkUnit &unit);
+
+} // namespace emulator
