@@ -53,3 +53,11 @@ bool CQvAmMessageBoxList::ReleaseFirstGone(const std::function<bool(HWND)> &isWi
     }
     return false;
 }
+
+void CQvAmStatusText::Set(const char *text, const EventSender &send)
+{
+    m_text = text != nullptr ? text : "";
+    if (send) {
+        send(kStatusChangedEvent, nullptr);
+    }
+}

@@ -1,5 +1,5 @@
 // Small services of the platform object that hold no window of their own:
-// the chain of front-panel key receivers, the message-box style rule and the
+// the chain of front-panel key receivers, the status-bar text, the message-box style rule and the
 // list of message-box windows that are, or were, open.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <port/handles.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -43,4 +44,21 @@ public:
 
 private:
     std::vector<HWND> m_boxes;
+};
+
+// The status-bar text of the platform object, empty at start.
+class CQvAmStatusText {
+public:
+    // The event announcing a new text (event id, parameter).
+    using EventSender = std::function<void(uint32_t eventId, void *parameter)>;
+    static constexpr uint32_t kStatusChangedEvent = 10012;
+
+    // Stores the text (null stores an empty text), then sends event 10012
+    // with parameter 0.
+    void Set(const char *text, const EventSender &send);
+    // Valid until the next Set.
+    const char *Get() const { return m_text.c_str(); }
+
+private:
+    std::string m_text;
 };

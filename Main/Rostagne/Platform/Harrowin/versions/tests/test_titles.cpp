@@ -193,6 +193,32 @@ TEST(FrontPanelReceivers, PairsAreKeptOnceAndReleasedByPair)
     EXPECT_EQ(receivers.Notify(1), 0);
 }
 
+// --- Status text -------------------------------------------------------------
+
+TEST(StatusText, EverySetIsAnnouncedNullStoresEmpty)
+{
+    CQvAmStatusText status;
+    EXPECT_STREQ(status.Get(), "");
+    struct Sent {
+        uint32_t id;
+        void *parameter;
+        std::string textThen; // the new text is in place when the event goes out
+    };
+    std::vector<Sent> sent;
+    const auto send = [&](uint32_t id, void *parameter) { sent.push_back({id, parameter, status.Get()}); };
+    status.Set("Measuring", send);
+    EXPECT_STREQ(status.Get(), "Measuring");
+    status.Set(nullptr, send);
+    EXPECT_STREQ(status.Get(), "");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].textThen, "Measuring");
+    EXPECT_EQ(sent[1].textThen, "");
+    for (const Sent &event : sent) {
+        EXPECT_EQ(event.id, 10012u);
+        EXPECT_EQ(event.parameter, nullptr);
+    }
+}
+
 // --- Message boxes -----------------------------------------------------------
 
 TEST(MessageBoxRules, InformationIconOnlyWhenNoneIsGiven)
