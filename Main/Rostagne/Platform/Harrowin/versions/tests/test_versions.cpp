@@ -292,6 +292,19 @@ TEST_F(VersionFiles, UsbFirmwareVersionComesFromTheDatabase)
 
 // --- C entry points over the program folder ---------------------------------
 
+TEST(VersionExports, ProcessTablesAreReadFromTheProgramFolder)
+{
+    // This test's program folder holds the fixture files; nothing loads the
+    // tables before the first lookup.
+    ASSERT_EQ(VDbLoadFile((fs::path(VERSIONS_FIXTURES) / "Ver.txt").string().c_str()), 0u);
+    QVFPGAFILEINFO info{};
+    ASSERT_EQ(AmIfGetFPGAFileInfo(0x0000, "BOARDZ", &info), 1);
+    EXPECT_STREQ(info.szFileName, "board_z.rbf");
+    ASSERT_EQ(AmIfGetFirmFileInfo("usbkey", &info), 1);
+    EXPECT_STREQ(info.szFileName, "usb key.hex");
+    EXPECT_EQ(CQvAmVersionTables::Process().HardwareRows().size(), 7u);
+}
+
 TEST(VersionExports, ReadTheProcessTablesAndTheProcessDatabase)
 {
     CQvAmVersionTables::Process().Load((fs::path(VERSIONS_FIXTURES) / "Ver.txt").string(),
