@@ -47,14 +47,18 @@ struct FakeWorld {
     int disconnects = 0;
     int usbCloses = 0;
 
-    static std::string Key(const CmLinkEndpoint &e) { return e.address + ":" + std::to_string(e.port); }
-    FakeScript &At(const CmLinkEndpoint &e) { return scripts[Key(e)]; }
+    static std::string Key(const CmEndpoint &e)
+    {
+        return std::to_string(e.address[0]) + "." + std::to_string(e.address[1]) + "." + std::to_string(e.address[2]) +
+               "." + std::to_string(e.address[3]) + ":" + std::to_string(e.port);
+    }
+    FakeScript &At(const CmEndpoint &e) { return scripts[Key(e)]; }
 };
 
 class FakeLink : public CQvCmOwnedLink {
 public:
-    FakeLink(FakeWorld &world, QVUNITINF *unit, uint32_t id, const CmLinkEndpoint &e)
-              : CQvCmOwnedLink(unit, id, e.address, e.port), m_world(world), m_script(world.At(e))
+    FakeLink(FakeWorld &world, QVUNITINF *unit, uint32_t id, const CmEndpoint &e)
+              : CQvCmOwnedLink(unit, id, e), m_world(world), m_script(world.At(e))
     {
         ++m_world.alive;
     }
@@ -127,7 +131,7 @@ inline CmCompositionEnvironment FakeEnvironment(FakeWorld &world, const TempProg
 {
     CmCompositionEnvironment env;
     env.makeLink = [&world](CmLinkKind, QVUNITINF *unit, uint32_t id,
-                            const CmLinkEndpoint &e) -> std::unique_ptr<CQvCmLink> {
+                            const CmEndpoint &e) -> std::unique_ptr<CQvCmLink> {
         const std::string key = FakeWorld::Key(e);
         for (const std::string &r : world.refused)
             if (r == key)

@@ -9,14 +9,14 @@
 
 namespace {
 
-const CmLinkEndpoint kOwnReal{"169.254.1.2", 63802};
-const CmLinkEndpoint kUnit1Real{"169.254.0.1", 63802};
-const CmLinkEndpoint kUnit2Real{"169.254.0.2", 63802};
-const CmLinkEndpoint kExtReal{"192.168.1.70", 63802};
-const CmLinkEndpoint kOwnLocal{"127.0.0.1", 60030};
-const CmLinkEndpoint kUnit2Local{"127.0.0.1", 60031};
-const CmLinkEndpoint kUnit3Local{"127.0.0.1", 60032};
-const CmLinkEndpoint kExtLocal{"127.0.0.1", 60070};
+const CmEndpoint kOwnReal{{169, 254, 1, 2}, 63802};
+const CmEndpoint kUnit1Real{{169, 254, 0, 1}, 63802};
+const CmEndpoint kUnit2Real{{169, 254, 0, 2}, 63802};
+const CmEndpoint kExtReal{{192, 168, 1, 70}, 63802};
+const CmEndpoint kOwnLocal{{127, 0, 0, 1}, 60030};
+const CmEndpoint kUnit2Local{{127, 0, 0, 1}, 60031};
+const CmEndpoint kUnit3Local{{127, 0, 0, 1}, 60032};
+const CmEndpoint kExtLocal{{127, 0, 0, 1}, 60070};
 
 const char *Name(const QVMODULEINFO *m) { return m != nullptr ? m->szModuleName : "(none)"; }
 
@@ -305,11 +305,11 @@ TEST_P(CompositionAbortRule, LocalPlanOrFilterModeZeroDropsOnly)
         const int mode = linkLocal ? 0 : 1;
         d.SelUnit("1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n");
         d.Selector("[Settings]\nUnitID=1\n");
-        const CQvCmAddressPlan plan(linkLocal);
-        w.At(plan.OwnController()).records = OneModule(1);
-        w.At(plan.UnitEntry(2)).records = OneModule(2);
+        const CmAddressPlan plan(linkLocal);
+        w.At(plan.OwnUnit()).records = OneModule(1);
+        w.At(plan.Unit(2)).records = OneModule(2);
         w.At(plan.Extension()).records = OneModule(1);
-        Fail(w.At(plan.UnitEntry(2)), step);
+        Fail(w.At(plan.Unit(2)), step);
         CQvCmComposition c(FakeEnvironment(w, d, linkLocal, mode));
         c.Reset();
         EXPECT_EQ(c.Build(), 0) << "step " << step << (linkLocal ? " real, mode 0" : " local, mode 1");
@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, CompositionAbortRule, ::testing::Values(1, 2, 3,
 TEST_F(CompositionBuild, NoConnectionLeftTakesEverythingDown)
 {
     dir.SelUnit("1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n");
-    for (const CmLinkEndpoint &e : {kOwnLocal, kUnit2Local, kExtLocal})
+    for (const CmEndpoint &e : {kOwnLocal, kUnit2Local, kExtLocal})
         world.At(e).pingReplied = false;
     Make(false, 1);
     EXPECT_EQ(composition->Build(), 1104);
@@ -343,7 +343,7 @@ TEST_F(CompositionBuild, NoConnectionLeftTakesEverythingDown)
 TEST_F(CompositionBuild, WaitAfterTheFirstTimeOutIsZero)
 {
     dir.SelUnit("1,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0\n");
-    for (const CmLinkEndpoint &e : {kOwnLocal, kUnit2Local, kUnit3Local, kExtLocal})
+    for (const CmEndpoint &e : {kOwnLocal, kUnit2Local, kUnit3Local, kExtLocal})
         world.At(e).records = {Module(1, 0, 1, "M")};
     world.failFirstWait = true;
     Make(false, 1);
@@ -411,7 +411,7 @@ TEST_F(CompositionBuild, SelectionErrorsGive1001)
 TEST_F(CompositionBuild, KeepAliveWalkNeverMeetsAFreedConnection)
 {
     dir.SelUnit("1,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0\n");
-    for (const CmLinkEndpoint &e : {kOwnLocal, kUnit2Local, kUnit3Local, kExtLocal})
+    for (const CmEndpoint &e : {kOwnLocal, kUnit2Local, kUnit3Local, kExtLocal})
         world.At(e).records = {Module(1, 0, 1, "M"), Module(2, 0, 1, "N")};
     Make(false, 1);
     std::atomic<bool> stop{false};

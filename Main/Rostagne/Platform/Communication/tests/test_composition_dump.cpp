@@ -58,7 +58,7 @@ TEST(CompositionDump, OnlyUnitOneWithOneSlot)
     CQvCmUnit unit(nullptr, &root, 1);
     root.aUnitInfo[0] = &unit.m_info;
     FakeWorld world;
-    FakeLink link(world, &unit.m_info, 1, {"127.0.0.1", 60030});
+    FakeLink link(world, &unit.m_info, 1, {{127, 0, 0, 1}, 60030});
     unit.m_info.aSlotLogicInfo[0] = &link.LogicInfo();
     QVMODULEINFO m = Module(1, 0, 1, "AB-1234");
     std::memcpy(m.szSerialNumber, "0123456789X", 11);  // no terminator: printed up to its size

@@ -24,21 +24,21 @@
 #include <string>
 #include <vector>
 
-#include "QvComposition.h"
+#include "composition/CmRecordLayout.h"
 #include "composition/CQvCmNodes.h"
-#include "composition/CmAddressPlan.h"
+#include "session/CmAddressPlan.h"
 #include "composition/CmUnitSelection.h"
 
 enum class CmLinkKind { Unit, Extension };
 
 // Makes the connection object for an address; null when it cannot be made.
 using CmLinkFactory = std::function<std::unique_ptr<CQvCmLink>(CmLinkKind kind, QVUNITINF *unit, uint32_t logicId,
-                                                                 const CmLinkEndpoint &endpoint)>;
+                                                                 const CmEndpoint &endpoint)>;
 
 struct CmCompositionEnvironment {
     CmLinkFactory makeLink;
     // The PC's addresses (address plan); default: the system's.
-    CmHostAddressProvider addresses;
+    CmAddressProvider addresses;
     // The unit-filter mode at the time of the build; default: 1.
     std::function<int()> filterMode;
     // Folder holding Selector.ini and SysFile\; empty: the program folder.
@@ -67,7 +67,7 @@ public:
     void Clear();
 
     QVCOMPOSITEINFO *CompositeInfo() { return &m_compositeInfo; }
-    const CQvCmAddressPlan &AddressPlan() const { return m_plan; }
+    const CmAddressPlan &AddressPlan() const { return m_plan; }
     int OwnUnitNumber() const { return m_ownUnit; }
 
     // Lookups: membership tests, null for anything not in the set.
@@ -111,7 +111,7 @@ private:
     CQvCmSlot *SlotOf(QVSLOTINFO *info);
     CQvCmLink *LinkOf(const QVLOGICINFO *info);
     CQvCmUnit *AddUnit(uint32_t number);
-    CQvCmLink *AddLink(CmLinkKind kind, CQvCmUnit &unit, uint32_t logicId, const CmLinkEndpoint &endpoint);
+    CQvCmLink *AddLink(CmLinkKind kind, CQvCmUnit &unit, uint32_t logicId, const CmEndpoint &endpoint);
     void DropLink(CQvCmLink *link);
     void RemoveSlot(CQvCmSlot *slot);
     void RemoveSlotsOf(const QVLOGICINFO *logic);
@@ -129,7 +129,7 @@ private:
     std::set<CQvCmChannel *> m_channels;
     std::map<const void *, CQvCmLink *> m_connections;  // by handle
     std::mutex m_connectionLock;  // guards m_connections against the keep-alive walk
-    CQvCmAddressPlan m_plan;
+    CmAddressPlan m_plan;  // chosen at Reset
     int m_filterMode = 1;         // of the running build
     int m_ownUnit = 0;
     CmUnitSelection m_selection;

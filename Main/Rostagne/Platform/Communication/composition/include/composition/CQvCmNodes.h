@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "QvComposition.h"
+#include "composition/CmRecordLayout.h"
+#include "session/CmAddressPlan.h"
 
 class CQvCmComposition;
 
@@ -63,15 +64,14 @@ public:
 // 0 failure, except where noted.
 class CQvCmLink {
 public:
-    CQvCmLink(std::string address, uint16_t port) : m_address(std::move(address)), m_port(port) {}
+    explicit CQvCmLink(const CmEndpoint &endpoint) : m_endpoint(endpoint) {}
     virtual ~CQvCmLink();
     CQvCmLink(const CQvCmLink &) = delete;
     CQvCmLink &operator=(const CQvCmLink &) = delete;
 
     virtual QVLOGICINFO &LogicInfo() = 0;
     HQVCONNECTION Handle() { return LogicInfo().hConnection; }
-    const std::string &Address() const { return m_address; }
-    uint16_t Port() const { return m_port; }
+    const CmEndpoint &Endpoint() const { return m_endpoint; }
 
     // 1 when an echo request was sent.
     virtual int Ping(uint32_t timeoutMs) = 0;
@@ -95,14 +95,13 @@ public:
     virtual void KeepAliveTick() {}
 
 private:
-    std::string m_address;
-    uint16_t m_port;
+    CmEndpoint m_endpoint;
 };
 
 // A link that carries its own QVLOGICINFO, its handle being its own address.
 class CQvCmOwnedLink : public CQvCmLink {
 public:
-    CQvCmOwnedLink(QVUNITINF *unit, uint32_t logicId, std::string address, uint16_t port);
+    CQvCmOwnedLink(QVUNITINF *unit, uint32_t logicId, const CmEndpoint &endpoint);
     QVLOGICINFO &LogicInfo() override { return m_logicInfo; }
 
 private:

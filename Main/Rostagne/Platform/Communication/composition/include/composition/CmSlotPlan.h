@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "QvComposition.h"
+#include "composition/CmRecordLayout.h"
 
 struct CmChannelPlan {
     uint32_t number = 0;               // 1 to 8
