@@ -110,6 +110,14 @@ TEST_F(CompositionEmulator, BuildReconnectAndLoss)
               std::string::npos);
     EXPECT_NE(dump.find("QVSLOTINFO(aSlotInfo[1]:PPG/ED Ch2) is NULL.\n"), std::string::npos);
 
+    // The keep-alive walk: the fifth tick without traffic sends one.
+    own.clearRequests();
+    for (int tick = 0; tick < 4; ++tick)
+        composition->ForEachConnection([](CQvCmLink &l) { l.KeepAliveTick(); });
+    EXPECT_TRUE(own.requests().empty());
+    composition->ForEachConnection([](CQvCmLink &l) { l.KeepAliveTick(); });
+    EXPECT_EQ(own.requests().size(), 1u);
+
     HQVSLOT oldSlot = unit1->aSlotInfo[2]->hSlot;
     ASSERT_EQ(composition->ReconnectConnection(logic2->hConnection), 0);
     EXPECT_EQ(unit1->aSlotInfo[1], nullptr);

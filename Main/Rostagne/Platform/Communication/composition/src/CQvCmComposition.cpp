@@ -233,6 +233,9 @@ void CQvCmComposition::DropLink(CQvCmLink *link)
         std::lock_guard lock(m_connectionLock);
         m_connections.erase(link->Handle());
     }
+    // A keep-alive walk that took its snapshot before may still reach the
+    // link (closed by now, so its tick does nothing): free it after the walk.
+    { std::lock_guard walk(m_walkLock); }
     delete link;
 }
 
@@ -347,9 +350,9 @@ void CQvCmComposition::ForceKeepAliveAll()
 
 void CQvCmComposition::ForEachConnection(const std::function<void(CQvCmLink &)> &fn)
 {
-    std::lock_guard lock(m_connectionLock);
-    for (const auto &entry : m_connections)
-        fn(*entry.second);
+    std::lock_guard walk(m_walkLock);
+    for (CQvCmLink *link : LinkSnapshot())
+        fn(*link);
 }
 
 bool CQvCmComposition::AbortsBuild(const CQvCmLink &link) const

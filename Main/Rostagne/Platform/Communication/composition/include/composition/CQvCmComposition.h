@@ -8,10 +8,11 @@
 // yields null (or 1003) and is never followed.
 //
 // Threads: the build and every removal run on the caller's thread. The
-// keep-alive tick walks the connections through ForEachConnection, which
-// holds the connection-set lock for the whole walk; every change of the
-// connection set takes the same lock, and a connection is freed only after
-// it has left the set, so a tick never meets a freed connection.
+// keep-alive tick walks the connections through ForEachConnection: it holds
+// the walk lock for the whole walk and the connection-set lock only while it
+// copies the set. A dropped connection leaves the set first, is closed, and
+// is freed only once no walk is running, so a tick never meets a freed
+// connection, and handle lookups never wait for a keep-alive exchange.
 #pragma once
 
 #include <array>
@@ -97,7 +98,7 @@ public:
     // 0, 1003, 1203 or 1204.
     int ReconnectConnection(const void *connection);
 
-    // Runs `fn` on every connection in set order, under the set lock.
+    // Runs `fn` on every connection in set order (the keep-alive walk).
     void ForEachConnection(const std::function<void(CQvCmLink &)> &fn);
 
     std::size_t UnitCount() const { return m_units.size(); }
@@ -128,7 +129,8 @@ private:
     std::set<CQvCmSlot *> m_slots;
     std::set<CQvCmChannel *> m_channels;
     std::map<const void *, CQvCmLink *> m_connections;  // by handle
-    std::mutex m_connectionLock;  // guards m_connections against the keep-alive walk
+    std::mutex m_connectionLock;  // guards m_connections
+    std::mutex m_walkLock;        // held by a keep-alive walk; a drop waits for it before freeing
     CmAddressPlan m_plan;  // chosen at Reset
     int m_filterMode = 1;         // of the running build
     int m_ownUnit = 0;

@@ -26,6 +26,7 @@ public:
     void CloseAll() override { m_connection->CloseAll(); }
     std::vector<QVMODULEINFO *> ListModuleInfo() override;
     void ForceKeepAlive() override { m_connection->ForceKeepAlive(); }
+    void KeepAliveTick() override { m_connection->KeepAlive(); }
 
 private:
     std::unique_ptr<CQvCmConnection> m_connection;
