@@ -13,15 +13,18 @@
 #include "emulator/unitlink.h"
 #include "transport/CQvCmICMP.h"
 
-namespace {
+namespace
+{
 
-class AnsweringPinger : public port::Pinger {
-public:
+class AnsweringPinger : public port::Pinger
+{
+  public:
     bool echo(const uint8_t address[4], int) override { return address[0] == 127; }
 };
 
-class CompositionEmulator : public ::testing::Test {
-protected:
+class CompositionEmulator : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         CQvCmICMP::SetPinger(std::make_shared<AnsweringPinger>());
@@ -48,7 +51,7 @@ protected:
             CmEndpoint routed = e;
             if (kind == CmLinkKind::Unit) {
                 const auto it = routes.find(e.port);
-                routed.port = it != routes.end() ? it->second : 1;  // nothing listens on port 1
+                routed.port = it != routes.end() ? it->second : 1; // nothing listens on port 1
             }
             return real(kind, unit, id, routed);
         };
@@ -81,7 +84,7 @@ TEST_F(CompositionEmulator, BuildReconnectAndLoss)
     QVUNITINF *unit1 = root->aUnitInfo[0];
     QVUNITINF *unit2 = root->aUnitInfo[1];
     ASSERT_NE(unit1, nullptr);
-    ASSERT_NE(unit2, nullptr);  // the extension
+    ASSERT_NE(unit2, nullptr); // the extension
     EXPECT_EQ(root->aUnitInfo[2], nullptr);
 
     EXPECT_STREQ(unit1->lpModuleInfo->szModuleName, "Frame");
@@ -89,7 +92,7 @@ TEST_F(CompositionEmulator, BuildReconnectAndLoss)
     ASSERT_NE(unit1->aSlotInfo[0], nullptr);
     EXPECT_STREQ(unit1->aSlotInfo[0]->lpModuleInfo->szModuleName, "Own");
     EXPECT_STREQ(unit1->aSlotInfo[0]->aChannelInfo[1]->lpModuleInfo->szModuleName, "OwnC2");
-    EXPECT_EQ(unit1->aSlotInfo[1], nullptr);  // gave way to the double-width module
+    EXPECT_EQ(unit1->aSlotInfo[1], nullptr); // gave way to the double-width module
     ASSERT_NE(unit1->aSlotInfo[2], nullptr);
     EXPECT_STREQ(unit1->aSlotInfo[2]->lpModuleInfo->szModuleName, "Keltravo");
     ASSERT_NE(unit2->aSlotInfo[0], nullptr);
@@ -104,10 +107,11 @@ TEST_F(CompositionEmulator, BuildReconnectAndLoss)
     EXPECT_EQ(link->Connection().GetLogicInfo(), logic2);
 
     const std::string dump = CompositionDumpText(root);
-    EXPECT_NE(dump.find("QVMODULEINFO(MOD-1:PPG/ED Ch1)\n    lSlotNumber           : 0x00000001 (1)\n"
-                        "    lChannelNumber        : 0x00000000 (0)\n    lChannelCount         : 0x00000002 (2)\n"
-                        "    szModuleName          : Own\n"),
-              std::string::npos);
+    EXPECT_NE(
+        dump.find("QVMODULEINFO(MOD-1:PPG/ED Ch1)\n    lSlotNumber           : 0x00000001 (1)\n"
+                  "    lChannelNumber        : 0x00000000 (0)\n    lChannelCount         : 0x00000002 (2)\n"
+                  "    szModuleName          : Own\n"),
+        std::string::npos);
     EXPECT_NE(dump.find("QVSLOTINFO(aSlotInfo[1]:PPG/ED Ch2) is NULL.\n"), std::string::npos);
 
     // The keep-alive walk: the fifth tick without traffic sends one.

@@ -42,8 +42,12 @@ TEST(CompositionAddressPlan, HostAddressDecidesThePlanAndItsEndpoints)
         std::vector<std::string> addresses;
         bool linkLocal;
     } cases[] = {
-        {{"10.1.1.1", "169.254.1.9"}, true}, {{"169.254.1.254"}, true}, {{"169.254.10.5"}, false},
-        {{"169.254.0.1"}, false},            {{"127.0.0.1"}, false},    {{}, false},
+        {{"10.1.1.1", "169.254.1.9"}, true},
+        {{"169.254.1.254"}, true},
+        {{"169.254.10.5"}, false},
+        {{"169.254.0.1"}, false},
+        {{"127.0.0.1"}, false},
+        {{}, false},
     };
     for (const auto &c : cases) {
         const CmAddressPlan plan([&c] { return c.addresses; });
@@ -55,10 +59,10 @@ TEST(CompositionAddressPlan, HostAddressDecidesThePlanAndItsEndpoints)
         CmEndpoint endpoint;
         const char *expected;
     } endpoints[] = {
-        {real.OwnUnit(), "169.254.1.2:63802"},    {real.Unit(1), "169.254.0.1:63802"},
-        {real.Unit(16), "169.254.0.16:63802"},    {real.Extension(), "192.168.1.70:63802"},
-        {local.OwnUnit(), "127.0.0.1:60030"},     {local.Unit(1), "127.0.0.1:60030"},
-        {local.Unit(16), "127.0.0.1:60045"},      {local.Extension(), "127.0.0.1:60070"},
+        {real.OwnUnit(), "169.254.1.2:63802"}, {real.Unit(1), "169.254.0.1:63802"},
+        {real.Unit(16), "169.254.0.16:63802"}, {real.Extension(), "192.168.1.70:63802"},
+        {local.OwnUnit(), "127.0.0.1:60030"},  {local.Unit(1), "127.0.0.1:60030"},
+        {local.Unit(16), "127.0.0.1:60045"},   {local.Extension(), "127.0.0.1:60070"},
     };
     for (const auto &e : endpoints)
         EXPECT_EQ(FakeWorld::Key(e.endpoint), e.expected);
@@ -73,12 +77,12 @@ TEST(CompositionSelection, SelUnitFirstLine)
     } cases[] = {
         {"3,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0\r\nignored\n", true, 3},
         {"16,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1", true, 16},
-        {"1, 1, 0, 2,0,0,0,0,0,0,0,0,0,0,0,0,0,9", true, 1},  // extra tokens are not read
+        {"1, 1, 0, 2,0,0,0,0,0,0,0,0,0,0,0,0,0,9", true, 1}, // extra tokens are not read
         {"3,1,1,1", false, 3},                               // three flags only
         {"0,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0", false, 0},
         {"17,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0", false, 0},
         {"-1,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0", false, 0},
-        {"\n3,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0", false, 0},  // empty first line
+        {"\n3,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0", false, 0}, // empty first line
         {"", false, 0},
     };
     for (const auto &c : cases) {
@@ -93,18 +97,18 @@ TEST(CompositionSelection, SelUnitFirstLine)
     dir.SelUnit("2,0,1,0,2,0,0,0,0,0,0,0,0,0,0,0,1\n");
     CmUnitSelection sel;
     ASSERT_TRUE(ReadSelUnitFile(SelUnitFilePath(dir.Path()), sel));
-    const std::array<bool, 16> expected{false, true, false, true, false, false, false, false,
+    const std::array<bool, 16> expected{false, true,  false, true,  false, false, false, false,
                                         false, false, false, false, false, false, false, true};
     EXPECT_EQ(sel.selected, expected);
 
     TempProgramDir empty;
-    EXPECT_FALSE(ReadSelUnitFile(SelUnitFilePath(empty.Path()), sel));  // no file
+    EXPECT_FALSE(ReadSelUnitFile(SelUnitFilePath(empty.Path()), sel)); // no file
 }
 
 TEST(CompositionSelection, SelectorUnitIdInTheProgramFolder)
 {
     TempProgramDir dir;
-    EXPECT_EQ(ReadSelectorUnitId(SelectorIniPath(dir.Path())), 1);  // no file: default
+    EXPECT_EQ(ReadSelectorUnitId(SelectorIniPath(dir.Path())), 1); // no file: default
     dir.Selector("[Settings]\nUnitID=7\n");
     EXPECT_EQ(ReadSelectorUnitId(SelectorIniPath(dir.Path())), 7);
     // The file lies in the program folder, not in SysFile.

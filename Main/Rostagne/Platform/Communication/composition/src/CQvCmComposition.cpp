@@ -7,7 +7,8 @@
 
 #include "composition/CmSlotPlan.h"
 
-namespace {
+namespace
+{
 
 constexpr int kLinkOk = 1;
 constexpr int kPingEventExists = 1102;
@@ -141,7 +142,8 @@ CQvCmLink *CQvCmComposition::SubCPUConnectionOfUnit1()
 
 // --- unit queries ----------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 bool PldVersionSet(const CQvCmUnit &unit)
 {
@@ -235,7 +237,9 @@ void CQvCmComposition::DropLink(CQvCmLink *link)
     }
     // A keep-alive walk that took its snapshot before may still reach the
     // link (closed by now, so its tick does nothing): free it after the walk.
-    { std::lock_guard walk(m_walkLock); }
+    {
+        std::lock_guard walk(m_walkLock);
+    }
     delete link;
 }
 

@@ -5,7 +5,8 @@
 
 #include "session/CQvCmExtConnection.h"
 
-CQvCmConnectionLink::CQvCmConnectionLink(std::unique_ptr<CQvCmConnection> connection, const CmEndpoint &endpoint)
+CQvCmConnectionLink::CQvCmConnectionLink(std::unique_ptr<CQvCmConnection> connection,
+                                         const CmEndpoint &endpoint)
     : CQvCmLink(endpoint), m_connection(std::move(connection))
 {
 }

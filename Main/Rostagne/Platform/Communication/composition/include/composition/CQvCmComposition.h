@@ -18,23 +18,23 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "composition/CmRecordLayout.h"
 #include "composition/CQvCmNodes.h"
-#include "session/CmAddressPlan.h"
+#include "composition/CmRecordLayout.h"
 #include "composition/CmUnitSelection.h"
+#include "session/CmAddressPlan.h"
 
 enum class CmLinkKind { Unit, Extension };
 
 // Makes the connection object for an address; null when it cannot be made.
-using CmLinkFactory = std::function<std::unique_ptr<CQvCmLink>(CmLinkKind kind, QVUNITINF *unit, uint32_t logicId,
-                                                                 const CmEndpoint &endpoint)>;
+using CmLinkFactory = std::function<std::unique_ptr<CQvCmLink>(CmLinkKind kind, QVUNITINF *unit,
+                                                               uint32_t logicId, const CmEndpoint &endpoint)>;
 
 struct CmCompositionEnvironment {
     CmLinkFactory makeLink;
@@ -50,8 +50,9 @@ struct CmCompositionEnvironment {
     std::function<void()> closeUsb;
 };
 
-class CQvCmComposition {
-public:
+class CQvCmComposition
+{
+  public:
     // Step time-outs of the build.
     static constexpr uint32_t kPingTimeoutMs = 1000;
     static constexpr unsigned kPingPauseMs = 3;
@@ -106,7 +107,7 @@ public:
     std::size_t ChannelCount() const { return m_channels.size(); }
     std::size_t ConnectionCount();
 
-private:
+  private:
     void TearDown();
     CQvCmUnit *UnitOf(QVUNITINF *info);
     CQvCmSlot *SlotOf(QVSLOTINFO *info);
@@ -128,11 +129,11 @@ private:
     std::set<CQvCmUnit *> m_units;
     std::set<CQvCmSlot *> m_slots;
     std::set<CQvCmChannel *> m_channels;
-    std::map<const void *, CQvCmLink *> m_connections;  // by handle
-    std::mutex m_connectionLock;  // guards m_connections
-    std::mutex m_walkLock;        // held by a keep-alive walk; a drop waits for it before freeing
+    std::map<const void *, CQvCmLink *> m_connections; // by handle
+    std::mutex m_connectionLock;                       // guards m_connections
+    std::mutex m_walkLock; // held by a keep-alive walk; a drop waits for it before freeing
     CmAddressPlan m_plan;  // chosen at Reset
-    int m_filterMode = 1;         // of the running build
+    int m_filterMode = 1;  // of the running build
     int m_ownUnit = 0;
     CmUnitSelection m_selection;
 };

@@ -8,8 +8,9 @@
 #include "composition/CQvCmComposition.h"
 #include "session/CQvCmConnection.h"
 
-class CQvCmConnectionLink : public CQvCmLink {
-public:
+class CQvCmConnectionLink : public CQvCmLink
+{
+  public:
     CQvCmConnectionLink(std::unique_ptr<CQvCmConnection> connection, const CmEndpoint &endpoint);
     ~CQvCmConnectionLink() override;
 
@@ -28,7 +29,7 @@ public:
     void ForceKeepAlive() override { m_connection->ForceKeepAlive(); }
     void KeepAliveTick() override { m_connection->KeepAlive(); }
 
-private:
+  private:
     std::unique_ptr<CQvCmConnection> m_connection;
 };
 

@@ -14,8 +14,9 @@
 
 class CQvCmComposition;
 
-class CQvCmUnit {
-public:
+class CQvCmUnit
+{
+  public:
     CQvCmUnit(CQvCmComposition *composition, QVCOMPOSITEINFO *root, uint32_t number);
     virtual ~CQvCmUnit();
     CQvCmUnit(const CQvCmUnit &) = delete;
@@ -30,8 +31,9 @@ public:
     int32_t m_LXStartCondition = 0;
 };
 
-class CQvCmSlot {
-public:
+class CQvCmSlot
+{
+  public:
     // `module` may be null (a slot built from channel records only).
     CQvCmSlot(uint32_t number, QVLOGICINFO *logic, QVMODULEINFO *module);
     virtual ~CQvCmSlot();
@@ -43,8 +45,9 @@ public:
     QVSLOTINFO m_info{};
 };
 
-class CQvCmChannel {
-public:
+class CQvCmChannel
+{
+  public:
     // `module` null: the channel shares the slot's record.
     CQvCmChannel(uint32_t number, QVSLOTINFO *slot, QVMODULEINFO *module);
     virtual ~CQvCmChannel();
@@ -62,8 +65,9 @@ public:
 // hConnection is the handle callers see, so that the connection and the
 // composition name it alike. Results are those of the connection: 1 success,
 // 0 failure, except where noted.
-class CQvCmLink {
-public:
+class CQvCmLink
+{
+  public:
     explicit CQvCmLink(const CmEndpoint &endpoint) : m_endpoint(endpoint) {}
     virtual ~CQvCmLink();
     CQvCmLink(const CQvCmLink &) = delete;
@@ -94,16 +98,17 @@ public:
     // One tick of the once-a-second keep-alive timer.
     virtual void KeepAliveTick() {}
 
-private:
+  private:
     CmEndpoint m_endpoint;
 };
 
 // A link that carries its own QVLOGICINFO, its handle being its own address.
-class CQvCmOwnedLink : public CQvCmLink {
-public:
+class CQvCmOwnedLink : public CQvCmLink
+{
+  public:
     CQvCmOwnedLink(QVUNITINF *unit, uint32_t logicId, const CmEndpoint &endpoint);
     QVLOGICINFO &LogicInfo() override { return m_logicInfo; }
 
-private:
+  private:
     QVLOGICINFO m_logicInfo{};
 };

@@ -7,11 +7,11 @@
 #include "QvCmRecords.h"
 
 enum : int {
-    QV_COMPOSITE_UNIT_COUNT = 4,  // entries of aUnitInfo
-    QV_UNIT_LOGIC_COUNT = 16,     // connections of a unit
-    QV_UNIT_SLOT_COUNT = 16,      // slots of a unit
-    QV_LOGIC_SLOT_COUNT = 16,     // slots reached through one connection
-    QV_SLOT_CHANNEL_COUNT = 8,    // channels of a slot
+    QV_COMPOSITE_UNIT_COUNT = 4, // entries of aUnitInfo
+    QV_UNIT_LOGIC_COUNT = 16,    // connections of a unit
+    QV_UNIT_SLOT_COUNT = 16,     // slots of a unit
+    QV_LOGIC_SLOT_COUNT = 16,    // slots reached through one connection
+    QV_SLOT_CHANNEL_COUNT = 8,   // channels of a slot
     QV_MODULE_FPGA_COUNT = 7,
     QV_MODULE_OPTION_COUNT = 10,
     QV_OPTION_FPGA_COUNT = 4,
@@ -20,9 +20,9 @@ enum : int {
 
 // Slot numbers of module records that are not measurement modules.
 enum : int {
-    QV_SLOT_MAIN_FRAME = 70,   // the unit itself
-    QV_SLOT_BOARD = 71,        // the connection's own board
-    QV_SLOT_BOARD_ALT = 66155  // the same, as some boards report it
+    QV_SLOT_MAIN_FRAME = 70,  // the unit itself
+    QV_SLOT_BOARD = 71,       // the connection's own board
+    QV_SLOT_BOARD_ALT = 66155 // the same, as some boards report it
 };
 
 // Layouts without pointers are the same in every process.
@@ -33,7 +33,8 @@ static_assert(offsetof(QVOPTIONINFO, aHardwareVersion) == 2 && offsetof(QVOPTION
                   sizeof(QVOPTIONINFO) == 56,
               "QVOPTIONINFO layout");
 static_assert(offsetof(QVMODULEINFO, lChannelNumber) == 4 && offsetof(QVMODULEINFO, lChannelCount) == 8 &&
-                  offsetof(QVMODULEINFO, szModuleName) == 12 && offsetof(QVMODULEINFO, szSerialNumber) == 23 &&
+                  offsetof(QVMODULEINFO, szModuleName) == 12 &&
+                  offsetof(QVMODULEINFO, szSerialNumber) == 23 &&
                   offsetof(QVMODULEINFO, aHardwareVersion) == 34 && offsetof(QVMODULEINFO, aFPGAInfo) == 40 &&
                   offsetof(QVMODULEINFO, aPLDInfo) == 124 && offsetof(QVMODULEINFO, aOptionInfo) == 136 &&
                   offsetof(QVMODULEINFO, aDipSW) == 696 && offsetof(QVMODULEINFO, aBootVersion) == 702 &&
