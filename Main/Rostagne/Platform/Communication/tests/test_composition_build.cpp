@@ -458,3 +458,27 @@ TEST_F(CompositionBuild, KeepAliveWalkNeverMeetsAFreedConnection)
     ticker.join();
     EXPECT_EQ(world.alive, 0);
 }
+
+TEST_F(CompositionBuild, RemovingAReplacedSlotKeepsItsSuccessor)
+{
+    // Two connections report the same slot: the later one takes the unit's
+    // entry. Taking the earlier one's slots away must leave that entry alone.
+    dir.SelUnit("1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n");
+    world.At(kOwnLocal).records = {Module(2, 0, 1, "A")};
+    world.At(kUnit2Local).records = {Module(2, 0, 1, "B")};
+    world.At(kExtLocal).pingReplied = false;
+    Make(false, 1);
+    ASSERT_EQ(composition->Build(), 0);
+    unit = composition->CompositeInfo()->aUnitInfo[0];
+    ASSERT_NE(unit->aSlotInfo[1], nullptr);
+    QVSLOTINFO *winner = unit->aSlotInfo[1];
+    QVLOGICINFO *loser = winner->lpLogicInfo == Logic(1) ? Logic(2) : Logic(1);
+    const CmEndpoint loserEndpoint = loser == Logic(1) ? kOwnLocal : kUnit2Local;
+    EXPECT_EQ(composition->SlotCount(), 2u);
+
+    world.At(loserEndpoint).openResult = 0;
+    EXPECT_EQ(composition->ReconnectConnection(loser->hConnection), 1203);
+    EXPECT_EQ(unit->aSlotInfo[1], winner);
+    EXPECT_EQ(composition->SlotCount(), 1u);
+    EXPECT_NE(composition->FindSlot(winner->hSlot), nullptr);
+}
