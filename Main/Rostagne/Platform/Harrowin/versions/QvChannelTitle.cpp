@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -41,9 +42,9 @@ std::string QvSlotText(const QVSLOTINFO *slot)
     }
     const QVUNITINF *unit = slot->lpUnitInfo;
     if (unit != nullptr) {
-        for (int i = 0; i + 1 < QV_UNIT_SLOT_COUNT; ++i) {
+        for (std::size_t i = 0; i + 1 < std::size(unit->aSlotInfo); ++i) {
             if (unit->aSlotInfo[i] == slot && unit->aSlotInfo[i + 1] == slot) {
-                return Number(i + 1) + "," + Number(i + 2);
+                return Number(static_cast<long long>(i) + 1) + "," + Number(static_cast<long long>(i) + 2);
             }
         }
     }

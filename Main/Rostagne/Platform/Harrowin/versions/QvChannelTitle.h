@@ -2,7 +2,7 @@
 // composition records.
 #pragma once
 
-#include "QvComposition.h"
+#include "QvCmRecords.h"
 
 #include <functional>
 #include <string>
