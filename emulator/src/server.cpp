@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <list>
+#include <optional>
 
 namespace emulator
 {
@@ -12,6 +13,11 @@ struct Server::Impl {
     port::TcpAcceptor acceptor;
     HandlerFactory factory;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> refusing{false};
+    std::atomic<uint64_t> generation{0}; // raised to drop every open connection
+    std::mutex dropMutex;
+    std::optional<std::chrono::steady_clock::time_point> dropAt;
+    bool refuseAfterDrop = false;
     std::mutex mutex;
     std::list<std::thread> connections;
 };
@@ -19,11 +25,11 @@ struct Server::Impl {
 namespace
 {
 
-void serve(port::TcpClient client, std::unique_ptr<ProtocolHandler> handler,
-           const std::atomic<bool> &stopping)
+void serve(port::TcpClient client, std::unique_ptr<ProtocolHandler> handler, Server::Impl &impl,
+           uint64_t generation)
 {
     uint8_t buf[65536];
-    while (!stopping.load()) {
+    while (!impl.stopping.load() && impl.generation.load() == generation) {
         std::size_t got = 0;
         port::NetResult r = client.receiveSome(buf, sizeof buf, 50, got);
         if (r == port::NetResult::Timeout)
@@ -58,16 +64,30 @@ bool Server::start(const std::string &address, uint16_t port, HandlerFactory fac
     impl_ = impl;
     acceptThread_ = std::thread([this, impl] {
         while (!impl->stopping.load()) {
+            {
+                std::lock_guard<std::mutex> lock(impl->dropMutex);
+                if (impl->dropAt && std::chrono::steady_clock::now() >= *impl->dropAt) {
+                    impl->dropAt.reset();
+                    if (impl->refuseAfterDrop)
+                        impl->refusing.store(true);
+                    ++impl->generation;
+                }
+            }
             port::TcpClient client;
             port::NetResult r = impl->acceptor.accept(client, 50);
             if (r == port::NetResult::Error)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10)); // no busy loop on a failing socket
             if (r != port::NetResult::Ok)
                 continue;
+            if (impl->refusing.load()) {
+                ++refused_;
+                client.close();
+                continue;
+            }
             ++accepted_;
             std::lock_guard<std::mutex> lock(impl->mutex);
-            impl->connections.emplace_back(serve, std::move(client), impl->factory(),
-                                           std::cref(impl->stopping));
+            impl->connections.emplace_back(serve, std::move(client), impl->factory(), std::ref(*impl),
+                                           impl->generation.load());
         }
     });
     return true;
@@ -90,6 +110,36 @@ void Server::stop()
     impl_->acceptor.close();
     impl_.reset();
     port_ = 0;
+}
+
+void Server::dropConnections()
+{
+    if (impl_)
+        ++impl_->generation;
+}
+
+void Server::setRefusing(bool refusing)
+{
+    if (impl_)
+        impl_->refusing.store(refusing);
+}
+
+bool Server::refusing() const
+{
+    return impl_ && impl_->refusing.load();
+}
+
+void Server::dropAfter(int ms, bool refuse)
+{
+    if (!impl_)
+        return;
+    std::lock_guard<std::mutex> lock(impl_->dropMutex);
+    if (ms <= 0) {
+        impl_->dropAt.reset();
+        return;
+    }
+    impl_->dropAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    impl_->refuseAfterDrop = refuse;
 }
 
 } // namespace emulator

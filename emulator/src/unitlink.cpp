@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace emulator {
 namespace {
@@ -65,6 +66,50 @@ void UnitLinkUnit::addModule(const QVMODULEINFO &record)
 {
     std::lock_guard<std::mutex> g(mutex_);
     modules_.push_back(record);
+}
+
+void UnitLinkUnit::clearModules()
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    modules_.clear();
+}
+
+QVMODULEINFO UnitLinkUnit::slotRecord(int32_t slot, int32_t channels, const std::string &name,
+                                      const std::string &serial)
+{
+    QVMODULEINFO m{};
+    m.lSlotNumber = slot;
+    m.lChannelCount = channels;
+    std::strncpy(m.szModuleName, name.c_str(), 10);
+    std::strncpy(m.szSerialNumber, serial.c_str(), 10);
+    return m;
+}
+
+QVMODULEINFO UnitLinkUnit::channelRecord(int32_t slot, int32_t channel, const std::string &name,
+                                         const std::string &serial)
+{
+    QVMODULEINFO m = slotRecord(slot, 0, name, serial);
+    m.lChannelNumber = channel;
+    return m;
+}
+
+QVMODULEINFO UnitLinkUnit::mainFrameRecord(const std::string &name, const std::string &serial)
+{
+    return slotRecord(70, 0, name, serial);
+}
+
+void UnitLinkUnit::addDoubleWidth(int32_t slot, int32_t channels, const std::string &name, const std::string &serial)
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    modules_.push_back(slotRecord(slot, channels, name, serial));
+    modules_.push_back(slotRecord(slot + 1, channels, name, serial));
+}
+
+void UnitLinkUnit::closeAfterRequests(uint32_t n, std::function<void()> then)
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    closeCountdown_ = n;
+    onScriptedClose_ = n == 0 ? std::function<void()>{} : std::move(then);
 }
 
 std::vector<QVMODULEINFO> UnitLinkUnit::modules() const
@@ -191,9 +236,15 @@ UnitLinkUnit::Answer UnitLinkUnit::handle(const uint8_t *frame, std::size_t leng
     cmframe::ReadRequestHeader({frame, length}, endian_, h);
     log_.push_back({h.dwCommand, std::vector<uint8_t>(frame, frame + length)});
 
+    Answer a;
+    if (closeCountdown_ != 0 && --closeCountdown_ == 0) {
+        if (onScriptedClose_)
+            std::exchange(onScriptedClose_, {})();
+        a.close = true;
+        return a;
+    }
     LinkFault fault;
     const bool faulty = takeFault(h.dwCommand, fault);
-    Answer a;
     if (faulty && fault.kind == LinkFaultKind::Close) {
         a.close = true;
         return a;

@@ -1,13 +1,18 @@
-// The unit emulator's text configuration, one statement a line ('#' starts a comment):
-//   module SLOT CHANNEL CHANNELS NAME [SERIAL]
+// The unit emulator's text configuration of one unit, one statement a line ('#' starts a comment):
+//   module SLOT CHANNEL CHANNELS NAME [SERIAL [HW [APP [BOOT]]]]
+//                                  one module record; versions as 1.2.3, "-" for an empty serial
+//   mainframe NAME [SERIAL [APP]]  the unit's own record (slot 70)
+//   channel SLOT CHANNEL NAME [SERIAL]   one channel's record (no slot record is implied)
+//   doublewidth SLOT CHANNELS NAME [SERIAL]   a module listed at SLOT and SLOT+1
 //   item MODULE CHANNEL ITEM VALUE
 //   data MODULE ID HEXBYTES
 //   measure ITEM SIZE
-//   monitor ITEM VALUE
+//   monitor ITEM VALUE             (appended to the monitor list)
 //   large TYPE SIZE                (bytes counting up from 0)
 //   fault COMMAND KIND [VALUE]     KIND: short surplus echo silence close result
 #include "emulator/unitlink.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -31,6 +36,28 @@ bool ParseHex(const std::string &text, std::vector<uint8_t> &out)
     return true;
 }
 
+bool ParseVersion(const std::string &text, uint8_t (&out)[3])
+{
+    unsigned a = 0, b = 0, c = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%u.%u.%u%c", &a, &b, &c, &tail) != 3 || a > 255 || b > 255 || c > 255)
+        return false;
+    out[0] = static_cast<uint8_t>(a);
+    out[1] = static_cast<uint8_t>(b);
+    out[2] = static_cast<uint8_t>(c);
+    return true;
+}
+
+bool FitsName(const std::string &text)
+{
+    return !text.empty() && text.size() <= 10;
+}
+
+std::string Serial(const std::string &text)
+{
+    return text == "-" ? std::string() : text;
+}
+
 } // namespace
 
 bool UnitLinkUnit::loadConfig(const std::string &path, std::string &error)
@@ -42,99 +69,136 @@ bool UnitLinkUnit::loadConfig(const std::string &path, std::string &error)
     }
     std::string line;
     int number = 0;
-    std::vector<QVMONITORITEM> monitor;
     while (std::getline(file, line)) {
         ++number;
-        if (auto hash = line.find('#'); hash != std::string::npos)
-            line.erase(hash);
-        std::istringstream in(line);
-        std::string key;
-        if (!(in >> key))
-            continue;
-        bool ok = false;
-        if (key == "module") {
-            long slot = 0, channel = 0, channels = 0;
-            std::string name, serial;
-            ok = static_cast<bool>(in >> slot >> channel >> channels >> name);
-            in >> serial;
-            if (ok && name.size() <= 10 && serial.size() <= 10) {
-                QVMODULEINFO m{};
-                m.lSlotNumber = static_cast<int32_t>(slot);
-                m.lChannelNumber = static_cast<int32_t>(channel);
-                m.lChannelCount = static_cast<int32_t>(channels);
-                std::strncpy(m.szModuleName, name.c_str(), 10);
-                std::strncpy(m.szSerialNumber, serial.c_str(), 10);
-                addModule(m);
-            } else {
-                ok = false;
-            }
-        } else if (key == "item") {
-            unsigned long module = 0, channel = 0, item = 0;
-            long value = 0;
-            ok = static_cast<bool>(in >> module >> channel >> item >> value);
-            if (ok)
-                setItemValue(static_cast<uint32_t>(module), static_cast<uint16_t>(channel),
-                             static_cast<uint16_t>(item), static_cast<int32_t>(value));
-        } else if (key == "data") {
-            unsigned long module = 0, id = 0;
-            std::string hex;
-            std::vector<uint8_t> bytes;
-            ok = static_cast<bool>(in >> module >> id >> hex) && ParseHex(hex, bytes) && bytes.size() <= 0xFFFF;
-            if (ok)
-                setData(static_cast<uint32_t>(module), static_cast<uint16_t>(id), std::move(bytes));
-        } else if (key == "measure") {
-            unsigned long item = 0, size = 0;
-            ok = static_cast<bool>(in >> item >> size);
-            if (ok)
-                setMeasureSize(static_cast<uint32_t>(item), static_cast<uint32_t>(size));
-        } else if (key == "monitor") {
-            unsigned long item = 0, value = 0;
-            ok = static_cast<bool>(in >> item >> value);
-            if (ok)
-                monitor.push_back({static_cast<uint16_t>(item), static_cast<uint32_t>(value)});
-        } else if (key == "large") {
-            unsigned long type = 0, size = 0;
-            ok = static_cast<bool>(in >> type >> size) && size <= (16u << 20);
-            if (ok) {
-                std::vector<uint8_t> bytes(size);
-                for (std::size_t i = 0; i < size; ++i)
-                    bytes[i] = static_cast<uint8_t>(i);
-                setLargeData(static_cast<uint16_t>(type), std::move(bytes));
-            }
-        } else if (key == "fault") {
-            unsigned long command = 0;
-            std::string kind;
-            long value = -1;
-            ok = static_cast<bool>(in >> command >> kind);
-            in >> value;
-            LinkFault f;
-            f.command = static_cast<uint32_t>(command);
-            if (kind == "short" || kind == "surplus") {
-                f.kind = kind == "short" ? LinkFaultKind::ShortReply : LinkFaultKind::Surplus;
-                f.bytes = value > 0 ? static_cast<uint32_t>(value) : 3;
-            } else if (kind == "echo") {
-                f.kind = LinkFaultKind::WrongCommand;
-            } else if (kind == "silence") {
-                f.kind = LinkFaultKind::Silence;
-            } else if (kind == "close") {
-                f.kind = LinkFaultKind::Close;
-            } else if (kind == "result") {
-                f.kind = LinkFaultKind::UnitResult;
-                f.result = static_cast<int32_t>(value);
-            } else {
-                ok = false;
-            }
-            if (ok)
-                injectFault(f);
-        }
-        if (!ok) {
-            error = path + ":" + std::to_string(number) + ": bad line";
+        std::string why;
+        if (!applyStatement(line, why)) {
+            error = path + ":" + std::to_string(number) + ": " + why;
             return false;
         }
     }
-    if (!monitor.empty())
-        setMonitor(std::move(monitor));
     return true;
+}
+
+bool UnitLinkUnit::applyStatement(const std::string &text, std::string &error)
+{
+    std::string line = text;
+    if (auto hash = line.find('#'); hash != std::string::npos)
+        line.erase(hash);
+    std::istringstream in(line);
+    std::string key;
+    if (!(in >> key))
+        return true;
+    bool ok = false;
+    if (key == "module") {
+        long slot = 0, channel = 0, channels = 0;
+        std::string name, serial, hw, app, boot;
+        ok = static_cast<bool>(in >> slot >> channel >> channels >> name) && FitsName(name);
+        in >> serial >> hw >> app >> boot;
+        serial = Serial(serial);
+        QVMODULEINFO m = slotRecord(static_cast<int32_t>(slot), static_cast<int32_t>(channels), name, serial);
+        m.lChannelNumber = static_cast<int32_t>(channel);
+        ok = ok && serial.size() <= 10 && channel >= 0 && channels >= 0 &&
+             (hw.empty() || ParseVersion(hw, m.aHardwareVersion)) &&
+             (app.empty() || ParseVersion(app, m.aApplicationVersion)) &&
+             (boot.empty() || ParseVersion(boot, m.aBootVersion));
+        if (ok)
+            addModule(m);
+    } else if (key == "mainframe") {
+        std::string name, serial, app;
+        ok = static_cast<bool>(in >> name) && FitsName(name);
+        in >> serial >> app;
+        serial = Serial(serial);
+        QVMODULEINFO m = mainFrameRecord(name, serial);
+        ok = ok && serial.size() <= 10 && (app.empty() || ParseVersion(app, m.aApplicationVersion));
+        if (ok)
+            addModule(m);
+    } else if (key == "channel") {
+        long slot = 0, channel = 0;
+        std::string name, serial;
+        ok = static_cast<bool>(in >> slot >> channel >> name) && FitsName(name) && channel > 0;
+        in >> serial;
+        serial = Serial(serial);
+        ok = ok && serial.size() <= 10;
+        if (ok)
+            addModule(channelRecord(static_cast<int32_t>(slot), static_cast<int32_t>(channel), name, serial));
+    } else if (key == "doublewidth") {
+        long slot = 0, channels = 0;
+        std::string name, serial;
+        ok = static_cast<bool>(in >> slot >> channels >> name) && FitsName(name) && slot >= 1 && slot < 16 &&
+             channels >= 0;
+        in >> serial;
+        serial = Serial(serial);
+        ok = ok && serial.size() <= 10;
+        if (ok)
+            addDoubleWidth(static_cast<int32_t>(slot), static_cast<int32_t>(channels), name, serial);
+    } else if (key == "item") {
+        unsigned long module = 0, channel = 0, item = 0;
+        long value = 0;
+        ok = static_cast<bool>(in >> module >> channel >> item >> value);
+        if (ok)
+            setItemValue(static_cast<uint32_t>(module), static_cast<uint16_t>(channel), static_cast<uint16_t>(item),
+                         static_cast<int32_t>(value));
+    } else if (key == "data") {
+        unsigned long module = 0, id = 0;
+        std::string hex;
+        std::vector<uint8_t> bytes;
+        ok = static_cast<bool>(in >> module >> id >> hex) && ParseHex(hex, bytes) && bytes.size() <= 0xFFFF;
+        if (ok)
+            setData(static_cast<uint32_t>(module), static_cast<uint16_t>(id), std::move(bytes));
+    } else if (key == "measure") {
+        unsigned long item = 0, size = 0;
+        ok = static_cast<bool>(in >> item >> size);
+        if (ok)
+            setMeasureSize(static_cast<uint32_t>(item), static_cast<uint32_t>(size));
+    } else if (key == "monitor") {
+        unsigned long item = 0, value = 0;
+        ok = static_cast<bool>(in >> item >> value);
+        if (ok) {
+            std::lock_guard<std::mutex> g(mutex_);
+            monitor_.push_back({static_cast<uint16_t>(item), static_cast<uint32_t>(value)});
+        }
+    } else if (key == "large") {
+        unsigned long type = 0, size = 0;
+        ok = static_cast<bool>(in >> type >> size) && size <= (16u << 20);
+        if (ok) {
+            std::vector<uint8_t> bytes(size);
+            for (std::size_t i = 0; i < size; ++i)
+                bytes[i] = static_cast<uint8_t>(i);
+            setLargeData(static_cast<uint16_t>(type), std::move(bytes));
+        }
+    } else if (key == "fault") {
+        unsigned long command = 0;
+        std::string kind;
+        long value = -1;
+        ok = static_cast<bool>(in >> command >> kind);
+        in >> value;
+        LinkFault f;
+        f.command = static_cast<uint32_t>(command);
+        if (kind == "short" || kind == "surplus") {
+            f.kind = kind == "short" ? LinkFaultKind::ShortReply : LinkFaultKind::Surplus;
+            f.bytes = value > 0 ? static_cast<uint32_t>(value) : 3;
+        } else if (kind == "echo") {
+            f.kind = LinkFaultKind::WrongCommand;
+        } else if (kind == "silence") {
+            f.kind = LinkFaultKind::Silence;
+        } else if (kind == "close") {
+            f.kind = LinkFaultKind::Close;
+        } else if (kind == "result") {
+            f.kind = LinkFaultKind::UnitResult;
+            f.result = static_cast<int32_t>(value);
+        } else {
+            ok = false;
+        }
+        if (ok)
+            injectFault(f);
+    } else {
+        error = "unknown statement " + key;
+        return false;
+    }
+    if (!ok)
+        error = "bad " + key + " line";
+    return ok;
 }
 
 } // namespace emulator

@@ -49,11 +49,25 @@ class Server
 
     int connectionsAccepted() const { return accepted_.load(); }
 
+    // Scripted loss of the unit. Closes every open connection now; the
+    // listening socket stays.
+    void dropConnections();
+    // While refusing, every new connection is closed as soon as it is accepted.
+    void setRefusing(bool refusing);
+    bool refusing() const;
+    int connectionsRefused() const { return refused_.load(); }
+    // Drops every connection `ms` from now (and then refuses new ones when
+    // `refuse`); a later call replaces the earlier one, 0 ms cancels it.
+    void dropAfter(int ms, bool refuse);
+
+  public:
+    struct Impl; // the listening side, shared with the connection threads
+
   private:
-    struct Impl;
     std::shared_ptr<Impl> impl_;
     std::thread acceptThread_;
     std::atomic<int> accepted_{0};
+    std::atomic<int> refused_{0};
     uint16_t port_ = 0;
 };
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -56,8 +57,19 @@ public:
     explicit UnitLinkUnit(bool bigEndian = true);
 
     // Configuration (any time; connections see the change at their next request).
+    // The module records command 0x0001 answers, in this order.
     void addModule(const QVMODULEINFO &record);
+    void clearModules();
     std::vector<QVMODULEINFO> modules() const;
+    // Record shapes (names and serials cut at 10 characters): a slot's own
+    // record (channel number 0), one channel's record, the unit's main frame
+    // (slot 70), and a module two slots wide, listed at `slot` and `slot`+1.
+    static QVMODULEINFO slotRecord(int32_t slot, int32_t channels, const std::string &name,
+                                   const std::string &serial = {});
+    static QVMODULEINFO channelRecord(int32_t slot, int32_t channel, const std::string &name,
+                                      const std::string &serial = {});
+    static QVMODULEINFO mainFrameRecord(const std::string &name, const std::string &serial = {});
+    void addDoubleWidth(int32_t slot, int32_t channels, const std::string &name, const std::string &serial = {});
     void setItemValue(uint32_t module, uint16_t channel, uint16_t item, int32_t value);
     std::optional<int32_t> itemValue(uint32_t module, uint16_t channel, uint16_t item) const;
     void setData(uint32_t module, uint16_t id, std::vector<uint8_t> bytes);
@@ -73,12 +85,17 @@ public:
     void setOperationState(int32_t state);
 
     void injectFault(const LinkFault &fault);
+    // The `n`th request from now gets no reply: its connection closes, and
+    // `then` runs first (0 cancels).
+    void closeAfterRequests(uint32_t n, std::function<void()> then = {});
     std::vector<LinkRequest> requests() const;
     std::size_t requestCount(uint32_t command) const;
     void clearRequests();
 
     // Reads a small text configuration (see the program's usage text).
     bool loadConfig(const std::string &path, std::string &error);
+    // One statement of that configuration; false with `error` set when bad.
+    bool applyStatement(const std::string &line, std::string &error);
 
     HandlerFactory handlerFactory();
 
@@ -123,6 +140,8 @@ private:
     uint32_t mode_ = 0;
     int32_t operationState_ = 1;
     std::deque<LinkFault> faults_;
+    uint32_t closeCountdown_ = 0;
+    std::function<void()> onScriptedClose_;
     std::vector<LinkRequest> log_;
 };
 

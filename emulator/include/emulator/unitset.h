@@ -1,0 +1,85 @@
+// Several emulated unit controllers at once, each with its own composition
+// and its own listening port, and scripted loss of a unit: its connections
+// close on command, after a number of requests or after a time, and new
+// connections are then refused or accepted.
+#pragma once
+
+#include "emulator/server.h"
+#include "emulator/unitlink.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace emulator {
+
+// Ports of the local address plan (all units on 127.0.0.1).
+constexpr uint16_t kOwnUnitPort = 60030;
+constexpr uint16_t kExtensionPort = 60070;
+constexpr uint16_t LocalPlanPort(int unit) { return static_cast<uint16_t>(60029 + unit); }
+
+struct DisconnectScript {
+    uint32_t afterRequests = 0;    // close while serving the Nth request from now (0: not by count)
+    uint32_t afterMs = 0;          // close every connection this long from now (0: not by time)
+    bool refuseReconnects = false; // after the close, close new connections at once
+};
+
+class EmulatedUnit {
+public:
+    // `number` is the unit number (1 to 16), 0 for the extension unit.
+    EmulatedUnit(int number, uint16_t port, bool bigEndian = true);
+    ~EmulatedUnit();
+    EmulatedUnit(const EmulatedUnit &) = delete;
+    EmulatedUnit &operator=(const EmulatedUnit &) = delete;
+
+    int number() const { return number_; }
+    UnitLinkUnit &link() { return link_; }
+    Server &server() { return server_; }
+    // The port asked for until started (0 = ephemeral), then the port taken.
+    uint16_t port() const;
+
+    bool start(); // listens on 127.0.0.1
+    void stop();
+
+    // Closes the unit's connections now; new ones are refused while `refuse`.
+    void disconnectNow(bool refuse = false);
+    void script(const DisconnectScript &script);
+    // New connections are accepted again (and a pending script is cancelled).
+    void acceptReconnects();
+
+private:
+    int number_;
+    uint16_t port_;
+    UnitLinkUnit link_;
+    Server server_;
+};
+
+// The default composition of unit `number`: its main-frame record (slot 70,
+// "Orvelin", serial EMU<nn>00070) and one two-channel module in slot 1; the
+// extension unit (0) lists one single-channel module "Ext".
+void AddDefaultComposition(UnitLinkUnit &unit, int number);
+
+class UnitSet {
+public:
+    // A unit on `port` (0 = ephemeral); not started.
+    EmulatedUnit &add(int number, uint16_t port, bool bigEndian = true);
+    // Units 1..count on their local-plan ports and the extension unit on its own.
+    void addLocalPlan(int count, bool bigEndian = true);
+    EmulatedUnit *find(int number);
+    std::vector<EmulatedUnit *> units();
+
+    // Reads a configuration that lists units (see unitset.cpp); statements
+    // before the first "unit" line go to unit 1, which is added when missing.
+    bool loadConfig(const std::string &path, std::string &error, bool bigEndian = true);
+
+    // Starts every unit (false and `error` naming the port when one cannot listen).
+    bool start(std::string &error);
+    void stop();
+
+private:
+    std::vector<std::unique_ptr<EmulatedUnit>> units_;
+    std::vector<std::pair<int, DisconnectScript>> scripts_; // from the configuration, applied at start
+};
+
+} // namespace emulator

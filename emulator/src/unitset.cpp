@@ -1,0 +1,212 @@
+// A configuration of several units, one statement a line ('#' starts a comment):
+//   unit N [PORT]        the statements below describe unit N (1 to 16); PORT
+//                        defaults to its local-plan port 60029+N, 0 takes an ephemeral one
+//   extension [PORT]     the extension unit (default port 60070)
+//   disconnect after-requests N [refuse] | after-ms T [refuse]
+//                        scripted loss of the current unit
+// and every statement of one unit's configuration (unitlink_config.cpp).
+// A unit without module statements gets the default composition.
+#include "emulator/unitset.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace emulator {
+
+EmulatedUnit::EmulatedUnit(int number, uint16_t port, bool bigEndian)
+    : number_(number), port_(port), link_(bigEndian)
+{
+}
+
+EmulatedUnit::~EmulatedUnit()
+{
+    stop();
+}
+
+uint16_t EmulatedUnit::port() const
+{
+    return server_.port() != 0 ? server_.port() : port_;
+}
+
+bool EmulatedUnit::start()
+{
+    return server_.start("127.0.0.1", port_, link_.handlerFactory());
+}
+
+void EmulatedUnit::stop()
+{
+    server_.stop();
+}
+
+void EmulatedUnit::disconnectNow(bool refuse)
+{
+    server_.setRefusing(refuse);
+    server_.dropConnections();
+}
+
+void EmulatedUnit::script(const DisconnectScript &s)
+{
+    if (s.afterRequests != 0) {
+        const bool refuse = s.refuseReconnects;
+        link_.closeAfterRequests(s.afterRequests, [this, refuse] { disconnectNow(refuse); });
+    }
+    if (s.afterMs != 0)
+        server_.dropAfter(static_cast<int>(s.afterMs), s.refuseReconnects);
+}
+
+void EmulatedUnit::acceptReconnects()
+{
+    link_.closeAfterRequests(0);
+    server_.dropAfter(0, false);
+    server_.setRefusing(false);
+}
+
+void AddDefaultComposition(UnitLinkUnit &unit, int number)
+{
+    if (number == 0) {
+        unit.addModule(UnitLinkUnit::slotRecord(1, 1, "Ext"));
+        return;
+    }
+    char serial[16];
+    std::snprintf(serial, sizeof serial, "EMU%02u00070", static_cast<unsigned>(number) % 100u);
+    QVMODULEINFO frame = UnitLinkUnit::mainFrameRecord("Orvelin", serial);
+    frame.aApplicationVersion[0] = 1;
+    unit.addModule(frame);
+    std::snprintf(serial, sizeof serial, "EMU%02u00001", static_cast<unsigned>(number) % 100u);
+    QVMODULEINFO module = UnitLinkUnit::slotRecord(1, 2, "MU100G", serial);
+    module.aHardwareVersion[0] = 1;
+    module.aFPGAInfo[0].nFPGANumber = 1;
+    module.aFPGAInfo[0].aFPGAVersion[0] = 2;
+    module.aOptionInfo[0].nOptionNumber = 5;
+    unit.addModule(module);
+}
+
+EmulatedUnit &UnitSet::add(int number, uint16_t port, bool bigEndian)
+{
+    units_.push_back(std::make_unique<EmulatedUnit>(number, port, bigEndian));
+    return *units_.back();
+}
+
+void UnitSet::addLocalPlan(int count, bool bigEndian)
+{
+    for (int n = 1; n <= count; ++n)
+        if (find(n) == nullptr)
+            AddDefaultComposition(add(n, LocalPlanPort(n), bigEndian).link(), n);
+    if (find(0) == nullptr)
+        AddDefaultComposition(add(0, kExtensionPort, bigEndian).link(), 0);
+}
+
+EmulatedUnit *UnitSet::find(int number)
+{
+    for (auto &u : units_)
+        if (u->number() == number)
+            return u.get();
+    return nullptr;
+}
+
+std::vector<EmulatedUnit *> UnitSet::units()
+{
+    std::vector<EmulatedUnit *> out;
+    for (auto &u : units_)
+        out.push_back(u.get());
+    return out;
+}
+
+bool UnitSet::loadConfig(const std::string &path, std::string &error, bool bigEndian)
+{
+    std::ifstream file(path);
+    if (!file) {
+        error = "cannot open " + path;
+        return false;
+    }
+    EmulatedUnit *current = nullptr;
+    std::vector<EmulatedUnit *> described;
+    std::string line;
+    int number = 0;
+    auto fail = [&](const std::string &why) {
+        error = path + ":" + std::to_string(number) + ": " + why;
+        return false;
+    };
+    auto select = [&](int unit, long port) {
+        current = find(unit);
+        if (current == nullptr)
+            current = &add(unit, static_cast<uint16_t>(port), bigEndian);
+        described.push_back(current);
+    };
+    while (std::getline(file, line)) {
+        ++number;
+        std::string statement = line;
+        if (auto hash = statement.find('#'); hash != std::string::npos)
+            statement.erase(hash);
+        std::istringstream in(statement);
+        std::string key;
+        if (!(in >> key))
+            continue;
+        if (key == "unit" || key == "extension") {
+            long unit = 0;
+            if (key == "unit" && (!(in >> unit) || unit < 1 || unit > 16))
+                return fail("bad unit line");
+            long port = unit == 0 ? kExtensionPort : LocalPlanPort(static_cast<int>(unit));
+            if (std::string text; in >> text) {
+                char *end = nullptr;
+                port = std::strtol(text.c_str(), &end, 10);
+                if (*end != '\0' || port < 0 || port > 65535)
+                    return fail("bad port");
+            }
+            if (find(static_cast<int>(unit)) != nullptr)
+                return fail("unit listed twice");
+            select(static_cast<int>(unit), port);
+            continue;
+        }
+        if (current == nullptr)
+            select(1, LocalPlanPort(1));
+        if (key == "disconnect") {
+            std::string when, refuse;
+            long count = 0;
+            if (!(in >> when >> count) || count <= 0 || (in >> refuse && refuse != "refuse"))
+                return fail("bad disconnect line");
+            DisconnectScript s;
+            if (when == "after-requests")
+                s.afterRequests = static_cast<uint32_t>(count);
+            else if (when == "after-ms")
+                s.afterMs = static_cast<uint32_t>(count);
+            else
+                return fail("bad disconnect line");
+            s.refuseReconnects = refuse == "refuse";
+            scripts_.emplace_back(current->number(), s);
+            continue;
+        }
+        std::string why;
+        if (!current->link().applyStatement(statement, why))
+            return fail(why);
+    }
+    for (EmulatedUnit *u : described)
+        if (u->link().modules().empty())
+            AddDefaultComposition(u->link(), u->number());
+    return true;
+}
+
+bool UnitSet::start(std::string &error)
+{
+    for (auto &u : units_) {
+        if (!u->start()) {
+            error = "cannot listen on 127.0.0.1:" + std::to_string(u->port());
+            stop();
+            return false;
+        }
+    }
+    for (const auto &[unit, s] : scripts_)
+        if (EmulatedUnit *u = find(unit))
+            u->script(s);
+    return true;
+}
+
+void UnitSet::stop()
+{
+    for (auto &u : units_)
+        u->stop();
+}
+
+} // namespace emulator

@@ -1,0 +1,211 @@
+// Several emulated units at once, each answering its own composition, and
+// scripted loss of a unit followed by a reconnect, through a plain client.
+#include "emulator/unitset.h"
+
+#include "unit_client.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct Expected {
+    int32_t slot;
+    int32_t channel;
+    int32_t channels;
+    const char *name;
+    const char *serial;
+};
+
+void ExpectRecords(const std::vector<QVMODULEINFO> &got, const std::vector<Expected> &want, int unit)
+{
+    ASSERT_EQ(got.size(), want.size()) << "unit " << unit;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE("unit " + std::to_string(unit) + " record " + std::to_string(i));
+        EXPECT_EQ(got[i].lSlotNumber, want[i].slot);
+        EXPECT_EQ(got[i].lChannelNumber, want[i].channel);
+        EXPECT_EQ(got[i].lChannelCount, want[i].channels);
+        EXPECT_STREQ(got[i].szModuleName, want[i].name);
+        EXPECT_STREQ(got[i].szSerialNumber, want[i].serial);
+    }
+}
+
+class TempConfig {
+public:
+    explicit TempConfig(const std::string &text)
+        : path_(std::filesystem::temp_directory_path() /
+                ("unitset_" + std::to_string(::getpid()) + "_" + std::to_string(next_++) + ".cfg"))
+    {
+        std::ofstream(path_) << text;
+    }
+    ~TempConfig() { std::filesystem::remove(path_); }
+    std::string path() const { return path_.string(); }
+
+private:
+    static inline int next_ = 0;
+    std::filesystem::path path_;
+};
+
+TEST(UnitSet, EachUnitAnswersItsOwnCompositionFromTheConfiguration)
+{
+    TempConfig config("# three units on ephemeral ports\n"
+                      "unit 1 0\n"
+                      "mainframe Orvelin MF0001 2.1.0\n"
+                      "module 3 0 4 MU100G SN3 1.2.3 4.5.6 7.8.9\n"
+                      "unit 2 0\n"
+                      "mainframe Orvelin MF0002\n"
+                      "doublewidth 5 2 Vorrinax1 SN5\n"
+                      "channel 7 1 MU10G C71\n"
+                      "channel 7 2 MU10G C72\n"
+                      "unit 3 0  # no module statements: the default composition\n"
+                      "extension 0\n");
+    emulator::UnitSet set;
+    std::string error;
+    ASSERT_TRUE(set.loadConfig(config.path(), error)) << error;
+    ASSERT_TRUE(set.start(error)) << error;
+    ASSERT_EQ(set.units().size(), 4u);
+
+    const std::vector<std::pair<int, std::vector<Expected>>> table = {
+        {1, {{70, 0, 0, "Orvelin", "MF0001"}, {3, 0, 4, "MU100G", "SN3"}}},
+        {2,
+         {{70, 0, 0, "Orvelin", "MF0002"},
+          {5, 0, 2, "Vorrinax1", "SN5"},
+          {6, 0, 2, "Vorrinax1", "SN5"},
+          {7, 1, 0, "MU10G", "C71"},
+          {7, 2, 0, "MU10G", "C72"}}},
+        {3, {{70, 0, 0, "Orvelin", "EMU0300070"}, {1, 0, 2, "MU100G", "EMU0300001"}}},
+        {0, {{1, 0, 1, "Ext", ""}}},
+    };
+    for (const auto &[number, want] : table) {
+        emulator::EmulatedUnit *unit = set.find(number);
+        ASSERT_NE(unit, nullptr) << number;
+        ASSERT_NE(unit->port(), 0);
+        emutest::UnitClient client;
+        ASSERT_TRUE(client.connect(unit->port())) << number;
+        auto records = client.moduleInfo();
+        ASSERT_TRUE(records.has_value()) << number;
+        ExpectRecords(*records, want, number);
+        if (number == 1) {
+            const QVMODULEINFO &frame = (*records)[0];
+            EXPECT_EQ(frame.aApplicationVersion[0], 2);
+            EXPECT_EQ(frame.aApplicationVersion[1], 1);
+            const QVMODULEINFO &module = (*records)[1];
+            EXPECT_EQ(module.aHardwareVersion[2], 3);
+            EXPECT_EQ(module.aApplicationVersion[0], 4);
+            EXPECT_EQ(module.aBootVersion[1], 8);
+        }
+    }
+    // Ports differ: no unit answers for another.
+    EXPECT_NE(set.find(1)->port(), set.find(2)->port());
+}
+
+TEST(UnitSet, BadConfigurationLinesAreReportedWithTheirLine)
+{
+    const std::pair<const char *, const char *> table[] = {
+        {"unit 17\n", ":1: bad unit line"},
+        {"unit 2 0\nunit 2 0\n", ":2: unit listed twice"},
+        {"unit 1 70000\n", ":1: bad port"},
+        {"unit 1 0\ndisconnect after-requests 0\n", ":2: bad disconnect line"},
+        {"disconnect after-ms 5 maybe\n", ":1: bad disconnect line"},
+        {"module 1 0 2 MU 1 1.2\n", ":1: bad module line"},
+        {"doublewidth 16 2 Vorrinax\n", ":1: bad doublewidth line"},
+        {"channel 1 0 MU\n", ":1: bad channel line"},
+        {"slot 1\n", ":1: unknown statement slot"},
+    };
+    for (const auto &[text, message] : table) {
+        TempConfig config(text);
+        emulator::UnitSet set;
+        std::string error;
+        EXPECT_FALSE(set.loadConfig(config.path(), error)) << text;
+        EXPECT_NE(error.find(message), std::string::npos) << text << " -> " << error;
+    }
+}
+
+// One way of losing a unit; every case then refuses reconnects until they are
+// accepted again, and a second unit stays connected throughout.
+struct LossCase {
+    const char *name;
+    emulator::DisconnectScript script; // all zero: disconnectNow
+    int answeredBeforeLoss;
+};
+
+void PrintTo(const LossCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ScriptedLoss : public ::testing::TestWithParam<LossCase> {};
+
+TEST_P(ScriptedLoss, TheUnitClosesRefusesAndThenAcceptsAReconnect)
+{
+    const LossCase &c = GetParam();
+    emulator::UnitSet set;
+    for (int n : {1, 2})
+        emulator::AddDefaultComposition(set.add(n, 0).link(), n);
+    std::string error;
+    ASSERT_TRUE(set.start(error)) << error;
+    emulator::EmulatedUnit &lost = *set.find(1);
+
+    emutest::UnitClient other;
+    ASSERT_TRUE(other.connect(set.find(2)->port()));
+    ASSERT_TRUE(other.moduleInfo().has_value());
+
+    emutest::UnitClient client;
+    ASSERT_TRUE(client.connect(lost.port()));
+    if (c.script.afterRequests == 0 && c.script.afterMs == 0)
+        lost.disconnectNow(true);
+    else
+        lost.script(c.script);
+    for (int i = 0; i < c.answeredBeforeLoss; ++i)
+        ASSERT_TRUE(client.moduleInfo().has_value()) << i;
+    if (c.script.afterRequests != 0) {
+        EXPECT_FALSE(client.moduleInfo().has_value()); // the last request gets no reply
+    }
+    EXPECT_TRUE(client.closedWithin(3000));
+
+    // Reconnects are refused: the connection is closed before any reply.
+    emutest::UnitClient refused;
+    if (refused.connect(lost.port())) {
+        EXPECT_FALSE(refused.moduleInfo().has_value());
+    }
+    EXPECT_GE(lost.server().connectionsRefused(), 1);
+
+    lost.acceptReconnects();
+    emutest::UnitClient again;
+    ASSERT_TRUE(again.connect(lost.port()));
+    auto records = again.moduleInfo();
+    ASSERT_TRUE(records.has_value());
+    ExpectRecords(*records, {{70, 0, 0, "Orvelin", "EMU0100070"}, {1, 0, 2, "MU100G", "EMU0100001"}}, 1);
+    // The scripted close does not come back on its own.
+    EXPECT_TRUE(again.moduleInfo().has_value());
+
+    EXPECT_TRUE(other.moduleInfo().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ScriptedLoss,
+                         ::testing::Values(LossCase{"Now", {}, 0}, LossCase{"AfterRequests", {3, 0, true}, 2},
+                                           LossCase{"AfterTime", {0, 100, true}, 1}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(UnitSet, ALostUnitThatAcceptsReconnectsAnswersAtOnce)
+{
+    TempConfig config("unit 1 0\ndisconnect after-requests 1\n");
+    emulator::UnitSet set;
+    std::string error;
+    ASSERT_TRUE(set.loadConfig(config.path(), error)) << error;
+    ASSERT_TRUE(set.start(error)) << error;
+    emutest::UnitClient client;
+    ASSERT_TRUE(client.connect(set.find(1)->port()));
+    EXPECT_FALSE(client.moduleInfo().has_value());
+    emutest::UnitClient again;
+    ASSERT_TRUE(again.connect(set.find(1)->port()));
+    EXPECT_TRUE(again.moduleInfo().has_value());
+    EXPECT_EQ(set.find(1)->server().connectionsRefused(), 0);
+}
+
+} // namespace

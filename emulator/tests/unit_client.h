@@ -1,0 +1,67 @@
+// A plain unit-link client for the emulator's tests: one TCP connection and
+// the module-record command, read with the communication library's codec.
+#pragma once
+
+#include "codec/ByteIo.h"
+#include "codec/Frame.h"
+#include "codec/ModuleRecord.h"
+#include "port/tcp_client.h"
+
+#include <optional>
+#include <vector>
+
+namespace emutest {
+
+class UnitClient {
+public:
+    explicit UnitClient(bool bigEndian = true) : endian_(bigEndian) {}
+
+    bool connect(uint16_t port) { return tcp_.connect("127.0.0.1", port, 2000) == port::NetResult::Ok; }
+
+    // The unit's module records, or nothing when the connection closed (or
+    // the reply was not a well-formed answer).
+    std::optional<std::vector<QVMODULEINFO>> moduleInfo()
+    {
+        std::vector<uint8_t> request(cmframe::kRequestHeaderSize);
+        cmframe::MakeRequestHeader(request, XCMD_MODULEINFO, request.size(), endian_);
+        if (tcp_.sendAll(request.data(), request.size(), 2000) != port::NetResult::Ok)
+            return std::nullopt;
+        std::vector<uint8_t> reply(cmframe::kResponseHeaderSize);
+        if (tcp_.receiveExact(reply.data(), reply.size(), 2000) != port::NetResult::Ok)
+            return std::nullopt;
+        QVRESPONSEHEADER h{};
+        if (!cmframe::ReadResponseHeader(reply, endian_, h) || h.dwCommand != XCMD_MODULEINFO ||
+            h.dwBodySize < 12 || h.dwBodySize > (1u << 20))
+            return std::nullopt;
+        reply.resize(h.dwBodySize + cmframe::kBodySizeOffset);
+        if (tcp_.receiveExact(reply.data() + cmframe::kResponseHeaderSize,
+                              reply.size() - cmframe::kResponseHeaderSize, 2000) != port::NetResult::Ok)
+            return std::nullopt;
+        CmByteReader in(reply, endian_);
+        in.Seek(cmframe::kResponseHeaderSize);
+        const uint32_t count = in.U32();
+        if (reply.size() != 18 + count * cmrecord::kModuleRecordSize)
+            return std::nullopt;
+        std::vector<QVMODULEINFO> records(count);
+        for (uint32_t i = 0; i < count; ++i)
+            if (!cmrecord::ReadModuleRecord(
+                    std::span<const uint8_t>(reply).subspan(18 + i * cmrecord::kModuleRecordSize), endian_,
+                    records[i]))
+                return std::nullopt;
+        return records;
+    }
+
+    // True when the unit closes the connection within `ms`.
+    bool closedWithin(int ms)
+    {
+        uint8_t byte = 0;
+        std::size_t got = 0;
+        return tcp_.receiveSome(&byte, 1, ms, got) == port::NetResult::Closed;
+    }
+
+private:
+    CQvEndian endian_;
+    port::TcpClient tcp_;
+};
+
+} // namespace emutest
