@@ -1,17 +1,13 @@
-// UnitEmulator: stands in for a unit controller on 127.0.0.1.
-//   UnitEmulator [--maintenance-port N] [--fault COMMAND:KIND]... [--seconds S] [--port-file PATH]
-// KIND is one of status, silence, close, echo, extra, truncate; COMMAND is 0 (any) or 1-6.
-// Every request received is printed on the standard output. With port 0 an
-// ephemeral port is taken; --port-file writes the port taken into a file.
-// Unit link: [--unit-link PORT]... [--local-plan] [--unit-link-config FILE] [--little-endian]
-// (--local-plan listens on 127.0.0.1:60030 for the own unit and 60070 for the extension unit).
+// UnitEmulator: stands in for the unit controllers on 127.0.0.1 (see the usage text).
 #include "emulator/maintenance.h"
 #include "emulator/server.h"
 #include "emulator/unitlink.h"
+#include "emulator/unitset.h"
 
 #include <memory>
 #include <vector>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -58,6 +54,76 @@ bool parseFault(const std::string &text, emulator::Fault &fault)
     return true;
 }
 
+const char kUsage[] =
+    "usage: %s [options]\n"
+    "Maintenance protocol:\n"
+    "  --maintenance-port N       listen on 127.0.0.1:N (default 63804, 0 = ephemeral)\n"
+    "  --fault COMMAND:KIND       next request with COMMAND (0 = any, 1-6) faulty; KIND: status silence\n"
+    "                             close echo extra truncate (repeatable)\n"
+    "  --port-file PATH           write the maintenance port taken into PATH\n"
+    "Unit link (each unit listens on its own port and answers its own module records):\n"
+    "  --local-plan               the own unit (unit 1) on 60030 and the extension unit on 60070\n"
+    "  --units N                  units 1..N on 60029+N (the own unit on 60030) and the extension unit on 60070\n"
+    "  --unit-link PORT           the port of the next unit, 1, 2, ... in order (0 = ephemeral; repeatable)\n"
+    "  --unit-link-config FILE    units and their compositions: 'unit N [PORT]', 'extension [PORT]', then\n"
+    "                             mainframe, module, channel, doublewidth, item, data, measure, monitor,\n"
+    "                             large, fault and 'disconnect after-requests N [refuse]' /\n"
+    "                             'disconnect after-ms T [refuse]' statements for that unit\n"
+    "  --disconnect UNIT:after-requests:N[:refuse]\n"
+    "  --disconnect UNIT:after-ms:T[:refuse]\n"
+    "                             close unit UNIT's connections (0 = the extension unit) while serving\n"
+    "                             its Nth request or after T ms; with refuse, reconnects are then closed\n"
+    "                             at once (repeatable)\n"
+    "  --little-endian            the units use little-endian frames\n"
+    "  --unit-port-file PATH      write one line 'UNIT PORT' per unit into PATH once all listen\n"
+    "General:\n"
+    "  --seconds S                end after S seconds (default: on SIGINT/SIGTERM)\n"
+    "  --help                     this text\n"
+    "Every request received is printed on the standard output.\n";
+
+bool parseDisconnect(const std::string &text, int &unit, emulator::DisconnectScript &script)
+{
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t colon = text.find(':', from);
+        parts.push_back(text.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
+        if (colon == std::string::npos)
+            break;
+        from = colon + 1;
+    }
+    if (parts.size() < 3 || parts.size() > 4 || (parts.size() == 4 && parts[3] != "refuse"))
+        return false;
+    char *end = nullptr;
+    const long number = std::strtol(parts[0].c_str(), &end, 10);
+    if (parts[0].empty() || *end != '\0' || number < 0 || number > 16)
+        return false;
+    const long count = std::strtol(parts[2].c_str(), &end, 10);
+    if (parts[2].empty() || *end != '\0' || count <= 0 || count > 100000000)
+        return false;
+    script = {};
+    if (parts[1] == "after-requests")
+        script.afterRequests = static_cast<uint32_t>(count);
+    else if (parts[1] == "after-ms")
+        script.afterMs = static_cast<uint32_t>(count);
+    else
+        return false;
+    script.refuseReconnects = parts.size() == 4;
+    unit = static_cast<int>(number);
+    return true;
+}
+
+bool writeFileAtomically(const std::string &path, const std::string &text)
+{
+    const std::string tmp = path + ".part";
+    std::FILE *f = std::fopen(tmp.c_str(), "w");
+    if (f == nullptr)
+        return false;
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    return std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -65,20 +131,43 @@ int main(int argc, char **argv)
     unsigned long maintenancePort = 63804;
     long seconds = 0;
     std::string portFile;
+    std::string unitPortFile;
     emulator::MaintenanceUnit unit;
     std::vector<unsigned long> linkPorts;
     std::string linkConfig;
     bool linkLittle = false;
+    int planUnits = 0;
+    std::vector<std::pair<int, emulator::DisconnectScript>> disconnects;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--unit-link" && hasValue) {
+        if (arg == "--help" || arg == "-h") {
+            std::printf(kUsage, argv[0]);
+            return 0;
+        } else if (arg == "--unit-link" && hasValue) {
             linkPorts.push_back(std::strtoul(argv[++i], nullptr, 10));
         } else if (arg == "--local-plan") {
-            linkPorts.push_back(60030);
-            linkPorts.push_back(60070);
+            planUnits = std::max(planUnits, 1);
+        } else if (arg == "--units" && hasValue) {
+            char *end = nullptr;
+            const long n = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || n < 1 || n > 16) {
+                std::fprintf(stderr, "bad unit count: %s (1 to 16)\n", argv[i]);
+                return 2;
+            }
+            planUnits = std::max(planUnits, static_cast<int>(n));
+        } else if (arg == "--disconnect" && hasValue) {
+            int number = 0;
+            emulator::DisconnectScript script;
+            if (!parseDisconnect(argv[++i], number, script)) {
+                std::fprintf(stderr, "bad disconnect: %s\n", argv[i]);
+                return 2;
+            }
+            disconnects.emplace_back(number, script);
         } else if (arg == "--unit-link-config" && hasValue) {
             linkConfig = argv[++i];
+        } else if (arg == "--unit-port-file" && hasValue) {
+            unitPortFile = argv[++i];
         } else if (arg == "--little-endian") {
             linkLittle = true;
         } else if (arg == "--maintenance-port" && hasValue) {
@@ -95,10 +184,7 @@ int main(int argc, char **argv)
             }
             unit.injectFault(f);
         } else {
-            std::fprintf(
-                stderr,
-                "usage: %s [--maintenance-port N] [--fault CMD:KIND]... [--seconds S] [--port-file PATH]\n",
-                argv[0]);
+            std::fprintf(stderr, kUsage, argv[0]);
             return 2;
         }
     }
@@ -106,6 +192,42 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bad port\n");
         return 2;
     }
+    for (unsigned long p : linkPorts) {
+        if (p > 65535) {
+            std::fprintf(stderr, "bad port %lu\n", p);
+            return 2;
+        }
+    }
+
+    // The units: the configuration's, then the local plan's, then one for
+    // each --unit-link port not yet covered.
+    emulator::UnitSet units;
+    if (!linkConfig.empty()) {
+        std::string error;
+        if (!units.loadConfig(linkConfig, error, !linkLittle)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+    }
+    if (planUnits > 0)
+        units.addLocalPlan(planUnits, !linkLittle);
+    for (std::size_t k = 0; k < linkPorts.size(); ++k) {
+        const int number = static_cast<int>(k) + 1;
+        emulator::EmulatedUnit *u = units.find(number);
+        if (u == nullptr) {
+            u = &units.add(number, 0, !linkLittle);
+            emulator::AddDefaultComposition(u->link(), number);
+        }
+        u->setPort(static_cast<uint16_t>(linkPorts[k]));
+    }
+    for (const auto &[number, script] : disconnects) {
+        if (units.find(number) == nullptr) {
+            std::fprintf(stderr, "no unit %d to disconnect\n", number);
+            return 2;
+        }
+        units.scriptAtStart(number, script);
+    }
+
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
 
@@ -115,38 +237,29 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("maintenance protocol on 127.0.0.1:%u\n", maintenance.port());
-    if (!portFile.empty()) {
-        std::string tmp = portFile + ".part";
-        if (std::FILE *f = std::fopen(tmp.c_str(), "w")) {
-            std::fprintf(f, "%u\n", maintenance.port());
-            std::fclose(f);
-            std::rename(tmp.c_str(), portFile.c_str());
-        }
-    }
+    if (!portFile.empty())
+        writeFileAtomically(portFile, std::to_string(maintenance.port()) + "\n");
     std::fflush(stdout);
 
-    emulator::UnitLinkUnit link(!linkLittle);
-    if (!linkConfig.empty()) {
+    {
         std::string error;
-        if (!link.loadConfig(linkConfig, error)) {
+        if (!units.start(error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
-            return 2;
-        }
-    }
-    if (link.modules().empty())
-        emulator::addDefaultModules(link);
-    std::vector<std::unique_ptr<emulator::Server>> linkServers;
-    for (unsigned long p : linkPorts) {
-        auto server = std::make_unique<emulator::Server>();
-        if (p > 65535 || !server->start("127.0.0.1", static_cast<uint16_t>(p), link.handlerFactory())) {
-            std::fprintf(stderr, "cannot listen on 127.0.0.1:%lu\n", p);
             return 1;
         }
-        std::printf("unit link on 127.0.0.1:%u\n", server->port());
-        linkServers.push_back(std::move(server));
     }
+    std::string portLines;
+    for (emulator::EmulatedUnit *u : units.units()) {
+        if (u->number() == 0)
+            std::printf("unit link (extension unit) on 127.0.0.1:%u\n", u->port());
+        else
+            std::printf("unit link (unit %d) on 127.0.0.1:%u\n", u->number(), u->port());
+        portLines += std::to_string(u->number()) + " " + std::to_string(u->port()) + "\n";
+    }
+    if (!unitPortFile.empty())
+        writeFileAtomically(unitPortFile, portLines);
     std::fflush(stdout);
-    std::size_t linkPrinted = 0;
+    std::vector<std::size_t> linkPrinted(units.units().size(), 0);
 
     std::size_t printed = 0;
     auto start = std::chrono::steady_clock::now();
@@ -158,16 +271,18 @@ int main(int argc, char **argv)
             std::printf("request: command %u selector %u a 0x%08X b 0x%08X length %u\n", h.command,
                         h.selector, h.a, h.b, h.length);
         }
-        auto linkLog = link.requests();
-        for (; linkPrinted < linkLog.size(); ++linkPrinted)
-            std::printf("unit link request: command 0x%04X length %zu\n", linkLog[linkPrinted].command,
-                        linkLog[linkPrinted].frame.size());
+        const auto all = units.units();
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            auto linkLog = all[k]->link().requests();
+            for (; linkPrinted[k] < linkLog.size(); ++linkPrinted[k])
+                std::printf("unit link request: unit %d command 0x%04X length %zu\n", all[k]->number(),
+                            linkLog[linkPrinted[k]].command, linkLog[linkPrinted[k]].frame.size());
+        }
         std::fflush(stdout);
         if (seconds > 0 && std::chrono::steady_clock::now() - start > std::chrono::seconds(seconds))
             break;
     }
-    for (auto &server : linkServers)
-        server->stop();
+    units.stop();
     maintenance.stop();
     return 0;
 }

@@ -38,6 +38,7 @@ public:
     Server &server() { return server_; }
     // The port asked for until started (0 = ephemeral), then the port taken.
     uint16_t port() const;
+    void setPort(uint16_t port) { port_ = port; } // before start
 
     bool start(); // listens on 127.0.0.1
     void stop();
@@ -72,6 +73,9 @@ public:
     // Reads a configuration that lists units (see unitset.cpp); statements
     // before the first "unit" line go to unit 1, which is added when missing.
     bool loadConfig(const std::string &path, std::string &error, bool bigEndian = true);
+
+    // A script applied to unit `number` when the set starts.
+    void scriptAtStart(int number, const DisconnectScript &script) { scripts_.emplace_back(number, script); }
 
     // Starts every unit (false and `error` naming the port when one cannot listen).
     bool start(std::string &error);
