@@ -105,6 +105,18 @@ void UnitLinkUnit::addDoubleWidth(int32_t slot, int32_t channels, const std::str
     modules_.push_back(slotRecord(slot + 1, channels, name, serial));
 }
 
+bool UnitLinkUnit::updateModule(int32_t slot, int32_t channel, const std::function<void(QVMODULEINFO &)> &change)
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    for (auto it = modules_.rbegin(); it != modules_.rend(); ++it) {
+        if (it->lSlotNumber == slot && it->lChannelNumber == channel) {
+            change(*it);
+            return true;
+        }
+    }
+    return false;
+}
+
 void UnitLinkUnit::closeAfterRequests(uint32_t n, std::function<void()> then)
 {
     std::lock_guard<std::mutex> g(mutex_);

@@ -4,6 +4,9 @@
 //   mainframe NAME [SERIAL [APP]]  the unit's own record (slot 70)
 //   channel SLOT CHANNEL NAME [SERIAL]   one channel's record (no slot record is implied)
 //   doublewidth SLOT CHANNELS NAME [SERIAL]   a module listed at SLOT and SLOT+1
+//   fpga SLOT CHANNEL INDEX NUMBER VERSION   FPGA entry INDEX (0-6) of the last record of SLOT/CHANNEL
+//   pld SLOT CHANNEL NUMBER VERSION          its PLD entry
+//   option SLOT CHANNEL INDEX NUMBER [HW]    its option entry INDEX (0-9)
 //   item MODULE CHANNEL ITEM VALUE
 //   data MODULE ID HEXBYTES
 //   measure ITEM SIZE
@@ -132,6 +135,29 @@ bool UnitLinkUnit::applyStatement(const std::string &text, std::string &error)
         ok = ok && serial.size() <= 10;
         if (ok)
             addDoubleWidth(static_cast<int32_t>(slot), static_cast<int32_t>(channels), name, serial);
+    } else if (key == "fpga" || key == "pld" || key == "option") {
+        long slot = 0, channel = 0, index = 0, value = 0;
+        std::string version;
+        ok = static_cast<bool>(in >> slot >> channel);
+        if (key != "pld")
+            ok = ok && static_cast<bool>(in >> index);
+        ok = ok && static_cast<bool>(in >> value) && value >= 0 && value <= 0xFFFF && index >= 0 &&
+             index < (key == "fpga" ? 7 : 10);
+        in >> version;
+        uint8_t parsed[3] = {0, 0, 0};
+        ok = ok && (key == "option" ? version.empty() || ParseVersion(version, parsed)
+                                    : ParseVersion(version, parsed));
+        ok = ok && updateModule(static_cast<int32_t>(slot), static_cast<int32_t>(channel), [&](QVMODULEINFO &m) {
+                 const auto number = static_cast<uint16_t>(value);
+                 QVFPGAINFO *entry = key == "fpga" ? &m.aFPGAInfo[index] : key == "pld" ? &m.aPLDInfo[0] : nullptr;
+                 if (entry != nullptr) {
+                     entry->nFPGANumber = number;
+                     std::memcpy(entry->aFPGAVersion, parsed, 3);
+                 } else {
+                     m.aOptionInfo[index].nOptionNumber = number;
+                     std::memcpy(m.aOptionInfo[index].aHardwareVersion, parsed, 3);
+                 }
+             });
     } else if (key == "item") {
         unsigned long module = 0, channel = 0, item = 0;
         long value = 0;

@@ -57,6 +57,9 @@ TEST(UnitSet, EachUnitAnswersItsOwnCompositionFromTheConfiguration)
                       "unit 1 0\n"
                       "mainframe Orvelin MF0001 2.1.0\n"
                       "module 3 0 4 MU100G SN3 1.2.3 4.5.6 7.8.9\n"
+                      "fpga 3 0 1 12 3.4.5\n"
+                      "pld 3 0 7 0.0.9\n"
+                      "option 3 0 2 40 1.0.0\n"
                       "unit 2 0\n"
                       "mainframe Orvelin MF0002\n"
                       "doublewidth 5 2 Vorrinax1 SN5\n"
@@ -98,6 +101,12 @@ TEST(UnitSet, EachUnitAnswersItsOwnCompositionFromTheConfiguration)
             EXPECT_EQ(module.aHardwareVersion[2], 3);
             EXPECT_EQ(module.aApplicationVersion[0], 4);
             EXPECT_EQ(module.aBootVersion[1], 8);
+            EXPECT_EQ(module.aFPGAInfo[1].nFPGANumber, 12);
+            EXPECT_EQ(module.aFPGAInfo[1].aFPGAVersion[2], 5);
+            EXPECT_EQ(module.aPLDInfo[0].nFPGANumber, 7);
+            EXPECT_EQ(module.aPLDInfo[0].aFPGAVersion[2], 9);
+            EXPECT_EQ(module.aOptionInfo[2].nOptionNumber, 40);
+            EXPECT_EQ(module.aOptionInfo[2].aHardwareVersion[0], 1);
         }
     }
     // Ports differ: no unit answers for another.
@@ -116,6 +125,9 @@ TEST(UnitSet, BadConfigurationLinesAreReportedWithTheirLine)
         {"doublewidth 16 2 Vorrinax\n", ":1: bad doublewidth line"},
         {"channel 1 0 MU\n", ":1: bad channel line"},
         {"slot 1\n", ":1: unknown statement slot"},
+        {"fpga 3 0 1 12 3.4.5\n", ":1: bad fpga line"}, // no record of slot 3 yet
+        {"module 3 0 1 MU\nfpga 3 0 7 12 3.4.5\n", ":2: bad fpga line"},
+        {"module 3 0 1 MU\npld 3 0 7\n", ":2: bad pld line"},
     };
     for (const auto &[text, message] : table) {
         TempConfig config(text);

@@ -69,6 +69,8 @@ public:
     static QVMODULEINFO channelRecord(int32_t slot, int32_t channel, const std::string &name,
                                       const std::string &serial = {});
     static QVMODULEINFO mainFrameRecord(const std::string &name, const std::string &serial = {});
+    // Changes the last record added for `slot` and `channel` (false when there is none).
+    bool updateModule(int32_t slot, int32_t channel, const std::function<void(QVMODULEINFO &)> &change);
     void addDoubleWidth(int32_t slot, int32_t channels, const std::string &name, const std::string &serial = {});
     void setItemValue(uint32_t module, uint16_t channel, uint16_t item, int32_t value);
     std::optional<int32_t> itemValue(uint32_t module, uint16_t channel, uint16_t item) const;
