@@ -81,7 +81,11 @@ function(orvelin_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENVIRONMENT}" TIMEOUT ${T_TIMEOUT})
+  # The environment goes through an `env` launcher: a list in the discovered
+  # tests' ENVIRONMENT property would be split into separate properties.
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR "env;QT_QPA_PLATFORM=offscreen;${T_ENVIRONMENT}")
+  set(props TIMEOUT ${T_TIMEOUT})
   if(T_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()

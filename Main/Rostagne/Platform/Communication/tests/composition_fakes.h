@@ -35,11 +35,11 @@ struct FakeScript {
 };
 
 struct FakeWorld {
-    std::map<std::string, FakeScript> scripts;  // "address:port"
-    std::vector<std::string> refused;           // endpoints the factory cannot make
-    std::vector<std::string> made;              // endpoints in creation order
-    std::vector<uint32_t> madeIds;              // their connection numbers
-    std::vector<uint32_t> waitTimeouts;         // WaitConnect time-outs in call order
+    std::map<std::string, FakeScript> scripts; // "address:port"
+    std::vector<std::string> refused;          // endpoints the factory cannot make
+    std::vector<std::string> made;             // endpoints in creation order
+    std::vector<uint32_t> madeIds;             // their connection numbers
+    std::vector<uint32_t> waitTimeouts;        // WaitConnect time-outs in call order
     bool failFirstWait = false;
     int alive = 0;
     int opens = 0;
@@ -47,14 +47,20 @@ struct FakeWorld {
     int disconnects = 0;
     int usbCloses = 0;
 
-    static std::string Key(const CmLinkEndpoint &e) { return e.address + ":" + std::to_string(e.port); }
-    FakeScript &At(const CmLinkEndpoint &e) { return scripts[Key(e)]; }
+    static std::string Key(const CmEndpoint &e)
+    {
+        return std::to_string(e.address[0]) + "." + std::to_string(e.address[1]) + "." +
+               std::to_string(e.address[2]) + "." + std::to_string(e.address[3]) + ":" +
+               std::to_string(e.port);
+    }
+    FakeScript &At(const CmEndpoint &e) { return scripts[Key(e)]; }
 };
 
-class FakeLink : public CQvCmOwnedLink {
-public:
-    FakeLink(FakeWorld &world, QVUNITINF *unit, uint32_t id, const CmLinkEndpoint &e)
-              : CQvCmOwnedLink(unit, id, e.address, e.port), m_world(world), m_script(world.At(e))
+class FakeLink : public CQvCmOwnedLink
+{
+  public:
+    FakeLink(FakeWorld &world, QVUNITINF *unit, uint32_t id, const CmEndpoint &e)
+        : CQvCmOwnedLink(unit, id, e), m_world(world), m_script(world.At(e))
     {
         ++m_world.alive;
     }
@@ -81,7 +87,7 @@ public:
     {
         if (!m_script.accepts)
             return 0;
-        m_records = m_script.records;  // a fresh read, as a real accept makes
+        m_records = m_script.records; // a fresh read, as a real accept makes
         return m_records.empty() ? 0 : 1;
     }
     int CreatePingEvent() override { return m_script.pingEvent; }
@@ -96,7 +102,7 @@ public:
     void ForceKeepAlive() override { ++m_world.forcedKeepAlives; }
     void KeepAliveTick() override { m_ticks += LogicInfo().dwLogicID; }
 
-private:
+  private:
     FakeWorld &m_world;
     FakeScript &m_script;
     std::vector<QVMODULEINFO> m_records;
@@ -104,13 +110,15 @@ private:
 };
 
 // A program folder in a temporary directory with the selector's files.
-class TempProgramDir {
-public:
+class TempProgramDir
+{
+  public:
     TempProgramDir()
     {
         static int counter = 0;
         m_path = std::filesystem::temp_directory_path() /
-                 ("orvelin_composition_" + std::to_string(std::random_device{}()) + "_" + std::to_string(counter++));
+                 ("orvelin_composition_" + std::to_string(std::random_device{}()) + "_" +
+                  std::to_string(counter++));
         std::filesystem::create_directories(m_path / "SysFile");
     }
     ~TempProgramDir() { std::filesystem::remove_all(m_path); }
@@ -118,7 +126,7 @@ public:
     void SelUnit(const std::string &text) const { std::ofstream(m_path / "SysFile" / "SelUnit.txt") << text; }
     void Selector(const std::string &text) const { std::ofstream(m_path / "Selector.ini") << text; }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
@@ -127,7 +135,7 @@ inline CmCompositionEnvironment FakeEnvironment(FakeWorld &world, const TempProg
 {
     CmCompositionEnvironment env;
     env.makeLink = [&world](CmLinkKind, QVUNITINF *unit, uint32_t id,
-                            const CmLinkEndpoint &e) -> std::unique_ptr<CQvCmLink> {
+                            const CmEndpoint &e) -> std::unique_ptr<CQvCmLink> {
         const std::string key = FakeWorld::Key(e);
         for (const std::string &r : world.refused)
             if (r == key)

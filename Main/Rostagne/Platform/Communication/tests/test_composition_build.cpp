@@ -7,23 +7,28 @@
 
 #include "composition_fakes.h"
 
-namespace {
+namespace
+{
 
-const CmLinkEndpoint kOwnReal{"169.254.1.2", 63802};
-const CmLinkEndpoint kUnit1Real{"169.254.0.1", 63802};
-const CmLinkEndpoint kUnit2Real{"169.254.0.2", 63802};
-const CmLinkEndpoint kExtReal{"192.168.1.70", 63802};
-const CmLinkEndpoint kOwnLocal{"127.0.0.1", 60030};
-const CmLinkEndpoint kUnit2Local{"127.0.0.1", 60031};
-const CmLinkEndpoint kUnit3Local{"127.0.0.1", 60032};
-const CmLinkEndpoint kExtLocal{"127.0.0.1", 60070};
+const CmEndpoint kOwnReal{{169, 254, 1, 2}, 63802};
+const CmEndpoint kUnit1Real{{169, 254, 0, 1}, 63802};
+const CmEndpoint kUnit2Real{{169, 254, 0, 2}, 63802};
+const CmEndpoint kExtReal{{192, 168, 1, 70}, 63802};
+const CmEndpoint kOwnLocal{{127, 0, 0, 1}, 60030};
+const CmEndpoint kUnit2Local{{127, 0, 0, 1}, 60031};
+const CmEndpoint kUnit3Local{{127, 0, 0, 1}, 60032};
+const CmEndpoint kExtLocal{{127, 0, 0, 1}, 60070};
 
-const char *Name(const QVMODULEINFO *m) { return m != nullptr ? m->szModuleName : "(none)"; }
+const char *Name(const QVMODULEINFO *m)
+{
+    return m != nullptr ? m->szModuleName : "(none)";
+}
 
 } // namespace
 
-class CompositionBuild : public ::testing::Test {
-protected:
+class CompositionBuild : public ::testing::Test
+{
+  protected:
     void Make(bool linkLocal, int filterMode)
     {
         composition = std::make_unique<CQvCmComposition>(FakeEnvironment(world, dir, linkLocal, filterMode));
@@ -38,8 +43,9 @@ protected:
     void BuildThreeUnits()
     {
         dir.SelUnit("3,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0\n");
-        world.At(kOwnReal).records = {Module(70, 0, 0, "Frame"), Module(71, 0, 0, "Board"), Module(3, 0, 2, "Own"),
-                                      Module(3, 1, 0, "OwnC1"),  Module(3, 2, 0, "OwnC2")};
+        world.At(kOwnReal).records = {Module(70, 0, 0, "Frame"), Module(71, 0, 0, "Board"),
+                                      Module(3, 0, 2, "Own"), Module(3, 1, 0, "OwnC1"),
+                                      Module(3, 2, 0, "OwnC2")};
         world.At(kUnit1Real).records = {Module(71, 0, 0, "B1"), Module(1, 0, 1, "Left")};
         world.At(kUnit2Real).records = {Module(66155, 0, 0, "B2"), Module(2, 0, 1, "Keltravo")};
         world.At(kExtReal).pingReplied = false;
@@ -67,7 +73,7 @@ TEST_F(CompositionBuild, TreeOfThreeUnitsAfterRenumberingAndPruning)
 
     const QVCOMPOSITEINFO *root = composition->CompositeInfo();
     EXPECT_EQ(root->nUnitCount, 4);
-    EXPECT_EQ(root->aUnitInfo[1], nullptr);  // extension dropped: unit 2 pruned
+    EXPECT_EQ(root->aUnitInfo[1], nullptr); // extension dropped: unit 2 pruned
     EXPECT_EQ(root->aUnitInfo[2], nullptr);
     EXPECT_EQ(root->aUnitInfo[3], nullptr);
     EXPECT_EQ(composition->UnitCount(), 1u);
@@ -105,7 +111,7 @@ TEST_F(CompositionBuild, TreeOfThreeUnitsAfterRenumberingAndPruning)
     EXPECT_EQ(Logic(3)->nSlotCount, 1);
     EXPECT_EQ(Logic(3)->aSlotInfo[0], wide);
     EXPECT_EQ(composition->SlotCount(), 2u);
-    EXPECT_EQ(composition->ChannelCount(), 3u);  // no channel left behind by the pruned slot
+    EXPECT_EQ(composition->ChannelCount(), 3u); // no channel left behind by the pruned slot
     EXPECT_EQ(world.forcedKeepAlives, 3);
 }
 
@@ -148,7 +154,7 @@ TEST_F(CompositionBuild, HandlesResolveOnlyToTheirKind)
     EXPECT_EQ(composition->DisconnectConnection(hChannel), QV_CM_UNKNOWN_HANDLE);
     EXPECT_EQ(composition->ReconnectConnection(hChannel), QV_CM_UNKNOWN_HANDLE);
     EXPECT_EQ(composition->ReconnectConnection(&foreign), QV_CM_UNKNOWN_HANDLE);
-    EXPECT_EQ(composition->DisconnectConnection(hConnection), 0);  // closes only
+    EXPECT_EQ(composition->DisconnectConnection(hConnection), 0); // closes only
     EXPECT_EQ(world.disconnects, 1);
     EXPECT_EQ(composition->FindChannel(hChannel), composition->FindChannel(hChannel));
     EXPECT_NE(composition->FindChannel(hChannel), nullptr);
@@ -263,16 +269,27 @@ TEST_F(CompositionBuild, FpgaSwitchAndPldQueries)
 // filter mode 1 that ends the build with the step's code and leaves the
 // others in place; on the local plan, or with filter mode 0, it only drops
 // that unit.
-class CompositionAbortRule : public CompositionBuild, public ::testing::WithParamInterface<int> {
-protected:
+class CompositionAbortRule : public CompositionBuild, public ::testing::WithParamInterface<int>
+{
+  protected:
     static void Fail(FakeScript &s, int step)
     {
         switch (step) {
-        case 1: s.pingSent = false; break;
-        case 2: s.pingReplied = false; break;
-        case 3: s.openResult = 0; break;
-        case 4: s.connects = false; break;
-        default: s.accepts = false; break;
+        case 1:
+            s.pingSent = false;
+            break;
+        case 2:
+            s.pingReplied = false;
+            break;
+        case 3:
+            s.openResult = 0;
+            break;
+        case 4:
+            s.connects = false;
+            break;
+        default:
+            s.accepts = false;
+            break;
         }
     }
     static std::vector<QVMODULEINFO> OneModule(int32_t slot) { return {Module(slot, 0, 1, "M")}; }
@@ -289,7 +306,7 @@ TEST_P(CompositionAbortRule, RealPlanFilterModeOneAborts)
     Fail(world.At(kUnit2Real), step);
     Make(true, 1);
     EXPECT_EQ(composition->Build(), codes[step]);
-    EXPECT_EQ(composition->ConnectionCount(), 2u);  // the others stay as they are
+    EXPECT_EQ(composition->ConnectionCount(), 2u); // the others stay as they are
     EXPECT_EQ(world.forcedKeepAlives, 0);
     if (step < 3) {
         EXPECT_EQ(world.opens, 0);
@@ -305,11 +322,11 @@ TEST_P(CompositionAbortRule, LocalPlanOrFilterModeZeroDropsOnly)
         const int mode = linkLocal ? 0 : 1;
         d.SelUnit("1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n");
         d.Selector("[Settings]\nUnitID=1\n");
-        const CQvCmAddressPlan plan(linkLocal);
-        w.At(plan.OwnController()).records = OneModule(1);
-        w.At(plan.UnitEntry(2)).records = OneModule(2);
+        const CmAddressPlan plan(linkLocal);
+        w.At(plan.OwnUnit()).records = OneModule(1);
+        w.At(plan.Unit(2)).records = OneModule(2);
         w.At(plan.Extension()).records = OneModule(1);
-        Fail(w.At(plan.UnitEntry(2)), step);
+        Fail(w.At(plan.Unit(2)), step);
         CQvCmComposition c(FakeEnvironment(w, d, linkLocal, mode));
         c.Reset();
         EXPECT_EQ(c.Build(), 0) << "step " << step << (linkLocal ? " real, mode 0" : " local, mode 1");
@@ -317,7 +334,7 @@ TEST_P(CompositionAbortRule, LocalPlanOrFilterModeZeroDropsOnly)
         ASSERT_NE(u1, nullptr);
         EXPECT_NE(u1->aSlotInfo[0], nullptr);
         EXPECT_EQ(u1->aSlotInfo[1], nullptr);
-        EXPECT_NE(c.CompositeInfo()->aUnitInfo[1], nullptr);  // the extension answered
+        EXPECT_NE(c.CompositeInfo()->aUnitInfo[1], nullptr); // the extension answered
         // The failed unit and, in mode 0, the silent table entries are gone.
         EXPECT_EQ(c.ConnectionCount(), 2u);
     }
@@ -328,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, CompositionAbortRule, ::testing::Values(1, 2, 3,
 TEST_F(CompositionBuild, NoConnectionLeftTakesEverythingDown)
 {
     dir.SelUnit("1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n");
-    for (const CmLinkEndpoint &e : {kOwnLocal, kUnit2Local, kExtLocal})
+    for (const CmEndpoint &e : {kOwnLocal, kUnit2Local, kExtLocal})
         world.At(e).pingReplied = false;
     Make(false, 1);
     EXPECT_EQ(composition->Build(), 1104);
@@ -343,7 +360,7 @@ TEST_F(CompositionBuild, NoConnectionLeftTakesEverythingDown)
 TEST_F(CompositionBuild, WaitAfterTheFirstTimeOutIsZero)
 {
     dir.SelUnit("1,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0\n");
-    for (const CmLinkEndpoint &e : {kOwnLocal, kUnit2Local, kUnit3Local, kExtLocal})
+    for (const CmEndpoint &e : {kOwnLocal, kUnit2Local, kUnit3Local, kExtLocal})
         world.At(e).records = {Module(1, 0, 1, "M")};
     world.failFirstWait = true;
     Make(false, 1);
@@ -355,10 +372,10 @@ TEST_F(CompositionBuild, WaitAfterTheFirstTimeOutIsZero)
 TEST_F(CompositionBuild, FilterModeZeroTriesEveryOtherEntry)
 {
     dir.Selector("[Settings]\nUnitID=3\n");
-    world.refused = {"169.254.0.2:63802"};  // cannot be made: uses up no number
+    world.refused = {"169.254.0.2:63802"}; // cannot be made: uses up no number
     world.At(kOwnReal).records = {Module(3, 0, 1, "Own")};
     Make(true, 0);
-    EXPECT_EQ(composition->Build(), 0);  // the silent units are dropped, no abort in mode 0
+    EXPECT_EQ(composition->Build(), 0); // the silent units are dropped, no abort in mode 0
     std::vector<std::string> made = {"169.254.1.2:63802", "169.254.0.1:63802"};
     for (int n = 4; n <= 16; ++n)
         made.push_back("169.254.0." + std::to_string(n) + ":63802");
@@ -385,11 +402,12 @@ TEST_F(CompositionBuild, SelectionErrorsGive1001)
     const Case cases[] = {
         {0, nullptr, "[Settings]\nUnitID=0\n", nullptr, false},
         {0, nullptr, "[Settings]\nUnitID=17\n", nullptr, false},
-        {1, nullptr, nullptr, nullptr, false},                                  // no SelUnit.txt
-        {1, "2,1,0,1,0,0,0,0,0,0,0,0,0,0,0,0,0", nullptr, nullptr, false},      // own flag not set
-        {1, "1,1,0,0", nullptr, nullptr, false},                                // too few flags
-        {1, "1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0", nullptr, "127.0.0.1:60031", true},  // selected unit not made
-        {1, "1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0", nullptr, "127.0.0.1:60030", false},  // own controller not made
+        {1, nullptr, nullptr, nullptr, false},                                      // no SelUnit.txt
+        {1, "2,1,0,1,0,0,0,0,0,0,0,0,0,0,0,0,0", nullptr, nullptr, false},          // own flag not set
+        {1, "1,1,0,0", nullptr, nullptr, false},                                    // too few flags
+        {1, "1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0", nullptr, "127.0.0.1:60031", true}, // selected unit not made
+        {1, "1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0", nullptr, "127.0.0.1:60030",
+         false}, // own controller not made
     };
     for (const Case &c : cases) {
         FakeWorld w;
@@ -402,7 +420,9 @@ TEST_F(CompositionBuild, SelectionErrorsGive1001)
             w.refused = {c.refused};
         CQvCmComposition comp(FakeEnvironment(w, d, false, c.mode));
         comp.Reset();
-        EXPECT_EQ(comp.Build(), QV_CM_GENERAL) << (c.selUnit ? c.selUnit : c.selector ? c.selector : "no file");
+        EXPECT_EQ(comp.Build(), QV_CM_GENERAL) << (c.selUnit    ? c.selUnit
+                                                   : c.selector ? c.selector
+                                                                : "no file");
         EXPECT_EQ(!w.made.empty(), c.createsLinks);
         EXPECT_EQ(w.opens, 0);
     }
@@ -411,7 +431,7 @@ TEST_F(CompositionBuild, SelectionErrorsGive1001)
 TEST_F(CompositionBuild, KeepAliveWalkNeverMeetsAFreedConnection)
 {
     dir.SelUnit("1,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0\n");
-    for (const CmLinkEndpoint &e : {kOwnLocal, kUnit2Local, kUnit3Local, kExtLocal})
+    for (const CmEndpoint &e : {kOwnLocal, kUnit2Local, kUnit3Local, kExtLocal})
         world.At(e).records = {Module(1, 0, 1, "M"), Module(2, 0, 1, "N")};
     Make(false, 1);
     std::atomic<bool> stop{false};
@@ -437,4 +457,28 @@ TEST_F(CompositionBuild, KeepAliveWalkNeverMeetsAFreedConnection)
     stop = true;
     ticker.join();
     EXPECT_EQ(world.alive, 0);
+}
+
+TEST_F(CompositionBuild, RemovingAReplacedSlotKeepsItsSuccessor)
+{
+    // Two connections report the same slot: the later one takes the unit's
+    // entry. Taking the earlier one's slots away must leave that entry alone.
+    dir.SelUnit("1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n");
+    world.At(kOwnLocal).records = {Module(2, 0, 1, "A")};
+    world.At(kUnit2Local).records = {Module(2, 0, 1, "B")};
+    world.At(kExtLocal).pingReplied = false;
+    Make(false, 1);
+    ASSERT_EQ(composition->Build(), 0);
+    unit = composition->CompositeInfo()->aUnitInfo[0];
+    ASSERT_NE(unit->aSlotInfo[1], nullptr);
+    QVSLOTINFO *winner = unit->aSlotInfo[1];
+    QVLOGICINFO *loser = winner->lpLogicInfo == Logic(1) ? Logic(2) : Logic(1);
+    const CmEndpoint loserEndpoint = loser == Logic(1) ? kOwnLocal : kUnit2Local;
+    EXPECT_EQ(composition->SlotCount(), 2u);
+
+    world.At(loserEndpoint).openResult = 0;
+    EXPECT_EQ(composition->ReconnectConnection(loser->hConnection), 1203);
+    EXPECT_EQ(unit->aSlotInfo[1], winner);
+    EXPECT_EQ(composition->SlotCount(), 1u);
+    EXPECT_NE(composition->FindSlot(winner->hSlot), nullptr);
 }

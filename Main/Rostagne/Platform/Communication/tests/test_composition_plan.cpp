@@ -1,8 +1,8 @@
 // Slot renumbering, slots and channels from module records, double width.
 #include <gtest/gtest.h>
 
-#include "composition_fakes.h"
 #include "composition/CmSlotPlan.h"
+#include "composition_fakes.h"
 
 TEST(CompositionPlan, RenumberingMovesTheOwnUnitToSlotOne)
 {
@@ -13,7 +13,7 @@ TEST(CompositionPlan, RenumberingMovesTheOwnUnitToSlotOne)
         int own;
         uint32_t expected;
     } cases[] = {
-        {3, 1, 3, 1}, {1, 1, 3, 2}, {2, 1, 3, 3},  {4, 1, 3, 4}, {16, 1, 3, 16}, {1, 1, 1, 1},
+        {3, 1, 3, 1}, {1, 1, 3, 2},  {2, 1, 3, 3},   {4, 1, 3, 4}, {16, 1, 3, 16}, {1, 1, 1, 1},
         {5, 1, 1, 5}, {1, 1, 16, 2}, {16, 1, 16, 1}, {3, 2, 3, 3}, {1, 2, 3, 1},
     };
     for (const auto &c : cases)
@@ -25,11 +25,11 @@ TEST(CompositionPlan, SlotsWithAndWithoutTheirOwnRecord)
 {
     std::vector<QVMODULEINFO> records = {
         Module(70, 0, 0, "Frame"), Module(71, 0, 0, "Board"),
-        Module(5, 2, 0, "C52"),    Module(3, 0, 2, "M3"),    // slot 5 first seen before slot 3
+        Module(5, 2, 0, "C52"),    Module(3, 0, 2, "M3"), // slot 5 first seen before slot 3
         Module(3, 2, 0, "C32"),    Module(5, 0, 3, "M5"),
-        Module(7, 3, 0, "C73"),    Module(7, 1, 0, "C71"),   // slot 7: channel records only
-        Module(7, 3, 0, "dup"),    Module(7, 9, 0, "C79"),   // a repeated and an impossible channel
-        Module(0, 0, 1, "zero"),   Module(17, 0, 1, "big"),  // not module slots
+        Module(7, 3, 0, "C73"),    Module(7, 1, 0, "C71"),  // slot 7: channel records only
+        Module(7, 3, 0, "dup"),    Module(7, 9, 0, "C79"),  // a repeated and an impossible channel
+        Module(0, 0, 1, "zero"),   Module(17, 0, 1, "big"), // not module slots
     };
     std::vector<QVMODULEINFO *> list;
     for (auto &r : records)
@@ -42,7 +42,7 @@ TEST(CompositionPlan, SlotsWithAndWithoutTheirOwnRecord)
     EXPECT_EQ(plans[0].record, &records[5]);
     EXPECT_EQ(plans[0].channelCount, 3);
     ASSERT_EQ(plans[0].channels.size(), 3u);
-    EXPECT_EQ(plans[0].channels[0].record, nullptr);  // shares the slot's record
+    EXPECT_EQ(plans[0].channels[0].record, nullptr); // shares the slot's record
     EXPECT_EQ(plans[0].channels[1].record, &records[2]);
     EXPECT_EQ(plans[0].channels[2].record, nullptr);
 
@@ -78,7 +78,7 @@ TEST(CompositionPlan, DoubleWidthRule)
     QVMODULEINFO keltravo = Module(1, 0, 1, "xKeltravo");
     QVMODULEINFO vorrinax = Module(1, 0, 1, "Vorrinax2");
     QVMODULEINFO unterminated = Module(1, 0, 1);
-    std::memset(unterminated.szModuleName, 'K', sizeof unterminated.szModuleName);  // no NUL
+    std::memset(unterminated.szModuleName, 'K', sizeof unterminated.szModuleName); // no NUL
     EXPECT_FALSE(IsDoubleWidthModule(&plain));
     EXPECT_TRUE(IsDoubleWidthModule(&keltravo));
     EXPECT_TRUE(IsDoubleWidthModule(&vorrinax));
@@ -95,12 +95,12 @@ TEST(CompositionPlan, DoubleWidthRule)
         std::array<const QVSLOTINFO *, 16> slots;
         std::vector<uint32_t> prunes;
     } cases[] = {
-        {{&k, &p}, {}},                         // double width in slot 1: nothing
-        {{&p, &p, &p, &p, &k}, {4}},            // slot 5 removes slot 4
-        {{&p, &p, &p, nullptr, &k}, {}},        // slot 4 missing
-        {{&p, &v, &k}, {1, 2}},                 // neighbours both double width
+        {{&k, &p}, {}},                  // double width in slot 1: nothing
+        {{&p, &p, &p, &p, &k}, {4}},     // slot 5 removes slot 4
+        {{&p, &p, &p, nullptr, &k}, {}}, // slot 4 missing
+        {{&p, &v, &k}, {1, 2}},          // neighbours both double width
         {{&none, &k, &p, &p, &p, &p, &p, &p, &p, &p, &p, &p, &p, &p, &p, &v}, {1, 15}},
-        {{&k, &none}, {}},                      // a slot without a record is not double width
+        {{&k, &none}, {}}, // a slot without a record is not double width
     };
     for (const auto &c : cases)
         EXPECT_EQ(DoubleWidthPrunes(c.slots), c.prunes);

@@ -15,7 +15,7 @@ TEST(CompositionNodes, NewNodesStartWithTheirHandlesAndLinks)
     EXPECT_EQ(unit.m_aSubFPGAInfo[6].nFPGANumber, 0);
 
     FakeWorld world;
-    FakeLink link(world, &unit.m_info, 3, {"127.0.0.1", 60031});
+    FakeLink link(world, &unit.m_info, 3, {{127, 0, 0, 1}, 60031});
     EXPECT_EQ(link.LogicInfo().dwLogicID, 3u);
     EXPECT_EQ(link.LogicInfo().hConnection, reinterpret_cast<HQVCONNECTION>(&link));
     EXPECT_EQ(link.LogicInfo().lpUnitInfo, &unit.m_info);
@@ -36,37 +36,36 @@ TEST(CompositionNodes, NewNodesStartWithTheirHandlesAndLinks)
     EXPECT_EQ(separate.m_info.hChannel, reinterpret_cast<HQVCHANNEL>(&separate));
 }
 
-TEST(CompositionAddressPlan, HostAddressDecidesThePlan)
+TEST(CompositionAddressPlan, HostAddressDecidesThePlanAndItsEndpoints)
 {
     const struct {
-        const char *address;
+        std::vector<std::string> addresses;
         bool linkLocal;
     } cases[] = {
-        {"169.254.1.1", true},  {"169.254.1.254", true}, {"169.254.10.5", false}, {"169.254.100.1", false},
-        {"169.254.0.1", false}, {"169.254.1", false},    {"169.254.1.1.1", false}, {"169.254.1.x", false},
-        {"127.0.0.1", false},   {"", false},             {"1169.254.1.7", false},
+        {{"10.1.1.1", "169.254.1.9"}, true},
+        {{"169.254.1.254"}, true},
+        {{"169.254.10.5"}, false},
+        {{"169.254.0.1"}, false},
+        {{"127.0.0.1"}, false},
+        {{}, false},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(IsLinkLocalHostAddress(c.address), c.linkLocal) << c.address;
+    for (const auto &c : cases) {
+        const CmAddressPlan plan([&c] { return c.addresses; });
+        EXPECT_EQ(plan.IsLinkLocalHost(), c.linkLocal) << (c.addresses.empty() ? "" : c.addresses.back());
+    }
 
-    EXPECT_TRUE(CQvCmAddressPlan::Choose([] { return std::vector<std::string>{"10.1.1.1", "169.254.1.9"}; })
-                    .IsLinkLocalHost());
-    EXPECT_FALSE(CQvCmAddressPlan::Choose([] { return std::vector<std::string>{"169.254.10.9"}; })
-                     .IsLinkLocalHost());
-    EXPECT_FALSE(CQvCmAddressPlan::Choose([] { return std::vector<std::string>{}; }).IsLinkLocalHost());
-}
-
-TEST(CompositionAddressPlan, EndpointsOfBothPlans)
-{
-    const CQvCmAddressPlan real(true), local(false);
-    EXPECT_EQ(real.OwnController(), (CmLinkEndpoint{"169.254.1.2", 63802}));
-    EXPECT_EQ(real.UnitEntry(1), (CmLinkEndpoint{"169.254.0.1", 63802}));
-    EXPECT_EQ(real.UnitEntry(16), (CmLinkEndpoint{"169.254.0.16", 63802}));
-    EXPECT_EQ(real.Extension(), (CmLinkEndpoint{"192.168.1.70", 63802}));
-    EXPECT_EQ(local.OwnController(), (CmLinkEndpoint{"127.0.0.1", 60030}));
-    EXPECT_EQ(local.UnitEntry(1), (CmLinkEndpoint{"127.0.0.1", 60030}));
-    EXPECT_EQ(local.UnitEntry(16), (CmLinkEndpoint{"127.0.0.1", 60045}));
-    EXPECT_EQ(local.Extension(), (CmLinkEndpoint{"127.0.0.1", 60070}));
+    const CmAddressPlan real(true), local(false);
+    const struct {
+        CmEndpoint endpoint;
+        const char *expected;
+    } endpoints[] = {
+        {real.OwnUnit(), "169.254.1.2:63802"}, {real.Unit(1), "169.254.0.1:63802"},
+        {real.Unit(16), "169.254.0.16:63802"}, {real.Extension(), "192.168.1.70:63802"},
+        {local.OwnUnit(), "127.0.0.1:60030"},  {local.Unit(1), "127.0.0.1:60030"},
+        {local.Unit(16), "127.0.0.1:60045"},   {local.Extension(), "127.0.0.1:60070"},
+    };
+    for (const auto &e : endpoints)
+        EXPECT_EQ(FakeWorld::Key(e.endpoint), e.expected);
 }
 
 TEST(CompositionSelection, SelUnitFirstLine)
@@ -78,12 +77,12 @@ TEST(CompositionSelection, SelUnitFirstLine)
     } cases[] = {
         {"3,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0\r\nignored\n", true, 3},
         {"16,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1", true, 16},
-        {"1, 1, 0, 2,0,0,0,0,0,0,0,0,0,0,0,0,0,9", true, 1},  // extra tokens are not read
+        {"1, 1, 0, 2,0,0,0,0,0,0,0,0,0,0,0,0,0,9", true, 1}, // extra tokens are not read
         {"3,1,1,1", false, 3},                               // three flags only
         {"0,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0", false, 0},
         {"17,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0", false, 0},
         {"-1,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0", false, 0},
-        {"\n3,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0", false, 0},  // empty first line
+        {"\n3,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0", false, 0}, // empty first line
         {"", false, 0},
     };
     for (const auto &c : cases) {
@@ -98,18 +97,18 @@ TEST(CompositionSelection, SelUnitFirstLine)
     dir.SelUnit("2,0,1,0,2,0,0,0,0,0,0,0,0,0,0,0,1\n");
     CmUnitSelection sel;
     ASSERT_TRUE(ReadSelUnitFile(SelUnitFilePath(dir.Path()), sel));
-    const std::array<bool, 16> expected{false, true, false, true, false, false, false, false,
+    const std::array<bool, 16> expected{false, true,  false, true,  false, false, false, false,
                                         false, false, false, false, false, false, false, true};
     EXPECT_EQ(sel.selected, expected);
 
     TempProgramDir empty;
-    EXPECT_FALSE(ReadSelUnitFile(SelUnitFilePath(empty.Path()), sel));  // no file
+    EXPECT_FALSE(ReadSelUnitFile(SelUnitFilePath(empty.Path()), sel)); // no file
 }
 
 TEST(CompositionSelection, SelectorUnitIdInTheProgramFolder)
 {
     TempProgramDir dir;
-    EXPECT_EQ(ReadSelectorUnitId(SelectorIniPath(dir.Path())), 1);  // no file: default
+    EXPECT_EQ(ReadSelectorUnitId(SelectorIniPath(dir.Path())), 1); // no file: default
     dir.Selector("[Settings]\nUnitID=7\n");
     EXPECT_EQ(ReadSelectorUnitId(SelectorIniPath(dir.Path())), 7);
     // The file lies in the program folder, not in SysFile.

@@ -2,6 +2,7 @@
 #include "CQvLog.h"
 #include "QvSysSettings.h"
 
+#include "port/library.h"
 #include "port/paths.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,21 @@ TEST_F(AppFixture, KeyTableDefaultsAndReadsAtEachUse)
     std::stringstream s;
     s << in.rdbuf();
     EXPECT_NE(s.str().find("[USERCUSTOM_DLG]\nViewNum=0\nParamNum=0"), std::string::npos);
+}
+
+// The library's load hook runs the start-up. (Whether unloading runs the
+// end at once is up to the loader, which may keep the library mapped.)
+TEST_F(AppFixture, LoadingTheLibraryRunsTheStartUp)
+{
+    WriteIni("[Log]\nEnableExceptionLog=1\nEnableOperationLog=1\n");
+    std::string error;
+    auto library = port::Library::open(std::string(ORVELIN_BUILD_PROGRAM_DIR) + "/Harrowin.so", &error);
+    ASSERT_TRUE(library.has_value()) << error;
+    EXPECT_TRUE(fs::is_directory(root / "prog" / "ExtendDll"));
+    EXPECT_TRUE(
+        fs::is_directory(root / "home" / "Documents" / "Velmora" / "Orvelin" / "UserData" / "Stream"));
+    EXPECT_EQ(CQvLog::GetInstance()->GetOutputType(), 3u);
+    EXPECT_NE(LogText().find("Log init finish."), std::string::npos);
 }
 
 TEST_F(AppFixture, OverlongUserFolderIsSkipped)

@@ -7,17 +7,19 @@
 
 #include "composition/CmSlotPlan.h"
 
-namespace {
+namespace
+{
 
 constexpr int kLinkOk = 1;
 constexpr int kPingEventExists = 1102;
 
 } // namespace
 
-CQvCmComposition::CQvCmComposition(CmCompositionEnvironment environment) : m_env(std::move(environment))
+CQvCmComposition::CQvCmComposition(CmCompositionEnvironment environment)
+    : m_env(std::move(environment)), m_plan(false)
 {
     if (!m_env.addresses)
-        m_env.addresses = SystemHostAddresses();
+        m_env.addresses = SystemAddressProvider();
     if (!m_env.filterMode)
         m_env.filterMode = [] { return 1; };
     if (!m_env.sleep)
@@ -36,7 +38,7 @@ void CQvCmComposition::Reset()
         TearDown();
     m_compositeInfo = QVCOMPOSITEINFO{};
     m_compositeInfo.nUnitCount = QV_COMPOSITE_UNIT_COUNT;
-    m_plan = CQvCmAddressPlan::Choose(m_env.addresses);
+    m_plan = CmAddressPlan(m_env.addresses);
 }
 
 void CQvCmComposition::Clear()
@@ -140,7 +142,8 @@ CQvCmLink *CQvCmComposition::SubCPUConnectionOfUnit1()
 
 // --- unit queries ----------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 bool PldVersionSet(const CQvCmUnit &unit)
 {
@@ -193,7 +196,7 @@ CQvCmUnit *CQvCmComposition::AddUnit(uint32_t number)
 }
 
 CQvCmLink *CQvCmComposition::AddLink(CmLinkKind kind, CQvCmUnit &unit, uint32_t logicId,
-                                     const CmLinkEndpoint &endpoint)
+                                     const CmEndpoint &endpoint)
 {
     if (!m_env.makeLink || logicId < 1 || logicId > QV_UNIT_LOGIC_COUNT)
         return nullptr;
@@ -231,6 +234,11 @@ void CQvCmComposition::DropLink(CQvCmLink *link)
     {
         std::lock_guard lock(m_connectionLock);
         m_connections.erase(link->Handle());
+    }
+    // A keep-alive walk that took its snapshot before may still reach the
+    // link (closed by now, so its tick does nothing): free it after the walk.
+    {
+        std::lock_guard walk(m_walkLock);
     }
     delete link;
 }
@@ -346,14 +354,15 @@ void CQvCmComposition::ForceKeepAliveAll()
 
 void CQvCmComposition::ForEachConnection(const std::function<void(CQvCmLink &)> &fn)
 {
-    std::lock_guard lock(m_connectionLock);
-    for (const auto &entry : m_connections)
-        fn(*entry.second);
+    std::lock_guard walk(m_walkLock);
+    for (CQvCmLink *link : LinkSnapshot())
+        fn(*link);
 }
 
 bool CQvCmComposition::AbortsBuild(const CQvCmLink &link) const
 {
-    return m_filterMode == 1 && m_plan.IsLinkLocalHost() && link.Address().rfind("169.254", 0) == 0;
+    return m_filterMode == 1 && m_plan.IsLinkLocalHost() && link.Endpoint().address[0] == 169 &&
+           link.Endpoint().address[1] == 254;
 }
 
 // --- build and teardown ---------------------------------------------------------------
@@ -382,7 +391,7 @@ int CQvCmComposition::Build()
     for (uint32_t number = 1; number <= QV_COMPOSITE_UNIT_COUNT; ++number) {
         CQvCmUnit *unit = AddUnit(number);
         if (number == 1) {
-            if (AddLink(CmLinkKind::Unit, *unit, 1, m_plan.OwnController()) == nullptr)
+            if (AddLink(CmLinkKind::Unit, *unit, 1, m_plan.OwnUnit()) == nullptr)
                 return QV_CM_GENERAL;
             uint32_t next = 2;
             for (int n = 1; n <= 16; ++n) {
@@ -390,7 +399,7 @@ int CQvCmComposition::Build()
                     continue;
                 if (m_filterMode == 1 && !m_selection.selected[n - 1])
                     continue;
-                if (AddLink(CmLinkKind::Unit, *unit, next, m_plan.UnitEntry(n)) != nullptr)
+                if (AddLink(CmLinkKind::Unit, *unit, next, m_plan.Unit(n)) != nullptr)
                     ++next;
                 else if (m_filterMode == 1)
                     return QV_CM_GENERAL;

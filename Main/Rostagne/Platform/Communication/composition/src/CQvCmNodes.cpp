@@ -37,8 +37,8 @@ CQvCmChannel::~CQvCmChannel() = default;
 
 CQvCmLink::~CQvCmLink() = default;
 
-CQvCmOwnedLink::CQvCmOwnedLink(QVUNITINF *unit, uint32_t logicId, std::string address, uint16_t port)
-    : CQvCmLink(std::move(address), port)
+CQvCmOwnedLink::CQvCmOwnedLink(QVUNITINF *unit, uint32_t logicId, const CmEndpoint &endpoint)
+    : CQvCmLink(endpoint)
 {
     m_logicInfo.dwLogicID = logicId;
     m_logicInfo.hConnection = reinterpret_cast<HQVCONNECTION>(this);

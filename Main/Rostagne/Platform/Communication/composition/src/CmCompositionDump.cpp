@@ -6,10 +6,12 @@
 
 #include "CQvLog.h"
 
-namespace {
+namespace
+{
 
-class Dump {
-public:
+class Dump
+{
+  public:
     std::string text;
 
     __attribute__((format(printf, 2, 3))) void Line(const char *format, ...)
@@ -65,8 +67,7 @@ public:
 constexpr const char *kField = "    ";
 constexpr const char *kElement = "        ";
 
-template <typename T, std::size_t N>
-void PtrArray(Dump &d, const char *name, T *const (&a)[N], bool wide)
+template <typename T, std::size_t N> void PtrArray(Dump &d, const char *name, T *const (&a)[N], bool wide)
 {
     d.Line("%s%s", kField, name);
     for (std::size_t i = 0; i < N; ++i)
@@ -88,8 +89,8 @@ void FpgaDump(Dump &d, const QVFPGAINFO &f, const char *prefix)
     for (int i = 0; i < 3; ++i)
         d.Line("%s                [%d]               : 0x%02X (%d)", prefix, i, f.aFPGAVersion[i],
                f.aFPGAVersion[i]);
-    d.Line("%s            %-22s: 0x%08X (%d)", prefix, "lCustomizeHistory", static_cast<uint32_t>(f.lCustomizeHistory),
-           f.lCustomizeHistory);
+    d.Line("%s            %-22s: 0x%08X (%d)", prefix, "lCustomizeHistory",
+           static_cast<uint32_t>(f.lCustomizeHistory), f.lCustomizeHistory);
 }
 
 void OptionDump(Dump &d, const QVOPTIONINFO &o)
@@ -187,8 +188,7 @@ void LogicDump(Dump &d, const QVLOGICINFO *l, const char *label)
     d.Empty();
 }
 
-template <typename T>
-const QVMODULEINFO *ModuleOf(const T *owner)
+template <typename T> const QVMODULEINFO *ModuleOf(const T *owner)
 {
     return owner != nullptr ? owner->lpModuleInfo : nullptr;
 }
@@ -215,7 +215,8 @@ void UnitDump(Dump &d, const QVUNITINF *u, const char *label)
     LogicDump(d, u->aLogicBoardLogicInfo[0], "aLogicBoardLogicInfo[0]:I/F Board");
     LogicDump(d, u->aSubCPULogicInfo[0], "aSubCPULogicInfo[0]:Scope Board");
     static const char *const kSlotLabels[5] = {"aSlotInfo[0]:PPG/ED Ch1", "aSlotInfo[1]:PPG/ED Ch2",
-                                               "aSlotInfo[2]:XFP/SFP", "aSlotInfo[3]:OE", "aSlotInfo[4]:WAVEFORM"};
+                                               "aSlotInfo[2]:XFP/SFP", "aSlotInfo[3]:OE",
+                                               "aSlotInfo[4]:WAVEFORM"};
     for (int i = 0; i < 5; ++i)
         SlotDump(d, u->aSlotInfo[i], kSlotLabels[i]);
     ModuleDump(d, ModuleOf(u->aLogicBoardLogicInfo[0]), "MOD-0:I/F Board");
@@ -249,7 +250,8 @@ std::string CompositionDumpText(const QVCOMPOSITEINFO *root)
     return d.text;
 }
 
-void WriteCompositionDump(CQvLog &log, const QVCOMPOSITEINFO *root, const char *sourceFile, unsigned long line)
+void WriteCompositionDump(CQvLog &log, const QVCOMPOSITEINFO *root, const char *sourceFile,
+                          unsigned long line)
 {
     const std::string text = CompositionDumpText(root);
     log.OperationLog(text.c_str(), sourceFile, line);

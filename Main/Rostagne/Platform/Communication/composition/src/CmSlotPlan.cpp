@@ -16,15 +16,23 @@ uint32_t RenumberSlot(int32_t reported, uint32_t unitNumber, int ownUnit)
     return s;
 }
 
-namespace {
+namespace
+{
 
-bool IsModuleSlot(int32_t s) { return s >= 1 && s <= QV_UNIT_SLOT_COUNT; }
+bool IsModuleSlot(int32_t s)
+{
+    return s >= 1 && s <= QV_UNIT_SLOT_COUNT;
+}
 
-bool IsChannelNumber(int32_t k) { return k >= 1 && k <= QV_SLOT_CHANNEL_COUNT; }
+bool IsChannelNumber(int32_t k)
+{
+    return k >= 1 && k <= QV_SLOT_CHANNEL_COUNT;
+}
 
 } // namespace
 
-std::vector<CmSlotPlan> PlanSlots(const std::vector<QVMODULEINFO *> &records, uint32_t unitNumber, int ownUnit)
+std::vector<CmSlotPlan> PlanSlots(const std::vector<QVMODULEINFO *> &records, uint32_t unitNumber,
+                                  int ownUnit)
 {
     std::vector<int32_t> order;
     for (const QVMODULEINFO *r : records)
@@ -79,7 +87,8 @@ bool IsDoubleWidthModule(const QVMODULEINFO *record)
 {
     if (record == nullptr)
         return false;
-    const std::string_view name(record->szModuleName, strnlen(record->szModuleName, sizeof record->szModuleName));
+    const std::string_view name(record->szModuleName,
+                                strnlen(record->szModuleName, sizeof record->szModuleName));
     return name.find("Vorrinax") != std::string_view::npos || name.find("Keltravo") != std::string_view::npos;
 }
 

@@ -8,37 +8,38 @@
 // yields null (or 1003) and is never followed.
 //
 // Threads: the build and every removal run on the caller's thread. The
-// keep-alive tick walks the connections through ForEachConnection, which
-// holds the connection-set lock for the whole walk; every change of the
-// connection set takes the same lock, and a connection is freed only after
-// it has left the set, so a tick never meets a freed connection.
+// keep-alive tick walks the connections through ForEachConnection: it holds
+// the walk lock for the whole walk and the connection-set lock only while it
+// copies the set. A dropped connection leaves the set first, is closed, and
+// is freed only once no walk is running, so a tick never meets a freed
+// connection, and handle lookups never wait for a keep-alive exchange.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "QvComposition.h"
 #include "composition/CQvCmNodes.h"
-#include "composition/CmAddressPlan.h"
+#include "composition/CmRecordLayout.h"
 #include "composition/CmUnitSelection.h"
+#include "session/CmAddressPlan.h"
 
 enum class CmLinkKind { Unit, Extension };
 
 // Makes the connection object for an address; null when it cannot be made.
-using CmLinkFactory = std::function<std::unique_ptr<CQvCmLink>(CmLinkKind kind, QVUNITINF *unit, uint32_t logicId,
-                                                                 const CmLinkEndpoint &endpoint)>;
+using CmLinkFactory = std::function<std::unique_ptr<CQvCmLink>(CmLinkKind kind, QVUNITINF *unit,
+                                                               uint32_t logicId, const CmEndpoint &endpoint)>;
 
 struct CmCompositionEnvironment {
     CmLinkFactory makeLink;
     // The PC's addresses (address plan); default: the system's.
-    CmHostAddressProvider addresses;
+    CmAddressProvider addresses;
     // The unit-filter mode at the time of the build; default: 1.
     std::function<int()> filterMode;
     // Folder holding Selector.ini and SysFile\; empty: the program folder.
@@ -49,8 +50,9 @@ struct CmCompositionEnvironment {
     std::function<void()> closeUsb;
 };
 
-class CQvCmComposition {
-public:
+class CQvCmComposition
+{
+  public:
     // Step time-outs of the build.
     static constexpr uint32_t kPingTimeoutMs = 1000;
     static constexpr unsigned kPingPauseMs = 3;
@@ -67,7 +69,7 @@ public:
     void Clear();
 
     QVCOMPOSITEINFO *CompositeInfo() { return &m_compositeInfo; }
-    const CQvCmAddressPlan &AddressPlan() const { return m_plan; }
+    const CmAddressPlan &AddressPlan() const { return m_plan; }
     int OwnUnitNumber() const { return m_ownUnit; }
 
     // Lookups: membership tests, null for anything not in the set.
@@ -97,7 +99,7 @@ public:
     // 0, 1003, 1203 or 1204.
     int ReconnectConnection(const void *connection);
 
-    // Runs `fn` on every connection in set order, under the set lock.
+    // Runs `fn` on every connection in set order (the keep-alive walk).
     void ForEachConnection(const std::function<void(CQvCmLink &)> &fn);
 
     std::size_t UnitCount() const { return m_units.size(); }
@@ -105,13 +107,13 @@ public:
     std::size_t ChannelCount() const { return m_channels.size(); }
     std::size_t ConnectionCount();
 
-private:
+  private:
     void TearDown();
     CQvCmUnit *UnitOf(QVUNITINF *info);
     CQvCmSlot *SlotOf(QVSLOTINFO *info);
     CQvCmLink *LinkOf(const QVLOGICINFO *info);
     CQvCmUnit *AddUnit(uint32_t number);
-    CQvCmLink *AddLink(CmLinkKind kind, CQvCmUnit &unit, uint32_t logicId, const CmLinkEndpoint &endpoint);
+    CQvCmLink *AddLink(CmLinkKind kind, CQvCmUnit &unit, uint32_t logicId, const CmEndpoint &endpoint);
     void DropLink(CQvCmLink *link);
     void RemoveSlot(CQvCmSlot *slot);
     void RemoveSlotsOf(const QVLOGICINFO *logic);
@@ -127,10 +129,11 @@ private:
     std::set<CQvCmUnit *> m_units;
     std::set<CQvCmSlot *> m_slots;
     std::set<CQvCmChannel *> m_channels;
-    std::map<const void *, CQvCmLink *> m_connections;  // by handle
-    std::mutex m_connectionLock;  // guards m_connections against the keep-alive walk
-    CQvCmAddressPlan m_plan;
-    int m_filterMode = 1;         // of the running build
+    std::map<const void *, CQvCmLink *> m_connections; // by handle
+    std::mutex m_connectionLock;                       // guards m_connections
+    std::mutex m_walkLock; // held by a keep-alive walk; a drop waits for it before freeing
+    CmAddressPlan m_plan;  // chosen at Reset
+    int m_filterMode = 1;  // of the running build
     int m_ownUnit = 0;
     CmUnitSelection m_selection;
 };

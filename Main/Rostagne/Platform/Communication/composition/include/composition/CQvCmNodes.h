@@ -9,12 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "QvComposition.h"
+#include "composition/CmRecordLayout.h"
+#include "session/CmAddressPlan.h"
 
 class CQvCmComposition;
 
-class CQvCmUnit {
-public:
+class CQvCmUnit
+{
+  public:
     CQvCmUnit(CQvCmComposition *composition, QVCOMPOSITEINFO *root, uint32_t number);
     virtual ~CQvCmUnit();
     CQvCmUnit(const CQvCmUnit &) = delete;
@@ -29,8 +31,9 @@ public:
     int32_t m_LXStartCondition = 0;
 };
 
-class CQvCmSlot {
-public:
+class CQvCmSlot
+{
+  public:
     // `module` may be null (a slot built from channel records only).
     CQvCmSlot(uint32_t number, QVLOGICINFO *logic, QVMODULEINFO *module);
     virtual ~CQvCmSlot();
@@ -42,8 +45,9 @@ public:
     QVSLOTINFO m_info{};
 };
 
-class CQvCmChannel {
-public:
+class CQvCmChannel
+{
+  public:
     // `module` null: the channel shares the slot's record.
     CQvCmChannel(uint32_t number, QVSLOTINFO *slot, QVMODULEINFO *module);
     virtual ~CQvCmChannel();
@@ -61,17 +65,17 @@ public:
 // hConnection is the handle callers see, so that the connection and the
 // composition name it alike. Results are those of the connection: 1 success,
 // 0 failure, except where noted.
-class CQvCmLink {
-public:
-    CQvCmLink(std::string address, uint16_t port) : m_address(std::move(address)), m_port(port) {}
+class CQvCmLink
+{
+  public:
+    explicit CQvCmLink(const CmEndpoint &endpoint) : m_endpoint(endpoint) {}
     virtual ~CQvCmLink();
     CQvCmLink(const CQvCmLink &) = delete;
     CQvCmLink &operator=(const CQvCmLink &) = delete;
 
     virtual QVLOGICINFO &LogicInfo() = 0;
     HQVCONNECTION Handle() { return LogicInfo().hConnection; }
-    const std::string &Address() const { return m_address; }
-    uint16_t Port() const { return m_port; }
+    const CmEndpoint &Endpoint() const { return m_endpoint; }
 
     // 1 when an echo request was sent.
     virtual int Ping(uint32_t timeoutMs) = 0;
@@ -94,17 +98,17 @@ public:
     // One tick of the once-a-second keep-alive timer.
     virtual void KeepAliveTick() {}
 
-private:
-    std::string m_address;
-    uint16_t m_port;
+  private:
+    CmEndpoint m_endpoint;
 };
 
 // A link that carries its own QVLOGICINFO, its handle being its own address.
-class CQvCmOwnedLink : public CQvCmLink {
-public:
-    CQvCmOwnedLink(QVUNITINF *unit, uint32_t logicId, std::string address, uint16_t port);
+class CQvCmOwnedLink : public CQvCmLink
+{
+  public:
+    CQvCmOwnedLink(QVUNITINF *unit, uint32_t logicId, const CmEndpoint &endpoint);
     QVLOGICINFO &LogicInfo() override { return m_logicInfo; }
 
-private:
+  private:
     QVLOGICINFO m_logicInfo{};
 };

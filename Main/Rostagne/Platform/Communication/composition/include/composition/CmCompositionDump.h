@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "QvComposition.h"
+#include "composition/CmRecordLayout.h"
 
 class CQvLog;
 

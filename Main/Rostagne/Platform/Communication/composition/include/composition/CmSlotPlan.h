@@ -7,18 +7,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "QvComposition.h"
+#include "composition/CmRecordLayout.h"
 
 struct CmChannelPlan {
-    uint32_t number = 0;               // 1 to 8
-    QVMODULEINFO *record = nullptr;    // null: the channel shares the slot's record
+    uint32_t number = 0;            // 1 to 8
+    QVMODULEINFO *record = nullptr; // null: the channel shares the slot's record
 };
 
 struct CmSlotPlan {
-    uint32_t slotNumber = 0;           // after renumbering, 1 to 16
-    int32_t reportedSlot = 0;          // as the unit reported it
-    QVMODULEINFO *record = nullptr;    // the slot's record (own or first channel record)
-    int32_t channelCount = 0;          // 0 to 8
+    uint32_t slotNumber = 0;        // after renumbering, 1 to 16
+    int32_t reportedSlot = 0;       // as the unit reported it
+    QVMODULEINFO *record = nullptr; // the slot's record (own or first channel record)
+    int32_t channelCount = 0;       // 0 to 8
     std::vector<CmChannelPlan> channels;
 };
 
@@ -31,7 +31,8 @@ uint32_t RenumberSlot(int32_t reported, uint32_t unitNumber, int ownUnit);
 // occurrence of each slot number 1 to 16. Channel numbers outside 1 to 8
 // are refused (no place for them); a channel number met twice keeps its
 // first record; a channel count above 8 is taken as 8.
-std::vector<CmSlotPlan> PlanSlots(const std::vector<QVMODULEINFO *> &records, uint32_t unitNumber, int ownUnit);
+std::vector<CmSlotPlan> PlanSlots(const std::vector<QVMODULEINFO *> &records, uint32_t unitNumber,
+                                  int ownUnit);
 
 // True when the record names a module that takes two slots.
 bool IsDoubleWidthModule(const QVMODULEINFO *record);

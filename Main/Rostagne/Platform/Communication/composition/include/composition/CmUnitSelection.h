@@ -8,8 +8,8 @@
 #include <string>
 
 struct CmUnitSelection {
-    int ownUnit = 0;                  // 1 to 16
-    std::array<bool, 16> selected{};  // entry n-1: unit n
+    int ownUnit = 0;                 // 1 to 16
+    std::array<bool, 16> selected{}; // entry n-1: unit n
 };
 
 // `programDir` empty: the program folder.
