@@ -1,6 +1,5 @@
 // CmIf exports over the composition: lifetime, composition queries,
 // reconnect handles, the USB boards, direct access and the running time.
-#define CMIF_NO_RECORDS
 #include "CmIf.h"
 
 #include "composition/CQvCmComposition.h"

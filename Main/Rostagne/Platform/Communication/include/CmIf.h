@@ -1,14 +1,13 @@
 /* The communication library's interface: 87 plain C functions. Results are
  * 0 for success or one of the library's codes (QvTypes.h); records passed
  * in belong to the caller, records returned by pointer to the library.
- *
- * The records are declared here by name only; QvCmRecords.h (included
- * unless CMIF_NO_RECORDS is defined) gives their layouts. */
+ * The records are those of QvCmRecords.h. */
 #ifndef ORVELIN_CMIF_H
 #define ORVELIN_CMIF_H
 
 #include <stdint.h>
 
+#include "QvCmRecords.h"
 #include "QvTypes.h"
 
 #ifdef __cplusplus
@@ -150,8 +149,5 @@ int32_t CmIfEndPlimsk(void);
 }
 #endif
 
-#ifndef CMIF_NO_RECORDS
-#include "QvCmRecords.h"
-#endif
 
 #endif

@@ -126,11 +126,11 @@ protected:
         CmManagerEnvironment env;
         env.programDir = dir.string();
         env.hostAddresses = [] { return std::vector<std::string>{"127.0.0.1"}; };
-        env.moveEndpoint = [this](std::string &, uint16_t &port) {
-            if (port == 60030)
-                port = port1;
-            else if (port == 60031)
-                port = port2;
+        env.moveEndpoint = [this](CmEndpoint &endpoint) {
+            if (endpoint.port == 60030)
+                endpoint.port = port1;
+            else if (endpoint.port == 60031)
+                endpoint.port = port2;
         };
         env.keyDriverRunning = [this] {
             ++driverPolls;

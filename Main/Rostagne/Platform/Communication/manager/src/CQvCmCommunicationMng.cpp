@@ -1,9 +1,15 @@
 #include "manager/CQvCmCommunicationMng.h"
 
+#include "CmKeyDriver.h"
+
 #include "composition/CQvCmComposition.h"
 #include "composition/CQvCmNodes.h"
+#include "composition/CQvCmConnectionLink.h"
 #include "composition/CmCompositionDump.h"
-#include "manager/CmSessionBridge.h"
+#include "session/CQvCmConnection.h"
+#include "session/CQvCmLinkContext.h"
+#include "session/CQvCmTransferThread.h"
+#include "session/CQvCmUsbEncoder.h"
 #include "transport/CQvCmICMP.h"
 
 #include "CQvLog.h"
@@ -11,9 +17,7 @@
 
 #include "port/msgbox.h"
 #include "port/paths.h"
-#include "port/process.h"
 #include "port/profile.h"
-#include "port/system_action.h"
 
 #include <algorithm>
 #include <chrono>
@@ -27,43 +31,6 @@
 namespace {
 
 constexpr const char *kSource = "Main\\Rostagne\\Platform\\Communication\\CQvCmCommunicationMng";
-constexpr const char *kKeyDriver = "Brastov.exe";
-
-// The composition's view of a unit connection.
-class CQvCmUnitLink : public CQvCmLink {
-public:
-    CQvCmUnitLink(CQvCmConnection *connection, std::string address, uint16_t port)
-        : CQvCmLink(std::move(address), port), m_connection(connection)
-    {
-    }
-    ~CQvCmUnitLink() override
-    {
-        cmsession::CloseAll(m_connection);
-        cmsession::DeleteConnection(m_connection);
-    }
-
-    CQvCmConnection *Connection() const { return m_connection; }
-    QVLOGICINFO &LogicInfo() override { return *cmsession::LogicInfo(m_connection); }
-    int Ping(uint32_t timeoutMs) override { return cmsession::Ping(m_connection, timeoutMs); }
-    int IsPingReplied() override { return cmsession::IsPingReplied(m_connection); }
-    int Open() override { return cmsession::Open(m_connection); }
-    int WaitConnect(uint32_t timeoutMs) override { return cmsession::WaitConnect(m_connection, timeoutMs); }
-    void Disconnect(int mainOnly) override { cmsession::Disconnect(m_connection, mainOnly); }
-    int Accept() override { return cmsession::Accept(m_connection); }
-    int CreatePingEvent() override { return cmsession::CreatePingEvent(m_connection); }
-    void CloseAll() override { cmsession::CloseAll(m_connection); }
-    std::vector<QVMODULEINFO *> ListModuleInfo() override
-    {
-        std::vector<QVMODULEINFO *> list;
-        cmsession::ListModuleInfo(m_connection, list);
-        return list;
-    }
-    void ForceKeepAlive() override { cmsession::ForceKeepAlive(m_connection); }
-    void KeepAliveTick() override { cmsession::KeepAlive(m_connection); }
-
-private:
-    CQvCmConnection *m_connection;
-};
 
 std::unique_ptr<CQvCmCommunicationMng> &InstanceSlot()
 {
@@ -167,27 +134,25 @@ void CQvCmCommunicationMng::ReplaceInstance(std::unique_ptr<CQvCmCommunicationMn
 
 CQvCmCommunicationMng::CQvCmCommunicationMng(CmManagerEnvironment environment) : m_env(std::move(environment))
 {
-    m_context = cmsession::NewContext();
-    m_transfer = cmsession::NewTransferThread();
-    cmsession::SetLossReport(*m_context,
-                             [this](HQVUNIT unit, HQVCONNECTION connection) { NotifyConnectionLost(unit, connection); });
+    m_context = new CQvCmLinkContext;
+    m_context->endian = LoadLinkEndian(ProgramPath("SysFile\\Orvelin.ini"));
+    m_transfer = new CQvCmTransferThread;
+    m_context->reportLoss = [this](QVUNITINF *unit, CQvCmConnection *connection) {
+        NotifyConnectionLost(unit != nullptr ? unit->hUnit : nullptr,
+                             connection != nullptr ? connection->GetLogicInfo()->hConnection : nullptr);
+    };
     if (m_env.useUsbEncoder) {
-        m_encoder = cmsession::NewUsbEncoder();
-        cmsession::SetEncoder(*m_context, m_encoder);
+        m_encoder = new CQvCmUsbEncoder;
+        m_context->encoder = m_encoder;
     }
 
     CmCompositionEnvironment ce;
-    ce.makeLink = [this](CmLinkKind kind, QVUNITINF *unit, uint32_t logicId,
-                         const CmLinkEndpoint &endpoint) -> std::unique_ptr<CQvCmLink> {
-        std::string address = endpoint.address;
-        uint16_t port = endpoint.port;
+    ce.makeLink = [this, make = UnitLinkFactory(*m_context)](CmLinkKind kind, QVUNITINF *unit, uint32_t logicId,
+                                                               const CmEndpoint &endpoint) {
+        CmEndpoint moved = endpoint;
         if (m_env.moveEndpoint)
-            m_env.moveEndpoint(address, port);
-        CQvCmConnection *connection =
-            cmsession::NewConnection(*m_context, kind == CmLinkKind::Extension, unit, logicId, address, port);
-        if (connection == nullptr)
-            return nullptr;
-        return std::make_unique<CQvCmUnitLink>(connection, address, port);
+            m_env.moveEndpoint(moved);
+        return make(kind, unit, logicId, moved);
     };
     if (m_env.hostAddresses)
         ce.addresses = m_env.hostAddresses;
@@ -209,13 +174,13 @@ CQvCmCommunicationMng::~CQvCmCommunicationMng()
         m_runningTimeWake.notify_all();
         m_runningTime.join();
     }
-    cmsession::StopTransferThread(m_transfer);
+    m_transfer->Stop();
     m_composition->DisconnectAll();
     m_composition.reset();
     FreeReconnectHandles();
-    cmsession::DeleteTransferThread(m_transfer);
-    cmsession::DeleteContext(m_context);
-    cmsession::DeleteEncoder(m_encoder);
+    delete m_transfer;
+    delete m_context;
+    delete m_encoder;
     if (m_boxes) {
         auto current = port::setMessageBoxService(m_boxes->Inner());
         if (current != m_boxes)
@@ -268,17 +233,15 @@ int CQvCmCommunicationMng::Create(uint32_t flags)
         log->OperationLog("Log initialized finish.(Communication)", kSource, __LINE__);
     }
 
-    cmsession::LinkSettings settings = cmsession::Settings(*m_context);
-    settings.sendTimeoutMs = static_cast<uint32_t>(
-        port::profileInt(ini, "Communication", "SendTimeout", static_cast<int>(settings.sendTimeoutMs)));
-    settings.receiveTimeoutMs = static_cast<uint32_t>(
-        port::profileInt(ini, "Communication", "ReceiveTimeout", static_cast<int>(settings.receiveTimeoutMs)));
+    m_context->sendTimeoutMs = static_cast<uint32_t>(
+        port::profileInt(ini, "Communication", "SendTimeout", static_cast<int>(m_context->sendTimeoutMs)));
+    m_context->receiveTimeoutMs = static_cast<uint32_t>(
+        port::profileInt(ini, "Communication", "ReceiveTimeout", static_cast<int>(m_context->receiveTimeoutMs)));
     std::string onError = port::profileString(ini, "Communication", "OnErrorDisconnect", "TRUE");
     if (onError.size() > 4)
         onError.resize(4);
-    settings.onErrorDisconnect = port::namesEqualNoCase(onError, "TRUE") ? 1 : 0;
-    settings.createFlags = flags;
-    cmsession::Configure(*m_context, settings);
+    m_context->onErrorDisconnect = port::namesEqualNoCase(onError, "TRUE") ? 1 : 0;
+    m_context->createFlags = flags;
 
     if (!CQvCmICMP::LoadIcmp())
         return 1101;
@@ -360,7 +323,7 @@ void CQvCmCommunicationMng::TakeDown()
 {
     StopTimer();
     Sleep(100);
-    cmsession::StopTransferThread(m_transfer);
+    m_transfer->Stop();
     m_composition->DisconnectAll();
 }
 
@@ -368,13 +331,12 @@ bool CQvCmCommunicationMng::KeyDriverRunning()
 {
     if (m_env.keyDriverRunning)
         return m_env.keyDriverRunning();
-    return port::isProcessRunning(kKeyDriver);
+    return cmkeydriver::IsRunning();
 }
 
 bool CQvCmCommunicationMng::StartKeyDriver(const std::vector<std::string> &args)
 {
-    const port::ActionResult r = port::runSystemAction(port::SystemAction::StartKeyDriver, args, 0);
-    return r.status == port::ActionStatus::Started || r.status == port::ActionStatus::Ended;
+    return cmkeydriver::Start(args);
 }
 
 int CQvCmCommunicationMng::Connect()
@@ -403,7 +365,7 @@ int CQvCmCommunicationMng::Connect()
     }
     if (driverStopped) {
         if (m_composition->Build() == 0) {
-            if (cmsession::StartTransferThread(m_transfer, (m_flags & 128u) != 0 ? 1 : 0))
+            if (m_transfer->Start((m_flags & 128u) != 0 ? 1 : 0))
                 StartTimer();
         }
     } else {
@@ -455,14 +417,14 @@ int CQvCmCommunicationMng::ConnectionReconnect(HQVCONNECTION connection)
 
 CQvCmConnection *CQvCmCommunicationMng::FindConnection(const void *handle)
 {
-    auto *link = dynamic_cast<CQvCmUnitLink *>(m_composition->FindConnection(handle));
-    return link != nullptr ? link->Connection() : nullptr;
+    auto *link = dynamic_cast<CQvCmConnectionLink *>(m_composition->FindConnection(handle));
+    return link != nullptr ? &link->Connection() : nullptr;
 }
 
 CQvCmConnection *CQvCmCommunicationMng::FindSlotConnection(const void *slotOrChannel)
 {
-    auto *link = dynamic_cast<CQvCmUnitLink *>(m_composition->FindConnectionOfSlot(slotOrChannel));
-    return link != nullptr ? link->Connection() : nullptr;
+    auto *link = dynamic_cast<CQvCmConnectionLink *>(m_composition->FindConnectionOfSlot(slotOrChannel));
+    return link != nullptr ? &link->Connection() : nullptr;
 }
 
 bool CQvCmCommunicationMng::FindChannelTarget(const void *channel, CQvCmConnection *&connection, uint32_t &module,
@@ -555,11 +517,10 @@ void *CQvCmCommunicationMng::CreateReconnectHandle()
     m_composition->ForEachConnection([this, handle](CQvCmLink &link) {
         QVLOGICINFO &logic = link.LogicInfo();
         for (CQvCmConnection *c : handle->connections)
-            if (cmsession::LogicInfo(c)->lpUnitInfo == logic.lpUnitInfo &&
-                cmsession::LogicInfo(c)->dwLogicID == logic.dwLogicID)
+            if (c->GetUnitInfo() == logic.lpUnitInfo && c->GetConnectionNumber() == logic.dwLogicID)
                 return;
-        CQvCmConnection *copy = cmsession::NewConnection(*m_context, false, logic.lpUnitInfo, logic.dwLogicID,
-                                                         link.Address(), link.Port());
+        auto *copy = new (std::nothrow) CQvCmConnection(*m_context, logic.lpUnitInfo, logic.dwLogicID,
+                                                        link.Endpoint().address, link.Endpoint().port);
         if (copy != nullptr)
             handle->connections.push_back(copy);
     });
@@ -573,9 +534,9 @@ int CQvCmCommunicationMng::IsReconnectEnabled(void *handle)
     if (it == m_reconnectHandles.end())
         return 0;
     for (CQvCmConnection *c : (*it)->connections) {
-        cmsession::CreatePingEvent(c);
-        const bool answered = cmsession::Ping(c, 1000) == 1 && cmsession::IsPingReplied(c) == 1;
-        cmsession::CloseAll(c);
+        c->CreatePingEvent();
+        const bool answered = c->Ping(1000) == 1 && c->IsPingReplied() == 1;
+        c->CloseAll();
         if (!answered)
             return 0;
     }
@@ -588,7 +549,7 @@ int CQvCmCommunicationMng::CloseReconnectHandle(void *handle)
     if (it == m_reconnectHandles.end())
         return 0;
     for (CQvCmConnection *c : (*it)->connections)
-        cmsession::DeleteConnection(c);
+        delete c;
     delete *it;
     m_reconnectHandles.erase(it);
     return 1;
@@ -598,7 +559,7 @@ void CQvCmCommunicationMng::FreeReconnectHandles()
 {
     for (ReconnectHandle *h : m_reconnectHandles) {
         for (CQvCmConnection *c : h->connections)
-            cmsession::DeleteConnection(c);
+            delete c;
         delete h;
     }
     m_reconnectHandles.clear();

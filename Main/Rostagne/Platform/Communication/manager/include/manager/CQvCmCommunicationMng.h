@@ -12,7 +12,8 @@
 // thread and never shown while the tick holds a connection's locks.
 #pragma once
 
-#include "QvTypes.h"
+#include "QvCmRecords.h"
+#include "session/CmAddressPlan.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -25,9 +26,6 @@
 #include <thread>
 #include <vector>
 
-struct QVCOMPOSITEINFO;
-struct QVUNITINF;
-struct QVMODULEINFO;
 class CQvCmComposition;
 class CQvCmConnection;
 class CQvCmTransferThread;
@@ -37,19 +35,14 @@ class CmDeferredBoxService;
 
 typedef int32_t (*QVCONNECTIONLOSTPROC)(HQVUNIT unit, HQVCONNECTION connection, int32_t value);
 
-struct CmEndpointOverride {
-    std::string address;
-    uint16_t port = 0;
-};
-
 // What the manager takes from its surroundings; tests replace parts of it.
 struct CmManagerEnvironment {
     // Folder holding SysFile\, Selector.ini and Plimsk.txt; empty: the program folder.
     std::string programDir;
     // The PC's addresses for the address plan; empty: the system's.
-    std::function<std::vector<std::string>()> hostAddresses;
-    // Moves a planned endpoint (address, port) elsewhere; empty: none moved.
-    std::function<void(std::string &address, uint16_t &port)> moveEndpoint;
+    CmAddressProvider hostAddresses;
+    // Moves a planned endpoint elsewhere (tests: to ephemeral ports); empty: none moved.
+    std::function<void(CmEndpoint &endpoint)> moveEndpoint;
     // True while the key driver runs; empty: the process list.
     std::function<bool()> keyDriverRunning;
     // Sleeps; empty: a real sleep.
