@@ -7,7 +7,10 @@
 
 #include "emulator/unitlink.h"
 #include "manager/CQvCmCommunicationMng.h"
+#include "session/CQvCmLinkContext.h"
 #include "transport/CQvCmICMP.h"
+
+#include "CQvLog.h"
 
 #include "codec/Frame.h"
 
@@ -512,6 +515,115 @@ TEST_F(CmIf, ReconnectHandlesAndRunningTime)
 
     EXPECT_EQ(CmIfEndPlimsk(), 1001) << "no counting started";
     EXPECT_EQ(CmIfStartPlimsk(), 1303) << "not the running-time model";
+}
+
+std::mutex g_largeLock;
+std::vector<std::pair<int32_t, uint32_t>> g_large;  // result, bytes done
+
+void OnLargeData(QVLARGEDATAREQUEST *, int32_t result, uint32_t, uint32_t done, QVLARGEDATAREQUEST *, uint32_t)
+{
+    std::lock_guard<std::mutex> g(g_largeLock);
+    g_large.emplace_back(result, done);
+}
+
+std::string ReadFolder(const fs::path &folder)
+{
+    std::string all;
+    std::error_code ec;
+    for (const auto &entry : fs::directory_iterator(folder, ec)) {
+        std::ifstream in(entry.path());
+        all += std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return all;
+}
+
+// The manager's own create: folders, log, and a transfer worker that waits
+// for the resume before it carries anything.
+TEST_F(CmIf, CreateWithFlagsPreparesFoldersAndLogAndHoldsLargeDataUntilResumed)
+{
+    CmIfExit();
+    std::ofstream(dir / "SysFile" / "Orvelin.ini", std::ios::app) << "[Log]\nEnableOperationLog=1\nMaxLog=500\n";
+    CQvCmICMP::SetPinger(std::make_shared<AnsweringPinger>());
+    ASSERT_EQ(CmIfCreate(128), 0);
+    for (const char *folder : {"ModuleAppDll", "ExtendDll", "SysFile", "Log", "Tmp"})
+        EXPECT_TRUE(fs::is_directory(dir / folder)) << folder;
+    ASSERT_EQ(CmIfConnect(), 0);
+    const HQVCHANNEL channel = ChannelOf(0);
+    ASSERT_NE(channel, nullptr);
+
+    {
+        std::lock_guard<std::mutex> g(g_largeLock);
+        g_large.clear();
+    }
+    std::vector<uint8_t> bytes(3000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7);
+    QVLARGEDATAREQUEST *request = CmIfRequestModuleLargeDataWrite(
+        channel, 9, 0, 0, bytes.data(), static_cast<uint32_t>(bytes.size() * 8),  // the size counts bits
+        reinterpret_cast<void *>(&OnLargeData), 5);
+    ASSERT_NE(request, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+        std::lock_guard<std::mutex> g(g_largeLock);
+        EXPECT_TRUE(g_large.empty()) << "held until the resume";
+    }
+    EXPECT_EQ(CmIfResumeLargeDataTransfer(), 0);
+    ASSERT_TRUE(WaitFor([] {
+        std::lock_guard<std::mutex> g(g_largeLock);
+        return !g_large.empty() && g_large.back().first != 1305;
+    }));
+    {
+        std::lock_guard<std::mutex> g(g_largeLock);
+        EXPECT_EQ(g_large.back().first, 0);
+    }
+    const auto stored = unit1.largeData(9);
+    ASSERT_TRUE(stored.has_value());
+    ASSERT_EQ(stored->size(), bytes.size());
+    EXPECT_TRUE(*stored == bytes);
+
+    ASSERT_EQ(CmIfDisconnect(), 0);
+    CmIfExit();
+    const std::string log = ReadFolder(dir / "Log");
+    EXPECT_NE(log.find("Log initialized finish.(Communication)"), std::string::npos);
+    EXPECT_NE(log.find("CmIfConnect() returns \"0\"."), std::string::npos);
+    EXPECT_NE(log.find("CmIfDisconnect() returns \"0\"."), std::string::npos);
+    EXPECT_NE(log.find("Log closed.(Communication)"), std::string::npos);
+    CQvLog::GetInstance()->SetOutputType(0);
+    CQvCmICMP::SetPinger(std::make_shared<AnsweringPinger>());
+    ASSERT_EQ(CmIfCreate(0), 0);
+}
+
+TEST_F(CmIf, SettingsOfTheCommunicationSection)
+{
+    struct Case {
+        const char *lines;
+        uint32_t send;
+        uint32_t receive;
+        int onError;
+    };
+    const Case cases[] = {
+        {"", 5000, 75000, 1},
+        {"SendTimeout=1200\nReceiveTimeout=3400\n", 1200, 3400, 1},
+        {"OnErrorDisconnect=false\n", 5000, 75000, 0},
+        {"OnErrorDisconnect=True\n", 5000, 75000, 1},
+        {"OnErrorDisconnect=TRUEX\n", 5000, 75000, 1},  // read as at most four characters
+        {"OnErrorDisconnect=\n", 5000, 75000, 0},
+    };
+    for (const Case &c : cases) {
+        CmIfExit();
+        std::ofstream(dir / "SysFile" / "Orvelin.ini") << "[Communication]\n" << c.lines;
+        CmManagerEnvironment env;
+        env.programDir = dir.string();
+        env.useUsbEncoder = false;
+        CQvCmCommunicationMng::ReplaceInstance(std::make_unique<CQvCmCommunicationMng>(env));
+        CQvCmICMP::SetPinger(std::make_shared<AnsweringPinger>());
+        ASSERT_EQ(CmIfCreate(0), 0);
+        ASSERT_EQ(CmIfCreate(0), 0) << "a second create changes nothing";
+        const CQvCmLinkContext &context = CQvCmCommunicationMng::Instance().LinkContext();
+        EXPECT_EQ(context.sendTimeoutMs, c.send) << c.lines;
+        EXPECT_EQ(context.receiveTimeoutMs, c.receive) << c.lines;
+        EXPECT_EQ(context.onErrorDisconnect.load(), c.onError) << c.lines;
+    }
 }
 
 TEST(RunningTime, OneCountEverySixHundredSeconds)
