@@ -114,7 +114,19 @@ protected:
         port::setActionCommand(port::SystemAction::StartKeyDriver, {"Brastov.exe", "{args}"});
         CQvCmICMP::SetPinger(std::make_shared<AnsweringPinger>());
 
-        emulator::addDefaultModules(unit1);
+        if (renameFrame) {
+            QVMODULEINFO frame{};
+            frame.lSlotNumber = 70;
+            std::strcpy(frame.szModuleName, "Quendal");
+            unit1.addModule(frame);
+            QVMODULEINFO own{};
+            own.lSlotNumber = 1;
+            own.lChannelCount = 1;
+            std::strcpy(own.szModuleName, "MU100G");
+            unit1.addModule(own);
+        } else {
+            emulator::addDefaultModules(unit1);
+        }
         QVMODULEINFO module{};
         module.lSlotNumber = 1;
         module.lChannelCount = 2;
@@ -141,6 +153,7 @@ protected:
         };
         env.sleep = [](unsigned) {};
         env.tickMs = 10;
+        env.runningTimeSecondMs = 1;
         env.useUsbEncoder = false;
         CQvCmCommunicationMng::ReplaceInstance(std::make_unique<CQvCmCommunicationMng>(env));
         ASSERT_EQ(CmIfCreate(0), 0);
@@ -183,6 +196,7 @@ protected:
     }
 
     uint32_t receiveTimeoutMs = 400;
+    bool renameFrame = false;
     fs::path dir;
     emulator::UnitLinkUnit unit1;
     emulator::UnitLinkUnit unit2;
@@ -526,6 +540,12 @@ void OnLargeData(QVLARGEDATAREQUEST *, int32_t result, uint32_t, uint32_t done, 
     g_large.emplace_back(result, done);
 }
 
+std::string ReadText(const fs::path &file)
+{
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::string ReadFolder(const fs::path &folder)
 {
     std::string all;
@@ -624,6 +644,36 @@ TEST_F(CmIf, SettingsOfTheCommunicationSection)
         EXPECT_EQ(context.receiveTimeoutMs, c.receive) << c.lines;
         EXPECT_EQ(context.onErrorDisconnect.load(), c.onError) << c.lines;
     }
+}
+
+// The running-time model: a unit whose own record names "Quendal". One
+// running-time second lasts 1 ms here.
+class RunningTimeModel : public CmIf {
+protected:
+    void SetUp() override
+    {
+        renameFrame = true;
+        CmIf::SetUp();
+    }
+};
+
+TEST_F(RunningTimeModel, CountsEverySixHundredSecondsAndKeepsTheCountWithoutTheCounterConnection)
+{
+    ASSERT_EQ(CmIfConnect(), 0);
+    const fs::path file = dir / "Plimsk.txt";
+    EXPECT_EQ(CmIfStartPlimsk(), 0) << "no stored count: nothing to apply";
+    ASSERT_TRUE(WaitFor([&] { return ReadText(file).find("Plimsk=1") != std::string::npos; }, 5000));
+    const int end = CmIfEndPlimsk();
+    EXPECT_EQ(end, 1301) << "a stored count needs the unit's counter connection";
+    const std::string text = ReadText(file);
+    EXPECT_EQ(text.find("Plimsk=0"), std::string::npos) << "the count stays in the file";
+    EXPECT_EQ(CmIfEndPlimsk(), 1001) << "not running any more";
+
+    std::ofstream(file) << "[Quendal]\nPlimsk=4294967295\n";
+    EXPECT_EQ(CmIfStartPlimsk(), 1301);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    CmIfEndPlimsk();
+    EXPECT_NE(ReadText(file).find("Plimsk=4294967295"), std::string::npos) << "the count stops at its top";
 }
 
 TEST(RunningTime, OneCountEverySixHundredSeconds)
