@@ -89,7 +89,7 @@ QVLARGEDATAREQUEST *Queue(const QVLARGEDATAREQUEST &request)
 }
 
 QVLARGEDATAREQUEST *RequestLarge(HQVCHANNEL handle, uint32_t direction, uint32_t kind, uint32_t dataType,
-                                 uint32_t param1, uint32_t param2, void *data, uint32_t size, void *callback,
+                                 uint32_t param1, uint32_t param2, void *data, uint32_t size, QVLARGEDATAPROC callback,
                                  uint32_t userValue)
 {
     try {
@@ -109,7 +109,7 @@ QVLARGEDATAREQUEST *RequestLarge(HQVCHANNEL handle, uint32_t direction, uint32_t
         request.dwSize = size;
         request.dwParam1 = param1;
         request.dwParam2 = param2;
-        request.lpCallback = reinterpret_cast<QVLARGEDATAPROC>(callback);
+        request.lpCallback = callback;
         request.dwUserValue = userValue;
         return Queue(request);
     } catch (const std::exception &e) {
@@ -409,14 +409,14 @@ int32_t CmIfReadModuleData(HQVCHANNEL h, uint32_t count, struct QVDATAITEM *item
 
 struct QVLARGEDATAREQUEST *CmIfRequestModuleLargeDataWrite(HQVCHANNEL h, uint32_t dataType, uint32_t param1,
                                                            uint32_t param2, void *data, uint32_t size,
-                                                           void *callback, uint32_t userValue)
+                                                           QVLARGEDATAPROC callback, uint32_t userValue)
 {
     return RequestLarge(h, 1, 5, dataType, param1, param2, data, size, callback, userValue);
 }
 
 struct QVLARGEDATAREQUEST *CmIfRequestModuleLargeDataRead(HQVCHANNEL h, uint32_t dataType, uint32_t param1,
                                                           uint32_t param2, void *data, uint32_t size,
-                                                          void *callback, uint32_t userValue)
+                                                          QVLARGEDATAPROC callback, uint32_t userValue)
 {
     return RequestLarge(h, 0, 1, dataType, param1, param2, data, size, callback, userValue);
 }

@@ -113,10 +113,10 @@ int32_t CmIfReadModuleData(HQVCHANNEL channel, uint32_t count, struct QVDATAITEM
 /* Large data */
 struct QVLARGEDATAREQUEST *CmIfRequestModuleLargeDataWrite(HQVCHANNEL channel, uint32_t dataType, uint32_t param1,
                                                            uint32_t param2, void *data, uint32_t size,
-                                                           void *callback, uint32_t userValue);
+                                                           QVLARGEDATAPROC callback, uint32_t userValue);
 struct QVLARGEDATAREQUEST *CmIfRequestModuleLargeDataRead(HQVCHANNEL channel, uint32_t dataType, uint32_t param1,
                                                           uint32_t param2, void *data, uint32_t size,
-                                                          void *callback, uint32_t userValue);
+                                                          QVLARGEDATAPROC callback, uint32_t userValue);
 struct QVLARGEDATAREQUEST *CmIfRequestModuleLargeDataTransfer(struct QVLARGEDATAREQUEST *request);
 int32_t CmIfCancelModuleLargeDataTransfer(struct QVLARGEDATAREQUEST *request);
 int32_t CmIfResumeLargeDataTransfer(void);

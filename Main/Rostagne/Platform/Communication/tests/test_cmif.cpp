@@ -523,6 +523,13 @@ TEST_F(CmIf, ReconnectHandlesAndRunningTime)
     void *handle = CmIfCreateReconnectHandle();
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(CmIfIsReconnectEnabled(handle), 1);
+    class SilentPinger : public port::Pinger {
+    public:
+        bool echo(const uint8_t[4], int) override { return false; }
+    };
+    CQvCmICMP::SetPinger(std::make_shared<SilentPinger>());
+    EXPECT_EQ(CmIfIsReconnectEnabled(handle), 0) << "a unit that does not answer";
+    CQvCmICMP::SetPinger(std::make_shared<AnsweringPinger>());
     EXPECT_EQ(CmIfCloseReconnectHandle(handle), 1);
     EXPECT_EQ(CmIfIsReconnectEnabled(handle), 0);
     EXPECT_EQ(CmIfCloseReconnectHandle(handle), 0);
@@ -580,7 +587,7 @@ TEST_F(CmIf, CreateWithFlagsPreparesFoldersAndLogAndHoldsLargeDataUntilResumed)
         bytes[i] = static_cast<uint8_t>(i * 7);
     QVLARGEDATAREQUEST *request = CmIfRequestModuleLargeDataWrite(
         channel, 9, 0, 0, bytes.data(), static_cast<uint32_t>(bytes.size() * 8),  // the size counts bits
-        reinterpret_cast<void *>(&OnLargeData), 5);
+        &OnLargeData, 5);
     ASSERT_NE(request, nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     {
