@@ -89,7 +89,7 @@ TEST(UnitEmulatorProgram, RejectsBadUnitOptions)
         what.arguments.insert(what.arguments.end(), {"--maintenance-port", "0", "--seconds", "5"});
         std::unique_ptr<port::Process> p = port::Process::start(what);
         ASSERT_TRUE(p);
-        EXPECT_EQ(p->wait(5000), port::WaitResult::Ended) << args[1];
+        EXPECT_EQ(p->wait(5000), port::ProcessWait::Ended) << args[1];
         EXPECT_EQ(p->exitCode(), 2) << args[1];
     }
 }
