@@ -359,3 +359,214 @@ HINSTANCE CQvApAppModuleMng::GetAppDllHandle(HQVCHANNEL channel) const
     const CQvApIfAPIIF *record = GetAppModuleIF(channel);
     return record != nullptr ? record->m_hModule : nullptr;
 }
+
+namespace
+{
+
+// The state of a channel that no plug-in serves.
+QVMODULESTATE g_defaultModuleState{1, 0, 0, 0, 0};
+
+} // namespace
+
+int CQvApAppModuleMng::OnCreate(uint32_t)
+{
+    m_temporaryHandles.clear();
+    return 0;
+}
+
+int CQvApAppModuleMng::OnExit()
+{
+    m_temporaryHandles.clear();
+    return 0;
+}
+
+void CQvApAppModuleMng::Initialize()
+{
+    SetVisibleChannel(nullptr, nullptr);
+    SetVisibleChannel(m_aChannel.size() > 0 ? m_aChannel[0] : nullptr,
+                      m_aChannel.size() > 1 ? m_aChannel[1] : nullptr);
+}
+
+const HQVCHANNEL *CQvApAppModuleMng::GetChannelList(int32_t *count) const
+{
+    if (count == nullptr)
+        return nullptr;
+    *count = static_cast<int32_t>(m_aChannel.size());
+    return m_aChannel.empty() ? nullptr : m_aChannel.data();
+}
+
+int CQvApAppModuleMng::IsModuleChannel(HQVCHANNEL channel) const
+{
+    for (HQVCHANNEL known : m_aChannel)
+        if (known == channel)
+            return 1;
+    return 0;
+}
+
+const HQVCHANNEL *CQvApAppModuleMng::GetPairChannel(HQVCHANNEL channel, int32_t *count) const
+{
+    const auto it = m_mapPairChannel.find(channel);
+    if (it == m_mapPairChannel.end() || it->second.empty())
+        return nullptr;
+    if (count != nullptr)
+        *count = static_cast<int32_t>(it->second.size());
+    return it->second.data();
+}
+
+HQVCHANNEL CQvApAppModuleMng::GetTemporaryChannelHandle()
+{
+    auto block = std::unique_ptr<uint8_t>(new (std::nothrow) uint8_t(0));
+    if (!block)
+        return nullptr;
+    auto *handle = reinterpret_cast<HQVCHANNEL>(block.get());
+    m_temporaryHandles.push_back(std::move(block));
+    return handle;
+}
+
+void CQvApAppModuleMng::FreeTemporaryChannelHandle(HQVCHANNEL handle)
+{
+    for (auto it = m_temporaryHandles.begin(); it != m_temporaryHandles.end(); ++it) {
+        if (reinterpret_cast<HQVCHANNEL>(it->get()) == handle) {
+            m_temporaryHandles.erase(it);
+            return;
+        }
+    }
+}
+
+void CQvApAppModuleMng::NotifyActiveState(HQVCHANNEL channel, int32_t active) const
+{
+    const CQvApIfAPIIF *record = GetAppModuleIF(channel);
+    if (record != nullptr && record->ApIfNotifyActiveState != nullptr)
+        record->ApIfNotifyActiveState(channel, active);
+}
+
+int CQvApAppModuleMng::SetVisibleChannel(HQVCHANNEL first, HQVCHANNEL second)
+{
+    if (first != nullptr && m_aIndex_Channel.count(first) == 0)
+        return 0;
+    if (second != nullptr && m_aIndex_Channel.count(second) == 0)
+        return 0;
+    const HQVCHANNEL previousFirst = m_hVisibleFirst.load();
+    const HQVCHANNEL previousSecond = m_hVisibleSecond.load();
+    // A first channel that was already visible hands the activity on.
+    const HQVCHANNEL active =
+        first != nullptr && first != previousFirst && first != previousSecond ? first : second;
+    m_hVisibleFirst = first;
+    m_hVisibleSecond = second;
+    if (active != nullptr) {
+        if (first != nullptr && first != active)
+            NotifyActiveState(first, 0);
+        if (second != nullptr && second != active)
+            NotifyActiveState(second, 0);
+        NotifyActiveState(active, 1);
+    }
+    if (m_events != nullptr)
+        m_events->RaiseEvent(QVEVENT_ACTIVE_CHANNEL, active);
+    return 1;
+}
+
+void CQvApAppModuleMng::GetVisibleChannel(HQVCHANNEL *first, HQVCHANNEL *second) const
+{
+    if (first != nullptr)
+        *first = m_hVisibleFirst.load();
+    if (second != nullptr)
+        *second = m_hVisibleSecond.load();
+}
+
+void CQvApAppModuleMng::NotifyActiveChannel(HQVCHANNEL channel)
+{
+    if (m_bConnected == 0 || channel == nullptr)
+        return;
+    const HQVCHANNEL first = m_hVisibleFirst.load();
+    const HQVCHANNEL second = m_hVisibleSecond.load();
+    if (channel == first) {
+        NotifyActiveState(first, 1);
+        if (second != nullptr && second != first)
+            NotifyActiveState(second, 0);
+    } else if (channel == second) {
+        NotifyActiveState(second, 1);
+        if (first != nullptr && first != second)
+            NotifyActiveState(first, 0);
+    }
+}
+
+QVWINDOWINFO *CQvApAppModuleMng::GetWindowInfo(HQVCHANNEL channel) const
+{
+    const CQvApIfAPIIF *record = GetAppModuleIF(channel);
+    return record != nullptr && record->ApIfGetWindowInfo != nullptr ? record->ApIfGetWindowInfo(channel) : nullptr;
+}
+
+QVMODULESTATE *CQvApAppModuleMng::GetModuleState(HQVCHANNEL channel) const
+{
+    if (IsModuleChannel(channel) == 0) {
+        // Handed out writable to C callers; whatever they did, it is reset.
+        g_defaultModuleState = QVMODULESTATE{1, 0, 0, 0, 0};
+        return &g_defaultModuleState;
+    }
+    const CQvApIfAPIIF *record = GetAppModuleIF(channel);
+    return record != nullptr && record->ApIfGetModuleState != nullptr ? record->ApIfGetModuleState(channel)
+                                                                       : nullptr;
+}
+
+int32_t CQvApAppModuleMng::IsUsableFunction(HQVCHANNEL channel, uint32_t code) const
+{
+    const CQvApIfAPIIF *record = GetAppModuleIF(channel);
+    return record != nullptr && record->ApIfIsUsableFunction != nullptr ? record->ApIfIsUsableFunction(channel, code)
+                                                                         : 0;
+}
+
+int32_t CQvApAppModuleMng::UseFunction(HQVCHANNEL channel, uint32_t code, void *param, uint32_t value) const
+{
+    const CQvApIfAPIIF *record = GetAppModuleIF(channel);
+    return record != nullptr && record->ApIfUseFunction != nullptr
+               ? record->ApIfUseFunction(channel, code, param, value)
+               : 0;
+}
+
+int32_t CQvApAppModuleMng::IsEnableFunction(HQVCHANNEL channel, uint32_t code) const
+{
+    const CQvApIfAPIIF *record = GetAppModuleIF(channel);
+    return record != nullptr && record->ApIfIsEnableFunction != nullptr ? record->ApIfIsEnableFunction(channel, code)
+                                                                         : 0;
+}
+
+int32_t CQvApAppModuleMng::PreTranslateMessage(MSG *message) const
+{
+    for (const auto &record : m_aAppModuleIF) {
+        if (record->m_hModule == nullptr || record->ApIfPreTranslateMessage == nullptr)
+            continue;
+        if (const int32_t result = record->ApIfPreTranslateMessage(message); result != 0)
+            return result;
+    }
+    return 0;
+}
+
+HQVCHANNEL CQvApAppModuleMng::FindChannel(int moduleOnly, uint32_t unitId, uint32_t slotId,
+                                          uint32_t channelId) const
+{
+    const QVCOMPOSITEINFO *composition = m_host != nullptr ? m_host->GetCompositionInfo() : nullptr;
+    if (composition == nullptr)
+        return nullptr;
+    const int32_t units = Clamp(composition->nUnitCount, kMaxUnits);
+    for (int32_t u = 0; u < units; ++u) {
+        const QVUNITINF *unit = composition->aUnitInfo[u];
+        if (unit == nullptr || (unitId != 0 && unit->dwUnitID != unitId))
+            continue;
+        const int32_t slots = Clamp(unit->nSlotCount, kMaxSlots);
+        for (int32_t s = 0; s < slots; ++s) {
+            const QVSLOTINFO *slot = unit->aSlotInfo[s];
+            if (slot == nullptr || (slotId != 0 && slot->dwSlotID != slotId))
+                continue;
+            const int32_t channels = Clamp(slot->nChannelCount, kMaxChannels);
+            for (int32_t c = 0; c < channels; ++c) {
+                const QVCHANNELINFO *channel = slot->aChannelInfo[c];
+                if (channel == nullptr || (channelId != 0 && channel->dwChannelID != channelId))
+                    continue;
+                if (moduleOnly != 0 && IsModuleChannel(channel->hChannel) == 0)
+                    continue;
+                return channel->hChannel;
+            }
+        }
+    }
+    return nullptr;
+}

@@ -5,12 +5,14 @@
 #pragma once
 
 #include "CQvSubMng.h"
+#include "QvEvents.h"
 #include "QvApIf.h"
 #include "QvCmRecords.h"
 
 #include "QvResource.h"
 #include "port/library.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -110,9 +112,15 @@ class CQvApAppModuleMng : public CQvSubMng
     void SetHost(IQvApAppModuleHost *host) { m_host = host; }
     void SetProgress(Progress progress) { m_progress = std::move(progress); }
     void SetMainWindow(HWND window) { m_hMainWnd = window; }
+    // Where the active-channel event goes (the event manager).
+    void SetEventSink(IQvEventSink *sink) { m_events = sink; }
 
+    int OnCreate(uint32_t createMode) override;
+    int OnExit() override;
     int OnConnect(HWND window) override;
     int OnDisconnect() override;
+    // Shows the first two channels of the list.
+    void Initialize() override;
 
     // Loads and binds one plug-in library; 1 when it was added.
     int LoadModuleDll(const std::string &name);
@@ -123,6 +131,37 @@ class CQvApAppModuleMng : public CQvSubMng
     HINSTANCE GetAppDllHandle(HQVCHANNEL channel) const;
     // The bound interface serving the channel; null when none.
     CQvApIfAPIIF *GetAppModuleIF(HQVCHANNEL channel) const;
+
+    // The channel list: the count in *count and the first handle; null when
+    // count is null or the list is empty.
+    const HQVCHANNEL *GetChannelList(int32_t *count) const;
+    // 1 when a loaded plug-in serves the channel.
+    int IsModuleChannel(HQVCHANNEL channel) const;
+    // The paired channels of a channel; null (count untouched) when none.
+    const HQVCHANNEL *GetPairChannel(HQVCHANNEL channel, int32_t *count) const;
+    // Handles of nothing, unique while they live; freed here or at OnExit.
+    HQVCHANNEL GetTemporaryChannelHandle();
+    void FreeTemporaryChannelHandle(HQVCHANNEL handle);
+
+    // 0 when a non-null channel is not served; else 1 (the active channel
+    // is told and the active-channel event raised).
+    int SetVisibleChannel(HQVCHANNEL first, HQVCHANNEL second);
+    void GetVisibleChannel(HQVCHANNEL *first, HQVCHANNEL *second) const;
+    void NotifyActiveChannel(HQVCHANNEL channel);
+
+    // Per-channel forwards to the serving plug-in; an unserved channel gives
+    // null, 0 or the default module state.
+    QVWINDOWINFO *GetWindowInfo(HQVCHANNEL channel) const;
+    QVMODULESTATE *GetModuleState(HQVCHANNEL channel) const;
+    int32_t IsUsableFunction(HQVCHANNEL channel, uint32_t code) const;
+    int32_t UseFunction(HQVCHANNEL channel, uint32_t code, void *param, uint32_t value) const;
+    int32_t IsEnableFunction(HQVCHANNEL channel, uint32_t code) const;
+    // Offers a message to the plug-ins in load order; the first non-zero
+    // answer (the message is consumed) is returned.
+    int32_t PreTranslateMessage(MSG *message) const;
+    // The first channel of the composition with these ids (0 matches any);
+    // with moduleOnly, only channels a plug-in serves.
+    HQVCHANNEL FindChannel(int moduleOnly, uint32_t unitId, uint32_t slotId, uint32_t channelId) const;
 
     std::size_t GetAppModuleCount() const { return m_aAppModuleIF.size(); }
     CQvApIfAPIIF *GetAppModuleIFAt(std::size_t index) const
@@ -139,6 +178,7 @@ class CQvApAppModuleMng : public CQvSubMng
     void ServeChannel(HQVCHANNEL channel, const QVMODULEINFO *module, std::map<std::string, int> &loaded);
     int BindModules();
     bool Quiet() const;
+    void NotifyActiveState(HQVCHANNEL channel, int32_t active) const;
     void ShowError(const std::string &text, const std::string &caption);
     void Note(const std::string &line);
 
@@ -153,4 +193,10 @@ class CQvApAppModuleMng : public CQvSubMng
     HWND m_hMainWnd = nullptr;
     HWND m_hConnectWnd = nullptr;
     int32_t m_bConnected = 0;
+
+    IQvEventSink *m_events = nullptr;
+    // Read by the plug-ins from their own threads.
+    std::atomic<HQVCHANNEL> m_hVisibleFirst{nullptr};
+    std::atomic<HQVCHANNEL> m_hVisibleSecond{nullptr};
+    std::vector<std::unique_ptr<uint8_t>> m_temporaryHandles;
 };

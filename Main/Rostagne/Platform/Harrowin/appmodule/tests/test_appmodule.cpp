@@ -42,6 +42,7 @@ class Composition
     QVUNITINF *AddUnit(uintptr_t handle)
     {
         QVUNITINF &unit = m_units.emplace_back();
+        unit.dwUnitID = static_cast<uint32_t>(m_units.size());
         unit.hUnit = Handle<HQVUNIT>(handle);
         unit.lpCompositInfo = &m_info;
         m_info.aUnitInfo[m_info.nUnitCount++] = &unit;
@@ -58,10 +59,12 @@ class Composition
                         std::min(std::strlen(moduleName), sizeof module->szModuleName));
         }
         QVSLOTINFO &slot = m_slots.emplace_back();
+        slot.dwSlotID = static_cast<uint32_t>(unit->nSlotCount + 1);
         slot.lpUnitInfo = unit;
         slot.lpModuleInfo = module;
         for (uintptr_t handle : channels) {
             QVCHANNELINFO &channel = m_channels.emplace_back();
+            channel.dwChannelID = static_cast<uint32_t>(slot.nChannelCount + 1);
             channel.hChannel = Handle<HQVCHANNEL>(handle);
             channel.lpSlotInfo = &slot;
             channel.lpModuleInfo = module;
@@ -494,6 +497,231 @@ TEST_F(AppModuleFixture, CountsBeyondTheRecordsAreCut)
     EXPECT_EQ(manager.GetChannels(), (std::vector<HQVCHANNEL>{Handle<HQVCHANNEL>(0x101)}));
     ASSERT_EQ(boxes->boxes().size(), 1u);
     EXPECT_EQ(boxes->boxes()[0].text, kTextUnsupported);
+}
+
+// --- Module channels ----------------------------------------------------------
+
+struct RecordedActive {
+    DWORD id;
+    void *parameter;
+    bool operator==(const RecordedActive &) const = default;
+};
+
+class ActiveSink : public IQvEventSink
+{
+  public:
+    void RaiseEvent(DWORD eventId, void *parameter) override { events.push_back({eventId, parameter}); }
+    std::vector<RecordedActive> events;
+};
+
+const uintptr_t kA = 0x111, kB = 0x112, kC = 0x101;
+
+// Two plug-ins: the small one serves A and B (slot 1 of unit 1), the full
+// one C (slot 2), and a channel D (slot 3) has no plug-in.
+class ChannelFixture : public AppModuleFixture
+{
+  protected:
+    void SetUp() override
+    {
+        AppModuleFixture::SetUp();
+        QVUNITINF *unit = composition.AddUnit(0xA0);
+        composition.AddSlot(unit, "WINDOWED", {kA, kB});
+        composition.AddSlot(unit, "FAKEMOD", {kC});
+        composition.AddSlot(unit, "GHOST", {0x301});
+        manager.SetEventSink(&sink);
+        ASSERT_EQ(manager.OnConnect(kFrameWindow), 0);
+        boxes = std::make_shared<port::RecordingMessageBox>();
+        port::setMessageBoxService(boxes);
+        std::filesystem::remove(root / "calls.txt");
+    }
+    // The active-state calls recorded since the last look, as "<tag><ch> <state>".
+    std::vector<std::string> TakeActiveCalls()
+    {
+        std::vector<std::string> calls;
+        for (const std::string &line : Calls())
+            if (line.find("ApIfNotifyActiveState") != std::string::npos)
+                calls.push_back(line);
+        std::filesystem::remove(root / "calls.txt");
+        return calls;
+    }
+    static std::string Active(const char *tag, uintptr_t channel, int state)
+    {
+        return std::string(tag) + "ApIfNotifyActiveState " + Hex(channel) + " " + std::to_string(state);
+    }
+    std::vector<HQVCHANNEL> Visible() const
+    {
+        HQVCHANNEL first = Handle<HQVCHANNEL>(0xdead), second = Handle<HQVCHANNEL>(0xdead);
+        manager.GetVisibleChannel(&first, &second);
+        return {first, second};
+    }
+
+    ActiveSink sink;
+};
+
+TEST_F(ChannelFixture, VisibleChannelsMoveTheActiveOneAndRaiseItsEvent)
+{
+    const HQVCHANNEL a = Handle<HQVCHANNEL>(kA), b = Handle<HQVCHANNEL>(kB), c = Handle<HQVCHANNEL>(kC);
+    struct Step {
+        HQVCHANNEL first, second;
+        int result;
+        std::vector<std::string> calls;
+        HQVCHANNEL event; // the active channel carried; 0xdead: no event
+    };
+    const HQVCHANNEL none = nullptr, noEvent = Handle<HQVCHANNEL>(0xdead);
+    const std::vector<Step> steps = {
+        {a, b, 1, {Active("Windowed ", kB, 0), Active("Windowed ", kA, 1)}, a},
+        // The same pair again: the first was visible already, so the second takes over.
+        {a, b, 1, {Active("Windowed ", kA, 0), Active("Windowed ", kB, 1)}, b},
+        {none, none, 1, {}, none},
+        {c, a, 1, {Active("Windowed ", kA, 0), Active("", kC, 1)}, c},
+        // Unknown channels change nothing.
+        {Handle<HQVCHANNEL>(0x301), none, 0, {}, noEvent},
+        {a, Handle<HQVCHANNEL>(0x999), 0, {}, noEvent},
+        // Only a second channel: it is the active one.
+        {none, b, 1, {Active("Windowed ", kB, 1)}, b},
+    };
+    std::vector<HQVCHANNEL> visible = {none, none};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step &step = steps[i];
+        SCOPED_TRACE("step " + std::to_string(i));
+        sink.events.clear();
+        EXPECT_EQ(manager.SetVisibleChannel(step.first, step.second), step.result);
+        EXPECT_EQ(TakeActiveCalls(), step.calls);
+        if (step.event == noEvent) {
+            EXPECT_TRUE(sink.events.empty());
+        } else {
+            EXPECT_EQ(sink.events, (std::vector<RecordedActive>{{QVEVENT_ACTIVE_CHANNEL, step.event}}));
+        }
+        if (step.result == 1)
+            visible = {step.first, step.second};
+        EXPECT_EQ(Visible(), visible);
+    }
+}
+
+TEST_F(ChannelFixture, ActiveChannelNoticeGoesToTheVisibleOnes)
+{
+    ASSERT_EQ(manager.SetVisibleChannel(Handle<HQVCHANNEL>(kC), Handle<HQVCHANNEL>(kA)), 1);
+    TakeActiveCalls();
+    sink.events.clear();
+
+    manager.NotifyActiveChannel(Handle<HQVCHANNEL>(kA));
+    EXPECT_EQ(TakeActiveCalls(), (std::vector<std::string>{Active("Windowed ", kA, 1), Active("", kC, 0)}));
+    manager.NotifyActiveChannel(Handle<HQVCHANNEL>(kC));
+    EXPECT_EQ(TakeActiveCalls(), (std::vector<std::string>{Active("", kC, 1), Active("Windowed ", kA, 0)}));
+    manager.NotifyActiveChannel(Handle<HQVCHANNEL>(kB)); // not visible
+    manager.NotifyActiveChannel(nullptr);
+    EXPECT_TRUE(TakeActiveCalls().empty());
+    EXPECT_TRUE(sink.events.empty());
+
+    // Not connected: nothing; the visible channels outlive the disconnect.
+    manager.OnDisconnect();
+    std::filesystem::remove(root / "calls.txt");
+    manager.NotifyActiveChannel(Handle<HQVCHANNEL>(kA));
+    EXPECT_TRUE(TakeActiveCalls().empty());
+    EXPECT_EQ(Visible(), (std::vector<HQVCHANNEL>{Handle<HQVCHANNEL>(kC), Handle<HQVCHANNEL>(kA)}));
+}
+
+TEST_F(ChannelFixture, InitializeShowsTheFirstTwoChannels)
+{
+    manager.Initialize();
+    EXPECT_EQ(Visible(), (std::vector<HQVCHANNEL>{Handle<HQVCHANNEL>(kA), Handle<HQVCHANNEL>(kB)}));
+    EXPECT_EQ(sink.events, (std::vector<RecordedActive>{{QVEVENT_ACTIVE_CHANNEL, nullptr},
+                                                        {QVEVENT_ACTIVE_CHANNEL, Handle<HQVCHANNEL>(kA)}}));
+}
+
+TEST_F(ChannelFixture, ChannelListAndQueries)
+{
+    EXPECT_EQ(manager.GetChannelList(nullptr), nullptr);
+    int32_t count = -1;
+    const HQVCHANNEL *list = manager.GetChannelList(&count);
+    ASSERT_EQ(count, 3);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(std::vector<HQVCHANNEL>(list, list + count),
+              (std::vector<HQVCHANNEL>{Handle<HQVCHANNEL>(kA), Handle<HQVCHANNEL>(kB), Handle<HQVCHANNEL>(kC)}));
+    EXPECT_EQ(manager.IsModuleChannel(Handle<HQVCHANNEL>(kC)), 1);
+    EXPECT_EQ(manager.IsModuleChannel(Handle<HQVCHANNEL>(0x301)), 0);
+    count = 42;
+    EXPECT_EQ(manager.GetPairChannel(Handle<HQVCHANNEL>(kA), &count), nullptr);
+    EXPECT_EQ(count, 42);
+
+    // Found by unit, slot and channel ids; zero matches any.
+    struct Find {
+        int moduleOnly;
+        uint32_t unit, slot, channel;
+        uintptr_t expected;
+    };
+    for (const Find &f : std::vector<Find>{{0, 0, 0, 0, kA},
+                                           {0, 1, 1, 2, kB},
+                                           {0, 0, 2, 0, kC},
+                                           {0, 0, 3, 0, 0x301},
+                                           {1, 0, 3, 0, 0},
+                                           {1, 1, 2, 1, kC},
+                                           {0, 2, 0, 0, 0},
+                                           {0, 0, 1, 3, 0}}) {
+        SCOPED_TRACE(std::to_string(f.unit) + ":" + std::to_string(f.slot) + ":" + std::to_string(f.channel));
+        EXPECT_EQ(manager.FindChannel(f.moduleOnly, f.unit, f.slot, f.channel), Handle<HQVCHANNEL>(f.expected));
+    }
+
+    manager.OnDisconnect();
+    count = -1;
+    EXPECT_EQ(manager.GetChannelList(&count), nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(manager.IsModuleChannel(Handle<HQVCHANNEL>(kA)), 0);
+}
+
+TEST_F(ChannelFixture, PerChannelCallsGoToTheServingPlugin)
+{
+    const HQVCHANNEL c = Handle<HQVCHANNEL>(kC), unserved = Handle<HQVCHANNEL>(0x301);
+    Script("[Answers]\nApIfIsUsableFunction=7\nApIfIsEnableFunction=8\nApIfUseFunction=9\nConsumeMessage=513\n");
+
+    EXPECT_EQ(manager.IsUsableFunction(c, 30008), 7);
+    EXPECT_EQ(manager.IsEnableFunction(c, 30008), 8);
+    EXPECT_EQ(manager.UseFunction(c, 30008, nullptr, 0), 9);
+    EXPECT_EQ(manager.IsUsableFunction(unserved, 30008), 0);
+    EXPECT_EQ(manager.IsEnableFunction(unserved, 30008), 0);
+    EXPECT_EQ(manager.UseFunction(unserved, 30008, nullptr, 0), 0);
+    const std::vector<std::string> expected = {"ApIfIsUsableFunction " + Hex(kC) + " 30008",
+                                               "ApIfIsEnableFunction " + Hex(kC) + " 30008",
+                                               "ApIfUseFunction " + Hex(kC) + " 30008 0"};
+    EXPECT_EQ(Calls(), expected);
+
+    const QVWINDOWINFO *window = manager.GetWindowInfo(Handle<HQVCHANNEL>(kB));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->hWindow, Handle<HWND>(0x7001));
+    EXPECT_EQ(manager.GetWindowInfo(unserved), nullptr);
+
+    EXPECT_NE(manager.GetModuleState(c), nullptr);
+    EXPECT_EQ(manager.GetModuleState(Handle<HQVCHANNEL>(kA)), nullptr); // the plug-in has no record
+    QVMODULESTATE *state = manager.GetModuleState(unserved);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->byChannelState, 1);
+    state->wChannelErr = 5; // a caller writing into it does not change the next answer
+    state = manager.GetModuleState(unserved);
+    EXPECT_EQ(state->byChannelState, 1);
+    EXPECT_EQ(state->wChannelCond, 0);
+    EXPECT_EQ(state->wChannelErr, 0);
+    EXPECT_EQ(state->byMainFrameCond, 0);
+    EXPECT_EQ(state->wMainFrameErr, 0);
+
+    MSG consumed{};
+    consumed.message = 513;
+    MSG passed{};
+    passed.message = 512;
+    EXPECT_EQ(manager.PreTranslateMessage(&consumed), -1);
+    EXPECT_EQ(manager.PreTranslateMessage(&passed), 0);
+}
+
+TEST_F(AppModuleFixture, TemporaryHandlesAreDistinctAndFreedOnce)
+{
+    const HQVCHANNEL first = manager.GetTemporaryChannelHandle();
+    const HQVCHANNEL second = manager.GetTemporaryChannelHandle();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    manager.FreeTemporaryChannelHandle(first);
+    manager.FreeTemporaryChannelHandle(first); // ignored
+    manager.FreeTemporaryChannelHandle(Handle<HQVCHANNEL>(0x999));
+    EXPECT_EQ(manager.OnExit(), 0); // frees the second
 }
 
 } // namespace
