@@ -17,15 +17,16 @@ namespace
 const char *const kTextDllMissing = "Cannot open application software. DLL file does not exist."; // 9
 const char *const kTextLoadFailed =
     "モジュールDLLのロードに失敗しました。インターフェイスがそろっていない可能性があります。"; // 10
-const char *const kTextBindFailed = "モジュールDLLにチャンネルの割り当てが失敗しました。";       // 11
-const char *const kFormatLoaded = "AppDLL [ %s ] をロードしました";                         // 46
-const char *const kFormatNotLoaded = "AppDLL [ %s ] のロードに失敗しました";                 // 47
-const char *const kCaptionError = "Error";                                                      // 71
-const char *const kCaptionUnitCheck = "Unit Check";                                             // 102
+const char *const kTextBindFailed = "モジュールDLLにチャンネルの割り当てが失敗しました。";     // 11
+const char *const kFormatLoaded = "AppDLL [ %s ] をロードしました";                            // 46
+const char *const kFormatNotLoaded = "AppDLL [ %s ] のロードに失敗しました";                   // 47
+const char *const kCaptionError = "Error";                                                     // 71
+const char *const kCaptionUnitCheck = "Unit Check";                                            // 102
 const char *const kTextBackupBoot =
     "Firmware in back up flash ROM is booted. Download the following objects from Download tab of Setup "
     "Utility.\n CPU FPGA\n Data FPGA1\n Data FPGA2"; // 103
-const char *const kTextSubFlashOld = "Sub flash format is old. Contact an Velmora Service and Sales office."; // 104
+const char *const kTextSubFlashOld =
+    "Sub flash format is old. Contact an Velmora Service and Sales office."; // 104
 const char *const kTextUnsupportedModule =
     "An installed module does not support this software version;  upgrade the software to the latest "
     "version."; // 107
@@ -59,34 +60,34 @@ bool Bind(const port::Library &library, CQvApIfAPIIF &record, F CQvApIfAPIIF::*m
 bool BindAll(const port::Library &lib, CQvApIfAPIIF &r)
 {
     using R = CQvApIfAPIIF;
-    const bool required = Bind(lib, r, &R::ApIfCreate, "ApIfCreate") && Bind(lib, r, &R::ApIfExit, "ApIfExit") &&
-                          Bind(lib, r, &R::ApIfBindModule, "ApIfBindModule") &&
-                          Bind(lib, r, &R::ApIfGetWindowInfo, "ApIfGetWindowInfo") &&
-                          Bind(lib, r, &R::ApIfFocusJump, "ApIfFocusJump") &&
-                          Bind(lib, r, &R::ApIfApplicationInfo, "ApIfApplicationInfo") &&
-                          Bind(lib, r, &R::ApIfGetModuleState, "ApIfGetModuleState") &&
-                          Bind(lib, r, &R::ApIfIsUsableFunction, "ApIfIsUsableFunction") &&
-                          Bind(lib, r, &R::ApIfUseFunction, "ApIfUseFunction") &&
-                          Bind(lib, r, &R::ApIfIsEnableFunction, "ApIfIsEnableFunction") &&
-                          Bind(lib, r, &R::ApIfRemoteControl, "ApIfRemoteControl") &&
-                          Bind(lib, r, &R::ApIfGetParameterCount, "ApIfGetParameterCount") &&
-                          Bind(lib, r, &R::ApIfGetParameterID, "ApIfGetParameterID") &&
-                          Bind(lib, r, &R::ApIfGetParameterInfo, "ApIfGetParameterInfo") &&
-                          Bind(lib, r, &R::ApIfGetParameterValue, "ApIfGetParameterValue") &&
-                          Bind(lib, r, &R::ApIfSetParameterValue, "ApIfSetParameterValue") &&
-                          Bind(lib, r, &R::ApIfUpdateParameterValue, "ApIfUpdateParameterValue") &&
-                          Bind(lib, r, &R::ApIfChangeParameter, "ApIfChangeParameter") &&
-                          Bind(lib, r, &R::ApIfGetFileDataTypeCount, "ApIfGetFileDataTypeCount") &&
-                          Bind(lib, r, &R::ApIfGetFileDataTypeInfo, "ApIfGetFileDataTypeInfo") &&
-                          Bind(lib, r, &R::ApIfFileSave, "ApIfFileSave") &&
-                          Bind(lib, r, &R::ApIfFileOpen, "ApIfFileOpen") &&
-                          Bind(lib, r, &R::ApIfGetPrintTypeCount, "ApIfGetPrintTypeCount") &&
-                          Bind(lib, r, &R::ApIfGetPrintTypeInfo, "ApIfGetPrintTypeInfo") &&
-                          Bind(lib, r, &R::ApIfPrint, "ApIfPrint") &&
-                          Bind(lib, r, &R::ApIfSetParameterValueList, "ApIfSetParameterValueList") &&
-                          Bind(lib, r, &R::ApIfUpdateParameterValueList, "ApIfUpdateParameterValueList") &&
-                          Bind(lib, r, &R::ApIfNotifyActiveState, "ApIfNotifyActiveState") &&
-                          Bind(lib, r, &R::ApIfPreTranslateMessage, "ApIfPreTranslateMessage");
+    const bool required =
+        Bind(lib, r, &R::ApIfCreate, "ApIfCreate") && Bind(lib, r, &R::ApIfExit, "ApIfExit") &&
+        Bind(lib, r, &R::ApIfBindModule, "ApIfBindModule") &&
+        Bind(lib, r, &R::ApIfGetWindowInfo, "ApIfGetWindowInfo") &&
+        Bind(lib, r, &R::ApIfFocusJump, "ApIfFocusJump") &&
+        Bind(lib, r, &R::ApIfApplicationInfo, "ApIfApplicationInfo") &&
+        Bind(lib, r, &R::ApIfGetModuleState, "ApIfGetModuleState") &&
+        Bind(lib, r, &R::ApIfIsUsableFunction, "ApIfIsUsableFunction") &&
+        Bind(lib, r, &R::ApIfUseFunction, "ApIfUseFunction") &&
+        Bind(lib, r, &R::ApIfIsEnableFunction, "ApIfIsEnableFunction") &&
+        Bind(lib, r, &R::ApIfRemoteControl, "ApIfRemoteControl") &&
+        Bind(lib, r, &R::ApIfGetParameterCount, "ApIfGetParameterCount") &&
+        Bind(lib, r, &R::ApIfGetParameterID, "ApIfGetParameterID") &&
+        Bind(lib, r, &R::ApIfGetParameterInfo, "ApIfGetParameterInfo") &&
+        Bind(lib, r, &R::ApIfGetParameterValue, "ApIfGetParameterValue") &&
+        Bind(lib, r, &R::ApIfSetParameterValue, "ApIfSetParameterValue") &&
+        Bind(lib, r, &R::ApIfUpdateParameterValue, "ApIfUpdateParameterValue") &&
+        Bind(lib, r, &R::ApIfChangeParameter, "ApIfChangeParameter") &&
+        Bind(lib, r, &R::ApIfGetFileDataTypeCount, "ApIfGetFileDataTypeCount") &&
+        Bind(lib, r, &R::ApIfGetFileDataTypeInfo, "ApIfGetFileDataTypeInfo") &&
+        Bind(lib, r, &R::ApIfFileSave, "ApIfFileSave") && Bind(lib, r, &R::ApIfFileOpen, "ApIfFileOpen") &&
+        Bind(lib, r, &R::ApIfGetPrintTypeCount, "ApIfGetPrintTypeCount") &&
+        Bind(lib, r, &R::ApIfGetPrintTypeInfo, "ApIfGetPrintTypeInfo") &&
+        Bind(lib, r, &R::ApIfPrint, "ApIfPrint") &&
+        Bind(lib, r, &R::ApIfSetParameterValueList, "ApIfSetParameterValueList") &&
+        Bind(lib, r, &R::ApIfUpdateParameterValueList, "ApIfUpdateParameterValueList") &&
+        Bind(lib, r, &R::ApIfNotifyActiveState, "ApIfNotifyActiveState") &&
+        Bind(lib, r, &R::ApIfPreTranslateMessage, "ApIfPreTranslateMessage");
     if (!required)
         return false;
     Bind(lib, r, &R::ApIfReqExeDem, "ApIfReqExeDem");
@@ -170,10 +171,10 @@ int CQvApAppModuleMng::LoadModuleDll(const std::string &name)
     const auto option = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_hMainWnd));
     const int32_t created = record->ApIfCreate(option);
     if (created != 0) {
-        log->OperationLog(("AppDLL [ " + name + " ] refused to create its application (" +
-                           std::to_string(created) + ")")
-                              .c_str(),
-                          __FILE__, __LINE__);
+        log->OperationLog(
+            ("AppDLL [ " + name + " ] refused to create its application (" + std::to_string(created) + ")")
+                .c_str(),
+            __FILE__, __LINE__);
         record->Unload();
         return 0;
     }
@@ -493,7 +494,8 @@ void CQvApAppModuleMng::NotifyActiveChannel(HQVCHANNEL channel)
 QVWINDOWINFO *CQvApAppModuleMng::GetWindowInfo(HQVCHANNEL channel) const
 {
     const CQvApIfAPIIF *record = GetAppModuleIF(channel);
-    return record != nullptr && record->ApIfGetWindowInfo != nullptr ? record->ApIfGetWindowInfo(channel) : nullptr;
+    return record != nullptr && record->ApIfGetWindowInfo != nullptr ? record->ApIfGetWindowInfo(channel)
+                                                                     : nullptr;
 }
 
 QVMODULESTATE *CQvApAppModuleMng::GetModuleState(HQVCHANNEL channel) const
@@ -505,14 +507,15 @@ QVMODULESTATE *CQvApAppModuleMng::GetModuleState(HQVCHANNEL channel) const
     }
     const CQvApIfAPIIF *record = GetAppModuleIF(channel);
     return record != nullptr && record->ApIfGetModuleState != nullptr ? record->ApIfGetModuleState(channel)
-                                                                       : nullptr;
+                                                                      : nullptr;
 }
 
 int32_t CQvApAppModuleMng::IsUsableFunction(HQVCHANNEL channel, uint32_t code) const
 {
     const CQvApIfAPIIF *record = GetAppModuleIF(channel);
-    return record != nullptr && record->ApIfIsUsableFunction != nullptr ? record->ApIfIsUsableFunction(channel, code)
-                                                                         : 0;
+    return record != nullptr && record->ApIfIsUsableFunction != nullptr
+               ? record->ApIfIsUsableFunction(channel, code)
+               : 0;
 }
 
 int32_t CQvApAppModuleMng::UseFunction(HQVCHANNEL channel, uint32_t code, void *param, uint32_t value) const
@@ -526,8 +529,9 @@ int32_t CQvApAppModuleMng::UseFunction(HQVCHANNEL channel, uint32_t code, void *
 int32_t CQvApAppModuleMng::IsEnableFunction(HQVCHANNEL channel, uint32_t code) const
 {
     const CQvApIfAPIIF *record = GetAppModuleIF(channel);
-    return record != nullptr && record->ApIfIsEnableFunction != nullptr ? record->ApIfIsEnableFunction(channel, code)
-                                                                         : 0;
+    return record != nullptr && record->ApIfIsEnableFunction != nullptr
+               ? record->ApIfIsEnableFunction(channel, code)
+               : 0;
 }
 
 int32_t CQvApAppModuleMng::PreTranslateMessage(MSG *message) const

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "CQvSubMng.h"
-#include "QvEvents.h"
 #include "QvApIf.h"
 #include "QvCmRecords.h"
+#include "QvEvents.h"
 
 #include "QvResource.h"
 #include "port/library.h"

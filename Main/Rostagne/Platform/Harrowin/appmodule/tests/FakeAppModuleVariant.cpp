@@ -65,32 +65,101 @@ FAKE_EXPORT QVAPPINFO *ApIfApplicationInfo(void)
 {
     return &g_app;
 }
-FAKE_EXPORT int32_t ApIfFocusJump(uint32_t) { return 0; }
-FAKE_EXPORT QVMODULESTATE *ApIfGetModuleState(HQVCHANNEL) { return nullptr; }
-FAKE_EXPORT int32_t ApIfIsUsableFunction(HQVCHANNEL, uint32_t) { return 0; }
-FAKE_EXPORT int32_t ApIfUseFunction(HQVCHANNEL, uint32_t, void *, uint32_t) { return 0; }
-FAKE_EXPORT int32_t ApIfIsEnableFunction(HQVCHANNEL, uint32_t) { return 0; }
-FAKE_EXPORT int32_t ApIfRemoteControl(HQVCHANNEL, const char *, char *, int32_t *) { return 0; }
-FAKE_EXPORT int32_t ApIfGetParameterCount(HQVCHANNEL) { return 0; }
-FAKE_EXPORT int32_t ApIfGetParameterID(HQVCHANNEL, int32_t) { return 0; }
-FAKE_EXPORT int32_t ApIfGetParameterInfo(HQVCHANNEL, uint32_t, void *) { return 3; }
-FAKE_EXPORT int32_t ApIfGetParameterValue(HQVCHANNEL, uint32_t, int32_t, void *, int32_t) { return 3; }
-FAKE_EXPORT int32_t ApIfUpdateParameterValue(HQVCHANNEL, uint32_t, int32_t, const void *, int32_t) { return 0; }
-FAKE_EXPORT int32_t ApIfUpdateParameterValueList(HQVCHANNEL, const void *) { return 0; }
-FAKE_EXPORT int32_t ApIfSetParameterValue(HQVCHANNEL, uint32_t, int32_t, const void *, int32_t) { return 0; }
-FAKE_EXPORT int32_t ApIfSetParameterValueList(HQVCHANNEL, const void *) { return 0; }
-FAKE_EXPORT int32_t ApIfChangeParameter(HQVCHANNEL, uint32_t) { return 0; }
-FAKE_EXPORT int32_t ApIfGetFileDataTypeCount(HQVCHANNEL) { return 0; }
-FAKE_EXPORT QVFILEDATATYPEINFO *ApIfGetFileDataTypeInfo(HQVCHANNEL, int32_t) { return nullptr; }
-FAKE_EXPORT int32_t ApIfFileSave(HQVCHANNEL, void *, const char *, QVFILEDATATYPEINFO *) { return 0; }
-FAKE_EXPORT int32_t ApIfFileOpen(HQVCHANNEL, void *, const char *, QVFILEDATATYPEINFO *) { return 0; }
-FAKE_EXPORT int32_t ApIfGetPrintTypeCount(HQVCHANNEL) { return 0; }
-FAKE_EXPORT int32_t ApIfGetPrintTypeInfo(HQVCHANNEL, int32_t) { return 0; }
+FAKE_EXPORT int32_t ApIfFocusJump(uint32_t)
+{
+    return 0;
+}
+FAKE_EXPORT QVMODULESTATE *ApIfGetModuleState(HQVCHANNEL)
+{
+    return nullptr;
+}
+FAKE_EXPORT int32_t ApIfIsUsableFunction(HQVCHANNEL, uint32_t)
+{
+    return 0;
+}
+FAKE_EXPORT int32_t ApIfUseFunction(HQVCHANNEL, uint32_t, void *, uint32_t)
+{
+    return 0;
+}
+FAKE_EXPORT int32_t ApIfIsEnableFunction(HQVCHANNEL, uint32_t)
+{
+    return 0;
+}
+FAKE_EXPORT int32_t ApIfRemoteControl(HQVCHANNEL, const char *, char *, int32_t *)
+{
+    return 0;
+}
+FAKE_EXPORT int32_t ApIfGetParameterCount(HQVCHANNEL)
+{
+    return 0;
+}
+FAKE_EXPORT int32_t ApIfGetParameterID(HQVCHANNEL, int32_t)
+{
+    return 0;
+}
+FAKE_EXPORT int32_t ApIfGetParameterInfo(HQVCHANNEL, uint32_t, void *)
+{
+    return 3;
+}
+FAKE_EXPORT int32_t ApIfGetParameterValue(HQVCHANNEL, uint32_t, int32_t, void *, int32_t)
+{
+    return 3;
+}
+FAKE_EXPORT int32_t ApIfUpdateParameterValue(HQVCHANNEL, uint32_t, int32_t, const void *, int32_t)
+{
+    return 0;
+}
+FAKE_EXPORT int32_t ApIfUpdateParameterValueList(HQVCHANNEL, const void *)
+{
+    return 0;
+}
+FAKE_EXPORT int32_t ApIfSetParameterValue(HQVCHANNEL, uint32_t, int32_t, const void *, int32_t)
+{
+    return 0;
+}
+FAKE_EXPORT int32_t ApIfSetParameterValueList(HQVCHANNEL, const void *)
+{
+    return 0;
+}
+FAKE_EXPORT int32_t ApIfChangeParameter(HQVCHANNEL, uint32_t)
+{
+    return 0;
+}
+FAKE_EXPORT int32_t ApIfGetFileDataTypeCount(HQVCHANNEL)
+{
+    return 0;
+}
+FAKE_EXPORT QVFILEDATATYPEINFO *ApIfGetFileDataTypeInfo(HQVCHANNEL, int32_t)
+{
+    return nullptr;
+}
+FAKE_EXPORT int32_t ApIfFileSave(HQVCHANNEL, void *, const char *, QVFILEDATATYPEINFO *)
+{
+    return 0;
+}
+FAKE_EXPORT int32_t ApIfFileOpen(HQVCHANNEL, void *, const char *, QVFILEDATATYPEINFO *)
+{
+    return 0;
+}
+FAKE_EXPORT int32_t ApIfGetPrintTypeCount(HQVCHANNEL)
+{
+    return 0;
+}
+FAKE_EXPORT int32_t ApIfGetPrintTypeInfo(HQVCHANNEL, int32_t)
+{
+    return 0;
+}
 #if !defined(FAKE_VARIANT_NOPRINT)
-FAKE_EXPORT int32_t ApIfPrint(HQVCHANNEL, int32_t, void *) { return 0; }
+FAKE_EXPORT int32_t ApIfPrint(HQVCHANNEL, int32_t, void *)
+{
+    return 0;
+}
 #endif
 FAKE_EXPORT void ApIfNotifyActiveState(HQVCHANNEL channel, int32_t active)
 {
     Note("ApIfNotifyActiveState " + fakes::Hex(channel) + " " + std::to_string(active));
 }
-FAKE_EXPORT int32_t ApIfPreTranslateMessage(MSG *) { return 0; }
+FAKE_EXPORT int32_t ApIfPreTranslateMessage(MSG *)
+{
+    return 0;
+}

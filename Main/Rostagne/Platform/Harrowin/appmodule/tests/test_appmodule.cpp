@@ -25,11 +25,10 @@ namespace
 
 const char *const kLogVariable = "ORVELIN_FAKE_PLUGIN_LOG";
 const char *const kTextDllMissing = "Cannot open application software. DLL file does not exist.";
-const char *const kTextUnsupported =
-    "An installed module does not support this software version;  upgrade the software to the latest version.";
+const char *const kTextUnsupported = "An installed module does not support this software version;  upgrade "
+                                     "the software to the latest version.";
 
-template <typename H>
-H Handle(uintptr_t value)
+template <typename H> H Handle(uintptr_t value)
 {
     return reinterpret_cast<H>(value);
 }
@@ -116,8 +115,8 @@ class AppModuleFixture : public ::testing::Test
     void SetUp() override
     {
         root = fs::temp_directory_path() /
-               ("harrowin_appmodule_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("harrowin_appmodule_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "log");
         setenv(kLogVariable, (root / "calls.txt").c_str(), 1);
@@ -133,7 +132,8 @@ class AppModuleFixture : public ::testing::Test
         boxes = std::make_shared<port::RecordingMessageBox>();
         port::setMessageBoxService(boxes);
         manager.SetMainWindow(kMainWindow);
-        manager.SetProgress([](const std::string &line) { fakes::AppendCall(kLogVariable, "progress " + line); });
+        manager.SetProgress(
+            [](const std::string &line) { fakes::AppendCall(kLogVariable, "progress " + line); });
         host.composition = composition.Info();
     }
     void TearDown() override
@@ -208,8 +208,9 @@ TEST_F(AppModuleFixture, LoadsEachLibraryOnceAndBindsItsChannelsInWalkOrder)
     EXPECT_EQ(Calls(), expected);
     EXPECT_EQ(host.compositionCalls, 2); // asked again after the firmware check
 
-    EXPECT_EQ(manager.GetChannels(), (std::vector<HQVCHANNEL>{Handle<HQVCHANNEL>(0x101), Handle<HQVCHANNEL>(0x102),
-                                                              Handle<HQVCHANNEL>(0x111), Handle<HQVCHANNEL>(0x201)}));
+    EXPECT_EQ(manager.GetChannels(),
+              (std::vector<HQVCHANNEL>{Handle<HQVCHANNEL>(0x101), Handle<HQVCHANNEL>(0x102),
+                                       Handle<HQVCHANNEL>(0x111), Handle<HQVCHANNEL>(0x201)}));
     ASSERT_EQ(manager.GetAppModuleCount(), 2u);
     const HINSTANCE fake = manager.GetAppDllHandle(Handle<HQVCHANNEL>(0x101));
     EXPECT_NE(fake, nullptr);
@@ -453,14 +454,16 @@ TEST_P(UnitCheck, AbortsTheConnectWithItsBox)
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnitCheck,
     ::testing::Values(
-        UnitCheckCase{"BackupFlashBoot", true, false, false,
-                      "Firmware in back up flash ROM is booted. Download the following objects from Download tab "
-                      "of Setup Utility.\n CPU FPGA\n Data FPGA1\n Data FPGA2"},
+        UnitCheckCase{
+            "BackupFlashBoot", true, false, false,
+            "Firmware in back up flash ROM is booted. Download the following objects from Download tab "
+            "of Setup Utility.\n CPU FPGA\n Data FPGA1\n Data FPGA2"},
         UnitCheckCase{"OldSubFlash", false, true, false,
                       "Sub flash format is old. Contact an Velmora Service and Sales office."},
-        UnitCheckCase{"BackupBootWinsOverOldFlash", true, true, false,
-                      "Firmware in back up flash ROM is booted. Download the following objects from Download tab "
-                      "of Setup Utility.\n CPU FPGA\n Data FPGA1\n Data FPGA2"},
+        UnitCheckCase{
+            "BackupBootWinsOverOldFlash", true, true, false,
+            "Firmware in back up flash ROM is booted. Download the following objects from Download tab "
+            "of Setup Utility.\n CPU FPGA\n Data FPGA1\n Data FPGA2"},
         UnitCheckCase{"ShownEvenWhenRemote", false, true, true,
                       "Sub flash format is old. Contact an Velmora Service and Sales office."}),
     [](const ::testing::TestParamInfo<UnitCheckCase> &info) { return std::string(info.param.label); });
@@ -636,8 +639,9 @@ TEST_F(ChannelFixture, ChannelListAndQueries)
     const HQVCHANNEL *list = manager.GetChannelList(&count);
     ASSERT_EQ(count, 3);
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(std::vector<HQVCHANNEL>(list, list + count),
-              (std::vector<HQVCHANNEL>{Handle<HQVCHANNEL>(kA), Handle<HQVCHANNEL>(kB), Handle<HQVCHANNEL>(kC)}));
+    EXPECT_EQ(
+        std::vector<HQVCHANNEL>(list, list + count),
+        (std::vector<HQVCHANNEL>{Handle<HQVCHANNEL>(kA), Handle<HQVCHANNEL>(kB), Handle<HQVCHANNEL>(kC)}));
     EXPECT_EQ(manager.IsModuleChannel(Handle<HQVCHANNEL>(kC)), 1);
     EXPECT_EQ(manager.IsModuleChannel(Handle<HQVCHANNEL>(0x301)), 0);
     count = 42;
@@ -659,7 +663,8 @@ TEST_F(ChannelFixture, ChannelListAndQueries)
                                            {0, 2, 0, 0, 0},
                                            {0, 0, 1, 3, 0}}) {
         SCOPED_TRACE(std::to_string(f.unit) + ":" + std::to_string(f.slot) + ":" + std::to_string(f.channel));
-        EXPECT_EQ(manager.FindChannel(f.moduleOnly, f.unit, f.slot, f.channel), Handle<HQVCHANNEL>(f.expected));
+        EXPECT_EQ(manager.FindChannel(f.moduleOnly, f.unit, f.slot, f.channel),
+                  Handle<HQVCHANNEL>(f.expected));
     }
 
     manager.OnDisconnect();
@@ -672,7 +677,8 @@ TEST_F(ChannelFixture, ChannelListAndQueries)
 TEST_F(ChannelFixture, PerChannelCallsGoToTheServingPlugin)
 {
     const HQVCHANNEL c = Handle<HQVCHANNEL>(kC), unserved = Handle<HQVCHANNEL>(0x301);
-    Script("[Answers]\nApIfIsUsableFunction=7\nApIfIsEnableFunction=8\nApIfUseFunction=9\nConsumeMessage=513\n");
+    Script(
+        "[Answers]\nApIfIsUsableFunction=7\nApIfIsEnableFunction=8\nApIfUseFunction=9\nConsumeMessage=513\n");
 
     EXPECT_EQ(manager.IsUsableFunction(c, 30008), 7);
     EXPECT_EQ(manager.IsEnableFunction(c, 30008), 8);
