@@ -110,7 +110,7 @@ TEST_F(ProcessTest, ArgumentsReachTheChildUnchangedWithoutAShell)
     std::string error;
     auto p = port::Process::start(s, &error);
     ASSERT_TRUE(p) << error;
-    ASSERT_EQ(p->wait(5000), port::WaitResult::Ended);
+    ASSERT_EQ(p->wait(5000), port::ProcessWait::Ended);
     EXPECT_EQ(p->exitCode(), 0);
 
     std::vector<std::string> f = readRecord(rec);
@@ -144,7 +144,7 @@ TEST_F(ProcessTest, ChildGetsFolderEnvironmentAndACleanStart)
     ::sigaction(SIGTERM, &oldTerm, nullptr);
     ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
     ASSERT_TRUE(p);
-    ASSERT_EQ(p->wait(5000), port::WaitResult::Ended);
+    ASSERT_EQ(p->wait(5000), port::ProcessWait::Ended);
 
     std::vector<std::string> f = readRecord(rec);
     ASSERT_GE(f.size(), 6u);
@@ -158,7 +158,7 @@ TEST_F(ProcessTest, ChildGetsFolderEnvironmentAndACleanStart)
     // An added variable replaces the caller's value of the same name.
     auto q = port::Process::start({kChild, {"--record", rec}, {}, {{"ORVELIN_PARENT_VALUE", "replaced"}}});
     ASSERT_TRUE(q);
-    ASSERT_EQ(q->wait(5000), port::WaitResult::Ended);
+    ASSERT_EQ(q->wait(5000), port::ProcessWait::Ended);
     f = readRecord(rec);
     ASSERT_GE(f.size(), 3u);
     EXPECT_EQ(f[2], "replaced");
@@ -174,7 +174,7 @@ TEST_F(ProcessTest, ExitCodesComeBack)
     for (Case c : {Case{0, 0}, Case{1, 1}, Case{42, 42}, Case{255, 255}, Case{-1, 255}}) {
         auto p = port::Process::start({kChild, {"--exit", std::to_string(c.code)}, {}, {}});
         ASSERT_TRUE(p);
-        ASSERT_EQ(p->wait(5000), port::WaitResult::Ended);
+        ASSERT_EQ(p->wait(5000), port::ProcessWait::Ended);
         EXPECT_EQ(p->exitCode(), c.expected) << "exit " << c.code;
         EXPECT_EQ(p->endSignal(), 0);
         EXPECT_FALSE(p->running());
@@ -186,18 +186,18 @@ TEST_F(ProcessTest, WaitTimesOutWhileTheChildRunsThenSeesItsEnd)
     auto p = port::Process::start({kChild, {"--sleep", "800", "--exit", "7"}, {}, {}});
     ASSERT_TRUE(p);
     auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(p->wait(30), port::WaitResult::Timeout);
+    EXPECT_EQ(p->wait(30), port::ProcessWait::Timeout);
     EXPECT_GE(std::chrono::steady_clock::now() - t0, 30ms);
     EXPECT_TRUE(p->running());
     EXPECT_FALSE(p->exitCode());
-    EXPECT_EQ(p->wait(0), port::WaitResult::Timeout);
+    EXPECT_EQ(p->wait(0), port::ProcessWait::Timeout);
 
     // Two threads waiting at once both see the same end.
-    port::WaitResult other = port::WaitResult::Timeout;
+    port::ProcessWait other = port::ProcessWait::Timeout;
     std::thread t([&] { other = p->wait(port::kWaitForever); });
-    EXPECT_EQ(p->wait(port::kWaitForever), port::WaitResult::Ended);
+    EXPECT_EQ(p->wait(port::kWaitForever), port::ProcessWait::Ended);
     t.join();
-    EXPECT_EQ(other, port::WaitResult::Ended);
+    EXPECT_EQ(other, port::ProcessWait::Ended);
     EXPECT_EQ(p->exitCode(), 7);
 }
 
@@ -230,13 +230,13 @@ TEST_F(ProcessTest, ExeSuffixFallsBackToTheBuiltProgram)
     for (std::string program : {kChild + ".exe", kChild + ".EXE"}) {
         auto p = port::Process::start({program, {"--exit", "3"}, {}, {}});
         ASSERT_TRUE(p) << program;
-        ASSERT_EQ(p->wait(5000), port::WaitResult::Ended);
+        ASSERT_EQ(p->wait(5000), port::ProcessWait::Ended);
         EXPECT_EQ(p->exitCode(), 3);
     }
     // A bare name is looked up on PATH, with the same fall-back.
     auto p = port::Process::start({"true.exe", {}, {}, {}});
     ASSERT_TRUE(p);
-    ASSERT_EQ(p->wait(5000), port::WaitResult::Ended);
+    ASSERT_EQ(p->wait(5000), port::ProcessWait::Ended);
     EXPECT_EQ(p->exitCode(), 0);
 }
 
@@ -342,13 +342,13 @@ TEST_F(ProcessTest, CloseProcessByIdEndsAStubbornProcess)
     auto p = startWaiting(kChild, true);
     ASSERT_TRUE(p);
     EXPECT_FALSE(port::closeProcess(p->pid(), 200));
-    EXPECT_EQ(p->wait(5000), port::WaitResult::Ended);
+    EXPECT_EQ(p->wait(5000), port::ProcessWait::Ended);
     EXPECT_EQ(p->endSignal(), SIGKILL);
 
     auto q = startWaiting(kChild, false);
     ASSERT_TRUE(q);
     EXPECT_TRUE(port::closeProcess(q->pid(), 5000));
-    EXPECT_EQ(q->wait(5000), port::WaitResult::Ended);
+    EXPECT_EQ(q->wait(5000), port::ProcessWait::Ended);
     EXPECT_EQ(q->endSignal(), SIGTERM);
 
     // Ids that would reach whole process groups (this test's among them) are

@@ -40,7 +40,7 @@ struct ProcessStart {
     std::vector<std::pair<std::string, std::string>> environment;
 };
 
-enum class WaitResult {
+enum class ProcessWait {
     Ended,   // the process has ended; exitCode() has its code
     Timeout, // still running when the time-out passed
 };
@@ -59,7 +59,7 @@ public:
 
     // Waits at most timeoutMs (kWaitForever: no limit) for the process to
     // end. Safe to call from several threads at once.
-    WaitResult wait(int timeoutMs);
+    ProcessWait wait(int timeoutMs);
 
     // True while the process has not ended (does not wait).
     bool running();

@@ -251,7 +251,7 @@ bool Process::reapLocked(bool block)
     return true;
 }
 
-WaitResult Process::wait(int timeoutMs)
+ProcessWait Process::wait(int timeoutMs)
 {
     const bool forever = timeoutMs < 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
@@ -260,13 +260,13 @@ WaitResult Process::wait(int timeoutMs)
         {
             std::lock_guard lock(mutex_);
             if (reapLocked(false))
-                return WaitResult::Ended;
+                return ProcessWait::Ended;
         }
         int left = -1;
         if (!forever) {
             auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (ms <= 0)
-                return WaitResult::Timeout;
+                return ProcessWait::Timeout;
             left = static_cast<int>(std::min<long long>(ms, 1 << 30));
         }
         if (pidfd_ >= 0) {
@@ -324,7 +324,7 @@ void Process::kill()
 bool Process::close(int timeoutMs)
 {
     requestClose();
-    if (wait(timeoutMs) == WaitResult::Ended)
+    if (wait(timeoutMs) == ProcessWait::Ended)
         return true;
     kill();
     return false;

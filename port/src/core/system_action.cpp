@@ -158,7 +158,7 @@ public:
             return {ActionStatus::StartFailed, -1, error};
         if (command.waitMs == 0)
             return {ActionStatus::Started, -1, {}};
-        if (p->wait(command.waitMs) == WaitResult::Timeout)
+        if (p->wait(command.waitMs) == ProcessWait::Timeout)
             return {ActionStatus::Timeout, -1, "still running"};
         return {ActionStatus::Ended, p->exitCode().value_or(-1), {}};
     }

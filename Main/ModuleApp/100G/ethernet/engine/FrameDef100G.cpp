@@ -380,34 +380,34 @@ constexpr TFieldSpec kIcmpv6NaRow[] = {
 // ---------------------------------------------------------------- builders
 
 template <typename Container>
-TFieldDef &AddField(Container &container, const TFieldSpec &spec, const std::string &id)
+TFieldDef &AddField(Container &container, const TFieldSpec &field, const std::string &id)
 {
-    TFieldDef &f = container.NewField(id, spec.Name);
-    f.Abbrev = spec.Abbrev;
-    f.Bits = spec.Bits;
-    f.Style = spec.Style;
-    f.Flags = spec.Flags;
-    f.Tags = spec.Tags;
-    if (spec.Default)
-        f.DefaultValue.SetValue(*spec.Default);
-    else if (!spec.AddressDefault.empty())
-        f.DefaultValue.SetValue(spec.AddressDefault);
-    for (const TListSpec &item : spec.List)
+    TFieldDef &f = container.NewField(id, field.Name);
+    f.Abbrev = field.Abbrev;
+    f.Bits = field.Bits;
+    f.Style = field.Style;
+    f.Flags = field.Flags;
+    f.Tags = field.Tags;
+    if (field.Default)
+        f.DefaultValue.SetValue(*field.Default);
+    else if (!field.AddressDefault.empty())
+        f.DefaultValue.SetValue(field.AddressDefault);
+    for (const TListSpec &item : field.List)
         f.AddToList(item.Value, item.Caption);
-    f.StrictList = spec.StrictList;
+    f.StrictList = field.StrictList;
     return f;
 }
 
 template <typename Container> void AddFields(Container &container, std::span<const TFieldSpec> specs)
 {
-    for (const TFieldSpec &spec : specs)
-        AddField(container, spec, spec.ID);
+    for (const TFieldSpec &field : specs)
+        AddField(container, field, field.ID);
 }
 
 void AddAddressPair(TFrameHeader &header, const std::string &prefix)
 {
-    for (const TFieldSpec &spec : kAddressPair)
-        AddField(header, spec, prefix + spec.ID);
+    for (const TFieldSpec &field : kAddressPair)
+        AddField(header, field, prefix + field.ID);
 }
 
 // A label stack of n rows "Tag 1".."Tag n"; ids end with the row number.
@@ -415,9 +415,9 @@ void AddLabelRows(THeaderGroup &group, std::span<const TFieldSpec> row_specs, in
 {
     for (int k = 1; k <= n; ++k) {
         TFieldsRow &row = group.NewRow("Tag " + std::to_string(k));
-        for (const TFieldSpec &spec : row_specs) {
-            TFieldDef &f = AddField(row, spec, spec.ID + std::to_string(k));
-            if (spec.BottomOfStack)
+        for (const TFieldSpec &field : row_specs) {
+            TFieldDef &f = AddField(row, field, field.ID + std::to_string(k));
+            if (field.BottomOfStack)
                 f.DefaultValue.SetValue(std::int64_t{k == n ? 1 : 0});
         }
     }
@@ -466,9 +466,9 @@ void AddEthernetLayer(TFrameFormatDef &def)
             for (int k = 1; k <= n; ++k) {
                 TFieldsRow &row = group.NewRow("VLAN " + std::to_string(k));
                 const std::string prefix = "VLAN" + std::to_string(k);
-                for (const TFieldSpec &spec : kVlanRow) {
-                    TFieldDef &f = AddField(row, spec, prefix + spec.ID);
-                    if (&spec != &kVlanRow[0])
+                for (const TFieldSpec &field : kVlanRow) {
+                    TFieldDef &f = AddField(row, field, prefix + field.ID);
+                    if (&field != &kVlanRow[0])
                         continue;
                     // The inner (last) tag is a C-tag, an outer one an S-tag.
                     const bool inner = k == n;

@@ -119,7 +119,7 @@ TEST_F(Launcher, LogsItsArgumentsAndEndsWithTheChosenCode)
     std::string error;
     auto process = port::Process::start(start, &error);
     ASSERT_NE(process, nullptr) << error;
-    EXPECT_EQ(process->wait(10000), port::WaitResult::Ended);
+    EXPECT_EQ(process->wait(10000), port::ProcessWait::Ended);
     EXPECT_EQ(process->exitCode(), 7);
     EXPECT_EQ(fakes::ReadCalls(log), std::vector<std::string>{"3 100GbE_Fr NONE /N"});
 }

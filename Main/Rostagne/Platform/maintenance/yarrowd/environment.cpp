@@ -32,7 +32,7 @@ int runWithPort(const std::string &program, const std::vector<std::string> &args
     std::unique_ptr<port::Process> p = port::Process::start(what);
     if (!p)
         return SU_ERR_PROGRAM;
-    if (p->wait(port::kWaitForever) != port::WaitResult::Ended)
+    if (p->wait(port::kWaitForever) != port::ProcessWait::Ended)
         return SU_ERR_PROGRAM;
     return p->exitCode().value_or(SU_ERR_PROGRAM);
 }
