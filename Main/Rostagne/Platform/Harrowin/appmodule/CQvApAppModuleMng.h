@@ -1,0 +1,202 @@
+// The module-application sub-manager: at each connect it finds the plug-in
+// library of every channel of the composition, loads each library once from
+// the program's ModuleAppDll folder, binds its ApIf* entry points and hands
+// each plug-in its channels; at disconnect it ends and unloads them all.
+#pragma once
+
+#include "CQvSubMng.h"
+#include "QvApIf.h"
+#include "QvCmRecords.h"
+#include "QvEvents.h"
+
+#include "QvResource.h"
+#include "port/library.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// What the sub-manager asks of the platform around it: the composition that
+// the communication layer found, the unit state questions of the unit check,
+// the panel and remote states, and the window service. The platform object
+// wires these to the communication exports and its own state.
+class IQvApAppModuleHost
+{
+  public:
+    virtual ~IQvApAppModuleHost() = default;
+    // The composition of the connection; null when there is none.
+    virtual const QVCOMPOSITEINFO *GetCompositionInfo() = 0;
+    // 1 when the unit booted from its backup flash.
+    virtual int32_t GetFXStartCondition(HQVUNIT unit) = 0;
+    // Non-zero when the unit's sub flash format is old.
+    virtual int32_t IsPLDSubFlashVersionConflict(HQVUNIT unit) = 0;
+    virtual bool IsPanelLock() = 0;
+    virtual bool IsRemote() = 0;
+    // Hides a plug-in window until the main program shows it.
+    virtual void HideWindow(HWND window) = 0;
+    // The firmware version check between the unit check and the walk; it may
+    // disconnect units (the composition is asked for again afterwards).
+    virtual void CheckFirmwareVersions() {}
+};
+
+// The bound interface of one plug-in library.
+class CQvApIfAPIIF
+{
+  public:
+    CQvApIfAPIIF() = default;
+    virtual ~CQvApIfAPIIF(); // unloads the library when still loaded
+    CQvApIfAPIIF(const CQvApIfAPIIF &) = delete;
+    CQvApIfAPIIF &operator=(const CQvApIfAPIIF &) = delete;
+
+    // The module handle: stands for the loaded library, null once unloaded.
+    HINSTANCE m_hModule = nullptr;
+    std::unique_ptr<port::Library> m_library;
+
+    PFNAPIFCREATE ApIfCreate = nullptr;
+    PFNAPIFEXIT ApIfExit = nullptr;
+    PFNAPIFBINDMODULE ApIfBindModule = nullptr;
+    PFNAPIFGETWINDOWINFO ApIfGetWindowInfo = nullptr;
+    PFNAPIFFOCUSJUMP ApIfFocusJump = nullptr;
+    PFNAPIFAPPLICATIONINFO ApIfApplicationInfo = nullptr;
+    PFNAPIFGETMODULESTATE ApIfGetModuleState = nullptr;
+    PFNAPIFISUSABLEFUNCTION ApIfIsUsableFunction = nullptr;
+    PFNAPIFUSEFUNCTION ApIfUseFunction = nullptr;
+    PFNAPIFISENABLEFUNCTION ApIfIsEnableFunction = nullptr;
+    PFNAPIFREMOTECONTROL ApIfRemoteControl = nullptr;
+    PFNAPIFREQEXEDEM ApIfReqExeDem = nullptr;
+    PFNAPIFGETPARAMETERCOUNT ApIfGetParameterCount = nullptr;
+    PFNAPIFGETPARAMETERID ApIfGetParameterID = nullptr;
+    PFNAPIFGETPARAMETERINFO ApIfGetParameterInfo = nullptr;
+    PFNAPIFGETPARAMETERVALUE ApIfGetParameterValue = nullptr;
+    PFNAPIFUPDATEPARAMETERVALUE ApIfUpdateParameterValue = nullptr;
+    PFNAPIFUPDATEPARAMETERVALUELIST ApIfUpdateParameterValueList = nullptr;
+    PFNAPIFSETPARAMETERVALUE ApIfSetParameterValue = nullptr;
+    PFNAPIFSETPARAMETERVALUELIST ApIfSetParameterValueList = nullptr;
+    PFNAPIFCHANGEPARAMETER ApIfChangeParameter = nullptr;
+    PFNAPIFGETFILEDATATYPECOUNT ApIfGetFileDataTypeCount = nullptr;
+    PFNAPIFGETFILEDATATYPEINFO ApIfGetFileDataTypeInfo = nullptr;
+    PFNAPIFFILESAVE ApIfFileSave = nullptr;
+    PFNAPIFFILEOPEN ApIfFileOpen = nullptr;
+    PFNAPIFGETPRINTTYPECOUNT ApIfGetPrintTypeCount = nullptr;
+    PFNAPIFGETPRINTTYPEINFO ApIfGetPrintTypeInfo = nullptr;
+    PFNAPIFPRINT ApIfPrint = nullptr;
+    PFNAPIFNOTIFYACTIVESTATE ApIfNotifyActiveState = nullptr;
+    PFNAPIFPRETRANSLATEMESSAGE ApIfPreTranslateMessage = nullptr;
+    PFNAPIFNOTIFYCOMPOSITIONCHANGE ApIfNotifyCompositionChange = nullptr;
+    PFNAPIFNOTIFYSTARTUPFINISHED ApIfNotifyStartupFinished = nullptr;
+    PFNAPIFGETMODULECURRENTTIME ApIfGetModuleCurrentTime = nullptr;
+
+    // The library file name as the version database gives it.
+    std::string m_name;
+    // The channels this plug-in serves, in composition walk order.
+    std::vector<HQVCHANNEL> m_channels;
+
+    // Unloads the library and clears the module handle.
+    void Unload();
+};
+
+class CQvApAppModuleMng : public CQvSubMng
+{
+  public:
+    // Progress lines under [Exit] Status; none by default.
+    using Progress = std::function<void(const std::string &)>;
+
+    explicit CQvApAppModuleMng(IQvApAppModuleHost *host = nullptr);
+    ~CQvApAppModuleMng() override;
+
+    void SetHost(IQvApAppModuleHost *host) { m_host = host; }
+    void SetProgress(Progress progress) { m_progress = std::move(progress); }
+    void SetMainWindow(HWND window) { m_hMainWnd = window; }
+    // Where the active-channel event goes (the event manager).
+    void SetEventSink(IQvEventSink *sink) { m_events = sink; }
+
+    int OnCreate(uint32_t createMode) override;
+    int OnExit() override;
+    int OnConnect(HWND window) override;
+    int OnDisconnect() override;
+    // Shows the first two channels of the list.
+    void Initialize() override;
+
+    // Loads and binds one plug-in library; 1 when it was added.
+    int LoadModuleDll(const std::string &name);
+    // Ends and unloads every plug-in; 0.
+    int ExitAppModuleMng();
+
+    // The module handle of the library serving the channel; null when none.
+    HINSTANCE GetAppDllHandle(HQVCHANNEL channel) const;
+    // The bound interface serving the channel; null when none.
+    CQvApIfAPIIF *GetAppModuleIF(HQVCHANNEL channel) const;
+
+    // The channel list: the count in *count and the first handle; null when
+    // count is null or the list is empty.
+    const HQVCHANNEL *GetChannelList(int32_t *count) const;
+    // 1 when a loaded plug-in serves the channel.
+    int IsModuleChannel(HQVCHANNEL channel) const;
+    // The paired channels of a channel; null (count untouched) when none.
+    const HQVCHANNEL *GetPairChannel(HQVCHANNEL channel, int32_t *count) const;
+    // Handles of nothing, unique while they live; freed here or at OnExit.
+    HQVCHANNEL GetTemporaryChannelHandle();
+    void FreeTemporaryChannelHandle(HQVCHANNEL handle);
+
+    // 0 when a non-null channel is not served; else 1 (the active channel
+    // is told and the active-channel event raised).
+    int SetVisibleChannel(HQVCHANNEL first, HQVCHANNEL second);
+    void GetVisibleChannel(HQVCHANNEL *first, HQVCHANNEL *second) const;
+    void NotifyActiveChannel(HQVCHANNEL channel);
+
+    // Per-channel forwards to the serving plug-in; an unserved channel gives
+    // null, 0 or the default module state.
+    QVWINDOWINFO *GetWindowInfo(HQVCHANNEL channel) const;
+    QVMODULESTATE *GetModuleState(HQVCHANNEL channel) const;
+    int32_t IsUsableFunction(HQVCHANNEL channel, uint32_t code) const;
+    int32_t UseFunction(HQVCHANNEL channel, uint32_t code, void *param, uint32_t value) const;
+    int32_t IsEnableFunction(HQVCHANNEL channel, uint32_t code) const;
+    // Offers a message to the plug-ins in load order; the first non-zero
+    // answer (the message is consumed) is returned.
+    int32_t PreTranslateMessage(MSG *message) const;
+    // The first channel of the composition with these ids (0 matches any);
+    // with moduleOnly, only channels a plug-in serves.
+    HQVCHANNEL FindChannel(int moduleOnly, uint32_t unitId, uint32_t slotId, uint32_t channelId) const;
+
+    std::size_t GetAppModuleCount() const { return m_aAppModuleIF.size(); }
+    CQvApIfAPIIF *GetAppModuleIFAt(std::size_t index) const
+    {
+        return index < m_aAppModuleIF.size() ? m_aAppModuleIF[index].get() : nullptr;
+    }
+    const std::vector<HQVCHANNEL> &GetChannels() const { return m_aChannel; }
+    bool IsConnected() const { return m_bConnected != 0; }
+
+  private:
+    int Load();
+    int CheckUnits(const QVCOMPOSITEINFO *composition);
+    void WalkChannels(const QVCOMPOSITEINFO *composition);
+    void ServeChannel(HQVCHANNEL channel, const QVMODULEINFO *module, std::map<std::string, int> &loaded);
+    int BindModules();
+    bool Quiet() const;
+    void NotifyActiveState(HQVCHANNEL channel, int32_t active) const;
+    void ShowError(const std::string &text, const std::string &caption);
+    void Note(const std::string &line);
+
+    IQvApAppModuleHost *m_host = nullptr;
+    Progress m_progress;
+
+    std::vector<std::unique_ptr<CQvApIfAPIIF>> m_aAppModuleIF;
+    std::vector<HQVCHANNEL> m_aChannel;
+    std::unordered_map<HQVCHANNEL, int> m_aIndex_Channel;
+    std::map<HQVCHANNEL, std::vector<HQVCHANNEL>> m_mapPairChannel;
+
+    HWND m_hMainWnd = nullptr;
+    HWND m_hConnectWnd = nullptr;
+    int32_t m_bConnected = 0;
+
+    IQvEventSink *m_events = nullptr;
+    // Read by the plug-ins from their own threads.
+    std::atomic<HQVCHANNEL> m_hVisibleFirst{nullptr};
+    std::atomic<HQVCHANNEL> m_hVisibleSecond{nullptr};
+    std::vector<std::unique_ptr<uint8_t>> m_temporaryHandles;
+};

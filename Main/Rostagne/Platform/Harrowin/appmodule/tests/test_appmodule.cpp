@@ -1,0 +1,733 @@
+#include "CQvApAppModuleMng.h"
+
+#include "CQvLog.h"
+#include "CQvVerDB.h"
+#include "FakeCallLog.h"
+
+#include "port/msgbox.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+const char *const kLogVariable = "ORVELIN_FAKE_PLUGIN_LOG";
+const char *const kTextDllMissing = "Cannot open application software. DLL file does not exist.";
+const char *const kTextUnsupported = "An installed module does not support this software version;  upgrade "
+                                     "the software to the latest version.";
+
+template <typename H> H Handle(uintptr_t value)
+{
+    return reinterpret_cast<H>(value);
+}
+
+// A composition built in the test: units of slots of channels, each
+// channel naming its module type.
+class Composition
+{
+  public:
+    QVUNITINF *AddUnit(uintptr_t handle)
+    {
+        QVUNITINF &unit = m_units.emplace_back();
+        unit.dwUnitID = static_cast<uint32_t>(m_units.size());
+        unit.hUnit = Handle<HQVUNIT>(handle);
+        unit.lpCompositInfo = &m_info;
+        m_info.aUnitInfo[m_info.nUnitCount++] = &unit;
+        return &unit;
+    }
+    // A slot of `unit` whose channels (handles given) carry one module record.
+    void AddSlot(QVUNITINF *unit, const char *moduleName, std::vector<uintptr_t> channels)
+    {
+        QVMODULEINFO *module = nullptr;
+        if (moduleName != nullptr) {
+            module = &m_modules.emplace_back();
+            // Up to the whole field, without a terminator when it is full.
+            std::memcpy(module->szModuleName, moduleName,
+                        std::min(std::strlen(moduleName), sizeof module->szModuleName));
+        }
+        QVSLOTINFO &slot = m_slots.emplace_back();
+        slot.dwSlotID = static_cast<uint32_t>(unit->nSlotCount + 1);
+        slot.lpUnitInfo = unit;
+        slot.lpModuleInfo = module;
+        for (uintptr_t handle : channels) {
+            QVCHANNELINFO &channel = m_channels.emplace_back();
+            channel.dwChannelID = static_cast<uint32_t>(slot.nChannelCount + 1);
+            channel.hChannel = Handle<HQVCHANNEL>(handle);
+            channel.lpSlotInfo = &slot;
+            channel.lpModuleInfo = module;
+            slot.aChannelInfo[slot.nChannelCount++] = &channel;
+        }
+        unit->aSlotInfo[unit->nSlotCount++] = &slot;
+    }
+    QVCOMPOSITEINFO *Info() { return &m_info; }
+
+  private:
+    QVCOMPOSITEINFO m_info{};
+    std::deque<QVUNITINF> m_units;
+    std::deque<QVSLOTINFO> m_slots;
+    std::deque<QVCHANNELINFO> m_channels;
+    std::deque<QVMODULEINFO> m_modules;
+};
+
+class FakeHost : public IQvApAppModuleHost
+{
+  public:
+    const QVCOMPOSITEINFO *GetCompositionInfo() override
+    {
+        ++compositionCalls;
+        return composition;
+    }
+    int32_t GetFXStartCondition(HQVUNIT unit) override { return unit == backupBootUnit ? fxStart : 0; }
+    int32_t IsPLDSubFlashVersionConflict(HQVUNIT unit) override { return unit == oldFlashUnit ? 1 : 0; }
+    bool IsPanelLock() override { return panelLock; }
+    bool IsRemote() override { return remote; }
+    void HideWindow(HWND window) override { hidden.push_back(window); }
+    void CheckFirmwareVersions() override { fakes::AppendCall(kLogVariable, "firmware check"); }
+
+    const QVCOMPOSITEINFO *composition = nullptr;
+    int compositionCalls = 0;
+    HQVUNIT backupBootUnit = nullptr;
+    int32_t fxStart = 1;
+    HQVUNIT oldFlashUnit = nullptr;
+    bool panelLock = false;
+    bool remote = false;
+    std::vector<HWND> hidden;
+};
+
+const HWND kMainWindow = Handle<HWND>(0x1234);
+const HWND kFrameWindow = Handle<HWND>(0x5678);
+
+class AppModuleFixture : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() /
+               ("harrowin_appmodule_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "log");
+        setenv(kLogVariable, (root / "calls.txt").c_str(), 1);
+        unsetenv("ORVELIN_FAKE_PLUGIN_SCRIPT");
+        ASSERT_EQ(VDbLoadFile(APPMODULE_FIXTURES "/Ver.txt"), 0u);
+
+        CQvLog *log = CQvLog::GetInstance();
+        log->Close();
+        log->SetOutputDir((root / "log").string().append("/").c_str());
+        log->SetOutputType(CQvLog::OUTPUT_OPERATION | CQvLog::OUTPUT_DEBUG);
+        log->Open();
+
+        boxes = std::make_shared<port::RecordingMessageBox>();
+        port::setMessageBoxService(boxes);
+        manager.SetMainWindow(kMainWindow);
+        manager.SetProgress(
+            [](const std::string &line) { fakes::AppendCall(kLogVariable, "progress " + line); });
+        host.composition = composition.Info();
+    }
+    void TearDown() override
+    {
+        manager.OnDisconnect();
+        port::setMessageBoxService(nullptr);
+        CQvLog::GetInstance()->Close();
+        CQvLog::GetInstance()->SetOutputType(0);
+        unsetenv(kLogVariable);
+        unsetenv("ORVELIN_FAKE_PLUGIN_SCRIPT");
+        fs::remove_all(root);
+    }
+    void Script(const std::string &text)
+    {
+        std::ofstream(root / "script.ini") << text;
+        setenv("ORVELIN_FAKE_PLUGIN_SCRIPT", (root / "script.ini").c_str(), 1);
+    }
+    std::vector<std::string> Calls() { return fakes::ReadCalls((root / "calls.txt").string()); }
+    std::string LogText()
+    {
+        CQvLog::GetInstance()->Close();
+        std::string all;
+        for (const auto &entry : fs::directory_iterator(root / "log")) {
+            std::ifstream in(entry.path());
+            std::stringstream s;
+            s << in.rdbuf();
+            all += s.str();
+        }
+        return all;
+    }
+    static int Count(const std::string &text, const std::string &part)
+    {
+        int n = 0;
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    }
+
+    fs::path root;
+    Composition composition;
+    FakeHost host;
+    CQvApAppModuleMng manager{&host};
+    std::shared_ptr<port::RecordingMessageBox> boxes;
+};
+
+std::string Hex(uintptr_t value)
+{
+    return fakes::Hex(reinterpret_cast<void *>(value));
+}
+
+TEST_F(AppModuleFixture, LoadsEachLibraryOnceAndBindsItsChannelsInWalkOrder)
+{
+    QVUNITINF *first = composition.AddUnit(0xA0);
+    composition.AddSlot(first, "FAKEMOD", {0x101, 0x102});
+    composition.AddSlot(first, "WINDOWED", {0x111});
+    QVUNITINF *second = composition.AddUnit(0xB0);
+    composition.AddSlot(second, "FAKEMOD", {0x201});
+
+    ASSERT_EQ(manager.OnConnect(kFrameWindow), 0);
+    EXPECT_TRUE(manager.IsConnected());
+
+    const std::vector<std::string> expected = {
+        "firmware check",
+        "ApIfCreate 4660", // the main window handle
+        "Windowed ApIfCreate 4660",
+        "ApIfBindModule " + Hex(0x5678) + " 3 " + Hex(0x101) + " " + Hex(0x102) + " " + Hex(0x201),
+        "ApIfGetWindowInfo " + Hex(0x101),
+        "ApIfGetWindowInfo " + Hex(0x102),
+        "ApIfGetWindowInfo " + Hex(0x201),
+        "Windowed ApIfBindModule " + Hex(0x5678) + " 1 " + Hex(0x111),
+    };
+    EXPECT_EQ(Calls(), expected);
+    EXPECT_EQ(host.compositionCalls, 2); // asked again after the firmware check
+
+    EXPECT_EQ(manager.GetChannels(),
+              (std::vector<HQVCHANNEL>{Handle<HQVCHANNEL>(0x101), Handle<HQVCHANNEL>(0x102),
+                                       Handle<HQVCHANNEL>(0x111), Handle<HQVCHANNEL>(0x201)}));
+    ASSERT_EQ(manager.GetAppModuleCount(), 2u);
+    const HINSTANCE fake = manager.GetAppDllHandle(Handle<HQVCHANNEL>(0x101));
+    EXPECT_NE(fake, nullptr);
+    EXPECT_EQ(manager.GetAppDllHandle(Handle<HQVCHANNEL>(0x201)), fake);
+    EXPECT_NE(manager.GetAppDllHandle(Handle<HQVCHANNEL>(0x111)), nullptr);
+    EXPECT_NE(manager.GetAppDllHandle(Handle<HQVCHANNEL>(0x111)), fake);
+    EXPECT_EQ(manager.GetAppDllHandle(Handle<HQVCHANNEL>(0x999)), nullptr);
+
+    // The full fake has the optional entries, the small one none of them.
+    const CQvApIfAPIIF *full = manager.GetAppModuleIFAt(0);
+    EXPECT_NE(full->ApIfGetModuleCurrentTime, nullptr);
+    EXPECT_NE(full->ApIfReqExeDem, nullptr);
+    const CQvApIfAPIIF *small = manager.GetAppModuleIFAt(1);
+    EXPECT_NE(small->ApIfPreTranslateMessage, nullptr);
+    EXPECT_EQ(small->ApIfGetModuleCurrentTime, nullptr);
+    EXPECT_EQ(small->ApIfNotifyCompositionChange, nullptr);
+
+    // The plug-in windows stay hidden until the main program shows them.
+    EXPECT_EQ(host.hidden, (std::vector<HWND>{Handle<HWND>(0x7000)}));
+    EXPECT_TRUE(boxes->boxes().empty());
+
+    const std::string log = LogText();
+    EXPECT_EQ(Count(log, "AppDLL [ TestFakeModuleApp.dll ] をロードしました"), 1);
+    EXPECT_EQ(Count(log, "AppDLL [ TestApWindowed.DLL ] をロードしました"), 1);
+}
+
+TEST_F(AppModuleFixture, RequiredEntriesAloneAreEnough)
+{
+    composition.AddSlot(composition.AddUnit(0xA0), "FAKEREQ", {0x101});
+    ASSERT_EQ(manager.OnConnect(kFrameWindow), 0);
+    ASSERT_EQ(manager.GetAppModuleCount(), 1u);
+    const CQvApIfAPIIF *record = manager.GetAppModuleIFAt(0);
+    EXPECT_NE(record->ApIfPrint, nullptr);
+    EXPECT_EQ(record->ApIfReqExeDem, nullptr);
+    EXPECT_EQ(record->ApIfNotifyStartupFinished, nullptr);
+    EXPECT_EQ(record->ApIfGetModuleCurrentTime, nullptr);
+}
+
+TEST_F(AppModuleFixture, DisconnectEndsEveryPluginBeforeUnloadingIt)
+{
+    QVUNITINF *unit = composition.AddUnit(0xA0);
+    composition.AddSlot(unit, "FAKEMOD", {0x101});
+    composition.AddSlot(unit, "WINDOWED", {0x111});
+    Script("[Info]\nName=Fake Ethernet\n");
+    ASSERT_EQ(manager.OnConnect(kFrameWindow), 0);
+    std::filesystem::remove(root / "calls.txt");
+
+    EXPECT_EQ(manager.OnDisconnect(), 0);
+    const std::vector<std::string> expected = {
+        "progress CQvApAppModuleMng::OnDisconnect() running...",
+        "progress CQvApAppModuleMng::ExitAppModuleMng() running...",
+        "ApIfApplicationInfo",
+        "progress ApIfExit() running...[Module:Fake Ethernet]",
+        "ApIfExit",
+        "progress FreeLibrary() running...[Module:Fake Ethernet]",
+        "progress ApIfExit() running...[Module:Variant]",
+        "Windowed ApIfExit",
+        "progress FreeLibrary() running...[Module:Variant]",
+        "progress m_aAppModuleIF.RemoveAll() running...",
+        "progress m_aChannel.RemoveAll() running...",
+        "progress m_aIndex_Channel.RemoveAll() running...",
+        "progress m_mapPairChannel.clear() running...",
+        "progress CQvApAppModuleMng::OnDisconnect() finished.",
+    };
+    EXPECT_EQ(Calls(), expected);
+    EXPECT_FALSE(manager.IsConnected());
+    EXPECT_TRUE(manager.GetChannels().empty());
+    EXPECT_EQ(manager.GetAppModuleCount(), 0u);
+    EXPECT_EQ(manager.GetAppDllHandle(Handle<HQVCHANNEL>(0x101)), nullptr);
+
+    // The next connect loads and binds afresh.
+    std::filesystem::remove(root / "calls.txt");
+    ASSERT_EQ(manager.OnConnect(kFrameWindow), 0);
+    const std::vector<std::string> calls = Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ApIfCreate 4660"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Windowed ApIfCreate 4660"), 1);
+    EXPECT_NE(manager.GetAppDllHandle(Handle<HQVCHANNEL>(0x101)), nullptr);
+}
+
+// Channels whose plug-in cannot serve them: the answer of the connect stays
+// 0, the channel is left out, and the box (if any) is the one given.
+void PrintTo(const struct UnservedCase &c, std::ostream *out);
+void PrintTo(const struct UnitCheckCase &c, std::ostream *out);
+
+struct UnservedCase {
+    const char *label;
+    const char *module; // null: the channel has no module record
+    const char *script;
+    bool panelLock;
+    bool remote;
+    const char *box; // expected box text, null for none
+    const char *operationLog;
+};
+
+void PrintTo(const UnservedCase &c, std::ostream *out)
+{
+    *out << c.label;
+}
+
+class UnservedChannel : public AppModuleFixture, public ::testing::WithParamInterface<UnservedCase>
+{
+};
+
+TEST_P(UnservedChannel, IsLeftOutWithItsReport)
+{
+    const UnservedCase &c = GetParam();
+    if (c.script != nullptr)
+        Script(c.script);
+    host.panelLock = c.panelLock;
+    host.remote = c.remote;
+    QVUNITINF *unit = composition.AddUnit(0xA0);
+    composition.AddSlot(unit, c.module, {0x101});
+    composition.AddSlot(unit, "WINDOWED", {0x111}); // the walk goes on
+
+    EXPECT_EQ(manager.OnConnect(kFrameWindow), 0);
+    EXPECT_TRUE(manager.IsConnected());
+    EXPECT_EQ(manager.GetAppDllHandle(Handle<HQVCHANNEL>(0x101)), nullptr);
+    EXPECT_EQ(manager.GetChannels(), (std::vector<HQVCHANNEL>{Handle<HQVCHANNEL>(0x111)}));
+    ASSERT_EQ(manager.GetAppModuleCount(), 1u);
+
+    const auto shown = boxes->boxes();
+    if (c.box == nullptr) {
+        EXPECT_TRUE(shown.empty());
+    } else {
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, c.box);
+        EXPECT_EQ(shown[0].caption, "Error");
+        EXPECT_EQ(shown[0].type, MB_OK | MB_ICONERROR);
+    }
+    if (c.operationLog != nullptr) {
+        const std::string log = LogText();
+        EXPECT_EQ(Count(log, c.operationLog), 1) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnservedChannel,
+    ::testing::Values(
+        UnservedCase{"MissingRequiredEntry", "NOPRINT", nullptr, false, false, nullptr,
+                     "AppDLL [ TestApNoPrint.dll ] のロードに失敗しました"},
+        UnservedCase{"MissingLibrary", "GHOST", nullptr, false, false, kTextDllMissing, nullptr},
+        UnservedCase{"MissingLibraryPanelLocked", "GHOST", nullptr, true, false, nullptr, nullptr},
+        UnservedCase{"MissingLibraryRemote", "GHOST", nullptr, false, true, nullptr, nullptr},
+        UnservedCase{"NoVersionRow", "NOROW", nullptr, false, false, kTextUnsupported, kTextDllMissing},
+        UnservedCase{"EmptyLibraryName", "EMPTYNAME", nullptr, false, false, kTextUnsupported, nullptr},
+        UnservedCase{"NoVersionRowRemote", "NOROW", nullptr, false, true, nullptr, nullptr},
+        UnservedCase{"NoModuleRecord", nullptr, nullptr, false, false, kTextUnsupported, nullptr},
+        UnservedCase{"CreationRefused", "FAKEMOD", "[Answers]\nApIfCreate=1\n", false, false, nullptr,
+                     "TestFakeModuleApp.dll ] refused"}),
+    [](const ::testing::TestParamInfo<UnservedCase> &info) { return std::string(info.param.label); });
+
+TEST_F(AppModuleFixture, FailedLoadIsTriedAgainForALaterChannelOfTheSameType)
+{
+    QVUNITINF *unit = composition.AddUnit(0xA0);
+    composition.AddSlot(unit, "NOPRINT", {0x101});
+    composition.AddSlot(unit, "NOPRINT", {0x102});
+    EXPECT_EQ(manager.OnConnect(kFrameWindow), 0);
+    EXPECT_TRUE(manager.GetChannels().empty());
+    const std::string log = LogText();
+    EXPECT_EQ(Count(log, "AppDLL [ TestApNoPrint.dll ] のロードに失敗しました"), 2);
+    EXPECT_EQ(Count(log, "モジュールDLLのロードに失敗しました"), 2);
+}
+
+TEST_F(AppModuleFixture, RefusedCreationNeverBindsTheLibrary)
+{
+    Script("[Answers]\nApIfCreate=1\n");
+    composition.AddSlot(composition.AddUnit(0xA0), "FAKEMOD", {0x101});
+    EXPECT_EQ(manager.OnConnect(kFrameWindow), 0);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"firmware check", "ApIfCreate 4660"}));
+    EXPECT_EQ(manager.GetAppModuleCount(), 0u);
+    // Nothing is left to end at disconnect.
+    std::filesystem::remove(root / "calls.txt");
+    manager.OnDisconnect();
+    for (const std::string &line : Calls())
+        EXPECT_EQ(line.rfind("progress ", 0), 0u) << line;
+}
+
+TEST_F(AppModuleFixture, FailedBindAnswers404AndStopsBinding)
+{
+    Script("[Answers]\nApIfBindModule=1\n");
+    QVUNITINF *unit = composition.AddUnit(0xA0);
+    composition.AddSlot(unit, "FAKEMOD", {0x101});
+    composition.AddSlot(unit, "WINDOWED", {0x111});
+
+    EXPECT_EQ(manager.OnConnect(kFrameWindow), QVSUBMNG_CONNECT_BIND_FAILED);
+    EXPECT_FALSE(manager.IsConnected());
+    for (const std::string &line : Calls()) {
+        EXPECT_EQ(line.find("Windowed ApIfBindModule"), std::string::npos);
+        EXPECT_EQ(line.find("ApIfGetWindowInfo"), std::string::npos);
+    }
+    EXPECT_EQ(Count(LogText(), "モジュールDLLにチャンネルの割り当てが失敗しました。"), 1);
+    // Both stay loaded and are ended at disconnect.
+    std::filesystem::remove(root / "calls.txt");
+    manager.OnDisconnect();
+    const std::vector<std::string> calls = Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ApIfExit"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Windowed ApIfExit"), 1);
+}
+
+struct UnitCheckCase {
+    const char *label;
+    bool backupBoot;
+    bool oldFlash;
+    bool remote;
+    const char *box;
+};
+
+void PrintTo(const UnitCheckCase &c, std::ostream *out)
+{
+    *out << c.label;
+}
+
+class UnitCheck : public AppModuleFixture, public ::testing::WithParamInterface<UnitCheckCase>
+{
+};
+
+TEST_P(UnitCheck, AbortsTheConnectWithItsBox)
+{
+    const UnitCheckCase &c = GetParam();
+    composition.AddSlot(composition.AddUnit(0xA0), "FAKEMOD", {0x101});
+    composition.AddSlot(composition.AddUnit(0xB0), "WINDOWED", {0x201});
+    // The second unit fails the check.
+    if (c.backupBoot)
+        host.backupBootUnit = Handle<HQVUNIT>(0xB0);
+    if (c.oldFlash)
+        host.oldFlashUnit = Handle<HQVUNIT>(0xB0);
+    host.remote = c.remote;
+    host.panelLock = c.remote;
+
+    EXPECT_EQ(manager.OnConnect(kFrameWindow), QVSUBMNG_CONNECT_ABORT);
+    EXPECT_FALSE(manager.IsConnected());
+    EXPECT_TRUE(Calls().empty()); // no firmware check, nothing loaded
+    EXPECT_EQ(manager.GetAppModuleCount(), 0u);
+    const auto shown = boxes->boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, c.box);
+    EXPECT_EQ(shown[0].caption, "Unit Check");
+    EXPECT_EQ(shown[0].type, MB_OK | MB_ICONERROR);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnitCheck,
+    ::testing::Values(
+        UnitCheckCase{
+            "BackupFlashBoot", true, false, false,
+            "Firmware in back up flash ROM is booted. Download the following objects from Download tab "
+            "of Setup Utility.\n CPU FPGA\n Data FPGA1\n Data FPGA2"},
+        UnitCheckCase{"OldSubFlash", false, true, false,
+                      "Sub flash format is old. Contact an Velmora Service and Sales office."},
+        UnitCheckCase{
+            "BackupBootWinsOverOldFlash", true, true, false,
+            "Firmware in back up flash ROM is booted. Download the following objects from Download tab "
+            "of Setup Utility.\n CPU FPGA\n Data FPGA1\n Data FPGA2"},
+        UnitCheckCase{"ShownEvenWhenRemote", false, true, true,
+                      "Sub flash format is old. Contact an Velmora Service and Sales office."}),
+    [](const ::testing::TestParamInfo<UnitCheckCase> &info) { return std::string(info.param.label); });
+
+TEST_F(AppModuleFixture, StartConditionOtherThanOnePassesTheCheck)
+{
+    composition.AddSlot(composition.AddUnit(0xA0), "FAKEMOD", {0x101});
+    host.backupBootUnit = Handle<HQVUNIT>(0xA0);
+    host.fxStart = 2;
+    EXPECT_EQ(manager.OnConnect(kFrameWindow), 0);
+    EXPECT_EQ(manager.GetAppModuleCount(), 1u);
+}
+
+TEST_F(AppModuleFixture, NoCompositionLoadsNothing)
+{
+    host.composition = nullptr;
+    EXPECT_EQ(manager.OnConnect(kFrameWindow), 0);
+    EXPECT_EQ(manager.GetAppModuleCount(), 0u);
+    EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(AppModuleFixture, CountsBeyondTheRecordsAreCut)
+{
+    QVUNITINF *unit = composition.AddUnit(0xA0);
+    composition.AddSlot(unit, "FAKEMOD", {0x101});
+    composition.Info()->nUnitCount = 1000;
+    unit->nSlotCount = 1000;
+    unit->aSlotInfo[0]->nChannelCount = 1000;
+    // A full module name leaves no room for its terminator.
+    QVUNITINF *other = composition.AddUnit(0xB0);
+    composition.Info()->aUnitInfo[1] = other;
+    composition.AddSlot(other, "FAKEMODXXXX", {0x201});
+    EXPECT_EQ(manager.OnConnect(kFrameWindow), 0);
+    EXPECT_EQ(manager.GetChannels(), (std::vector<HQVCHANNEL>{Handle<HQVCHANNEL>(0x101)}));
+    ASSERT_EQ(boxes->boxes().size(), 1u);
+    EXPECT_EQ(boxes->boxes()[0].text, kTextUnsupported);
+}
+
+// --- Module channels ----------------------------------------------------------
+
+struct RecordedActive {
+    DWORD id;
+    void *parameter;
+    bool operator==(const RecordedActive &) const = default;
+};
+
+class ActiveSink : public IQvEventSink
+{
+  public:
+    void RaiseEvent(DWORD eventId, void *parameter) override { events.push_back({eventId, parameter}); }
+    std::vector<RecordedActive> events;
+};
+
+const uintptr_t kA = 0x111, kB = 0x112, kC = 0x101;
+
+// Two plug-ins: the small one serves A and B (slot 1 of unit 1), the full
+// one C (slot 2), and a channel D (slot 3) has no plug-in.
+class ChannelFixture : public AppModuleFixture
+{
+  protected:
+    void SetUp() override
+    {
+        AppModuleFixture::SetUp();
+        QVUNITINF *unit = composition.AddUnit(0xA0);
+        composition.AddSlot(unit, "WINDOWED", {kA, kB});
+        composition.AddSlot(unit, "FAKEMOD", {kC});
+        composition.AddSlot(unit, "GHOST", {0x301});
+        manager.SetEventSink(&sink);
+        ASSERT_EQ(manager.OnConnect(kFrameWindow), 0);
+        boxes = std::make_shared<port::RecordingMessageBox>();
+        port::setMessageBoxService(boxes);
+        std::filesystem::remove(root / "calls.txt");
+    }
+    // The active-state calls recorded since the last look, as "<tag><ch> <state>".
+    std::vector<std::string> TakeActiveCalls()
+    {
+        std::vector<std::string> calls;
+        for (const std::string &line : Calls())
+            if (line.find("ApIfNotifyActiveState") != std::string::npos)
+                calls.push_back(line);
+        std::filesystem::remove(root / "calls.txt");
+        return calls;
+    }
+    static std::string Active(const char *tag, uintptr_t channel, int state)
+    {
+        return std::string(tag) + "ApIfNotifyActiveState " + Hex(channel) + " " + std::to_string(state);
+    }
+    std::vector<HQVCHANNEL> Visible() const
+    {
+        HQVCHANNEL first = Handle<HQVCHANNEL>(0xdead), second = Handle<HQVCHANNEL>(0xdead);
+        manager.GetVisibleChannel(&first, &second);
+        return {first, second};
+    }
+
+    ActiveSink sink;
+};
+
+TEST_F(ChannelFixture, VisibleChannelsMoveTheActiveOneAndRaiseItsEvent)
+{
+    const HQVCHANNEL a = Handle<HQVCHANNEL>(kA), b = Handle<HQVCHANNEL>(kB), c = Handle<HQVCHANNEL>(kC);
+    struct Step {
+        HQVCHANNEL first, second;
+        int result;
+        std::vector<std::string> calls;
+        HQVCHANNEL event; // the active channel carried; 0xdead: no event
+    };
+    const HQVCHANNEL none = nullptr, noEvent = Handle<HQVCHANNEL>(0xdead);
+    const std::vector<Step> steps = {
+        {a, b, 1, {Active("Windowed ", kB, 0), Active("Windowed ", kA, 1)}, a},
+        // The same pair again: the first was visible already, so the second takes over.
+        {a, b, 1, {Active("Windowed ", kA, 0), Active("Windowed ", kB, 1)}, b},
+        {none, none, 1, {}, none},
+        {c, a, 1, {Active("Windowed ", kA, 0), Active("", kC, 1)}, c},
+        // Unknown channels change nothing.
+        {Handle<HQVCHANNEL>(0x301), none, 0, {}, noEvent},
+        {a, Handle<HQVCHANNEL>(0x999), 0, {}, noEvent},
+        // Only a second channel: it is the active one.
+        {none, b, 1, {Active("Windowed ", kB, 1)}, b},
+    };
+    std::vector<HQVCHANNEL> visible = {none, none};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step &step = steps[i];
+        SCOPED_TRACE("step " + std::to_string(i));
+        sink.events.clear();
+        EXPECT_EQ(manager.SetVisibleChannel(step.first, step.second), step.result);
+        EXPECT_EQ(TakeActiveCalls(), step.calls);
+        if (step.event == noEvent) {
+            EXPECT_TRUE(sink.events.empty());
+        } else {
+            EXPECT_EQ(sink.events, (std::vector<RecordedActive>{{QVEVENT_ACTIVE_CHANNEL, step.event}}));
+        }
+        if (step.result == 1)
+            visible = {step.first, step.second};
+        EXPECT_EQ(Visible(), visible);
+    }
+}
+
+TEST_F(ChannelFixture, ActiveChannelNoticeGoesToTheVisibleOnes)
+{
+    ASSERT_EQ(manager.SetVisibleChannel(Handle<HQVCHANNEL>(kC), Handle<HQVCHANNEL>(kA)), 1);
+    TakeActiveCalls();
+    sink.events.clear();
+
+    manager.NotifyActiveChannel(Handle<HQVCHANNEL>(kA));
+    EXPECT_EQ(TakeActiveCalls(), (std::vector<std::string>{Active("Windowed ", kA, 1), Active("", kC, 0)}));
+    manager.NotifyActiveChannel(Handle<HQVCHANNEL>(kC));
+    EXPECT_EQ(TakeActiveCalls(), (std::vector<std::string>{Active("", kC, 1), Active("Windowed ", kA, 0)}));
+    manager.NotifyActiveChannel(Handle<HQVCHANNEL>(kB)); // not visible
+    manager.NotifyActiveChannel(nullptr);
+    EXPECT_TRUE(TakeActiveCalls().empty());
+    EXPECT_TRUE(sink.events.empty());
+
+    // Not connected: nothing; the visible channels outlive the disconnect.
+    manager.OnDisconnect();
+    std::filesystem::remove(root / "calls.txt");
+    manager.NotifyActiveChannel(Handle<HQVCHANNEL>(kA));
+    EXPECT_TRUE(TakeActiveCalls().empty());
+    EXPECT_EQ(Visible(), (std::vector<HQVCHANNEL>{Handle<HQVCHANNEL>(kC), Handle<HQVCHANNEL>(kA)}));
+}
+
+TEST_F(ChannelFixture, InitializeShowsTheFirstTwoChannels)
+{
+    manager.Initialize();
+    EXPECT_EQ(Visible(), (std::vector<HQVCHANNEL>{Handle<HQVCHANNEL>(kA), Handle<HQVCHANNEL>(kB)}));
+    EXPECT_EQ(sink.events, (std::vector<RecordedActive>{{QVEVENT_ACTIVE_CHANNEL, nullptr},
+                                                        {QVEVENT_ACTIVE_CHANNEL, Handle<HQVCHANNEL>(kA)}}));
+}
+
+TEST_F(ChannelFixture, ChannelListAndQueries)
+{
+    EXPECT_EQ(manager.GetChannelList(nullptr), nullptr);
+    int32_t count = -1;
+    const HQVCHANNEL *list = manager.GetChannelList(&count);
+    ASSERT_EQ(count, 3);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(
+        std::vector<HQVCHANNEL>(list, list + count),
+        (std::vector<HQVCHANNEL>{Handle<HQVCHANNEL>(kA), Handle<HQVCHANNEL>(kB), Handle<HQVCHANNEL>(kC)}));
+    EXPECT_EQ(manager.IsModuleChannel(Handle<HQVCHANNEL>(kC)), 1);
+    EXPECT_EQ(manager.IsModuleChannel(Handle<HQVCHANNEL>(0x301)), 0);
+    count = 42;
+    EXPECT_EQ(manager.GetPairChannel(Handle<HQVCHANNEL>(kA), &count), nullptr);
+    EXPECT_EQ(count, 42);
+
+    // Found by unit, slot and channel ids; zero matches any.
+    struct Find {
+        int moduleOnly;
+        uint32_t unit, slot, channel;
+        uintptr_t expected;
+    };
+    for (const Find &f : std::vector<Find>{{0, 0, 0, 0, kA},
+                                           {0, 1, 1, 2, kB},
+                                           {0, 0, 2, 0, kC},
+                                           {0, 0, 3, 0, 0x301},
+                                           {1, 0, 3, 0, 0},
+                                           {1, 1, 2, 1, kC},
+                                           {0, 2, 0, 0, 0},
+                                           {0, 0, 1, 3, 0}}) {
+        SCOPED_TRACE(std::to_string(f.unit) + ":" + std::to_string(f.slot) + ":" + std::to_string(f.channel));
+        EXPECT_EQ(manager.FindChannel(f.moduleOnly, f.unit, f.slot, f.channel),
+                  Handle<HQVCHANNEL>(f.expected));
+    }
+
+    manager.OnDisconnect();
+    count = -1;
+    EXPECT_EQ(manager.GetChannelList(&count), nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(manager.IsModuleChannel(Handle<HQVCHANNEL>(kA)), 0);
+}
+
+TEST_F(ChannelFixture, PerChannelCallsGoToTheServingPlugin)
+{
+    const HQVCHANNEL c = Handle<HQVCHANNEL>(kC), unserved = Handle<HQVCHANNEL>(0x301);
+    Script(
+        "[Answers]\nApIfIsUsableFunction=7\nApIfIsEnableFunction=8\nApIfUseFunction=9\nConsumeMessage=513\n");
+
+    EXPECT_EQ(manager.IsUsableFunction(c, 30008), 7);
+    EXPECT_EQ(manager.IsEnableFunction(c, 30008), 8);
+    EXPECT_EQ(manager.UseFunction(c, 30008, nullptr, 0), 9);
+    EXPECT_EQ(manager.IsUsableFunction(unserved, 30008), 0);
+    EXPECT_EQ(manager.IsEnableFunction(unserved, 30008), 0);
+    EXPECT_EQ(manager.UseFunction(unserved, 30008, nullptr, 0), 0);
+    const std::vector<std::string> expected = {"ApIfIsUsableFunction " + Hex(kC) + " 30008",
+                                               "ApIfIsEnableFunction " + Hex(kC) + " 30008",
+                                               "ApIfUseFunction " + Hex(kC) + " 30008 0"};
+    EXPECT_EQ(Calls(), expected);
+
+    const QVWINDOWINFO *window = manager.GetWindowInfo(Handle<HQVCHANNEL>(kB));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->hWindow, Handle<HWND>(0x7001));
+    EXPECT_EQ(manager.GetWindowInfo(unserved), nullptr);
+
+    EXPECT_NE(manager.GetModuleState(c), nullptr);
+    EXPECT_EQ(manager.GetModuleState(Handle<HQVCHANNEL>(kA)), nullptr); // the plug-in has no record
+    QVMODULESTATE *state = manager.GetModuleState(unserved);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->byChannelState, 1);
+    state->wChannelErr = 5; // a caller writing into it does not change the next answer
+    state = manager.GetModuleState(unserved);
+    EXPECT_EQ(state->byChannelState, 1);
+    EXPECT_EQ(state->wChannelCond, 0);
+    EXPECT_EQ(state->wChannelErr, 0);
+    EXPECT_EQ(state->byMainFrameCond, 0);
+    EXPECT_EQ(state->wMainFrameErr, 0);
+
+    MSG consumed{};
+    consumed.message = 513;
+    MSG passed{};
+    passed.message = 512;
+    EXPECT_EQ(manager.PreTranslateMessage(&consumed), -1);
+    EXPECT_EQ(manager.PreTranslateMessage(&passed), 0);
+}
+
+TEST_F(AppModuleFixture, TemporaryHandlesAreDistinctAndFreedOnce)
+{
+    const HQVCHANNEL first = manager.GetTemporaryChannelHandle();
+    const HQVCHANNEL second = manager.GetTemporaryChannelHandle();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    manager.FreeTemporaryChannelHandle(first);
+    manager.FreeTemporaryChannelHandle(first); // ignored
+    manager.FreeTemporaryChannelHandle(Handle<HQVCHANNEL>(0x999));
+    EXPECT_EQ(manager.OnExit(), 0); // frees the second
+}
+
+} // namespace
