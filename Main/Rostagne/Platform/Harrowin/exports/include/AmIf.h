@@ -1,0 +1,235 @@
+/* The manager library's interface: 184 plain C functions that the main
+ * program, the module-application plug-ins and the remote-control libraries
+ * bind by name. Handles and pointers are native; records returned by pointer
+ * belong to the manager or the owning plug-in. */
+#ifndef ORVELIN_HARROWIN_AMIF_H
+#define ORVELIN_HARROWIN_AMIF_H
+
+#include <stdint.h>
+
+#include "CmIf.h"
+#include "QvApIf.h"
+#include "QvCommand.h"
+#include "QvFrontPanel.h"
+#include "QvTypes.h"
+#include "QvVersionInfo.h"
+#include "port/handles.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Event receivers (same types as the event manager's). */
+typedef int (*QVEVENTRECEIVERPROC)(void *userValue, DWORD eventId, void *parameter);
+typedef int (*QVBUSYINTERVALPROC)(void *userValue, int parameter);
+
+/* Life cycle and message hook */
+int32_t AmIfCreate(uint32_t createMode, HWND mainWindow);
+int32_t AmIfConnectDevice(HWND moduleFrame);
+int32_t AmIfDisconnectDevice(void);
+int32_t AmIfExit(void);
+int32_t AmIfIsAppInitialized(void);
+int32_t AmIfIsStartUp(void);
+uint32_t AmIfGetCreateMode(void);
+HWND AmIfGetMainWindowHandle(void);
+int32_t AmIfPreTranslateMessage(MSG *message);
+void AmIfNotifyMainWindowEnable(int32_t enable);
+void AmIfNotifyConnectionLost(uintptr_t value1, uintptr_t value2);
+
+/* Commands */
+int32_t AmIfGetCommandCount(void);
+HQVCOMMAND AmIfGetCommandID(int32_t index);
+HQVCOMMAND AmIfGetCommandID_ByDllName(const char *dllName, uint32_t commandId);
+QVEXTENDCOMMANDINFO *AmIfGetCommandInfo(HQVCOMMAND command);
+QVEXTENDCOMMANDSTATE *AmIfGetCommandState(HQVCOMMAND command);
+int32_t AmIfExecCommand(HQVCOMMAND command);
+
+/* Channels and module applications */
+HQVCHANNEL *AmIfGetChannelList(int32_t *count);
+HQVCHANNEL *AmIfGetPairChannel(HQVCHANNEL channel, int32_t *count);
+HQVCHANNEL AmIfGetTemporaryChannelHandle(void);
+int32_t AmIfFreeTemporaryChannelHandle(HQVCHANNEL channel);
+int32_t AmIfSetVisibleChannel(HQVCHANNEL first, HQVCHANNEL second);
+int32_t AmIfGetVisibleChannel(HQVCHANNEL *first, HQVCHANNEL *second);
+int32_t AmIfNotifyActiveChannel(HQVCHANNEL channel);
+int32_t AmIfIsUsableChannel(HQVCHANNEL channel);
+void *AmIfGetAppDllHandle(HQVCHANNEL channel);
+QVWINDOWINFO *AmIfGetWindowInfo(HQVCHANNEL channel);
+QVMODULESTATE *AmIfGetModuleState(HQVCHANNEL channel);
+int32_t AmIfIsUsableFunction(HQVCHANNEL channel, uint32_t code);
+int32_t AmIfUseFunction(HQVCHANNEL channel, uint32_t code, void *param, uint32_t unused);
+int32_t AmIfIsEnableFunction(HQVCHANNEL channel, uint32_t code);
+int32_t AmIfUpdateParameter(void *entries, int32_t count);
+int32_t AmIfGetModuleParameterInfo(HQVCHANNEL channel, uint32_t id, void *info);
+int32_t AmIfGetModuleParameterValue(HQVCHANNEL channel, uint32_t id, int32_t index, void *value, uint32_t size);
+int32_t AmIfUpdateModuleParameterValue(HQVCHANNEL channel, uint32_t id, int32_t index, const void *value,
+                                       uint32_t size);
+int32_t AmIfUpdateModuleParameterValueList(const void *list, int32_t count);
+int32_t AmIfShowModuleCheckDlg(uintptr_t unused);
+void *AmIfGetDisconnectedUnitInfo(void);
+int32_t AmIfIsVersionMissmatchUnit(HQVUNIT unit);
+int32_t AmIfIsVersionMissmatchSlot(HQVSLOT slot);
+
+/* Files and screen copy */
+int32_t AmIfFileSaveDialog(void *request);
+int32_t AmIfFileOpenDialog(void *request);
+int32_t AmIfFileOpenDialogEx(void *request, const char *startPath);
+int32_t AmIfBeginSaveFile(const char *path, void **file);
+int32_t AmIfBeginOpenFile(const char *path, void **file);
+int32_t AmIfWriteFile(void *file, const void *buffer, uint32_t length);
+int32_t AmIfReadFile(void *file, void *buffer, uint32_t length);
+int32_t AmIfEndFile(void *file);
+void *AmIfGetFileStatus(void *file);
+int32_t AmIfExecuteScreenCopy(void *bitmap);
+
+/* Remote control, panel lock and status registers */
+int32_t AmIfSetPanelLock(int32_t lock);
+int32_t AmIfIsPanelLock(void);
+int32_t AmIfSetLocal(void);
+int32_t AmIfSetRemote(void);
+int32_t AmIfIsRemote(void);
+int32_t AmIfSetResultDisplay(int32_t resultDisplay);
+int32_t AmIfIsResultDisplay(void);
+int32_t AmIfRegistModalDlgHandle(HWND window);
+int32_t AmIfReleaseModalDlgHandle(HWND window);
+int32_t AmIfRemoteCommand(const char *commands, char *response, uint32_t responseLength, int32_t keepPath);
+int32_t AmIfReqExeDem(uintptr_t value1, uintptr_t value2, uintptr_t value3, uintptr_t value4, uintptr_t value5,
+                      uintptr_t value6, uintptr_t value7, uintptr_t value8, uintptr_t value9);
+int32_t AmIfRequestCommonCommand(int32_t type, char *response, uint32_t responseLength);
+int32_t AmIfSetStatusRegister(int32_t reg, uint32_t value);
+int32_t AmIfGetStatusRegister(int32_t reg, uint32_t *value);
+int32_t AmIfSetStatusBit(int32_t reg, uint32_t bits, int32_t set);
+int32_t AmIfGetStatusBit(int32_t reg, uint32_t bits, int32_t *flag);
+int32_t AmIfSetSharedStatusBit(int32_t owner, uint32_t bits, int32_t set);
+int32_t AmIfGetStatusMemory(int32_t reg, void *block);
+
+/* Events, LEDs, status text and buzzer */
+int32_t AmIfAddEventReceiver(QVEVENTRECEIVERPROC receiver, void *userValue);
+int32_t AmIfRemoveEventReceiver(QVEVENTRECEIVERPROC receiver, void *userValue);
+int32_t AmIfSendEvent(uint32_t eventId, void *parameter);
+int32_t AmIfAddBusyIntervalEventReceiver(QVBUSYINTERVALPROC receiver, void *userValue);
+int32_t AmIfRemoveBusyIntervalEventReceiver(QVBUSYINTERVALPROC receiver, void *userValue);
+int32_t AmIfSendBusyIntervalEvent(int32_t parameter);
+int32_t AmIfAccelerateUpdateTimer(void);
+int32_t AmIfSetLEDStatus(uint32_t ledId, int32_t status);
+int32_t AmIfGetLEDStatus(uint32_t ledId, int32_t *status);
+int32_t AmIfSetSatusMessage(const char *text);
+const char *AmIfGetSatusMessage(void);
+int32_t AmIfSetBuzzerSetting(int32_t setting);
+int32_t AmIfGetBuzzerSetting(void);
+
+/* User-interface services */
+int32_t AmIfMessageBox(HWND owner, const char *text, const char *caption, uint32_t style);
+int32_t AmIfInputString(HWND owner, char *text, uint32_t size);
+int32_t AmIfRegistFrontPanelEvent(QVFRONTPANELEVENTPROC receiver, void *userValue);
+int32_t AmIfReleaseFrontPanelEvent(QVFRONTPANELEVENTPROC receiver, void *userValue);
+int32_t AmIfNotifyFrontPanelEvent(int32_t key);
+int32_t AmIfShowCursorKeypadWindow(void *request);
+int32_t AmIfShowSelectWindow(void *request, int32_t *index);
+void *AmIfGetCommonBitmapHandle(uint32_t bitmapId);
+int32_t AmIfWriteOpelogComment(const char *text, int32_t kind);
+int32_t AmIfNotifyOpelogCommand(void *slotOrChannel, const char *text);
+int32_t AmIfIsOpelogEnabled(void);
+
+/* Extension libraries */
+void *AmIfGetExtDllHandle(const char *dllName);
+
+/* Version information: AmIfGetFPGAFileInfo, AmIfGetFirmFileInfo,
+ * AmIfGetUSBFirmVersionInfo and AmIfCompareFileVersion, in QvVersionInfo.h. */
+
+/* Hardware access: the communication library's function of the same name. */
+int32_t AmIfConnectionDisconnect(HQVCONNECTION connection);
+int32_t AmIfConnectionReconnect(HQVCONNECTION connection);
+struct QVCOMPOSITEINFO *AmIfGetCompositionInfo(void);
+struct QVUNITINF *AmIfGetUnitInfo(void *unitSlotOrChannel);
+struct QVSLOTINFO *AmIfGetSlotInfo(void *slotOrChannel);
+struct QVCHANNELINFO *AmIfGetChannelInfo(HQVCHANNEL channel);
+struct QVLOGICINFO *AmIfGetLogicInfo(void *slotChannelOrConnection);
+HQVUNIT AmIfGetUnit(void *unitSlotOrChannel);
+HQVSLOT AmIfGetSlot(void *slotOrChannel);
+HQVCONNECTION AmIfGetConnection(void *slotOrChannel);
+int32_t AmIfModuleSend(HQVCONNECTION connection, const void *buffer, uint32_t length, uint32_t timeoutMs, uint32_t *sent);
+int32_t AmIfModuleReceive(HQVCONNECTION connection, void *buffer, uint32_t length, uint32_t timeoutMs, uint32_t *received);
+int32_t AmIfWriteModuleName(HQVCONNECTION connection, uint32_t module, const char *name);
+int32_t AmIfReadModuleName(HQVCONNECTION connection, uint32_t module, char *name);
+int32_t AmIfWriteModuleSerialNumber(HQVCONNECTION connection, uint32_t module, const char *serial);
+int32_t AmIfReadModuleSerialNumber(HQVCONNECTION connection, uint32_t module, char *serial);
+int32_t AmIfWriteModuleOption(HQVCONNECTION connection, uint32_t value1, uint32_t value2, uint32_t value3);
+int32_t AmIfReadModuleAllOption(HQVCONNECTION connection, uint32_t module, struct QVOPTIONINFO *options);
+int32_t AmIfWriteModuleMACAddress(HQVCONNECTION connection, const uint8_t *mac);
+int32_t AmIfReadModuleMACAddress(HQVCONNECTION connection, uint8_t *mac);
+int32_t AmIfClearModuleCustomizeHistory(HQVCONNECTION connection, uint32_t module, uint16_t fpgaNumber);
+int32_t AmIfSetModuleMode(HQVCONNECTION connection, uint32_t mode);
+int32_t AmIfResetModule(HQVCONNECTION connection);
+int32_t AmIfSetDipSW(HQVCONNECTION connection, uint32_t module, const uint16_t *words);
+int32_t AmIfGetDipSW(HQVCONNECTION connection, uint32_t module, uint16_t *words);
+int32_t AmIfSetHardwereVersion(HQVCONNECTION connection, uint32_t module, uint32_t index, const uint8_t *version);
+int32_t AmIfGetHardwereVersion(HQVCONNECTION connection, uint32_t module, uint32_t index, uint8_t *version);
+int32_t AmIfSetFPGAType(HQVCONNECTION connection, const uint8_t *first, const uint8_t *second);
+int32_t AmIfSetObjectName(HQVCONNECTION connection, uint32_t number1, uint32_t kind, uint32_t number2, const char *name);
+int32_t AmIfReadObjectName(HQVCONNECTION connection, uint32_t number1, uint32_t kind, uint32_t number2, char *name);
+int32_t AmIfWriteModuleParam(HQVCHANNEL channel, uint32_t count, struct QVPARAMITEM *items);
+int32_t AmIfWriteModuleParamPack(HQVCHANNEL channel, uint32_t count, struct QVPARAMITEM *items);
+int32_t AmIfReadModuleParam(HQVCHANNEL channel, uint32_t count, struct QVPARAMITEM *items);
+int32_t AmIfWriteModuleData(HQVCHANNEL channel, uint32_t count, const struct QVDATAITEM *items);
+int32_t AmIfReadModuleData(HQVCHANNEL channel, uint32_t count, struct QVDATAITEM *items);
+int32_t AmIfReadModuleDataEx(HQVCONNECTION connection, uint32_t module, uint32_t count, const struct QVDATAITEM *request, uint32_t *resultCount, struct QVDATAITEM *result);
+int32_t AmIfReadMeasureData(HQVCONNECTION connection, uint32_t module, uint32_t count, const struct QVMEASUREREQUEST *request, uint32_t *resultCount, struct QVMEASURERESULT *result);
+struct QVLARGEDATAREQUEST *AmIfRequestModuleLargeDataWrite(HQVCHANNEL channel, uint32_t dataType, uint32_t param1, uint32_t param2, void *data, uint32_t size, QVLARGEDATAPROC callback, uint32_t userValue);
+struct QVLARGEDATAREQUEST *AmIfRequestModuleLargeDataRead(HQVCHANNEL channel, uint32_t dataType, uint32_t param1, uint32_t param2, void *data, uint32_t size, QVLARGEDATAPROC callback, uint32_t userValue);
+struct QVLARGEDATAREQUEST *AmIfRequestModuleLargeDataTransfer(struct QVLARGEDATAREQUEST *request);
+int32_t AmIfCancelModuleLargeDataTransfer(struct QVLARGEDATAREQUEST *request);
+int32_t AmIfReadMonitorData(HQVCONNECTION connection, uint32_t *count, struct QVMONITORITEM *items);
+int32_t AmIfWriteModuleIO(HQVCONNECTION connection, uint32_t address, uint32_t value);
+int32_t AmIfReadModuleIO(HQVCONNECTION connection, uint32_t address, uint32_t *value);
+int32_t AmIfGetModuleRuntime(HQVCONNECTION connection, uint32_t index, uint32_t *value);
+int32_t AmIfResetModuleRuntime(HQVCONNECTION connection, uint32_t index);
+int32_t AmIfOperateModule(HQVCONNECTION connection, uint32_t operation, uint32_t *value);
+int32_t AmIfInstructOperation(HQVCONNECTION connection, int32_t slot, int32_t code, int32_t *state);
+int32_t AmIfInstructOperationList(HQVCONNECTION connection, uint32_t count, struct QVOPERATIONITEM *items);
+int32_t AmIfWriteLogicParam(HQVCONNECTION connection, uint32_t module, uint32_t count, struct QVPARAMITEM *items);
+int32_t AmIfWriteLogicData(HQVCONNECTION connection, uint32_t module, uint32_t count, const struct QVDATAITEM *items);
+int32_t AmIfReadLogicData(HQVCONNECTION connection, uint32_t module, uint32_t count, struct QVDATAITEM *items);
+int32_t AmIfIsEnableFPGASwitch(void *unitSlotOrChannel);
+int32_t AmIfIsPLDSubFlashVersionConflict(void *unitSlotOrChannel);
+struct QVFPGAINFO *AmIfGetSubFPGAInfo(void *unitSlotOrChannel);
+int32_t AmIfGetFXStartCondition(void *unitSlotOrChannel);
+int32_t AmIfGetLXStartCondition(void *unitSlotOrChannel);
+int32_t AmIfSetLXStartSet(void *unitSlotOrChannel, int32_t value);
+int32_t AmIfReadFilterBankData(uint32_t address, uint8_t *data, uint32_t size);
+int32_t AmIfWriteFilterBankData(uint32_t address, uint8_t *data, uint32_t size);
+
+/* Not built in this system: they take their arguments and do nothing. */
+void AmIfGetPrintSetup(uintptr_t value1, uintptr_t value2);
+void AmIfSetPrintSetup(uintptr_t value1, uintptr_t value2);
+int32_t AmIfBuzzerOperation(uintptr_t value1, uintptr_t value2);
+int32_t AmIfGetGroupChannelListCount(uintptr_t value1, uintptr_t value2);
+int32_t AmIfGetGroupNumber(uintptr_t value1, uintptr_t value2);
+int32_t AmIfIsLogicboardMaster(uintptr_t value1, uintptr_t value2);
+int32_t AmIfPrintSetupDialog(uintptr_t value1, uintptr_t value2);
+int32_t AmIfBeginPrint(uintptr_t value1, uintptr_t value2, uintptr_t value3);
+int32_t AmIfSetGroupNumber(uintptr_t value1, uintptr_t value2, uintptr_t value3);
+int32_t AmIfEndPrint(uintptr_t value);
+int32_t AmIfGetModuleLEDStatus(uintptr_t value);
+int32_t AmIfSetModuleLEDStatus(uintptr_t value);
+int32_t AmIfPrintBitmap(uintptr_t value1, uintptr_t value2);
+int32_t AmIfPrintText(uintptr_t value1, uintptr_t value2);
+int32_t AmIfGetGroupChannelList(uintptr_t value1, uintptr_t value2, uintptr_t value3, uintptr_t value4);
+int32_t AmIfGet25GSystemInfo(uintptr_t value);
+int32_t AmIfGet25GSystemRelationalMuxDemux(uintptr_t value);
+int32_t AmIfGetChannelSyncInfo(uintptr_t value);
+int32_t AmIfGetCombinationInfo(uintptr_t value);
+int32_t AmIfIs10kOverUnit(uintptr_t value);
+int32_t AmIfPrintDialog(uintptr_t value);
+int32_t AmIfSetBuzzer(uintptr_t value);
+int32_t AmIfSetBuzzerFrequency(uintptr_t value);
+int32_t AmIfGet25GSystemRelationalModule(uintptr_t value1, uintptr_t value2, uintptr_t value3, uintptr_t value4);
+void AmIfSetAutoMeasExecute(uintptr_t value);
+int32_t AmIfIsAutoMeasExecute(void);
+int32_t AmIfHideCursorKeypadWindow(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

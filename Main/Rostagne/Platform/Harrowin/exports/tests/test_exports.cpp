@@ -1,0 +1,320 @@
+// The AmIf* entry points through their C interface: the hardware calls
+// answer exactly what the communication library answers, the manager's own
+// objects serve events, lamps, commands, channels, status text and keys,
+// and the calls without an owner yet answer their fixed values.
+#include "AmIf.h"
+#include "CQvLeLEDMng.h" // QVLEDSTATUS, the parameter of event 10015
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct Forward {
+    const char *name;
+    std::function<int32_t()> am;
+    std::function<int32_t()> cm;
+};
+
+// Without a connection every handle is unknown to the communication library.
+TEST(AmIfHardware, ForwardsAnswerWhatCommunicationAnswers)
+{
+    auto *conn = reinterpret_cast<HQVCONNECTION>(0x1234);
+    auto *chan = reinterpret_cast<HQVCHANNEL>(0x5678);
+    char text[64] = {};
+    uint8_t bytes[16] = {};
+    uint16_t words[8] = {};
+    uint32_t value = 0;
+    int32_t state = 0;
+    const std::vector<Forward> table = {
+        {"ConnectionDisconnect", [&] { return AmIfConnectionDisconnect(conn); },
+         [&] { return CmIfConnectionDisconnect(conn); }},
+        {"ConnectionReconnect", [&] { return AmIfConnectionReconnect(conn); },
+         [&] { return CmIfConnectionReconnect(conn); }},
+        {"ReadModuleName", [&] { return AmIfReadModuleName(conn, 1, text); },
+         [&] { return CmIfReadModuleName(conn, 1, text); }},
+        {"WriteModuleName", [&] { return AmIfWriteModuleName(conn, 1, "X"); },
+         [&] { return CmIfWriteModuleName(conn, 1, "X"); }},
+        {"ReadModuleMACAddress", [&] { return AmIfReadModuleMACAddress(conn, bytes); },
+         [&] { return CmIfReadModuleMACAddress(conn, bytes); }},
+        {"GetDipSW", [&] { return AmIfGetDipSW(conn, 0, words); }, [&] { return CmIfGetDipSW(conn, 0, words); }},
+        {"GetHardwereVersion", [&] { return AmIfGetHardwereVersion(conn, 0, 1, bytes); },
+         [&] { return CmIfGetHardwereVersion(conn, 0, 1, bytes); }},
+        {"ReadModuleIO", [&] { return AmIfReadModuleIO(conn, 0x10, &value); },
+         [&] { return CmIfReadModuleIO(conn, 0x10, &value); }},
+        {"WriteModuleIO", [&] { return AmIfWriteModuleIO(conn, 0x10, 7); },
+         [&] { return CmIfWriteModuleIO(conn, 0x10, 7); }},
+        {"ResetModule", [&] { return AmIfResetModule(conn); }, [&] { return CmIfResetModule(conn); }},
+        {"InstructOperation", [&] { return AmIfInstructOperation(conn, 1, 2, &state); },
+         [&] { return CmIfInstructOperation(conn, 1, 2, &state); }},
+        {"ReadModuleParam", [&] { return AmIfReadModuleParam(chan, 0, nullptr); },
+         [&] { return CmIfReadModuleParam(chan, 0, nullptr); }},
+        {"ReadModuleData", [&] { return AmIfReadModuleData(chan, 0, nullptr); },
+         [&] { return CmIfReadModuleData(chan, 0, nullptr); }},
+        {"IsEnableFPGASwitch", [&] { return AmIfIsEnableFPGASwitch(chan); },
+         [&] { return CmIfIsEnableFPGASwitch(chan); }},
+        {"SetLXStartSet", [&] { return AmIfSetLXStartSet(chan, 1); }, [&] { return CmIfSetLXStartSet(chan, 1); }},
+        {"GetUnit", [&] { return AmIfGetUnit(chan) == CmIfGetUnit(chan) ? 0 : 1; }, [] { return 0; }},
+        {"GetChannelInfo", [&] { return AmIfGetChannelInfo(chan) == CmIfGetChannelInfo(chan) ? 0 : 1; },
+         [] { return 0; }},
+        {"GetCompositionInfo", [&] { return AmIfGetCompositionInfo() == CmIfGetCompositionInfo() ? 0 : 1; },
+         [] { return 0; }},
+    };
+    for (const Forward &f : table)
+        EXPECT_EQ(f.am(), f.cm()) << f.name;
+    EXPECT_EQ(AmIfReadModuleIO(conn, 0x10, &value), QV_CM_UNKNOWN_HANDLE);
+    EXPECT_EQ(AmIfResetModule(conn), QV_CM_UNKNOWN_HANDLE);
+}
+
+TEST(AmIfHardware, FilterBankResultsAreMapped)
+{
+    uint8_t data[4] = {};
+    auto map = [](int32_t r) { return r == 0 ? 0 : (r == QV_CM_REFUSED ? 3 : 2); };
+    EXPECT_EQ(AmIfReadFilterBankData(0, data, sizeof data), map(CmIfReadFilterBankData(0, data, sizeof data)));
+    EXPECT_EQ(AmIfWriteFilterBankData(0, data, sizeof data), map(CmIfWriteFilterBankData(0, data, sizeof data)));
+    // Without a connection the call fails: never reported as success.
+    EXPECT_NE(AmIfReadFilterBankData(0, data, sizeof data), 0);
+}
+
+struct Received {
+    std::vector<std::pair<DWORD, void *>> events;
+    QVLEDSTATUS lastLed{};
+};
+
+int Record(void *user, DWORD id, void *param)
+{
+    auto *r = static_cast<Received *>(user);
+    r->events.emplace_back(id, param);
+    if (id == 10015 && param != nullptr)
+        r->lastLed = *static_cast<QVLEDSTATUS *>(param);
+    return 0;
+}
+
+TEST(AmIfEvents, ReceiversGetEventsUntilRemoved)
+{
+    Received r;
+    AmIfAddEventReceiver(Record, &r);
+    int payload = 0;
+    AmIfSendEvent(10016, &payload);
+    ASSERT_EQ(r.events.size(), 1u);
+    EXPECT_EQ(r.events[0].first, 10016u);
+    EXPECT_EQ(r.events[0].second, &payload);
+
+    AmIfRemoveEventReceiver(Record, &r);
+    AmIfSendEvent(10016, &payload);
+    EXPECT_EQ(r.events.size(), 1u);
+}
+
+TEST(AmIfEvents, LampsStoreAnnounceAndRejectUnknownIds)
+{
+    Received r;
+    AmIfAddEventReceiver(Record, &r);
+    EXPECT_EQ(AmIfSetLEDStatus(4, 2), 0);
+    EXPECT_EQ(r.lastLed.dwLedID, 4u);
+    EXPECT_EQ(r.lastLed.nStatus, 2);
+    int32_t status = -1;
+    EXPECT_EQ(AmIfGetLEDStatus(4, &status), 0);
+    EXPECT_EQ(status, 2);
+
+    const std::size_t before = r.events.size();
+    EXPECT_EQ(AmIfSetLEDStatus(16, 1), 3);
+    EXPECT_EQ(AmIfSetLEDStatus(0, 1), 3);
+    EXPECT_EQ(r.events.size(), before);
+    status = -1;
+    EXPECT_EQ(AmIfGetLEDStatus(16, &status), 3);
+    EXPECT_EQ(status, -1);
+    AmIfRemoveEventReceiver(Record, &r);
+}
+
+TEST(AmIfEvents, StatusTextIsStoredAndAnnounced)
+{
+    Received r;
+    AmIfAddEventReceiver(Record, &r);
+    AmIfSetSatusMessage("Measuring");
+    EXPECT_STREQ(AmIfGetSatusMessage(), "Measuring");
+    AmIfSetSatusMessage(nullptr);
+    EXPECT_STREQ(AmIfGetSatusMessage(), "");
+    int announced = 0;
+    for (const auto &e : r.events)
+        announced += e.first == 10012 && e.second == nullptr;
+    EXPECT_EQ(announced, 2);
+    AmIfRemoveEventReceiver(Record, &r);
+}
+
+// A receiver that reads the text while it is announced must not block.
+int ReadTextOnAnnounce(void *user, DWORD id, void *)
+{
+    if (id == 10012)
+        *static_cast<std::string *>(user) = AmIfGetSatusMessage();
+    return 0;
+}
+
+TEST(AmIfEvents, StatusReceiverMayReadTheNewText)
+{
+    std::string seen;
+    AmIfAddEventReceiver(ReadTextOnAnnounce, &seen);
+    AmIfSetSatusMessage("Ready");
+    EXPECT_EQ(seen, "Ready");
+    AmIfRemoveEventReceiver(ReadTextOnAnnounce, &seen);
+}
+
+std::vector<int> g_keyLog;
+
+int KeyConsumer(int32_t key, void *user)
+{
+    g_keyLog.push_back(static_cast<int>(reinterpret_cast<intptr_t>(user)));
+    return key == 7;
+}
+
+// Releases itself while keys are walked.
+int KeySelfRelease(int32_t, void *user)
+{
+    AmIfReleaseFrontPanelEvent(KeySelfRelease, user);
+    return 0;
+}
+
+TEST(AmIfFrontPanel, NewestReceiverFirstAndConsumedKeyStops)
+{
+    g_keyLog.clear();
+    AmIfRegistFrontPanelEvent(KeyConsumer, reinterpret_cast<void *>(1));
+    AmIfRegistFrontPanelEvent(KeyConsumer, reinterpret_cast<void *>(2));
+    AmIfRegistFrontPanelEvent(KeyConsumer, reinterpret_cast<void *>(2)); // not added twice
+    EXPECT_EQ(AmIfNotifyFrontPanelEvent(7), 1);
+    EXPECT_EQ(g_keyLog, std::vector<int>({2}));
+    g_keyLog.clear();
+    EXPECT_EQ(AmIfNotifyFrontPanelEvent(8), 0);
+    EXPECT_EQ(g_keyLog, std::vector<int>({2, 1}));
+
+    AmIfRegistFrontPanelEvent(KeySelfRelease, nullptr);
+    EXPECT_EQ(AmIfNotifyFrontPanelEvent(8), 0);
+    AmIfReleaseFrontPanelEvent(KeyConsumer, reinterpret_cast<void *>(1));
+    AmIfReleaseFrontPanelEvent(KeyConsumer, reinterpret_cast<void *>(2));
+    g_keyLog.clear();
+    EXPECT_EQ(AmIfNotifyFrontPanelEvent(7), 0);
+    EXPECT_TRUE(g_keyLog.empty());
+}
+
+TEST(AmIfCommands, OwnCommandIsListedAndForeignHandlesAreRefused)
+{
+    ASSERT_GE(AmIfGetCommandCount(), 1);
+    HQVCOMMAND exitCommand = nullptr;
+    for (int32_t i = 0; i < AmIfGetCommandCount(); ++i) {
+        HQVCOMMAND h = AmIfGetCommandID(i);
+        ASSERT_NE(h, nullptr);
+        if (h->dwCommandID == 20001)
+            exitCommand = h;
+    }
+    ASSERT_NE(exitCommand, nullptr);
+    QVEXTENDCOMMANDINFO *info = AmIfGetCommandInfo(exitCommand);
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->lpszName, "Exit");
+    EXPECT_EQ(AmIfExecCommand(exitCommand), 10);
+
+    EXPECT_EQ(AmIfGetCommandID(-1), nullptr);
+    EXPECT_EQ(AmIfGetCommandID(AmIfGetCommandCount()), nullptr);
+    EXPECT_EQ(AmIfExecCommand(nullptr), 4);
+    QVCOMMANDID foreign{};
+    foreign.dwCommandID = 20001;
+    EXPECT_EQ(AmIfExecCommand(&foreign), 9);
+    EXPECT_EQ(AmIfGetCommandInfo(&foreign), nullptr);
+}
+
+TEST(AmIfChannels, WithoutModulesEveryChannelIsUnserved)
+{
+    int32_t count = 5;
+    EXPECT_EQ(AmIfGetChannelList(nullptr), nullptr);
+    EXPECT_EQ(AmIfGetChannelList(&count), nullptr);
+    EXPECT_EQ(count, 0);
+
+    HQVCHANNEL temp = AmIfGetTemporaryChannelHandle();
+    ASSERT_NE(temp, nullptr);
+    EXPECT_NE(AmIfGetTemporaryChannelHandle(), temp);
+    QVMODULESTATE *state = AmIfGetModuleState(temp);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->byChannelState, 1);
+    EXPECT_EQ(state->wChannelCond, 0);
+    EXPECT_EQ(state->wChannelErr, 0);
+    EXPECT_EQ(state->byMainFrameCond, 0);
+    EXPECT_EQ(state->wMainFrameErr, 0);
+    // A caller that scribbled on the record still reads the default next time.
+    state->byChannelState = 9;
+    EXPECT_EQ(AmIfGetModuleState(temp)->byChannelState, 1);
+
+    EXPECT_EQ(AmIfIsUsableChannel(temp), 0);
+    EXPECT_EQ(AmIfGetWindowInfo(temp), nullptr);
+    EXPECT_EQ(AmIfGetAppDllHandle(temp), nullptr);
+    EXPECT_EQ(AmIfUseFunction(temp, 1, nullptr, 0), 0);
+    EXPECT_EQ(AmIfIsUsableFunction(temp, 1), 0);
+    EXPECT_EQ(AmIfIsEnableFunction(temp, 1), 0);
+    EXPECT_EQ(AmIfSetVisibleChannel(temp, nullptr), 0);
+    HQVCHANNEL first = temp;
+    HQVCHANNEL second = temp;
+    EXPECT_EQ(AmIfGetVisibleChannel(&first, &second), 1);
+    EXPECT_EQ(first, nullptr);
+    EXPECT_EQ(second, nullptr);
+    AmIfFreeTemporaryChannelHandle(temp);
+    AmIfFreeTemporaryChannelHandle(temp); // a second free is ignored
+}
+
+TEST(AmIfLifeCycle, CreateKeepsModeAndWindow)
+{
+    auto *window = reinterpret_cast<HWND>(0x42);
+    EXPECT_EQ(AmIfCreate(3, window), 0);
+    EXPECT_EQ(AmIfGetCreateMode(), 3u);
+    EXPECT_EQ(AmIfGetMainWindowHandle(), window);
+    EXPECT_EQ(AmIfIsAppInitialized(), 1);
+    EXPECT_EQ(AmIfPreTranslateMessage(nullptr), 0);
+    EXPECT_EQ(AmIfExit(), 0);
+    EXPECT_EQ(AmIfIsAppInitialized(), 0);
+}
+
+TEST(AmIfPending, FixedAnswers)
+{
+    void *file = reinterpret_cast<void *>(1);
+    EXPECT_EQ(AmIfBeginSaveFile("x", nullptr), 3);
+    EXPECT_NE(AmIfBeginSaveFile("x", &file), 0);
+    EXPECT_EQ(file, nullptr);
+    char buffer[4] = {'a', 'b', 'c', 0};
+    EXPECT_EQ(AmIfWriteFile(buffer, buffer, 3), 4);
+    EXPECT_EQ(AmIfReadFile(buffer, buffer, 3), 4);
+    EXPECT_EQ(AmIfEndFile(buffer), 4);
+    EXPECT_EQ(AmIfGetFileStatus(buffer), nullptr);
+    EXPECT_EQ(AmIfRemoteCommand("*IDN?", buffer, sizeof buffer, 0), 0);
+    EXPECT_EQ(buffer[0], '\0');
+    EXPECT_EQ(AmIfIsPanelLock(), 0);
+    EXPECT_EQ(AmIfIsRemote(), 0);
+
+    struct Case {
+        const char *name;
+        int32_t got;
+        int32_t want;
+    };
+    const Case cases[] = {
+        {"PrintText", AmIfPrintText(1, 2), 5},
+        {"PrintBitmap", AmIfPrintBitmap(1, 2), 5},
+        {"BeginPrint", AmIfBeginPrint(1, 2, 3), 5},
+        {"SetGroupNumber", AmIfSetGroupNumber(1, 2, 3), 5},
+        {"EndPrint", AmIfEndPrint(1), 5},
+        {"GetModuleLEDStatus", AmIfGetModuleLEDStatus(1), 5},
+        {"SetModuleLEDStatus", AmIfSetModuleLEDStatus(1), 5},
+        {"Get25GSystemRelationalModule", AmIfGet25GSystemRelationalModule(1, 2, 3, 4), 5},
+        {"GetGroupChannelList", AmIfGetGroupChannelList(1, 2, 3, 4), 0},
+        {"BuzzerOperation", AmIfBuzzerOperation(1, 2), 0},
+        {"IsLogicboardMaster", AmIfIsLogicboardMaster(1, 2), 0},
+        {"Is10kOverUnit", AmIfIs10kOverUnit(1), 0},
+        {"SetBuzzer", AmIfSetBuzzer(1), 0},
+        {"IsAutoMeasExecute", AmIfIsAutoMeasExecute(), 0},
+        {"HideCursorKeypadWindow", AmIfHideCursorKeypadWindow(), 1},
+        {"AccelerateUpdateTimer", AmIfAccelerateUpdateTimer(), 1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.got, c.want) << c.name;
+    AmIfSetAutoMeasExecute(1);
+    EXPECT_EQ(AmIfIsAutoMeasExecute(), 0);
+}
+
+} // namespace
