@@ -1,7 +1,6 @@
 #include "QvAmExportContext.h"
 
-CQvAmExportContext::CQvAmExportContext()
-    : Leds(&Events), Commands(&Extensions)
+CQvAmExportContext::CQvAmExportContext() : Leds(&Events), Commands(&Extensions)
 {
     SubManagers.Add(&Events, "EvEventMng");
     SubManagers.Add(&Leds, "LeLEDMng");

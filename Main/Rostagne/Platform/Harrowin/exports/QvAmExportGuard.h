@@ -4,8 +4,7 @@
 
 #define HARROWIN_EXPORT extern "C" __attribute__((visibility("default")))
 
-template <typename R, typename F>
-R QvAmGuard(R fallback, F &&body) noexcept
+template <typename R, typename F> R QvAmGuard(R fallback, F &&body) noexcept
 {
     try {
         return body();
@@ -14,8 +13,7 @@ R QvAmGuard(R fallback, F &&body) noexcept
     }
 }
 
-template <typename F>
-void QvAmGuardVoid(F &&body) noexcept
+template <typename F> void QvAmGuardVoid(F &&body) noexcept
 {
     try {
         body();

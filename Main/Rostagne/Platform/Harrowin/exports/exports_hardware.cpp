@@ -68,12 +68,14 @@ HARROWIN_EXPORT HQVCONNECTION AmIfGetConnection(void *slotOrChannel)
     return CmIfGetConnection(slotOrChannel);
 }
 
-HARROWIN_EXPORT int32_t AmIfModuleSend(HQVCONNECTION connection, const void *buffer, uint32_t length, uint32_t timeoutMs, uint32_t *sent)
+HARROWIN_EXPORT int32_t AmIfModuleSend(HQVCONNECTION connection, const void *buffer, uint32_t length,
+                                       uint32_t timeoutMs, uint32_t *sent)
 {
     return CmIfModuleSend(connection, buffer, length, timeoutMs, sent);
 }
 
-HARROWIN_EXPORT int32_t AmIfModuleReceive(HQVCONNECTION connection, void *buffer, uint32_t length, uint32_t timeoutMs, uint32_t *received)
+HARROWIN_EXPORT int32_t AmIfModuleReceive(HQVCONNECTION connection, void *buffer, uint32_t length,
+                                          uint32_t timeoutMs, uint32_t *received)
 {
     return CmIfModuleReceive(connection, buffer, length, timeoutMs, received);
 }
@@ -88,7 +90,8 @@ HARROWIN_EXPORT int32_t AmIfReadModuleName(HQVCONNECTION connection, uint32_t mo
     return CmIfReadModuleName(connection, module, name);
 }
 
-HARROWIN_EXPORT int32_t AmIfWriteModuleSerialNumber(HQVCONNECTION connection, uint32_t module, const char *serial)
+HARROWIN_EXPORT int32_t AmIfWriteModuleSerialNumber(HQVCONNECTION connection, uint32_t module,
+                                                    const char *serial)
 {
     return CmIfWriteModuleSerialNumber(connection, module, serial);
 }
@@ -98,12 +101,14 @@ HARROWIN_EXPORT int32_t AmIfReadModuleSerialNumber(HQVCONNECTION connection, uin
     return CmIfReadModuleSerialNumber(connection, module, serial);
 }
 
-HARROWIN_EXPORT int32_t AmIfWriteModuleOption(HQVCONNECTION connection, uint32_t value1, uint32_t value2, uint32_t value3)
+HARROWIN_EXPORT int32_t AmIfWriteModuleOption(HQVCONNECTION connection, uint32_t value1, uint32_t value2,
+                                              uint32_t value3)
 {
     return CmIfWriteModuleOption(connection, value1, value2, value3);
 }
 
-HARROWIN_EXPORT int32_t AmIfReadModuleAllOption(HQVCONNECTION connection, uint32_t module, struct QVOPTIONINFO *options)
+HARROWIN_EXPORT int32_t AmIfReadModuleAllOption(HQVCONNECTION connection, uint32_t module,
+                                                struct QVOPTIONINFO *options)
 {
     return CmIfReadModuleAllOption(connection, module, options);
 }
@@ -118,7 +123,8 @@ HARROWIN_EXPORT int32_t AmIfReadModuleMACAddress(HQVCONNECTION connection, uint8
     return CmIfReadModuleMACAddress(connection, mac);
 }
 
-HARROWIN_EXPORT int32_t AmIfClearModuleCustomizeHistory(HQVCONNECTION connection, uint32_t module, uint16_t fpgaNumber)
+HARROWIN_EXPORT int32_t AmIfClearModuleCustomizeHistory(HQVCONNECTION connection, uint32_t module,
+                                                        uint16_t fpgaNumber)
 {
     return CmIfClearModuleCustomizeHistory(connection, module, fpgaNumber);
 }
@@ -143,12 +149,14 @@ HARROWIN_EXPORT int32_t AmIfGetDipSW(HQVCONNECTION connection, uint32_t module, 
     return CmIfGetDipSW(connection, module, words);
 }
 
-HARROWIN_EXPORT int32_t AmIfSetHardwereVersion(HQVCONNECTION connection, uint32_t module, uint32_t index, const uint8_t *version)
+HARROWIN_EXPORT int32_t AmIfSetHardwereVersion(HQVCONNECTION connection, uint32_t module, uint32_t index,
+                                               const uint8_t *version)
 {
     return CmIfSetHardwereVersion(connection, module, index, version);
 }
 
-HARROWIN_EXPORT int32_t AmIfGetHardwereVersion(HQVCONNECTION connection, uint32_t module, uint32_t index, uint8_t *version)
+HARROWIN_EXPORT int32_t AmIfGetHardwereVersion(HQVCONNECTION connection, uint32_t module, uint32_t index,
+                                               uint8_t *version)
 {
     return CmIfGetHardwereVersion(connection, module, index, version);
 }
@@ -158,12 +166,14 @@ HARROWIN_EXPORT int32_t AmIfSetFPGAType(HQVCONNECTION connection, const uint8_t 
     return CmIfSetFPGAType(connection, first, second);
 }
 
-HARROWIN_EXPORT int32_t AmIfSetObjectName(HQVCONNECTION connection, uint32_t number1, uint32_t kind, uint32_t number2, const char *name)
+HARROWIN_EXPORT int32_t AmIfSetObjectName(HQVCONNECTION connection, uint32_t number1, uint32_t kind,
+                                          uint32_t number2, const char *name)
 {
     return CmIfSetObjectName(connection, number1, kind, number2, name);
 }
 
-HARROWIN_EXPORT int32_t AmIfReadObjectName(HQVCONNECTION connection, uint32_t number1, uint32_t kind, uint32_t number2, char *name)
+HARROWIN_EXPORT int32_t AmIfReadObjectName(HQVCONNECTION connection, uint32_t number1, uint32_t kind,
+                                           uint32_t number2, char *name)
 {
     return CmIfReadObjectName(connection, number1, kind, number2, name);
 }
@@ -173,7 +183,8 @@ HARROWIN_EXPORT int32_t AmIfWriteModuleParam(HQVCHANNEL channel, uint32_t count,
     return CmIfWriteModuleParam(channel, count, items);
 }
 
-HARROWIN_EXPORT int32_t AmIfWriteModuleParamPack(HQVCHANNEL channel, uint32_t count, struct QVPARAMITEM *items)
+HARROWIN_EXPORT int32_t AmIfWriteModuleParamPack(HQVCHANNEL channel, uint32_t count,
+                                                 struct QVPARAMITEM *items)
 {
     return CmIfWriteModuleParamPack(channel, count, items);
 }
@@ -183,7 +194,8 @@ HARROWIN_EXPORT int32_t AmIfReadModuleParam(HQVCHANNEL channel, uint32_t count, 
     return CmIfReadModuleParam(channel, count, items);
 }
 
-HARROWIN_EXPORT int32_t AmIfWriteModuleData(HQVCHANNEL channel, uint32_t count, const struct QVDATAITEM *items)
+HARROWIN_EXPORT int32_t AmIfWriteModuleData(HQVCHANNEL channel, uint32_t count,
+                                            const struct QVDATAITEM *items)
 {
     return CmIfWriteModuleData(channel, count, items);
 }
@@ -193,27 +205,37 @@ HARROWIN_EXPORT int32_t AmIfReadModuleData(HQVCHANNEL channel, uint32_t count, s
     return CmIfReadModuleData(channel, count, items);
 }
 
-HARROWIN_EXPORT int32_t AmIfReadModuleDataEx(HQVCONNECTION connection, uint32_t module, uint32_t count, const struct QVDATAITEM *request, uint32_t *resultCount, struct QVDATAITEM *result)
+HARROWIN_EXPORT int32_t AmIfReadModuleDataEx(HQVCONNECTION connection, uint32_t module, uint32_t count,
+                                             const struct QVDATAITEM *request, uint32_t *resultCount,
+                                             struct QVDATAITEM *result)
 {
     return CmIfReadModuleDataEx(connection, module, count, request, resultCount, result);
 }
 
-HARROWIN_EXPORT int32_t AmIfReadMeasureData(HQVCONNECTION connection, uint32_t module, uint32_t count, const struct QVMEASUREREQUEST *request, uint32_t *resultCount, struct QVMEASURERESULT *result)
+HARROWIN_EXPORT int32_t AmIfReadMeasureData(HQVCONNECTION connection, uint32_t module, uint32_t count,
+                                            const struct QVMEASUREREQUEST *request, uint32_t *resultCount,
+                                            struct QVMEASURERESULT *result)
 {
     return CmIfReadMeasureData(connection, module, count, request, resultCount, result);
 }
 
-HARROWIN_EXPORT struct QVLARGEDATAREQUEST *AmIfRequestModuleLargeDataWrite(HQVCHANNEL channel, uint32_t dataType, uint32_t param1, uint32_t param2, void *data, uint32_t size, QVLARGEDATAPROC callback, uint32_t userValue)
+HARROWIN_EXPORT struct QVLARGEDATAREQUEST *
+AmIfRequestModuleLargeDataWrite(HQVCHANNEL channel, uint32_t dataType, uint32_t param1, uint32_t param2,
+                                void *data, uint32_t size, QVLARGEDATAPROC callback, uint32_t userValue)
 {
-    return CmIfRequestModuleLargeDataWrite(channel, dataType, param1, param2, data, size, callback, userValue);
+    return CmIfRequestModuleLargeDataWrite(channel, dataType, param1, param2, data, size, callback,
+                                           userValue);
 }
 
-HARROWIN_EXPORT struct QVLARGEDATAREQUEST *AmIfRequestModuleLargeDataRead(HQVCHANNEL channel, uint32_t dataType, uint32_t param1, uint32_t param2, void *data, uint32_t size, QVLARGEDATAPROC callback, uint32_t userValue)
+HARROWIN_EXPORT struct QVLARGEDATAREQUEST *
+AmIfRequestModuleLargeDataRead(HQVCHANNEL channel, uint32_t dataType, uint32_t param1, uint32_t param2,
+                               void *data, uint32_t size, QVLARGEDATAPROC callback, uint32_t userValue)
 {
     return CmIfRequestModuleLargeDataRead(channel, dataType, param1, param2, data, size, callback, userValue);
 }
 
-HARROWIN_EXPORT struct QVLARGEDATAREQUEST *AmIfRequestModuleLargeDataTransfer(struct QVLARGEDATAREQUEST *request)
+HARROWIN_EXPORT struct QVLARGEDATAREQUEST *
+AmIfRequestModuleLargeDataTransfer(struct QVLARGEDATAREQUEST *request)
 {
     return CmIfRequestModuleLargeDataTransfer(request);
 }
@@ -223,7 +245,8 @@ HARROWIN_EXPORT int32_t AmIfCancelModuleLargeDataTransfer(struct QVLARGEDATAREQU
     return CmIfCancelModuleLargeDataTransfer(request);
 }
 
-HARROWIN_EXPORT int32_t AmIfReadMonitorData(HQVCONNECTION connection, uint32_t *count, struct QVMONITORITEM *items)
+HARROWIN_EXPORT int32_t AmIfReadMonitorData(HQVCONNECTION connection, uint32_t *count,
+                                            struct QVMONITORITEM *items)
 {
     return CmIfReadMonitorData(connection, count, items);
 }
@@ -253,27 +276,32 @@ HARROWIN_EXPORT int32_t AmIfOperateModule(HQVCONNECTION connection, uint32_t ope
     return CmIfOperateModule(connection, operation, value);
 }
 
-HARROWIN_EXPORT int32_t AmIfInstructOperation(HQVCONNECTION connection, int32_t slot, int32_t code, int32_t *state)
+HARROWIN_EXPORT int32_t AmIfInstructOperation(HQVCONNECTION connection, int32_t slot, int32_t code,
+                                              int32_t *state)
 {
     return CmIfInstructOperation(connection, slot, code, state);
 }
 
-HARROWIN_EXPORT int32_t AmIfInstructOperationList(HQVCONNECTION connection, uint32_t count, struct QVOPERATIONITEM *items)
+HARROWIN_EXPORT int32_t AmIfInstructOperationList(HQVCONNECTION connection, uint32_t count,
+                                                  struct QVOPERATIONITEM *items)
 {
     return CmIfInstructOperationList(connection, count, items);
 }
 
-HARROWIN_EXPORT int32_t AmIfWriteLogicParam(HQVCONNECTION connection, uint32_t module, uint32_t count, struct QVPARAMITEM *items)
+HARROWIN_EXPORT int32_t AmIfWriteLogicParam(HQVCONNECTION connection, uint32_t module, uint32_t count,
+                                            struct QVPARAMITEM *items)
 {
     return CmIfWriteLogicParam(connection, module, count, items);
 }
 
-HARROWIN_EXPORT int32_t AmIfWriteLogicData(HQVCONNECTION connection, uint32_t module, uint32_t count, const struct QVDATAITEM *items)
+HARROWIN_EXPORT int32_t AmIfWriteLogicData(HQVCONNECTION connection, uint32_t module, uint32_t count,
+                                           const struct QVDATAITEM *items)
 {
     return CmIfWriteLogicData(connection, module, count, items);
 }
 
-HARROWIN_EXPORT int32_t AmIfReadLogicData(HQVCONNECTION connection, uint32_t module, uint32_t count, struct QVDATAITEM *items)
+HARROWIN_EXPORT int32_t AmIfReadLogicData(HQVCONNECTION connection, uint32_t module, uint32_t count,
+                                          struct QVDATAITEM *items)
 {
     return CmIfReadLogicData(connection, module, count, items);
 }

@@ -10,8 +10,9 @@
 namespace
 {
 
-// The module state answered for a channel no loaded module serves.
-QVMODULESTATE g_unservedState{1, 0, 0, 0, 0};
+// The module state answered for a channel no loaded module serves; one per
+// thread, so that callers on different threads never share a record.
+thread_local QVMODULESTATE g_unservedState{1, 0, 0, 0, 0};
 
 constexpr int32_t kConnectAborted = 406;
 
@@ -93,9 +94,8 @@ HARROWIN_EXPORT HWND AmIfGetMainWindowHandle(void)
 
 HARROWIN_EXPORT int32_t AmIfPreTranslateMessage(MSG *message)
 {
-    return QvAmGuard<int32_t>(0, [&] {
-        return message == nullptr ? 0 : QvAmExports().AppModules.PreTranslateMessage(message);
-    });
+    return QvAmGuard<int32_t>(
+        0, [&] { return message == nullptr ? 0 : QvAmExports().AppModules.PreTranslateMessage(message); });
 }
 
 HARROWIN_EXPORT void AmIfNotifyMainWindowEnable(int32_t enable)
@@ -109,7 +109,8 @@ HARROWIN_EXPORT void AmIfNotifyConnectionLost(uintptr_t, uintptr_t) {}
 
 HARROWIN_EXPORT int32_t AmIfGetCommandCount(void)
 {
-    return QvAmGuard<int32_t>(0, [] { return static_cast<int32_t>(QvAmExports().Commands.GetCommandCount()); });
+    return QvAmGuard<int32_t>(0,
+                              [] { return static_cast<int32_t>(QvAmExports().Commands.GetCommandCount()); });
 }
 
 HARROWIN_EXPORT HQVCOMMAND AmIfGetCommandID(int32_t index)
@@ -123,13 +124,14 @@ HARROWIN_EXPORT HQVCOMMAND AmIfGetCommandID(int32_t index)
 
 HARROWIN_EXPORT HQVCOMMAND AmIfGetCommandID_ByDllName(const char *dllName, uint32_t commandId)
 {
-    return QvAmGuard<HQVCOMMAND>(nullptr,
-                                 [&] { return QvAmExports().Commands.GetCommandIDByDllName(dllName, commandId); });
+    return QvAmGuard<HQVCOMMAND>(
+        nullptr, [&] { return QvAmExports().Commands.GetCommandIDByDllName(dllName, commandId); });
 }
 
 HARROWIN_EXPORT QVEXTENDCOMMANDINFO *AmIfGetCommandInfo(HQVCOMMAND command)
 {
-    return QvAmGuard<QVEXTENDCOMMANDINFO *>(nullptr, [&] { return QvAmExports().Commands.GetCommandInfo(command); });
+    return QvAmGuard<QVEXTENDCOMMANDINFO *>(nullptr,
+                                            [&] { return QvAmExports().Commands.GetCommandInfo(command); });
 }
 
 HARROWIN_EXPORT QVEXTENDCOMMANDSTATE *AmIfGetCommandState(HQVCOMMAND command)
@@ -148,9 +150,8 @@ HARROWIN_EXPORT int32_t AmIfExecCommand(HQVCOMMAND command)
 
 HARROWIN_EXPORT HQVCHANNEL *AmIfGetChannelList(int32_t *count)
 {
-    return QvAmGuard<HQVCHANNEL *>(nullptr, [&] {
-        return const_cast<HQVCHANNEL *>(QvAmExports().AppModules.GetChannelList(count));
-    });
+    return QvAmGuard<HQVCHANNEL *>(
+        nullptr, [&] { return const_cast<HQVCHANNEL *>(QvAmExports().AppModules.GetChannelList(count)); });
 }
 
 HARROWIN_EXPORT HQVCHANNEL *AmIfGetPairChannel(HQVCHANNEL channel, int32_t *count)
@@ -162,7 +163,8 @@ HARROWIN_EXPORT HQVCHANNEL *AmIfGetPairChannel(HQVCHANNEL channel, int32_t *coun
 
 HARROWIN_EXPORT HQVCHANNEL AmIfGetTemporaryChannelHandle(void)
 {
-    return QvAmGuard<HQVCHANNEL>(nullptr, [] { return QvAmExports().AppModules.GetTemporaryChannelHandle(); });
+    return QvAmGuard<HQVCHANNEL>(nullptr,
+                                 [] { return QvAmExports().AppModules.GetTemporaryChannelHandle(); });
 }
 
 HARROWIN_EXPORT int32_t AmIfFreeTemporaryChannelHandle(HQVCHANNEL channel)
@@ -202,17 +204,20 @@ HARROWIN_EXPORT int32_t AmIfNotifyActiveChannel(HQVCHANNEL channel)
 
 HARROWIN_EXPORT int32_t AmIfIsUsableChannel(HQVCHANNEL channel)
 {
-    return QvAmGuard<int32_t>(0, [&] { return QvAmExports().AppModules.IsModuleChannel(channel) != 0 ? 1 : 0; });
+    return QvAmGuard<int32_t>(0,
+                              [&] { return QvAmExports().AppModules.IsModuleChannel(channel) != 0 ? 1 : 0; });
 }
 
 HARROWIN_EXPORT void *AmIfGetAppDllHandle(HQVCHANNEL channel)
 {
-    return QvAmGuard<void *>(nullptr, [&] { return static_cast<void *>(QvAmExports().AppModules.GetAppDllHandle(channel)); });
+    return QvAmGuard<void *>(
+        nullptr, [&] { return static_cast<void *>(QvAmExports().AppModules.GetAppDllHandle(channel)); });
 }
 
 HARROWIN_EXPORT QVWINDOWINFO *AmIfGetWindowInfo(HQVCHANNEL channel)
 {
-    return QvAmGuard<QVWINDOWINFO *>(nullptr, [&] { return QvAmExports().AppModules.GetWindowInfo(channel); });
+    return QvAmGuard<QVWINDOWINFO *>(nullptr,
+                                     [&] { return QvAmExports().AppModules.GetWindowInfo(channel); });
 }
 
 HARROWIN_EXPORT QVMODULESTATE *AmIfGetModuleState(HQVCHANNEL channel)
@@ -235,7 +240,8 @@ HARROWIN_EXPORT int32_t AmIfIsUsableFunction(HQVCHANNEL channel, uint32_t code)
 
 HARROWIN_EXPORT int32_t AmIfUseFunction(HQVCHANNEL channel, uint32_t code, void *param, uint32_t value)
 {
-    return QvAmGuard<int32_t>(0, [&] { return QvAmExports().AppModules.UseFunction(channel, code, param, value); });
+    return QvAmGuard<int32_t>(
+        0, [&] { return QvAmExports().AppModules.UseFunction(channel, code, param, value); });
 }
 
 HARROWIN_EXPORT int32_t AmIfIsEnableFunction(HQVCHANNEL channel, uint32_t code)
@@ -252,7 +258,8 @@ HARROWIN_EXPORT int32_t AmIfAddEventReceiver(QVEVENTRECEIVERPROC receiver, void 
 
 HARROWIN_EXPORT int32_t AmIfRemoveEventReceiver(QVEVENTRECEIVERPROC receiver, void *userValue)
 {
-    return QvAmGuard<int32_t>(0, [&] { return QvAmExports().Events.RemoveEventReceiver(receiver, userValue); });
+    return QvAmGuard<int32_t>(0,
+                              [&] { return QvAmExports().Events.RemoveEventReceiver(receiver, userValue); });
 }
 
 HARROWIN_EXPORT int32_t AmIfSendEvent(uint32_t eventId, void *parameter)
@@ -262,8 +269,8 @@ HARROWIN_EXPORT int32_t AmIfSendEvent(uint32_t eventId, void *parameter)
 
 HARROWIN_EXPORT int32_t AmIfAddBusyIntervalEventReceiver(QVBUSYINTERVALPROC receiver, void *userValue)
 {
-    return QvAmGuard<int32_t>(0,
-                              [&] { return QvAmExports().Events.AddBusyIntervalEventReceiver(receiver, userValue); });
+    return QvAmGuard<int32_t>(
+        0, [&] { return QvAmExports().Events.AddBusyIntervalEventReceiver(receiver, userValue); });
 }
 
 HARROWIN_EXPORT int32_t AmIfRemoveBusyIntervalEventReceiver(QVBUSYINTERVALPROC receiver, void *userValue)

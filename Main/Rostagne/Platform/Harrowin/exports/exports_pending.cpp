@@ -14,8 +14,7 @@ constexpr int32_t kBadArgument = 3;
 constexpr int32_t kUnknownFile = 4;
 constexpr int32_t kNotServed = 5;
 
-template <typename T>
-void Clear(T *out)
+template <typename T> void Clear(T *out)
 {
     if (out != nullptr)
         *out = T{};
@@ -25,25 +24,58 @@ void Clear(T *out)
 
 /* Parameters, module check, version mismatch */
 
-HARROWIN_EXPORT int32_t AmIfUpdateParameter(void *, int32_t) { return 0; }
-HARROWIN_EXPORT int32_t AmIfGetModuleParameterInfo(HQVCHANNEL, uint32_t, void *) { return 0; }
-HARROWIN_EXPORT int32_t AmIfGetModuleParameterValue(HQVCHANNEL, uint32_t, int32_t, void *, uint32_t) { return 0; }
+HARROWIN_EXPORT int32_t AmIfUpdateParameter(void *, int32_t)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfGetModuleParameterInfo(HQVCHANNEL, uint32_t, void *)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfGetModuleParameterValue(HQVCHANNEL, uint32_t, int32_t, void *, uint32_t)
+{
+    return 0;
+}
 HARROWIN_EXPORT int32_t AmIfUpdateModuleParameterValue(HQVCHANNEL, uint32_t, int32_t, const void *, uint32_t)
 {
     return 0;
 }
-HARROWIN_EXPORT int32_t AmIfUpdateModuleParameterValueList(const void *, int32_t) { return 0; }
-HARROWIN_EXPORT int32_t AmIfShowModuleCheckDlg(uintptr_t) { return 0; }
-HARROWIN_EXPORT void *AmIfGetDisconnectedUnitInfo(void) { return nullptr; }
-HARROWIN_EXPORT int32_t AmIfIsVersionMissmatchUnit(HQVUNIT) { return 0; }
-HARROWIN_EXPORT int32_t AmIfIsVersionMissmatchSlot(HQVSLOT) { return 0; }
+HARROWIN_EXPORT int32_t AmIfUpdateModuleParameterValueList(const void *, int32_t)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfShowModuleCheckDlg(uintptr_t)
+{
+    return 0;
+}
+HARROWIN_EXPORT void *AmIfGetDisconnectedUnitInfo(void)
+{
+    return nullptr;
+}
+HARROWIN_EXPORT int32_t AmIfIsVersionMissmatchUnit(HQVUNIT)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfIsVersionMissmatchSlot(HQVSLOT)
+{
+    return 0;
+}
 
 /* File dialogs and the file channel: no dialog is shown and no file is
    opened, so the channel's handle set stays empty. */
 
-HARROWIN_EXPORT int32_t AmIfFileSaveDialog(void *) { return 0; }
-HARROWIN_EXPORT int32_t AmIfFileOpenDialog(void *) { return 0; }
-HARROWIN_EXPORT int32_t AmIfFileOpenDialogEx(void *, const char *) { return 0; }
+HARROWIN_EXPORT int32_t AmIfFileSaveDialog(void *)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfFileOpenDialog(void *)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfFileOpenDialogEx(void *, const char *)
+{
+    return 0;
+}
 
 HARROWIN_EXPORT int32_t AmIfBeginSaveFile(const char *, void **file)
 {
@@ -61,23 +93,65 @@ HARROWIN_EXPORT int32_t AmIfBeginOpenFile(const char *, void **file)
     return kNotServed;
 }
 
-HARROWIN_EXPORT int32_t AmIfWriteFile(void *, const void *, uint32_t) { return kUnknownFile; }
-HARROWIN_EXPORT int32_t AmIfReadFile(void *, void *, uint32_t) { return kUnknownFile; }
-HARROWIN_EXPORT int32_t AmIfEndFile(void *) { return kUnknownFile; }
-HARROWIN_EXPORT void *AmIfGetFileStatus(void *) { return nullptr; }
-HARROWIN_EXPORT int32_t AmIfExecuteScreenCopy(void *) { return 0; }
+HARROWIN_EXPORT int32_t AmIfWriteFile(void *, const void *, uint32_t)
+{
+    return kUnknownFile;
+}
+HARROWIN_EXPORT int32_t AmIfReadFile(void *, void *, uint32_t)
+{
+    return kUnknownFile;
+}
+HARROWIN_EXPORT int32_t AmIfEndFile(void *)
+{
+    return kUnknownFile;
+}
+HARROWIN_EXPORT void *AmIfGetFileStatus(void *)
+{
+    return nullptr;
+}
+HARROWIN_EXPORT int32_t AmIfExecuteScreenCopy(void *)
+{
+    return 0;
+}
 
 /* Remote control, panel lock and status registers: local, unlocked. */
 
-HARROWIN_EXPORT int32_t AmIfSetPanelLock(int32_t) { return 0; }
-HARROWIN_EXPORT int32_t AmIfIsPanelLock(void) { return 0; }
-HARROWIN_EXPORT int32_t AmIfSetLocal(void) { return 0; }
-HARROWIN_EXPORT int32_t AmIfSetRemote(void) { return 0; }
-HARROWIN_EXPORT int32_t AmIfIsRemote(void) { return 0; }
-HARROWIN_EXPORT int32_t AmIfSetResultDisplay(int32_t) { return 0; }
-HARROWIN_EXPORT int32_t AmIfIsResultDisplay(void) { return 0; }
-HARROWIN_EXPORT int32_t AmIfRegistModalDlgHandle(HWND) { return 0; }
-HARROWIN_EXPORT int32_t AmIfReleaseModalDlgHandle(HWND) { return 0; }
+HARROWIN_EXPORT int32_t AmIfSetPanelLock(int32_t)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfIsPanelLock(void)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfSetLocal(void)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfSetRemote(void)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfIsRemote(void)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfSetResultDisplay(int32_t)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfIsResultDisplay(void)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfRegistModalDlgHandle(HWND)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfReleaseModalDlgHandle(HWND)
+{
+    return 0;
+}
 
 HARROWIN_EXPORT int32_t AmIfRemoteCommand(const char *, char *response, uint32_t responseLength, int32_t)
 {
@@ -86,8 +160,8 @@ HARROWIN_EXPORT int32_t AmIfRemoteCommand(const char *, char *response, uint32_t
     return 0;
 }
 
-HARROWIN_EXPORT int32_t AmIfReqExeDem(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
-                                      uintptr_t, uintptr_t)
+HARROWIN_EXPORT int32_t AmIfReqExeDem(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
+                                      uintptr_t, uintptr_t, uintptr_t)
 {
     return 0;
 }
@@ -99,7 +173,10 @@ HARROWIN_EXPORT int32_t AmIfRequestCommonCommand(int32_t, char *response, uint32
     return 0;
 }
 
-HARROWIN_EXPORT int32_t AmIfSetStatusRegister(int32_t, uint32_t) { return 0; }
+HARROWIN_EXPORT int32_t AmIfSetStatusRegister(int32_t, uint32_t)
+{
+    return 0;
+}
 
 HARROWIN_EXPORT int32_t AmIfGetStatusRegister(int32_t, uint32_t *value)
 {
@@ -107,7 +184,10 @@ HARROWIN_EXPORT int32_t AmIfGetStatusRegister(int32_t, uint32_t *value)
     return 0;
 }
 
-HARROWIN_EXPORT int32_t AmIfSetStatusBit(int32_t, uint32_t, int32_t) { return 0; }
+HARROWIN_EXPORT int32_t AmIfSetStatusBit(int32_t, uint32_t, int32_t)
+{
+    return 0;
+}
 
 HARROWIN_EXPORT int32_t AmIfGetStatusBit(int32_t, uint32_t, int32_t *flag)
 {
@@ -115,59 +195,161 @@ HARROWIN_EXPORT int32_t AmIfGetStatusBit(int32_t, uint32_t, int32_t *flag)
     return 0;
 }
 
-HARROWIN_EXPORT int32_t AmIfSetSharedStatusBit(int32_t, uint32_t, int32_t) { return 0; }
-HARROWIN_EXPORT int32_t AmIfGetStatusMemory(int32_t, void *) { return 0; }
+HARROWIN_EXPORT int32_t AmIfSetSharedStatusBit(int32_t, uint32_t, int32_t)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfGetStatusMemory(int32_t, void *)
+{
+    return 0;
+}
 
 /* Buzzer setting */
 
-HARROWIN_EXPORT int32_t AmIfSetBuzzerSetting(int32_t) { return 0; }
-HARROWIN_EXPORT int32_t AmIfGetBuzzerSetting(void) { return 0; }
+HARROWIN_EXPORT int32_t AmIfSetBuzzerSetting(int32_t)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfGetBuzzerSetting(void)
+{
+    return 0;
+}
 
 /* User-interface services: no window is shown, nothing is confirmed. */
 
-HARROWIN_EXPORT int32_t AmIfMessageBox(HWND, const char *, const char *, uint32_t) { return 0; }
-HARROWIN_EXPORT int32_t AmIfInputString(HWND, char *, uint32_t) { return 0; }
-HARROWIN_EXPORT int32_t AmIfShowCursorKeypadWindow(void *) { return 0; }
+HARROWIN_EXPORT int32_t AmIfMessageBox(HWND, const char *, const char *, uint32_t)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfInputString(HWND, char *, uint32_t)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfShowCursorKeypadWindow(void *)
+{
+    return 0;
+}
 
 HARROWIN_EXPORT int32_t AmIfShowSelectWindow(void *, int32_t *)
 {
     return 0;
 }
 
-HARROWIN_EXPORT void *AmIfGetCommonBitmapHandle(uint32_t) { return nullptr; }
-HARROWIN_EXPORT int32_t AmIfWriteOpelogComment(const char *, int32_t) { return 0; }
-HARROWIN_EXPORT int32_t AmIfNotifyOpelogCommand(void *, const char *) { return 0; }
-HARROWIN_EXPORT int32_t AmIfIsOpelogEnabled(void) { return 0; }
+HARROWIN_EXPORT void *AmIfGetCommonBitmapHandle(uint32_t)
+{
+    return nullptr;
+}
+HARROWIN_EXPORT int32_t AmIfWriteOpelogComment(const char *, int32_t)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfNotifyOpelogCommand(void *, const char *)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfIsOpelogEnabled(void)
+{
+    return 0;
+}
 
 /* Not built in this system */
 
 HARROWIN_EXPORT void AmIfGetPrintSetup(uintptr_t, uintptr_t) {}
 HARROWIN_EXPORT void AmIfSetPrintSetup(uintptr_t, uintptr_t) {}
-HARROWIN_EXPORT int32_t AmIfBuzzerOperation(uintptr_t, uintptr_t) { return 0; }
-HARROWIN_EXPORT int32_t AmIfGetGroupChannelListCount(uintptr_t, uintptr_t) { return 0; }
-HARROWIN_EXPORT int32_t AmIfGetGroupNumber(uintptr_t, uintptr_t) { return 0; }
-HARROWIN_EXPORT int32_t AmIfIsLogicboardMaster(uintptr_t, uintptr_t) { return 0; }
-HARROWIN_EXPORT int32_t AmIfPrintSetupDialog(uintptr_t, uintptr_t) { return 0; }
-HARROWIN_EXPORT int32_t AmIfBeginPrint(uintptr_t, uintptr_t, uintptr_t) { return kNotServed; }
-HARROWIN_EXPORT int32_t AmIfSetGroupNumber(uintptr_t, uintptr_t, uintptr_t) { return kNotServed; }
-HARROWIN_EXPORT int32_t AmIfEndPrint(uintptr_t) { return kNotServed; }
-HARROWIN_EXPORT int32_t AmIfGetModuleLEDStatus(uintptr_t) { return kNotServed; }
-HARROWIN_EXPORT int32_t AmIfSetModuleLEDStatus(uintptr_t) { return kNotServed; }
-HARROWIN_EXPORT int32_t AmIfPrintBitmap(uintptr_t, uintptr_t) { return kNotServed; }
-HARROWIN_EXPORT int32_t AmIfPrintText(uintptr_t, uintptr_t) { return kNotServed; }
-HARROWIN_EXPORT int32_t AmIfGetGroupChannelList(uintptr_t, uintptr_t, uintptr_t, uintptr_t) { return 0; }
-HARROWIN_EXPORT int32_t AmIfGet25GSystemInfo(uintptr_t) { return 0; }
-HARROWIN_EXPORT int32_t AmIfGet25GSystemRelationalMuxDemux(uintptr_t) { return 0; }
-HARROWIN_EXPORT int32_t AmIfGetChannelSyncInfo(uintptr_t) { return 0; }
-HARROWIN_EXPORT int32_t AmIfGetCombinationInfo(uintptr_t) { return 0; }
-HARROWIN_EXPORT int32_t AmIfIs10kOverUnit(uintptr_t) { return 0; }
-HARROWIN_EXPORT int32_t AmIfPrintDialog(uintptr_t) { return 0; }
-HARROWIN_EXPORT int32_t AmIfSetBuzzer(uintptr_t) { return 0; }
-HARROWIN_EXPORT int32_t AmIfSetBuzzerFrequency(uintptr_t) { return 0; }
+HARROWIN_EXPORT int32_t AmIfBuzzerOperation(uintptr_t, uintptr_t)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfGetGroupChannelListCount(uintptr_t, uintptr_t)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfGetGroupNumber(uintptr_t, uintptr_t)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfIsLogicboardMaster(uintptr_t, uintptr_t)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfPrintSetupDialog(uintptr_t, uintptr_t)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfBeginPrint(uintptr_t, uintptr_t, uintptr_t)
+{
+    return kNotServed;
+}
+HARROWIN_EXPORT int32_t AmIfSetGroupNumber(uintptr_t, uintptr_t, uintptr_t)
+{
+    return kNotServed;
+}
+HARROWIN_EXPORT int32_t AmIfEndPrint(uintptr_t)
+{
+    return kNotServed;
+}
+HARROWIN_EXPORT int32_t AmIfGetModuleLEDStatus(uintptr_t)
+{
+    return kNotServed;
+}
+HARROWIN_EXPORT int32_t AmIfSetModuleLEDStatus(uintptr_t)
+{
+    return kNotServed;
+}
+HARROWIN_EXPORT int32_t AmIfPrintBitmap(uintptr_t, uintptr_t)
+{
+    return kNotServed;
+}
+HARROWIN_EXPORT int32_t AmIfPrintText(uintptr_t, uintptr_t)
+{
+    return kNotServed;
+}
+HARROWIN_EXPORT int32_t AmIfGetGroupChannelList(uintptr_t, uintptr_t, uintptr_t, uintptr_t)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfGet25GSystemInfo(uintptr_t)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfGet25GSystemRelationalMuxDemux(uintptr_t)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfGetChannelSyncInfo(uintptr_t)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfGetCombinationInfo(uintptr_t)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfIs10kOverUnit(uintptr_t)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfPrintDialog(uintptr_t)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfSetBuzzer(uintptr_t)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfSetBuzzerFrequency(uintptr_t)
+{
+    return 0;
+}
 HARROWIN_EXPORT int32_t AmIfGet25GSystemRelationalModule(uintptr_t, uintptr_t, uintptr_t, uintptr_t)
 {
     return kNotServed;
 }
 HARROWIN_EXPORT void AmIfSetAutoMeasExecute(uintptr_t) {}
-HARROWIN_EXPORT int32_t AmIfIsAutoMeasExecute(void) { return 0; }
-HARROWIN_EXPORT int32_t AmIfHideCursorKeypadWindow(void) { return 1; }
+HARROWIN_EXPORT int32_t AmIfIsAutoMeasExecute(void)
+{
+    return 0;
+}
+HARROWIN_EXPORT int32_t AmIfHideCursorKeypadWindow(void)
+{
+    return 1;
+}

@@ -61,7 +61,8 @@ int32_t AmIfUseFunction(HQVCHANNEL channel, uint32_t code, void *param, uint32_t
 int32_t AmIfIsEnableFunction(HQVCHANNEL channel, uint32_t code);
 int32_t AmIfUpdateParameter(void *entries, int32_t count);
 int32_t AmIfGetModuleParameterInfo(HQVCHANNEL channel, uint32_t id, void *info);
-int32_t AmIfGetModuleParameterValue(HQVCHANNEL channel, uint32_t id, int32_t index, void *value, uint32_t size);
+int32_t AmIfGetModuleParameterValue(HQVCHANNEL channel, uint32_t id, int32_t index, void *value,
+                                    uint32_t size);
 int32_t AmIfUpdateModuleParameterValue(HQVCHANNEL channel, uint32_t id, int32_t index, const void *value,
                                        uint32_t size);
 int32_t AmIfUpdateModuleParameterValueList(const void *list, int32_t count);
@@ -93,8 +94,9 @@ int32_t AmIfIsResultDisplay(void);
 int32_t AmIfRegistModalDlgHandle(HWND window);
 int32_t AmIfReleaseModalDlgHandle(HWND window);
 int32_t AmIfRemoteCommand(const char *commands, char *response, uint32_t responseLength, int32_t keepPath);
-int32_t AmIfReqExeDem(uintptr_t value1, uintptr_t value2, uintptr_t value3, uintptr_t value4, uintptr_t value5,
-                      uintptr_t value6, uintptr_t value7, uintptr_t value8, uintptr_t value9);
+int32_t AmIfReqExeDem(uintptr_t value1, uintptr_t value2, uintptr_t value3, uintptr_t value4,
+                      uintptr_t value5, uintptr_t value6, uintptr_t value7, uintptr_t value8,
+                      uintptr_t value9);
 int32_t AmIfRequestCommonCommand(int32_t type, char *response, uint32_t responseLength);
 int32_t AmIfSetStatusRegister(int32_t reg, uint32_t value);
 int32_t AmIfGetStatusRegister(int32_t reg, uint32_t *value);
@@ -148,8 +150,10 @@ struct QVLOGICINFO *AmIfGetLogicInfo(void *slotChannelOrConnection);
 HQVUNIT AmIfGetUnit(void *unitSlotOrChannel);
 HQVSLOT AmIfGetSlot(void *slotOrChannel);
 HQVCONNECTION AmIfGetConnection(void *slotOrChannel);
-int32_t AmIfModuleSend(HQVCONNECTION connection, const void *buffer, uint32_t length, uint32_t timeoutMs, uint32_t *sent);
-int32_t AmIfModuleReceive(HQVCONNECTION connection, void *buffer, uint32_t length, uint32_t timeoutMs, uint32_t *received);
+int32_t AmIfModuleSend(HQVCONNECTION connection, const void *buffer, uint32_t length, uint32_t timeoutMs,
+                       uint32_t *sent);
+int32_t AmIfModuleReceive(HQVCONNECTION connection, void *buffer, uint32_t length, uint32_t timeoutMs,
+                          uint32_t *received);
 int32_t AmIfWriteModuleName(HQVCONNECTION connection, uint32_t module, const char *name);
 int32_t AmIfReadModuleName(HQVCONNECTION connection, uint32_t module, char *name);
 int32_t AmIfWriteModuleSerialNumber(HQVCONNECTION connection, uint32_t module, const char *serial);
@@ -163,20 +167,33 @@ int32_t AmIfSetModuleMode(HQVCONNECTION connection, uint32_t mode);
 int32_t AmIfResetModule(HQVCONNECTION connection);
 int32_t AmIfSetDipSW(HQVCONNECTION connection, uint32_t module, const uint16_t *words);
 int32_t AmIfGetDipSW(HQVCONNECTION connection, uint32_t module, uint16_t *words);
-int32_t AmIfSetHardwereVersion(HQVCONNECTION connection, uint32_t module, uint32_t index, const uint8_t *version);
+int32_t AmIfSetHardwereVersion(HQVCONNECTION connection, uint32_t module, uint32_t index,
+                               const uint8_t *version);
 int32_t AmIfGetHardwereVersion(HQVCONNECTION connection, uint32_t module, uint32_t index, uint8_t *version);
 int32_t AmIfSetFPGAType(HQVCONNECTION connection, const uint8_t *first, const uint8_t *second);
-int32_t AmIfSetObjectName(HQVCONNECTION connection, uint32_t number1, uint32_t kind, uint32_t number2, const char *name);
-int32_t AmIfReadObjectName(HQVCONNECTION connection, uint32_t number1, uint32_t kind, uint32_t number2, char *name);
+int32_t AmIfSetObjectName(HQVCONNECTION connection, uint32_t number1, uint32_t kind, uint32_t number2,
+                          const char *name);
+int32_t AmIfReadObjectName(HQVCONNECTION connection, uint32_t number1, uint32_t kind, uint32_t number2,
+                           char *name);
 int32_t AmIfWriteModuleParam(HQVCHANNEL channel, uint32_t count, struct QVPARAMITEM *items);
 int32_t AmIfWriteModuleParamPack(HQVCHANNEL channel, uint32_t count, struct QVPARAMITEM *items);
 int32_t AmIfReadModuleParam(HQVCHANNEL channel, uint32_t count, struct QVPARAMITEM *items);
 int32_t AmIfWriteModuleData(HQVCHANNEL channel, uint32_t count, const struct QVDATAITEM *items);
 int32_t AmIfReadModuleData(HQVCHANNEL channel, uint32_t count, struct QVDATAITEM *items);
-int32_t AmIfReadModuleDataEx(HQVCONNECTION connection, uint32_t module, uint32_t count, const struct QVDATAITEM *request, uint32_t *resultCount, struct QVDATAITEM *result);
-int32_t AmIfReadMeasureData(HQVCONNECTION connection, uint32_t module, uint32_t count, const struct QVMEASUREREQUEST *request, uint32_t *resultCount, struct QVMEASURERESULT *result);
-struct QVLARGEDATAREQUEST *AmIfRequestModuleLargeDataWrite(HQVCHANNEL channel, uint32_t dataType, uint32_t param1, uint32_t param2, void *data, uint32_t size, QVLARGEDATAPROC callback, uint32_t userValue);
-struct QVLARGEDATAREQUEST *AmIfRequestModuleLargeDataRead(HQVCHANNEL channel, uint32_t dataType, uint32_t param1, uint32_t param2, void *data, uint32_t size, QVLARGEDATAPROC callback, uint32_t userValue);
+int32_t AmIfReadModuleDataEx(HQVCONNECTION connection, uint32_t module, uint32_t count,
+                             const struct QVDATAITEM *request, uint32_t *resultCount,
+                             struct QVDATAITEM *result);
+int32_t AmIfReadMeasureData(HQVCONNECTION connection, uint32_t module, uint32_t count,
+                            const struct QVMEASUREREQUEST *request, uint32_t *resultCount,
+                            struct QVMEASURERESULT *result);
+struct QVLARGEDATAREQUEST *AmIfRequestModuleLargeDataWrite(HQVCHANNEL channel, uint32_t dataType,
+                                                           uint32_t param1, uint32_t param2, void *data,
+                                                           uint32_t size, QVLARGEDATAPROC callback,
+                                                           uint32_t userValue);
+struct QVLARGEDATAREQUEST *AmIfRequestModuleLargeDataRead(HQVCHANNEL channel, uint32_t dataType,
+                                                          uint32_t param1, uint32_t param2, void *data,
+                                                          uint32_t size, QVLARGEDATAPROC callback,
+                                                          uint32_t userValue);
 struct QVLARGEDATAREQUEST *AmIfRequestModuleLargeDataTransfer(struct QVLARGEDATAREQUEST *request);
 int32_t AmIfCancelModuleLargeDataTransfer(struct QVLARGEDATAREQUEST *request);
 int32_t AmIfReadMonitorData(HQVCONNECTION connection, uint32_t *count, struct QVMONITORITEM *items);
@@ -187,9 +204,12 @@ int32_t AmIfResetModuleRuntime(HQVCONNECTION connection, uint32_t index);
 int32_t AmIfOperateModule(HQVCONNECTION connection, uint32_t operation, uint32_t *value);
 int32_t AmIfInstructOperation(HQVCONNECTION connection, int32_t slot, int32_t code, int32_t *state);
 int32_t AmIfInstructOperationList(HQVCONNECTION connection, uint32_t count, struct QVOPERATIONITEM *items);
-int32_t AmIfWriteLogicParam(HQVCONNECTION connection, uint32_t module, uint32_t count, struct QVPARAMITEM *items);
-int32_t AmIfWriteLogicData(HQVCONNECTION connection, uint32_t module, uint32_t count, const struct QVDATAITEM *items);
-int32_t AmIfReadLogicData(HQVCONNECTION connection, uint32_t module, uint32_t count, struct QVDATAITEM *items);
+int32_t AmIfWriteLogicParam(HQVCONNECTION connection, uint32_t module, uint32_t count,
+                            struct QVPARAMITEM *items);
+int32_t AmIfWriteLogicData(HQVCONNECTION connection, uint32_t module, uint32_t count,
+                           const struct QVDATAITEM *items);
+int32_t AmIfReadLogicData(HQVCONNECTION connection, uint32_t module, uint32_t count,
+                          struct QVDATAITEM *items);
 int32_t AmIfIsEnableFPGASwitch(void *unitSlotOrChannel);
 int32_t AmIfIsPLDSubFlashVersionConflict(void *unitSlotOrChannel);
 struct QVFPGAINFO *AmIfGetSubFPGAInfo(void *unitSlotOrChannel);
@@ -223,7 +243,8 @@ int32_t AmIfIs10kOverUnit(uintptr_t value);
 int32_t AmIfPrintDialog(uintptr_t value);
 int32_t AmIfSetBuzzer(uintptr_t value);
 int32_t AmIfSetBuzzerFrequency(uintptr_t value);
-int32_t AmIfGet25GSystemRelationalModule(uintptr_t value1, uintptr_t value2, uintptr_t value3, uintptr_t value4);
+int32_t AmIfGet25GSystemRelationalModule(uintptr_t value1, uintptr_t value2, uintptr_t value3,
+                                         uintptr_t value4);
 void AmIfSetAutoMeasExecute(uintptr_t value);
 int32_t AmIfIsAutoMeasExecute(void);
 int32_t AmIfHideCursorKeypadWindow(void);

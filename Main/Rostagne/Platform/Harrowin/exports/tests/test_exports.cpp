@@ -41,7 +41,8 @@ TEST(AmIfHardware, ForwardsAnswerWhatCommunicationAnswers)
          [&] { return CmIfWriteModuleName(conn, 1, "X"); }},
         {"ReadModuleMACAddress", [&] { return AmIfReadModuleMACAddress(conn, bytes); },
          [&] { return CmIfReadModuleMACAddress(conn, bytes); }},
-        {"GetDipSW", [&] { return AmIfGetDipSW(conn, 0, words); }, [&] { return CmIfGetDipSW(conn, 0, words); }},
+        {"GetDipSW", [&] { return AmIfGetDipSW(conn, 0, words); },
+         [&] { return CmIfGetDipSW(conn, 0, words); }},
         {"GetHardwereVersion", [&] { return AmIfGetHardwereVersion(conn, 0, 1, bytes); },
          [&] { return CmIfGetHardwereVersion(conn, 0, 1, bytes); }},
         {"ReadModuleIO", [&] { return AmIfReadModuleIO(conn, 0x10, &value); },
@@ -57,7 +58,8 @@ TEST(AmIfHardware, ForwardsAnswerWhatCommunicationAnswers)
          [&] { return CmIfReadModuleData(chan, 0, nullptr); }},
         {"IsEnableFPGASwitch", [&] { return AmIfIsEnableFPGASwitch(chan); },
          [&] { return CmIfIsEnableFPGASwitch(chan); }},
-        {"SetLXStartSet", [&] { return AmIfSetLXStartSet(chan, 1); }, [&] { return CmIfSetLXStartSet(chan, 1); }},
+        {"SetLXStartSet", [&] { return AmIfSetLXStartSet(chan, 1); },
+         [&] { return CmIfSetLXStartSet(chan, 1); }},
         {"GetUnit", [&] { return AmIfGetUnit(chan) == CmIfGetUnit(chan) ? 0 : 1; }, [] { return 0; }},
         {"GetChannelInfo", [&] { return AmIfGetChannelInfo(chan) == CmIfGetChannelInfo(chan) ? 0 : 1; },
          [] { return 0; }},
@@ -74,8 +76,10 @@ TEST(AmIfHardware, FilterBankResultsAreMapped)
 {
     uint8_t data[4] = {};
     auto map = [](int32_t r) { return r == 0 ? 0 : (r == QV_CM_REFUSED ? 3 : 2); };
-    EXPECT_EQ(AmIfReadFilterBankData(0, data, sizeof data), map(CmIfReadFilterBankData(0, data, sizeof data)));
-    EXPECT_EQ(AmIfWriteFilterBankData(0, data, sizeof data), map(CmIfWriteFilterBankData(0, data, sizeof data)));
+    EXPECT_EQ(AmIfReadFilterBankData(0, data, sizeof data),
+              map(CmIfReadFilterBankData(0, data, sizeof data)));
+    EXPECT_EQ(AmIfWriteFilterBankData(0, data, sizeof data),
+              map(CmIfWriteFilterBankData(0, data, sizeof data)));
     // Without a connection the call fails: never reported as success.
     EXPECT_NE(AmIfReadFilterBankData(0, data, sizeof data), 0);
 }
