@@ -167,8 +167,8 @@ int CQvApAppModuleMng::LoadModuleDll(const std::string &name)
         record->Unload();
         return 0;
     }
-    // The option carries the main window handle, cut to its 32 bits.
-    const auto option = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_hMainWnd));
+    // The option carries the main window handle.
+    const auto option = reinterpret_cast<uintptr_t>(m_hMainWnd);
     const int32_t created = record->ApIfCreate(option);
     if (created != 0) {
         log->OperationLog(

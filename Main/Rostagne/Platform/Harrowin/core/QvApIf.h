@@ -56,7 +56,9 @@ typedef struct QVTIMEINFO {
     uint16_t usSec;
 } QVTIMEINFO;
 
-typedef int32_t (*PFNAPIFCREATE)(uint32_t option);
+/* The option carries the main window handle: pointer-sized, so a handle is
+ * never cut. */
+typedef int32_t (*PFNAPIFCREATE)(uintptr_t option);
 typedef int32_t (*PFNAPIFEXIT)(void);
 typedef int32_t (*PFNAPIFBINDMODULE)(HWND parent, int32_t count, HQVCHANNEL *channels);
 typedef QVWINDOWINFO *(*PFNAPIFGETWINDOWINFO)(HQVCHANNEL channel);

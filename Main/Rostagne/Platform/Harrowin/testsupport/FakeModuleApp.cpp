@@ -77,7 +77,7 @@ Records &R()
 
 extern "C" {
 
-__attribute__((visibility("default"))) int32_t ApIfCreate(uint32_t option)
+__attribute__((visibility("default"))) int32_t ApIfCreate(uintptr_t option)
 {
     Note("ApIfCreate " + std::to_string(option));
     return Answer("ApIfCreate", 0);

@@ -3,6 +3,7 @@
 // the bytes received and the caller's buffer before it is copied.
 #include "session/CQvCmConnection.h"
 
+#include "CmHexDump.h"
 #include "codec/Frame.h"
 #include "codec/ModuleRecord.h"
 
@@ -369,13 +370,7 @@ int CQvCmConnection::ReadDataEx(uint32_t module, uint32_t count, const QVDATAITE
         if (r != cmframe::kOk)
             return r;
         if (DebugOn()) {
-            std::string text = "XCMD_READDATAEX ItemData : ";
-            char b[4];
-            for (uint8_t byte : data) {
-                std::snprintf(b, sizeof b, "%02X ", byte);
-                text += b;
-            }
-            LogDebug(text);
+            LogDebug("XCMD_READDATAEX ItemData : " + CmHexDump(data.data(), data.size()));
         }
     }
     CmByteReader rd(data, e);
@@ -423,13 +418,7 @@ int CQvCmConnection::ReadMeasureData(uint32_t /*module*/, uint32_t count, const 
             if (r != cmframe::kOk)
                 return r;
             if (DebugOn()) {
-                std::string text = "XCMD_READMEASURE ItemData : ";
-                char b[4];
-                for (uint8_t byte : data) {
-                    std::snprintf(b, sizeof b, "%02X ", byte);
-                    text += b;
-                }
-                LogDebug(text);
+                LogDebug("XCMD_READMEASURE ItemData : " + CmHexDump(data.data(), data.size()));
             }
             CmByteReader rd(data, e);
             const uint32_t common = std::min(*resultCount, m);

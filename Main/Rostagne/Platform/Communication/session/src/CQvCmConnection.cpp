@@ -1,5 +1,7 @@
 #include "session/CQvCmConnection.h"
 
+#include "CmHexDump.h"
+
 #include "codec/Frame.h"
 #include "codec/ModuleRecord.h"
 
@@ -29,17 +31,7 @@ std::string Format(const char *format, ...)
     return std::string(buf, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1));
 }
 
-std::string Hex(const uint8_t *bytes, std::size_t n)
-{
-    std::string out;
-    out.reserve(n * 3);
-    char b[4];
-    for (std::size_t i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, "%02X ", bytes[i]);
-        out += b;
-    }
-    return out;
-}
+std::string Hex(const uint8_t *bytes, std::size_t n) { return CmHexDump(bytes, n); }
 
 } // namespace
 

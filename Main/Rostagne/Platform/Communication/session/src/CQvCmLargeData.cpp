@@ -3,6 +3,7 @@
 #include "session/CQvCmConnection.h"
 #include "session/CQvCmTransferThread.h"
 
+#include "CmHexDump.h"
 #include "codec/Frame.h"
 
 #include <algorithm>
@@ -229,13 +230,7 @@ void CQvCmConnection::LargeDataRead(QVLARGEDATAREQUEST *request, CQvCmTransferTh
                     return;
                 }
                 if (DebugOn()) {
-                    std::string text = "DATARW(128byte) : ";
-                    char b[4];
-                    for (std::size_t i = 0; i < std::min<std::size_t>(got, 128); ++i) {
-                        std::snprintf(b, sizeof b, "%02X ", data[done + i]);
-                        text += b;
-                    }
-                    LogDebug(text);
+                    LogDebug("DATARW(128byte) : " + CmHexDump(data + done, std::min<std::size_t>(got, 128)));
                 }
             }
         }

@@ -35,7 +35,7 @@ QVAPPINFO g_app{7, "Variant", "1.00", "", ""};
 
 } // namespace
 
-FAKE_EXPORT int32_t ApIfCreate(uint32_t option)
+FAKE_EXPORT int32_t ApIfCreate(uintptr_t option)
 {
     Note("ApIfCreate " + std::to_string(option));
     return 0;

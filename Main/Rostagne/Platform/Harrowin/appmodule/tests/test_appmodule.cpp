@@ -489,13 +489,12 @@ TEST_F(AppModuleFixture, CountsBeyondTheRecordsAreCut)
 {
     QVUNITINF *unit = composition.AddUnit(0xA0);
     composition.AddSlot(unit, "FAKEMOD", {0x101});
+    // A full module name leaves no room for its terminator.
+    QVUNITINF *other = composition.AddUnit(0xB0);
+    composition.AddSlot(other, "FAKEMODXXXX", {0x201});
     composition.Info()->nUnitCount = 1000;
     unit->nSlotCount = 1000;
     unit->aSlotInfo[0]->nChannelCount = 1000;
-    // A full module name leaves no room for its terminator.
-    QVUNITINF *other = composition.AddUnit(0xB0);
-    composition.Info()->aUnitInfo[1] = other;
-    composition.AddSlot(other, "FAKEMODXXXX", {0x201});
     EXPECT_EQ(manager.OnConnect(kFrameWindow), 0);
     EXPECT_EQ(manager.GetChannels(), (std::vector<HQVCHANNEL>{Handle<HQVCHANNEL>(0x101)}));
     ASSERT_EQ(boxes->boxes().size(), 1u);
