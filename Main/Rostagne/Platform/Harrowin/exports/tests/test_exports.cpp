@@ -11,8 +11,15 @@
 #include <string>
 #include <vector>
 
+extern "C" int AmIfHeaderFromC(void);
+
 namespace
 {
+
+TEST(AmIfHeader, UsableFromC)
+{
+    EXPECT_EQ(AmIfHeaderFromC(), 1);
+}
 
 struct Forward {
     const char *name;

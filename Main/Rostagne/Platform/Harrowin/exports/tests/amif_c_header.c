@@ -1,0 +1,11 @@
+/* Plug-ins may be written in C: the interface header compiles as C, and the
+   entry points bound here keep their C prototypes. */
+#include "AmIf.h"
+
+int AmIfHeaderFromC(void)
+{
+    int32_t (*send)(uint32_t, void *) = AmIfSendEvent;
+    int32_t (*led)(uint32_t, int32_t) = AmIfSetLEDStatus;
+    int32_t (*filter)(uint32_t, uint8_t *, uint32_t) = AmIfReadFilterBankData;
+    return send != 0 && led != 0 && filter != 0 ? AmIfHideCursorKeypadWindow() : 0;
+}
