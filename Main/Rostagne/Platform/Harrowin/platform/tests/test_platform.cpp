@@ -1,0 +1,212 @@
+#include "CQvAmHarrowin.h"
+
+#include "port/message.h"
+#include "port/msgbox.h"
+#include "port/paths.h"
+#include "port/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class PlatformTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CQvAmHarrowin::ResetConnectionLostReportForTest();
+        boxes_ = std::make_shared<port::RecordingMessageBox>();
+        previous_ = port::setMessageBoxService(boxes_);
+    }
+    void TearDown() override { port::setMessageBoxService(previous_); }
+
+    std::shared_ptr<port::RecordingMessageBox> boxes_;
+    std::shared_ptr<port::MessageBoxService> previous_;
+};
+
+MSG plain(UINT message = port::WM_NULL)
+{
+    MSG m{};
+    m.message = message;
+    return m;
+}
+
+// Records from several threads come out one per call, each thread's records
+// in the order it queued them; the idle message serves nothing.
+TEST_F(PlatformTest, QueueFilledFromThreadsDrainsOneRecordPerMessage)
+{
+    CQvAmHarrowin am;
+    std::vector<std::pair<int, int>> seen; // (thread, sequence)
+    int idles = 0;
+    CQvAmHarrowinHooks hooks;
+    hooks.systemConfig = [&](LPARAM arg) { seen.emplace_back(static_cast<int>(arg >> 16), static_cast<int>(arg & 0xFFFF)); };
+    hooks.idle = [&] { ++idles; };
+    am.SetHooks(hooks);
+
+    constexpr int kThreads = 4, kEach = 500;
+    std::vector<std::thread> producers;
+    for (int t = 0; t < kThreads; ++t)
+        producers.emplace_back([&am, t] {
+            for (int i = 0; i < kEach; ++i)
+                am.PostDelayMessage(WM_AM_SYSTEM_CONFIG, 0, (static_cast<LPARAM>(t) << 16) | i);
+        });
+    // Drain on this thread while the producers are still filling.
+    std::size_t calls = 0;
+    MSG idle = plain(WM_AM_IDLE), other = plain();
+    while (seen.size() < kThreads * kEach) {
+        const std::size_t before = seen.size();
+        EXPECT_EQ(am.PreTranslateMessage(&idle), 0);
+        EXPECT_EQ(seen.size(), before);
+        am.PreTranslateMessage(&other);
+        ASSERT_LE(seen.size(), before + 1);
+        ASSERT_LT(++calls, 10'000'000u);
+    }
+    for (auto &p : producers)
+        p.join();
+    EXPECT_EQ(am.PendingDelayMessages(), 0u);
+    EXPECT_GT(idles, 0);
+
+    std::vector<int> next(kThreads, 0);
+    for (auto [t, i] : seen) {
+        ASSERT_EQ(i, next[t]) << "thread " << t;
+        ++next[t];
+    }
+}
+
+TEST_F(PlatformTest, IdleMessageLeavesQueueAndKindsSendTheirEvents)
+{
+    CQvAmHarrowin am;
+    std::vector<int> events;
+    CQvAmHarrowinHooks hooks;
+    hooks.sendEvent = [&](int e) { events.push_back(e); };
+    hooks.offerMessage = [](MSG *m) -> BOOL { return m->message == 7 ? 1 : 0; };
+    am.SetHooks(hooks);
+    am.PostDelayMessage(WM_AM_PANEL_STATE_CHANGED, 0, 0);
+    am.PostDelayMessage(WM_AM_COMMAND_STATE_CHANGED, 0, 0);
+
+    MSG idle = plain(WM_AM_IDLE);
+    EXPECT_EQ(am.PreTranslateMessage(&idle), 0);
+    EXPECT_TRUE(events.empty());
+    MSG taken = plain(7);
+    EXPECT_EQ(am.PreTranslateMessage(&taken), 1); // the offered answer, queue still served
+    EXPECT_EQ(events, std::vector<int>{10013});
+    MSG none = plain();
+    EXPECT_EQ(am.PreTranslateMessage(&none), 0);
+    EXPECT_EQ(events, (std::vector<int>{10013, 10010}));
+    EXPECT_EQ(am.PreTranslateMessage(&none), 0);
+    EXPECT_EQ(events.size(), 2u);
+
+    // A message for a window that is gone is dropped.
+    MSG stale = plain();
+    stale.hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7777));
+    EXPECT_EQ(am.PreTranslateMessage(&stale), 1);
+}
+
+// A loss arriving twice from communication's thread: one box, one close
+// request; the second record is taken and does nothing.
+TEST_F(PlatformTest, ConnectionLostFromAnotherThreadReportsOnce)
+{
+    CQvAmHarrowin am;
+    HWND main = port::CreateMessageWindow([](HWND h, UINT m, WPARAM w, LPARAM l) { return port::DefWindowProc(h, m, w, l); });
+    ASSERT_NE(main, nullptr);
+    int dialogsClosed = 0;
+    CQvAmHarrowinHooks hooks;
+    hooks.mainWindow = [main] { return main; };
+    hooks.closeModalDialogs = [&] { ++dialogsClosed; };
+    am.SetHooks(hooks);
+
+    std::thread comm([&am] {
+        CQvAmHarrowin::OnConnectionLost(nullptr, nullptr, &am);
+        CQvAmHarrowin::OnConnectionLost(nullptr, nullptr, &am);
+    });
+    comm.join();
+    EXPECT_EQ(am.IsConnectionLost(), 1);
+    EXPECT_TRUE(boxes_->boxes().empty()); // nothing shown off the UI thread
+
+    MSG none = plain();
+    am.PreTranslateMessage(&none);
+    am.PreTranslateMessage(&none);
+    EXPECT_EQ(am.PendingDelayMessages(), 0u);
+
+    const auto boxes = boxes_->boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].owner, nullptr);
+    EXPECT_EQ(boxes[0].text, "Module not found.\n\nUSB");
+    EXPECT_EQ(boxes[0].caption, "Connection lost");
+    EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONINFORMATION);
+    EXPECT_EQ(dialogsClosed, 1);
+
+    int closes = 0;
+    MSG m{};
+    while (port::PeekMessage(&m, main, 0, 0, port::PM_REMOVE)) {
+        if (m.message == port::WM_CLOSE) {
+            EXPECT_EQ(m.wParam, 1u);
+            ++closes;
+        }
+    }
+    EXPECT_EQ(closes, 1);
+
+    // Another object of the same process shows nothing either.
+    CQvAmHarrowin other;
+    other.NotifyConnectionLost();
+    other.PreTranslateMessage(&none);
+    EXPECT_EQ(boxes_->boxes().size(), 1u);
+    port::DestroyWindow(main);
+}
+
+TEST_F(PlatformTest, UnitLossListsSlotsOfItsConnection)
+{
+    CQvAmHarrowin am;
+    CQvAmHarrowinHooks hooks;
+    hooks.lostSlots = [](WPARAM unit, LPARAM conn) { return unit == 5 && conn == 9 ? std::string(" 1 1 3") : std::string(); };
+    am.SetHooks(hooks);
+    EXPECT_EQ(am.ConnectionLostText(5, 9), "Module not found.\n\n 1 1 3");
+    EXPECT_EQ(am.ConnectionLostText(5, 8), "Module not found.\n\n");
+    CQvAmHarrowin::OnConnectionLost(reinterpret_cast<void *>(5), reinterpret_cast<void *>(9), &am);
+    MSG none = plain();
+    am.PreTranslateMessage(&none); // no main window: the box only
+    ASSERT_EQ(boxes_->boxes().size(), 1u);
+    EXPECT_EQ(boxes_->boxes()[0].text, "Module not found.\n\n 1 1 3");
+}
+
+TEST(PlatformDebugProfile, SwitchRule)
+{
+    const struct { const char *value; bool on; } cases[] = {
+        {"TRUE", true}, {"true", true}, {"1", true}, {"TRUEX", true}, {"", false}, {"0", false}, {"yes", false}, {"10", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QvDebugProfileOn(c.value), c.on) << c.value;
+}
+
+TEST(PlatformDebugProfile, OnWritesProgressOffDeletesFile)
+{
+    const std::string settings = port::programPath("SysFile\\Orvelin.ini");
+    const std::string record = port::programPath("Log\\DebugProfile.ini");
+    std::filesystem::create_directories(std::filesystem::path(settings).parent_path());
+    std::filesystem::create_directories(std::filesystem::path(record).parent_path());
+
+    ASSERT_TRUE(port::writeProfileString(settings, "Log", "DebugProfile", "1"));
+    {
+        CQvAmHarrowin am;
+        EXPECT_EQ(am.IsDebugProfile(), 1);
+        EXPECT_EQ(port::profileString(record, "Init", "Status"), "--");
+        EXPECT_EQ(port::profileString(record, "Exit", "Status"), "--");
+        am.WriteStatusLine("Exit", "Status", "CmIfExit() running...");
+        am.WriteStatusLine("Exit", "Status", "Exit() finished.");
+        EXPECT_EQ(port::profileString(record, "Exit", "Status"), "Exit() finished.");
+    }
+    ASSERT_TRUE(port::writeProfileString(settings, "Log", "DebugProfile", "FALSE"));
+    {
+        CQvAmHarrowin am;
+        EXPECT_EQ(am.IsDebugProfile(), 0);
+        EXPECT_FALSE(std::filesystem::exists(record));
+        am.WriteStatusLine("Exit", "Status", "x");
+        EXPECT_FALSE(std::filesystem::exists(record));
+    }
+}
+
+} // namespace
