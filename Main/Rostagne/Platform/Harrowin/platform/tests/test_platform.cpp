@@ -106,6 +106,28 @@ TEST_F(PlatformTest, IdleMessageLeavesQueueAndKindsSendTheirEvents)
     EXPECT_EQ(am.PreTranslateMessage(&stale), 1);
 }
 
+// A record that queues another while it runs (as the initial settings do)
+// must not lock up, and the new record waits for the next message.
+TEST_F(PlatformTest, RecordMayQueueWhileRunning)
+{
+    CQvAmHarrowin am;
+    std::vector<int> events;
+    CQvAmHarrowinHooks hooks;
+    hooks.sendEvent = [&](int e) {
+        events.push_back(e);
+        if (e == 10010)
+            am.PostDelayMessage(WM_AM_PANEL_STATE_CHANGED, 0, 0);
+    };
+    am.SetHooks(hooks);
+    am.PostDelayMessage(WM_AM_COMMAND_STATE_CHANGED, 0, 0);
+    MSG none = plain();
+    am.PreTranslateMessage(&none);
+    EXPECT_EQ(events, std::vector<int>{10010});
+    EXPECT_EQ(am.PendingDelayMessages(), 1u);
+    am.PreTranslateMessage(&none);
+    EXPECT_EQ(events, (std::vector<int>{10010, 10013}));
+}
+
 // A loss arriving twice from communication's thread: one box, one close
 // request; the second record is taken and does nothing.
 TEST_F(PlatformTest, ConnectionLostFromAnotherThreadReportsOnce)
