@@ -112,6 +112,7 @@ class CQvApAppModuleMng : public CQvSubMng
     void SetHost(IQvApAppModuleHost *host) { m_host = host; }
     void SetProgress(Progress progress) { m_progress = std::move(progress); }
     void SetMainWindow(HWND window) { m_hMainWnd = window; }
+    HWND GetMainWindow() const { return m_hMainWnd; }
     // Where the active-channel event goes (the event manager).
     void SetEventSink(IQvEventSink *sink) { m_events = sink; }
 

@@ -157,8 +157,8 @@ void CQvEvEventMng::OnTimer(UINT_PTR id)
 {
     if (m_timerId == 0 || id != m_timerId)
         return;
-    if (--m_countdown <= 0) {
-        m_countdown = kTicksPerEvent;
+    if (m_countdown.fetch_sub(1) - 1 <= 0) {
+        m_countdown.store(kTicksPerEvent);
         int32_t one = 1;
         SendEvent(QVEVENT_TICK, &one);
     }

@@ -20,6 +20,7 @@
 
 #include "port/handles.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <list>
@@ -102,6 +103,10 @@ class CQvEvEventMng : public CQvSubMng, public IQvEventSink
     int OnConnect(HWND window) override;
     int OnDisconnect() override;
 
+    // The next tick raises the tick event (AmIfAccelerateUpdateTimer); any
+    // thread.
+    void AccelerateUpdateTimer() { m_countdown.store(1); }
+
     std::size_t GetReceiverCount();
     std::size_t GetBusyIntervalReceiverCount() const { return m_busy.size(); }
 
@@ -122,5 +127,5 @@ class CQvEvEventMng : public CQvSubMng, public IQvEventSink
     std::list<CQvEvEventReceiverFunctionBusyInterval> m_busy; // UI thread only
 
     UINT_PTR m_timerId = 0; // slot 1 of the timer table
-    int m_countdown = kTicksPerEvent;
+    std::atomic<int> m_countdown{kTicksPerEvent}; // the timer's thread; set from any thread
 };

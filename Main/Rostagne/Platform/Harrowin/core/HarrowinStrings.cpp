@@ -8,6 +8,8 @@ namespace
 {
 
 const QVSTRINGENTRY kStrings[] = {
+    {IDS_VER_TXT_UNREADABLE, "Fail in reading of \"Ver.txt\""},
+    {IDS_BACKUP_UNREADABLE, "Fail in reading BackupFile."},
     {IDS_LOG_INIT_FINISH, "Log init finish."},
     {IDS_LOG_CLOSE, "Log close."},
     {IDS_COMMAND_HANDLE_UNDEFINED, "未定義の拡張コマンドハンドルを受け取りました"},

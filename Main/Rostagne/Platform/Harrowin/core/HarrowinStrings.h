@@ -4,6 +4,8 @@
 #include "QvResource.h"
 
 enum : int {
+    IDS_VER_TXT_UNREADABLE = 18,
+    IDS_BACKUP_UNREADABLE = 66,
     IDS_LOG_INIT_FINISH = 40,
     IDS_LOG_CLOSE = 41,
     IDS_COMMAND_HANDLE_UNDEFINED = 42,

@@ -2,7 +2,7 @@
 // flags, commands, module channels, events, lamps, the status text and the
 // front-panel keys.
 #include "AmIf.h"
-#include "QvAmExportContext.h"
+#include "CQvAmHarrowin.h"
 #include "QvAmExportGuard.h"
 
 #include <vector>
@@ -23,94 +23,75 @@ constexpr int32_t kConnectAborted = 406;
 HARROWIN_EXPORT int32_t AmIfCreate(uint32_t createMode, HWND mainWindow)
 {
     return QvAmGuard<int32_t>(0, [&] {
-        CQvAmExportContext &app = QvAmExports();
+        CQvAmHarrowin &app = QvAmHarrowin();
         app.AppModules.SetMainWindow(mainWindow);
-        std::lock_guard<std::mutex> hold(app.Lock);
-        app.CreateMode = createMode;
-        app.MainWindow = mainWindow;
-        app.Initialized = true;
-        return 0;
+        return app.Create(createMode);
     });
 }
 
-// The start-up over the units belongs to the platform object; until it is
-// there no unit is connected.
-HARROWIN_EXPORT int32_t AmIfConnectDevice(HWND)
+HARROWIN_EXPORT int32_t AmIfConnectDevice(HWND moduleFrameWindow)
 {
-    return kConnectAborted;
+    return QvAmGuard<int32_t>(kConnectAborted, [&] { return QvAmHarrowin().ConnectDevice(moduleFrameWindow); });
 }
 
 HARROWIN_EXPORT int32_t AmIfDisconnectDevice(void)
 {
-    return 0;
+    return QvAmGuard<int32_t>(0, [] { return QvAmHarrowin().DisconnectDevice(0); });
 }
 
 HARROWIN_EXPORT int32_t AmIfExit(void)
 {
-    return QvAmGuard<int32_t>(0, [] {
-        CQvAmExportContext &app = QvAmExports();
-        std::lock_guard<std::mutex> hold(app.Lock);
-        app.Initialized = false;
-        app.StartUp = false;
-        return 0;
-    });
+    return QvAmGuard<int32_t>(0, [] { return QvAmHarrowin().Exit(); });
 }
 
 HARROWIN_EXPORT int32_t AmIfIsAppInitialized(void)
 {
-    return QvAmGuard<int32_t>(0, [] {
-        CQvAmExportContext &app = QvAmExports();
-        std::lock_guard<std::mutex> hold(app.Lock);
-        return app.Initialized ? 1 : 0;
-    });
+    return QvAmGuard<int32_t>(0, [] { return QvAmHarrowin().IsAppInitialized(); });
 }
 
 HARROWIN_EXPORT int32_t AmIfIsStartUp(void)
 {
-    return QvAmGuard<int32_t>(0, [] {
-        CQvAmExportContext &app = QvAmExports();
-        std::lock_guard<std::mutex> hold(app.Lock);
-        return app.StartUp ? 1 : 0;
-    });
+    return QvAmGuard<int32_t>(0, [] { return QvAmHarrowin().IsStartUp(); });
 }
 
 HARROWIN_EXPORT uint32_t AmIfGetCreateMode(void)
 {
-    return QvAmGuard<uint32_t>(0, [] {
-        CQvAmExportContext &app = QvAmExports();
-        std::lock_guard<std::mutex> hold(app.Lock);
-        return app.CreateMode;
-    });
+    return QvAmGuard<uint32_t>(0, [] { return QvAmHarrowin().GetCreateMode(); });
 }
 
 HARROWIN_EXPORT HWND AmIfGetMainWindowHandle(void)
 {
-    return QvAmGuard<HWND>(nullptr, [] {
-        CQvAmExportContext &app = QvAmExports();
-        std::lock_guard<std::mutex> hold(app.Lock);
-        return app.MainWindow;
-    });
+    return QvAmGuard<HWND>(nullptr, [] { return QvAmHarrowin().GetMainWindowHandle(); });
 }
 
 HARROWIN_EXPORT int32_t AmIfPreTranslateMessage(MSG *message)
 {
-    return QvAmGuard<int32_t>(
-        0, [&] { return message == nullptr ? 0 : QvAmExports().AppModules.PreTranslateMessage(message); });
+    return QvAmGuard<int32_t>(0, [&] { return QvAmHarrowin().PreTranslateMessage(message); });
 }
 
 HARROWIN_EXPORT void AmIfNotifyMainWindowEnable(int32_t enable)
 {
-    QvAmGuardVoid([&] { QvAmExports().SubManagers.NotifyMainWindowEnable(enable != 0 ? TRUE : FALSE); });
+    QvAmGuardVoid([&] { QvAmHarrowin().NotifyMainWindowEnable(enable != 0 ? TRUE : FALSE); });
 }
 
-HARROWIN_EXPORT void AmIfNotifyConnectionLost(uintptr_t, uintptr_t) {}
+HARROWIN_EXPORT void AmIfNotifyConnectionLost(uintptr_t, uintptr_t)
+{
+    QvAmGuardVoid([] { QvAmHarrowin().NotifyConnectionLost(); });
+}
+
+/* Message boxes */
+
+HARROWIN_EXPORT int32_t AmIfMessageBox(HWND owner, const char *text, const char *caption, uint32_t style)
+{
+    return QvAmGuard<int32_t>(0, [&] { return QvAmHarrowin().MessageBox(owner, text, caption, style); });
+}
 
 /* Commands */
 
 HARROWIN_EXPORT int32_t AmIfGetCommandCount(void)
 {
     return QvAmGuard<int32_t>(0,
-                              [] { return static_cast<int32_t>(QvAmExports().Commands.GetCommandCount()); });
+                              [] { return static_cast<int32_t>(QvAmHarrowin().Commands.GetCommandCount()); });
 }
 
 HARROWIN_EXPORT HQVCOMMAND AmIfGetCommandID(int32_t index)
@@ -118,32 +99,32 @@ HARROWIN_EXPORT HQVCOMMAND AmIfGetCommandID(int32_t index)
     return QvAmGuard<HQVCOMMAND>(nullptr, [&]() -> HQVCOMMAND {
         if (index < 0)
             return nullptr;
-        return QvAmExports().Commands.GetCommandID(static_cast<std::size_t>(index));
+        return QvAmHarrowin().Commands.GetCommandID(static_cast<std::size_t>(index));
     });
 }
 
 HARROWIN_EXPORT HQVCOMMAND AmIfGetCommandID_ByDllName(const char *dllName, uint32_t commandId)
 {
     return QvAmGuard<HQVCOMMAND>(
-        nullptr, [&] { return QvAmExports().Commands.GetCommandIDByDllName(dllName, commandId); });
+        nullptr, [&] { return QvAmHarrowin().Commands.GetCommandIDByDllName(dllName, commandId); });
 }
 
 HARROWIN_EXPORT QVEXTENDCOMMANDINFO *AmIfGetCommandInfo(HQVCOMMAND command)
 {
     return QvAmGuard<QVEXTENDCOMMANDINFO *>(nullptr,
-                                            [&] { return QvAmExports().Commands.GetCommandInfo(command); });
+                                            [&] { return QvAmHarrowin().Commands.GetCommandInfo(command); });
 }
 
 HARROWIN_EXPORT QVEXTENDCOMMANDSTATE *AmIfGetCommandState(HQVCOMMAND command)
 {
     return QvAmGuard<QVEXTENDCOMMANDSTATE *>(nullptr,
-                                             [&] { return QvAmExports().Commands.GetCommandState(command); });
+                                             [&] { return QvAmHarrowin().Commands.GetCommandState(command); });
 }
 
 HARROWIN_EXPORT int32_t AmIfExecCommand(HQVCOMMAND command)
 {
     return QvAmGuard<int32_t>(CQvAmCommandTable::QVEXEC_REFUSED,
-                              [&] { return QvAmExports().Commands.ExecCommand(command); });
+                              [&] { return QvAmHarrowin().Commands.ExecCommand(command); });
 }
 
 /* Module channels */
@@ -151,33 +132,33 @@ HARROWIN_EXPORT int32_t AmIfExecCommand(HQVCOMMAND command)
 HARROWIN_EXPORT HQVCHANNEL *AmIfGetChannelList(int32_t *count)
 {
     return QvAmGuard<HQVCHANNEL *>(
-        nullptr, [&] { return const_cast<HQVCHANNEL *>(QvAmExports().AppModules.GetChannelList(count)); });
+        nullptr, [&] { return const_cast<HQVCHANNEL *>(QvAmHarrowin().AppModules.GetChannelList(count)); });
 }
 
 HARROWIN_EXPORT HQVCHANNEL *AmIfGetPairChannel(HQVCHANNEL channel, int32_t *count)
 {
     return QvAmGuard<HQVCHANNEL *>(nullptr, [&] {
-        return const_cast<HQVCHANNEL *>(QvAmExports().AppModules.GetPairChannel(channel, count));
+        return const_cast<HQVCHANNEL *>(QvAmHarrowin().AppModules.GetPairChannel(channel, count));
     });
 }
 
 HARROWIN_EXPORT HQVCHANNEL AmIfGetTemporaryChannelHandle(void)
 {
     return QvAmGuard<HQVCHANNEL>(nullptr,
-                                 [] { return QvAmExports().AppModules.GetTemporaryChannelHandle(); });
+                                 [] { return QvAmHarrowin().AppModules.GetTemporaryChannelHandle(); });
 }
 
 HARROWIN_EXPORT int32_t AmIfFreeTemporaryChannelHandle(HQVCHANNEL channel)
 {
     return QvAmGuard<int32_t>(0, [&] {
-        QvAmExports().AppModules.FreeTemporaryChannelHandle(channel);
+        QvAmHarrowin().AppModules.FreeTemporaryChannelHandle(channel);
         return 0;
     });
 }
 
 HARROWIN_EXPORT int32_t AmIfSetVisibleChannel(HQVCHANNEL first, HQVCHANNEL second)
 {
-    return QvAmGuard<int32_t>(0, [&] { return QvAmExports().AppModules.SetVisibleChannel(first, second); });
+    return QvAmGuard<int32_t>(0, [&] { return QvAmHarrowin().AppModules.SetVisibleChannel(first, second); });
 }
 
 HARROWIN_EXPORT int32_t AmIfGetVisibleChannel(HQVCHANNEL *first, HQVCHANNEL *second)
@@ -185,7 +166,7 @@ HARROWIN_EXPORT int32_t AmIfGetVisibleChannel(HQVCHANNEL *first, HQVCHANNEL *sec
     return QvAmGuard<int32_t>(0, [&] {
         HQVCHANNEL a = nullptr;
         HQVCHANNEL b = nullptr;
-        QvAmExports().AppModules.GetVisibleChannel(&a, &b);
+        QvAmHarrowin().AppModules.GetVisibleChannel(&a, &b);
         if (first != nullptr)
             *first = a;
         if (second != nullptr)
@@ -197,7 +178,7 @@ HARROWIN_EXPORT int32_t AmIfGetVisibleChannel(HQVCHANNEL *first, HQVCHANNEL *sec
 HARROWIN_EXPORT int32_t AmIfNotifyActiveChannel(HQVCHANNEL channel)
 {
     return QvAmGuard<int32_t>(0, [&] {
-        QvAmExports().AppModules.NotifyActiveChannel(channel);
+        QvAmHarrowin().AppModules.NotifyActiveChannel(channel);
         return 0;
     });
 }
@@ -205,25 +186,25 @@ HARROWIN_EXPORT int32_t AmIfNotifyActiveChannel(HQVCHANNEL channel)
 HARROWIN_EXPORT int32_t AmIfIsUsableChannel(HQVCHANNEL channel)
 {
     return QvAmGuard<int32_t>(0,
-                              [&] { return QvAmExports().AppModules.IsModuleChannel(channel) != 0 ? 1 : 0; });
+                              [&] { return QvAmHarrowin().AppModules.IsModuleChannel(channel) != 0 ? 1 : 0; });
 }
 
 HARROWIN_EXPORT void *AmIfGetAppDllHandle(HQVCHANNEL channel)
 {
     return QvAmGuard<void *>(
-        nullptr, [&] { return static_cast<void *>(QvAmExports().AppModules.GetAppDllHandle(channel)); });
+        nullptr, [&] { return static_cast<void *>(QvAmHarrowin().AppModules.GetAppDllHandle(channel)); });
 }
 
 HARROWIN_EXPORT QVWINDOWINFO *AmIfGetWindowInfo(HQVCHANNEL channel)
 {
     return QvAmGuard<QVWINDOWINFO *>(nullptr,
-                                     [&] { return QvAmExports().AppModules.GetWindowInfo(channel); });
+                                     [&] { return QvAmHarrowin().AppModules.GetWindowInfo(channel); });
 }
 
 HARROWIN_EXPORT QVMODULESTATE *AmIfGetModuleState(HQVCHANNEL channel)
 {
     return QvAmGuard<QVMODULESTATE *>(&g_unservedState, [&]() -> QVMODULESTATE * {
-        CQvApAppModuleMng &modules = QvAmExports().AppModules;
+        CQvApAppModuleMng &modules = QvAmHarrowin().AppModules;
         if (modules.IsModuleChannel(channel) == 0) {
             // Callers may have written into the record: hand it out as new.
             g_unservedState = QVMODULESTATE{1, 0, 0, 0, 0};
@@ -235,60 +216,61 @@ HARROWIN_EXPORT QVMODULESTATE *AmIfGetModuleState(HQVCHANNEL channel)
 
 HARROWIN_EXPORT int32_t AmIfIsUsableFunction(HQVCHANNEL channel, uint32_t code)
 {
-    return QvAmGuard<int32_t>(0, [&] { return QvAmExports().AppModules.IsUsableFunction(channel, code); });
+    return QvAmGuard<int32_t>(0, [&] { return QvAmHarrowin().AppModules.IsUsableFunction(channel, code); });
 }
 
 HARROWIN_EXPORT int32_t AmIfUseFunction(HQVCHANNEL channel, uint32_t code, void *param, uint32_t value)
 {
     return QvAmGuard<int32_t>(
-        0, [&] { return QvAmExports().AppModules.UseFunction(channel, code, param, value); });
+        0, [&] { return QvAmHarrowin().AppModules.UseFunction(channel, code, param, value); });
 }
 
 HARROWIN_EXPORT int32_t AmIfIsEnableFunction(HQVCHANNEL channel, uint32_t code)
 {
-    return QvAmGuard<int32_t>(0, [&] { return QvAmExports().AppModules.IsEnableFunction(channel, code); });
+    return QvAmGuard<int32_t>(0, [&] { return QvAmHarrowin().AppModules.IsEnableFunction(channel, code); });
 }
 
 /* Events */
 
 HARROWIN_EXPORT int32_t AmIfAddEventReceiver(QVEVENTRECEIVERPROC receiver, void *userValue)
 {
-    return QvAmGuard<int32_t>(0, [&] { return QvAmExports().Events.AddEventReceiver(receiver, userValue); });
+    return QvAmGuard<int32_t>(0, [&] { return QvAmHarrowin().Events.AddEventReceiver(receiver, userValue); });
 }
 
 HARROWIN_EXPORT int32_t AmIfRemoveEventReceiver(QVEVENTRECEIVERPROC receiver, void *userValue)
 {
     return QvAmGuard<int32_t>(0,
-                              [&] { return QvAmExports().Events.RemoveEventReceiver(receiver, userValue); });
+                              [&] { return QvAmHarrowin().Events.RemoveEventReceiver(receiver, userValue); });
 }
 
 HARROWIN_EXPORT int32_t AmIfSendEvent(uint32_t eventId, void *parameter)
 {
-    return QvAmGuard<int32_t>(0, [&] { return QvAmExports().Events.SendEvent(eventId, parameter); });
+    return QvAmGuard<int32_t>(0, [&] { return QvAmHarrowin().Events.SendEvent(eventId, parameter); });
 }
 
 HARROWIN_EXPORT int32_t AmIfAddBusyIntervalEventReceiver(QVBUSYINTERVALPROC receiver, void *userValue)
 {
     return QvAmGuard<int32_t>(
-        0, [&] { return QvAmExports().Events.AddBusyIntervalEventReceiver(receiver, userValue); });
+        0, [&] { return QvAmHarrowin().Events.AddBusyIntervalEventReceiver(receiver, userValue); });
 }
 
 HARROWIN_EXPORT int32_t AmIfRemoveBusyIntervalEventReceiver(QVBUSYINTERVALPROC receiver, void *userValue)
 {
     return QvAmGuard<int32_t>(
-        0, [&] { return QvAmExports().Events.RemoveBusyIntervalEventReceiver(receiver, userValue); });
+        0, [&] { return QvAmHarrowin().Events.RemoveBusyIntervalEventReceiver(receiver, userValue); });
 }
 
 HARROWIN_EXPORT int32_t AmIfSendBusyIntervalEvent(int32_t parameter)
 {
-    return QvAmGuard<int32_t>(0, [&] { return QvAmExports().Events.SendBusyIntervalEvent(parameter); });
+    return QvAmGuard<int32_t>(0, [&] { return QvAmHarrowin().Events.SendBusyIntervalEvent(parameter); });
 }
 
-// The tick countdown lives in the event manager's timer, which the
-// platform object runs; the call is answered as accepted.
 HARROWIN_EXPORT int32_t AmIfAccelerateUpdateTimer(void)
 {
-    return 1;
+    return QvAmGuard<int32_t>(1, [] {
+        QvAmHarrowin().Events.AccelerateUpdateTimer();
+        return 1;
+    });
 }
 
 /* Lamps */
@@ -296,13 +278,13 @@ HARROWIN_EXPORT int32_t AmIfAccelerateUpdateTimer(void)
 HARROWIN_EXPORT int32_t AmIfSetLEDStatus(uint32_t ledId, int32_t status)
 {
     return QvAmGuard<int32_t>(CQvLeLEDMng::kUnknownLed,
-                              [&] { return QvAmExports().Leds.SetLEDStatus(ledId, status); });
+                              [&] { return QvAmHarrowin().Leds.SetLEDStatus(ledId, status); });
 }
 
 HARROWIN_EXPORT int32_t AmIfGetLEDStatus(uint32_t ledId, int32_t *status)
 {
     return QvAmGuard<int32_t>(CQvLeLEDMng::kUnknownLed,
-                              [&] { return QvAmExports().Leds.GetLEDStatus(ledId, status); });
+                              [&] { return QvAmHarrowin().Leds.GetLEDStatus(ledId, status); });
 }
 
 /* Status text */
@@ -310,7 +292,7 @@ HARROWIN_EXPORT int32_t AmIfGetLEDStatus(uint32_t ledId, int32_t *status)
 HARROWIN_EXPORT int32_t AmIfSetSatusMessage(const char *text)
 {
     return QvAmGuard<int32_t>(0, [&] {
-        CQvAmExportContext &app = QvAmExports();
+        CQvAmHarrowin &app = QvAmHarrowin();
         bool announce = false;
         {
             std::lock_guard<std::mutex> hold(app.Lock);
@@ -326,7 +308,7 @@ HARROWIN_EXPORT int32_t AmIfSetSatusMessage(const char *text)
 HARROWIN_EXPORT const char *AmIfGetSatusMessage(void)
 {
     return QvAmGuard<const char *>("", [] {
-        CQvAmExportContext &app = QvAmExports();
+        CQvAmHarrowin &app = QvAmHarrowin();
         std::lock_guard<std::mutex> hold(app.Lock);
         return app.Status.Get();
     });
@@ -337,7 +319,7 @@ HARROWIN_EXPORT const char *AmIfGetSatusMessage(void)
 HARROWIN_EXPORT int32_t AmIfRegistFrontPanelEvent(QVFRONTPANELEVENTPROC receiver, void *userValue)
 {
     return QvAmGuard<int32_t>(0, [&] {
-        CQvAmExportContext &app = QvAmExports();
+        CQvAmHarrowin &app = QvAmHarrowin();
         std::lock_guard<std::mutex> hold(app.Lock);
         app.FrontPanel.Register(receiver, userValue);
         return 0;
@@ -347,7 +329,7 @@ HARROWIN_EXPORT int32_t AmIfRegistFrontPanelEvent(QVFRONTPANELEVENTPROC receiver
 HARROWIN_EXPORT int32_t AmIfReleaseFrontPanelEvent(QVFRONTPANELEVENTPROC receiver, void *userValue)
 {
     return QvAmGuard<int32_t>(0, [&] {
-        CQvAmExportContext &app = QvAmExports();
+        CQvAmHarrowin &app = QvAmHarrowin();
         std::lock_guard<std::mutex> hold(app.Lock);
         app.FrontPanel.Release(receiver, userValue);
         return 0;
@@ -357,7 +339,7 @@ HARROWIN_EXPORT int32_t AmIfReleaseFrontPanelEvent(QVFRONTPANELEVENTPROC receive
 HARROWIN_EXPORT int32_t AmIfNotifyFrontPanelEvent(int32_t key)
 {
     return QvAmGuard<int32_t>(0, [&] {
-        CQvAmExportContext &app = QvAmExports();
+        CQvAmHarrowin &app = QvAmHarrowin();
         CQvAmFrontPanelReceivers receivers;
         {
             std::lock_guard<std::mutex> hold(app.Lock);
@@ -372,5 +354,5 @@ HARROWIN_EXPORT int32_t AmIfNotifyFrontPanelEvent(int32_t key)
 
 HARROWIN_EXPORT void *AmIfGetExtDllHandle(const char *dllName)
 {
-    return QvAmGuard<void *>(nullptr, [&] { return QvAmExports().Extensions.GetExtDllHandle(dllName); });
+    return QvAmGuard<void *>(nullptr, [&] { return QvAmHarrowin().Extensions.GetExtDllHandle(dllName); });
 }

@@ -217,10 +217,6 @@ HARROWIN_EXPORT int32_t AmIfGetBuzzerSetting(void)
 
 /* User-interface services: no window is shown, nothing is confirmed. */
 
-HARROWIN_EXPORT int32_t AmIfMessageBox(HWND, const char *, const char *, uint32_t)
-{
-    return 0;
-}
 HARROWIN_EXPORT int32_t AmIfInputString(HWND, char *, uint32_t)
 {
     return 0;

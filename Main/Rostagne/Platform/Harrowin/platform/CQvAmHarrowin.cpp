@@ -1,5 +1,15 @@
 #include "CQvAmHarrowin.h"
 
+#include "CmIf.h"
+#include "CQvLog.h"
+#include "CQvVerDB.h"
+#include "HarrowinStrings.h"
+#include "QvAmLauncherRun.h"
+#include "QvCmRecords.h"
+#include "QvEvents.h"
+#include "QvSysSettings.h"
+
+#include "port/crt.h"
 #include "port/message.h"
 #include "port/msgbox.h"
 #include "port/paths.h"
@@ -7,6 +17,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -15,8 +26,28 @@ namespace {
 // Shown at most once per process, whichever object or thread asks.
 std::atomic<bool> g_connectionLostShown{false};
 
+// The object communication's loss callback reports to (the callback's user
+// value is 32 bits and cannot carry a pointer).
+std::atomic<CQvAmHarrowin *> g_lossTarget{nullptr};
+
 constexpr const char *kModuleNotFound = "Module not found.";
 constexpr const char *kConnectionLost = "Connection lost";
+constexpr const char *kSystemConfigCaption = ":SYSTtem:CONFig";
+
+constexpr uint32_t kCommunicationCreateFlags = 128;
+constexpr uint32_t kInitialSettingFunction = 30008;
+constexpr DWORD kEventSystemConfigured = 10016;
+constexpr DWORD kEventPanelState = 10013;
+constexpr DWORD kEventCommandState = 10010;
+constexpr int kConnectAborted = 406;
+// errno "argument list too long": an argument text the restart record cannot hold.
+constexpr int kArgumentsTooLong = 7;
+
+// "[%c] " of the local time ("[12/15/26 14:05:09] ").
+std::string TimeStamp()
+{
+    return "[" + port::crt_strftime("%c", port::local_time_now()) + "] ";
+}
 
 } // namespace
 
@@ -29,21 +60,189 @@ bool QvDebugProfileOn(const std::string &value)
     return v == "TRUE" || v == "1";
 }
 
+// What the module-application manager asks of the platform: communication's
+// composition and unit state. Panel lock and remote state are off until the
+// remote manager owns them; plug-in windows are shown only by the main
+// program, so there is nothing to hide here.
+class CQvAmHarrowin::Host : public IQvApAppModuleHost {
+public:
+    const QVCOMPOSITEINFO *GetCompositionInfo() override { return CmIfGetCompositionInfo(); }
+    int32_t GetFXStartCondition(HQVUNIT unit) override { return CmIfGetFXStartCondition(unit); }
+    int32_t IsPLDSubFlashVersionConflict(HQVUNIT unit) override { return CmIfIsPLDSubFlashVersionConflict(unit); }
+    bool IsPanelLock() override { return false; }
+    bool IsRemote() override { return false; }
+    void HideWindow(HWND) override {}
+};
+
 CQvAmHarrowin::CQvAmHarrowin()
+    : Leds(&Events), Commands(&Extensions), host_(std::make_unique<Host>())
 {
-    const std::string settings = port::programPath("SysFile\\Orvelin.ini");
+    oneBox_ = QvSysSettingOn(QvSysKey::SystemOneBox);
+
+    SubManagers.Add(&CommonControl, "CommonControlMng");
+    SubManagers.Add(&Files, "FileMng");
+    SubManagers.Add(&AppModules, "AppModuleMng");
+    SubManagers.Add(&Extensions, "ExDllMng");
+    SubManagers.Add(&Buzzer, "BuzzerMng");
+    SubManagers.Add(&Errors, "ErrorMng");
+    SubManagers.Add(&Leds, "LEDMng");
+    SubManagers.Add(&Events, "EventMng");
+    SubManagers.Add(&Remote, "RemoteMng");
+    SubManagers.Add(&Opelog, "");
+    AppModules.SetHost(host_.get());
+    AppModules.SetEventSink(&Events);
+
+    auto exitLine = [this](const std::string &line) { ExitStatus(line); };
+    SubManagers.SetProgress(exitLine);
+    AppModules.SetProgress(exitLine);
+    Commands.SetProgress([this](const std::string &line) { WriteStatusLine("Init", "Status", line.c_str()); });
+
+    const std::string settings = QvSysIniPath();
     debugProfilePath_ = port::programPath("Log\\DebugProfile.ini");
     debugProfile_ = QvDebugProfileOn(port::profileString(settings, "Log", "DebugProfile", ""));
+    std::error_code ec;
     if (debugProfile_) {
         WriteStatusLine("Exit", "Status", "--");
         WriteStatusLine("Init", "Status", "--");
     } else {
-        std::error_code ec;
         std::filesystem::remove(debugProfilePath_, ec);
     }
+    std::filesystem::remove(port::programPath("Log\\ReportError.log"), ec);
 }
 
-CQvAmHarrowin::~CQvAmHarrowin() = default;
+CQvAmHarrowin::~CQvAmHarrowin()
+{
+    JoinLauncherThread();
+    CQvAmHarrowin *self = this;
+    g_lossTarget.compare_exchange_strong(self, nullptr);
+    Commands.Clear();
+}
+
+void CQvAmHarrowin::SetAppModuleHost(IQvApAppModuleHost *host)
+{
+    AppModules.SetHost(host != nullptr ? host : host_.get());
+}
+
+// --- life cycle ---------------------------------------------------------------
+
+int32_t CQvAmHarrowin::Create(uint32_t createMode)
+{
+    createMode_.store(createMode);
+    startUp_.store(true);
+
+    g_lossTarget.store(this);
+    CmIfCreate(kCommunicationCreateFlags);
+    CmIfSetConnectionLost(&CQvAmHarrowin::CmConnectionLost, 0);
+
+    if (VDbLoadFile(port::programPath("Ver.txt").c_str()) != 0)
+        HarrowinOperationLog(IDS_VER_TXT_UNREADABLE, __FILE__, __LINE__);
+
+    SubManagers.Create(createMode);
+    Commands.Register(SubManagers);
+    return 0;
+}
+
+int32_t CQvAmHarrowin::ConnectDevice(HWND moduleFrameWindow)
+{
+    moduleFrameWindow_ = moduleFrameWindow;
+    CmIfConnect();
+    connectionLost_.store(false);
+    CmIfStartPlimsk();
+
+    switch (SubManagers.Connect(moduleFrameWindow)) {
+    case CQvSubMngList::ConnectOutcome::Stopped:
+        return 0;
+    case CQvSubMngList::ConnectOutcome::Abort:
+        AbortApplication(kConnectAborted);
+        return kConnectAborted;
+    case CQvSubMngList::ConnectOutcome::Done:
+        break;
+    }
+
+    bool restored = false;
+    if (!QvSysSettingOn(QvSysKey::SystemNoBackup)) {
+        const int answer = hooks_.loadBackup ? hooks_.loadBackup() : QVAM_BACKUP_NOT_RESTORED;
+        restored = answer == QVAM_BACKUP_RESTORED;
+        if (!restored)
+            HarrowinDebugLog(IDS_BACKUP_UNREADABLE, __FILE__, __LINE__);
+    }
+    if (!restored) {
+        // A copy: a plug-in's answer may not change the list under the walk.
+        const std::vector<HQVCHANNEL> channels = AppModules.GetChannels();
+        for (HQVCHANNEL channel : channels)
+            if (AppModules.IsUsableFunction(channel, kInitialSettingFunction) != 0)
+                AppModules.UseFunction(channel, kInitialSettingFunction, nullptr, 1);
+    }
+
+    initialized_.store(true);
+    startUp_.store(false);
+    CmIfResumeLargeDataTransfer();
+    PostDelayMessage(WM_AM_PANEL_STATE_CHANGED, 0, 0);
+    return 0;
+}
+
+int32_t CQvAmHarrowin::DisconnectDevice(BOOL restartOnly)
+{
+    ExitStatus("DisconnectDevice() running...");
+    if (!restartOnly)
+        Remote.DoExit(); // the remote-control stack stops before anything else
+
+    ExitStatus("FileMng.DoSaveBackup() running...");
+    if (!connectionLost_.load() && initialized_.load() && !restartOnly &&
+        !QvSysSettingOn(QvSysKey::SystemNoBackup) && hooks_.saveBackup)
+        hooks_.saveBackup();
+    initialized_.store(false);
+
+    SubManagers.Disconnect();
+
+    if (restartOnly) {
+        ExitStatus("ExDllMng.RestartExDll() running...");
+    } else {
+        ExitStatus("CmIfEndPlimsk() running...");
+        CmIfEndPlimsk();
+        ExitStatus("CmIfDisconnect() running...");
+        CmIfDisconnect();
+    }
+    ExitStatus("DisconnectDevice() finished.");
+    return 0;
+}
+
+int32_t CQvAmHarrowin::Exit()
+{
+    ExitStatus("ICON Deleting...");
+    SubManagers.Exit();
+    ExitStatus("DeleteIncludeCommandID() running...");
+    Commands.Clear();
+    ExitStatus("CmIfExit() running...");
+    CmIfExit();
+    ExitStatus("Exit() finished.");
+    return 0;
+}
+
+void CQvAmHarrowin::AbortApplication(int exitCode)
+{
+    DisconnectDevice(0);
+    Exit();
+    port::PostQuitMessage(exitCode);
+}
+
+void CQvAmHarrowin::InitializeAllManager()
+{
+    SubManagers.InitializeAll();
+    QvSysResetUserCustom();
+}
+
+void CQvAmHarrowin::NotifyMainWindowEnable(BOOL enable)
+{
+    SubManagers.NotifyMainWindowEnable(enable);
+}
+
+void CQvAmHarrowin::NotifyPanelLock(BOOL locked)
+{
+    SubManagers.NotifyPanelLock(locked);
+}
+
+// --- delayed messages ---------------------------------------------------------
 
 void CQvAmHarrowin::PostDelayMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -64,8 +263,8 @@ std::size_t CQvAmHarrowin::PendingDelayMessages() const
 BOOL CQvAmHarrowin::PreTranslateMessage(MSG *msg)
 {
     BOOL result = 0;
-    if (msg != nullptr && hooks_.offerMessage)
-        result = hooks_.offerMessage(msg);
+    if (msg != nullptr)
+        result = hooks_.offerMessage ? hooks_.offerMessage(msg) : AppModules.PreTranslateMessage(msg);
 
     if (msg != nullptr && msg->message == WM_AM_IDLE) {
         if (hooks_.idle)
@@ -92,6 +291,14 @@ BOOL CQvAmHarrowin::PreTranslateMessage(MSG *msg)
     return result;
 }
 
+void CQvAmHarrowin::SendEvent(int event, void *parameter)
+{
+    if (hooks_.sendEvent)
+        hooks_.sendEvent(event);
+    else
+        Events.SendEvent(static_cast<DWORD>(event), parameter);
+}
+
 void CQvAmHarrowin::RunDelayMessage(const MSG &record)
 {
     switch (record.message) {
@@ -99,25 +306,29 @@ void CQvAmHarrowin::RunDelayMessage(const MSG &record)
         ShowConnectionLost(record.wParam, record.lParam);
         break;
     case WM_AM_PANEL_STATE_CHANGED:
-        if (hooks_.sendEvent)
-            hooks_.sendEvent(10013);
+        SendEvent(kEventPanelState, nullptr);
         break;
     case WM_AM_COMMAND_STATE_CHANGED:
-        if (hooks_.sendEvent)
-            hooks_.sendEvent(10010);
+        SendEvent(kEventCommandState, nullptr);
         break;
     case WM_AM_SYSTEM_CONFIG:
         if (hooks_.systemConfig)
             hooks_.systemConfig(record.lParam);
+        else
+            RunSystemConfig(record.lParam);
         break;
     case WM_AM_LAUNCHER_RESULT:
         if (hooks_.launcherResult)
             hooks_.launcherResult(record.wParam, record.lParam);
+        else
+            OnLauncherResult(record.wParam, record.lParam);
         break;
     default:
         break;
     }
 }
+
+// --- connection loss ----------------------------------------------------------
 
 BOOL CQvAmHarrowin::OnConnectionLost(void *unit, void *connection, void *user)
 {
@@ -129,23 +340,47 @@ BOOL CQvAmHarrowin::OnConnectionLost(void *unit, void *connection, void *user)
     return 1;
 }
 
+int32_t CQvAmHarrowin::CmConnectionLost(HQVUNIT unit, HQVCONNECTION connection, int32_t)
+{
+    return OnConnectionLost(unit, connection, g_lossTarget.load());
+}
+
 void CQvAmHarrowin::NotifyConnectionLost()
 {
     connectionLost_.store(true);
     PostDelayMessage(WM_AM_CONNECTION_LOST, 0, 0);
 }
 
+std::string CQvAmHarrowin::LostSlots(WPARAM unit, LPARAM connection) const
+{
+    if (hooks_.lostSlots)
+        return hooks_.lostSlots(unit, connection);
+    // The handles were found on another thread; communication checks them
+    // against its own sets before it answers.
+    const QVUNITINF *info = CmIfGetUnitInfo(reinterpret_cast<void *>(unit));
+    std::string text;
+    if (info == nullptr)
+        return text;
+    for (const QVSLOTINFO *slot : info->aSlotInfo) {
+        if (slot == nullptr || slot->lpLogicInfo == nullptr || slot->lpModuleInfo == nullptr ||
+            slot->lpLogicInfo->hConnection != reinterpret_cast<HQVCONNECTION>(connection))
+            continue;
+        const int count = std::clamp(slot->nChannelCount, 0, 8);
+        for (int c = 0; c < count; ++c)
+            if (slot->aChannelInfo[c] != nullptr)
+                text += " " + std::to_string(slot->lpModuleInfo->lSlotNumber);
+    }
+    return text;
+}
+
 std::string CQvAmHarrowin::ConnectionLostText(WPARAM unit, LPARAM connection) const
 {
     std::string text = kModuleNotFound;
     text += "\n";
-    if (unit == 0) {
+    if (unit == 0)
         text += "\nUSB";
-    } else {
-        text += "\n";
-        if (hooks_.lostSlots)
-            text += hooks_.lostSlots(unit, connection);
-    }
+    else
+        text += "\n" + LostSlots(unit, connection);
     return text;
 }
 
@@ -153,10 +388,10 @@ void CQvAmHarrowin::ShowConnectionLost(WPARAM unit, LPARAM connection)
 {
     if (g_connectionLostShown.exchange(true))
         return;
-    port::messageBox(nullptr, ConnectionLostText(unit, connection), kConnectionLost, MB_OK | MB_ICONINFORMATION);
+    MessageBox(nullptr, ConnectionLostText(unit, connection).c_str(), kConnectionLost, MB_OK);
     if (hooks_.closeModalDialogs)
         hooks_.closeModalDialogs();
-    HWND main = hooks_.mainWindow ? hooks_.mainWindow() : nullptr;
+    HWND main = hooks_.mainWindow ? hooks_.mainWindow() : GetMainWindowHandle();
     if (main != nullptr)
         port::PostMessage(main, port::WM_CLOSE, 1, 0);
 }
@@ -166,9 +401,84 @@ void CQvAmHarrowin::ResetConnectionLostReportForTest()
     g_connectionLostShown.store(false);
 }
 
+// --- system-configuration restart ---------------------------------------------
+
+void CQvAmHarrowin::RunSystemConfig(LPARAM arguments)
+{
+    const char *given = reinterpret_cast<const char *>(arguments);
+    const std::string text = given != nullptr ? given : "";
+    systemConfigBusy_.store(true);
+    if (hooks_.clearRemoteTarget)
+        hooks_.clearRemoteTarget();
+
+    DisconnectDevice(1);
+    CmIfDisconnect();
+
+    JoinLauncherThread();
+    std::string launcherArguments;
+    if (!QvAmBuildLauncherArguments(text, &launcherArguments)) {
+        // The record of the run cannot hold it: nothing is started.
+        launcherResultText_ = "Failed to start Launcher (error " + std::to_string(kArgumentsTooLong) + ")";
+        PostDelayMessage(WM_AM_LAUNCHER_RESULT, 0, reinterpret_cast<LPARAM>(launcherResultText_.c_str()));
+        return;
+    }
+    launcherThread_ = std::thread([this, launcherArguments] {
+        const QvAmLauncherResult result = QvAmRunLauncher(launcherArguments);
+        // The record is read on the UI thread only after it is queued.
+        launcherResultText_ = result.text;
+        PostDelayMessage(WM_AM_LAUNCHER_RESULT, result.success ? 1 : 0,
+                         reinterpret_cast<LPARAM>(launcherResultText_.c_str()));
+    });
+}
+
+void CQvAmHarrowin::JoinLauncherThread()
+{
+    if (launcherThread_.joinable())
+        launcherThread_.join();
+}
+
+void CQvAmHarrowin::OnLauncherResult(WPARAM success, LPARAM resultText)
+{
+    JoinLauncherThread();
+    if (success != 0) {
+        ConnectDevice(moduleFrameWindow_);
+        if (hooks_.moduleCheck)
+            hooks_.moduleCheck(GetMainWindowHandle());
+        int32_t one = 1;
+        SendEvent(kEventSystemConfigured, &one);
+        const std::vector<HQVCHANNEL> &channels = AppModules.GetChannels();
+        if (!channels.empty())
+            AppModules.SetVisibleChannel(channels.front(), nullptr);
+    } else {
+        const char *reason = reinterpret_cast<const char *>(resultText);
+        const std::string text = TimeStamp() + (reason != nullptr ? reason : "");
+        MessageBox(nullptr, text.c_str(), kSystemConfigCaption, MB_ICONERROR);
+        AppModules.SetVisibleChannel(nullptr, nullptr);
+    }
+    // Also after a failure: the units stay disconnected, but the next
+    // system-configuration command is answered instead of refused as busy.
+    systemConfigBusy_.store(false);
+}
+
+// --- small services -----------------------------------------------------------
+
+int CQvAmHarrowin::MessageBox(HWND owner, const char *text, const char *caption, UINT style)
+{
+    if (owner == nullptr)
+        owner = hooks_.mainWindow ? hooks_.mainWindow() : GetMainWindowHandle();
+    return port::messageBox(owner, text != nullptr ? text : "", caption != nullptr ? caption : "",
+                            QvMessageBoxStyle(style));
+}
+
 void CQvAmHarrowin::WriteStatusLine(const char *section, const char *key, const char *text)
 {
     if (!debugProfile_ || section == nullptr || key == nullptr)
         return;
     port::writeProfileString(debugProfilePath_, section, key, text != nullptr ? text : "");
+}
+
+CQvAmHarrowin &QvAmHarrowin()
+{
+    static CQvAmHarrowin harrowin;
+    return harrowin;
 }

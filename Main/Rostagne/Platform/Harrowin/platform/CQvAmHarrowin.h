@@ -1,20 +1,37 @@
-// The manager's central object: the delayed-message queue through which work
-// from other threads reaches the main program's UI thread, the connection-lost
-// report and the progress record in Log\DebugProfile.ini.
+// The manager's central object. It owns the ten sub-managers and drives them
+// through the program's run (create, connect to the units, disconnect,
+// exit), the command table over them, the front-panel receivers, the status
+// text and the delayed-message queue through which work from other threads
+// reaches the main program's UI thread. It reports a lost unit connection
+// and restarts the system configuration through the Launcher.
 //
-// The neighbours it calls (application object, plug-ins, extension DLLs, the
-// event manager, the remote manager, the main window) are reached through
-// CQvAmHarrowinHooks, so the exports wire the real owners in and tests put
-// recorders there. An empty hook does nothing.
+// The neighbours whose owners are not part of this library yet (the file
+// manager's backups, the remote manager's dialogs and target, the module
+// check) are reached through CQvAmHarrowinHooks. Tests may also put
+// recorders in place of the built-in routes (events, plug-in messages, the
+// main window, the report's slot list, the restart): an empty hook takes the
+// built-in route.
 #pragma once
+
+#include "CQvAmCommandTable.h"
+#include "CQvApAppModuleMng.h"
+#include "CQvEmExDllMng.h"
+#include "CQvEvEventMng.h"
+#include "CQvLeLEDMng.h"
+#include "CQvSubMng.h"
+#include "CQvSubMngList.h"
+#include "QvAmSmallServices.h"
 
 #include "port/handles.h"
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 // Delayed-message kinds.
 inline constexpr UINT WM_AM_CONNECTION_LOST = 33068;
@@ -25,74 +42,183 @@ inline constexpr UINT WM_AM_LAUNCHER_RESULT = 33075;
 // Sent by the main program from its idle processing; never serves the queue.
 inline constexpr UINT WM_AM_IDLE = 33168;
 
+// Answers of the backup restore.
+inline constexpr int QVAM_BACKUP_RESTORED = 0;
+inline constexpr int QVAM_BACKUP_NOT_RESTORED = 2;
+
 struct CQvAmHarrowinHooks {
     // Offers a message to the application object, then the plug-ins, then the
-    // extension DLLs; the first non-zero answer.
+    // extension DLLs; the first non-zero answer. Built in: the plug-ins.
     std::function<BOOL(MSG *)> offerMessage;
     // The library's idle clean-up.
     std::function<void()> idle;
-    // Sends an event with parameter 0 (10013 panel state, 10010 command state).
+    // Sends an event with parameter 0 (10013 panel state, 10010 command
+    // state). Built in: the event manager.
     std::function<void(int event)> sendEvent;
     // The slot numbers appended to the report for a unit and connection
-    // (" 1 1 2" ...); empty when no such unit exists.
+    // (" 1 1 2" ...). Built in: the unit's record from communication.
     std::function<std::string(WPARAM unit, LPARAM connection)> lostSlots;
     // Dismisses every registered modal dialog after the report.
     std::function<void()> closeModalDialogs;
-    // The main program's main window (gets WM_CLOSE with wParam 1).
+    // The main program's main window (gets WM_CLOSE with wParam 1). Built in:
+    // the window given to AmIfCreate.
     std::function<HWND()> mainWindow;
-    // The system-configuration restart and the Launcher result.
+    // The system-configuration restart and the Launcher result. Built in:
+    // RunSystemConfig and OnLauncherResult.
     std::function<void(LPARAM arguments)> systemConfig;
     std::function<void(WPARAM success, LPARAM resultText)> launcherResult;
+
+    // The file manager's backups: restore (QVAM_BACKUP_RESTORED or
+    // QVAM_BACKUP_NOT_RESTORED; nothing is restored while unset) and save.
+    std::function<int()> loadBackup;
+    std::function<void()> saveBackup;
+    // The remote manager: the target channel is cleared for the restart.
+    std::function<void()> clearRemoteTarget;
+    // The module check after a successful restart, with the main window.
+    std::function<void(HWND mainWindow)> moduleCheck;
 };
 
 class CQvAmHarrowin {
 public:
-    // Reads [Log] DebugProfile of SysFile\Orvelin.ini in the program folder:
-    // on, the progress record starts with "--" in [Exit] and [Init]; off,
-    // Log\DebugProfile.ini is deleted.
+    // Reads [System] OneBox and [Log] DebugProfile of SysFile\Orvelin.ini in
+    // the program folder: with the record on, it starts with "--" in [Exit]
+    // and [Init]; off, Log\DebugProfile.ini is deleted. Log\ReportError.log is
+    // deleted. Makes the sub-managers in broadcast order.
     CQvAmHarrowin();
     virtual ~CQvAmHarrowin();
     CQvAmHarrowin(const CQvAmHarrowin &) = delete;
     CQvAmHarrowin &operator=(const CQvAmHarrowin &) = delete;
 
     void SetHooks(CQvAmHarrowinHooks hooks) { hooks_ = std::move(hooks); }
+    // Replaces what the module-application manager asks of the platform
+    // (tests); null puts back the built-in one over communication.
+    void SetAppModuleHost(IQvApAppModuleHost *host);
 
+    // --- life cycle (UI thread) -----------------------------------------
+    // Communication created with the loss callback, the version database
+    // loaded, the create broadcast, the commands registered; 0.
+    int32_t Create(uint32_t createMode);
+    // Units connected, the connect broadcast (405: ends quietly with 0, 406:
+    // the application is ended with 406 and 406 returned), the backups or
+    // initial settings; 0 or 406.
+    int32_t ConnectDevice(HWND moduleFrameWindow);
+    // The disconnect broadcast; restartOnly keeps the backups, the remote
+    // stack and the units (the system-configuration restart). 0.
+    int32_t DisconnectDevice(BOOL restartOnly);
+    // The exit broadcast, command handles freed, communication ended; 0.
+    int32_t Exit();
+    // Disconnect, exit, then the message loop is told to quit with the code.
+    void AbortApplication(int exitCode);
+    // The initialize broadcast, then the user-custom dialog reset.
+    void InitializeAllManager();
+    void NotifyMainWindowEnable(BOOL enable);
+    void NotifyPanelLock(BOOL locked);
+
+    BOOL IsAppInitialized() const { return initialized_.load() ? 1 : 0; }
+    BOOL IsStartUp() const { return startUp_.load() ? 1 : 0; }
+    uint32_t GetCreateMode() const { return createMode_.load(); }
+    HWND GetMainWindowHandle() const { return AppModules.GetMainWindow(); }
+    BOOL IsOneBox() const { return oneBox_ ? 1 : 0; }
+    const std::string &GetSubManagerName(const CQvSubMng *subManager) const
+    {
+        return SubManagers.GetSubManagerName(subManager);
+    }
+
+    // --- delayed messages -------------------------------------------------
     // Any thread. Appends one record; the lock is held only for the copy.
     void PostDelayMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // UI thread. Non-zero when the message was consumed.
     BOOL PreTranslateMessage(MSG *msg);
+    std::size_t PendingDelayMessages() const;
 
-    // Communication's connection-lost callback (any thread); the result has
-    // no meaning. `user` is the CQvAmHarrowin.
+    // --- connection loss --------------------------------------------------
+    // A loss found on any thread; `user` is the CQvAmHarrowin. The result has
+    // no meaning.
     static BOOL OnConnectionLost(void *unit, void *connection, void *user);
     // AmIfNotifyConnectionLost: a loss with no unit and no connection.
     void NotifyConnectionLost();
     BOOL IsConnectionLost() const { return connectionLost_.load() ? 1 : 0; }
     void SetConnectionLost(BOOL lost) { connectionLost_.store(lost != 0); }
-
-    // Writes one progress step (section, key, text) when the record is on.
-    void WriteStatusLine(const char *section, const char *key, const char *text);
-    BOOL IsDebugProfile() const { return debugProfile_ ? 1 : 0; }
-
-    std::size_t PendingDelayMessages() const;
-
     // The report text for a unit and connection (0 and 0: a USB device).
     std::string ConnectionLostText(WPARAM unit, LPARAM connection) const;
     // Tests only: lets the next report be shown again in this process.
     static void ResetConnectionLostReportForTest();
 
+    // --- system-configuration restart ------------------------------------
+    // Set by the remote command that queues the restart; while set, further
+    // restarts are refused as busy. Any thread.
+    BOOL IsSystemConfigBusy() const { return systemConfigBusy_.load() ? 1 : 0; }
+    void SetSystemConfigBusy(BOOL busy) { systemConfigBusy_.store(busy != 0); }
+    // Waits for a running Launcher thread to end (tests, shutdown).
+    void JoinLauncherThread();
+
+    // --- small services ---------------------------------------------------
+    // A message box: no owner means the main window; the information icon
+    // is added when the style names none.
+    int MessageBox(HWND owner, const char *text, const char *caption, UINT style);
+
+    // Writes one progress step (section, key, text) when the record is on.
+    void WriteStatusLine(const char *section, const char *key, const char *text);
+    BOOL IsDebugProfile() const { return debugProfile_ ? 1 : 0; }
+
+    // The sub-managers in broadcast order. Those whose owners are not part of
+    // this library yet are plain sub-managers that answer as with nothing to
+    // do.
+    CQvSubMng CommonControl;
+    CQvSubMng Files;
+    CQvApAppModuleMng AppModules;
+    CQvEmExDllMng Extensions;
+    CQvSubMng Buzzer;
+    CQvSubMng Errors;
+    CQvLeLEDMng Leds;
+    CQvEvEventMng Events;
+    CQvSubMng Remote;
+    CQvSubMng Opelog;
+    CQvSubMngList SubManagers;
+    CQvAmCommandTable Commands;
+
+    std::mutex Lock; // the front-panel receivers and the status text
+    CQvAmFrontPanelReceivers FrontPanel;
+    CQvAmStatusText Status;
+
 private:
+    class Host;
+
     void RunDelayMessage(const MSG &record);
     void ShowConnectionLost(WPARAM unit, LPARAM connection);
+    std::string LostSlots(WPARAM unit, LPARAM connection) const;
+    void SendEvent(int event, void *parameter);
+    void RunSystemConfig(LPARAM arguments);
+    void OnLauncherResult(WPARAM success, LPARAM resultText);
+    void ExitStatus(const std::string &text) { WriteStatusLine("Exit", "Status", text.c_str()); }
+    static int32_t CmConnectionLost(HQVUNIT unit, HQVCONNECTION connection, int32_t value);
 
     CQvAmHarrowinHooks hooks_;
+    std::unique_ptr<Host> host_;
+
     mutable std::mutex queueLock_;
     std::deque<MSG> queue_;
+
     std::atomic<bool> connectionLost_{false};
+    std::atomic<bool> initialized_{false};
+    std::atomic<bool> startUp_{false};
+    std::atomic<uint32_t> createMode_{0};
+    std::atomic<bool> systemConfigBusy_{false};
+    HWND moduleFrameWindow_ = nullptr;
+    bool oneBox_ = false;
     bool debugProfile_ = false;
     std::string debugProfilePath_;
+
+    // The Launcher run of a restart and its result text, which the result
+    // record points at until the next run.
+    std::thread launcherThread_;
+    std::string launcherResultText_;
 };
 
 // The on rule of [Log] DebugProfile: "TRUE" (any case, first four characters)
 // or "1".
 bool QvDebugProfileOn(const std::string &value);
+
+// The platform object of the process, made on first use; every AmIf* entry
+// point works on it.
+CQvAmHarrowin &QvAmHarrowin();

@@ -269,13 +269,27 @@ TEST_F(Events, TickEveryFifthTimerTickWhileConnected)
         port::PumpPending();
     }
     EXPECT_EQ(g_ticks, (std::vector<int32_t>{1, 1}));
+    // Two ticks into the next count: accelerating makes the very next tick
+    // raise the event, and the count starts over from there.
+    mng.AccelerateUpdateTimer();
+    port::AdvanceTestClock(CQvEvEventMng::kTimerMs);
+    port::PumpPending();
+    EXPECT_EQ(g_ticks.size(), 3u);
+    for (int i = 0; i < 4; ++i) {
+        port::AdvanceTestClock(CQvEvEventMng::kTimerMs);
+        port::PumpPending();
+    }
+    EXPECT_EQ(g_ticks.size(), 3u);
+    port::AdvanceTestClock(CQvEvEventMng::kTimerMs);
+    port::PumpPending();
+    EXPECT_EQ(g_ticks.size(), 4u);
     mng.AddEventReceiver(&KeepMe, User(1));
     mng.OnDisconnect();
     for (int i = 0; i < 10; ++i) {
         port::AdvanceTestClock(CQvEvEventMng::kTimerMs);
         port::PumpPending();
     }
-    EXPECT_EQ(g_ticks.size(), 2u);
+    EXPECT_EQ(g_ticks.size(), 4u);
     port::UseTestClock(false);
 }
 

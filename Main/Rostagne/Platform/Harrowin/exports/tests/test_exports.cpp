@@ -5,9 +5,12 @@
 #include "AmIf.h"
 #include "CQvLeLEDMng.h" // QVLEDSTATUS, the parameter of event 10015
 
+#include "port/msgbox.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -211,6 +214,8 @@ TEST(AmIfFrontPanel, NewestReceiverFirstAndConsumedKeyStops)
 
 TEST(AmIfCommands, OwnCommandIsListedAndForeignHandlesAreRefused)
 {
+    EXPECT_EQ(AmIfGetCommandCount(), 0) << "commands are registered by the create";
+    ASSERT_EQ(AmIfCreate(0, nullptr), 0);
     ASSERT_GE(AmIfGetCommandCount(), 1);
     HQVCOMMAND exitCommand = nullptr;
     for (int32_t i = 0; i < AmIfGetCommandCount(); ++i) {
@@ -232,6 +237,10 @@ TEST(AmIfCommands, OwnCommandIsListedAndForeignHandlesAreRefused)
     foreign.dwCommandID = 20001;
     EXPECT_EQ(AmIfExecCommand(&foreign), 9);
     EXPECT_EQ(AmIfGetCommandInfo(&foreign), nullptr);
+
+    EXPECT_EQ(AmIfExit(), 0);
+    EXPECT_EQ(AmIfGetCommandCount(), 0);
+    EXPECT_EQ(AmIfExecCommand(exitCommand), 9) << "a handle freed by the exit is unknown";
 }
 
 TEST(AmIfChannels, WithoutModulesEveryChannelIsUnserved)
@@ -271,16 +280,41 @@ TEST(AmIfChannels, WithoutModulesEveryChannelIsUnserved)
     AmIfFreeTemporaryChannelHandle(temp); // a second free is ignored
 }
 
-TEST(AmIfLifeCycle, CreateKeepsModeAndWindow)
+TEST(AmIfLifeCycle, CreateKeepsModeAndWindowAndStartsUp)
 {
     auto *window = reinterpret_cast<HWND>(0x42);
+    EXPECT_EQ(AmIfIsStartUp(), 0);
     EXPECT_EQ(AmIfCreate(3, window), 0);
     EXPECT_EQ(AmIfGetCreateMode(), 3u);
     EXPECT_EQ(AmIfGetMainWindowHandle(), window);
-    EXPECT_EQ(AmIfIsAppInitialized(), 1);
+    EXPECT_EQ(AmIfIsStartUp(), 1);
+    EXPECT_EQ(AmIfIsAppInitialized(), 0) << "initialized only by a connect";
     EXPECT_EQ(AmIfPreTranslateMessage(nullptr), 0);
     EXPECT_EQ(AmIfExit(), 0);
     EXPECT_EQ(AmIfIsAppInitialized(), 0);
+}
+
+// No owner means the main window; a style without an icon gets the
+// information icon, one with an icon keeps it; the answer is the box's.
+TEST(AmIfLifeCycle, MessageBoxOwnerIconAndAnswer)
+{
+    auto boxes = std::make_shared<port::RecordingMessageBox>(std::vector<int>{IDNO, IDOK});
+    auto previous = port::setMessageBoxService(boxes);
+    auto *main = reinterpret_cast<HWND>(0x43);
+    auto *owner = reinterpret_cast<HWND>(0x44);
+    ASSERT_EQ(AmIfCreate(0, main), 0);
+    EXPECT_EQ(AmIfMessageBox(nullptr, "Overwrite?", "Save", MB_YESNO), IDNO);
+    EXPECT_EQ(AmIfMessageBox(owner, "Bad value", nullptr, MB_OK | MB_ICONERROR), IDOK);
+    port::setMessageBoxService(previous);
+    const auto shown = boxes->boxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].owner, main);
+    EXPECT_EQ(shown[0].type, MB_YESNO | MB_ICONINFORMATION);
+    EXPECT_EQ(shown[0].text, "Overwrite?");
+    EXPECT_EQ(shown[1].owner, owner);
+    EXPECT_EQ(shown[1].type, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(shown[1].caption, "");
+    AmIfExit();
 }
 
 TEST(AmIfPending, FixedAnswers)

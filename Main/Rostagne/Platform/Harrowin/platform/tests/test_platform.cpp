@@ -156,7 +156,7 @@ TEST_F(PlatformTest, ConnectionLostFromAnotherThreadReportsOnce)
 
     const auto boxes = boxes_->boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].owner, nullptr);
+    EXPECT_EQ(boxes[0].owner, main) << "a box without an owner belongs to the main window";
     EXPECT_EQ(boxes[0].text, "Module not found.\n\nUSB");
     EXPECT_EQ(boxes[0].caption, "Connection lost");
     EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONINFORMATION);
