@@ -1,0 +1,134 @@
+#include "QvAmLauncherRun.h"
+
+#include "port/paths.h"
+#include "port/process.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+
+constexpr const char *kLauncherProgram = "Launcher.exe";
+
+template <typename... Args> std::string format(const char *pattern, Args... args)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, pattern, args...);
+    return text;
+}
+
+// The error number behind port's start failure text ("<reason>: <program>").
+// Unknown reasons count as "no such file".
+int startErrorNumber(const std::string &error)
+{
+    static constexpr int kKnown[] = {ENOENT,  EACCES, ENOEXEC, ENOTDIR, ELOOP, ENAMETOOLONG,
+                                     ETXTBSY, ENOMEM, E2BIG,   EAGAIN,  EPERM, EIO};
+    for (int e : kKnown) {
+        const std::string reason = std::string(std::strerror(e)) + ": ";
+        if (error.compare(0, reason.size(), reason) == 0)
+            return e;
+    }
+    return ENOENT;
+}
+
+} // namespace
+
+bool QvAmBuildLauncherArguments(const std::string &arguments, std::string *out)
+{
+    static constexpr const char kSuffix[] = " /N";
+    // The record keeps its terminator: at most kQvAmLauncherArgumentsMax - 1 characters.
+    const bool fits = arguments.size() + (sizeof kSuffix - 1) < kQvAmLauncherArgumentsMax;
+    if (out != nullptr) {
+        out->clear();
+        if (fits)
+            *out = arguments + kSuffix;
+    }
+    return fits;
+}
+
+std::vector<std::string> QvAmSplitLauncherArguments(const std::string &text)
+{
+    std::vector<std::string> tokens;
+    std::string token;
+    bool inToken = false; // also true for an empty quoted argument
+    bool quoted = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (!quoted && (c == ' ' || c == '\t')) {
+            if (inToken)
+                tokens.push_back(std::move(token));
+            token.clear();
+            inToken = false;
+            ++i;
+            continue;
+        }
+        inToken = true;
+        if (c == '\\') {
+            std::size_t n = 0;
+            while (i < text.size() && text[i] == '\\') {
+                ++n;
+                ++i;
+            }
+            if (i < text.size() && text[i] == '"') {
+                token.append(n / 2, '\\');
+                if (n % 2 == 1) {
+                    token += '"';
+                    ++i;
+                }
+                // An even count leaves the quote to group below.
+            } else {
+                token.append(n, '\\');
+            }
+            continue;
+        }
+        if (c == '"') {
+            if (quoted && i + 1 < text.size() && text[i + 1] == '"') {
+                token += '"';
+                i += 2;
+                continue;
+            }
+            quoted = !quoted;
+            ++i;
+            continue;
+        }
+        token += c;
+        ++i;
+    }
+    if (inToken)
+        tokens.push_back(std::move(token));
+    return tokens;
+}
+
+QvAmLauncherResult QvAmRunLauncher(const std::string &argumentText, int timeoutMs)
+{
+    port::ProcessStart start;
+    start.program = port::programPath(kLauncherProgram);
+    start.arguments = QvAmSplitLauncherArguments(argumentText);
+
+    std::string error;
+    std::unique_ptr<port::Process> process = port::Process::start(start, &error);
+    if (process == nullptr)
+        return {false, format("Failed to start Launcher (error %d)", startErrorNumber(error))};
+
+    const port::ProcessWait waited = process->wait(timeoutMs < 0 ? port::kWaitForever : timeoutMs);
+    switch (waited) {
+    case port::ProcessWait::Ended: {
+        // A code that cannot be read is reported as it stands (-1), never as 0.
+        const int code = process->exitCode().value_or(-1);
+        if (code == 0)
+            return {true, std::string()};
+        return {false, format("Launcher: exit with code 0x%x", static_cast<unsigned>(code))};
+    }
+    case port::ProcessWait::Timeout:
+        // The handle goes, the Launcher does not: stopping it half-way through
+        // switching the units would leave them worse off than letting it end.
+        // Its end is reaped in the background.
+        return {false, format("Launcher: wait time out (%d s)",
+                              static_cast<int>((static_cast<long long>(timeoutMs) + 999) / 1000))};
+    }
+    return {false, format("Launcher: unexpected wait result (%d)", static_cast<int>(waited))};
+}

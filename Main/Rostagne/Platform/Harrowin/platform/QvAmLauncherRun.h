@@ -1,0 +1,49 @@
+// The Launcher run of the system-configuration restart: the program that
+// switches the units' module applications while the manager is disconnected.
+//
+// The platform object's worker thread builds the argument text, runs the
+// Launcher with it and queues the result for the UI thread. Everything here
+// blocks and keeps no state, so it may run on any thread.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct QvAmLauncherResult {
+    bool success;
+    std::string text; // empty on success
+};
+
+// Argument text limit of the thread record (260 characters incl. the
+// terminator); longer texts are refused, never cut.
+inline constexpr std::size_t kQvAmLauncherArgumentsMax = 260;
+
+// The Launcher's default wait.
+inline constexpr int kQvAmLauncherTimeoutMs = 120000;
+
+// Builds the Launcher argument text: `arguments` + " /N". False, and `out`
+// left empty, when the result would not fit the 260-character record (at
+// most 259 characters).
+bool QvAmBuildLauncherArguments(const std::string &arguments, std::string *out);
+
+// Splits an argument text into arguments the way a command line of the
+// system is split: blanks and tabs separate, double quotes group blanks into
+// one argument ("" inside quotes is one quote), and backslashes count only
+// before a quote (2n backslashes and a quote: n backslashes, the quote
+// groups; 2n+1: n backslashes and a literal quote).
+std::vector<std::string> QvAmSplitLauncherArguments(const std::string &text);
+
+// Runs Launcher(.exe) of the program folder with the argument text (split as
+// above, never through a shell) and waits at most timeoutMs for it to end
+// (a negative time-out waits without limit). Success is exit code 0; other
+// results carry the text for the operator:
+//   "Launcher: exit with code 0x%x"        exit codes are 8-bit here (exit(-1)
+//                                          reads 0xff; a signal gives 128 + it)
+//   "Launcher: wait time out (%d s)"       the time-out in whole seconds,
+//                                          rounded up; the Launcher keeps
+//                                          running, its work is not broken off
+//   "Launcher: unexpected wait result (%d)"
+//   "Failed to start Launcher (error %d)"  the system error number (2: no such
+//                                          file, 13: not executable)
+QvAmLauncherResult QvAmRunLauncher(const std::string &argumentText, int timeoutMs = kQvAmLauncherTimeoutMs);
