@@ -1,0 +1,408 @@
+// The manager's run end to end through its C interface, as the main program
+// drives it: create, connect to emulated units whose modules name the fake
+// plug-in in Ver.txt, disconnect, exit; plug-in problems and a failing unit
+// check; a connection lost on communication's thread; the
+// system-configuration restart through the fake Launcher.
+#include "AmIf.h"
+#include "CQvAmHarrowin.h"
+#include "CmIf.h"
+#include "FakeCallLog.h"
+#include "FakeMainHost.h"
+
+#include "emulator/server.h"
+#include "emulator/unitlink.h"
+#include "manager/CQvCmCommunicationMng.h"
+#include "transport/CQvCmICMP.h"
+
+#include "port/message.h"
+#include "port/msgbox.h"
+#include "port/paths.h"
+#include "port/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class AnsweringPinger : public port::Pinger {
+public:
+    bool echo(const uint8_t[4], int) override { return true; }
+};
+
+// The emulated units carry "MU100G" modules and an "Ext" board.
+const char *const kFakePlugin = "MU100G,INFO,TestFakeModuleApp.dll,Fake module\n"
+                                "Ext,INFO,TestFakeModuleApp.dll,Fake extension\n";
+
+std::vector<std::string> Starting(const std::vector<std::string> &lines, const std::vector<std::string> &prefixes)
+{
+    std::vector<std::string> kept;
+    for (const std::string &line : lines)
+        for (const std::string &prefix : prefixes)
+            if (line.rfind(prefix, 0) == 0) {
+                kept.push_back(line);
+                break;
+            }
+    return kept;
+}
+
+class StartUp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CQvAmHarrowin::ResetConnectionLostReportForTest();
+        program = fs::path(port::programDir());
+        fs::create_directories(program / "SysFile");
+        fs::create_directories(program / "Log");
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        callLog = program / ("calls-" + name + ".log");
+        launcherLog = program / ("launcher-" + name + ".log");
+        fs::remove(callLog);
+        fs::remove(launcherLog);
+        const fs::path script = program / ("script-" + name + ".ini");
+        std::ofstream(script) << "[Answers]\nApIfIsUsableFunction=1\n";
+        setenv("ORVELIN_FAKE_PLUGIN_LOG", callLog.c_str(), 1);
+        setenv("ORVELIN_FAKE_PLUGIN_SCRIPT", script.c_str(), 1);
+        setenv("ORVELIN_FAKE_LAUNCHER_LOG", launcherLog.c_str(), 1);
+        unsetenv("ORVELIN_FAKE_LAUNCHER_EXIT");
+
+        std::ofstream(program / "Ver.txt") << verText;
+        std::ofstream(program / "SysFile" / "SelUnit.txt") << "1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
+        std::ofstream(program / "SysFile" / "Orvelin.ini")
+            << "[Communication]\nSendTimeout=1000\nReceiveTimeout=400\n[System]\nNoBackup=TRUE\n"
+            << "[Log]\nDebugProfile=1\n";
+
+        boxes = std::make_shared<port::RecordingMessageBox>();
+        previousBoxes = port::setMessageBoxService(boxes);
+        CQvCmICMP::SetPinger(std::make_shared<AnsweringPinger>());
+
+        emulator::addDefaultModules(unit1);
+        if (subFlashConflict)
+            unit1.updateModule(70, 0, [](QVMODULEINFO &frame) { frame.aPLDInfo[0].aFPGAVersion[0] = 1; });
+        unit2.addModule(emulator::UnitLinkUnit::slotRecord(1, 2, "MU100G", "EMU0000201"));
+        unit2.addModule(emulator::UnitLinkUnit::channelRecord(1, 1, "MU100G", "EMU0000201"));
+        unit2.addModule(emulator::UnitLinkUnit::channelRecord(1, 2, "MU100G", "EMU0000201"));
+        ASSERT_TRUE(server1.start("127.0.0.1", 0, unit1.handlerFactory()));
+        ASSERT_TRUE(server2.start("127.0.0.1", 0, unit2.handlerFactory()));
+
+        CmManagerEnvironment env;
+        env.programDir = program.string();
+        env.hostAddresses = [] { return std::vector<std::string>{"127.0.0.1"}; };
+        env.moveEndpoint = [this](CmEndpoint &endpoint) {
+            if (endpoint.port == 60030)
+                endpoint.port = server1.port();
+            else if (endpoint.port == 60031)
+                endpoint.port = server2.port();
+        };
+        env.keyDriverRunning = [] { return false; };
+        env.sleep = [](unsigned) {};
+        env.tickMs = 10;
+        env.useUsbEncoder = false;
+        CQvCmCommunicationMng::ReplaceInstance(std::make_unique<CQvCmCommunicationMng>(env));
+    }
+
+    void TearDown() override
+    {
+        QvAmHarrowin().JoinLauncherThread();
+        AmIfDisconnectDevice();
+        AmIfExit();
+        CQvCmCommunicationMng::ReplaceInstance(nullptr);
+        server1.stop();
+        server2.stop();
+        port::setMessageBoxService(previousBoxes);
+    }
+
+    // Serves delayed messages until `done` holds (the UI thread's loop).
+    template <typename P>
+    bool PumpUntil(P &&done, int ms = 5000)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        MSG idle{};
+        while (std::chrono::steady_clock::now() < until) {
+            AmIfPreTranslateMessage(&idle);
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    }
+
+    // Every channel of the composition, in walk order.
+    static std::vector<HQVCHANNEL> CompositionChannels()
+    {
+        std::vector<HQVCHANNEL> channels;
+        const QVCOMPOSITEINFO *composition = CmIfGetCompositionInfo();
+        for (const QVUNITINF *unit : composition->aUnitInfo) {
+            if (unit == nullptr)
+                continue;
+            for (int s = 0; s < unit->nSlotCount; ++s)
+                if (const QVSLOTINFO *slot = unit->aSlotInfo[s])
+                    for (int c = 0; c < slot->nChannelCount; ++c)
+                        if (slot->aChannelInfo[c] != nullptr)
+                            channels.push_back(slot->aChannelInfo[c]->hChannel);
+        }
+        return channels;
+    }
+
+    static std::vector<HQVCHANNEL> ChannelList()
+    {
+        int32_t count = 0;
+        HQVCHANNEL *list = AmIfGetChannelList(&count);
+        return list == nullptr ? std::vector<HQVCHANNEL>{} : std::vector<HQVCHANNEL>(list, list + count);
+    }
+
+    std::vector<std::string> Calls() const { return fakes::ReadCalls(callLog.string()); }
+
+    // What the fake plug-in must have seen for one start-up over `channels`.
+    std::vector<std::string> ExpectedStartCalls(const std::vector<HQVCHANNEL> &channels) const
+    {
+        std::vector<std::string> lines{"ApIfCreate " + std::to_string(reinterpret_cast<uintptr_t>(host.MainWindow()))};
+        std::string bind = "ApIfBindModule " + fakes::Hex(host.ModuleFrame()) + " " + std::to_string(channels.size());
+        for (HQVCHANNEL channel : channels)
+            bind += " " + fakes::Hex(channel);
+        lines.push_back(bind);
+        for (HQVCHANNEL channel : channels)
+            lines.push_back("ApIfUseFunction " + fakes::Hex(channel) + " 30008 0");
+        return lines;
+    }
+
+    bool HostGot(DWORD event, int32_t value = 0)
+    {
+        const auto events = host.Events();
+        return std::any_of(events.begin(), events.end(),
+                           [&](const fakes::FakeMainHost::Event &e) { return e.id == event && e.value == value; });
+    }
+
+    std::string verText = kFakePlugin;
+    bool subFlashConflict = false;
+    fs::path program;
+    fs::path callLog;
+    fs::path launcherLog;
+    fakes::FakeMainHost host;
+    emulator::UnitLinkUnit unit1;
+    emulator::UnitLinkUnit unit2;
+    emulator::Server server1;
+    emulator::Server server2;
+    std::shared_ptr<port::RecordingMessageBox> boxes;
+    std::shared_ptr<port::MessageBoxService> previousBoxes;
+};
+
+const std::vector<std::string> kLifeCycleCalls{"ApIfCreate", "ApIfBindModule", "ApIfUseFunction", "ApIfExit"};
+
+TEST_F(StartUp, CreateConnectBindDisconnectExit)
+{
+    ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
+    EXPECT_EQ(AmIfIsStartUp(), 1);
+    EXPECT_EQ(AmIfIsAppInitialized(), 0);
+    host.Register(&AmIfAddEventReceiver);
+
+    ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+    EXPECT_EQ(AmIfIsAppInitialized(), 1);
+    EXPECT_EQ(AmIfIsStartUp(), 0);
+
+    const std::vector<HQVCHANNEL> channels = CompositionChannels();
+    ASSERT_EQ(channels.size(), 3u) << "two module channels and the extension board";
+    EXPECT_EQ(ChannelList(), channels);
+    for (HQVCHANNEL channel : channels) {
+        EXPECT_EQ(AmIfIsUsableChannel(channel), 1);
+        EXPECT_NE(AmIfGetAppDllHandle(channel), nullptr);
+    }
+    EXPECT_EQ(AmIfGetAppDllHandle(channels[0]), AmIfGetAppDllHandle(channels[2])) << "one library for all";
+    // One library, created once, bound once with every channel, and each
+    // channel given its initial settings (no backup is kept).
+    EXPECT_EQ(Starting(Calls(), kLifeCycleCalls), ExpectedStartCalls(channels));
+    EXPECT_TRUE(boxes->boxes().empty());
+
+    // The end of the connect announces the panel state on the next message.
+    EXPECT_FALSE(HostGot(10013));
+    MSG none{};
+    AmIfPreTranslateMessage(&none);
+    EXPECT_TRUE(HostGot(10013));
+
+    const std::string record = (program / "Log" / "DebugProfile.ini").string();
+    ASSERT_EQ(AmIfDisconnectDevice(), 0);
+    EXPECT_EQ(port::profileString(record, "Exit", "Status"), "DisconnectDevice() finished.");
+    EXPECT_EQ(AmIfIsAppInitialized(), 0);
+    EXPECT_TRUE(ChannelList().empty());
+    EXPECT_EQ(AmIfIsUsableChannel(channels[0]), 0);
+    EXPECT_EQ(CmIfGetCompositionInfo()->aUnitInfo[0], nullptr) << "units disconnected";
+    std::vector<std::string> expected = ExpectedStartCalls(channels);
+    expected.push_back("ApIfExit");
+    EXPECT_EQ(Starting(Calls(), kLifeCycleCalls), expected);
+
+    host.Unregister(&AmIfRemoveEventReceiver);
+    EXPECT_EQ(AmIfExit(), 0);
+    EXPECT_EQ(AmIfGetCommandCount(), 0);
+    EXPECT_EQ(port::profileString(record, "Exit", "Status"), "Exit() finished.");
+}
+
+// Library problems are reported and leave the channels unserved; the
+// connect itself goes on.
+TEST_F(StartUp, PluginProblemsLeaveTheChannelsUnserved)
+{
+    struct Case {
+        const char *name;
+        const char *verText;
+        const char *box; // "" for none
+    };
+    const Case cases[] = {
+        {"required entry missing", "MU100G,INFO,TestApNoPrint.dll,No print\nExt,INFO,TestApNoPrint.dll,No print\n", ""},
+        {"library missing", "MU100G,INFO,TestApGhost.dll,Not installed\nExt,INFO,TestApGhost.dll,Not installed\n",
+         "Cannot open application software. DLL file does not exist."},
+        {"module without a row", "OTHER,INFO,TestFakeModuleApp.dll,Other\n",
+         "An installed module does not support this software version;  upgrade the software to the latest version."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(program / "Ver.txt") << c.verText;
+        auto recorder = std::make_shared<port::RecordingMessageBox>();
+        port::setMessageBoxService(recorder);
+        ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
+        EXPECT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+        EXPECT_EQ(AmIfIsAppInitialized(), 1);
+        EXPECT_TRUE(ChannelList().empty());
+        EXPECT_TRUE(Calls().empty()) << "the fake plug-in was never created";
+        const auto shown = recorder->boxes();
+        if (*c.box == '\0') {
+            EXPECT_TRUE(shown.empty());
+        } else {
+            ASSERT_EQ(shown.size(), CompositionChannels().size()) << "one box per channel";
+            EXPECT_EQ(shown[0].text, c.box);
+            EXPECT_EQ(shown[0].owner, host.MainWindow());
+        }
+        AmIfDisconnectDevice();
+        AmIfExit();
+    }
+}
+
+class StartUpSubFlashConflict : public StartUp {
+protected:
+    void SetUp() override
+    {
+        subFlashConflict = true;
+        StartUp::SetUp();
+    }
+};
+
+// A unit that fails the unit check ends the application: the box, then
+// disconnect and exit, and the message loop is told to quit with 406.
+TEST_F(StartUpSubFlashConflict, UnitCheckFailureEndsTheApplication)
+{
+    ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
+    EXPECT_EQ(AmIfConnectDevice(host.ModuleFrame()), 406);
+    const auto shown = boxes->boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Unit Check");
+    EXPECT_EQ(shown[0].type & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_EQ(AmIfIsAppInitialized(), 0);
+    EXPECT_TRUE(ChannelList().empty());
+    EXPECT_EQ(CmIfGetCompositionInfo()->aUnitInfo[0], nullptr) << "units disconnected";
+    EXPECT_EQ(AmIfGetCommandCount(), 0) << "the exit ran";
+    EXPECT_TRUE(Calls().empty());
+
+    MSG m{};
+    bool quit = false;
+    while (port::PeekMessage(&m, nullptr, 0, 0, port::PM_REMOVE))
+        if (m.message == port::WM_QUIT) {
+            EXPECT_EQ(m.wParam, 406u);
+            quit = true;
+        }
+    EXPECT_TRUE(quit);
+}
+
+// A unit lost on communication's thread: one report on the UI thread, the
+// main window asked to close; a second loss shows nothing more.
+TEST_F(StartUp, LostUnitIsReportedOnceAndClosesTheMainWindow)
+{
+    ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
+    ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+    ASSERT_FALSE(ChannelList().empty());
+
+    server2.stop();
+    ASSERT_TRUE(PumpUntil([&] { return !boxes->boxes().empty(); }));
+    server1.stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // more keep-alive rounds
+    PumpUntil([] { return false; }, 100);
+
+    const auto shown = boxes->boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text.rfind("Module not found.\n\n", 0), 0u) << shown[0].text;
+    EXPECT_EQ(shown[0].caption, "Connection lost");
+    EXPECT_EQ(shown[0].type & MB_ICONMASK, MB_ICONINFORMATION);
+
+    host.Pump();
+    int closes = 0;
+    for (const auto &message : host.Messages())
+        if (message.window == host.MainWindow() && message.message == port::WM_CLOSE && message.wParam == 1)
+            ++closes;
+    EXPECT_EQ(closes, 1);
+
+    // The main program's shutdown after the close.
+    EXPECT_EQ(AmIfDisconnectDevice(), 0);
+    EXPECT_EQ(AmIfExit(), 0);
+    EXPECT_EQ(Starting(Calls(), {"ApIfExit"}).size(), 1u);
+}
+
+// The restart through the Launcher: success reconnects and rebinds; failure
+// reports, stays disconnected and no longer leaves the manager busy.
+TEST_F(StartUp, SystemConfigurationRestartThroughTheLauncher)
+{
+    ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
+    host.Register(&AmIfAddEventReceiver);
+    ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+    const std::size_t channelCount = ChannelList().size();
+    ASSERT_GT(channelCount, 0u);
+
+    CQvAmHarrowin &am = QvAmHarrowin();
+    static const char kArguments[] = "1 100GbE_Fr NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE";
+    am.SetSystemConfigBusy(1); // as the remote command does
+    am.PostDelayMessage(WM_AM_SYSTEM_CONFIG, 0, reinterpret_cast<LPARAM>(kArguments));
+    ASSERT_TRUE(PumpUntil([&] { return am.IsSystemConfigBusy() == 0; }));
+
+    EXPECT_EQ(fakes::ReadCalls(launcherLog.string()), std::vector<std::string>{std::string(kArguments) + " /N"});
+    EXPECT_EQ(AmIfIsAppInitialized(), 1);
+    EXPECT_EQ(ChannelList().size(), channelCount);
+    EXPECT_EQ(Starting(Calls(), {"ApIfCreate"}).size(), 2u) << "the plug-in came back";
+    EXPECT_EQ(Starting(Calls(), {"ApIfExit"}).size(), 1u);
+    EXPECT_TRUE(HostGot(10016, 1));
+    HQVCHANNEL first = nullptr;
+    HQVCHANNEL second = nullptr;
+    AmIfGetVisibleChannel(&first, &second);
+    EXPECT_EQ(first, ChannelList().front());
+    EXPECT_TRUE(boxes->boxes().empty());
+
+    // A Launcher that fails: the box, the units stay disconnected, and the
+    // next request runs again instead of being refused as busy.
+    setenv("ORVELIN_FAKE_LAUNCHER_EXIT", "3", 1);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        am.SetSystemConfigBusy(1);
+        am.PostDelayMessage(WM_AM_SYSTEM_CONFIG, 0, reinterpret_cast<LPARAM>(kArguments));
+        ASSERT_TRUE(PumpUntil([&] { return am.IsSystemConfigBusy() == 0; }));
+        const auto shown = boxes->boxes();
+        ASSERT_EQ(shown.size(), static_cast<std::size_t>(attempt));
+        EXPECT_EQ(shown.back().caption, ":SYSTtem:CONFig");
+        EXPECT_EQ(shown.back().type & MB_ICONMASK, MB_ICONERROR);
+        EXPECT_EQ(shown.back().text.front(), '[');
+        const std::string tail = "] Launcher: exit with code 0x3";
+        ASSERT_GE(shown.back().text.size(), tail.size());
+        EXPECT_EQ(shown.back().text.substr(shown.back().text.size() - tail.size()), tail);
+        EXPECT_EQ(AmIfIsAppInitialized(), 0);
+        EXPECT_TRUE(ChannelList().empty());
+        EXPECT_EQ(CmIfGetCompositionInfo()->aUnitInfo[0], nullptr);
+        EXPECT_EQ(fakes::ReadCalls(launcherLog.string()).size(), static_cast<std::size_t>(1 + attempt));
+    }
+    host.Unregister(&AmIfRemoveEventReceiver);
+}
+
+} // namespace
