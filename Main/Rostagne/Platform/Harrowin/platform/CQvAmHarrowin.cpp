@@ -5,6 +5,7 @@
 #include "CQvVerDB.h"
 #include "HarrowinStrings.h"
 #include "QvAmLauncherRun.h"
+#include "QvChannelTitle.h"
 #include "QvCmRecords.h"
 #include "QvEvents.h"
 #include "QvSysSettings.h"
@@ -468,6 +469,16 @@ int CQvAmHarrowin::MessageBox(HWND owner, const char *text, const char *caption,
         owner = hooks_.mainWindow ? hooks_.mainWindow() : GetMainWindowHandle();
     return port::messageBox(owner, text != nullptr ? text : "", caption != nullptr ? caption : "",
                             QvMessageBoxStyle(style));
+}
+
+std::string CQvAmHarrowin::GetChannelTitle(HQVCHANNEL channel, bool withLocation, bool withText) const
+{
+    return QvChannelTitle(CmIfGetChannelInfo(channel), withLocation, withText, QvDefaultModuleTextLookup());
+}
+
+HQVCHANNEL CQvAmHarrowin::FindChannelHandle(uint32_t unitId, uint32_t slotId, uint32_t channelId) const
+{
+    return QvFindChannelHandle(CmIfGetCompositionInfo(), unitId, slotId, channelId);
 }
 
 void CQvAmHarrowin::WriteStatusLine(const char *section, const char *key, const char *text)

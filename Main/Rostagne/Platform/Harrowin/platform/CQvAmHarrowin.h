@@ -157,6 +157,12 @@ public:
     // is added when the style names none.
     int MessageBox(HWND owner, const char *text, const char *caption, UINT style);
 
+    // The display title of a channel (location "u:s:c", module name, module
+    // text); empty for a channel communication does not know.
+    std::string GetChannelTitle(HQVCHANNEL channel, bool withLocation, bool withText) const;
+    // The channel with these numbers in the composition; null when none.
+    HQVCHANNEL FindChannelHandle(uint32_t unitId, uint32_t slotId, uint32_t channelId) const;
+
     // Writes one progress step (section, key, text) when the record is on.
     void WriteStatusLine(const char *section, const char *key, const char *text);
     BOOL IsDebugProfile() const { return debugProfile_ ? 1 : 0; }

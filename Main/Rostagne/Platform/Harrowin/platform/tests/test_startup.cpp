@@ -222,6 +222,9 @@ TEST_F(StartUp, CreateConnectBindDisconnectExit)
     // channel given its initial settings (no backup is kept).
     EXPECT_EQ(Starting(Calls(), kLifeCycleCalls), ExpectedStartCalls(channels));
     EXPECT_TRUE(boxes->boxes().empty());
+    EXPECT_EQ(QvAmHarrowin().GetChannelTitle(channels[1], true, true), "1:1:2 MU100G Fake module");
+    EXPECT_EQ(QvAmHarrowin().FindChannelHandle(1, 1, 2), channels[1]);
+    EXPECT_EQ(QvAmHarrowin().FindChannelHandle(1, 1, 9), nullptr);
 
     // The end of the connect announces the panel state on the next message.
     EXPECT_FALSE(HostGot(10013));
