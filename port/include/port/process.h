@@ -48,8 +48,10 @@ enum class ProcessWait {
 class Process {
 public:
     // Starts the program. On failure returns null and, when `error` is given,
-    // a reason ("No such file or directory: /x/y").
-    static std::unique_ptr<Process> start(const ProcessStart &what, std::string *error = nullptr);
+    // a reason ("No such file or directory: /x/y"); when `errorNumber` is
+    // given, the system's error number of that reason (2 for a missing file).
+    static std::unique_ptr<Process> start(const ProcessStart &what, std::string *error = nullptr,
+                                          int *errorNumber = nullptr);
 
     ~Process();
     Process(const Process &) = delete;

@@ -168,11 +168,13 @@ constexpr std::size_t kCommLength = 15;
 
 } // namespace
 
-std::unique_ptr<Process> Process::start(const ProcessStart &what, std::string *error)
+std::unique_ptr<Process> Process::start(const ProcessStart &what, std::string *error, int *errorNumber)
 {
     auto fail = [&](int err, const std::string &program) -> std::unique_ptr<Process> {
         if (error != nullptr)
             *error = std::string(std::strerror(err)) + ": " + program;
+        if (errorNumber != nullptr)
+            *errorNumber = err;
         return nullptr;
     };
     if (what.program.empty())

@@ -1,38 +1,15 @@
 #include "QvAmLauncherRun.h"
 
+#include "port/crt.h"
 #include "port/paths.h"
 #include "port/process.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
 namespace
 {
 
 constexpr const char *kLauncherProgram = "Launcher.exe";
-
-template <typename... Args> std::string format(const char *pattern, Args... args)
-{
-    char text[128];
-    std::snprintf(text, sizeof text, pattern, args...);
-    return text;
-}
-
-// The error number behind port's start failure text ("<reason>: <program>").
-// Unknown reasons count as "no such file".
-int startErrorNumber(const std::string &error)
-{
-    static constexpr int kKnown[] = {ENOENT,  EACCES, ENOEXEC, ENOTDIR, ELOOP, ENAMETOOLONG,
-                                     ETXTBSY, ENOMEM, E2BIG,   EAGAIN,  EPERM, EIO};
-    for (int e : kKnown) {
-        const std::string reason = std::string(std::strerror(e)) + ": ";
-        if (error.compare(0, reason.size(), reason) == 0)
-            return e;
-    }
-    return ENOENT;
-}
 
 } // namespace
 
@@ -109,10 +86,10 @@ QvAmLauncherResult QvAmRunLauncher(const std::string &argumentText, int timeoutM
     start.program = port::programPath(kLauncherProgram);
     start.arguments = QvAmSplitLauncherArguments(argumentText);
 
-    std::string error;
-    std::unique_ptr<port::Process> process = port::Process::start(start, &error);
+    int error = 0;
+    std::unique_ptr<port::Process> process = port::Process::start(start, nullptr, &error);
     if (process == nullptr)
-        return {false, format("Failed to start Launcher (error %d)", startErrorNumber(error))};
+        return {false, port::crt_format("Failed to start Launcher (error %d)", error)};
 
     const port::ProcessWait waited = process->wait(timeoutMs < 0 ? port::kWaitForever : timeoutMs);
     switch (waited) {
@@ -121,14 +98,14 @@ QvAmLauncherResult QvAmRunLauncher(const std::string &argumentText, int timeoutM
         const int code = process->exitCode().value_or(-1);
         if (code == 0)
             return {true, std::string()};
-        return {false, format("Launcher: exit with code 0x%x", static_cast<unsigned>(code))};
+        return {false, port::crt_format("Launcher: exit with code 0x%x", static_cast<unsigned>(code))};
     }
     case port::ProcessWait::Timeout:
         // The handle goes, the Launcher does not: stopping it half-way through
         // switching the units would leave them worse off than letting it end.
         // Its end is reaped in the background.
-        return {false, format("Launcher: wait time out (%d s)",
+        return {false, port::crt_format("Launcher: wait time out (%d s)",
                               static_cast<int>((static_cast<long long>(timeoutMs) + 999) / 1000))};
     }
-    return {false, format("Launcher: unexpected wait result (%d)", static_cast<int>(waited))};
+    return {false, port::crt_format("Launcher: unexpected wait result (%d)", static_cast<int>(waited))};
 }
