@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -104,10 +105,12 @@ struct Request {
     RMTTRANSDATA *block = nullptr;
 };
 
+// Each terminate travels in a record of its own, owned by the worker once
+// posted: two terminates in a row never share one.
 struct TerRequest {
     HWND window = nullptr;
     UINT message = 0;
-    std::atomic<intptr_t> result{0};
+    intptr_t result = 0;
 };
 
 class IoLayer {
@@ -139,7 +142,6 @@ private:
     std::atomic<DWORD> worker_id_{0};
     std::atomic<bool> pending_[kKinds] = {};
     Request requests_[kKinds];
-    TerRequest ter_;
 };
 
 IoLayer layer;
@@ -173,7 +175,8 @@ void IoLayer::run_worker(std::promise<DWORD> ready)
         if (m.message == IOM_QUIT)
             break;
         if (m.message == IOM_TER) {
-            complete(Request{ter_.window, ter_.message}, IO_DONE_TER, ter_.result.load());
+            std::unique_ptr<TerRequest> t(reinterpret_cast<TerRequest *>(m.lParam));
+            complete(Request{t->window, t->message}, IO_DONE_TER, t->result);
             continue;
         }
         Request &r = *reinterpret_cast<Request *>(m.lParam);
@@ -200,6 +203,9 @@ void IoLayer::run_worker(std::promise<DWORD> ready)
             break;
         }
     }
+    // Terminates posted behind the quit are not completed; their records go.
+    while (port::PeekMessage(&m, port::HWND_THREAD_ONLY, IOM_TER, IOM_TER, port::PM_REMOVE))
+        delete reinterpret_cast<TerRequest *>(m.lParam);
 }
 
 int IoLayer::open(int device)
@@ -272,11 +278,11 @@ int IoLayer::ter(HWND window, UINT message, int mode)
 {
     if (device_ == IO_DEVICE_NONE)
         return -10;
-    intptr_t result = ops_->ter(mode & 0xFF);
-    ter_.window = window;
-    ter_.message = message;
-    ter_.result = result;
-    post_to_worker(IOM_TER, 0);
+    auto t = std::make_unique<TerRequest>();
+    t->window = window;
+    t->message = message;
+    t->result = ops_->ter(mode & 0xFF);
+    post_to_worker(IOM_TER, reinterpret_cast<LPARAM>(t.release()));
     return 0;
 }
 

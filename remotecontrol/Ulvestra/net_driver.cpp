@@ -1,18 +1,30 @@
 // The Ethernet remote driver. Three threads meet here: the receive thread
 // (accepts one client at a time and fills the input ring), the I/O layer's
 // worker (gets, read, puts, write) and the device handler's thread
-// (terminate, settings, close). The ring has its own lock; sends take the
-// send lock; terminate waits until no call is in progress.
+// (terminate, settings, close).
+//
+// The ring is a single-producer, single-consumer buffer: its lock guards
+// only the positions. The receive thread writes into the free part and the
+// worker parses the filled part in place, each outside the lock, and each
+// publishes what it did under the lock. The worker is woken once a line is
+// complete, once as many bytes as it can use (or a quarter ring) are there,
+// or when the client has gone; not for every byte.
+//
+// Every wait is bounded by a short slice, so terminate and close release a
+// blocked call (a write to a client that stopped reading included) within
+// that slice while the connection stays.
 #include "Ulvestra.h"
 
 #include "port/env.h"
 #include "port/message.h"
-#include "port/tcp_server.h"
+#include "port/tcp_client.h"
 #include "remote/remote_log.h"
 #include "scpi/unit_splitter.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -23,10 +35,19 @@
 
 namespace {
 
-constexpr std::size_t kRingSize = 2000;
+// Large enough that a controller's full batch of units never makes the
+// receive thread wait for space.
+constexpr std::size_t kRingSize = 65536;
+constexpr std::size_t kWakeThreshold = kRingSize / 4;
 constexpr int kBlockByteWaitMs = 1000;
 constexpr int kBlockWaitsInARow = 30;
 constexpr int kNoticeRetryMs = 500;
+// The longest a socket wait lasts before the thread looks at its flags.
+constexpr int kSliceMs = 50;
+// Sends go out in pieces small enough that a socket reported writable takes
+// a whole piece at once: a send that times out has then sent nothing of it.
+constexpr std::size_t kSendPiece = 1024;
+constexpr int kStopped = -2;
 
 void log(const std::string &text) { remote::log_line("remote_Ulvestra.log", "    :" + text); }
 
@@ -41,10 +62,7 @@ public:
         std::uint16_t bound = bound_port_.load();
         return bound != 0 ? bound : port_.load();
     }
-    void set_port(int port)
-    {
-        port_ = std::uint16_t(port);
-    }
+    void set_port(int port) { port_ = std::uint16_t(port); }
     std::atomic<std::uint16_t> term_mode{0};
     std::atomic<std::uint16_t> mode_word{0};
     std::atomic<std::uint16_t> notice_mask{0};
@@ -56,17 +74,28 @@ public:
     int write(const void *data, int count, int size);
 
 private:
-    enum class Wait { Byte, TimedOut, Stop };
+    enum class Wait { Bytes, TimedOut, Stop };
+
+    // The filled part of the ring that the worker may read, in one piece.
+    struct View {
+        const std::uint8_t *data = nullptr;
+        std::size_t size = 0;
+        bool new_session = false; // the ring was cleared since the last view
+    };
 
     void receive_loop();
-    bool serve_client(const std::shared_ptr<port::TcpStream> &client);
+    bool serve_client(const std::shared_ptr<port::TcpClient> &client);
+    void start_session();
     void post_notice(int kind);
-    Wait wait_byte(int timeout_ms, std::uint8_t *byte);
+    Wait wait_bytes(std::size_t wanted, int timeout_ms, View *view);
+    void consume(std::size_t n);
+    bool reader_can_go(std::size_t wanted) const;
     int send(const void *data, std::size_t size);
     int send_terminator();
     void release_waiters();
     // No terminator mode, mode word, notice mask or window to notify.
     void reset_notices();
+    bool stopping() const { return terminated_ || closing_; }
 
     // Marks one gets, read, puts or write in progress (the idle event).
     struct Busy {
@@ -88,17 +117,23 @@ private:
     std::atomic<std::uint16_t> bound_port_{0};
 
     std::mutex state_mutex_; // open and close
-    std::unique_ptr<port::TcpServer> server_;
+    port::TcpAcceptor acceptor_; // the receive thread's while it runs
     std::thread receiver_;
     std::atomic<bool> running_{false};
 
     std::mutex client_mutex_;
-    std::shared_ptr<port::TcpStream> client_;
+    std::shared_ptr<port::TcpClient> client_;
 
+    // Ring positions count every byte since open; index = position % size.
     std::mutex ring_mutex_;
     std::condition_variable data_cv_, space_cv_, idle_cv_;
     std::array<std::uint8_t, kRingSize> ring_{};
-    std::size_t read_index_ = 0, write_index_ = 0;
+    std::uint64_t read_pos_ = 0, write_pos_ = 0;
+    std::uint64_t line_end_ = 0;      // just behind the last LF received
+    std::uint64_t session_start_ = 0; // bytes before it belong to a client that has gone
+    std::uint64_t session_ = 0, reader_session_ = 0;
+    std::size_t wanted_ = 0;          // > 0 while the worker waits for that many bytes
+    bool receiver_waits_ = false;
     int calls_ = 0;
 
     std::atomic<bool> terminated_{false}, closing_{false}, peer_closed_{false};
@@ -115,8 +150,6 @@ private:
 
 NetDriver driver;
 
-std::size_t ring_count(std::size_t r, std::size_t w) { return (w + kRingSize - r) % kRingSize; }
-
 int NetDriver::open()
 {
     std::lock_guard<std::mutex> l(state_mutex_);
@@ -124,29 +157,27 @@ int NetDriver::open()
         return -10;
     {
         std::lock_guard<std::mutex> rl(ring_mutex_);
-        read_index_ = write_index_ = 0;
+        read_pos_ = write_pos_ = line_end_ = session_start_ = 0;
+        ++session_;
     }
     reset_notices();
     terminated_ = false;
     closing_ = false;
     peer_closed_ = false;
-    splitter_.reset_swallow();
 
     // Every local address, unless the environment names one (tests: 127.0.0.1).
     std::string address = port::environment("ORVELIN_NET_LISTEN_ADDRESS").value_or("0.0.0.0");
-    std::string error;
-    server_ = port::TcpServer::listen(address, port_, 5, &error);
-    if (!server_) {
-        log("listen() -> " + error);
+    if (!acceptor_.listen(address, port_)) {
+        log("listen() -> " + address + ":" + std::to_string(port_.load()) + " failed");
         return -10;
     }
-    bound_port_ = server_->port();
+    bound_port_ = acceptor_.port();
     running_ = true;
     try {
         receiver_ = std::thread([this] { receive_loop(); });
     } catch (...) {
         running_ = false;
-        server_.reset();
+        acceptor_.close();
         bound_port_ = 0;
         return -10;
     }
@@ -168,13 +199,6 @@ int NetDriver::close()
     if (!running_ && !receiver_.joinable())
         return 0;
     running_ = false;
-    if (server_)
-        server_->shutdown();
-    {
-        std::lock_guard<std::mutex> cl(client_mutex_);
-        if (client_)
-            client_->shutdown();
-    }
     release_waiters();
     if (receiver_.joinable())
         receiver_.join();
@@ -187,7 +211,7 @@ int NetDriver::close()
         std::unique_lock<std::mutex> rl(ring_mutex_);
         idle_cv_.wait(rl, [this] { return calls_ == 0; });
     }
-    server_.reset();
+    acceptor_.close();
     bound_port_ = 0;
     return 0;
 }
@@ -202,7 +226,9 @@ int NetDriver::ter(int mode)
         data_cv_.notify_all();
         space_cv_.notify_all();
         idle_cv_.wait(rl, [this] { return calls_ == 0; });
-        read_index_ = write_index_ = 0;
+        // The ring is emptied, and the worker drops its skip after a block.
+        read_pos_ = session_start_ = write_pos_;
+        ++session_;
         space_cv_.notify_all();
     }
     terminated_ = false;
@@ -257,95 +283,150 @@ void NetDriver::post_notice(int kind)
 void NetDriver::receive_loop()
 {
     while (running_) {
-        std::unique_ptr<port::TcpStream> accepted;
-        port::NetWait w = server_->accept(-1, &accepted);
-        if (w == port::NetWait::TimedOut)
+        auto client = std::make_shared<port::TcpClient>();
+        port::NetResult r = acceptor_.accept(*client, kSliceMs);
+        if (r == port::NetResult::Timeout)
             continue;
-        if (w != port::NetWait::Ready)
-            break; // closing, or a failed accept
-        std::shared_ptr<port::TcpStream> client(std::move(accepted));
+        if (r != port::NetResult::Ok)
+            break; // a failed accept ends the thread
+        start_session();
         {
             std::lock_guard<std::mutex> l(client_mutex_);
             client_ = client;
         }
-        if (!running_)
-            client->shutdown();
         post_notice(NET_NOTICE_ACCEPT);
         bool go_on = serve_client(client);
         {
             std::lock_guard<std::mutex> l(client_mutex_);
             client_.reset();
         }
+        // The socket is shut down and closed by the last user: this
+        // thread, or a send still running.
         if (!go_on)
             break;
     }
 }
 
-bool NetDriver::serve_client(const std::shared_ptr<port::TcpStream> &client)
+// A new client's bytes never meet those of the client before: what is
+// left of them in the ring is dropped, and the worker starts its next unit
+// afresh (no block or skip state carried over).
+void NetDriver::start_session()
 {
-    std::uint8_t chunk[kRingSize];
+    std::lock_guard<std::mutex> l(ring_mutex_);
+    session_start_ = write_pos_;
+    ++session_;
+    peer_closed_ = false;
+    // With no call in progress nobody reads the old bytes in place: their
+    // room is free at once. Otherwise the worker frees it at its next wait.
+    if (calls_ == 0)
+        read_pos_ = write_pos_;
+}
+
+bool NetDriver::reader_can_go(std::size_t wanted) const
+{
+    std::uint64_t from = std::max(read_pos_, session_start_);
+    std::uint64_t filled = write_pos_ - from;
+    return filled > 0 && (filled >= wanted || line_end_ > from || peer_closed_);
+}
+
+bool NetDriver::serve_client(const std::shared_ptr<port::TcpClient> &client)
+{
     for (;;) {
         std::size_t room;
+        std::size_t at;
         {
             std::unique_lock<std::mutex> l(ring_mutex_);
-            space_cv_.wait(l, [this] {
-                return !running_ || ring_count(read_index_, write_index_) < kRingSize - 1;
-            });
+            auto free_space = [this] { return kRingSize - 1 - std::size_t(write_pos_ - read_pos_); };
+            if (free_space() == 0) {
+                receiver_waits_ = true;
+                space_cv_.wait(l, [&] { return !running_ || free_space() > 0; });
+                receiver_waits_ = false;
+            }
             if (!running_)
                 return false;
-            room = kRingSize - 1 - ring_count(read_index_, write_index_);
+            at = std::size_t(write_pos_ % kRingSize);
+            room = std::min(free_space(), kRingSize - at);
         }
         std::size_t got = 0;
-        port::NetWait w = client->read(chunk, room, -1, &got);
-        if (w == port::NetWait::Ready) {
+        port::NetResult r = client->receiveSome(ring_.data() + at, room, kSliceMs, got);
+        if (r == port::NetResult::Ok) {
+            const std::uint8_t *p = ring_.data() + at;
+            std::size_t lf = got;
+            while (lf > 0 && p[lf - 1] != '\n')
+                --lf;
             std::lock_guard<std::mutex> l(ring_mutex_);
+            if (lf > 0)
+                line_end_ = write_pos_ + lf;
+            write_pos_ += got;
             peer_closed_ = false;
-            for (std::size_t i = 0; i < got; ++i) {
-                ring_[write_index_] = chunk[i];
-                write_index_ = (write_index_ + 1) % kRingSize;
-            }
-            data_cv_.notify_all();
+            if (wanted_ > 0 && reader_can_go(wanted_))
+                data_cv_.notify_one();
             continue;
         }
-        if (w == port::NetWait::ShutDown)
+        if (!running_)
             return false;
-        if (w == port::NetWait::Failed) {
-            log("recv() -> WSAGetLastError() Error Code:" + std::to_string(client->last_error()));
+        if (r == port::NetResult::Timeout)
+            continue;
+        if (r == port::NetResult::Error) {
+            log("recv() -> WSAGetLastError() Error Code:" + std::to_string(errno));
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
         // The client has gone. A reader still taking the bytes it sent
         // gets up to 5 s to drain the ring before the notice goes out.
-        peer_closed_ = true;
+        {
+            std::lock_guard<std::mutex> l(ring_mutex_);
+            peer_closed_ = true;
+            data_cv_.notify_all();
+        }
         for (int i = 0; i < 1000 && reader_active_ != 0 && running_; ++i) {
             {
                 std::lock_guard<std::mutex> l(ring_mutex_);
-                if (read_index_ == write_index_)
+                if (read_pos_ >= write_pos_)
                     break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         post_notice(NET_NOTICE_CLOSE);
-        client->shutdown();
         return running_;
     }
 }
 
-NetDriver::Wait NetDriver::wait_byte(int timeout_ms, std::uint8_t *byte)
+NetDriver::Wait NetDriver::wait_bytes(std::size_t wanted, int timeout_ms, View *view)
 {
+    wanted = std::clamp<std::size_t>(wanted, 1, kWakeThreshold);
     std::unique_lock<std::mutex> l(ring_mutex_);
-    auto ready = [this] { return terminated_ || closing_ || read_index_ != write_index_; };
-    if (timeout_ms < 0) {
-        data_cv_.wait(l, ready);
-    } else if (!data_cv_.wait_for(l, std::chrono::milliseconds(timeout_ms), ready)) {
-        return Wait::TimedOut;
-    }
-    if (terminated_ || closing_)
+    auto ready = [&] { return stopping() || reader_can_go(wanted); };
+    wanted_ = wanted;
+    bool woken = timeout_ms < 0 ? (data_cv_.wait(l, ready), true)
+                                : data_cv_.wait_for(l, std::chrono::milliseconds(timeout_ms), ready);
+    wanted_ = 0;
+    if (stopping())
         return Wait::Stop;
-    *byte = ring_[read_index_];
-    read_index_ = (read_index_ + 1) % kRingSize;
-    space_cv_.notify_all();
-    return Wait::Byte;
+    view->new_session = reader_session_ != session_;
+    if (view->new_session) {
+        reader_session_ = session_;
+        read_pos_ = std::max(read_pos_, session_start_);
+        if (receiver_waits_)
+            space_cv_.notify_one();
+    }
+    std::size_t filled = std::size_t(write_pos_ - read_pos_);
+    if (!woken && filled == 0)
+        return Wait::TimedOut;
+    std::size_t at = std::size_t(read_pos_ % kRingSize);
+    view->data = ring_.data() + at;
+    view->size = std::min(filled, kRingSize - at);
+    return view->size > 0 ? Wait::Bytes : Wait::TimedOut;
+}
+
+void NetDriver::consume(std::size_t n)
+{
+    if (n == 0)
+        return;
+    std::lock_guard<std::mutex> l(ring_mutex_);
+    read_pos_ += n;
+    if (receiver_waits_)
+        space_cv_.notify_one();
 }
 
 intptr_t NetDriver::gets(char *buffer, int size, RMTTRANSDATA *block)
@@ -355,15 +436,23 @@ intptr_t NetDriver::gets(char *buffer, int size, RMTTRANSDATA *block)
     if (buffer == nullptr || size <= 0)
         return result;
     reader_active_ = 1;
-    splitter_.begin(buffer, std::size_t(size), block, term_mode == 1, mode_word);
+    const bool crlf = term_mode == 1;
+    const std::uint16_t mode = mode_word;
+    splitter_.begin(buffer, std::size_t(size), block, crlf, mode);
     int timeouts = 0;
-    while (!splitter_.full()) {
+    bool ended = false;
+    while (!ended && !splitter_.full()) {
         bool block_data = splitter_.in_block_data();
-        std::uint8_t b = 0;
-        Wait w = wait_byte(block_data ? kBlockByteWaitMs : -1, &b);
+        View v;
+        Wait w = wait_bytes(splitter_.bytes_wanted(), block_data ? kBlockByteWaitMs : -1, &v);
         if (w == Wait::Stop) {
-            result = -2;
+            result = kStopped;
             break;
+        }
+        if (v.new_session) {
+            // What was read of this unit came from a client that has gone.
+            splitter_.reset_swallow();
+            splitter_.begin(buffer, std::size_t(size), block, crlf, mode);
         }
         if (w == Wait::TimedOut) {
             if (peer_closed_ || ++timeouts >= kBlockWaitsInARow)
@@ -372,9 +461,12 @@ intptr_t NetDriver::gets(char *buffer, int size, RMTTRANSDATA *block)
         }
         timeouts = 0;
         reader_active_ = 2;
-        if (splitter_.feed(b) != scpi::UnitSplitter::Step::More)
-            break;
+        scpi::UnitSplitter::Step step;
+        consume(splitter_.feed(v.data, v.size, &step));
+        ended = step != scpi::UnitSplitter::Step::More;
     }
+    if (!ended)
+        splitter_.finish();
     reader_active_ = 0;
     return result;
 }
@@ -388,14 +480,14 @@ int NetDriver::read(char *buffer, int count, int size)
     if (total > 0x7FFFFFFF)
         return 0;
     reader_active_ = 1;
-    int got = 0;
+    std::size_t got = 0;
     int timeouts = 0;
-    while (got < total) {
-        std::uint8_t b = 0;
-        Wait w = wait_byte(kBlockByteWaitMs, &b);
+    while (got < std::size_t(total)) {
+        View v;
+        Wait w = wait_bytes(std::size_t(total) - got, kBlockByteWaitMs, &v);
         if (w == Wait::Stop) {
             reader_active_ = 0;
-            return -2;
+            return kStopped;
         }
         if (w == Wait::TimedOut) {
             if (peer_closed_ || ++timeouts >= kBlockWaitsInARow)
@@ -404,17 +496,20 @@ int NetDriver::read(char *buffer, int count, int size)
         }
         timeouts = 0;
         reader_active_ = 2;
-        buffer[got++] = char(b);
+        std::size_t n = std::min(v.size, std::size_t(total) - got);
+        std::memcpy(buffer + got, v.data, n);
+        consume(n);
+        got += n;
     }
-    if (got == total)
+    if (got == std::size_t(total))
         splitter_.expect_block_end();
     reader_active_ = 0;
-    return got;
+    return int(got);
 }
 
 int NetDriver::send(const void *data, std::size_t size)
 {
-    std::shared_ptr<port::TcpStream> client;
+    std::shared_ptr<port::TcpClient> client;
     {
         std::lock_guard<std::mutex> l(client_mutex_);
         client = client_;
@@ -422,8 +517,19 @@ int NetDriver::send(const void *data, std::size_t size)
     if (!client)
         return -10;
     std::lock_guard<std::mutex> l(send_mutex_);
-    std::size_t sent = client->write_all(data, size);
-    return sent == size ? int(sent) : -10;
+    const auto *p = static_cast<const std::uint8_t *>(data);
+    std::size_t sent = 0;
+    while (sent < size) {
+        if (stopping())
+            return kStopped;
+        std::size_t n = std::min(kSendPiece, size - sent);
+        port::NetResult r = client->sendAll(p + sent, n, kSliceMs);
+        if (r == port::NetResult::Ok)
+            sent += n;
+        else if (r != port::NetResult::Timeout)
+            return -10;
+    }
+    return int(sent);
 }
 
 int NetDriver::send_terminator()
@@ -437,7 +543,7 @@ int NetDriver::puts(const char *text, int length)
 {
     Busy busy(*this);
     if (terminated_)
-        return -2;
+        return kStopped;
     if (text == nullptr || length < 0)
         return -10;
     std::size_t n = 0;
@@ -447,10 +553,10 @@ int NetDriver::puts(const char *text, int length)
     }
     int sent = n > 0 ? send(text, n) : 0;
     if (sent < 0)
-        return -10;
+        return sent;
     int term = send_terminator();
     if (term < 0)
-        return -10;
+        return term;
     return sent + term;
 }
 
@@ -458,7 +564,7 @@ int NetDriver::write(const void *data, int count, int size)
 {
     Busy busy(*this);
     if (terminated_)
-        return -2;
+        return kStopped;
     if (data == nullptr || count < 0 || size < 0)
         return -10;
     long long total = static_cast<long long>(count) * size;
@@ -466,10 +572,10 @@ int NetDriver::write(const void *data, int count, int size)
         return -10;
     int sent = total > 0 ? send(data, std::size_t(total)) : 0;
     if (sent < 0)
-        return -10;
+        return sent;
     int term = send_terminator();
     if (term < 0)
-        return -10;
+        return term;
     return sent + term;
 }
 

@@ -1,9 +1,10 @@
 // Runs program messages through the whole Qt-free path: the driver's unit
-// splitting, the handler's input buffer, assembly, parse and execution.
+// splitting, the handler's message input (buffer, assembly, bad units),
+// parse and execution.
 #pragma once
 
 #include "scpi/executor.h"
-#include "scpi/unit_input.h"
+#include "scpi/message_input.h"
 #include "scpi/unit_splitter.h"
 
 #include <memory>
@@ -25,8 +26,7 @@ inline std::vector<scpi::RegisterDef> standard_registers()
 
 struct Session {
     scpi::StatusModel model;
-    scpi::UnitAssembler assembler;
-    scpi::UnitInput input;
+    scpi::MessageInput input;
     scpi::UnitSplitter splitter;
     std::unique_ptr<RMTTRANSDATA> block = std::make_unique<RMTTRANSDATA>();
     std::vector<std::string> manager_units; // raw texts handed to the manager
@@ -35,57 +35,72 @@ struct Session {
 
     Session() { model.regset(0, standard_registers()); }
 
+    // A byte stream of program messages, read on after a refused unit; the
+    // replies of each message's queries joined by ";", one entry per message.
+    std::vector<std::string> run_stream(std::string_view bytes)
+    {
+        std::vector<std::string> messages;
+        std::string replies;
+        bool open = false;
+        auto end_message = [&] {
+            messages.push_back(replies);
+            replies.clear();
+            open = false;
+        };
+        input.reset();
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            splitter.begin(input.read_target(), input.read_size(), block.get(), false, 0);
+            scpi::UnitSplitter::Step step = scpi::UnitSplitter::Step::More;
+            at += splitter.feed(reinterpret_cast<const std::uint8_t *>(bytes.data()) + at, bytes.size() - at, &step);
+            if (step == scpi::UnitSplitter::Step::More)
+                splitter.finish();
+            open = true;
+            switch (input.piece_read(splitter.stored(), false)) {
+            case scpi::MessageInput::Event::ReadOn:
+            case scpi::MessageInput::Event::ReadOneByte:
+                continue;
+            case scpi::MessageInput::Event::EndOfMessage:
+                end_message();
+                continue;
+            case scpi::MessageInput::Event::InputError:
+                ++input_errors;
+                model.report_error(input.error());
+                end_message();
+                continue;
+            case scpi::MessageInput::Event::Unit:
+                break;
+            }
+            scpi::Execution e = scpi::execute(model, scpi::parse_unit(input.unit()));
+            actions.push_back(e.action);
+            if (e.action == scpi::Execution::Action::ToManager)
+                manager_units.push_back(input.unit().message);
+            if (e.has_response) {
+                if (!replies.empty())
+                    replies += ';';
+                replies += e.response;
+            }
+            if (!input.continues())
+                end_message();
+        }
+        if (open)
+            end_message();
+        return messages;
+    }
+
     // One program message (an LF is added when missing); the replies of
     // its queries joined by ";".
     std::string run(std::string message)
     {
         if (message.empty() || message.back() != '\n')
             message += '\n';
-        std::string replies;
-        bool new_message = true;
-        bool continued = false;
-        input.reset();
-        std::size_t at = 0;
-        while (at < message.size()) {
-            splitter.begin(input.read_target(), input.read_size(), block.get(), false, 0);
-            scpi::UnitSplitter::Step step = scpi::UnitSplitter::Step::More;
-            while (at < message.size() && !splitter.full() &&
-                   (step = splitter.feed(std::uint8_t(message[at++]))) == scpi::UnitSplitter::Step::More) {
-            }
-            scpi::UnitInput::Outcome o = input.piece_read(splitter.stored(), false);
-            if (o == scpi::UnitInput::Outcome::InputError) {
-                ++input_errors;
-                model.report_error(-110);
-                break;
-            }
-            if (o != scpi::UnitInput::Outcome::Unit)
-                continue;
-            scpi::AssembledUnit unit;
-            bool ended = input.ended_message();
-            scpi::AssemblyError err = assembler.assemble(input.unit(), new_message, ended, &unit);
-            input.restart();
-            new_message = false;
-            if (err == scpi::AssemblyError::EmptyHeader && continued)
-                break; // a message that ends in ";"
-            if (err != scpi::AssemblyError::None) {
-                ++input_errors;
-                model.report_error(-110);
-                break;
-            }
-            continued = !ended;
-            scpi::Execution e = scpi::execute(model, scpi::parse_unit(unit));
-            actions.push_back(e.action);
-            if (e.action == scpi::Execution::Action::ToManager)
-                manager_units.push_back(unit.message);
-            if (e.has_response) {
-                if (!replies.empty())
-                    replies += ';';
-                replies += e.response;
-            }
-            if (ended)
-                break;
+        std::string joined;
+        for (const std::string &r : run_stream(message)) {
+            if (!r.empty() && !joined.empty())
+                joined += ';';
+            joined += r;
         }
-        return replies;
+        return joined;
     }
 };
 

@@ -11,6 +11,7 @@ void UnitInput::restart()
     position_ = 0;
     unit_length_ = 0;
     one_more_ = false;
+    has_nul_ = false;
     quote_ = 0;
     scanned_ = 0;
     buffer_[0] = '\0';
@@ -54,8 +55,8 @@ UnitInput::Outcome UnitInput::piece_read(std::size_t length, bool gpib)
     if (length > allowed)
         length = allowed;
     char *p = read_target();
-    if (const void *nul = std::memchr(p, '\0', length))
-        length = std::size_t(static_cast<const char *>(nul) - p);
+    if (std::memchr(p, '\0', length) != nullptr)
+        has_nul_ = true;
     if (gpib && length > 0) {
         char last = p[length - 1];
         if (last != '\n' && last != ';' && last != '#')

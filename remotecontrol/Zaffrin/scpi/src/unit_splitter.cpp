@@ -1,5 +1,8 @@
 #include "scpi/unit_splitter.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace scpi {
 
 namespace {
@@ -22,6 +25,8 @@ void UnitSplitter::begin(char *buffer, std::size_t size, RMTTRANSDATA *block, bo
     length_ = 0;
     block_left_ = 0;
     dropping_ = false;
+    after_block_ = 0;
+    lf_at_ = 0;
     if (block_) {
         block_->BlockFlag = 0;
         block_->BlockLength = 0;
@@ -55,11 +60,87 @@ UnitSplitter::Step UnitSplitter::feed(std::uint8_t byte)
             return Step::More;
         if (dropping_)
             return Step::Truncated;
-        swallow_ = 1;
-        return Step::Ended;
+        after_block_ = 1;
+        return Step::More;
     }
+    if (after_block_ != 0)
+        return block_end(byte);
     swallow_ = 0;
     return take(byte);
+}
+
+std::size_t UnitSplitter::feed(const std::uint8_t *data, std::size_t size, Step *step)
+{
+    Step s = Step::More;
+    std::size_t i = 0;
+    while (i < size) {
+        if (block_left_ > 0) {
+            // Block data in one piece: no byte of it is looked at.
+            std::size_t n = std::size_t(std::min<std::uint64_t>(block_left_, size - i));
+            if (!dropping_) {
+                std::memcpy(block_->Data + block_->BlockLength, data + i, n);
+                block_->BlockLength += std::uint32_t(n);
+            }
+            block_left_ -= n;
+            i += n;
+            if (block_left_ == 0) {
+                if (dropping_) {
+                    s = Step::Truncated;
+                    break;
+                }
+                after_block_ = 1;
+            }
+            continue;
+        }
+        if (full()) {
+            s = Step::Full;
+            break;
+        }
+        s = feed(data[i]);
+        if (s == Step::Unread)
+            break;
+        ++i;
+        if (s != Step::More)
+            break;
+    }
+    *step = s;
+    return i;
+}
+
+std::size_t UnitSplitter::bytes_wanted() const
+{
+    if (block_left_ > 0)
+        return std::size_t(block_left_);
+    if (after_block_ != 0 || stored_ + 1 >= size_)
+        return 1;
+    return size_ - 1 - stored_;
+}
+
+void UnitSplitter::finish()
+{
+    if (after_block_ != 0)
+        swallow_ = after_block_;
+    after_block_ = 0;
+}
+
+// The byte behind a block's data. The unit already ends in the LF placed
+// behind the header digits; a ";" takes that LF's place so that the
+// program message goes on with the next unit.
+UnitSplitter::Step UnitSplitter::block_end(std::uint8_t byte)
+{
+    int state = after_block_;
+    after_block_ = 0;
+    if (byte == LF)
+        return Step::Ended;
+    if (state == 1 && byte == CR) {
+        after_block_ = 2;
+        return Step::More;
+    }
+    if (state == 1 && byte == ';') {
+        buffer_[lf_at_] = ';';
+        return Step::Ended;
+    }
+    return Step::Unread;
 }
 
 UnitSplitter::Step UnitSplitter::take(std::uint8_t byte)
@@ -91,6 +172,7 @@ UnitSplitter::Step UnitSplitter::take(std::uint8_t byte)
             // rejects the whole unit.
             bool room = stored_ + 1 < size_;
             if (room && length_ <= RMT_DATA_SIZE) {
+                lf_at_ = stored_;
                 buffer_[stored_++] = '\n';
                 put_nul();
                 block_->BlockFlag = 1;

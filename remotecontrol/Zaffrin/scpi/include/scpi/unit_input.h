@@ -32,8 +32,9 @@ public:
     char *read_target() { return buffer_.data() + position_; }
     std::size_t read_size() const;
 
-    // The gets wrote `length` text bytes at read_target(). gpib: the driver
-    // ends units at END without a terminator of its own.
+    // The gets wrote `length` text bytes at read_target() (the driver's
+    // count: a NUL among them is text). gpib: the driver ends units at END
+    // without a terminator of its own.
     Outcome piece_read(std::size_t length, bool gpib);
 
     // After Outcome::Unit: the unit without its terminator (and the CR
@@ -41,6 +42,9 @@ public:
     std::string_view unit() const { return {buffer_.data(), unit_length_}; }
     bool ended_message() const { return ended_message_; }
     bool discarding() const { return discarding_; }
+    // After Outcome::Unit: the unit holds a NUL byte (it is refused alone;
+    // the NUL never hides its terminator).
+    bool unit_has_nul() const { return has_nul_; }
 
 private:
     std::vector<char> buffer_;
@@ -49,6 +53,7 @@ private:
     bool ended_message_ = false;
     bool discarding_ = false;
     bool one_more_ = false;
+    bool has_nul_ = false;
     // Quote state of buffer_[0..scanned_), kept so that each byte is looked at once.
     char quote_ = 0;
     std::size_t scanned_ = 0;

@@ -2,9 +2,10 @@
 // at a time, the way a device driver's gets delivers them: a unit ends at
 // LF (or CR LF), at ";" outside double quotes, or after the data of a
 // definite-length block ("#" digit count, length digits, data), whose bytes
-// go to the transfer block's Data. The caller owns the waiting for bytes;
-// this class only decides and stores, and never writes past the buffer or
-// the Data area.
+// go to the transfer block's Data. The terminator behind a block belongs to
+// the block's unit: LF (or CR LF) ends the message, ";" lets it go on. The
+// caller owns the waiting for bytes; this class only decides and stores,
+// and never writes past the buffer or the Data area.
 #pragma once
 
 #include "remote/RmtTransData.h"
@@ -24,7 +25,8 @@ public:
         More,     // feed the next byte
         Ended,    // the unit is complete in the buffer
         Full,     // the buffer is full without a terminator
-        Truncated // a block did not fit: its bytes were dropped, the unit ends without terminator
+        Truncated, // a block did not fit: its bytes were dropped, the unit ends without terminator
+        Unread     // the unit ended before this byte, which was not taken: it starts the next unit
     };
 
     // Starts one unit into buffer[0..size) (size counts the closing NUL).
@@ -35,24 +37,38 @@ public:
     // Takes one byte. After anything but More the unit is over.
     Step feed(std::uint8_t byte);
 
-    // True while the bytes being awaited are block data (the caller then
-    // waits with the block time-out).
-    bool in_block_data() const { return block_left_ > 0; }
+    // Takes bytes from data[0..size) until the unit is over or they run out;
+    // *step is the last step. Returns the bytes taken (an Unread byte is not
+    // taken).
+    std::size_t feed(const std::uint8_t *data, std::size_t size, Step *step);
+
+    // True while the bytes being awaited are block data or the terminator
+    // behind a block (the caller then waits with the block time-out).
+    bool in_block_data() const { return block_left_ > 0 || after_block_ != 0; }
+
+    // How many more bytes the unit can take at most (block data, or text
+    // up to the buffer's end); at least 1.
+    std::size_t bytes_wanted() const;
+
+    // The read ended before the unit did (time-out, peer gone): a
+    // terminator still due behind a block is skipped by the next unit.
+    void finish();
 
     // True when no further text byte fits (check before taking a byte).
-    bool full() const { return block_left_ == 0 && stored_ + 1 >= size_; }
+    bool full() const { return block_left_ == 0 && after_block_ == 0 && stored_ + 1 >= size_; }
 
     // Text bytes stored so far (without the closing NUL).
     std::size_t stored() const { return stored_; }
 
     // After a counted block read: the LF (or CR LF) behind it is skipped.
     void expect_block_end() { swallow_ = 1; }
-    // Terminate and reset drop the pending skip.
+    // Terminate, reset and a new client drop the pending skip.
     void reset_swallow() { swallow_ = 0; }
     int swallow_state() const { return swallow_; }
 
 private:
     Step take(std::uint8_t byte);
+    Step block_end(std::uint8_t byte);
     Step store(std::uint8_t byte);
     void put_nul() { buffer_[stored_] = '\0'; }
 
@@ -70,7 +86,10 @@ private:
     std::uint64_t length_ = 0;
     std::uint64_t block_left_ = 0;
     bool dropping_ = false;
-    int swallow_ = 0; // kept from unit to unit
+    // Behind a block's data: 0 no, 1 awaiting its terminator, 2 CR seen.
+    int after_block_ = 0;
+    std::size_t lf_at_ = 0; // the LF placed behind the header digits
+    int swallow_ = 0;       // kept from unit to unit
 };
 
 } // namespace scpi
