@@ -198,3 +198,97 @@ TEST(ProgramMessages, OverlongUnitIsAnInputErrorAndTheNextMessageWorks)
     EXPECT_EQ(s.input_errors, 2);
     EXPECT_EQ(s.run("*ESE 4;*ESE?"), "4");
 }
+
+TEST(UnitAssembler, LimitsOnBothSides)
+{
+    struct Case {
+        const char *what;
+        std::string unit;
+        AssemblyError result;
+        std::size_t path; // the stored path's length afterwards
+    };
+    // "A " and parameters: the unit's whole length counts.
+    auto unit_of = [](std::size_t n) { return "A " + std::string(n - 2, 'p'); };
+    // A header path of n characters: the header up to its last ":".
+    auto path_of = [](std::size_t n) { return std::string(n, 'P') + ":X 1"; };
+    const Case cases[] = {
+        {"unit 20,479", unit_of(20479), AssemblyError::None, 1},
+        {"unit 20,480", unit_of(20480), AssemblyError::UnitTooLong, 0},
+        {"path 2,047", path_of(2047), AssemblyError::None, 2047},
+        {"path 2,048", path_of(2048), AssemblyError::HeaderTooLong, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        UnitAssembler a;
+        AssembledUnit u;
+        EXPECT_EQ(a.assemble(c.unit, true, false, &u), c.result);
+        EXPECT_EQ(a.path().size(), c.path);
+    }
+}
+
+TEST(ErrorTables, EveryCodeMapsToItsNumber)
+{
+    const std::pair<int, int> rows[] = {
+        {1, -113},  {2, -120},  {3, -120},  {4, -120},  {5, -130},  {6, -140},  {7, -140},  {8, -120},
+        {9, -150},  {10, -160}, {11, -140}, {12, -108}, {13, -104}, {14, -103}, {15, -100}, {16, -100},
+        {20, -222}, {21, -222}, {22, -220}, {30, -201}, {40, -221}, {41, -310},
+        // Codes without a row give no number.
+        {0, 0},     {17, 0},    {19, 0},    {23, 0},    {31, 0},    {42, 0},
+    };
+    for (const auto &[code, number] : rows)
+        EXPECT_EQ(number_for_code(code), number) << "code " << code;
+}
+
+TEST(ErrorTables, EveryNumberIsReducedToItsReportAndClass)
+{
+    struct Row {
+        int number, reported, cls;
+    };
+    const Row rows[] = {
+        {-100, -110, 1}, {-101, -104, 1}, {-102, -102, 1}, {-103, -102, 1}, {-104, -104, 1}, {-105, -220, 2},
+        {-108, -108, 1}, {-109, -220, 2}, {-110, -110, 1}, {-111, -102, 1}, {-112, -112, 1}, {-120, -220, 2},
+        {-121, -104, 1}, {-130, -220, 2}, {-140, -220, 2}, {-150, -220, 2}, {-160, -220, 2}, {-200, -221, 2},
+        {-220, -220, 2}, {-221, -221, 2}, {-222, -220, 2}, {-300, -221, 2}, {-310, -310, 3}, {-350, -350, 3},
+        {-400, -220, 2}, {-410, -220, 2}, {-420, -220, 2}, {-430, -220, 2}, {-999, -220, 2}, {-144, -220, 2},
+        // Not reduced: -113 and numbers without a row keep their number and range class.
+        {-113, -113, 1}, {-106, -106, 1}, {-201, -201, 2}, {-301, -301, 3}, {-440, -440, 0}, {5, 5, 0},
+    };
+    for (const Row &r : rows) {
+        Reduced got = reduce_error(r.number);
+        EXPECT_EQ(got.number, r.reported) << r.number;
+        EXPECT_EQ(got.cls, r.cls) << r.number;
+    }
+}
+
+template <std::size_t N> std::string with_nul(const char (&text)[N]) { return std::string(text, N - 1); }
+
+TEST(ProgramMessages, BadUnitsFailAloneAndBlocksGoOn)
+{
+    struct Case {
+        std::string stream;
+        std::vector<std::string> replies; // per message
+        int input_errors;
+        std::vector<std::string> to_manager;
+    };
+    const Case cases[] = {
+        // A NUL makes its own unit fail; the next messages run.
+        {with_nul("*ESE 3\0\n*ESE 9;*ESE?\n*ESE?\n"), {"", "9", "9"}, 1, {}},
+        {with_nul("*ESE 1\0;*ESE 2;*ESE?\n"), {"", "2"}, 1, {}},
+        // The message goes on after a block followed by ";".
+        {"DATA #15abcde;*ESE 7;*ESE?\n", {"7"}, 0, {"DATA #15"}},
+        {"DATA #15abcde\r\n*ESE?\n", {"", "0"}, 0, {"DATA #15"}},
+        // An empty unit behind ";" ends the message; one in front is refused.
+        {"*ESE 5;;*ESE?\n", {"", "5"}, 0, {}},
+        {";*ESE?\n", {"", "0"}, 1, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stream);
+        Session s;
+        EXPECT_EQ(s.run_stream(c.stream), c.replies);
+        EXPECT_EQ(s.input_errors, c.input_errors);
+        EXPECT_EQ(s.manager_units, c.to_manager);
+        for (int i = 0; i < c.input_errors; ++i)
+            EXPECT_EQ(s.model.next_error(), "-110,\"Command header error\"");
+        EXPECT_EQ(s.model.next_error(), "0,\"No error\"");
+    }
+}

@@ -181,3 +181,26 @@ TEST(StatusModel, ConditionChangesFromTwoThreadsAreNotLost)
     b.join();
     EXPECT_EQ(m.values(3)->condition, 0x0101);
 }
+
+TEST(StatusModel, RegisterLevelsOf14CharactersAtMost)
+{
+    StatusModel m;
+    m.regset(0, {{2, "ABCDEFGHIJKLMN", kParentStatusByte, 0x08, 0xFFFF, 0},
+                 {3, "ABCDEFGHIJKLMNO", kParentStatusByte, 0x80, 0xFFFF, 0}});
+    int value = -1;
+    EXPECT_TRUE(m.event_query({"ABCDEFGHIJKLMN"}, &value));
+    EXPECT_EQ(value, 0);
+    EXPECT_FALSE(m.event_query({"ABCDEFGHIJKLMNO"}, &value));
+}
+
+TEST(ErrorQueue, PresetRangeTakesEverySixteenBitCode)
+{
+    StatusModel m;
+    m.set_error_texts({{-32769, "below"}, {-32768, "lowest"}, {32767, "highest"}, {32768, "above"}});
+    const std::pair<int, int> rows[] = {{-32769, -1}, {-32768, 0}, {32767, 0}, {32768, -1}};
+    for (const auto &[code, result] : rows)
+        EXPECT_EQ(m.qset(code, std::nullopt), result) << code;
+    EXPECT_EQ(m.next_error(), "-32768,\"lowest\"");
+    EXPECT_EQ(m.next_error(), "32767,\"highest\"");
+    EXPECT_EQ(m.next_error(), "0,\"No error\"");
+}

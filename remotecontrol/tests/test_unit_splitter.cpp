@@ -35,6 +35,8 @@ std::vector<Unit> split(const std::string &stream, std::size_t size = 64, bool c
         while (at < stream.size() && !s.full() &&
                (step = s.feed(std::uint8_t(stream[at++]))) == UnitSplitter::Step::More) {
         }
+        if (step == UnitSplitter::Step::Unread)
+            --at; // the byte starts the next unit
         if (s.stored() == 0 && step == UnitSplitter::Step::More)
             break; // only skipped bytes were left
         for (std::size_t i = size; i < buf.size(); ++i)
@@ -93,7 +95,7 @@ TEST(UnitSplitter, TerminatorsSeparatorsAndQuotes)
     }
 }
 
-TEST(UnitSplitter, BlockGoesToDataAndTheLfAfterItIsSkipped)
+TEST(UnitSplitter, BlockDataAndTheTerminatorBehindIt)
 {
     auto units = split("DATA #15ab\nde\n*OPC\n");
     ASSERT_EQ(units.size(), 2u);
@@ -104,14 +106,52 @@ TEST(UnitSplitter, BlockGoesToDataAndTheLfAfterItIsSkipped)
     EXPECT_EQ(units[1].text, z("*OPC\n"));
     EXPECT_EQ(units[1].block_flag, 0);
 
-    // CR LF after a block goes as well; a second unit of another kind does not.
-    units = split("#12xy\r\nA\n#11z;B\n");
-    ASSERT_EQ(units.size(), 5u);
-    EXPECT_EQ(units[0].text, z("#12\n"));
-    EXPECT_EQ(units[1].text, z("A\n"));
-    EXPECT_EQ(units[2].data, "z");
-    EXPECT_EQ(units[3].text, z(";"));
-    EXPECT_EQ(units[4].text, z("B\n"));
+    // CR LF behind a block ends the message too; ";" takes the LF's place
+    // so that the message goes on; any other byte starts the next unit.
+    struct Case {
+        const char *stream;
+        std::vector<std::string> texts;
+        std::vector<S> steps;
+    };
+    const Case cases[] = {
+        {"#12xy\r\nA\n", {z("#12\n"), z("A\n")}, {S::Ended, S::Ended}},
+        {"#11z;B\n", {z("#11;"), z("B\n")}, {S::Ended, S::Ended}},
+        {"DATA #15abcde;*ESE 7;*ESE?\n", {z("DATA #15;"), z("*ESE 7;"), z("*ESE?\n")}, {S::Ended, S::Ended, S::Ended}},
+        {"#11zB\n", {z("#11\n"), z("B\n")}, {S::Unread, S::Ended}},
+        {"#11z\rB\n", {z("#11\n"), z("B\n")}, {S::Unread, S::Ended}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stream);
+        units = split(c.stream);
+        ASSERT_EQ(units.size(), c.texts.size());
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            EXPECT_EQ(units[i].text, c.texts[i]) << i;
+            EXPECT_EQ(units[i].step, c.steps[i]) << i;
+        }
+    }
+}
+
+TEST(UnitSplitter, TerminatorStillDueWhenTheReadStopsIsSkippedNext)
+{
+    auto block = std::make_unique<RMTTRANSDATA>();
+    char buf[32];
+    UnitSplitter s;
+    const std::string stream = "#12xy";
+    s.begin(buf, sizeof buf, block.get(), false, 0);
+    S step = S::More;
+    EXPECT_EQ(s.feed(reinterpret_cast<const std::uint8_t *>(stream.data()), stream.size(), &step), 5u);
+    EXPECT_EQ(step, S::More);
+    EXPECT_TRUE(s.in_block_data());
+    EXPECT_EQ(s.bytes_wanted(), 1u);
+    s.finish(); // the read ended here (time-out)
+    EXPECT_EQ(std::string(buf), "#12\n");
+    EXPECT_EQ(block->BlockLength, 2u);
+
+    const std::string rest = "\r\n*CLS\n";
+    s.begin(buf, sizeof buf, block.get(), false, 0);
+    EXPECT_EQ(s.feed(reinterpret_cast<const std::uint8_t *>(rest.data()), rest.size(), &step), rest.size());
+    EXPECT_EQ(step, S::Ended);
+    EXPECT_EQ(std::string(buf), "*CLS\n");
 }
 
 TEST(UnitSplitter, NothingIsWrittenPastTheBufferOrData)
@@ -134,22 +174,37 @@ TEST(UnitSplitter, NothingIsWrittenPastTheBufferOrData)
     EXPECT_EQ(units[2].text, z("Z\n"));
 }
 
-TEST(UnitSplitter, BlockLongerThanDataIsDropped)
+TEST(UnitSplitter, BlockUpToTheDataAreaIsKeptOneMoreIsDropped)
 {
     auto block = std::make_unique<RMTTRANSDATA>();
-    char buf[32];
-    UnitSplitter s;
-    s.begin(buf, sizeof buf, block.get(), false, 0);
-    const std::string header = "#8" + std::to_string(RMT_DATA_SIZE + 1);
-    for (char c : header)
-        ASSERT_EQ(s.feed(std::uint8_t(c)), S::More);
-    ASSERT_TRUE(s.in_block_data());
-    for (std::uint32_t i = 0; i < RMT_DATA_SIZE; ++i)
-        ASSERT_EQ(s.feed('x'), S::More);
-    EXPECT_EQ(s.feed('x'), S::Truncated);
-    EXPECT_EQ(block->BlockLength, 0u);
-    EXPECT_EQ(block->BlockFlag, 0);
-    EXPECT_EQ(std::string(buf), header);
+    struct Case {
+        std::uint32_t length;
+        S last;
+        std::uint32_t kept;
+        int flag;
+    };
+    const Case cases[] = {
+        {16778240u, S::More, 16778240u, 1}, // then awaits its terminator
+        {16778241u, S::Truncated, 0u, 0},
+    };
+    std::vector<std::uint8_t> data(16778241u, 'x');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.length);
+        char buf[32];
+        UnitSplitter s;
+        s.begin(buf, sizeof buf, block.get(), false, 0);
+        const std::string header = "#8" + std::to_string(c.length);
+        for (char ch : header)
+            ASSERT_EQ(s.feed(std::uint8_t(ch)), S::More);
+        ASSERT_TRUE(s.in_block_data());
+        EXPECT_EQ(s.bytes_wanted(), c.length);
+        S step = S::More;
+        EXPECT_EQ(s.feed(data.data(), c.length, &step), c.length);
+        EXPECT_EQ(step, c.last);
+        EXPECT_EQ(block->BlockLength, c.kept);
+        EXPECT_EQ(block->BlockFlag, c.flag);
+        EXPECT_EQ(std::string(buf), c.flag ? header + "\n" : header);
+    }
 }
 
 namespace {
@@ -207,9 +262,47 @@ TEST(UnitInput, OverlongUnitIsDroppedUpToItsLf)
     EXPECT_FALSE(in.discarding());
     EXPECT_EQ(give(in, "*OPC\n"), O::Unit);
 
-    // A driver that claims more bytes than it may write is held to its size.
+    // A driver that claims more bytes than it may write is held to its
+    // size: the byte behind the buffer is never looked at.
+    in.reset();
+    std::size_t room = in.read_size();
+    std::memset(in.read_target(), 'A', room - 1);
+    in.read_target()[room - 1] = '\n';
+    EXPECT_EQ(in.piece_read(1u << 30, false), O::ReadOn);
+    EXPECT_TRUE(in.discarding());
+}
+
+TEST(UnitInput, BufferOf143360BytesHoldsAUnitOf143358AndItsLf)
+{
+    using O = UnitInput::Outcome;
+    UnitInput in;
+    EXPECT_EQ(in.read_size(), 143360u); // the gets may write 143,359 bytes and a NUL
+    struct Case {
+        std::size_t text;
+        O outcome;
+    };
+    for (const Case c : {Case{143358, O::Unit}, Case{143359, O::ReadOn}}) {
+        SCOPED_TRACE(c.text);
+        in.reset();
+        std::memset(in.read_target(), 'A', c.text);
+        in.read_target()[c.text] = '\n';
+        EXPECT_EQ(in.piece_read(c.text + 1, false), c.outcome);
+        EXPECT_EQ(in.discarding(), c.outcome != O::Unit);
+        if (c.outcome == O::Unit)
+            EXPECT_EQ(in.unit().size(), 143358u);
+    }
+}
+
+TEST(UnitInput, NulNeverHidesTheTerminator)
+{
+    using O = UnitInput::Outcome;
+    UnitInput in;
+    const std::string piece("*ESE 3\0\n", 8);
+    std::memcpy(in.read_target(), piece.data(), piece.size());
+    EXPECT_EQ(in.piece_read(piece.size(), false), O::Unit);
+    EXPECT_TRUE(in.ended_message());
+    EXPECT_TRUE(in.unit_has_nul());
     in.restart();
-    std::memcpy(in.read_target(), "AB;", 4);
-    EXPECT_EQ(in.piece_read(1u << 30, false), O::Unit);
-    EXPECT_EQ(in.unit(), "AB");
+    EXPECT_EQ(give(in, "*ESE 9;"), O::Unit);
+    EXPECT_FALSE(in.unit_has_nul());
 }
