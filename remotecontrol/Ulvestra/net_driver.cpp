@@ -6,9 +6,10 @@
 // The ring is a single-producer, single-consumer buffer: its lock guards
 // only the positions. The receive thread writes into the free part and the
 // worker parses the filled part in place, each outside the lock, and each
-// publishes what it did under the lock. The worker is woken once a line is
-// complete, once as many bytes as it can use (or a quarter ring) are there,
-// or when the client has gone; not for every byte.
+// publishes what it did under the lock. The worker is woken once a unit can
+// be complete (an LF or ";" arrived), once as many bytes as it can use (or
+// a quarter ring) are there, or when the client has gone; not for every
+// byte.
 //
 // Every wait is bounded by a short slice, so terminate and close release a
 // blocked call (a write to a client that stopped reading included) within
@@ -129,7 +130,7 @@ private:
     std::condition_variable data_cv_, space_cv_, idle_cv_;
     std::array<std::uint8_t, kRingSize> ring_{};
     std::uint64_t read_pos_ = 0, write_pos_ = 0;
-    std::uint64_t line_end_ = 0;      // just behind the last LF received
+    std::uint64_t unit_end_ = 0;      // just behind the last LF or ";" received
     std::uint64_t session_start_ = 0; // bytes before it belong to a client that has gone
     std::uint64_t session_ = 0, reader_session_ = 0;
     std::size_t wanted_ = 0;          // > 0 while the worker waits for that many bytes
@@ -157,7 +158,7 @@ int NetDriver::open()
         return -10;
     {
         std::lock_guard<std::mutex> rl(ring_mutex_);
-        read_pos_ = write_pos_ = line_end_ = session_start_ = 0;
+        read_pos_ = write_pos_ = unit_end_ = session_start_ = 0;
         ++session_;
     }
     reset_notices();
@@ -326,7 +327,7 @@ bool NetDriver::reader_can_go(std::size_t wanted) const
 {
     std::uint64_t from = std::max(read_pos_, session_start_);
     std::uint64_t filled = write_pos_ - from;
-    return filled > 0 && (filled >= wanted || line_end_ > from || peer_closed_);
+    return filled > 0 && (filled >= wanted || unit_end_ > from || peer_closed_);
 }
 
 bool NetDriver::serve_client(const std::shared_ptr<port::TcpClient> &client)
@@ -351,12 +352,12 @@ bool NetDriver::serve_client(const std::shared_ptr<port::TcpClient> &client)
         port::NetResult r = client->receiveSome(ring_.data() + at, room, kSliceMs, got);
         if (r == port::NetResult::Ok) {
             const std::uint8_t *p = ring_.data() + at;
-            std::size_t lf = got;
-            while (lf > 0 && p[lf - 1] != '\n')
-                --lf;
+            std::size_t end = got;
+            while (end > 0 && p[end - 1] != '\n' && p[end - 1] != ';')
+                --end;
             std::lock_guard<std::mutex> l(ring_mutex_);
-            if (lf > 0)
-                line_end_ = write_pos_ + lf;
+            if (end > 0)
+                unit_end_ = write_pos_ + end;
             write_pos_ += got;
             peer_closed_ = false;
             if (wanted_ > 0 && reader_can_go(wanted_))
@@ -450,8 +451,15 @@ intptr_t NetDriver::gets(char *buffer, int size, RMTTRANSDATA *block)
             break;
         }
         if (v.new_session) {
-            // What was read of this unit came from a client that has gone.
+            // What was read of this unit came from a client that has gone:
+            // a block cut short ends here, as it would at a time-out; text
+            // without its terminator is dropped. The new client's bytes
+            // start afresh, with no skip behind an old block.
             splitter_.reset_swallow();
+            if (block_data && splitter_.stored() > 0) {
+                ended = true;
+                break;
+            }
             splitter_.begin(buffer, std::size_t(size), block, crlf, mode);
         }
         if (w == Wait::TimedOut) {

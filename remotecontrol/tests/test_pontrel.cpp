@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -154,4 +156,69 @@ TEST_F(IoLayer, GpibWithoutItsDriverCannotOpen)
     EXPECT_EQ(wfopen(IO_DEVICE_GPIB), -10);
     short s;
     EXPECT_EQ(read_llo_status(&s), -10);
+}
+
+TEST_F(IoLayer, EveryTerminateCompletesToItsOwnWindow)
+{
+    HWND other = port::CreateMessageWindow([](HWND h, UINT m, WPARAM w, LPARAM l) {
+        return port::DefWindowProc(h, m, w, l);
+    });
+    ASSERT_NE(other, nullptr);
+    int h = open_ethernet();
+    ASSERT_GT(h, 0);
+    constexpr int kPairs = 200;
+    int done[2] = {0, 0};
+    auto drain = [&](int timeout_ms) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (done[0] + done[1] < 2 * kPairs && std::chrono::steady_clock::now() < end) {
+            MSG m;
+            bool any = false;
+            for (int w = 0; w < 2; ++w) {
+                while (port::PeekMessage(&m, w == 0 ? window_ : other, kDone, kDone, port::PM_REMOVE)) {
+                    EXPECT_EQ(m.wParam, WPARAM(IO_DONE_TER));
+                    EXPECT_EQ(m.lParam, 0);
+                    ++done[w];
+                    any = true;
+                }
+            }
+            if (!any)
+                port::WaitMessageTimeout(5);
+            if (timeout_ms == 0)
+                break;
+        }
+    };
+    for (int i = 0; i < kPairs; ++i) {
+        ASSERT_EQ(wter_io(window_, kDone, 1), 0);
+        ASSERT_EQ(wter_io(other, kDone, 1), 0);
+        drain(0);
+    }
+    drain(5000);
+    EXPECT_EQ(done[0], kPairs);
+    EXPECT_EQ(done[1], kPairs);
+    EXPECT_EQ(wfclose(h), 0);
+    port::DestroyWindow(other);
+}
+
+TEST_F(IoLayer, TerminateReleasesAWriteToAStalledReader)
+{
+    int h = open_ethernet();
+    ASSERT_GT(h, 0);
+    auto c = connect(); // never reads
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::vector<char> data(32u << 20, 'd');
+    ASSERT_EQ(wfwrite(window_, kDone, data.data(), int(data.size()), 1), 0);
+    EXPECT_EQ(next(300), Completion{}); // stalled
+
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(wter_io(window_, kDone, 0x8001), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(next(), (Completion{IO_DONE_WRITE, -2}));
+    EXPECT_EQ(next(), (Completion{IO_DONE_TER, 0}));
+
+    // The connection stays.
+    ASSERT_EQ(wfgets(window_, kDone, buffer_, sizeof buffer_, block_.get()), 0);
+    const char msg[] = "*CLS\n";
+    ASSERT_EQ(c->sendAll(reinterpret_cast<const std::uint8_t *>(msg), 5, 2000), port::NetResult::Ok);
+    EXPECT_EQ(next(), (Completion{IO_DONE_GETS, reinterpret_cast<LPARAM>(buffer_)}));
+    EXPECT_EQ(wfclose(h), 0);
 }

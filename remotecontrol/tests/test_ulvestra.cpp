@@ -217,3 +217,101 @@ TEST_F(Driver, RefusalsWithoutClientOrOpen)
     net_rmod(&mode);
     EXPECT_EQ(mode, 0);
 }
+
+TEST_F(Driver, TerminateReleasesAWriteToAStalledReader)
+{
+    HWND window = port::CreateMessageWindow([](HWND h, UINT m, WPARAM w, LPARAM l) {
+        return port::DefWindowProc(h, m, w, l);
+    });
+    net_wmk(0x08);
+    net_wai(window, kCloseMsg, NET_NOTICE_CLOSE);
+    auto c = connect();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // accepted
+    // Far more than the socket buffers hold; the client reads nothing.
+    const std::vector<char> data(32u << 20, 'd');
+    auto write = std::async(std::launch::async, [&] { return net_write(data.data(), int(data.size()), 1); });
+    EXPECT_EQ(write.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+
+    auto ter = std::async(std::launch::async, [] { return net_ter(1); });
+    ASSERT_EQ(ter.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    EXPECT_EQ(ter.get(), 0);
+    ASSERT_EQ(write.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+    EXPECT_EQ(write.get(), -2);
+
+    // The connection stays: no CLOSE, and the driver reads on.
+    EXPECT_EQ(next_notice(window, 100), 0u);
+    send(*c, "*CLS\n");
+    EXPECT_EQ(gets(), z("*CLS\n"));
+    port::DestroyWindow(window);
+}
+
+TEST_F(Driver, ASecondClientNeverSeesTheFirstClientsBytes)
+{
+    HWND window = port::CreateMessageWindow([](HWND h, UINT m, WPARAM w, LPARAM l) {
+        return port::DefWindowProc(h, m, w, l);
+    });
+    net_wmk(0x0C);
+    net_wai(window, kAcceptMsg, NET_NOTICE_ACCEPT);
+    net_wai(window, kCloseMsg, NET_NOTICE_CLOSE);
+    auto leave_and_come = [&](std::unique_ptr<port::TcpClient> &c) {
+        c->close();
+        EXPECT_EQ(next_notice(window), kCloseMsg);
+        c = connect();
+        EXPECT_EQ(next_notice(window), kAcceptMsg);
+    };
+
+    // Units left unread in the ring.
+    auto c = connect();
+    EXPECT_EQ(next_notice(window), kAcceptMsg);
+    send(*c, "*ESE 1;*ESE 2;*RST");
+    EXPECT_EQ(gets(), z("*ESE 1;"));
+    leave_and_come(c);
+    send(*c, "*IDN?\n");
+    EXPECT_EQ(gets(), z("*IDN?\n"));
+
+    // The skip of the terminator behind a block that the client never sent.
+    auto cut = std::async(std::launch::async, [&] { return gets(); });
+    send(*c, "DATA #12a");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    leave_and_come(c);
+    EXPECT_EQ(cut.get(), z("DATA #12\n")); // the block cut short by the peer
+    EXPECT_EQ(block_->BlockLength, 1u);
+    send(*c, "\n*OPC\n");
+    EXPECT_EQ(gets(), z("\n"));
+    EXPECT_EQ(gets(), z("*OPC\n"));
+
+    // A gets waiting in the middle of a unit when its client goes.
+    send(*c, "*ESE");
+    char buf[64];
+    auto pending = std::async(std::launch::async, [&] { return net_gets(buf, sizeof buf, block_.get()); });
+    EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    leave_and_come(c);
+    send(*c, "*CLS\n");
+    ASSERT_EQ(pending.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    EXPECT_EQ(pending.get(), reinterpret_cast<intptr_t>(buf));
+    EXPECT_STREQ(buf, "*CLS\n");
+    port::DestroyWindow(window);
+}
+
+TEST_F(Driver, BatchLargerThanTheRingArrivesWhole)
+{
+    // Units and a block that together pass the ring's end several times.
+    std::string stream;
+    std::vector<std::string> units;
+    for (int i = 0; i < 12000; ++i) {
+        units.push_back("*ESE " + std::to_string(i % 256) + (i % 5 == 4 ? "\n" : ";"));
+        stream += units.back();
+    }
+    const std::string data(100000, 'q');
+    stream += "DATA #6100000" + data + ";*OPC\n";
+    auto c = connect();
+    std::thread sender([&] { send(*c, stream); });
+    for (const std::string &u : units)
+        ASSERT_EQ(gets(), u + '\0');
+    EXPECT_EQ(gets(), z("DATA #6100000;"));
+    EXPECT_EQ(block_->BlockFlag, 1);
+    ASSERT_EQ(block_->BlockLength, 100000u);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(block_->Data), 100000), data);
+    EXPECT_EQ(gets(), z("*OPC\n"));
+    sender.join();
+}
