@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +36,15 @@ void record(const char *name, benchmark::State &state, std::chrono::steady_clock
 {
     if (units > 0)
         ns_per_unit[name] = double(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count()) / double(units);
+    state.SetItemsProcessed(units);
+}
+
+// The single-threaded figures count processor time, which other work on a
+// shared machine disturbs less than the clock on the wall.
+void record_cpu(const char *name, benchmark::State &state, std::clock_t spent, long units)
+{
+    if (units > 0)
+        ns_per_unit[name] = double(spent) * 1e9 / double(CLOCKS_PER_SEC) / double(units);
     state.SetItemsProcessed(units);
 }
 
@@ -110,22 +120,24 @@ void BM_Parser(benchmark::State &state)
 {
     scpi::UnitAssembler assembler;
     scpi::AssembledUnit unit;
+    scpi::ParseResult parsed;
     long units = 0;
-    auto start = std::chrono::steady_clock::now();
+    std::clock_t start = std::clock();
     for (auto _ : state) {
         for (const std::string &u : header_mix()) {
             assembler.assemble(u, true, true, &unit);
-            benchmark::DoNotOptimize(scpi::parse_unit(unit));
+            scpi::parse_unit(unit, &parsed);
+            benchmark::DoNotOptimize(parsed);
         }
         units += long(header_mix().size());
     }
-    record("parser", state, std::chrono::steady_clock::now() - start, units);
+    record_cpu("parser", state, std::clock() - start, units);
 }
 
 void BM_SplitFloor(benchmark::State &state)
 {
     long units = 0;
-    auto start = std::chrono::steady_clock::now();
+    std::clock_t start = std::clock();
     for (auto _ : state) {
         for (const std::string &u : header_mix()) {
             std::vector<std::string_view> parts;
@@ -141,7 +153,7 @@ void BM_SplitFloor(benchmark::State &state)
         }
         units += long(header_mix().size());
     }
-    record("split", state, std::chrono::steady_clock::now() - start, units);
+    record_cpu("split", state, std::clock() - start, units);
 }
 
 BENCHMARK(BM_NetGets)->UseRealTime();
@@ -149,12 +161,13 @@ BENCHMARK(BM_SocketFloor)->UseRealTime();
 BENCHMARK(BM_Parser);
 BENCHMARK(BM_SplitFloor);
 
-void print_ratio(const char *what, const char *num, const char *den)
+// One line per figure, last in the output, in the form every benchmark of
+// the project prints: "figure <name> ratio <r> floor <floor>".
+void print_figure(const char *figure, const char *measured, const char *floor_name, const char *floor)
 {
-    auto a = ns_per_unit.find(num), b = ns_per_unit.find(den);
+    auto a = ns_per_unit.find(measured), b = ns_per_unit.find(floor);
     if (a != ns_per_unit.end() && b != ns_per_unit.end() && b->second > 0)
-        std::printf("%s: %.1f ns/unit vs floor %.1f ns/unit, ratio %.2f\n", what, a->second, b->second,
-                    a->second / b->second);
+        std::printf("figure %s ratio %.2f floor %s\n", figure, a->second / b->second, floor_name);
 }
 
 } // namespace
@@ -164,7 +177,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    print_ratio("net_gets over a bare socket read", "net_gets", "socket");
-    print_ratio("parser over a plain split", "parser", "split");
+    std::fflush(stdout);
+    print_figure("net_gets", "net_gets", "socket_read", "socket");
+    print_figure("parser", "parser", "plain_split", "split");
     return 0;
 }

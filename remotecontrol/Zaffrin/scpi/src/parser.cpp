@@ -8,12 +8,15 @@ namespace scpi {
 
 namespace {
 
-bool is_blank(char c) { return c == ' '; }
+// Blanks of the unit text: spaces and the control characters, which the
+// handler reads as spaces.
+bool is_blank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
+// Header tables hold views, so that a comparison looks at the length first.
 struct CommonRow {
-    const char *header;
+    std::string_view header;
     int params;
     bool query;
 };
@@ -24,8 +27,8 @@ constexpr CommonRow kCommon[] = {
 };
 
 struct LevelRow {
-    const char *short_form;
-    const char *long_form;
+    std::string_view short_form;
+    std::string_view long_form;
     int number;
     int params;
 };
@@ -41,28 +44,38 @@ constexpr LevelRow kStatus[] = {
     {"NTR?", "NTRANSITION?", kStatNtrQuery, 0},
 };
 
-const LevelRow *find_level(const LevelRow *rows, std::size_t n, std::string_view level)
+template <std::size_t N> const LevelRow *find_level(const LevelRow (&rows)[N], std::string_view level)
 {
-    for (std::size_t i = 0; i < n; ++i)
-        if (level == rows[i].short_form || level == rows[i].long_form)
-            return &rows[i];
+    for (const LevelRow &r : rows)
+        if (level == r.short_form || level == r.long_form)
+            return &r;
     return nullptr;
 }
 
-std::vector<std::string_view> split_levels(std::string_view h)
-{
-    std::vector<std::string_view> levels;
-    if (!h.empty() && h.front() == ':')
-        h.remove_prefix(1);
-    for (;;) {
-        std::size_t c = h.find(':');
-        levels.push_back(h.substr(0, c));
+// The levels of a header, one after another, without a copy.
+class Levels {
+public:
+    explicit Levels(std::string_view h) : rest_(h) {}
+    // False when every level has been taken.
+    bool next(std::string_view *level)
+    {
+        if (done_)
+            return false;
+        std::size_t c = rest_.find(':');
+        *level = rest_.substr(0, c);
         if (c == std::string_view::npos)
-            break;
-        h.remove_prefix(c + 1);
+            done_ = true;
+        else
+            rest_.remove_prefix(c + 1);
+        return true;
     }
-    return levels;
-}
+    // The levels not taken yet, as one text ("" when none).
+    std::string_view rest() const { return done_ ? std::string_view() : rest_; }
+
+private:
+    std::string_view rest_;
+    bool done_ = false;
+};
 
 void set_error(ParseResult *r, int code, int number)
 {
@@ -96,22 +109,25 @@ AssemblyError UnitAssembler::assemble(std::string_view unit, bool new_message, b
 {
     if (new_message)
         path_.clear();
-    *out = AssembledUnit{};
+    // The unit's strings keep their storage from unit to unit.
+    out->message.clear();
+    out->full_header.clear();
+    out->parameters.clear();
+    out->header_kind = HeaderKind::Absolute;
+    out->levels = 0;
+    out->has_parameters = false;
     if (unit.size() > kMaxUnitLength) {
         path_.clear();
         return AssemblyError::UnitTooLong;
     }
     out->message.assign(unit);
 
-    std::string text(unit);
-    for (char &c : text)
-        if (static_cast<unsigned char>(c) < 32)
-            c = ' ';
-    std::size_t pos = 0;
-    while (pos < text.size() && is_blank(text[pos]))
-        ++pos;
-    std::string_view rest = std::string_view(text).substr(pos);
-    std::size_t header_end = rest.find(' ');
+    std::string_view rest = unit;
+    while (!rest.empty() && is_blank(rest.front()))
+        rest.remove_prefix(1);
+    std::size_t header_end = 0;
+    while (header_end < rest.size() && !is_blank(rest[header_end]))
+        ++header_end;
     std::string_view header = rest.substr(0, header_end);
     if (header.empty()) {
         path_.clear();
@@ -134,13 +150,19 @@ AssemblyError UnitAssembler::assemble(std::string_view unit, bool new_message, b
         return AssemblyError::HeaderTooLong;
     }
     std::string &full = out->full_header;
+    full.reserve(full_length);
     if (out->header_kind == HeaderKind::Relative) {
         full = path_;
         full += ':';
     }
-    for (char c : header)
+    int levels = 0;
+    for (char c : header) {
         full += upper(c);
-    out->levels = int(std::count(full.begin(), full.end(), ':'));
+        levels += c == ':';
+    }
+    if (out->header_kind == HeaderKind::Relative)
+        levels += int(std::count(path_.begin(), path_.end(), ':')) + 1;
+    out->levels = levels;
 
     if (out->header_kind == HeaderKind::Common) {
         path_.clear();
@@ -148,23 +170,24 @@ AssemblyError UnitAssembler::assemble(std::string_view unit, bool new_message, b
         path_.clear();
     } else {
         std::size_t last = full.rfind(':');
-        std::string next = (last != std::string::npos && last > 0) ? full.substr(0, last) : full;
-        if (next.size() > kMaxHeaderPath) {
+        std::size_t keep = (last != std::string::npos && last > 0) ? last : full.size();
+        if (keep > kMaxHeaderPath) {
             path_.clear();
             return AssemblyError::HeaderTooLong;
         }
-        path_ = std::move(next);
+        path_.assign(full, 0, keep);
     }
 
-    if (header_end != std::string_view::npos) {
-        std::string_view params = rest.substr(header_end);
-        while (!params.empty() && is_blank(params.front()))
-            params.remove_prefix(1);
-        while (!params.empty() && is_blank(params.back()))
-            params.remove_suffix(1);
+    std::string_view params = trimmed.substr(header_end);
+    while (!params.empty() && is_blank(params.front()))
+        params.remove_prefix(1);
+    if (!params.empty()) {
         out->parameters.assign(params);
+        for (char &c : out->parameters)
+            if (static_cast<unsigned char>(c) < ' ')
+                c = ' ';
+        out->has_parameters = true;
     }
-    out->has_parameters = !out->parameters.empty();
     return AssemblyError::None;
 }
 
@@ -202,7 +225,18 @@ int read_number(std::string_view text, long max, long *value)
 ParseResult parse_unit(const AssembledUnit &unit)
 {
     ParseResult r;
-    const std::string &h = unit.full_header;
+    parse_unit(unit, &r);
+    return r;
+}
+
+void parse_unit(const AssembledUnit &unit, ParseResult *out)
+{
+    std::vector<std::string> path = std::move(out->register_path);
+    path.clear();
+    *out = ParseResult{};
+    out->register_path = std::move(path);
+    ParseResult &r = *out;
+    std::string_view h = unit.full_header;
     r.query = !h.empty() && h.back() == '?';
     r.cls = r.query ? ParseClass::Query : ParseClass::Command;
 
@@ -212,26 +246,33 @@ ParseResult parse_unit(const AssembledUnit &unit)
                 r.kind = UnitKind::Common;
                 r.number = int(i);
                 check_parameters(unit, kCommon[i].params, 255, &r);
-                return r;
+                return;
             }
         }
         r.scpi_number = -113;
-        return r;
+        return;
     }
 
-    std::vector<std::string_view> levels = split_levels(h);
-    std::string_view first = levels.front();
-    bool first_ok = first.size() <= 12 || (first.size() == 13 && first.back() == '?');
-    if (first_ok && (first == "STATUS" || first == "STAT") && levels.size() >= 2) {
-        std::string_view last = levels.back();
-        const LevelRow *row = find_level(kStatus, std::size(kStatus), last);
+    Levels levels(!h.empty() && h.front() == ':' ? h.substr(1) : h);
+    std::string_view first;
+    levels.next(&first);
+    std::string_view more = levels.rest();
+    if ((first == "STATUS" || first == "STAT") && !more.empty()) {
+        std::size_t split = more.rfind(':');
+        std::string_view middle = split == std::string_view::npos ? std::string_view() : more.substr(0, split);
+        std::string_view last = split == std::string_view::npos ? more : more.substr(split + 1);
+        const LevelRow *row = find_level(kStatus, last);
         bool path_only = row == nullptr && !last.empty() && last.back() == '?';
-        if (row != nullptr && row->number == kStatPreset && levels.size() != 2)
+        if (row != nullptr && row->number == kStatPreset && split != std::string_view::npos)
             row = nullptr;
         if (row != nullptr || path_only) {
             r.kind = UnitKind::Internal;
-            for (std::size_t i = 1; i + 1 < levels.size(); ++i)
-                r.register_path.emplace_back(levels[i]);
+            if (split != std::string_view::npos) {
+                Levels path(middle);
+                std::string_view level;
+                while (path.next(&level))
+                    r.register_path.emplace_back(level);
+            }
             if (path_only) {
                 r.register_path.emplace_back(last.substr(0, last.size() - 1));
                 r.number = kStatEvent;
@@ -240,19 +281,19 @@ ParseResult parse_unit(const AssembledUnit &unit)
                 r.number = row->number;
                 check_parameters(unit, row->params, 65535, &r);
             }
-            return r;
+            return;
         }
-    } else if (first_ok && (first == "SYSTEM" || first == "SYST") && levels.size() == 2) {
-        if (const LevelRow *row = find_level(kSystem, std::size(kSystem), levels[1])) {
+    } else if ((first == "SYSTEM" || first == "SYST") && !more.empty() && more.find(':') == std::string_view::npos) {
+        if (const LevelRow *row = find_level(kSystem, more)) {
             r.kind = UnitKind::Internal;
             r.number = row->number;
             check_parameters(unit, row->params, 65535, &r);
-            return r;
+            return;
         }
     }
     // Every other header is the manager's.
     r.scpi_number = -113;
-    return r;
+    return;
 }
 
 } // namespace scpi

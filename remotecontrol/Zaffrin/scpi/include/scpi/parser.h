@@ -77,6 +77,8 @@ struct ParseResult {
 
 // Parses an assembled unit.
 ParseResult parse_unit(const AssembledUnit &unit);
+// The same into *out, whose register path keeps its storage from unit to unit.
+void parse_unit(const AssembledUnit &unit, ParseResult *out);
 
 // Reads the numeric parameter of a handler command: optional sign, decimal
 // digits, 0..max. Returns 0 or the SCPI error number (-108, -121, -220).
