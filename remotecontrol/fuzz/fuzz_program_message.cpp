@@ -1,27 +1,99 @@
 // Feeds arbitrary controller bytes through unit splitting, the handler's
-// input buffer, assembly, parse and execution against the status model.
+// message input (buffer, assembly, bad units), parse and execution against
+// the status model, and checks what must hold whatever the bytes:
+//   - a unit handed on has at most 20,479 characters;
+//   - no gets writes past its buffer, and a block never past Data;
+//   - nothing after a dropped (over-long) unit runs before its LF.
+//
+// Input: a control byte (gets size, terminator mode, mode word, GPIB), a
+// repeat byte, then the body: all of it but its last byte is sent
+// (1 + repeat * 600) times, up to 160,000 bytes, then that last byte once.
+// Short inputs reach the unit and buffer limits that way.
+//
+// Run from the source root, the seeds in fuzz/corpus/program_message are
+// read first (never written: new inputs stay in the fuzzer's own corpus).
 #include "scpi/executor.h"
-#include "scpi/unit_input.h"
+#include "scpi/message_input.h"
 #include "scpi/unit_splitter.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
+
+namespace {
+
+constexpr std::size_t kMaxStream = 160000;
+constexpr std::size_t kCanary = 16;
+
+void check(bool ok)
+{
+    if (!ok)
+        __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    // Without corpus arguments of its own, a run from the source root
+    // starts from the seeds.
+    static std::vector<std::string> storage;
+    static std::vector<char *> args;
+    const std::filesystem::path seeds = "remotecontrol/fuzz/corpus/program_message";
+    for (int i = 1; i < *argc; ++i)
+        if ((*argv)[i][0] != '-' || std::strncmp((*argv)[i], "-seed_inputs=", 13) == 0)
+            return 0;
+    std::error_code ec;
+    std::string list;
+    for (const auto &e : std::filesystem::directory_iterator(seeds, ec))
+        if (e.is_regular_file())
+            list += (list.empty() ? "" : ",") + e.path().string();
+    storage.push_back("-seed_inputs=" + list);
+    storage.push_back("-max_len=1024");
+    args.assign(*argv, *argv + *argc);
+    if (!list.empty())
+        args.push_back(storage[0].data());
+    bool has_max_len = false;
+    for (int i = 1; i < *argc; ++i)
+        has_max_len |= std::strncmp((*argv)[i], "-max_len=", 9) == 0;
+    if (!has_max_len)
+        args.push_back(storage[1].data());
+    args.push_back(nullptr);
+    *argc = int(args.size()) - 1;
+    *argv = args.data();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     static auto block = std::make_unique<RMTTRANSDATA>();
-    static scpi::UnitInput input;
-    if (size < 1)
+    static scpi::MessageInput input;
+    if (size < 2)
         return 0;
-    // The first byte picks the gets size, the terminator mode and the mode word.
     const std::uint8_t control = data[0];
+    const std::size_t copies = 1 + std::size_t(data[1]) * 600;
+    data += 2;
+    size -= 2;
+    if (size == 0)
+        return 0;
+    const std::size_t repeated = size > 1 ? size - 1 : 1;
+    std::vector<std::uint8_t> stream;
+    for (std::size_t i = 0; i < copies && stream.size() < kMaxStream; ++i)
+        stream.insert(stream.end(), data, data + std::min(repeated, kMaxStream - stream.size()));
+    if (size > 1)
+        stream.push_back(data[size - 1]);
+
+    // The first byte picks the gets size, the terminator mode and the mode word.
     const std::size_t sizes[] = {2, 3, 5, 8, 64, scpi::UnitInput::kBufferSize};
     const bool crlf = control & 0x08;
+    const bool gpib = control & 0x80;
     const std::uint16_t mode = (control & 0x10 ? scpi::kModeTerminator : 0) | (control & 0x20 ? scpi::kModeBinary : 0);
-    ++data;
-    --size;
 
     scpi::StatusModel model;
     model.regset(control & 0x40, {{0, "NONE", 0xFFFF, 0x01, 0xFFFF, 0},
@@ -29,35 +101,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                   {3, "OPERATION", 0xFFFF, 0x80, 0xFFFF, 0},
                                   {4, "INSTRUMENT|INST", 3, 0x2000, 0xFFFF, 0xFFFF},
                                   {5, "LOOP", 5, 0x01, 0xFFFF, 0xFFFF}});
-    scpi::UnitAssembler assembler;
     scpi::UnitSplitter splitter;
+    scpi::ParseResult parsed;
     input.reset();
-    bool new_message = true;
     std::size_t at = 0;
-    while (at < size) {
-        std::size_t gets_size = std::min(sizes[control % 6], input.read_size());
-        splitter.begin(input.read_target(), gets_size, block.get(), crlf, mode);
-        while (at < size && !splitter.full() &&
-               splitter.feed(data[at++]) == scpi::UnitSplitter::Step::More) {
+    while (at < stream.size()) {
+        // The gets gets less room than the buffer has; the rest is a canary.
+        std::size_t room = input.read_size();
+        std::size_t gets_size = std::min(sizes[control % 6], room > kCanary ? room - kCanary : room);
+        char *target = input.read_target();
+        std::memset(target + gets_size, 0x5A, std::min(kCanary, room - gets_size));
+        splitter.begin(target, gets_size, block.get(), crlf, mode);
+        scpi::UnitSplitter::Step step = scpi::UnitSplitter::Step::More;
+        std::size_t from = at;
+        at += splitter.feed(stream.data() + at, stream.size() - at, &step);
+        if (step == scpi::UnitSplitter::Step::More)
+            splitter.finish();
+        for (std::size_t i = gets_size; i < std::min(gets_size + kCanary, room); ++i)
+            check(target[i] == 0x5A);
+        check(splitter.stored() < gets_size);
+        check(block->BlockLength <= RMT_DATA_SIZE);
+
+        const bool was_discarding = input.discarding();
+        scpi::MessageInput::Event e = input.piece_read(splitter.stored(), gpib, block->BlockFlag != 0);
+        if (was_discarding) {
+            // Only the LF that ends the dropped unit ends the dropping.
+            check(e == scpi::MessageInput::Event::ReadOn || e == scpi::MessageInput::Event::InputError);
+            if (e == scpi::MessageInput::Event::InputError)
+                check(at > from && (stream[at - 1] == '\n' || gpib));
         }
-        scpi::UnitInput::Outcome o = input.piece_read(splitter.stored(), control & 0x80);
-        if (o != scpi::UnitInput::Outcome::Unit) {
-            if (o == scpi::UnitInput::Outcome::InputError)
-                new_message = true;
+        if (e == scpi::MessageInput::Event::InputError) {
+            model.report_error(input.error());
             continue;
         }
-        scpi::AssembledUnit unit;
-        bool ended = input.ended_message();
-        scpi::AssemblyError err = assembler.assemble(input.unit(), new_message, ended, &unit);
-        input.restart();
-        new_message = ended;
-        if (err != scpi::AssemblyError::None) {
-            model.report_error(-110);
-            new_message = true;
+        if (e != scpi::MessageInput::Event::Unit)
             continue;
-        }
-        scpi::execute(model, scpi::parse_unit(unit));
-        model.setcdbit(4, unit.message.size() & 0xFFFF, unit.message.size() & 1);
+        check(input.unit().message.size() <= 20479);
+        scpi::parse_unit(input.unit(), &parsed);
+        scpi::execute(model, parsed);
+        model.setcdbit(4, input.unit().message.size() & 0xFFFF, input.unit().message.size() & 1);
     }
     while (model.error_count() > 0)
         model.next_error();

@@ -56,7 +56,7 @@ struct Session {
             if (step == scpi::UnitSplitter::Step::More)
                 splitter.finish();
             open = true;
-            switch (input.piece_read(splitter.stored(), false)) {
+            switch (input.piece_read(splitter.stored(), false, block->BlockFlag != 0)) {
             case scpi::MessageInput::Event::ReadOn:
             case scpi::MessageInput::Event::ReadOneByte:
                 continue;

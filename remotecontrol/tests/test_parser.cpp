@@ -292,3 +292,12 @@ TEST(ProgramMessages, BadUnitsFailAloneAndBlocksGoOn)
         EXPECT_EQ(s.model.next_error(), "0,\"No error\"");
     }
 }
+
+TEST(ProgramMessages, ABlockInsideADroppedUnitDoesNotEndTheDropping)
+{
+    Session s;
+    std::string stream(143400, 'A');
+    stream += " #11zX;*ESE 1\n*ESE?\n";
+    EXPECT_EQ(s.run_stream(stream), (std::vector<std::string>{"", "0"}));
+    EXPECT_EQ(s.input_errors, 1);
+}

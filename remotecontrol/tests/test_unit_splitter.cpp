@@ -288,8 +288,9 @@ TEST(UnitInput, BufferOf143360BytesHoldsAUnitOf143358AndItsLf)
         in.read_target()[c.text] = '\n';
         EXPECT_EQ(in.piece_read(c.text + 1, false), c.outcome);
         EXPECT_EQ(in.discarding(), c.outcome != O::Unit);
-        if (c.outcome == O::Unit)
+        if (c.outcome == O::Unit) {
             EXPECT_EQ(in.unit().size(), 143358u);
+        }
     }
 }
 

@@ -10,10 +10,10 @@ void MessageInput::reset()
     continues_ = false;
 }
 
-MessageInput::Event MessageInput::piece_read(std::size_t length, bool gpib)
+MessageInput::Event MessageInput::piece_read(std::size_t length, bool gpib, bool block_unit)
 {
     error_ = 0;
-    switch (input_.piece_read(length, gpib)) {
+    switch (input_.piece_read(length, gpib, block_unit)) {
     case UnitInput::Outcome::ReadOn:
         return Event::ReadOn;
     case UnitInput::Outcome::ReadOneByte:

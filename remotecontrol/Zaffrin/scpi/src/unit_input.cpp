@@ -47,7 +47,7 @@ char scan_quotes(char quote, std::string_view text)
 
 bool ends_inside_quotes(std::string_view text) { return scan_quotes(0, text) != 0; }
 
-UnitInput::Outcome UnitInput::piece_read(std::size_t length, bool gpib)
+UnitInput::Outcome UnitInput::piece_read(std::size_t length, bool gpib, bool block_unit)
 {
     // The driver's count is not trusted past what it was allowed to write.
     std::size_t allowed = read_size();
@@ -69,7 +69,7 @@ UnitInput::Outcome UnitInput::piece_read(std::size_t length, bool gpib)
 
     char last = position_ > 0 ? buffer_[position_ - 1] : '\0';
     if (discarding_) {
-        if (length > 0 && last == '\n') {
+        if (length > 0 && last == '\n' && !block_unit) {
             reset();
             return Outcome::InputError;
         }

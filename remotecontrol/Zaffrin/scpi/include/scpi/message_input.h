@@ -28,8 +28,9 @@ public:
     char *read_target() { return input_.read_target(); }
     std::size_t read_size() const { return input_.read_size(); }
 
-    // The gets wrote `length` text bytes at read_target().
-    Event piece_read(std::size_t length, bool gpib);
+    // The gets wrote `length` text bytes at read_target(); block_unit: the
+    // driver set BlockFlag (the piece ends in a block header).
+    Event piece_read(std::size_t length, bool gpib, bool block_unit);
 
     const AssembledUnit &unit() const { return unit_; }
     bool continues() const { return continues_; }

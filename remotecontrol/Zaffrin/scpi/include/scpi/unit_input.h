@@ -35,7 +35,10 @@ public:
     // The gets wrote `length` text bytes at read_target() (the driver's
     // count: a NUL among them is text). gpib: the driver ends units at END
     // without a terminator of its own.
-    Outcome piece_read(std::size_t length, bool gpib);
+    // block_unit: the piece ended in a block header (the driver set
+    // BlockFlag): its LF is the driver's, not the message's, so it does not
+    // end the dropping of an over-long unit.
+    Outcome piece_read(std::size_t length, bool gpib, bool block_unit = false);
 
     // After Outcome::Unit: the unit without its terminator (and the CR
     // before an LF), and whether it ended the program message.
