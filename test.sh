@@ -16,6 +16,15 @@ cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 300 "$@"
 cd ..
 
+# ThreadSanitizer: the remote-control tests whose threads meet (Ethernet
+# driver, I/O layer, status exports), in a build folder of their own.
+if [ $# -eq 0 ]; then
+  cmake -S . -B build-tsan -G Ninja -DORVELIN_TSAN=ON >/dev/null
+  cmake --build build-tsan -j "$jobs" --target remote_ulvestra_tests remote_pontrel_tests remote_zaffrin_tests remote_scpi_tests
+  (cd build-tsan && ctest --output-on-failure -j "$jobs" --timeout 300 \
+    -R '^(Driver|IoLayer|ZaffrinExports)\.|^StatusModel\.ConditionChanges')
+fi
+
 # Fuzz targets (clang + libFuzzer): build and run each briefly.
 if [ $# -eq 0 ] && [ -n "$(find . -path './build*' -prune -o -path '*/fuzz/CMakeLists.txt' -print -quit)" ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DORVELIN_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -6,8 +6,9 @@
 //   - nothing after a dropped (over-long) unit runs before its LF.
 //
 // Input: a control byte (gets size, terminator mode, mode word, GPIB), a
-// repeat byte, then the body: all of it but its last byte is sent
-// (1 + repeat * 600) times, up to 160,000 bytes, then that last byte once.
+// repeat byte, then the body: all of it but its last byte is sent once, or
+// many times for a high repeat byte (up to 160,000 bytes), then that last
+// byte once.
 // Short inputs reach the unit and buffer limits that way.
 //
 // Run from the source root, the seeds in fuzz/corpus/program_message are
@@ -77,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size < 2)
         return 0;
     const std::uint8_t control = data[0];
-    const std::size_t copies = 1 + std::size_t(data[1]) * 600;
+    // Most inputs are sent as they are; repeat bytes from 0xF1 up send the
+    // body 10,001 to 150,001 times.
+    const std::size_t copies = data[1] <= 0xF0 ? 1 : 1 + std::size_t(data[1] - 0xF0) * 10000;
     data += 2;
     size -= 2;
     if (size == 0)
