@@ -14,6 +14,17 @@ bool is_blank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
+// Header words are short: compared here byte by byte, the length first.
+bool same(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // Header tables hold views, so that a comparison looks at the length first.
 struct CommonRow {
     std::string_view header;
@@ -47,7 +58,7 @@ constexpr LevelRow kStatus[] = {
 template <std::size_t N> const LevelRow *find_level(const LevelRow (&rows)[N], std::string_view level)
 {
     for (const LevelRow &r : rows)
-        if (level == r.short_form || level == r.long_form)
+        if (same(level, r.short_form) || same(level, r.long_form))
             return &r;
     return nullptr;
 }
@@ -139,7 +150,9 @@ AssemblyError UnitAssembler::assemble(std::string_view unit, bool new_message, b
         trimmed.remove_suffix(1);
     if (header.front() == ':')
         out->header_kind = HeaderKind::Absolute;
-    else if (header.front() == '*' || trimmed == "TRM" || trimmed == "TRM?" || trimmed == "trm" || trimmed == "trm?")
+    else if (header.front() == '*' || ((header.front() == 'T' || header.front() == 't') &&
+                                       (same(trimmed, "TRM") || same(trimmed, "TRM?") || same(trimmed, "trm") ||
+                                        same(trimmed, "trm?"))))
         out->header_kind = HeaderKind::Common;
     else
         out->header_kind = path_.empty() ? HeaderKind::Absolute : HeaderKind::Relative;
@@ -155,10 +168,12 @@ AssemblyError UnitAssembler::assemble(std::string_view unit, bool new_message, b
         full = path_;
         full += ':';
     }
+    const std::size_t from = full.size();
+    full.append(header);
     int levels = 0;
-    for (char c : header) {
-        full += upper(c);
-        levels += c == ':';
+    for (char *c = full.data() + from, *end = full.data() + full.size(); c != end; ++c) {
+        *c = upper(*c);
+        levels += *c == ':';
     }
     if (out->header_kind == HeaderKind::Relative)
         levels += int(std::count(path_.begin(), path_.end(), ':')) + 1;
@@ -231,18 +246,22 @@ ParseResult parse_unit(const AssembledUnit &unit)
 
 void parse_unit(const AssembledUnit &unit, ParseResult *out)
 {
-    std::vector<std::string> path = std::move(out->register_path);
-    path.clear();
-    *out = ParseResult{};
-    out->register_path = std::move(path);
+    // Every field back to its default; the path keeps its storage.
     ParseResult &r = *out;
+    r.cls = ParseClass::Command;
+    r.kind = UnitKind::Manager;
+    r.number = -1;
+    r.value = -1;
+    r.register_path.clear();
+    r.code = 0;
+    r.scpi_number = 0;
     std::string_view h = unit.full_header;
     r.query = !h.empty() && h.back() == '?';
     r.cls = r.query ? ParseClass::Query : ParseClass::Command;
 
     if (!h.empty() && h.front() == '*') {
         for (std::size_t i = 0; i < std::size(kCommon); ++i) {
-            if (h == kCommon[i].header) {
+            if (same(h, kCommon[i].header)) {
                 r.kind = UnitKind::Common;
                 r.number = int(i);
                 check_parameters(unit, kCommon[i].params, 255, &r);
@@ -257,7 +276,7 @@ void parse_unit(const AssembledUnit &unit, ParseResult *out)
     std::string_view first;
     levels.next(&first);
     std::string_view more = levels.rest();
-    if ((first == "STATUS" || first == "STAT") && !more.empty()) {
+    if ((same(first, "STATUS") || same(first, "STAT")) && !more.empty()) {
         std::size_t split = more.rfind(':');
         std::string_view middle = split == std::string_view::npos ? std::string_view() : more.substr(0, split);
         std::string_view last = split == std::string_view::npos ? more : more.substr(split + 1);
@@ -283,7 +302,8 @@ void parse_unit(const AssembledUnit &unit, ParseResult *out)
             }
             return;
         }
-    } else if ((first == "SYSTEM" || first == "SYST") && !more.empty() && more.find(':') == std::string_view::npos) {
+    } else if ((same(first, "SYSTEM") || same(first, "SYST")) && !more.empty() &&
+               more.find(':') == std::string_view::npos) {
         if (const LevelRow *row = find_level(kSystem, more)) {
             r.kind = UnitKind::Internal;
             r.number = row->number;
