@@ -63,7 +63,8 @@ const char kUsage[] =
     "  --port-file PATH           write the maintenance port taken into PATH\n"
     "Unit link (each unit listens on its own port and answers its own module records):\n"
     "  --local-plan               the own unit (unit 1) on 60030 and the extension unit on 60070\n"
-    "  --units N                  units 1..N on 60029+N (the own unit on 60030) and the extension unit on 60070\n"
+    "  --units N                  units 1..N on 60029+N (the own unit on 60030) and the extension unit on "
+    "60070\n"
     "  --unit-link PORT           the port of the next unit, 1, 2, ... in order (0 = ephemeral; repeatable)\n"
     "  --unit-link-config FILE    units and their compositions: 'unit N [PORT]', 'extension [PORT]', then\n"
     "                             mainframe, module, channel, doublewidth, item, data, measure, monitor,\n"
@@ -278,8 +279,9 @@ bool startUnits(const Options &o, emulator::UnitSet &units)
 
 // Prints the requests that arrived since the last call. A unit's log keeps
 // only its last frames; requests that left it unprinted are counted instead.
-class RequestPrinter {
-public:
+class RequestPrinter
+{
+  public:
     RequestPrinter(const emulator::MaintenanceUnit &maintenance, std::vector<emulator::EmulatedUnit *> units)
         : maintenance_(maintenance), units_(std::move(units)), printedLink_(units_.size(), 0)
     {
@@ -290,8 +292,8 @@ public:
         const auto log = maintenance_.requests();
         for (; printed_ < log.size(); ++printed_) {
             const auto &h = log[printed_].header;
-            std::printf("request: command %u selector %u a 0x%08X b 0x%08X length %u\n", h.command, h.selector, h.a,
-                        h.b, h.length);
+            std::printf("request: command %u selector %u a 0x%08X b 0x%08X length %u\n", h.command,
+                        h.selector, h.a, h.b, h.length);
         }
         for (std::size_t k = 0; k < units_.size(); ++k) {
             const int number = units_[k]->number();
@@ -309,7 +311,7 @@ public:
         std::fflush(stdout);
     }
 
-private:
+  private:
     const emulator::MaintenanceUnit &maintenance_;
     std::vector<emulator::EmulatedUnit *> units_;
     std::size_t printed_ = 0;
