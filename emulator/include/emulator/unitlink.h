@@ -130,7 +130,8 @@ public:
     const CQvEndian &endian() const { return endian_; }
 
 private:
-    struct Handlers; // one per command (unitlink_commands.cpp)
+    struct Handlers;   // one per command (unitlink_commands.cpp)
+    struct Statements; // one per configuration statement (unitlink_config.cpp)
 
     // The response to a whole frame of the command, header room included;
     // the unit's result in `result`.
