@@ -77,8 +77,8 @@ QVMODULEINFO UnitLinkUnit::slotRecord(int32_t slot, int32_t channels, const std:
     QVMODULEINFO m{};
     m.lSlotNumber = slot;
     m.lChannelCount = channels;
-    std::strncpy(m.szModuleName, name.c_str(), 10);
-    std::strncpy(m.szSerialNumber, serial.c_str(), 10);
+    std::strncpy(m.szModuleName, name.c_str(), cmrecord::kNameSize);
+    std::strncpy(m.szSerialNumber, serial.c_str(), cmrecord::kNameSize);
     return m;
 }
 

@@ -28,6 +28,9 @@ constexpr int32_t kBadItems = -3;   // an item that runs past the frame
 
 constexpr uint32_t kDefaultMeasureSize = 16; // bytes of a measurement item never sized
 constexpr std::size_t kObjectNameSize = 64;
+constexpr std::size_t kDataEntryHeadSize = 4;    // a data entry: u16 id, u16 size, then its bytes
+constexpr std::size_t kMeasureEntryHeadSize = 8; // a measurement entry: u32 item, u32 size, then its bytes
+constexpr std::size_t kMeasureRequestEntrySize = 12; // u32 item and two u32 parameters
 constexpr std::size_t kVersionSize = 3;
 constexpr std::size_t kMacSize = 6;
 // Large data: a write chunk's flag, a read chunk request's flag and the
@@ -336,7 +339,7 @@ struct UnitLinkUnit::Handlers {
             auto it = u.data_.find({slot, id});
             const std::vector<uint8_t> &bytes = it == u.data_.end() ? empty : it->second;
             const std::size_t size = std::min<std::size_t>(bytes.size(), 0xFFFF);
-            uint8_t head[4];
+            uint8_t head[kDataEntryHeadSize];
             CmByteWriter(head, c.e).U16(id).U16(static_cast<uint16_t>(size));
             entries.insert(entries.end(), std::begin(head), std::end(head));
             entries.insert(entries.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
@@ -356,14 +359,14 @@ struct UnitLinkUnit::Handlers {
         const uint32_t n = std::min<uint32_t>(c.in.U32(), cmframe::kMaxItems);
         c.in.U32();
         std::vector<uint8_t> entries;
-        for (uint32_t i = 0; i < n && c.in.Remaining() >= 12; ++i) {
+        for (uint32_t i = 0; i < n && c.in.Remaining() >= kMeasureRequestEntrySize; ++i) {
             const uint32_t item = c.in.U32();
             const uint32_t p1 = c.in.U32();
             const uint32_t p2 = c.in.U32();
             auto sz = u.measureSizes_.find(item);
             const uint32_t size = sz == u.measureSizes_.end() ? kDefaultMeasureSize : sz->second;
             const uint32_t reads = ++u.measureReads_[item];
-            std::vector<uint8_t> entry(8 + size);
+            std::vector<uint8_t> entry(kMeasureEntryHeadSize + size);
             CmByteWriter w(entry, c.e);
             w.U32(item).U32(size);
             const uint32_t words[4] = {item, reads, p1, p2};
