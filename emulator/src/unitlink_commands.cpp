@@ -122,6 +122,16 @@ struct UnitLinkUnit::Handlers {
 
     static Bytes Acknowledge(UnitLinkUnit &, Call &c) { return Sized(c); }
 
+    // The module the request names in its next u32; none (result -2) when no
+    // slot record has that number.
+    static QVMODULEINFO *NamedModule(UnitLinkUnit &u, Call &c)
+    {
+        QVMODULEINFO *m = FindModule(u.modules_, c.in.U32());
+        if (m == nullptr)
+            c.result = kNotHeld;
+        return m;
+    }
+
     static Bytes ModuleInfo(UnitLinkUnit &u, Call &c)
     {
         const std::size_t n = u.modules_.size();
@@ -136,24 +146,20 @@ struct UnitLinkUnit::Handlers {
 
     static Bytes WriteName(UnitLinkUnit &u, Call &c)
     {
-        const uint32_t slot = c.in.U32();
+        QVMODULEINFO *m = NamedModule(u, c);
         uint8_t name[cmrecord::kNameSize];
         c.in.Raw(name, sizeof name);
-        if (QVMODULEINFO *m = FindModule(u.modules_, slot))
+        if (m != nullptr)
             cmrecord::TrimName(name, c.command == XCMD_WMODULENAME ? m->szModuleName : m->szSerialNumber);
-        else
-            c.result = kNotHeld;
         return Sized(c);
     }
 
     static Bytes ReadName(UnitLinkUnit &u, Call &c)
     {
         Bytes out = Sized(c);
-        QVMODULEINFO *m = FindModule(u.modules_, c.in.U32());
-        if (m == nullptr) {
-            c.result = kNotHeld;
+        const QVMODULEINFO *m = NamedModule(u, c);
+        if (m == nullptr)
             return out;
-        }
         uint8_t field[cmrecord::kNameSize];
         std::memset(field, ' ', sizeof field);
         const char *text = c.command == XCMD_RMODULENAME ? m->szModuleName : m->szSerialNumber;
@@ -165,11 +171,9 @@ struct UnitLinkUnit::Handlers {
     static Bytes ReadAllOptions(UnitLinkUnit &u, Call &c)
     {
         Bytes out = Sized(c);
-        QVMODULEINFO *m = FindModule(u.modules_, c.in.U32());
-        if (m == nullptr) {
-            c.result = kNotHeld;
+        const QVMODULEINFO *m = NamedModule(u, c);
+        if (m == nullptr)
             return out;
-        }
         for (std::size_t i = 0; i < std::size(m->aOptionInfo); ++i)
             cmrecord::WriteOptionEntry(m->aOptionInfo[i],
                                        std::span<uint8_t>(out).subspan(cmframe::kResponseHeaderSize +
@@ -199,23 +203,19 @@ struct UnitLinkUnit::Handlers {
 
     static Bytes SetDipSwitches(UnitLinkUnit &u, Call &c)
     {
-        if (QVMODULEINFO *m = FindModule(u.modules_, c.in.U32()))
+        if (QVMODULEINFO *m = NamedModule(u, c))
             for (uint16_t &d : m->aDipSW)
                 d = c.in.U16();
-        else
-            c.result = kNotHeld;
         return Sized(c);
     }
 
     static Bytes GetDipSwitches(UnitLinkUnit &u, Call &c)
     {
         Bytes out = Sized(c);
-        if (QVMODULEINFO *m = FindModule(u.modules_, c.in.U32())) {
+        if (const QVMODULEINFO *m = NamedModule(u, c)) {
             CmByteWriter w = Body(out, c.e);
             for (uint16_t d : m->aDipSW)
                 w.U16(d);
-        } else {
-            c.result = kNotHeld;
         }
         return out;
     }

@@ -63,6 +63,11 @@ std::string Serial(const std::string &text)
 
 } // namespace
 
+std::istringstream StatementWords(const std::string &line)
+{
+    return std::istringstream(line.substr(0, line.find('#')));
+}
+
 bool UnitLinkUnit::loadConfig(const std::string &path, std::string &error)
 {
     std::ifstream file(path);
@@ -287,10 +292,7 @@ struct UnitLinkUnit::Statements {
 
 bool UnitLinkUnit::applyStatement(const std::string &text, std::string &error)
 {
-    std::string line = text;
-    if (auto hash = line.find('#'); hash != std::string::npos)
-        line.erase(hash);
-    std::istringstream in(line);
+    std::istringstream in = StatementWords(text);
     std::string key;
     if (!(in >> key))
         return true;

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -164,6 +165,9 @@ private:
     std::map<uint32_t, std::size_t> counts_; // the table's commands only
     uint64_t received_ = 0;
 };
+
+// A configuration line without its '#' comment, to be read word by word.
+std::istringstream StatementWords(const std::string &line);
 
 // A default unit for the local plan: its own main-frame record (slot 70,
 // model "Orvelin") and one two-channel module in slot 1.
