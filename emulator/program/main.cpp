@@ -63,7 +63,8 @@ const char kUsage[] =
     "  --port-file PATH           write the maintenance port taken into PATH\n"
     "Unit link (each unit listens on its own port and answers its own module records):\n"
     "  --local-plan               the own unit (unit 1) on 60030 and the extension unit on 60070\n"
-    "  --units N                  units 1..N on 60029+N (the own unit on 60030) and the extension unit on 60070\n"
+    "  --units N                  units 1..N on 60029+N (the own unit on 60030) and the extension unit on "
+    "60070\n"
     "  --unit-link PORT           the port of the next unit, 1, 2, ... in order (0 = ephemeral; repeatable)\n"
     "  --unit-link-config FILE    units and their compositions: 'unit N [PORT]', 'extension [PORT]', then\n"
     "                             mainframe, module, channel, doublewidth, item, data, measure, monitor,\n"
@@ -79,7 +80,8 @@ const char kUsage[] =
     "General:\n"
     "  --seconds S                end after S seconds (default: on SIGINT/SIGTERM)\n"
     "  --help                     this text\n"
-    "Every request received is printed on the standard output.\n";
+    "Every request received is printed on the standard output (of a burst on the unit link, the\n"
+    "last 256 requests of each unit, with a count of the others).\n";
 
 bool parseDisconnect(const std::string &text, int &unit, emulator::DisconnectScript &script)
 {
@@ -124,20 +126,23 @@ bool writeFileAtomically(const std::string &path, const std::string &text)
     return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
-{
+struct Options {
     unsigned long maintenancePort = 63804;
     long seconds = 0;
     std::string portFile;
     std::string unitPortFile;
-    emulator::MaintenanceUnit unit;
+    std::vector<emulator::Fault> faults;
     std::vector<unsigned long> linkPorts;
     std::string linkConfig;
     bool linkLittle = false;
     int planUnits = 0;
     std::vector<std::pair<int, emulator::DisconnectScript>> disconnects;
+};
+
+// What the command line asks for. Returns the exit code when the program
+// ends here (0 after --help, 2 for a bad argument), -1 when it runs.
+int parseArguments(int argc, char **argv, Options &o)
+{
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -145,9 +150,9 @@ int main(int argc, char **argv)
             std::printf(kUsage, argv[0]);
             return 0;
         } else if (arg == "--unit-link" && hasValue) {
-            linkPorts.push_back(std::strtoul(argv[++i], nullptr, 10));
+            o.linkPorts.push_back(std::strtoul(argv[++i], nullptr, 10));
         } else if (arg == "--local-plan") {
-            planUnits = std::max(planUnits, 1);
+            o.planUnits = std::max(o.planUnits, 1);
         } else if (arg == "--units" && hasValue) {
             char *end = nullptr;
             const long n = std::strtol(argv[++i], &end, 10);
@@ -155,7 +160,7 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "bad unit count: %s (1 to 16)\n", argv[i]);
                 return 2;
             }
-            planUnits = std::max(planUnits, static_cast<int>(n));
+            o.planUnits = std::max(o.planUnits, static_cast<int>(n));
         } else if (arg == "--disconnect" && hasValue) {
             int number = 0;
             emulator::DisconnectScript script;
@@ -163,90 +168,100 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "bad disconnect: %s\n", argv[i]);
                 return 2;
             }
-            disconnects.emplace_back(number, script);
+            o.disconnects.emplace_back(number, script);
         } else if (arg == "--unit-link-config" && hasValue) {
-            linkConfig = argv[++i];
+            o.linkConfig = argv[++i];
         } else if (arg == "--unit-port-file" && hasValue) {
-            unitPortFile = argv[++i];
+            o.unitPortFile = argv[++i];
         } else if (arg == "--little-endian") {
-            linkLittle = true;
+            o.linkLittle = true;
         } else if (arg == "--maintenance-port" && hasValue) {
-            maintenancePort = std::strtoul(argv[++i], nullptr, 10);
+            o.maintenancePort = std::strtoul(argv[++i], nullptr, 10);
         } else if (arg == "--seconds" && hasValue) {
-            seconds = std::strtol(argv[++i], nullptr, 10);
+            o.seconds = std::strtol(argv[++i], nullptr, 10);
         } else if (arg == "--port-file" && hasValue) {
-            portFile = argv[++i];
+            o.portFile = argv[++i];
         } else if (arg == "--fault" && hasValue) {
             emulator::Fault f;
             if (!parseFault(argv[++i], f)) {
                 std::fprintf(stderr, "bad fault: %s\n", argv[i]);
                 return 2;
             }
-            unit.injectFault(f);
+            o.faults.push_back(f);
         } else {
             std::fprintf(stderr, kUsage, argv[0]);
             return 2;
         }
     }
-    if (maintenancePort > 65535) {
+    return -1;
+}
+
+bool portsInRange(const Options &o)
+{
+    if (o.maintenancePort > 65535) {
         std::fprintf(stderr, "bad port\n");
-        return 2;
+        return false;
     }
-    for (unsigned long p : linkPorts) {
+    for (unsigned long p : o.linkPorts) {
         if (p > 65535) {
             std::fprintf(stderr, "bad port %lu\n", p);
-            return 2;
+            return false;
         }
     }
+    return true;
+}
 
-    // The units: the configuration's, then the local plan's, then one for
-    // each --unit-link port not yet covered.
-    emulator::UnitSet units;
-    if (!linkConfig.empty()) {
+// The units: the configuration's, then the local plan's, then one for each
+// --unit-link port not yet covered; then their scripted losses.
+bool buildUnits(const Options &o, emulator::UnitSet &units)
+{
+    if (!o.linkConfig.empty()) {
         std::string error;
-        if (!units.loadConfig(linkConfig, error, !linkLittle)) {
+        if (!units.loadConfig(o.linkConfig, error, !o.linkLittle)) {
             std::fprintf(stderr, "%s\n", error.c_str());
-            return 2;
+            return false;
         }
     }
-    if (planUnits > 0)
-        units.addLocalPlan(planUnits, !linkLittle);
-    for (std::size_t k = 0; k < linkPorts.size(); ++k) {
+    if (o.planUnits > 0)
+        units.addLocalPlan(o.planUnits, !o.linkLittle);
+    for (std::size_t k = 0; k < o.linkPorts.size(); ++k) {
         const int number = static_cast<int>(k) + 1;
         emulator::EmulatedUnit *u = units.find(number);
         if (u == nullptr) {
-            u = &units.add(number, 0, !linkLittle);
+            u = &units.add(number, 0, !o.linkLittle);
             emulator::AddDefaultComposition(u->link(), number);
         }
-        u->setPort(static_cast<uint16_t>(linkPorts[k]));
+        u->setPort(static_cast<uint16_t>(o.linkPorts[k]));
     }
-    for (const auto &[number, script] : disconnects) {
+    for (const auto &[number, script] : o.disconnects) {
         if (units.find(number) == nullptr) {
             std::fprintf(stderr, "no unit %d to disconnect\n", number);
-            return 2;
+            return false;
         }
         units.scriptAtStart(number, script);
     }
+    return true;
+}
 
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-
-    emulator::Server maintenance;
-    if (!maintenance.start("127.0.0.1", static_cast<uint16_t>(maintenancePort), unit.handlerFactory())) {
-        std::fprintf(stderr, "cannot listen on 127.0.0.1:%lu\n", maintenancePort);
-        return 1;
+bool startMaintenance(const Options &o, emulator::Server &server, emulator::MaintenanceUnit &unit)
+{
+    if (!server.start("127.0.0.1", static_cast<uint16_t>(o.maintenancePort), unit.handlerFactory())) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1:%lu\n", o.maintenancePort);
+        return false;
     }
-    std::printf("maintenance protocol on 127.0.0.1:%u\n", maintenance.port());
-    if (!portFile.empty())
-        writeFileAtomically(portFile, std::to_string(maintenance.port()) + "\n");
+    std::printf("maintenance protocol on 127.0.0.1:%u\n", server.port());
+    if (!o.portFile.empty())
+        writeFileAtomically(o.portFile, std::to_string(server.port()) + "\n");
     std::fflush(stdout);
+    return true;
+}
 
-    {
-        std::string error;
-        if (!units.start(error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
+bool startUnits(const Options &o, emulator::UnitSet &units)
+{
+    std::string error;
+    if (!units.start(error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
     }
     std::string portLines;
     for (emulator::EmulatedUnit *u : units.units()) {
@@ -256,32 +271,89 @@ int main(int argc, char **argv)
             std::printf("unit link (unit %d) on 127.0.0.1:%u\n", u->number(), u->port());
         portLines += std::to_string(u->number()) + " " + std::to_string(u->port()) + "\n";
     }
-    if (!unitPortFile.empty())
-        writeFileAtomically(unitPortFile, portLines);
+    if (!o.unitPortFile.empty())
+        writeFileAtomically(o.unitPortFile, portLines);
     std::fflush(stdout);
-    std::vector<std::size_t> linkPrinted(units.units().size(), 0);
+    return true;
+}
 
-    std::size_t printed = 0;
-    auto start = std::chrono::steady_clock::now();
-    while (!g_stop.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        auto log = unit.requests();
-        for (; printed < log.size(); ++printed) {
-            const auto &h = log[printed].header;
+// Prints the requests that arrived since the last call. A unit's log keeps
+// only its last frames; requests that left it unprinted are counted instead.
+class RequestPrinter
+{
+  public:
+    RequestPrinter(const emulator::MaintenanceUnit &maintenance, std::vector<emulator::EmulatedUnit *> units)
+        : maintenance_(maintenance), units_(std::move(units)), printedLink_(units_.size(), 0)
+    {
+    }
+
+    void printNew()
+    {
+        const auto log = maintenance_.requests();
+        for (; printed_ < log.size(); ++printed_) {
+            const auto &h = log[printed_].header;
             std::printf("request: command %u selector %u a 0x%08X b 0x%08X length %u\n", h.command,
                         h.selector, h.a, h.b, h.length);
         }
-        const auto all = units.units();
-        for (std::size_t k = 0; k < all.size(); ++k) {
-            auto linkLog = all[k]->link().requests();
-            for (; linkPrinted[k] < linkLog.size(); ++linkPrinted[k])
-                std::printf("unit link request: unit %d command 0x%04X length %zu\n", all[k]->number(),
-                            linkLog[linkPrinted[k]].command, linkLog[linkPrinted[k]].frame.size());
+        for (std::size_t k = 0; k < units_.size(); ++k) {
+            const int number = units_[k]->number();
+            for (const emulator::LinkRequest &r : units_[k]->link().requests()) {
+                if (r.sequence <= printedLink_[k])
+                    continue;
+                if (r.sequence > printedLink_[k] + 1)
+                    std::printf("unit link requests: unit %d, %llu not shown\n", number,
+                                static_cast<unsigned long long>(r.sequence - printedLink_[k] - 1));
+                std::printf("unit link request: unit %d command 0x%04X length %zu\n", number, r.command,
+                            r.frame.size());
+                printedLink_[k] = r.sequence;
+            }
         }
         std::fflush(stdout);
+    }
+
+  private:
+    const emulator::MaintenanceUnit &maintenance_;
+    std::vector<emulator::EmulatedUnit *> units_;
+    std::size_t printed_ = 0;
+    std::vector<uint64_t> printedLink_; // the last sequence number printed per unit
+};
+
+// Serves until a signal, or for `seconds` when given, printing the requests.
+void serve(long seconds, RequestPrinter &printer)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!g_stop.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        printer.printNew();
         if (seconds > 0 && std::chrono::steady_clock::now() - start > std::chrono::seconds(seconds))
             break;
     }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options options;
+    if (const int code = parseArguments(argc, argv, options); code >= 0)
+        return code;
+    if (!portsInRange(options))
+        return 2;
+    emulator::MaintenanceUnit maintenanceUnit;
+    for (const emulator::Fault &f : options.faults)
+        maintenanceUnit.injectFault(f);
+    emulator::UnitSet units;
+    if (!buildUnits(options, units))
+        return 2;
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    emulator::Server maintenance;
+    if (!startMaintenance(options, maintenance, maintenanceUnit) || !startUnits(options, units))
+        return 1;
+    RequestPrinter printer(maintenanceUnit, units.units());
+    serve(options.seconds, printer);
     units.stop();
     maintenance.stop();
     return 0;

@@ -63,6 +63,11 @@ std::string Serial(const std::string &text)
 
 } // namespace
 
+std::istringstream StatementWords(const std::string &line)
+{
+    return std::istringstream(line.substr(0, line.find('#')));
+}
+
 bool UnitLinkUnit::loadConfig(const std::string &path, std::string &error)
 {
     std::ifstream file(path);
@@ -83,20 +88,16 @@ bool UnitLinkUnit::loadConfig(const std::string &path, std::string &error)
     return true;
 }
 
-bool UnitLinkUnit::applyStatement(const std::string &text, std::string &error)
-{
-    std::string line = text;
-    if (auto hash = line.find('#'); hash != std::string::npos)
-        line.erase(hash);
-    std::istringstream in(line);
-    std::string key;
-    if (!(in >> key))
-        return true;
-    bool ok = false;
-    if (key == "module") {
+// One parser per statement: each reads its arguments from `in` and applies
+// them, false when they are bad.
+struct UnitLinkUnit::Statements {
+    using Parser = bool (*)(UnitLinkUnit &, std::istringstream &);
+
+    static bool Module(UnitLinkUnit &u, std::istringstream &in)
+    {
         long slot = 0, channel = 0, channels = 0;
         std::string name, serial, hw, app, boot;
-        ok = static_cast<bool>(in >> slot >> channel >> channels >> name) && FitsName(name);
+        bool ok = static_cast<bool>(in >> slot >> channel >> channels >> name) && FitsName(name);
         in >> serial >> hw >> app >> boot;
         serial = Serial(serial);
         QVMODULEINFO m = slotRecord(static_cast<int32_t>(slot), static_cast<int32_t>(channels), name, serial);
@@ -106,98 +107,143 @@ bool UnitLinkUnit::applyStatement(const std::string &text, std::string &error)
              (app.empty() || ParseVersion(app, m.aApplicationVersion)) &&
              (boot.empty() || ParseVersion(boot, m.aBootVersion));
         if (ok)
-            addModule(m);
-    } else if (key == "mainframe") {
+            u.addModule(m);
+        return ok;
+    }
+
+    static bool MainFrame(UnitLinkUnit &u, std::istringstream &in)
+    {
         std::string name, serial, app;
-        ok = static_cast<bool>(in >> name) && FitsName(name);
+        bool ok = static_cast<bool>(in >> name) && FitsName(name);
         in >> serial >> app;
         serial = Serial(serial);
         QVMODULEINFO m = mainFrameRecord(name, serial);
         ok = ok && serial.size() <= 10 && (app.empty() || ParseVersion(app, m.aApplicationVersion));
         if (ok)
-            addModule(m);
-    } else if (key == "channel") {
+            u.addModule(m);
+        return ok;
+    }
+
+    static bool Channel(UnitLinkUnit &u, std::istringstream &in)
+    {
         long slot = 0, channel = 0;
         std::string name, serial;
-        ok = static_cast<bool>(in >> slot >> channel >> name) && FitsName(name) && channel > 0;
+        bool ok = static_cast<bool>(in >> slot >> channel >> name) && FitsName(name) && channel > 0;
         in >> serial;
         serial = Serial(serial);
         ok = ok && serial.size() <= 10;
         if (ok)
-            addModule(channelRecord(static_cast<int32_t>(slot), static_cast<int32_t>(channel), name, serial));
-    } else if (key == "doublewidth") {
+            u.addModule(
+                channelRecord(static_cast<int32_t>(slot), static_cast<int32_t>(channel), name, serial));
+        return ok;
+    }
+
+    static bool DoubleWidth(UnitLinkUnit &u, std::istringstream &in)
+    {
         long slot = 0, channels = 0;
         std::string name, serial;
-        ok = static_cast<bool>(in >> slot >> channels >> name) && FitsName(name) && slot >= 1 && slot < 16 &&
-             channels >= 0;
+        bool ok = static_cast<bool>(in >> slot >> channels >> name) && FitsName(name) && slot >= 1 &&
+                  slot < 16 && channels >= 0;
         in >> serial;
         serial = Serial(serial);
         ok = ok && serial.size() <= 10;
         if (ok)
-            addDoubleWidth(static_cast<int32_t>(slot), static_cast<int32_t>(channels), name, serial);
-    } else if (key == "fpga" || key == "pld" || key == "option") {
+            u.addDoubleWidth(static_cast<int32_t>(slot), static_cast<int32_t>(channels), name, serial);
+        return ok;
+    }
+
+    // fpga, pld and option change one entry of the last record of a slot and channel.
+    enum class Entry { Fpga, Pld, Option };
+
+    template <Entry kind> static bool VersionEntry(UnitLinkUnit &u, std::istringstream &in)
+    {
         long slot = 0, channel = 0, index = 0, value = 0;
         std::string version;
-        ok = static_cast<bool>(in >> slot >> channel);
-        if (key != "pld")
+        bool ok = static_cast<bool>(in >> slot >> channel);
+        if (kind != Entry::Pld)
             ok = ok && static_cast<bool>(in >> index);
         ok = ok && static_cast<bool>(in >> value) && value >= 0 && value <= 0xFFFF && index >= 0 &&
-             index < (key == "fpga" ? 7 : 10);
+             index < (kind == Entry::Fpga ? 7 : 10);
         in >> version;
         uint8_t parsed[3] = {0, 0, 0};
-        ok = ok && (key == "option" ? version.empty() || ParseVersion(version, parsed)
-                                    : ParseVersion(version, parsed));
-        ok = ok && updateModule(static_cast<int32_t>(slot), static_cast<int32_t>(channel), [&](QVMODULEINFO &m) {
-                 const auto number = static_cast<uint16_t>(value);
-                 QVFPGAINFO *entry = key == "fpga" ? &m.aFPGAInfo[index] : key == "pld" ? &m.aPLDInfo[0] : nullptr;
-                 if (entry != nullptr) {
-                     entry->nFPGANumber = number;
-                     std::memcpy(entry->aFPGAVersion, parsed, 3);
-                 } else {
-                     m.aOptionInfo[index].nOptionNumber = number;
-                     std::memcpy(m.aOptionInfo[index].aHardwareVersion, parsed, 3);
-                 }
-             });
-    } else if (key == "item") {
+        ok = ok && (kind == Entry::Option ? version.empty() || ParseVersion(version, parsed)
+                                          : ParseVersion(version, parsed));
+        return ok && u.updateModule(static_cast<int32_t>(slot), static_cast<int32_t>(channel),
+                                    [&](QVMODULEINFO &m) {
+                                        const auto number = static_cast<uint16_t>(value);
+                                        QVFPGAINFO *entry = kind == Entry::Fpga  ? &m.aFPGAInfo[index]
+                                                            : kind == Entry::Pld ? &m.aPLDInfo[0]
+                                                                                 : nullptr;
+                                        if (entry != nullptr) {
+                                            entry->nFPGANumber = number;
+                                            std::memcpy(entry->aFPGAVersion, parsed, 3);
+                                        } else {
+                                            m.aOptionInfo[index].nOptionNumber = number;
+                                            std::memcpy(m.aOptionInfo[index].aHardwareVersion, parsed, 3);
+                                        }
+                                    });
+    }
+
+    static bool Item(UnitLinkUnit &u, std::istringstream &in)
+    {
         unsigned long module = 0, channel = 0, item = 0;
         long value = 0;
-        ok = static_cast<bool>(in >> module >> channel >> item >> value);
-        if (ok)
-            setItemValue(static_cast<uint32_t>(module), static_cast<uint16_t>(channel), static_cast<uint16_t>(item),
-                         static_cast<int32_t>(value));
-    } else if (key == "data") {
+        if (!(in >> module >> channel >> item >> value))
+            return false;
+        u.setItemValue(static_cast<uint32_t>(module), static_cast<uint16_t>(channel),
+                       static_cast<uint16_t>(item), static_cast<int32_t>(value));
+        return true;
+    }
+
+    static bool Data(UnitLinkUnit &u, std::istringstream &in)
+    {
         unsigned long module = 0, id = 0;
         std::string hex;
         std::vector<uint8_t> bytes;
-        ok = static_cast<bool>(in >> module >> id >> hex) && ParseHex(hex, bytes) && bytes.size() <= 0xFFFF;
-        if (ok)
-            setData(static_cast<uint32_t>(module), static_cast<uint16_t>(id), std::move(bytes));
-    } else if (key == "measure") {
+        if (!(in >> module >> id >> hex) || !ParseHex(hex, bytes) || bytes.size() > 0xFFFF)
+            return false;
+        u.setData(static_cast<uint32_t>(module), static_cast<uint16_t>(id), std::move(bytes));
+        return true;
+    }
+
+    static bool Measure(UnitLinkUnit &u, std::istringstream &in)
+    {
         unsigned long item = 0, size = 0;
-        ok = static_cast<bool>(in >> item >> size);
-        if (ok)
-            setMeasureSize(static_cast<uint32_t>(item), static_cast<uint32_t>(size));
-    } else if (key == "monitor") {
+        if (!(in >> item >> size))
+            return false;
+        u.setMeasureSize(static_cast<uint32_t>(item), static_cast<uint32_t>(size));
+        return true;
+    }
+
+    static bool Monitor(UnitLinkUnit &u, std::istringstream &in)
+    {
         unsigned long item = 0, value = 0;
-        ok = static_cast<bool>(in >> item >> value);
-        if (ok) {
-            std::lock_guard<std::mutex> g(mutex_);
-            monitor_.push_back({static_cast<uint16_t>(item), static_cast<uint32_t>(value)});
-        }
-    } else if (key == "large") {
+        if (!(in >> item >> value))
+            return false;
+        std::lock_guard<std::mutex> g(u.mutex_);
+        u.monitor_.push_back({static_cast<uint16_t>(item), static_cast<uint32_t>(value)});
+        return true;
+    }
+
+    static bool Large(UnitLinkUnit &u, std::istringstream &in)
+    {
         unsigned long type = 0, size = 0;
-        ok = static_cast<bool>(in >> type >> size) && size <= (16u << 20);
-        if (ok) {
-            std::vector<uint8_t> bytes(size);
-            for (std::size_t i = 0; i < size; ++i)
-                bytes[i] = static_cast<uint8_t>(i);
-            setLargeData(static_cast<uint16_t>(type), std::move(bytes));
-        }
-    } else if (key == "fault") {
+        if (!(in >> type >> size) || size > (16u << 20))
+            return false;
+        std::vector<uint8_t> bytes(size);
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<uint8_t>(i);
+        u.setLargeData(static_cast<uint16_t>(type), std::move(bytes));
+        return true;
+    }
+
+    static bool Fault(UnitLinkUnit &u, std::istringstream &in)
+    {
         unsigned long command = 0;
         std::string kind;
         long value = -1;
-        ok = static_cast<bool>(in >> command >> kind);
+        if (!(in >> command >> kind))
+            return false;
         in >> value;
         LinkFault f;
         f.command = static_cast<uint32_t>(command);
@@ -214,17 +260,52 @@ bool UnitLinkUnit::applyStatement(const std::string &text, std::string &error)
             f.kind = LinkFaultKind::UnitResult;
             f.result = static_cast<int32_t>(value);
         } else {
-            ok = false;
+            return false;
         }
-        if (ok)
-            injectFault(f);
-    } else {
+        u.injectFault(f);
+        return true;
+    }
+
+    static Parser Find(const std::string &key)
+    {
+        static const std::pair<const char *, Parser> table[] = {
+            {"module", Module},
+            {"mainframe", MainFrame},
+            {"channel", Channel},
+            {"doublewidth", DoubleWidth},
+            {"fpga", VersionEntry<Entry::Fpga>},
+            {"pld", VersionEntry<Entry::Pld>},
+            {"option", VersionEntry<Entry::Option>},
+            {"item", Item},
+            {"data", Data},
+            {"measure", Measure},
+            {"monitor", Monitor},
+            {"large", Large},
+            {"fault", Fault},
+        };
+        for (const auto &[name, parser] : table)
+            if (key == name)
+                return parser;
+        return nullptr;
+    }
+};
+
+bool UnitLinkUnit::applyStatement(const std::string &text, std::string &error)
+{
+    std::istringstream in = StatementWords(text);
+    std::string key;
+    if (!(in >> key))
+        return true;
+    const Statements::Parser parser = Statements::Find(key);
+    if (parser == nullptr) {
         error = "unknown statement " + key;
         return false;
     }
-    if (!ok)
+    if (!parser(*this, in)) {
         error = "bad " + key + " line";
-    return ok;
+        return false;
+    }
+    return true;
 }
 
 } // namespace emulator

@@ -137,10 +137,7 @@ bool UnitSet::loadConfig(const std::string &path, std::string &error, bool bigEn
     };
     while (std::getline(file, line)) {
         ++number;
-        std::string statement = line;
-        if (auto hash = statement.find('#'); hash != std::string::npos)
-            statement.erase(hash);
-        std::istringstream in(statement);
+        std::istringstream in = StatementWords(line);
         std::string key;
         if (!(in >> key))
             continue;
@@ -179,7 +176,7 @@ bool UnitSet::loadConfig(const std::string &path, std::string &error, bool bigEn
             continue;
         }
         std::string why;
-        if (!current->link().applyStatement(statement, why))
+        if (!current->link().applyStatement(line, why))
             return fail(why);
     }
     for (EmulatedUnit *u : described)

@@ -1,9 +1,10 @@
 // The unit-link side of an emulated unit controller: it answers every
 // command of the unit link from a configurable unit (module records, item
 // values, module data, measurement blocks that change with every read,
-// monitor entries, large data), keeps what is written to it, logs every
-// request and injects faults on request. It shares the frame code with the
-// communication library.
+// monitor entries, large data), keeps what is written to it, keeps the last
+// requests and a count of each command, and injects faults on request. It
+// shares the frame code and the command table with the communication library
+// and refuses a request whose length the table does not give.
 #pragma once
 
 #include "emulator/server.h"
@@ -17,6 +18,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -49,6 +52,7 @@ struct LinkFault {
 
 struct LinkRequest {
     uint32_t command = 0;
+    uint64_t sequence = 0;      // the request's number on this unit, from 1
     std::vector<uint8_t> frame; // the whole request frame
 };
 
@@ -90,8 +94,15 @@ public:
     // The `n`th request from now gets no reply: its connection closes, and
     // `then` runs first (0 cancels).
     void closeAfterRequests(uint32_t n, std::function<void()> then = {});
+    // The request log keeps the last kRequestLogFrames requests, oldest
+    // first, so that a long run (a large-data transfer is a thousand frames a
+    // MiB) does not grow it without end.
+    static constexpr std::size_t kRequestLogFrames = 256;
     std::vector<LinkRequest> requests() const;
+    // Requests of the command since the last clearRequests, also those the
+    // log no longer holds (for a command outside the table: those it holds).
     std::size_t requestCount(uint32_t command) const;
+    // Empties the log and the counts; the sequence numbers go on.
     void clearRequests();
 
     // Reads a small text configuration (see the program's usage text).
@@ -120,9 +131,15 @@ public:
     const CQvEndian &endian() const { return endian_; }
 
 private:
-    std::vector<uint8_t> reply(uint32_t command, const uint8_t *frame, std::size_t length, LargeState &large,
-                               int32_t &result);
+    struct Handlers;   // one per command (unitlink_commands.cpp)
+    struct Statements; // one per configuration statement (unitlink_config.cpp)
+
+    // The response to a whole frame of the command, header room included;
+    // the unit's result in `result`.
+    std::vector<uint8_t> answer(uint32_t command, std::span<const uint8_t> frame, LargeState &large,
+                                int32_t &result);
     bool takeFault(uint32_t command, LinkFault &fault);
+    void logRequest(uint32_t command, std::span<const uint8_t> frame);
 
     CQvEndian endian_;
     mutable std::mutex mutex_;
@@ -144,8 +161,13 @@ private:
     std::deque<LinkFault> faults_;
     uint32_t closeCountdown_ = 0;
     std::function<void()> onScriptedClose_;
-    std::vector<LinkRequest> log_;
+    std::deque<LinkRequest> log_;
+    std::map<uint32_t, std::size_t> counts_; // the table's commands only
+    uint64_t received_ = 0;
 };
+
+// A configuration line without its '#' comment, to be read word by word.
+std::istringstream StatementWords(const std::string &line);
 
 // A default unit for the local plan: its own main-frame record (slot 70,
 // model "Orvelin") and one two-channel module in slot 1.
