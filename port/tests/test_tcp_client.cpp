@@ -1,4 +1,5 @@
 #include "port/tcp_client.h"
+#include "port/tcp_server.h"
 
 #include <gtest/gtest.h>
 
@@ -6,24 +7,25 @@
 #include <thread>
 
 using port::NetResult;
-using port::TcpAcceptor;
 using port::TcpClient;
+using port::TcpServer;
 
 namespace
 {
 
 struct Pair {
-    TcpAcceptor acceptor;
+    std::unique_ptr<TcpServer> acceptor;
     TcpClient client;
     TcpClient server;
 };
 
 void connectPair(Pair &p)
 {
-    ASSERT_TRUE(p.acceptor.listen("127.0.0.1", 0));
-    ASSERT_NE(p.acceptor.port(), 0);
-    ASSERT_EQ(p.client.connect("127.0.0.1", p.acceptor.port(), 2000), NetResult::Ok);
-    ASSERT_EQ(p.acceptor.accept(p.server, 2000), NetResult::Ok);
+    p.acceptor = TcpServer::listen("127.0.0.1", 0, 8);
+    ASSERT_TRUE(p.acceptor);
+    ASSERT_NE(p.acceptor->port(), 0);
+    ASSERT_EQ(p.client.connect("127.0.0.1", p.acceptor->port(), 2000), NetResult::Ok);
+    ASSERT_EQ(p.acceptor->accept(2000, p.server), NetResult::Ok);
 }
 
 } // namespace
@@ -69,10 +71,10 @@ TEST(TcpClient, SendToClosedPeerFailsWithoutSignal)
 
 TEST(TcpClient, ConnectFailuresAndClosedUse)
 {
-    TcpAcceptor a;
-    ASSERT_TRUE(a.listen("127.0.0.1", 0));
-    uint16_t freePort = a.port();
-    a.close();
+    auto a = TcpServer::listen("127.0.0.1", 0, 8);
+    ASSERT_TRUE(a);
+    uint16_t freePort = a->port();
+    a.reset();
     TcpClient c;
     EXPECT_EQ(c.connect("127.0.0.1", freePort, 1000), NetResult::Refused);
     EXPECT_FALSE(c.isOpen());
@@ -82,12 +84,12 @@ TEST(TcpClient, ConnectFailuresAndClosedUse)
     EXPECT_EQ(c.receiveExact(&b, 1, 10), NetResult::Error);
 }
 
-TEST(TcpAcceptor, AcceptTimesOutWithoutClient)
+TEST(TcpServer, TimedAcceptTimesOutWithoutClient)
 {
-    TcpAcceptor a;
-    ASSERT_TRUE(a.listen("127.0.0.1", 0));
+    auto a = TcpServer::listen("127.0.0.1", 0, 8);
+    ASSERT_TRUE(a);
     TcpClient c;
-    EXPECT_EQ(a.accept(c, 20), NetResult::Timeout);
+    EXPECT_EQ(a->accept(20, c), NetResult::Timeout);
     EXPECT_FALSE(c.isOpen());
 }
 

@@ -1,12 +1,18 @@
-// TCP listener and accepted stream connections.
+// The TCP listener, and the wake-able stream of the remote driver.
 //
 // A server listens on one address and port (port 0 picks an ephemeral port;
-// port() tells which). accept() and TcpStream::read() wait with a time-out,
-// and shutdown() from any other thread releases a blocked accept or read at
-// once. Objects are created by factories and never half-built: a failed
-// listen returns nothing and says why.
+// port() tells which) and hands out either kind of stream: a TcpStream,
+// whose read() and write_all() shutdown() releases from any other thread,
+// or a timed TcpClient (port/tcp_client.h). accept() waits with a time-out
+// and shutdown() releases a blocked accept at once. Objects are created by
+// factories and never half-built: a failed listen returns nothing and says
+// why.
 #pragma once
 
+#include "port/socket.h"
+#include "port/tcp_client.h"
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,28 +20,24 @@
 
 namespace port {
 
-// Result of a wait on a socket.
-enum class NetWait {
-    Ready,    // data (or a client) is there
-    TimedOut, // nothing within the time-out
-    Closed,   // the peer closed the stream (read only)
-    ShutDown, // shutdown() was called on this object
-    Failed    // a socket error
-};
+// The remote driver names the socket results this way: Ready (Ok),
+// TimedOut, Closed, ShutDown, Failed (Error).
+using NetWait = NetResult;
 
 // One accepted connection. read() and write_all() may run on different
 // threads; shutdown() may be called from a third one.
 class TcpStream {
 public:
-    ~TcpStream();
     TcpStream(const TcpStream &) = delete;
     TcpStream &operator=(const TcpStream &) = delete;
 
-    // Reads at most `size` bytes, waiting up to timeout_ms (-1: no limit).
-    // On Ready, *received holds the count (at least 1).
+    // Reads at most `size` bytes, waiting up to timeout_ms (-1: no limit)
+    // when nothing has come yet. On Ready, *received holds the count (at
+    // least 1). A reset or aborted connection reads as Closed.
     NetWait read(void *buffer, std::size_t size, int timeout_ms, std::size_t *received);
 
-    // Sends every byte unless the peer goes away; returns the bytes sent.
+    // Sends every byte unless the peer goes away or shutdown() is called;
+    // returns the bytes sent.
     std::size_t write_all(const void *data, std::size_t size);
 
     // Releases a blocked read and shuts the connection down both ways.
@@ -43,15 +45,14 @@ public:
     void shutdown();
 
     // The socket error number of the last failed read or write (0 when none).
-    int last_error() const { return last_error_; }
+    int last_error() const { return socket_.lastError(); }
 
 private:
     friend class TcpServer;
-    TcpStream(int fd, int wake_read, int wake_write);
-    int fd_;
-    int wake_read_;
-    int wake_write_;
-    int last_error_ = 0;
+    explicit TcpStream(Socket socket) : socket_(std::move(socket)) {}
+    Socket socket_;
+    WakeUp wake_;
+    std::atomic<bool> shut_{false};
 };
 
 class TcpServer {
@@ -61,26 +62,26 @@ public:
     // reason in *error when given.
     static std::unique_ptr<TcpServer> listen(const std::string &address, std::uint16_t port, int backlog,
                                              std::string *error = nullptr);
-    ~TcpServer();
     TcpServer(const TcpServer &) = delete;
     TcpServer &operator=(const TcpServer &) = delete;
 
     // The port actually bound.
-    std::uint16_t port() const { return port_; }
+    std::uint16_t port() const { return socket_.localPort(); }
 
     // Waits up to timeout_ms (-1: no limit) for a client. On Ready, *client
     // holds the connection.
     NetWait accept(int timeout_ms, std::unique_ptr<TcpStream> *client);
+    // The same for a timed stream: Ok with `client` connected.
+    NetResult accept(int timeout_ms, TcpClient &client);
 
-    // Releases a blocked accept and stops listening. Safe from any thread.
+    // Releases a blocked accept; every later accept ends with ShutDown.
+    // Safe from any thread.
     void shutdown();
 
 private:
-    TcpServer(int fd, int wake_read, int wake_write, std::uint16_t port);
-    int fd_;
-    int wake_read_;
-    int wake_write_;
-    std::uint16_t port_;
+    TcpServer() = default;
+    Socket socket_;
+    WakeUp wake_;
 };
 
 } // namespace port

@@ -3,7 +3,7 @@
 #include "transport/CQvCmICMP.h"
 #include "transport/CQvCmSocket.h"
 
-#include "port/tcp_client.h"
+#include "port/tcp_server.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +21,15 @@ class SocketPair : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(acceptor.listen("127.0.0.1", 0));
+        acceptor = port::TcpServer::listen("127.0.0.1", 0, 8);
+        ASSERT_TRUE(acceptor);
         ASSERT_EQ(socket.Create(), 1);
-        ASSERT_EQ(socket.StartConnect(kLoopback, acceptor.port()), 1);
-        ASSERT_EQ(acceptor.accept(peer, 2000), port::NetResult::Ok);
+        ASSERT_EQ(socket.StartConnect(kLoopback, acceptor->port()), 1);
+        ASSERT_EQ(acceptor->accept(2000, peer), port::NetResult::Ok);
         ASSERT_EQ(socket.WaitConnect(2000), 1);
     }
 
-    port::TcpAcceptor acceptor;
+    std::unique_ptr<port::TcpServer> acceptor;
     port::TcpClient peer;
     CQvCmSocket socket;
 };
@@ -116,9 +117,9 @@ TEST(CmSocket, ConnectToAClosedPortFails)
 {
     uint16_t freePort = 0;
     {
-        port::TcpAcceptor a;
-        ASSERT_TRUE(a.listen("127.0.0.1", 0));
-        freePort = a.port();
+        auto a = port::TcpServer::listen("127.0.0.1", 0, 8);
+        ASSERT_TRUE(a);
+        freePort = a->port();
     }
     CQvCmSocket socket;
     ASSERT_EQ(socket.Create(), 1);
