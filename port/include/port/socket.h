@@ -132,6 +132,8 @@ class Socket
   private:
     explicit Socket(int fd) : fd_(fd) {}
     NetResult moveOnce(bool sending, uint8_t *data, std::size_t size, std::size_t &moved);
+    NetResult moveAll(bool sending, uint8_t *data, std::size_t size, int timeoutMs, std::size_t &moved,
+                      const WakeUp *wake);
     NetResult failed(int error, NetResult result);
 
     int fd_ = -1;

@@ -248,9 +248,9 @@ NetResult Socket::moveOnce(bool sending, uint8_t *data, std::size_t size, std::s
     }
 }
 
+// send() only reads the buffer it is given: the casts of the send side are safe.
 NetResult Socket::sendOnce(const uint8_t *data, std::size_t size, std::size_t &moved)
 {
-    // send() only reads the buffer.
     return moveOnce(true, const_cast<uint8_t *>(data), size, moved);
 }
 
@@ -300,29 +300,43 @@ NetResult Socket::wait(bool forWrite, int timeoutMs, NetEvents *events, const Wa
     return NetResult::Ok;
 }
 
-NetResult Socket::sendAll(const uint8_t *data, std::size_t size, int timeoutMs, std::size_t &sent,
+NetResult Socket::moveAll(bool sending, uint8_t *data, std::size_t size, int timeoutMs, std::size_t &moved,
                           const WakeUp *wake)
 {
-    sent = 0;
+    moved = 0;
     if (fd_ < 0)
         return NetResult::Error;
-    while (sent < size) {
+    while (moved < size) {
         std::size_t n = 0;
-        NetResult r = sendOnce(data + sent, size - sent, n);
+        NetResult r = moveOnce(sending, data + moved, size - moved, n);
         if (r == NetResult::Ok) {
-            sent += n;
+            moved += n;
             continue;
         }
         if (r != NetResult::WouldBlock)
             return r;
         NetEvents ev;
-        r = wait(true, timeoutMs, &ev, wake);
+        r = wait(sending, timeoutMs, &ev, wake);
         if (r != NetResult::Ok)
             return r;
-        if (!ev.writable)
+        // A hang-up with data left still lets the data be read; the next
+        // attempt tells the close apart.
+        if (sending ? !ev.writable : !(ev.readable || ev.closed))
             return ev.closed ? NetResult::Closed : NetResult::Error;
     }
     return NetResult::Ok;
+}
+
+NetResult Socket::sendAll(const uint8_t *data, std::size_t size, int timeoutMs, std::size_t &sent,
+                          const WakeUp *wake)
+{
+    return moveAll(true, const_cast<uint8_t *>(data), size, timeoutMs, sent, wake);
+}
+
+NetResult Socket::receiveAll(uint8_t *data, std::size_t size, int timeoutMs, std::size_t &received,
+                             const WakeUp *wake)
+{
+    return moveAll(false, data, size, timeoutMs, received, wake);
 }
 
 NetResult Socket::receiveSome(uint8_t *data, std::size_t capacity, int timeoutMs, std::size_t &received,
@@ -343,27 +357,9 @@ NetResult Socket::receiveSome(uint8_t *data, std::size_t capacity, int timeoutMs
         r = wait(false, left, &ev, wake);
         if (r != NetResult::Ok)
             return r;
-        // A hang-up with data left still lets the data be read; the next
-        // attempt tells the close apart.
         if (!ev.readable && !ev.closed)
             return NetResult::Error;
     }
-}
-
-NetResult Socket::receiveAll(uint8_t *data, std::size_t size, int timeoutMs, std::size_t &received,
-                             const WakeUp *wake)
-{
-    received = 0;
-    if (fd_ < 0)
-        return NetResult::Error;
-    while (received < size) {
-        std::size_t n = 0;
-        const NetResult r = receiveSome(data + received, size - received, timeoutMs, n, wake);
-        if (r != NetResult::Ok)
-            return r;
-        received += n;
-    }
-    return NetResult::Ok;
 }
 
 void Socket::shutdown()
