@@ -1,6 +1,6 @@
 #include "emulator/server.h"
 
-#include "port/tcp_server.h"
+#include "port/tcp_client.h"
 
 #include <chrono>
 #include <list>
@@ -10,7 +10,7 @@ namespace emulator
 {
 
 struct Server::Impl {
-    std::unique_ptr<port::TcpServer> acceptor;
+    port::TcpAcceptor acceptor;
     HandlerFactory factory;
     std::atomic<bool> stopping{false};
     std::atomic<bool> refusing{false};
@@ -57,11 +57,10 @@ bool Server::start(const std::string &address, uint16_t port, HandlerFactory fac
 {
     stop();
     auto impl = std::make_shared<Impl>();
-    impl->acceptor = port::TcpServer::listen(address, port, 8);
-    if (!impl->acceptor)
+    if (!impl->acceptor.listen(address, port))
         return false;
     impl->factory = std::move(factory);
-    port_ = impl->acceptor->port();
+    port_ = impl->acceptor.port();
     impl_ = impl;
     acceptThread_ = std::thread([this, impl] {
         while (!impl->stopping.load()) {
@@ -75,7 +74,7 @@ bool Server::start(const std::string &address, uint16_t port, HandlerFactory fac
                 }
             }
             port::TcpClient client;
-            port::NetResult r = impl->acceptor->accept(50, client);
+            port::NetResult r = impl->acceptor.accept(client, 50);
             if (r == port::NetResult::Error)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10)); // no busy loop on a failing socket
             if (r != port::NetResult::Ok)
@@ -108,7 +107,7 @@ void Server::stop()
     }
     for (auto &t : threads)
         t.join();
-    impl_->acceptor.reset();
+    impl_->acceptor.close();
     impl_.reset();
     port_ = 0;
 }

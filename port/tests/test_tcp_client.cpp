@@ -1,5 +1,4 @@
 #include "port/tcp_client.h"
-#include "port/tcp_server.h"
 
 #include <gtest/gtest.h>
 
@@ -7,25 +6,24 @@
 #include <thread>
 
 using port::NetResult;
+using port::TcpAcceptor;
 using port::TcpClient;
-using port::TcpServer;
 
 namespace
 {
 
 struct Pair {
-    std::unique_ptr<TcpServer> acceptor;
+    TcpAcceptor acceptor;
     TcpClient client;
     TcpClient server;
 };
 
 void connectPair(Pair &p)
 {
-    p.acceptor = TcpServer::listen("127.0.0.1", 0, 8);
-    ASSERT_TRUE(p.acceptor);
-    ASSERT_NE(p.acceptor->port(), 0);
-    ASSERT_EQ(p.client.connect("127.0.0.1", p.acceptor->port(), 2000), NetResult::Ok);
-    ASSERT_EQ(p.acceptor->accept(2000, p.server), NetResult::Ok);
+    ASSERT_TRUE(p.acceptor.listen("127.0.0.1", 0));
+    ASSERT_NE(p.acceptor.port(), 0);
+    ASSERT_EQ(p.client.connect("127.0.0.1", p.acceptor.port(), 2000), NetResult::Ok);
+    ASSERT_EQ(p.acceptor.accept(p.server, 2000), NetResult::Ok);
 }
 
 } // namespace
@@ -71,10 +69,10 @@ TEST(TcpClient, SendToClosedPeerFailsWithoutSignal)
 
 TEST(TcpClient, ConnectFailuresAndClosedUse)
 {
-    auto a = TcpServer::listen("127.0.0.1", 0, 8);
-    ASSERT_TRUE(a);
-    uint16_t freePort = a->port();
-    a.reset();
+    TcpAcceptor a;
+    ASSERT_TRUE(a.listen("127.0.0.1", 0));
+    uint16_t freePort = a.port();
+    a.close();
     TcpClient c;
     EXPECT_EQ(c.connect("127.0.0.1", freePort, 1000), NetResult::Refused);
     EXPECT_FALSE(c.isOpen());
@@ -84,12 +82,12 @@ TEST(TcpClient, ConnectFailuresAndClosedUse)
     EXPECT_EQ(c.receiveExact(&b, 1, 10), NetResult::Error);
 }
 
-TEST(TcpServer, TimedAcceptTimesOutWithoutClient)
+TEST(TcpAcceptor, AcceptTimesOutWithoutClient)
 {
-    auto a = TcpServer::listen("127.0.0.1", 0, 8);
-    ASSERT_TRUE(a);
+    TcpAcceptor a;
+    ASSERT_TRUE(a.listen("127.0.0.1", 0));
     TcpClient c;
-    EXPECT_EQ(a->accept(20, c), NetResult::Timeout);
+    EXPECT_EQ(a.accept(c, 20), NetResult::Timeout);
     EXPECT_FALSE(c.isOpen());
 }
 

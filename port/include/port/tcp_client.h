@@ -1,7 +1,7 @@
-// Timed TCP streams over the socket core (IPv4 only).
+// Timed TCP streams over the socket core (IPv4 only), and the one listener.
 //
 // A TcpClient owns one connected socket: made by connect() or handed out by
-// TcpServer::accept(). Every wait is bounded by the time-out the caller
+// TcpAcceptor::accept(). Every wait is bounded by the time-out the caller
 // gives (a negative time-out counts as 0); nothing here retries for ever.
 // Writing to a peer that has gone never raises a signal: it reports Closed
 // or Error.
@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace port
@@ -46,8 +47,48 @@ class TcpClient
     void close() { socket_.close(); }
 
   private:
-    friend class TcpServer;
+    friend class TcpAcceptor;
     Socket socket_;
+};
+
+class TcpStream; // port/tcp_server.h
+
+// The listening socket on a local IPv4 address. It hands out timed streams
+// (TcpClient) or the remote driver's wake-able TcpStream (port/tcp_server.h),
+// and shutdown() releases a blocked accept from any other thread.
+class TcpAcceptor
+{
+  public:
+    TcpAcceptor() = default;
+    TcpAcceptor(const TcpAcceptor &) = delete;
+    TcpAcceptor &operator=(const TcpAcceptor &) = delete;
+
+    // Listens on ipv4:port (backlog 8); port 0 takes an ephemeral port (see port()).
+    bool listen(const std::string &ipv4, uint16_t port);
+    // The same as a factory that never hands out a half-built listener:
+    // nothing on failure, with the reason in *error when given.
+    static std::unique_ptr<TcpAcceptor> listen(const std::string &address, uint16_t port, int backlog,
+                                               std::string *error = nullptr);
+
+    uint16_t port() const { return socket_.localPort(); }
+    bool isOpen() const { return socket_.isOpen(); }
+
+    // Waits at most timeoutMs (negative: 0, as every timed wait) for a
+    // connection; Ok with `client` connected.
+    NetResult accept(TcpClient &client, int timeoutMs);
+    // The same for a wake-able stream, whose waits have no limit when the
+    // time-out is negative; Ok (Ready) with *client set.
+    NetResult accept(int timeoutMs, std::unique_ptr<TcpStream> *client);
+
+    // Releases a blocked accept; every later accept ends with ShutDown.
+    // Safe from any thread.
+    void shutdown() { wake_.signal(); }
+
+    void close() { socket_.close(); }
+
+  private:
+    Socket socket_;
+    WakeUp wake_;
 };
 
 } // namespace port

@@ -44,4 +44,28 @@ NetResult TcpClient::receiveSome(uint8_t *data, std::size_t capacity, int timeou
     return socket_.receiveSome(data, capacity, bounded(timeoutMs), received);
 }
 
+bool TcpAcceptor::listen(const std::string &ipv4, uint16_t port)
+{
+    return socket_.listen(ipv4, port, 8);
+}
+
+std::unique_ptr<TcpAcceptor> TcpAcceptor::listen(const std::string &address, uint16_t port, int backlog,
+                                                 std::string *error)
+{
+    auto acceptor = std::make_unique<TcpAcceptor>();
+    if (!acceptor->wake_.valid()) {
+        if (error)
+            *error = "no wake-up descriptor";
+        return nullptr;
+    }
+    if (!acceptor->socket_.listen(address, port, backlog, error))
+        return nullptr;
+    return acceptor;
+}
+
+NetResult TcpAcceptor::accept(TcpClient &client, int timeoutMs)
+{
+    return socket_.accept(client.socket_, bounded(timeoutMs), &wake_);
+}
+
 } // namespace port

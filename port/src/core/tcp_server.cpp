@@ -33,25 +33,11 @@ void TcpStream::shutdown()
     socket_.shutdown();
 }
 
-std::unique_ptr<TcpServer> TcpServer::listen(const std::string &address, std::uint16_t port, int backlog,
-                                             std::string *error)
-{
-    std::unique_ptr<TcpServer> server(new TcpServer());
-    if (!server->wake_.valid()) {
-        if (error)
-            *error = "no wake-up descriptor";
-        return nullptr;
-    }
-    if (!server->socket_.listen(address, port, backlog, error))
-        return nullptr;
-    return server;
-}
-
-NetWait TcpServer::accept(int timeout_ms, std::unique_ptr<TcpStream> *client)
+NetWait TcpAcceptor::accept(int timeoutMs, std::unique_ptr<TcpStream> *client)
 {
     client->reset();
     Socket accepted;
-    NetResult r = socket_.accept(accepted, timeout_ms, &wake_);
+    NetResult r = socket_.accept(accepted, timeoutMs, &wake_);
     if (r != NetResult::Ok)
         return r;
     std::unique_ptr<TcpStream> stream(new TcpStream(std::move(accepted)));
@@ -59,16 +45,6 @@ NetWait TcpServer::accept(int timeout_ms, std::unique_ptr<TcpStream> *client)
         return NetWait::Failed;
     *client = std::move(stream);
     return NetWait::Ready;
-}
-
-NetResult TcpServer::accept(int timeout_ms, TcpClient &client)
-{
-    return socket_.accept(client.socket_, timeout_ms, &wake_);
-}
-
-void TcpServer::shutdown()
-{
-    wake_.signal();
 }
 
 } // namespace port

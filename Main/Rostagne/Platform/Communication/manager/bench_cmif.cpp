@@ -7,7 +7,7 @@
 #include "manager/CQvCmCommunicationMng.h"
 #include "transport/CQvCmICMP.h"
 
-#include "port/tcp_server.h"
+#include "port/tcp_client.h"
 
 #include <benchmark/benchmark.h>
 
@@ -104,7 +104,7 @@ std::size_t g_measureRequest = 0;
 
 // A loopback pair whose far end answers each request of `in` bytes with `out` bytes.
 struct Floor {
-    std::unique_ptr<port::TcpServer> acceptor;
+    port::TcpAcceptor acceptor;
     port::TcpClient client;
     port::TcpClient peer;
     std::thread echo;
@@ -112,11 +112,10 @@ struct Floor {
 
     bool Start(std::size_t in, std::size_t out)
     {
-        acceptor = port::TcpServer::listen("127.0.0.1", 0, 8);
-        if (!acceptor)
+        if (!acceptor.listen("127.0.0.1", 0))
             return false;
-        std::thread connector([this] { client.connect("127.0.0.1", acceptor->port(), 2000); });
-        const bool ok = acceptor->accept(2000, peer) == port::NetResult::Ok;
+        std::thread connector([this] { client.connect("127.0.0.1", acceptor.port(), 2000); });
+        const bool ok = acceptor.accept(peer, 2000) == port::NetResult::Ok;
         connector.join();
         if (!ok)
             return false;

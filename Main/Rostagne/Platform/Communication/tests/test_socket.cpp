@@ -3,7 +3,7 @@
 #include "transport/CQvCmICMP.h"
 #include "transport/CQvCmSocket.h"
 
-#include "port/tcp_server.h"
+#include "port/tcp_client.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +21,14 @@ class SocketPair : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        acceptor = port::TcpServer::listen("127.0.0.1", 0, 8);
-        ASSERT_TRUE(acceptor);
+        ASSERT_TRUE(acceptor.listen("127.0.0.1", 0));
         ASSERT_EQ(socket.Create(), 1);
-        ASSERT_EQ(socket.StartConnect(kLoopback, acceptor->port()), 1);
-        ASSERT_EQ(acceptor->accept(2000, peer), port::NetResult::Ok);
+        ASSERT_EQ(socket.StartConnect(kLoopback, acceptor.port()), 1);
+        ASSERT_EQ(acceptor.accept(peer, 2000), port::NetResult::Ok);
         ASSERT_EQ(socket.WaitConnect(2000), 1);
     }
 
-    std::unique_ptr<port::TcpServer> acceptor;
+    port::TcpAcceptor acceptor;
     port::TcpClient peer;
     CQvCmSocket socket;
 };
@@ -117,9 +116,9 @@ TEST(CmSocket, ConnectToAClosedPortFails)
 {
     uint16_t freePort = 0;
     {
-        auto a = port::TcpServer::listen("127.0.0.1", 0, 8);
-        ASSERT_TRUE(a);
-        freePort = a->port();
+        port::TcpAcceptor a;
+        ASSERT_TRUE(a.listen("127.0.0.1", 0));
+        freePort = a.port();
     }
     CQvCmSocket socket;
     ASSERT_EQ(socket.Create(), 1);
