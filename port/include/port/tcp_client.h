@@ -1,45 +1,35 @@
-// Blocking TCP streams with poll-based time-outs (IPv4 only).
+// Timed TCP streams over the socket core (IPv4 only), and the one listener.
 //
 // A TcpClient owns one connected socket: made by connect() or handed out by
 // TcpAcceptor::accept(). Every wait is bounded by the time-out the caller
-// gives; nothing here retries for ever. Writing to a peer that has gone never
-// raises a signal: it reports Closed or Error.
+// gives (a negative time-out counts as 0); nothing here retries for ever.
+// Writing to a peer that has gone never raises a signal: it reports Closed
+// or Error.
 #pragma once
+
+#include "port/socket.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace port
 {
-
-enum class NetResult {
-    Ok,
-    Timeout, // nothing arrived (or could be sent) within the time-out
-    Closed,  // the peer closed the connection (a receive or send of 0 bytes)
-    Error,   // the socket or the wait reported an error, or no socket is open
-    Refused, // connect(): no connection could be made (refused, unreachable, bad address)
-};
-
-const char *toString(NetResult r);
 
 class TcpClient
 {
   public:
     TcpClient() = default;
-    ~TcpClient();
-    TcpClient(const TcpClient &) = delete;
-    TcpClient &operator=(const TcpClient &) = delete;
-    TcpClient(TcpClient &&other) noexcept;
-    TcpClient &operator=(TcpClient &&other) noexcept;
+    TcpClient(TcpClient &&other) noexcept = default;
+    TcpClient &operator=(TcpClient &&other) noexcept = default;
 
     // Connects to a dotted IPv4 address (no name lookup). Address reuse is
     // allowed on the socket. Refused when the address is not dotted or the
     // peer refuses; Timeout when the connection is not made in time.
     NetResult connect(const std::string &ipv4, uint16_t port, int timeoutMs);
 
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return socket_.isOpen(); }
 
     // Sends every byte; each wait for the socket to take data lasts at most
     // timeoutMs.
@@ -49,44 +39,56 @@ class TcpClient
     // timeoutMs. On failure the bytes already received are lost.
     NetResult receiveExact(uint8_t *data, std::size_t size, int timeoutMs);
 
-    // Receives what is there (1 to `capacity` bytes) after waiting at most
-    // timeoutMs for the first byte; `received` holds the count on Ok.
+    // Receives what is there (1 to `capacity` bytes), waiting at most
+    // timeoutMs when nothing has come yet; `received` holds the count on Ok.
     NetResult receiveSome(uint8_t *data, std::size_t capacity, int timeoutMs, std::size_t &received);
 
     // Shuts the connection down both ways and closes the socket.
-    void close();
+    void close() { socket_.close(); }
 
   private:
-    explicit TcpClient(int fd) : fd_(fd) {}
     friend class TcpAcceptor;
-    int fd_ = -1;
+    Socket socket_;
 };
 
-// A listening socket on a local IPv4 address.
+class TcpStream; // port/tcp_server.h
+
+// The listening socket on a local IPv4 address. It hands out timed streams
+// (TcpClient) or the remote driver's wake-able TcpStream (port/tcp_server.h),
+// and shutdown() releases a blocked accept from any other thread.
 class TcpAcceptor
 {
   public:
     TcpAcceptor() = default;
-    ~TcpAcceptor();
     TcpAcceptor(const TcpAcceptor &) = delete;
     TcpAcceptor &operator=(const TcpAcceptor &) = delete;
 
-    // Listens on ipv4:port; port 0 takes an ephemeral port (see port()).
+    // Listens on ipv4:port (backlog 8); port 0 takes an ephemeral port (see port()).
     bool listen(const std::string &ipv4, uint16_t port);
-    uint16_t port() const { return port_; }
-    bool isOpen() const { return fd_ >= 0; }
+    // The same as a factory that never hands out a half-built listener:
+    // nothing on failure, with the reason in *error when given.
+    static std::unique_ptr<TcpAcceptor> listen(const std::string &address, uint16_t port, int backlog,
+                                               std::string *error = nullptr);
 
-    // Waits at most timeoutMs for a connection; Ok with `client` connected.
+    uint16_t port() const { return socket_.localPort(); }
+    bool isOpen() const { return socket_.isOpen(); }
+
+    // Waits at most timeoutMs (negative: 0, as every timed wait) for a
+    // connection; Ok with `client` connected.
     NetResult accept(TcpClient &client, int timeoutMs);
+    // The same for a wake-able stream, whose waits have no limit when the
+    // time-out is negative; Ok (Ready) with *client set.
+    NetResult accept(int timeoutMs, std::unique_ptr<TcpStream> *client);
 
-    void close();
+    // Releases a blocked accept; every later accept ends with ShutDown.
+    // Safe from any thread.
+    void shutdown() { wake_.signal(); }
+
+    void close() { socket_.close(); }
 
   private:
-    int fd_ = -1;
-    uint16_t port_ = 0;
+    Socket socket_;
+    WakeUp wake_;
 };
-
-// The IPv4 addresses of the PC's interfaces, dotted.
-std::vector<std::string> localIpv4Addresses();
 
 } // namespace port

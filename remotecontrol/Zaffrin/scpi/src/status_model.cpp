@@ -2,27 +2,20 @@
 
 #include "scpi/errors.h"
 
+#include "QvText.h"
+
 namespace scpi {
 
 namespace {
 
 constexpr int kDeviceSummary[4] = {0x01, 0x02, 0x04, 0x08};
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-bool same_text(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i]))
-            return false;
-    return true;
-}
+using qvtext::EqualNoCase;
+using qvtext::UpperAscii;
 
 bool is_vowel(char c)
 {
-    c = upper(c);
+    c = UpperAscii(c);
     return c == 'A' || c == 'E' || c == 'I' || c == 'O' || c == 'U';
 }
 
@@ -44,7 +37,7 @@ std::vector<std::string_view> forms_of(std::string_view name)
 bool level_matches(std::string_view level, std::string_view name)
 {
     for (std::string_view form : forms_of(name))
-        if (same_text(level, form) || same_text(level, short_form(form)))
+        if (EqualNoCase(level, form) || EqualNoCase(level, short_form(form)))
             return true;
     return false;
 }
@@ -52,7 +45,7 @@ bool level_matches(std::string_view level, std::string_view name)
 bool is_inst(std::string_view name)
 {
     for (std::string_view form : forms_of(name))
-        if (same_text(short_form(form), "INST"))
+        if (EqualNoCase(short_form(form), "INST"))
             return true;
     return false;
 }

@@ -1,6 +1,7 @@
 #include "engine/FrameDef.h"
 
 #include "engine/BitStream.h"
+#include "QvText.h"
 #include "framework/ParamConv.h"
 
 #include <algorithm>
@@ -12,17 +13,6 @@ namespace ethernet
 
 namespace
 {
-
-std::string TrimSpaces(std::string_view s)
-{
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return std::string(s.substr(b, e - b));
-}
 
 // Implied width of a style, 0 when the style has none.
 int ImpliedBits(TFieldStyle style)
@@ -194,7 +184,7 @@ bool TFieldDef::HasTag(std::string_view tag) const
     std::string_view rest = Tags;
     while (true) {
         const std::size_t comma = rest.find(',');
-        if (framework::SameText(TrimSpaces(rest.substr(0, comma)), tag))
+        if (framework::SameText(qvtext::TrimControls(rest.substr(0, comma)), tag))
             return true;
         if (comma == std::string_view::npos)
             return false;

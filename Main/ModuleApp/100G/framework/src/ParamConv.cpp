@@ -1,5 +1,6 @@
 #include "framework/ParamConv.h"
 
+#include "QvText.h"
 #include "port/numfmt.h"
 
 #include <algorithm>
@@ -22,21 +23,8 @@ std::uint64_t swap64(std::uint64_t v)
     return __builtin_bswap64(v);
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-char upper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+using qvtext::HexDigit;
+using qvtext::UpperAscii;
 
 std::string quoted(std::string_view text)
 {
@@ -212,7 +200,7 @@ std::int64_t HexToInt64(std::string_view text)
         return fail();
     std::uint64_t v = 0;
     for (char c : text) {
-        int d = hexDigit(c);
+        int d = HexDigit(c);
         if (d < 0 || (v >> 60) != 0)
             return fail();
         v = (v << 4) | static_cast<std::uint64_t>(d);
@@ -237,8 +225,8 @@ bool HexToBytes(std::string_view text, std::span<std::uint8_t> bytes, std::strin
     std::size_t pos = 0;
     std::size_t count = 0;
     while (text.size() - pos >= 2) {
-        int hi = hexDigit(text[pos]);
-        int lo = hexDigit(text[pos + 1]);
+        int hi = HexDigit(text[pos]);
+        int lo = HexDigit(text[pos + 1]);
         if (hi < 0 || lo < 0 || count >= bytes.size())
             return false;
         bytes[count++] = static_cast<std::uint8_t>(hi * 16 + lo);
@@ -260,20 +248,12 @@ std::string ShortKeyword(std::string_view text)
 
 std::string UpperCase(std::string_view text)
 {
-    std::string s(text);
-    for (char &c : s)
-        c = upper(c);
-    return s;
+    return qvtext::UpperCase(text);
 }
 
 bool SameText(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i]))
-            return false;
-    return true;
+    return qvtext::EqualNoCase(a, b);
 }
 
 bool MatchMnemonic(std::string_view keyword, std::string_view text)
@@ -284,7 +264,7 @@ bool MatchMnemonic(std::string_view keyword, std::string_view text)
 std::int64_t StrToIntParam(std::string_view text)
 {
     if (text.size() >= 3 && text[0] == '#') {
-        char kind = upper(text[1]);
+        char kind = UpperAscii(text[1]);
         if (kind == 'B')
             return BinToInt(text.substr(2));
         if (kind == 'H')
@@ -342,14 +322,14 @@ std::string BoolToParamStr(bool value)
 
 int HexParamToBytes(std::string_view text, std::span<std::uint8_t> buffer, std::size_t start)
 {
-    if (text.size() < 2 || text[0] != '#' || upper(text[1]) != 'H')
+    if (text.size() < 2 || text[0] != '#' || UpperAscii(text[1]) != 'H')
         throw EConvertError("Not a valid hexadecimal data");
     std::size_t room = start < buffer.size() ? buffer.size() - start : 0;
     std::size_t pos = 2;
     std::size_t count = 0;
     while (text.size() - pos >= 2) {
-        int hi = hexDigit(text[pos]);
-        int lo = hexDigit(text[pos + 1]);
+        int hi = HexDigit(text[pos]);
+        int lo = HexDigit(text[pos + 1]);
         if (hi < 0 || lo < 0)
             throw EConvertError("Invalid hexadecimal letter");
         if (count >= room)

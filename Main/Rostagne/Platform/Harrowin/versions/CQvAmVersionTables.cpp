@@ -2,6 +2,7 @@
 
 #include "CQvSeparateString.h"
 #include "CQvVerDB.h"
+#include "QvText.h"
 
 #include <port/paths.h>
 
@@ -17,27 +18,9 @@ namespace
 
 constexpr const char *kBlanks = " \t\r\n";
 
-std::string TrimChars(const std::string &text, const char *chars)
-{
-    const auto first = text.find_first_not_of(chars);
-    if (first == std::string::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(chars);
-    return text.substr(first, last - first + 1);
-}
-
-std::string Upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-bool EqualNoCase(const std::string &a, const std::string &b)
-{
-    return Upper(a) == Upper(b);
-}
+using qvtext::EqualNoCase;
+using qvtext::TrimChars;
+using qvtext::UpperCase;
 
 // A field without its quotes and blanks. Blanks outside the quotes go first,
 // so that ' "A" ' gives A, not A".
@@ -91,13 +74,13 @@ QvHardwareRow MakeHardwareRow(const std::vector<std::string> &f)
         const auto first = typeId.find_first_not_of('0');
         typeId = first == std::string::npos ? std::string("0") : typeId.substr(first);
     }
-    return QvHardwareRow{Upper(typeId), f[1], f[2]};
+    return QvHardwareRow{UpperCase(typeId), f[1], f[2]};
 }
 
 // The given name, trimmed and upper-cased, begins the row's upper-cased name.
 bool NameMatches(const std::string &rowName, const std::string &wanted)
 {
-    return Upper(rowName).compare(0, wanted.size(), wanted) == 0;
+    return UpperCase(rowName).compare(0, wanted.size(), wanted) == 0;
 }
 
 // Copies text into a field of `size` bytes, always zero-terminated.
@@ -158,7 +141,7 @@ int32_t CQvAmVersionTables::GetFPGAFileInfo(uint16_t fpgaType, const char *name,
     if (name == nullptr || info == nullptr) {
         return 0;
     }
-    const std::string wanted = Upper(TrimChars(name, " \t"));
+    const std::string wanted = UpperCase(TrimChars(name, " \t"));
     char typeText[8];
     std::snprintf(typeText, sizeof typeText, "%X", static_cast<unsigned>(fpgaType));
     for (const QvHardwareRow &row : m_hardwareRows) {
@@ -187,7 +170,7 @@ int32_t CQvAmVersionTables::GetFirmFileInfo(const char *name, QVFPGAFILEINFO *in
     if (name == nullptr || info == nullptr) {
         return 0;
     }
-    const std::string wanted = Upper(TrimChars(name, " \t"));
+    const std::string wanted = UpperCase(TrimChars(name, " \t"));
     for (const QvVersionRow &row : m_versionRows) {
         if (!NameMatches(row.name, wanted) || !EqualNoCase(row.key, "SYST")) {
             continue;

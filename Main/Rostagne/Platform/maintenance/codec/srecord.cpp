@@ -1,5 +1,7 @@
 #include "srecord.h"
 
+#include "QvText.h"
+
 #include <cstdio>
 
 namespace maintcodec
@@ -39,23 +41,14 @@ void appendDataRecord(std::string &out, uint32_t address, const uint8_t *data, s
     out += tail;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
+using qvtext::HexDigit;
 
 bool hexByte(std::string_view s, std::size_t at, uint8_t &out)
 {
     if (at + 2 > s.size())
         return false;
-    int hi = hexValue(s[at]);
-    int lo = hexValue(s[at + 1]);
+    int hi = HexDigit(s[at]);
+    int lo = HexDigit(s[at + 1]);
     if (hi < 0 || lo < 0)
         return false;
     out = static_cast<uint8_t>(hi * 16 + lo);
@@ -128,7 +121,7 @@ SRecordDecode decodeSRecords(std::string_view text, uint8_t *buffer, std::size_t
         if (word.size() < dataAt + 2 * n)
             return r;
         for (std::size_t i = 0; i < 8; ++i)
-            if (hexValue(word[4 + i]) < 0)
+            if (HexDigit(word[4 + i]) < 0)
                 return r;
         for (std::size_t i = 0; i < n; ++i) {
             uint8_t b = 0;

@@ -1,5 +1,6 @@
 #include "dummy_answers.h"
 
+#include "QvText.h"
 #include "port/profile.h"
 
 #include <cstdio>
@@ -12,16 +13,7 @@ namespace
 
 constexpr uint8_t kListed[] = {0x00, 0x01, 0x05, 0x10, 0x11, 0x13, 0x14, 0x30, 0x60, 0x70};
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
+using qvtext::HexDigit;
 
 } // namespace
 
@@ -43,8 +35,8 @@ Report DummyAnswers::parse(std::string_view text)
     if (text.size() > 63)
         text = text.substr(0, 63);
     for (std::size_t i = 0; i + 1 < text.size() && i / 2 < kReportSize; i += 2) {
-        int hi = hexValue(text[i]);
-        int lo = hexValue(text[i + 1]);
+        int hi = HexDigit(text[i]);
+        int lo = HexDigit(text[i + 1]);
         if (hi < 0 || lo < 0)
             break;
         r[i / 2] = static_cast<uint8_t>(hi * 16 + lo);

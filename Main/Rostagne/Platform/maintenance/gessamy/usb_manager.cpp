@@ -1,5 +1,6 @@
 #include "usb_manager.h"
 
+#include "QvText.h"
 #include "port/paths.h"
 #include "port/profile.h"
 
@@ -28,10 +29,7 @@ ManagerSettings Manager::systemSettings()
     ManagerSettings s;
     const std::string ini = port::programPath("SysFile/Orvelin.ini");
     s.noEndianConvert = port::profileInt(ini, "Communication", "NoEndianConvert", 0) != 0;
-    std::string dummy = port::profileString(ini, "System", "USBDummyResponse", "");
-    for (char &c : dummy)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    s.dummyResponse = dummy == "TRUE";
+    s.dummyResponse = qvtext::EqualNoCase(port::profileString(ini, "System", "USBDummyResponse", ""), "TRUE");
     s.dummyFile = port::programPath("USBDummyResponse.ini");
     return s;
 }

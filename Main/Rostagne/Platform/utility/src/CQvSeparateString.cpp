@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "TextTrim.h"
+#include "QvText.h"
 #include "port/crt.h"
 
 struct QvListNode {
@@ -331,14 +331,8 @@ CQvSeparateString::operator const char *()
 
 namespace {
 
-using qvutility::Trim;
-
-std::string Upper(std::string s)
-{
-    for (char &c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+using qvtext::Trim;
+using qvtext::UpperCase;
 
 void FoldPairs(std::string &s, char quote)
 {
@@ -464,7 +458,7 @@ int CQvRemotemParamSeparator::ToBoolean(int index, int &out) const
     std::string t;
     if (!Fetch(index, t))
         return 0;
-    t = Upper(t);
+    t = UpperCase(t);
     if (t == "1" || t == "ON") {
         out = 1;
         return 1;
@@ -517,7 +511,7 @@ int CQvRemotemParamSeparator::ToBooleanData(int index, int &value, long &error, 
         error = ERR_PARAMETER_NOT_ALLOWED;
         return 0;
     }
-    t = Upper(t);
+    t = UpperCase(t);
     if (t == "1" || (!numericOnly && t == "ON")) {
         value = 1;
         return 1;

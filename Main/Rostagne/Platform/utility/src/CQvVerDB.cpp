@@ -6,13 +6,13 @@
 
 #include "CQvSeparateString.h"
 #include "NativePath.h"
-#include "TextTrim.h"
+#include "QvText.h"
 
 CQvVerDB CQvVerDB::m_mylnstance;
 
 namespace {
 
-using qvutility::Trim;
+using qvtext::Trim;
 
 std::string StripQuotes(const std::string &s)
 {

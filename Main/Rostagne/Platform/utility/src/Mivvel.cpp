@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MivvelInternal.h"
+#include "QvText.h"
 #include "port/crt.h"
 #include "port/paths.h"
 
@@ -143,13 +144,7 @@ std::string Lower(std::string s)
     return s;
 }
 
-std::string TrimBlanks(const std::string &s)
-{
-    const std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos)
-        return std::string();
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+using qvtext::TrimBlanks;
 
 std::string CurrentFolderAtLoad()
 {

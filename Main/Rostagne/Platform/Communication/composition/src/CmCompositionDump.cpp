@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CQvLog.h"
+#include "QvText.h"
 
 namespace
 {
@@ -16,12 +17,10 @@ class Dump
 
     __attribute__((format(printf, 2, 3))) void Line(const char *format, ...)
     {
-        char buffer[512];
         va_list args;
         va_start(args, format);
-        std::vsnprintf(buffer, sizeof buffer, format, args);
+        text += qvtext::VFormat(format, args);
         va_end(args);
-        text += buffer;
         text += '\n';
     }
 

@@ -6,6 +6,7 @@
 #include "codec/ModuleRecord.h"
 
 #include "CQvLog.h"
+#include "QvText.h"
 #include "port/msgbox.h"
 
 #include <algorithm>
@@ -18,18 +19,7 @@ namespace {
 
 const char kSource[] = "Main\\Rostagne\\Platform\\Communication\\CQvCmConnection";
 
-std::string Format(const char *format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char *format, ...)
-{
-    char buf[512];
-    va_list ap;
-    va_start(ap, format);
-    int n = std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    if (n < 0)
-        return {};
-    return std::string(buf, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1));
-}
+using qvtext::Format;
 
 std::string Hex(const uint8_t *bytes, std::size_t n) { return CmHexDump(bytes, n); }
 
@@ -224,7 +214,7 @@ void CQvCmConnection::DrainSurplus(const char *name)
     if (surplus.empty())
         return;
     const std::string n(name);
-    LogDebug(Format((n + " over flow : Data[%d byte] = ").c_str(), static_cast<int>(surplus.size())) +
+    LogDebug(Format("%s over flow : Data[%d byte] = ", name, static_cast<int>(surplus.size())) +
              Hex(surplus.data(), surplus.size()));
     if (m_context.onErrorDisconnect.load())
         ErrorDisconnect((n + " over flow").c_str());

@@ -6,6 +6,8 @@
 #include "CmHexDump.h"
 #include "codec/Frame.h"
 
+#include "QvText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -32,15 +34,7 @@ uint32_t TotalBytes(const QVLARGEDATAREQUEST &r)
 // Model names compare without case, within the record's 11 bytes.
 bool SameModel(const char *name, const char *model)
 {
-    for (std::size_t i = 0; i < 11; ++i) {
-        const char a = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
-        const char b = static_cast<char>(std::tolower(static_cast<unsigned char>(model[i])));
-        if (a != b)
-            return false;
-        if (a == '\0')
-            return true;
-    }
-    return true;
+    return qvtext::EqualNoCaseBounded(name, model, 11);
 }
 
 bool Cancelled(port::Event &cancel) { return cancel.wait(0) == port::WaitResult::Signalled; }

@@ -8,6 +8,32 @@ namespace {
 
 int WaitMs(uint32_t timeoutMs) { return timeoutMs > INT_MAX ? INT_MAX : static_cast<int>(timeoutMs); }
 
+// The socket codes of the unit link; a would-block never leaves the core.
+int Code(port::NetResult r)
+{
+    switch (r) {
+    case port::NetResult::Ok:
+        return cmframe::kOk;
+    case port::NetResult::Timeout:
+        return cmframe::kTimeout;
+    case port::NetResult::Closed:
+        return cmframe::kClosed;
+    default:
+        return cmframe::kSocketError;
+    }
+}
+
+// Runs one transfer under the socket lock; without a socket nothing moves.
+template <typename Transfer>
+int Locked(port::CriticalSection &lock, const port::Socket &socket, std::size_t &moved, Transfer transfer)
+{
+    port::CriticalSectionGuard g(lock);
+    moved = 0;
+    if (!socket.isOpen())
+        return cmframe::kNotConnected;
+    return Code(transfer());
+}
+
 } // namespace
 
 CQvCmSocket::~CQvCmSocket() { Close(); }
@@ -15,7 +41,7 @@ CQvCmSocket::~CQvCmSocket() { Close(); }
 int CQvCmSocket::Create()
 {
     port::CriticalSectionGuard g(m_lock);
-    return m_socket.create() ? 1 : 0;
+    return m_socket.create(true) ? 1 : 0;
 }
 
 int CQvCmSocket::StartConnect(const uint8_t address[4], uint16_t port)
@@ -27,73 +53,28 @@ int CQvCmSocket::StartConnect(const uint8_t address[4], uint16_t port)
 int CQvCmSocket::WaitConnect(uint32_t timeoutMs)
 {
     port::CriticalSectionGuard g(m_lock);
-    return m_socket.waitConnect(WaitMs(timeoutMs)) ? 1 : 0;
-}
-
-int CQvCmSocket::Transfer(bool sending, uint8_t *buffer, std::size_t length, uint32_t timeoutMs, std::size_t &moved)
-{
-    using Io = port::CmSocket::Io;
-    moved = 0;
-    if (!m_socket.isOpen())
-        return cmframe::kNotConnected;
-    while (moved < length) {
-        std::size_t n = 0;
-        Io io = sending ? m_socket.send(buffer + moved, length - moved, n)
-                        : m_socket.receive(buffer + moved, length - moved, n);
-        if (io == Io::Ok) {
-            moved += n;
-            continue;
-        }
-        if (io == Io::Closed)
-            return cmframe::kClosed;
-        if (io == Io::Error)
-            return cmframe::kSocketError;
-        port::CmSocket::Events ev;
-        if (!m_socket.wait(WaitMs(timeoutMs), sending, ev))
-            return cmframe::kTimeout;
-        if (sending ? ev.writable : (ev.readable || ev.closed))
-            continue; // a hang-up with data left still lets the data be read
-        return ev.closed ? cmframe::kClosed : cmframe::kSocketError;
-    }
-    return cmframe::kOk;
+    return m_socket.waitConnect(WaitMs(timeoutMs)) == port::NetResult::Ok ? 1 : 0;
 }
 
 int CQvCmSocket::SendAll(const void *buffer, std::size_t length, uint32_t timeoutMs, std::size_t &sent)
 {
-    port::CriticalSectionGuard g(m_lock);
-    return Transfer(true, static_cast<uint8_t *>(const_cast<void *>(buffer)), length, timeoutMs, sent);
+    return Locked(m_lock, m_socket, sent, [&] {
+        return m_socket.sendAll(static_cast<const uint8_t *>(buffer), length, WaitMs(timeoutMs), sent);
+    });
 }
 
 int CQvCmSocket::ReceiveAll(void *buffer, std::size_t length, uint32_t timeoutMs, std::size_t &received)
 {
-    port::CriticalSectionGuard g(m_lock);
-    return Transfer(false, static_cast<uint8_t *>(buffer), length, timeoutMs, received);
+    return Locked(m_lock, m_socket, received, [&] {
+        return m_socket.receiveAll(static_cast<uint8_t *>(buffer), length, WaitMs(timeoutMs), received);
+    });
 }
 
 int CQvCmSocket::ReceiveSome(void *buffer, std::size_t capacity, uint32_t timeoutMs, std::size_t &received)
 {
-    using Io = port::CmSocket::Io;
-    port::CriticalSectionGuard g(m_lock);
-    received = 0;
-    if (!m_socket.isOpen())
-        return cmframe::kNotConnected;
-    if (capacity == 0)
-        return cmframe::kOk;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        Io io = m_socket.receive(static_cast<uint8_t *>(buffer), capacity, received);
-        if (io == Io::Ok)
-            return cmframe::kOk;
-        if (io == Io::Closed)
-            return cmframe::kClosed;
-        if (io == Io::Error)
-            return cmframe::kSocketError;
-        if (attempt == 1)
-            break;
-        port::CmSocket::Events ev;
-        if (!m_socket.wait(WaitMs(timeoutMs), false, ev))
-            return cmframe::kTimeout;
-    }
-    return cmframe::kTimeout;
+    return Locked(m_lock, m_socket, received, [&] {
+        return m_socket.receiveSome(static_cast<uint8_t *>(buffer), capacity, WaitMs(timeoutMs), received);
+    });
 }
 
 int CQvCmSocket::IsOpen()
@@ -110,8 +91,8 @@ void CQvCmSocket::CloseSocket()
     m_socket.close();
 }
 
-int CQvCmSocket::WaitEvents(uint32_t timeoutMs, bool forWrite, port::CmSocket::Events &events)
+int CQvCmSocket::WaitEvents(uint32_t timeoutMs, bool forWrite, port::NetEvents &events)
 {
     port::CriticalSectionGuard g(m_lock);
-    return m_socket.wait(WaitMs(timeoutMs), forWrite, events) ? 1 : 0;
+    return m_socket.wait(forWrite, WaitMs(timeoutMs), &events) == port::NetResult::Ok ? 1 : 0;
 }

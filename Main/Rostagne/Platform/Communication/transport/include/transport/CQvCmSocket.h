@@ -8,7 +8,7 @@
 // another thread waits for a running transfer to finish or time out.
 #pragma once
 
-#include "port/cm_socket.h"
+#include "port/socket.h"
 #include "port/sync.h"
 
 #include <cstddef>
@@ -40,11 +40,9 @@ public:
 
     // 1 when the socket became ready for reading (or writing) within the
     // time-out; 0 on time-out, failure or without a socket.
-    int WaitEvents(uint32_t timeoutMs, bool forWrite, port::CmSocket::Events &events);
+    int WaitEvents(uint32_t timeoutMs, bool forWrite, port::NetEvents &events);
 
 private:
-    int Transfer(bool sending, uint8_t *buffer, std::size_t length, uint32_t timeoutMs, std::size_t &moved);
-
     port::CriticalSection m_lock;
-    port::CmSocket m_socket;
+    port::Socket m_socket;
 };
