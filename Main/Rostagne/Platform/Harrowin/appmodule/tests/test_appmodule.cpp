@@ -754,13 +754,13 @@ TEST_F(ChannelFixture, PerChannelCallsGoToTheServingPlugin)
 
     EXPECT_EQ(manager.IsUsableFunction(c, 30008), 7);
     EXPECT_EQ(manager.IsEnableFunction(c, 30008), 8);
-    EXPECT_EQ(manager.UseFunction(c, 30008, nullptr, 0), 9);
+    EXPECT_EQ(manager.UseFunction(c, 30008, nullptr, 7), 9);
     EXPECT_EQ(manager.IsUsableFunction(unserved, 30008), 0);
     EXPECT_EQ(manager.IsEnableFunction(unserved, 30008), 0);
     EXPECT_EQ(manager.UseFunction(unserved, 30008, nullptr, 0), 0);
     const std::vector<std::string> expected = {"ApIfIsUsableFunction " + Hex(kC) + " 30008",
                                                "ApIfIsEnableFunction " + Hex(kC) + " 30008",
-                                               "ApIfUseFunction " + Hex(kC) + " 30008 0"};
+                                               "ApIfUseFunction " + Hex(kC) + " 30008 0 7"};
     EXPECT_EQ(Calls(), expected);
 
     const QVWINDOWINFO *window = manager.GetWindowInfo(Handle<HQVCHANNEL>(kB));
