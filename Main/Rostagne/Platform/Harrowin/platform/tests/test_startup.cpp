@@ -580,4 +580,43 @@ TEST_F(StartUp, SecondRestartDoesNotWaitForTheRunningLauncher)
     host.Unregister(&AmIfRemoveEventReceiver);
 }
 
+// Two restarts that both succeed: the first result finds the second still
+// to come and leaves the units alone; only the last one reconnects.
+TEST_F(StartUp, OnlyTheLastOfOverlappingRestartsReconnects)
+{
+    ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
+    host.Register(&AmIfAddEventReceiver);
+    ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+    CQvAmHarrowin &am = QvAmHarrowin();
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> runs{0};
+    CQvAmHarrowinHooks hooks;
+    hooks.runLauncher = [&](const std::string &) {
+        if (++runs == 1)
+            released.wait_for(std::chrono::seconds(10));
+        return QvAmLauncherResult{true, std::string()};
+    };
+    am.SetHooks(hooks);
+
+    static const char kArguments[] = "1 100GbE_Fr NONE";
+    am.SetSystemConfigBusy(1);
+    am.PostDelayMessage(WM_AM_SYSTEM_CONFIG, 0, reinterpret_cast<LPARAM>(kArguments));
+    am.PostDelayMessage(WM_AM_SYSTEM_CONFIG, 0, reinterpret_cast<LPARAM>(kArguments));
+    ASSERT_TRUE(PumpUntil([&] { return runs.load() == 1 && am.PendingDelayMessages() == 0; }));
+    release.set_value();
+    ASSERT_TRUE(PumpUntil([&] { return am.IsSystemConfigBusy() == 0; }));
+    am.JoinLauncherThread();
+
+    EXPECT_EQ(runs.load(), 2);
+    EXPECT_EQ(AmIfIsAppInitialized(), 1);
+    EXPECT_EQ(Starting(Calls(), {"ApIfCreate"}).size(), 2u) << "one reconnect after the start-up";
+    const auto events = host.Events();
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const fakes::FakeMainHost::Event &e) { return e.id == 10016 && e.value == 1; }),
+              1);
+    EXPECT_TRUE(boxes->boxes().empty());
+    host.Unregister(&AmIfRemoveEventReceiver);
+}
+
 } // namespace
