@@ -444,6 +444,7 @@ void CQvAmHarrowin::RunSystemConfig(LPARAM arguments)
             r->text = result.text;
         }
         // Queued before the turn passes on, so that results come in run order.
+        r->queued.store(true);
         PostDelayMessage(WM_AM_LAUNCHER_RESULT, success ? 1 : 0, reinterpret_cast<LPARAM>(r->text.c_str()));
         {
             std::lock_guard<std::mutex> lock(launcherTurnLock_);
@@ -463,7 +464,7 @@ void CQvAmHarrowin::JoinLauncherThread()
 CQvAmHarrowin::LauncherRun *CQvAmHarrowin::FindLauncherRun(LPARAM resultText) const
 {
     for (const auto &run : launcherRuns_)
-        if (reinterpret_cast<LPARAM>(run->text.c_str()) == resultText)
+        if (run->queued.load() && reinterpret_cast<LPARAM>(run->text.c_str()) == resultText)
             return run.get();
     return nullptr;
 }
@@ -471,7 +472,7 @@ CQvAmHarrowin::LauncherRun *CQvAmHarrowin::FindLauncherRun(LPARAM resultText) co
 void CQvAmHarrowin::ReleaseLauncherRun(LPARAM resultText)
 {
     for (auto it = launcherRuns_.begin(); it != launcherRuns_.end(); ++it) {
-        if (reinterpret_cast<LPARAM>((*it)->text.c_str()) != resultText)
+        if (!(*it)->queued.load() || reinterpret_cast<LPARAM>((*it)->text.c_str()) != resultText)
             continue;
         // The worker has queued its record: it only passes the turn on.
         if ((*it)->worker.joinable())

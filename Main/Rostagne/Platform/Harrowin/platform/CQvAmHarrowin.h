@@ -234,6 +234,7 @@ private:
         bool argumentsFit = false;
         std::string arguments;
         std::string text; // written by the worker before it queues the record
+        std::atomic<bool> queued{false}; // set once `text` is final; only then is it read
         std::thread worker;
     };
     std::list<std::unique_ptr<LauncherRun>> launcherRuns_; // UI thread

@@ -286,10 +286,11 @@ struct Crossing {
 Crossing *g_crossing = nullptr;
 int CrossY(void *, DWORD, void *);
 
-int CrossX(void *, DWORD id, void *)
+// Both callbacks: meet the other one inside, remove the other receiver, and
+// note whether the other callback had left when the removal returned.
+void MeetAndRemove(QVEVENTRECEIVERPROC other, bool pauseFirst, const bool &otherLeft, bool &otherLeftSeen,
+                   bool &selfLeft)
 {
-    if (id != 1)
-        return 0;
     Crossing &c = *g_crossing;
     {
         std::unique_lock<std::mutex> lock(c.lock);
@@ -297,30 +298,25 @@ int CrossX(void *, DWORD id, void *)
         c.changed.notify_all();
         c.changed.wait(lock, [&] { return c.inside == 2; });
     }
-    g_mng->RemoveEventReceiver(&CrossY, nullptr);
+    if (pauseFirst) // let the other removal start waiting first
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    g_mng->RemoveEventReceiver(other, nullptr);
     std::lock_guard<std::mutex> lock(c.lock);
-    c.yLeftWhenXRemovalReturned = c.yLeft;
-    c.xLeft = true;
+    otherLeftSeen = otherLeft;
+    selfLeft = true;
+}
+
+int CrossX(void *, DWORD id, void *)
+{
+    if (id == 1)
+        MeetAndRemove(&CrossY, false, g_crossing->yLeft, g_crossing->yLeftWhenXRemovalReturned, g_crossing->xLeft);
     return 0;
 }
 
 int CrossY(void *, DWORD id, void *)
 {
-    if (id != 2)
-        return 0;
-    Crossing &c = *g_crossing;
-    {
-        std::unique_lock<std::mutex> lock(c.lock);
-        ++c.inside;
-        c.changed.notify_all();
-        c.changed.wait(lock, [&] { return c.inside == 2; });
-    }
-    // Let the other removal start waiting first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    g_mng->RemoveEventReceiver(&CrossX, nullptr);
-    std::lock_guard<std::mutex> lock(c.lock);
-    c.xLeftWhenYRemovalReturned = c.xLeft;
-    c.yLeft = true;
+    if (id == 2)
+        MeetAndRemove(&CrossX, true, g_crossing->xLeft, g_crossing->xLeftWhenYRemovalReturned, g_crossing->yLeft);
     return 0;
 }
 
