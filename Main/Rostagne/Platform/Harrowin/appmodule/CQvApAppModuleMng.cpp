@@ -97,6 +97,19 @@ bool BindAll(const port::Library &lib, CQvApIfAPIIF &r)
     return true;
 }
 
+} // namespace
+
+bool QvIsPlainLibraryName(const std::string &name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    // No folder (either separator) and no drive or stream part.
+    return name.find_first_of("\\/:") == std::string::npos;
+}
+
+namespace
+{
+
 std::string PluginPath(const std::string &name)
 {
     return "ModuleAppDll\\" + name;
@@ -152,6 +165,13 @@ void CQvApAppModuleMng::ShowError(const std::string &text, const std::string &ca
 int CQvApAppModuleMng::LoadModuleDll(const std::string &name)
 {
     CQvLog *log = CQvLog::GetInstance();
+    if (!QvIsPlainLibraryName(name)) {
+        // The version database names a file of ModuleAppDll\, nothing else.
+        log->OperationLog(("AppDLL [ " + name + " ] refused: not a plain file name in ModuleAppDll").c_str(),
+                          __FILE__, __LINE__);
+        log->OperationLog(Format(kFormatNotLoaded, name).c_str(), __FILE__, __LINE__);
+        return 0;
+    }
     std::string error;
     std::optional<port::Library> library = port::Library::open(PluginPath(name), &error);
     if (!library) {
@@ -229,7 +249,8 @@ void CQvApAppModuleMng::ServeChannel(HQVCHANNEL channel, const QVMODULEINFO *mod
             ShowError(kTextUnsupportedModule, kCaptionError);
         return;
     }
-    if (!PluginFileExists(name)) {
+    // A name that is refused takes the failed-load path in LoadModuleDll.
+    if (QvIsPlainLibraryName(name) && !PluginFileExists(name)) {
         if (!Quiet())
             ShowError(kTextDllMissing, kCaptionError);
         return;

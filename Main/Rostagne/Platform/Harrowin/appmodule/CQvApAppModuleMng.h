@@ -44,6 +44,11 @@ class IQvApAppModuleHost
     virtual void CheckFirmwareVersions() {}
 };
 
+// Whether a library name of the version database is a plain file name that
+// stays inside ModuleAppDll\: not empty, not "." or "..", no "\" or "/"
+// separator, no drive (":").
+bool QvIsPlainLibraryName(const std::string &name);
+
 // The bound interface of one plug-in library.
 class CQvApIfAPIIF
 {
@@ -123,7 +128,8 @@ class CQvApAppModuleMng : public CQvSubMng
     // Shows the first two channels of the list.
     void Initialize() override;
 
-    // Loads and binds one plug-in library; 1 when it was added.
+    // Loads and binds one plug-in library; 1 when it was added. A name that
+    // is not a plain file name is refused like a library that does not load.
     int LoadModuleDll(const std::string &name);
     // Ends and unloads every plug-in; 0.
     int ExitAppModuleMng();

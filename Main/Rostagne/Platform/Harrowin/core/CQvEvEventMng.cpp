@@ -1,53 +1,44 @@
 #include "CQvEvEventMng.h"
 
+#include "CQvLog.h"
+
 #include "port/message.h"
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 
 namespace
 {
-
-// The managers whose deliveries are running on this thread (innermost last).
-thread_local std::vector<const CQvEvEventMng *> tl_delivering;
 
 // The manager the timer procedure serves.
 std::atomic<CQvEvEventMng *> g_timerTarget{nullptr};
 
 } // namespace
 
-// One delivery: a ticket among the running ones and a snapshot of the list.
-class CQvEvEventMng::Delivery
+// The mark of one running call: set before the callback, cleared after it
+// (also when it throws), and the waiting removals woken.
+class CQvEvEventMng::Call
 {
   public:
-    explicit Delivery(CQvEvEventMng &mng) : m_mng(mng)
+    Call(CQvEvEventMng &mng, Entry &entry) : m_mng(mng), m_entry(entry) {}
+    ~Call()
     {
-        {
-            std::lock_guard<std::mutex> guard(mng.m_lock);
-            m_ticket = mng.m_nextTicket++;
-            mng.m_running.insert(m_ticket);
-            m_snapshot = mng.m_receivers;
-        }
-        tl_delivering.push_back(&mng);
-    }
-    ~Delivery()
-    {
-        tl_delivering.pop_back();
         {
             std::lock_guard<std::mutex> guard(m_mng.m_lock);
-            m_mng.m_running.erase(m_ticket);
+            auto &running = m_entry.running;
+            const auto it = std::find(running.begin(), running.end(), std::this_thread::get_id());
+            if (it != running.end())
+                running.erase(it);
         }
-        m_mng.m_delivered.notify_all();
+        m_mng.m_callEnded.notify_all();
     }
-    Delivery(const Delivery &) = delete;
-    Delivery &operator=(const Delivery &) = delete;
-
-    std::vector<CQvEvEventReceiverFunction> &Snapshot() { return m_snapshot; }
+    Call(const Call &) = delete;
+    Call &operator=(const Call &) = delete;
 
   private:
     CQvEvEventMng &m_mng;
-    uint64_t m_ticket = 0;
-    std::vector<CQvEvEventReceiverFunction> m_snapshot;
+    Entry &m_entry;
 };
 
 CQvEvEventMng::~CQvEvEventMng()
@@ -58,48 +49,114 @@ CQvEvEventMng::~CQvEvEventMng()
     g_timerTarget.compare_exchange_strong(self, nullptr);
 }
 
-bool CQvEvEventMng::DeliveringOnThisThread() const
-{
-    return std::find(tl_delivering.begin(), tl_delivering.end(), this) != tl_delivering.end();
-}
-
 int CQvEvEventMng::AddEventReceiver(QVEVENTRECEIVERPROC callback, void *userValue)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    const bool present =
-        std::any_of(m_receivers.begin(), m_receivers.end(),
-                    [&](const CQvEvEventReceiverFunction &r) { return r.Same(callback, userValue); });
+    const bool present = std::any_of(m_receivers.begin(), m_receivers.end(),
+                                     [&](const EntryPtr &e) { return e->receiver.Same(callback, userValue); });
     if (!present)
-        m_receivers.emplace_back(callback, userValue);
+        m_receivers.push_back(std::make_shared<Entry>(CQvEvEventReceiverFunction(callback, userValue)));
     return 1;
 }
 
 int CQvEvEventMng::RemoveEventReceiver(QVEVENTRECEIVERPROC callback, void *userValue)
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    auto it = std::find_if(m_receivers.begin(), m_receivers.end(),
-                           [&](const CQvEvEventReceiverFunction &r) { return r.Same(callback, userValue); });
+    const auto it = std::find_if(m_receivers.begin(), m_receivers.end(),
+                                 [&](const EntryPtr &e) { return e->receiver.Same(callback, userValue); });
     if (it == m_receivers.end())
         return 1;
-    m_receivers.erase(it);
-    if (DeliveringOnThisThread())
-        return 1; // a callback never waits; its own delivery keeps its snapshot
-    // Deliveries that began before now may still hold the receiver.
-    const uint64_t lastStarted = m_nextTicket - 1;
-    m_delivered.wait(lock, [&] { return m_running.empty() || *m_running.begin() > lastStarted; });
+    const EntryPtr entry = *it; // kept alive for the wait
+    Remove(lock, entry);
     return 1;
 }
 
-void CQvEvEventMng::Deliver(DWORD eventId, void *parameter)
+bool CQvEvEventMng::RunningElsewhere(const Entry &entry, std::thread::id self) const
 {
-    Delivery delivery(*this);
-    for (CQvEvEventReceiverFunction &r : delivery.Snapshot())
-        r.Invoke(eventId, parameter);
+    return std::any_of(entry.running.begin(), entry.running.end(), [&](std::thread::id t) { return t != self; });
+}
+
+// Whether `self`, waiting for the other callers of `entry`, would wait on
+// itself through removals that wait already.
+bool CQvEvEventMng::WaitWouldCloseACircle(const Entry &entry, std::thread::id self) const
+{
+    std::vector<std::thread::id> next;
+    for (std::thread::id t : entry.running)
+        if (t != self)
+            next.push_back(t);
+    std::set<std::thread::id> seen;
+    while (!next.empty()) {
+        const std::thread::id t = next.back();
+        next.pop_back();
+        if (!seen.insert(t).second)
+            continue;
+        const auto waiting = m_waiting.find(t);
+        if (waiting == m_waiting.end())
+            continue;
+        for (std::thread::id u : waiting->second->running) {
+            if (u == t)
+                continue;
+            if (u == self)
+                return true;
+            next.push_back(u);
+        }
+    }
+    return false;
+}
+
+void CQvEvEventMng::Remove(std::unique_lock<std::mutex> &lock, const EntryPtr &entry)
+{
+    const auto it = std::find(m_receivers.begin(), m_receivers.end(), entry);
+    if (it == m_receivers.end())
+        return;
+    m_receivers.erase(it);
+    const std::thread::id self = std::this_thread::get_id();
+    entry->removed = true;
+    entry->remover = self;
+
+    bool gaveUp = false;
+    m_waiting[self] = entry.get();
+    while (RunningElsewhere(*entry, self)) {
+        if (WaitWouldCloseACircle(*entry, self)) {
+            gaveUp = true;
+            break;
+        }
+        m_callEnded.wait(lock);
+    }
+    m_waiting.erase(self);
+    if (gaveUp) {
+        lock.unlock();
+        CQvLog::GetInstance()->DebugLog("RemoveEventReceiver: removals wait on each other; this one does not wait "
+                                        "for the receiver's running call",
+                                        __FILE__, __LINE__);
+    }
+}
+
+std::vector<CQvEvEventMng::EntryPtr> CQvEvEventMng::Snapshot()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_receivers;
+}
+
+bool CQvEvEventMng::Invoke(const EntryPtr &entry, DWORD eventId, void *parameter)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        // Removed by another thread: that removal may have returned already.
+        // Removed by this thread: the running delivery keeps its snapshot.
+        if (entry->removed && entry->remover != std::this_thread::get_id())
+            return false;
+        entry->running.push_back(std::this_thread::get_id());
+    }
+    Call call(*this, *entry);
+    entry->receiver.Invoke(eventId, parameter);
+    return true;
 }
 
 int CQvEvEventMng::SendEvent(DWORD eventId, void *parameter)
 {
-    Deliver(eventId, parameter);
+    for (const EntryPtr &entry : Snapshot())
+        Invoke(entry, eventId, parameter);
     return 1;
 }
 
@@ -170,14 +227,17 @@ int CQvEvEventMng::OnDisconnect()
         port::KillTimer(nullptr, m_timerId);
         m_timerId = 0;
     }
-    {
-        Delivery delivery(*this);
-        auto &snapshot = delivery.Snapshot();
-        for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
-            int32_t drop = 1;
-            it->Invoke(QVEVENT_DISCONNECT, &drop);
-            if (drop != 0)
-                RemoveEventReceiver(it->Callback, it->UserValue);
+    // Asked from the last to the first; a receiver that leaves the flag set
+    // is removed, which waits for its calls running on other threads, so no
+    // plug-in code is called once this returns.
+    const std::vector<EntryPtr> snapshot = Snapshot();
+    for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
+        int32_t drop = 1;
+        if (!Invoke(*it, QVEVENT_DISCONNECT, &drop))
+            continue;
+        if (drop != 0) {
+            std::unique_lock<std::mutex> lock(m_lock);
+            Remove(lock, *it);
         }
     }
     m_busy.clear();

@@ -3,16 +3,22 @@
 // thread timer raises the tick event 10011 every fifth tick while connected;
 // a separate busy-interval list (one thread only).
 //
-// Locking. The receiver list is guarded by one mutex, held only while the
-// list is read or changed, never while a callback runs. Each delivery takes
-// a ticket and copies the list; the running tickets are kept in a set.
-// RemoveEventReceiver from a thread that is not delivering waits (condition
-// variable) until every delivery that started before the removal, and so may
-// still call the removed receiver, has ended; deliveries that start later
-// cannot see it, so the wait ends even while events keep coming. A thread
-// inside a delivery (a callback) never waits: it may add or remove any
-// receiver, itself included; the change applies from the next event on.
-// Every lock is released in the scope, and thus on the thread, that took it.
+// Locking. One mutex guards the receiver list and the per-receiver call
+// marks; it is never held while a callback runs. A delivery copies the list
+// (its snapshot) and, around each call, marks the receiver as running on its
+// thread. A removal, from any thread and also from inside a callback, takes
+// the receiver out of the list, flags it removed and then waits until no
+// other thread is inside that receiver's callback; deliveries on other
+// threads that have not reached it yet skip it. So once RemoveEventReceiver
+// returns, no other thread calls the receiver any more and its context may be
+// freed. The removing thread's own running deliveries keep their snapshot:
+// a callback that removes a receiver (itself included) still sees it called
+// for the event being delivered, never for a later one, and never waits for
+// itself. A removal whose wait would close a circle of removals waiting on
+// each other (thread A inside X removes Y while B inside Y removes X) does not
+// wait, and says so in the debug log; the other removal of the circle still
+// waits. Removing an absent pair returns at once. Every lock is released in
+// the scope, and thus on the thread, that took it.
 #pragma once
 
 #include "CQvSubMng.h"
@@ -24,8 +30,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <list>
+#include <map>
+#include <memory>
 #include <mutex>
-#include <set>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -111,18 +119,35 @@ class CQvEvEventMng : public CQvSubMng, public IQvEventSink
     std::size_t GetBusyIntervalReceiverCount() const { return m_busy.size(); }
 
   private:
-    class Delivery;
+    // One registration: the receiver, whether it was removed and by which
+    // thread, and the threads inside its callback now (one entry per call, so
+    // a nested call counts twice).
+    struct Entry {
+        explicit Entry(CQvEvEventReceiverFunction r) : receiver(r) {}
+        CQvEvEventReceiverFunction receiver;
+        bool removed = false;
+        std::thread::id remover;
+        std::vector<std::thread::id> running;
+    };
+    using EntryPtr = std::shared_ptr<Entry>;
+    class Call;
+
     static void TimerProc(HWND, UINT, UINT_PTR id, DWORD);
     void OnTimer(UINT_PTR id);
-    bool DeliveringOnThisThread() const;
-    // Calls every receiver of a snapshot; the delivery holds a ticket.
-    void Deliver(DWORD eventId, void *parameter);
+    std::vector<EntryPtr> Snapshot();
+    // Calls the receiver of `entry` unless another thread removed it; false
+    // when it was skipped.
+    bool Invoke(const EntryPtr &entry, DWORD eventId, void *parameter);
+    // Takes `entry` out (when it is still listed) and waits for the other
+    // threads' calls of it to end.
+    void Remove(std::unique_lock<std::mutex> &lock, const EntryPtr &entry);
+    bool RunningElsewhere(const Entry &entry, std::thread::id self) const;
+    bool WaitWouldCloseACircle(const Entry &entry, std::thread::id self) const;
 
-    std::mutex m_lock; // the receiver list, the tickets
-    std::condition_variable m_delivered;
-    std::vector<CQvEvEventReceiverFunction> m_receivers;
-    std::set<uint64_t> m_running; // tickets of the deliveries in progress
-    uint64_t m_nextTicket = 1;
+    std::mutex m_lock; // the receiver list, the entries' marks, the waiting removals
+    std::condition_variable m_callEnded;
+    std::vector<EntryPtr> m_receivers;
+    std::map<std::thread::id, const Entry *> m_waiting; // removals waiting, by thread
 
     std::list<CQvEvEventReceiverFunctionBusyInterval> m_busy; // UI thread only
 

@@ -92,6 +92,10 @@ CQvAmHarrowin::CQvAmHarrowin()
     SubManagers.Add(&Opelog, "");
     AppModules.SetHost(host_.get());
     AppModules.SetEventSink(&Events);
+    // Every sub-manager's command table announces its state changes (10010)
+    // through the event manager.
+    for (std::size_t i = 0; i < SubManagers.GetCount(); ++i)
+        SubManagers.Get(i)->GetCommandInfoObject()->SetEventSink(&Events);
 
     auto exitLine = [this](const std::string &line) { ExitStatus(line); };
     SubManagers.SetProgress(exitLine);
@@ -323,6 +327,8 @@ void CQvAmHarrowin::RunDelayMessage(const MSG &record)
             hooks_.launcherResult(record.wParam, record.lParam);
         else
             OnLauncherResult(record.wParam, record.lParam);
+        // The result text lives until its record has been served.
+        ReleaseLauncherRun(record.lParam);
         break;
     default:
         break;
@@ -415,33 +421,77 @@ void CQvAmHarrowin::RunSystemConfig(LPARAM arguments)
     DisconnectDevice(1);
     CmIfDisconnect();
 
-    JoinLauncherThread();
-    std::string launcherArguments;
-    if (!QvAmBuildLauncherArguments(text, &launcherArguments)) {
-        // The record of the run cannot hold it: nothing is started.
-        launcherResultText_ = "Failed to start Launcher (error " + std::to_string(kArgumentsTooLong) + ")";
-        PostDelayMessage(WM_AM_LAUNCHER_RESULT, 0, reinterpret_cast<LPARAM>(launcherResultText_.c_str()));
-        return;
-    }
-    launcherThread_ = std::thread([this, launcherArguments] {
-        const QvAmLauncherResult result = QvAmRunLauncher(launcherArguments);
-        // The record is read on the UI thread only after it is queued.
-        launcherResultText_ = result.text;
-        PostDelayMessage(WM_AM_LAUNCHER_RESULT, result.success ? 1 : 0,
-                         reinterpret_cast<LPARAM>(launcherResultText_.c_str()));
+    // The wait for an earlier run is the worker's, never this thread's: the
+    // messages keep flowing while a Launcher runs.
+    auto run = std::make_unique<LauncherRun>();
+    run->turn = launcherTurnsGiven_++;
+    run->argumentsFit = QvAmBuildLauncherArguments(text, &run->arguments);
+    LauncherRun *r = run.get();
+    launcherRuns_.push_back(std::move(run));
+    r->worker = std::thread([this, r] {
+        {
+            std::unique_lock<std::mutex> lock(launcherTurnLock_);
+            launcherTurnEnded_.wait(lock, [&] { return launcherTurnNow_ == r->turn; });
+        }
+        bool success = false;
+        if (!r->argumentsFit) {
+            // The record of the run cannot hold it: nothing is started.
+            r->text = "Failed to start Launcher (error " + std::to_string(kArgumentsTooLong) + ")";
+        } else {
+            const QvAmLauncherResult result =
+                hooks_.runLauncher ? hooks_.runLauncher(r->arguments) : QvAmRunLauncher(r->arguments);
+            success = result.success;
+            r->text = result.text;
+        }
+        // Queued before the turn passes on, so that results come in run order.
+        r->queued.store(true);
+        PostDelayMessage(WM_AM_LAUNCHER_RESULT, success ? 1 : 0, reinterpret_cast<LPARAM>(r->text.c_str()));
+        {
+            std::lock_guard<std::mutex> lock(launcherTurnLock_);
+            ++launcherTurnNow_;
+        }
+        launcherTurnEnded_.notify_all();
     });
 }
 
 void CQvAmHarrowin::JoinLauncherThread()
 {
-    if (launcherThread_.joinable())
-        launcherThread_.join();
+    for (const auto &run : launcherRuns_)
+        if (run->worker.joinable())
+            run->worker.join();
+}
+
+CQvAmHarrowin::LauncherRun *CQvAmHarrowin::FindLauncherRun(LPARAM resultText) const
+{
+    for (const auto &run : launcherRuns_)
+        if (run->queued.load() && reinterpret_cast<LPARAM>(run->text.c_str()) == resultText)
+            return run.get();
+    return nullptr;
+}
+
+void CQvAmHarrowin::ReleaseLauncherRun(LPARAM resultText)
+{
+    for (auto it = launcherRuns_.begin(); it != launcherRuns_.end(); ++it) {
+        if (!(*it)->queued.load() || reinterpret_cast<LPARAM>((*it)->text.c_str()) != resultText)
+            continue;
+        // The worker has queued its record: it only passes the turn on.
+        if ((*it)->worker.joinable())
+            (*it)->worker.join();
+        launcherRuns_.erase(it);
+        return;
+    }
 }
 
 void CQvAmHarrowin::OnLauncherResult(WPARAM success, LPARAM resultText)
 {
-    JoinLauncherThread();
+    // A restart queued after this one is still to run its Launcher: the units
+    // stay disconnected until its result, and the busy flag stays set.
+    const LauncherRun *run = FindLauncherRun(resultText);
+    const bool later = run != nullptr && std::any_of(launcherRuns_.begin(), launcherRuns_.end(),
+                                                     [&](const auto &r) { return r->turn > run->turn; });
     if (success != 0) {
+        if (later)
+            return;
         ConnectDevice(moduleFrameWindow_);
         if (hooks_.moduleCheck)
             hooks_.moduleCheck(GetMainWindowHandle());
@@ -458,7 +508,8 @@ void CQvAmHarrowin::OnLauncherResult(WPARAM success, LPARAM resultText)
     }
     // Also after a failure: the units stay disconnected, but the next
     // system-configuration command is answered instead of refused as busy.
-    systemConfigBusy_.store(false);
+    if (!later)
+        systemConfigBusy_.store(false);
 }
 
 // --- small services -----------------------------------------------------------

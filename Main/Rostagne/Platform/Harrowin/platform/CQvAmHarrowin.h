@@ -20,14 +20,17 @@
 #include "CQvLeLEDMng.h"
 #include "CQvSubMng.h"
 #include "CQvSubMngList.h"
+#include "QvAmLauncherRun.h"
 #include "QvAmSmallServices.h"
 
 #include "port/handles.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -67,6 +70,9 @@ struct CQvAmHarrowinHooks {
     // RunSystemConfig and OnLauncherResult.
     std::function<void(LPARAM arguments)> systemConfig;
     std::function<void(WPARAM success, LPARAM resultText)> launcherResult;
+    // The Launcher run itself, on the restart's worker thread. Built in:
+    // QvAmRunLauncher.
+    std::function<QvAmLauncherResult(const std::string &arguments)> runLauncher;
 
     // The file manager's backups: restore (QVAM_BACKUP_RESTORED or
     // QVAM_BACKUP_NOT_RESTORED; nothing is restored while unset) and save.
@@ -149,7 +155,8 @@ public:
     // restarts are refused as busy. Any thread.
     BOOL IsSystemConfigBusy() const { return systemConfigBusy_.load() ? 1 : 0; }
     void SetSystemConfigBusy(BOOL busy) { systemConfigBusy_.store(busy != 0); }
-    // Waits for a running Launcher thread to end (tests, shutdown).
+    // Waits for every Launcher run's worker thread to end (tests, shutdown);
+    // their result records stay queued.
     void JoinLauncherThread();
 
     // --- small services ---------------------------------------------------
@@ -194,8 +201,11 @@ private:
     void ShowConnectionLost(WPARAM unit, LPARAM connection);
     std::string LostSlots(WPARAM unit, LPARAM connection) const;
     void SendEvent(int event, void *parameter);
+    struct LauncherRun;
     void RunSystemConfig(LPARAM arguments);
     void OnLauncherResult(WPARAM success, LPARAM resultText);
+    LauncherRun *FindLauncherRun(LPARAM resultText) const;
+    void ReleaseLauncherRun(LPARAM resultText);
     void ExitStatus(const std::string &text) { WriteStatusLine("Exit", "Status", text.c_str()); }
     static int32_t CmConnectionLost(HQVUNIT unit, HQVCONNECTION connection, int32_t value);
 
@@ -215,10 +225,23 @@ private:
     bool debugProfile_ = false;
     std::string debugProfilePath_;
 
-    // The Launcher run of a restart and its result text, which the result
-    // record points at until the next run.
-    std::thread launcherThread_;
-    std::string launcherResultText_;
+    // One restart's Launcher run: its worker waits for the runs before it
+    // to end (one Launcher at a time, results queued in order), runs the
+    // Launcher and queues the result record, which points at this run's own
+    // text. The run is released on the UI thread once its record was served.
+    struct LauncherRun {
+        uint64_t turn = 0;
+        bool argumentsFit = false;
+        std::string arguments;
+        std::string text; // written by the worker before it queues the record
+        std::atomic<bool> queued{false}; // set once `text` is final; only then is it read
+        std::thread worker;
+    };
+    std::list<std::unique_ptr<LauncherRun>> launcherRuns_; // UI thread
+    std::mutex launcherTurnLock_;
+    std::condition_variable launcherTurnEnded_;
+    uint64_t launcherTurnsGiven_ = 0; // UI thread
+    uint64_t launcherTurnNow_ = 0;    // the turn allowed to run; under launcherTurnLock_
 };
 
 // The on rule of [Log] DebugProfile: "TRUE" (any case, first four characters)

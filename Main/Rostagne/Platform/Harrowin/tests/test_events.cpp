@@ -7,6 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -191,7 +194,7 @@ int RemoveRecordNineOnOne(void *, DWORD id, void *)
     return 0;
 }
 
-TEST_F(Events, CallbackRemovesWithoutWaitingForOtherThreadsDeliveries)
+TEST_F(Events, CallbackRemovalDoesNotWaitAndOtherThreadsStopCallingTheReceiver)
 {
     Gate gates[2];
     gates[1].release.set_value(); // event 1 passes the blocking receiver
@@ -207,9 +210,133 @@ TEST_F(Events, CallbackRemovesWithoutWaitingForOtherThreadsDeliveries)
     other.join();
     inside.wait();
     EXPECT_TRUE(returned) << "a removal inside a callback waited for another thread's delivery";
-    // Both deliveries still called the receiver from their snapshots.
-    EXPECT_EQ(seen.Get(), (Calls{{9, 1}, {9, 0}}));
+    // The removing delivery keeps its snapshot; the other thread's delivery,
+    // still running when the removal returned, no longer calls the receiver.
+    EXPECT_EQ(seen.Get(), (Calls{{9, 1}}));
     EXPECT_EQ(mng.GetReceiverCount(), 2u);
+}
+
+// Runs `body` on a thread of its own and tells whether it ended in time. A
+// body that never ends ends the test program: a deadlock must not hang the
+// run.
+bool EndsWithin(std::function<void()> body, std::chrono::milliseconds limit = std::chrono::seconds(5))
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ended = done->get_future();
+    std::thread runner([body = std::move(body), done] {
+        body();
+        done->set_value();
+    });
+    if (ended.wait_for(limit) != std::future_status::ready) {
+        ADD_FAILURE() << "did not end: deadlock";
+        std::fflush(stdout);
+        std::abort();
+    }
+    runner.join();
+    return true;
+}
+
+// Two threads inside one receiver at once; each removes it from inside.
+struct Meeting {
+    std::mutex lock;
+    std::condition_variable met;
+    int inside = 0;
+};
+Meeting *g_meeting = nullptr;
+
+int MeetThenRemoveSelf(void *user, DWORD id, void *)
+{
+    {
+        std::unique_lock<std::mutex> lock(g_meeting->lock);
+        ++g_meeting->inside;
+        g_meeting->met.notify_all();
+        g_meeting->met.wait(lock, [] { return g_meeting->inside == 2; });
+    }
+    g_mng->RemoveEventReceiver(&MeetThenRemoveSelf, user);
+    g_seen->Add(user, id);
+    return 0;
+}
+
+TEST_F(Events, ReceiverRemovingItselfOnTwoThreadsAtOnceReturnsOnBoth)
+{
+    Meeting meeting;
+    g_meeting = &meeting;
+    mng.AddEventReceiver(&MeetThenRemoveSelf, User(4));
+    EndsWithin([&] {
+        std::thread a([&] { mng.SendEvent(1, nullptr); });
+        std::thread b([&] { mng.SendEvent(2, nullptr); });
+        a.join();
+        b.join();
+    });
+    g_meeting = nullptr;
+    EXPECT_EQ(seen.Get().size(), 2u);
+    EXPECT_EQ(mng.GetReceiverCount(), 0u);
+}
+
+// Thread A inside X removes Y while thread B inside Y removes X: the second
+// removal of the circle does not wait, the first waits until the other
+// callback has left.
+struct Crossing {
+    std::mutex lock;
+    std::condition_variable changed;
+    int inside = 0;
+    bool xLeft = false, yLeft = false;
+    bool yLeftWhenXRemovalReturned = false, xLeftWhenYRemovalReturned = false;
+};
+Crossing *g_crossing = nullptr;
+int CrossY(void *, DWORD, void *);
+
+// Both callbacks: meet the other one inside, remove the other receiver, and
+// note whether the other callback had left when the removal returned.
+void MeetAndRemove(QVEVENTRECEIVERPROC other, bool pauseFirst, const bool &otherLeft, bool &otherLeftSeen,
+                   bool &selfLeft)
+{
+    Crossing &c = *g_crossing;
+    {
+        std::unique_lock<std::mutex> lock(c.lock);
+        ++c.inside;
+        c.changed.notify_all();
+        c.changed.wait(lock, [&] { return c.inside == 2; });
+    }
+    if (pauseFirst) // let the other removal start waiting first
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    g_mng->RemoveEventReceiver(other, nullptr);
+    std::lock_guard<std::mutex> lock(c.lock);
+    otherLeftSeen = otherLeft;
+    selfLeft = true;
+}
+
+int CrossX(void *, DWORD id, void *)
+{
+    if (id == 1)
+        MeetAndRemove(&CrossY, false, g_crossing->yLeft, g_crossing->yLeftWhenXRemovalReturned, g_crossing->xLeft);
+    return 0;
+}
+
+int CrossY(void *, DWORD id, void *)
+{
+    if (id == 2)
+        MeetAndRemove(&CrossX, true, g_crossing->xLeft, g_crossing->xLeftWhenYRemovalReturned, g_crossing->yLeft);
+    return 0;
+}
+
+TEST_F(Events, RemovalsWaitingOnEachOtherDoNotDeadlock)
+{
+    Crossing crossing;
+    g_crossing = &crossing;
+    mng.AddEventReceiver(&CrossX, nullptr);
+    mng.AddEventReceiver(&CrossY, nullptr);
+    EndsWithin([&] {
+        std::thread a([&] { mng.SendEvent(1, nullptr); });
+        std::thread b([&] { mng.SendEvent(2, nullptr); });
+        a.join();
+        b.join();
+    });
+    g_crossing = nullptr;
+    EXPECT_EQ(mng.GetReceiverCount(), 0u);
+    // The removal that started waiting first kept its guarantee.
+    EXPECT_TRUE(crossing.yLeftWhenXRemovalReturned);
+    EXPECT_FALSE(crossing.xLeftWhenYRemovalReturned);
 }
 
 int KeepMe(void *user, DWORD id, void *parameter)
@@ -248,6 +375,75 @@ TEST_F(Events, DisconnectKeepsOnlyReceiversThatClearTheFlag)
     EXPECT_EQ(mng.OnConnect(nullptr), 0);
     EXPECT_EQ(mng.GetReceiverCount(), 2u);
     mng.OnDisconnect();
+}
+
+// A plug-in receiver as the disconnect meets it: it leaves the keep-or-drop
+// flag set, and on another thread it is inside a delivery that blocks until
+// released.
+struct PluginReceiver {
+    Gate gate;
+    std::mutex lock;
+    std::vector<DWORD> calls; // every event it was called with, in order
+    std::atomic<bool> disconnectReturned{false};
+    std::atomic<bool> calledAfterDisconnect{false};
+};
+
+int Plugin(void *user, DWORD id, void *)
+{
+    auto *p = static_cast<PluginReceiver *>(user);
+    if (p->disconnectReturned)
+        p->calledAfterDisconnect = true;
+    {
+        std::lock_guard<std::mutex> g(p->lock);
+        p->calls.push_back(id);
+    }
+    if (id == QVEVENT_UNIT_STATES)
+        Blocking(&p->gate, id, nullptr);
+    return 0;
+}
+
+TEST_F(Events, DisconnectWaitsForADeliveryRunningOnAnotherThread)
+{
+    PluginReceiver blocked, later;
+    later.gate.release.set_value();
+    mng.AddEventReceiver(&Plugin, &blocked);
+    mng.AddEventReceiver(&KeepMe, User(1)); // the main program's: stays
+    mng.AddEventReceiver(&Plugin, &later);  // not reached yet by the running delivery
+    std::thread pluginThread([&] { mng.SendEvent(QVEVENT_UNIT_STATES, nullptr); });
+    blocked.gate.entered.get_future().wait();
+
+    std::atomic<bool> returned{false};
+    bool blockedDoneWhenReturned = false;
+    std::thread disconnect([&] {
+        mng.OnDisconnect();
+        blockedDoneWhenReturned = blocked.gate.done;
+        blocked.disconnectReturned = true;
+        later.disconnectReturned = true;
+        returned = true;
+    });
+    // Once the blocked receiver has been asked, the disconnect drops it and waits.
+    const auto asked = [&] {
+        std::lock_guard<std::mutex> g(blocked.lock);
+        return blocked.calls.size() == 2;
+    };
+    for (int i = 0; i < 500 && !asked(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(asked());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(returned) << "disconnect returned while a dropped receiver was still running";
+    blocked.gate.release.set_value();
+    disconnect.join();
+    pluginThread.join();
+
+    EXPECT_TRUE(blockedDoneWhenReturned);
+    EXPECT_EQ(mng.GetReceiverCount(), 1u);
+    mng.SendEvent(QVEVENT_TICK, nullptr);
+    EXPECT_FALSE(blocked.calledAfterDisconnect);
+    EXPECT_FALSE(later.calledAfterDisconnect);
+    // The running delivery skipped the receiver dropped before it got there.
+    EXPECT_EQ(blocked.calls, (std::vector<DWORD>{QVEVENT_UNIT_STATES, QVEVENT_DISCONNECT}));
+    EXPECT_EQ(later.calls, (std::vector<DWORD>{QVEVENT_DISCONNECT}));
+    EXPECT_EQ(seen.Get(), (Calls{{1, QVEVENT_DISCONNECT}, {1, QVEVENT_UNIT_STATES}, {1, QVEVENT_TICK}}));
 }
 
 std::vector<int32_t> g_ticks;

@@ -150,9 +150,10 @@ __attribute__((visibility("default"))) int32_t ApIfIsUsableFunction(HQVCHANNEL c
 }
 
 __attribute__((visibility("default"))) int32_t ApIfUseFunction(HQVCHANNEL channel, uint32_t code, void *param,
-                                                               uint32_t)
+                                                               uint32_t value)
 {
-    Note("ApIfUseFunction " + Ch(channel) + " " + std::to_string(code) + " " + fakes::Hex(param));
+    Note("ApIfUseFunction " + Ch(channel) + " " + std::to_string(code) + " " + fakes::Hex(param) + " " +
+         std::to_string(value));
     return Answer("ApIfUseFunction", 0);
 }
 

@@ -40,20 +40,6 @@ UINT QvMessageBoxStyle(UINT style)
     return (style & MB_ICONMASK) == 0 ? style | MB_ICONINFORMATION : style;
 }
 
-bool CQvAmMessageBoxList::ReleaseFirstGone(const std::function<bool(HWND)> &isWindow,
-                                           const std::function<void(HWND)> &release)
-{
-    for (auto it = m_boxes.begin(); it != m_boxes.end(); ++it) {
-        if (!isWindow(*it)) {
-            const HWND gone = *it;
-            m_boxes.erase(it);
-            release(gone);
-            return true;
-        }
-    }
-    return false;
-}
-
 void CQvAmStatusText::Set(const char *text, const EventSender &send)
 {
     m_text = text != nullptr ? text : "";

@@ -1,6 +1,5 @@
 // Small services of the platform object that hold no window of their own:
-// the chain of front-panel key receivers, the status-bar text, the message-box style rule and the
-// list of message-box windows that are, or were, open.
+// the chain of front-panel key receivers, the status-bar text and the message-box style rule.
 #pragma once
 
 #include "QvFrontPanel.h"
@@ -31,20 +30,6 @@ private:
 // The style a manager message box is shown with: the information icon is
 // added when the style has none of the icon bits.
 UINT QvMessageBoxStyle(UINT style);
-
-// Windows of the manager's message boxes, in the order they were shown.
-class CQvAmMessageBoxList {
-public:
-    void Append(HWND box) { m_boxes.push_back(box); }
-    // Releases and removes the first entry that is no longer a window
-    // (at most one per call); false when every entry is still a window.
-    bool ReleaseFirstGone(const std::function<bool(HWND)> &isWindow, const std::function<void(HWND)> &release);
-
-    const std::vector<HWND> &Boxes() const { return m_boxes; }
-
-private:
-    std::vector<HWND> m_boxes;
-};
 
 // The status-bar text of the platform object, empty at start.
 class CQvAmStatusText {

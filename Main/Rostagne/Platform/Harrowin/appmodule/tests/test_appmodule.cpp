@@ -4,6 +4,7 @@
 #include "CQvVerDB.h"
 #include "FakeCallLog.h"
 
+#include "port/library.h"
 #include "port/msgbox.h"
 
 #include <gtest/gtest.h>
@@ -362,6 +363,78 @@ INSTANTIATE_TEST_SUITE_P(
                      "TestFakeModuleApp.dll ] refused"}),
     [](const ::testing::TestParamInfo<UnservedCase> &info) { return std::string(info.param.label); });
 
+// Only a plain file name of the version database is loaded from
+// ModuleAppDll\; the others are refused as libraries that do not load, even
+// where they would name a copy of a working plug-in.
+TEST_F(AppModuleFixture, LibraryNamesOtherThanPlainFileNamesAreRefused)
+{
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    struct Case {
+        const char *module;
+        std::string library;
+        bool loaded;
+    };
+    const std::vector<Case> cases = {
+        {"PLAIN", "TestFakeModuleApp.dll", true},
+        {"DOTDOT", "..\\ModuleAppDll\\TestFakeModuleApp.dll", false},
+        {"BACKSLASH", test + "\\TestFakeModuleApp.dll", false},
+        {"SLASH", test + "/TestFakeModuleApp.dll", false},
+        {"ABSOLUTE", (root / "TestFakeModuleApp.dll").string(), false},
+        {"DRIVE", "C:\\TestFakeModuleApp.dll", false},
+        {"EMPTY", "", false},
+    };
+    // Every refused name that the loader could reach names a real copy of the fake.
+    const fs::path fake = port::Library::fileFor("ModuleAppDll\\TestFakeModuleApp.dll");
+    ASSERT_TRUE(fs::exists(fake));
+    const fs::path copy = fake.parent_path() / test / fake.filename();
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(fake, copy, fs::copy_options::overwrite_existing);
+    fs::copy_file(fake, root / fake.filename(), fs::copy_options::overwrite_existing);
+
+    std::ofstream ver(root / "Ver.txt");
+    for (const Case &c : cases)
+        ver << c.module << ",INFO," << c.library << ",Module\n";
+    ver.close();
+    ASSERT_EQ(VDbLoadFile((root / "Ver.txt").c_str()), 0u);
+    QVUNITINF *unit = composition.AddUnit(0xA0);
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        composition.AddSlot(unit, cases[i].module, {0x101 + i});
+
+    EXPECT_EQ(manager.OnConnect(kFrameWindow), 0);
+    fs::remove_all(copy.parent_path());
+    EXPECT_EQ(manager.GetChannels(), (std::vector<HQVCHANNEL>{Handle<HQVCHANNEL>(0x101)}));
+    EXPECT_EQ(manager.GetAppModuleCount(), 1u);
+    const std::vector<std::string> calls = Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ApIfCreate 4660"), 1) << "one library created";
+    // The empty name is a module type without a library (its box); the
+    // refused ones are load failures, which show none.
+    ASSERT_EQ(boxes->boxes().size(), 1u);
+    EXPECT_EQ(boxes->boxes()[0].text, kTextUnsupported);
+
+    const std::string log = LogText();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.module);
+        if (c.loaded || c.library.empty())
+            continue;
+        EXPECT_EQ(Count(log, "AppDLL [ " + c.library + " ] refused: not a plain file name in ModuleAppDll"), 1);
+        EXPECT_EQ(Count(log, "AppDLL [ " + c.library + " ] のロードに失敗しました"), 1);
+    }
+    EXPECT_EQ(Count(log, "モジュールDLLのロードに失敗しました"), 5);
+}
+
+TEST(LibraryName, OnlyPlainFileNamesPass)
+{
+    const struct {
+        const char *name;
+        bool plain;
+    } cases[] = {{"Teskar.dll", true}, {"a..b.dll", true},  {"..x", true},       {"", false},
+                 {".", false},          {"..", false},      {"..\\x", false},    {"a\\b", false},
+                 {"a/b", false},        {"/x", false},      {"\\x", false},      {"C:\\x", false},
+                 {"C:x", false},        {"x.dll:s", false}, {"\\\\srv\\x", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(QvIsPlainLibraryName(c.name), c.plain) << c.name;
+}
+
 TEST_F(AppModuleFixture, FailedLoadIsTriedAgainForALaterChannelOfTheSameType)
 {
     QVUNITINF *unit = composition.AddUnit(0xA0);
@@ -681,13 +754,13 @@ TEST_F(ChannelFixture, PerChannelCallsGoToTheServingPlugin)
 
     EXPECT_EQ(manager.IsUsableFunction(c, 30008), 7);
     EXPECT_EQ(manager.IsEnableFunction(c, 30008), 8);
-    EXPECT_EQ(manager.UseFunction(c, 30008, nullptr, 0), 9);
+    EXPECT_EQ(manager.UseFunction(c, 30008, nullptr, 7), 9);
     EXPECT_EQ(manager.IsUsableFunction(unserved, 30008), 0);
     EXPECT_EQ(manager.IsEnableFunction(unserved, 30008), 0);
     EXPECT_EQ(manager.UseFunction(unserved, 30008, nullptr, 0), 0);
     const std::vector<std::string> expected = {"ApIfIsUsableFunction " + Hex(kC) + " 30008",
                                                "ApIfIsEnableFunction " + Hex(kC) + " 30008",
-                                               "ApIfUseFunction " + Hex(kC) + " 30008 0"};
+                                               "ApIfUseFunction " + Hex(kC) + " 30008 0 7"};
     EXPECT_EQ(Calls(), expected);
 
     const QVWINDOWINFO *window = manager.GetWindowInfo(Handle<HQVCHANNEL>(kB));

@@ -1,8 +1,10 @@
-// The AmIf* entry points through their C interface: the hardware calls
-// answer exactly what the communication library answers, the manager's own
+// The AmIf* entry points through their C interface: the manager's own
 // objects serve events, lamps, commands, channels, status text and keys,
-// and the calls without an owner yet answer their fixed values.
+// and the calls without an owner yet answer their fixed values. (The
+// hardware forwards are tested against a recording double of communication
+// in test_exports_forwards.cpp.)
 #include "AmIf.h"
+#include "CQvAmHarrowin.h"
 #include "CQvLeLEDMng.h" // QVLEDSTATUS, the parameter of event 10015
 
 #include "port/msgbox.h"
@@ -22,76 +24,6 @@ namespace
 TEST(AmIfHeader, UsableFromC)
 {
     EXPECT_EQ(AmIfHeaderFromC(), 1);
-}
-
-struct Forward {
-    const char *name;
-    std::function<int32_t()> am;
-    std::function<int32_t()> cm;
-};
-
-// Without a connection every handle is unknown to the communication library.
-TEST(AmIfHardware, ForwardsAnswerWhatCommunicationAnswers)
-{
-    auto *conn = reinterpret_cast<HQVCONNECTION>(0x1234);
-    auto *chan = reinterpret_cast<HQVCHANNEL>(0x5678);
-    char text[64] = {};
-    uint8_t bytes[16] = {};
-    uint16_t words[8] = {};
-    uint32_t value = 0;
-    int32_t state = 0;
-    const std::vector<Forward> table = {
-        {"ConnectionDisconnect", [&] { return AmIfConnectionDisconnect(conn); },
-         [&] { return CmIfConnectionDisconnect(conn); }},
-        {"ConnectionReconnect", [&] { return AmIfConnectionReconnect(conn); },
-         [&] { return CmIfConnectionReconnect(conn); }},
-        {"ReadModuleName", [&] { return AmIfReadModuleName(conn, 1, text); },
-         [&] { return CmIfReadModuleName(conn, 1, text); }},
-        {"WriteModuleName", [&] { return AmIfWriteModuleName(conn, 1, "X"); },
-         [&] { return CmIfWriteModuleName(conn, 1, "X"); }},
-        {"ReadModuleMACAddress", [&] { return AmIfReadModuleMACAddress(conn, bytes); },
-         [&] { return CmIfReadModuleMACAddress(conn, bytes); }},
-        {"GetDipSW", [&] { return AmIfGetDipSW(conn, 0, words); },
-         [&] { return CmIfGetDipSW(conn, 0, words); }},
-        {"GetHardwereVersion", [&] { return AmIfGetHardwereVersion(conn, 0, 1, bytes); },
-         [&] { return CmIfGetHardwereVersion(conn, 0, 1, bytes); }},
-        {"ReadModuleIO", [&] { return AmIfReadModuleIO(conn, 0x10, &value); },
-         [&] { return CmIfReadModuleIO(conn, 0x10, &value); }},
-        {"WriteModuleIO", [&] { return AmIfWriteModuleIO(conn, 0x10, 7); },
-         [&] { return CmIfWriteModuleIO(conn, 0x10, 7); }},
-        {"ResetModule", [&] { return AmIfResetModule(conn); }, [&] { return CmIfResetModule(conn); }},
-        {"InstructOperation", [&] { return AmIfInstructOperation(conn, 1, 2, &state); },
-         [&] { return CmIfInstructOperation(conn, 1, 2, &state); }},
-        {"ReadModuleParam", [&] { return AmIfReadModuleParam(chan, 0, nullptr); },
-         [&] { return CmIfReadModuleParam(chan, 0, nullptr); }},
-        {"ReadModuleData", [&] { return AmIfReadModuleData(chan, 0, nullptr); },
-         [&] { return CmIfReadModuleData(chan, 0, nullptr); }},
-        {"IsEnableFPGASwitch", [&] { return AmIfIsEnableFPGASwitch(chan); },
-         [&] { return CmIfIsEnableFPGASwitch(chan); }},
-        {"SetLXStartSet", [&] { return AmIfSetLXStartSet(chan, 1); },
-         [&] { return CmIfSetLXStartSet(chan, 1); }},
-        {"GetUnit", [&] { return AmIfGetUnit(chan) == CmIfGetUnit(chan) ? 0 : 1; }, [] { return 0; }},
-        {"GetChannelInfo", [&] { return AmIfGetChannelInfo(chan) == CmIfGetChannelInfo(chan) ? 0 : 1; },
-         [] { return 0; }},
-        {"GetCompositionInfo", [&] { return AmIfGetCompositionInfo() == CmIfGetCompositionInfo() ? 0 : 1; },
-         [] { return 0; }},
-    };
-    for (const Forward &f : table)
-        EXPECT_EQ(f.am(), f.cm()) << f.name;
-    EXPECT_EQ(AmIfReadModuleIO(conn, 0x10, &value), QV_CM_UNKNOWN_HANDLE);
-    EXPECT_EQ(AmIfResetModule(conn), QV_CM_UNKNOWN_HANDLE);
-}
-
-TEST(AmIfHardware, FilterBankResultsAreMapped)
-{
-    uint8_t data[4] = {};
-    auto map = [](int32_t r) { return r == 0 ? 0 : (r == QV_CM_REFUSED ? 3 : 2); };
-    EXPECT_EQ(AmIfReadFilterBankData(0, data, sizeof data),
-              map(CmIfReadFilterBankData(0, data, sizeof data)));
-    EXPECT_EQ(AmIfWriteFilterBankData(0, data, sizeof data),
-              map(CmIfWriteFilterBankData(0, data, sizeof data)));
-    // Without a connection the call fails: never reported as success.
-    EXPECT_NE(AmIfReadFilterBankData(0, data, sizeof data), 0);
 }
 
 struct Received {
@@ -216,14 +148,21 @@ TEST(AmIfCommands, OwnCommandIsListedAndForeignHandlesAreRefused)
 {
     EXPECT_EQ(AmIfGetCommandCount(), 0) << "commands are registered by the create";
     ASSERT_EQ(AmIfCreate(0, nullptr), 0);
-    ASSERT_GE(AmIfGetCommandCount(), 1);
-    HQVCOMMAND exitCommand = nullptr;
+    // The own command first, then every sub-manager's in broadcast order.
+    std::vector<uint32_t> expected{20001};
+    const CQvSubMngList &subManagers = QvAmHarrowin().SubManagers;
+    for (std::size_t s = 0; s < subManagers.GetCount(); ++s)
+        for (std::size_t i = 0; i < subManagers.Get(s)->GetCommandCount(); ++i)
+            expected.push_back(subManagers.Get(s)->GetCommandID(i));
+    ASSERT_EQ(AmIfGetCommandCount(), static_cast<int32_t>(expected.size()));
+    std::vector<uint32_t> listed;
     for (int32_t i = 0; i < AmIfGetCommandCount(); ++i) {
         HQVCOMMAND h = AmIfGetCommandID(i);
         ASSERT_NE(h, nullptr);
-        if (h->dwCommandID == 20001)
-            exitCommand = h;
+        listed.push_back(h->dwCommandID);
     }
+    EXPECT_EQ(listed, expected);
+    HQVCOMMAND exitCommand = AmIfGetCommandID(0);
     ASSERT_NE(exitCommand, nullptr);
     QVEXTENDCOMMANDINFO *info = AmIfGetCommandInfo(exitCommand);
     ASSERT_NE(info, nullptr);

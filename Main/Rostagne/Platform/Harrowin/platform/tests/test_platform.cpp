@@ -195,6 +195,49 @@ TEST_F(PlatformTest, UnitLossListsSlotsOfItsConnection)
     EXPECT_EQ(boxes_->boxes()[0].text, "Module not found.\n\n 1 1 3");
 }
 
+struct CommandStateSeen {
+    DWORD id;
+    uint32_t command;
+    int32_t value;
+    int32_t notify;
+    bool operator==(const CommandStateSeen &) const = default;
+};
+
+int RecordCommandState(void *user, DWORD id, void *parameter)
+{
+    auto *seen = static_cast<std::vector<CommandStateSeen> *>(user);
+    const auto *change = static_cast<const QVCOMMANDSTATECHANGE *>(parameter);
+    if (change != nullptr)
+        seen->push_back({id, change->dwCommandID, change->nValue, change->nNotify});
+    else
+        seen->push_back({id, 0, 0, 0});
+    return 0;
+}
+
+// A change of any sub-manager's command table reaches the receivers of the
+// event manager as 10010 with {identifier, value as given, notify}.
+TEST_F(PlatformTest, CommandStateChangesOfEverySubManagerReachTheReceivers)
+{
+    CQvAmHarrowin am;
+    static const QVCOMMANDDEF kRecords[] = {{25001, 1, "Cmd", "Command", 1, 0, 0, 901, 902}};
+    std::vector<CommandStateSeen> seen;
+    am.Events.AddEventReceiver(&RecordCommandState, &seen);
+    ASSERT_EQ(am.SubManagers.GetCount(), 10u);
+    for (std::size_t i = 0; i < am.SubManagers.GetCount(); ++i) {
+        CQvSubMng *sub = am.SubManagers.Get(i);
+        SCOPED_TRACE(am.GetSubManagerName(sub));
+        CQvUtCommandInfo *table = sub->GetCommandInfoObject();
+        table->SetCommandTable(kRecords, 1);
+        seen.clear();
+        EXPECT_EQ(table->SetEnable(25001, 0, 1), 1);
+        EXPECT_EQ(table->SetCheck(25001, 5, 2), 1);
+        EXPECT_EQ(table->SetEnable(25001, 1, 0), 1); // no notice asked for
+        EXPECT_EQ(table->SetEnable(25001, 1, 1), 1); // unchanged
+        EXPECT_EQ(seen, (std::vector<CommandStateSeen>{{10010, 25001, 0, 1}, {10010, 25001, 5, 2}}));
+    }
+    am.Events.RemoveEventReceiver(&RecordCommandState, &seen);
+}
+
 TEST(PlatformDebugProfile, SwitchRule)
 {
     const struct { const char *value; bool on; } cases[] = {

@@ -22,7 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <future>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -78,9 +81,7 @@ protected:
 
         std::ofstream(program / "Ver.txt") << verText;
         std::ofstream(program / "SysFile" / "SelUnit.txt") << "1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
-        std::ofstream(program / "SysFile" / "Orvelin.ini")
-            << "[Communication]\nSendTimeout=1000\nReceiveTimeout=400\n[System]\nNoBackup=TRUE\n"
-            << "[Log]\nDebugProfile=1\n";
+        WriteSettings("TRUE");
 
         boxes = std::make_shared<port::RecordingMessageBox>();
         previousBoxes = port::setMessageBoxService(boxes);
@@ -114,12 +115,23 @@ protected:
     void TearDown() override
     {
         QvAmHarrowin().JoinLauncherThread();
+        QvAmHarrowin().SetHooks({});
         AmIfDisconnectDevice();
         AmIfExit();
         CQvCmCommunicationMng::ReplaceInstance(nullptr);
         server1.stop();
         server2.stop();
         port::setMessageBoxService(previousBoxes);
+    }
+
+    // SysFile\Orvelin.ini with [System] NoBackup (none when empty).
+    void WriteSettings(const std::string &noBackup)
+    {
+        std::ofstream ini(program / "SysFile" / "Orvelin.ini");
+        ini << "[Communication]\nSendTimeout=1000\nReceiveTimeout=400\n[System]\n";
+        if (!noBackup.empty())
+            ini << "NoBackup=" << noBackup << "\n";
+        ini << "[Log]\nDebugProfile=1\n";
     }
 
     // Serves delayed messages until `done` holds (the UI thread's loop).
@@ -172,7 +184,7 @@ protected:
             bind += " " + fakes::Hex(channel);
         lines.push_back(bind);
         for (HQVCHANNEL channel : channels)
-            lines.push_back("ApIfUseFunction " + fakes::Hex(channel) + " 30008 0");
+            lines.push_back("ApIfUseFunction " + fakes::Hex(channel) + " 30008 0 1"); // no parameter, value 1
         return lines;
     }
 
@@ -405,6 +417,205 @@ TEST_F(StartUp, SystemConfigurationRestartThroughTheLauncher)
         EXPECT_EQ(CmIfGetCompositionInfo()->aUnitInfo[0], nullptr);
         EXPECT_EQ(fakes::ReadCalls(launcherLog.string()).size(), static_cast<std::size_t>(1 + attempt));
     }
+    host.Unregister(&AmIfRemoveEventReceiver);
+}
+
+// A sub-manager that ends the connect quietly.
+class StopConnect : public CQvSubMng {
+public:
+    int OnConnect(HWND) override { return QVSUBMNG_CONNECT_STOP; }
+};
+
+// A 405 answer ends the connect with 0 before the backups, the initial
+// settings and the end of start-up.
+TEST_F(StartUp, SubManagerAnswering405LeavesTheManagerStartingUp)
+{
+    WriteSettings(""); // backups on: the restore would be asked for
+    CQvAmHarrowin am;
+    StopConnect stop;
+    am.SubManagers.Add(&stop, "Stop");
+    int restores = 0;
+    CQvAmHarrowinHooks hooks;
+    hooks.loadBackup = [&] {
+        ++restores;
+        return QVAM_BACKUP_NOT_RESTORED;
+    };
+    am.SetHooks(hooks);
+    am.AppModules.SetMainWindow(host.MainWindow());
+    ASSERT_EQ(am.Create(0), 0);
+
+    EXPECT_EQ(am.ConnectDevice(host.ModuleFrame()), 0);
+    EXPECT_EQ(am.IsAppInitialized(), 0);
+    EXPECT_EQ(am.IsStartUp(), 1);
+    EXPECT_EQ(restores, 0);
+    EXPECT_EQ(am.PendingDelayMessages(), 0u) << "no panel-state record";
+    EXPECT_EQ(Starting(Calls(), {"ApIfCreate", "ApIfBindModule"}).size(), 2u) << "the sub-managers before it connected";
+    EXPECT_TRUE(Starting(Calls(), {"ApIfUseFunction"}).empty()) << "no initial settings";
+    am.DisconnectDevice(0);
+    am.Exit();
+}
+
+// With backups on, the restore is asked for; the initial settings run only
+// when nothing was restored; the disconnect saves unless a connection was
+// lost.
+TEST_F(StartUp, BackupsAreRestoredAndSavedUnlessNoBackup)
+{
+    struct Case {
+        const char *name;
+        const char *noBackup;
+        int restoreAnswer;
+        bool lostBeforeDisconnect;
+        int restores;
+        bool initialSettings;
+        int saves;
+    };
+    const Case cases[] = {
+        {"NoBackup", "TRUE", QVAM_BACKUP_RESTORED, false, 0, true, 0},
+        {"not restored", "", QVAM_BACKUP_NOT_RESTORED, false, 1, true, 1},
+        {"restored", "", QVAM_BACKUP_RESTORED, false, 1, false, 1},
+        {"NoBackup FALSE, restored", "FALSE", QVAM_BACKUP_RESTORED, false, 1, false, 1},
+        {"restored, connection lost", "", QVAM_BACKUP_RESTORED, true, 1, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings(c.noBackup);
+        fs::remove(callLog);
+        int restores = 0, saves = 0;
+        CQvAmHarrowinHooks hooks;
+        hooks.loadBackup = [&] {
+            ++restores;
+            return c.restoreAnswer;
+        };
+        hooks.saveBackup = [&] { ++saves; };
+        QvAmHarrowin().SetHooks(hooks);
+
+        ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
+        ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+        EXPECT_EQ(AmIfIsAppInitialized(), 1);
+        EXPECT_EQ(restores, c.restores);
+        std::vector<std::string> initial;
+        if (c.initialSettings)
+            for (HQVCHANNEL channel : ChannelList())
+                initial.push_back("ApIfUseFunction " + fakes::Hex(channel) + " 30008 0 1");
+        EXPECT_EQ(Starting(Calls(), {"ApIfUseFunction"}), initial);
+
+        if (c.lostBeforeDisconnect)
+            AmIfNotifyConnectionLost(0, 0);
+        AmIfDisconnectDevice();
+        EXPECT_EQ(saves, c.saves);
+        AmIfExit();
+        QvAmHarrowin().SetHooks({});
+    }
+}
+
+// A second restart while the first Launcher still runs: the UI thread does
+// not wait for it, other records keep being served, the runs take turns and
+// each result keeps its own text.
+TEST_F(StartUp, SecondRestartDoesNotWaitForTheRunningLauncher)
+{
+    ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
+    host.Register(&AmIfAddEventReceiver);
+    ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+    MSG none{};
+    AmIfPreTranslateMessage(&none); // the connect's panel-state record
+    host.Clear();
+
+    CQvAmHarrowin &am = QvAmHarrowin();
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::mutex lock;
+    std::vector<std::string> runs; // the argument text of every run, in order
+    CQvAmHarrowinHooks hooks;
+    hooks.runLauncher = [&](const std::string &arguments) {
+        std::size_t n = 0;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            runs.push_back(arguments);
+            n = runs.size();
+        }
+        // The first run blocks until released (at most 10 s, so that a UI
+        // thread that waits for it shows as slow instead of hanging).
+        if (n == 1)
+            released.wait_for(std::chrono::seconds(10));
+        return QvAmLauncherResult{false, "Launcher: exit with code 0x" + std::to_string(n)};
+    };
+    am.SetHooks(hooks);
+    const auto runCount = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return runs.size();
+    };
+
+    static const char kFirst[] = "1 100GbE_Fr NONE";
+    static const char kSecond[] = "1 40GbE_Fr NONE";
+    am.SetSystemConfigBusy(1);
+    am.PostDelayMessage(WM_AM_SYSTEM_CONFIG, 0, reinterpret_cast<LPARAM>(kFirst));
+    am.PostDelayMessage(WM_AM_SYSTEM_CONFIG, 0, reinterpret_cast<LPARAM>(kSecond));
+    am.PostDelayMessage(WM_AM_PANEL_STATE_CHANGED, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return runCount() == 1; }));
+    const auto start = std::chrono::steady_clock::now();
+    AmIfPreTranslateMessage(&none);
+    AmIfPreTranslateMessage(&none);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(5)) << "a restart message waited for the running Launcher";
+    EXPECT_TRUE(HostGot(10013)) << "records are served while the Launcher runs";
+    EXPECT_EQ(runCount(), 1u) << "the second run waits for its turn";
+    EXPECT_TRUE(boxes->boxes().empty());
+    EXPECT_EQ(AmIfIsAppInitialized(), 0);
+
+    release.set_value();
+    ASSERT_TRUE(PumpUntil([&] { return boxes->boxes().size() == 1; }));
+    EXPECT_EQ(am.IsSystemConfigBusy(), 1) << "a later restart is still to come";
+    ASSERT_TRUE(PumpUntil([&] { return boxes->boxes().size() == 2; }));
+    EXPECT_EQ(am.IsSystemConfigBusy(), 0);
+    am.JoinLauncherThread();
+    EXPECT_EQ(runs, (std::vector<std::string>{std::string(kFirst) + " /N", std::string(kSecond) + " /N"}));
+    const auto shown = boxes->boxes();
+    const std::string tails[] = {"] Launcher: exit with code 0x1", "] Launcher: exit with code 0x2"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        ASSERT_GE(shown[i].text.size(), tails[i].size());
+        EXPECT_EQ(shown[i].text.substr(shown[i].text.size() - tails[i].size()), tails[i]);
+        EXPECT_EQ(shown[i].caption, ":SYSTtem:CONFig");
+    }
+    EXPECT_EQ(am.PendingDelayMessages(), 0u);
+    host.Unregister(&AmIfRemoveEventReceiver);
+}
+
+// Two restarts that both succeed: the first result finds the second still
+// to come and leaves the units alone; only the last one reconnects.
+TEST_F(StartUp, OnlyTheLastOfOverlappingRestartsReconnects)
+{
+    ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
+    host.Register(&AmIfAddEventReceiver);
+    ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+    CQvAmHarrowin &am = QvAmHarrowin();
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> runs{0};
+    CQvAmHarrowinHooks hooks;
+    hooks.runLauncher = [&](const std::string &) {
+        if (++runs == 1)
+            released.wait_for(std::chrono::seconds(10));
+        return QvAmLauncherResult{true, std::string()};
+    };
+    am.SetHooks(hooks);
+
+    static const char kArguments[] = "1 100GbE_Fr NONE";
+    am.SetSystemConfigBusy(1);
+    am.PostDelayMessage(WM_AM_SYSTEM_CONFIG, 0, reinterpret_cast<LPARAM>(kArguments));
+    am.PostDelayMessage(WM_AM_SYSTEM_CONFIG, 0, reinterpret_cast<LPARAM>(kArguments));
+    ASSERT_TRUE(PumpUntil([&] { return runs.load() == 1 && am.PendingDelayMessages() == 0; }));
+    release.set_value();
+    ASSERT_TRUE(PumpUntil([&] { return am.IsSystemConfigBusy() == 0; }));
+    am.JoinLauncherThread();
+
+    EXPECT_EQ(runs.load(), 2);
+    EXPECT_EQ(AmIfIsAppInitialized(), 1);
+    EXPECT_EQ(Starting(Calls(), {"ApIfCreate"}).size(), 2u) << "one reconnect after the start-up";
+    const auto events = host.Events();
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const fakes::FakeMainHost::Event &e) { return e.id == 10016 && e.value == 1; }),
+              1);
+    EXPECT_TRUE(boxes->boxes().empty());
     host.Unregister(&AmIfRemoveEventReceiver);
 }
 

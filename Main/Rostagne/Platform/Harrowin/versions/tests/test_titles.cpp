@@ -230,23 +230,4 @@ TEST(MessageBoxRules, InformationIconOnlyWhenNoneIsGiven)
     EXPECT_EQ(QvMessageBoxStyle(MB_ICONWARNING), MB_ICONWARNING);
 }
 
-TEST(MessageBoxRules, EachCallReleasesAtMostOneGoneBox)
-{
-    const HWND one = reinterpret_cast<HWND>(1), two = reinterpret_cast<HWND>(2), three = reinterpret_cast<HWND>(3);
-    CQvAmMessageBoxList list;
-    list.Append(one);
-    list.Append(two);
-    list.Append(three);
-    std::vector<HWND> alive{two}, released;
-    const auto isWindow = [&](HWND h) { return std::find(alive.begin(), alive.end(), h) != alive.end(); };
-    const auto release = [&](HWND h) { released.push_back(h); };
-    EXPECT_TRUE(list.ReleaseFirstGone(isWindow, release));
-    EXPECT_EQ(released, std::vector<HWND>{one});
-    EXPECT_EQ(list.Boxes(), (std::vector<HWND>{two, three}));
-    EXPECT_TRUE(list.ReleaseFirstGone(isWindow, release));
-    EXPECT_EQ(released, (std::vector<HWND>{one, three}));
-    EXPECT_FALSE(list.ReleaseFirstGone(isWindow, release));
-    EXPECT_EQ(list.Boxes(), std::vector<HWND>{two});
-}
-
 } // namespace
