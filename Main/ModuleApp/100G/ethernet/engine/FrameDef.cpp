@@ -42,7 +42,8 @@ std::string Unquote(std::string item)
 
 // The items of a tag list read as comma text: commas and, outside quotes,
 // blanks separate items; "..." holds commas and blanks. The splitting is
-// the utility layer's quote-aware one.
+// the utility layer's quote-aware one, which also keeps '...' together
+// (tags never hold an apostrophe).
 std::vector<std::string> SplitTagList(const std::string &tags)
 {
     std::vector<std::string> items;
