@@ -29,14 +29,21 @@ class TBitStream
 
     // swap true (integers): buf_size bytes (at most 8) are a little-endian
     // number whose low `bits` bits (at most 64) go out most significant first.
-    // swap false (byte strings): bits div 8 bytes of the buffer in order.
+    // swap false (byte strings): bits div 8 bytes of the buffer in order; the
+    // bit position moves by those whole bytes, so the bits of a width that is
+    // no multiple of 8 beyond the last whole byte are neither copied nor
+    // counted.
     void WriteBuffer(const void *buffer, int buf_size, int bits, bool swap);
     // swap true: `bits` bits are shifted into a 64-bit accumulator whose low
-    // buf_size bytes are stored little-endian; swap false: bits div 8 bytes.
+    // buf_size bytes are stored little-endian; swap false: bits div 8 bytes,
+    // moving by whole bytes as WriteBuffer does.
     void ReadBuffer(void *buffer, int buf_size, int bits, bool swap);
 
     // Positions the stream at byte bit_pos div 8 (a position inside a byte is
-    // rounded down to the byte).
+    // rounded down to the byte) and the bit position at that byte times 8.
+    // bit_pos counts from the start of the byte stream, not from where this
+    // bit stream began: a bit stream created at byte n returns to its start
+    // with Rewind(8 * n).
     void Rewind(std::int64_t bit_pos);
 
     // Shorthands over WriteBuffer/ReadBuffer with swap for up to 64 bits.

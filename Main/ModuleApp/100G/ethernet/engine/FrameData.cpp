@@ -320,21 +320,25 @@ std::string TFrameData::FieldName(const std::string &field_id, bool compact, con
 
 std::string TFrameData::FieldName(const TFieldData &data, bool compact, const std::string &separator)
 {
+    // The rebuild below frees the field instances when the header list has
+    // changed since `data` was found: take what is needed from it first. The
+    // header is then looked up in the format, as it may no longer be chosen.
+    const TFieldDef *def = data.Def;
+    const std::string header_id = data.HeaderID;
     EnsureUpdated(true);
     TStringJoin join(separator);
-    const THeaderInfo *info = InfoOf(data.HeaderID);
-    if (info) {
-        join.Append(info->Header->Name);
+    if (const TFrameHeader *header = FFormatDef ? FFormatDef->FindHeader(header_id) : nullptr) {
+        join.Append(header->Name);
         if (!compact) {
             const THeaderGroup *group = nullptr;
             const TFieldsRow *row = nullptr;
-            if (info->Header->LocateField(data.Def, &group, &row) && group) {
+            if (header->LocateField(def, &group, &row) && group) {
                 join.Append(group->Caption);
                 join.Append(row->Caption);
             }
         }
     }
-    join.Append(compact ? data.Def->GetAbbrev() : data.Def->Name);
+    join.Append(compact ? def->GetAbbrev() : def->Name);
     return join.ToString();
 }
 

@@ -92,6 +92,10 @@ class TFrameData;
 using TFieldDataEnumProc = std::function<bool(TFieldData &)>;
 using TFrameDataNotify = std::function<void(TFrameData &)>;
 
+// Field instances (TFieldData from FindField, FindTag, Field and ForFields)
+// live until the next rebuild: after a change of the header list or of the
+// format, the next query rebuilds them and frees the old ones, so a pointer
+// or reference taken before the change must be looked up again.
 class TFrameData
 {
   public:
@@ -126,6 +130,8 @@ class TFrameData
     int HeaderOffsetBytes(std::string_view header_id);
     int FieldOffsetBits(const std::string &field_id);
     std::string FieldName(const std::string &field_id, bool compact, const std::string &separator);
+    // `data` is read before the rebuild this query may do, so a field found
+    // before a header change can still be named here (but not used after it).
     std::string FieldName(const TFieldData &data, bool compact, const std::string &separator);
 
     void WriteBits(TBitStream &stream);

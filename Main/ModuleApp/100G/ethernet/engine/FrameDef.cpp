@@ -4,15 +4,55 @@
 #include "QvText.h"
 #include "framework/ParamConv.h"
 
+#include "CQvSeparateString.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 namespace ethernet
 {
 
 namespace
 {
+
+// A double-quoted item loses its quotes, and doubled inner quotes become one.
+std::string Unquote(std::string item)
+{
+    if (item.empty() || item.front() != '"')
+        return item;
+    item.erase(0, 1);
+    if (!item.empty() && item.back() == '"')
+        item.pop_back();
+    for (std::size_t at = 0; (at = item.find("\"\"", at)) != std::string::npos; ++at)
+        item.erase(at, 1);
+    return item;
+}
+
+// The items of a tag list read as comma text: commas and, outside quotes,
+// blanks separate items; "..." holds commas and blanks. The splitting is
+// the utility layer's quote-aware one, which also keeps '...' together
+// (tags never hold an apostrophe).
+std::vector<std::string> SplitTagList(const std::string &tags)
+{
+    std::vector<std::string> items;
+    const CQvSeparateString parts(tags, ",", 1);
+    for (POSITION p = parts.GetHeadPosition(); p != nullptr;) {
+        const std::string part = qvtext::TrimControls(parts.GetNext(p));
+        if (part.empty()) {
+            items.emplace_back();
+            continue;
+        }
+        const CQvSeparateString words(part, " ", 1);
+        for (POSITION w = words.GetHeadPosition(); w != nullptr;) {
+            const std::string word = qvtext::TrimControls(words.GetNext(w));
+            if (!word.empty())
+                items.push_back(Unquote(word));
+        }
+    }
+    return items;
+}
 
 // Implied width of a style, 0 when the style has none.
 int ImpliedBits(TFieldStyle style)
@@ -181,15 +221,10 @@ bool TFieldDef::HasTag(std::string_view tag) const
         return false;
     if (Tags.find(',') == std::string::npos)
         return framework::SameText(Tags, tag);
-    std::string_view rest = Tags;
-    while (true) {
-        const std::size_t comma = rest.find(',');
-        if (framework::SameText(qvtext::TrimControls(rest.substr(0, comma)), tag))
+    for (const std::string &item : SplitTagList(Tags))
+        if (framework::SameText(item, tag))
             return true;
-        if (comma == std::string_view::npos)
-            return false;
-        rest = rest.substr(comma + 1);
-    }
+    return false;
 }
 
 void TFieldDef::AddToList(std::int64_t value, std::string caption)
@@ -252,7 +287,9 @@ void TFieldDef::ValidateDef()
         }
     }
 
-    if (const int implied = ImpliedBits(Style); implied != 0) {
+    // A label is a caption without bits: any width would count in the
+    // header's size but never be written.
+    if (const int implied = ImpliedBits(Style); implied != 0 || Style == fsLabel) {
         if (Bits == 0) {
             Bits = implied;
         } else if (Bits != implied) {

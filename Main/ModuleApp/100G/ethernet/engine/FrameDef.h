@@ -141,9 +141,14 @@ class TFieldDef : public THeaderEntry
     void ReadBits(TBitStream &stream, TFieldValue &value) const;
     void WriteBits(TBitStream &stream, const TFieldValue &value) const;
     bool IsValidValue(const TFieldValue &value) const;
+    // Tags without a comma are one tag; with a comma they are read as comma
+    // text (blanks outside quotes also separate, "..." keeps commas). Tags
+    // and tag are compared without case.
     bool HasTag(std::string_view tag) const;
     const std::string &GetAbbrev() const { return Abbrev.empty() ? Name : Abbrev; }
     void AddToList(std::int64_t value, std::string caption);
+    // Fills limits and defaults, checks the width against the style (a label
+    // has none: any Bits but 0 is refused) and closes the flags upwards.
     void ValidateDef();
 
   private:

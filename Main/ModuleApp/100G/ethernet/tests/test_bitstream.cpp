@@ -137,6 +137,49 @@ TEST(BitStream, RewindRoundsDownToTheByte)
     EXPECT_EQ(out.Bytes(), (Bytes{0xAA, 0x5E, 0xCC}));
 }
 
+TEST(BitStream, ByteStringsMoveByWholeBytesOnly)
+{
+    // A width that is no multiple of 8 copies bits div 8 bytes and moves the
+    // bit position by those bytes; the remaining bits are not copied.
+    const std::uint8_t src[2] = {0xAB, 0xCD};
+    TMemoryStream stream;
+    TBitStream bits(stream, bsWrite);
+    bits.WriteBuffer(src, 2, 12, false);
+    EXPECT_EQ(bits.BitPos(), 8);
+    bits.WriteValue(0x5, 4);
+    bits.WriteValue(0x6, 4);
+    EXPECT_EQ(stream.Bytes(), (Bytes{0xAB, 0x56}));
+    bits.WriteBuffer(src, 2, 7, false); // no whole byte: nothing at all
+    EXPECT_EQ(bits.BitPos(), 16);
+    EXPECT_EQ(stream.Size(), 2);
+
+    stream.SetPosition(0);
+    TBitStream reader(stream, bsRead);
+    std::uint8_t back[2] = {0x11, 0x22};
+    reader.ReadBuffer(back, 2, 12, false);
+    EXPECT_EQ(Bytes(back, back + 2), (Bytes{0xAB, 0x22}));
+    EXPECT_EQ(reader.BitPos(), 8);
+    EXPECT_EQ(reader.ReadValue(8), 0x56u);
+}
+
+TEST(BitStream, RewindCountsFromTheStartOfTheByteStream)
+{
+    // A bit stream started in the middle of a byte stream counts its bits
+    // from where it began, but Rewind positions in the byte stream itself.
+    TMemoryStream stream(Bytes{0x00, 0x11, 0x22, 0x33, 0x44});
+    stream.SetPosition(2);
+    TBitStream bits(stream, bsRead);
+    EXPECT_EQ(bits.ReadValue(8), 0x22u);
+    EXPECT_EQ(bits.BitPos(), 8);
+    bits.Rewind(8);
+    EXPECT_EQ(stream.Position(), 1);
+    EXPECT_EQ(bits.BitPos(), 8);
+    EXPECT_EQ(bits.ReadValue(8), 0x11u);
+    // To go back to where the bit stream began, add its start in bits.
+    bits.Rewind(2 * 8);
+    EXPECT_EQ(bits.ReadValue(8), 0x22u);
+}
+
 TEST(BitStream, ShortStreamRaisesReadErrorAndArgumentsAreChecked)
 {
     TMemoryStream stream(Bytes{0xFF});

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,17 +19,6 @@ namespace
 std::unique_ptr<TFrameFormatDef> Catalogue()
 {
     return BuildFrameFormatDef();
-}
-
-// "ID:bits" of every field of a header, in walk order.
-std::string Layout(const TFrameHeader &h)
-{
-    std::string s;
-    h.ForFields([&](const TFieldDef &f) {
-        s += (s.empty() ? "" : " ") + f.ID + ":" + std::to_string(f.Bits);
-        return true;
-    });
-    return s;
 }
 
 } // namespace
@@ -84,174 +75,427 @@ TEST(Catalogue, LayersAndHeaders)
     EXPECT_EQ(i, std::size(rows));
 }
 
-TEST(Catalogue, FieldLayoutOfEachKindOfHeader)
+namespace
 {
-    auto def = Catalogue();
-    struct {
-        const char *id, *layout;
-    } cases[] = {
-        {"MPLS_TP2", "MPLS_TP_DA:48 MPLS_TP_SA:48 MPLS_TP_TYPE:16 "
-                     "MPLS_TP_LABEL1:20 MPLS_TP_EXP1:3 MPLS_TP_BTM1:1 MPLS_TP_TTL1:8 "
-                     "MPLS_TP_LABEL2:20 MPLS_TP_EXP2:3 MPLS_TP_BTM2:1 MPLS_TP_TTL2:8 "
-                     "CW_NIB:4 CW_FLAG:4 CW_FRG:2 CW_LENGTH:6 CW_SEQ:16"},
-        {"B_TAG", "PBB_DA:48 PBB_SA:48 PBB_B_TPID:16 PBB_B_PCP:3 PBB_B_DEI:1 PBB_B_VID:12 PBB_B_RSV:0 "
-                  "PBB_I_TPID:16 PBB_I_PCP:3 PBB_I_DEI:1 PBB_I_RSV:4 PBB_I_SID:24"},
-        {"I_TAG", "PBB_DA:48 PBB_SA:48 PBB_I_TPID:16 PBB_I_PCP:3 PBB_I_DEI:1 PBB_I_RSV:4 PBB_I_SID:24"},
-        {"NONE", "ETH_DA:48 ETH_SA:48 ETH_TYPE:16"},
-        {"VLAN2", "ETH_DA:48 ETH_SA:48 VLAN1_TPID:16 VLAN1_PCP:3 VLAN1_CFI:1 VLAN1_VID:12 "
-                  "VLAN2_TPID:16 VLAN2_PCP:3 VLAN2_CFI:1 VLAN2_VID:12 ETH_TYPE:16"},
-        {"MPLS2", "MPLS_LABEL1:20 MPLS_EXP1:3 MPLS_BTM1:1 MPLS_TTL1:8 MPLS_LABEL2:20 MPLS_EXP2:3 MPLS_BTM2:1 "
-                  "MPLS_TTL2:8"},
-        {"IPV4", "IPV4_VER:4 IPV4_HLEN:4 IPV4_TOS:8 IPV4_PLEN:16 IPV4_ID:16 IPV4_FLAG:3 IPV4_OFFSET:13 "
-                 "IPV4_TTL:8 IPV4_PROT:8 IPV4_CHKSUM:16 IPV4_SA:32 IPV4_DA:32"},
-        {"IPV6", "IPV6_VER:4 IPV6_TCLASS:8 IPV6_FLABEL:20 IPV6_PLEN:16 IPV6_NEXT:8 IPV6_HOP:8 IPV6_SA:128 "
-                 "IPV6_DA:128"},
-        {"ARP", "HARD_TYPE:16 PROTO_TYPE:16 ARP_MLEN:8 ARP_ILEN:8 ARP_OPE:16 ARP_SMAC:48 ARP_SIP:32 "
-                "ARP_TMAC:48 ARP_TIP:32"},
-        {"ICMPV4_ECHO", "ICMPV4_TYPE:8 ICMPV4_CODE:8 ICMPV4_CHKSUM:16 ICMPV4_EC_ID:16 ICMPV4_EC_SEQ:16"},
-        {"ICMPV6_ECHO", "ICMPV6_TYPE:8 ICMPV6_CODE:8 ICMPV6_CHKSUM:16 ICMPV6_EC_ID:16 ICMPV6_EC_SEQ:16"},
-        {"ICMPV6_NS", "ICMPV6_TYPE:8 ICMPV6_CODE:8 ICMPV6_CHKSUM:16 ICMPV6_RES:32 ICMPV6_NSNA_TADDR:128 "
-                      "ICMPV6_OTYPE:8 ICMPV6_OLEN:8 ICMPV6_NSNA_SADDR:48"},
-        {"ICMPV6_NA",
-         "ICMPV6_TYPE:8 ICMPV6_CODE:8 ICMPV6_CHKSUM:16 ICMPV6_ROUT:1 ICMPV6_SOLIC:1 ICMPV6_OVER:1 "
-         "ICMPV6_RES_2:29 ICMPV6_NSNA_TADDR:128 ICMPV6_OTYPE:8 ICMPV6_OLEN:8 ICMPV6_NSNA_SADDR:48"},
-    };
-    for (const auto &c : cases) {
-        const TFrameHeader *h = def->FindHeader(c.id);
-        ASSERT_NE(h, nullptr) << c.id;
-        EXPECT_EQ(Layout(*h), c.layout) << c.id;
-    }
+
+constexpr TFieldFlags kNone{};
+constexpr TFieldFlags kAll{ffRo, ffHidden, ffNoModifier};
+constexpr TFieldFlags kRoNoMod{ffRo, ffNoModifier};
+constexpr TFieldFlags kNoMod{ffNoModifier};
+
+// Default and limits of a field once the catalogue is validated.
+struct TExpected {
+    bool IsInt;
+    std::int64_t Default, Max;
+    std::array<std::uint8_t, 4> Address;
+};
+
+// An integer field: a default, limits 0 and the largest value of its width.
+constexpr TExpected I(std::int64_t def, std::int64_t max)
+{
+    return {true, def, max, {}};
 }
 
-TEST(Catalogue, FieldFacts)
+// An address or a label: a byte default (zero after the bytes given) and no limits.
+constexpr TExpected A(std::array<std::uint8_t, 4> bytes = {})
 {
-    auto def = Catalogue();
-    const TFieldFlags none{};
-    const TFieldFlags all{ffRo, ffHidden, ffNoModifier};
-    const TFieldFlags ro_nomod{ffRo, ffNoModifier};
-    const TFieldFlags nomod{ffNoModifier};
-    struct {
-        const char *header, *field, *name, *abbrev;
-        TFieldStyle style;
-        TFieldFlags flags;
-        TFieldValue def;
-        const char *tags;
-    } cases[] = {
-        {"MPLS_TP1", "MPLS_TP_DA", "Destination Address", "DA", fsMac, none, TFieldValue::Address({}),
-         "MAC_DA"},
-        {"I_TAG", "PBB_SA", "Source Address", "SA", fsMac, none, TFieldValue::Address({}), "MAC_SA"},
-        {"MPLS_TP1", "MPLS_TP_TYPE", "Type", "Type", fsHex, none, TFieldValue::Int(0x8847), "ETH_TYPE"},
-        {"MPLS_TP3", "MPLS_TP_LABEL3", "Label", "Label", fsHex, none, TFieldValue::Int(16), "MPLSTP"},
-        {"MPLS_TP3", "MPLS_TP_EXP2", "Experimental Use", "Exp", fsDec, none, TFieldValue::Int(0), ""},
-        {"MPLS_TP3", "MPLS_TP_BTM2", "Bottom of Stack", "S", fsDec, all, TFieldValue::Int(0), ""},
-        {"MPLS_TP3", "MPLS_TP_BTM3", "Bottom of Stack", "S", fsDec, all, TFieldValue::Int(1), ""},
-        {"MPLS_TP3", "MPLS_TP_TTL1", "Time to Live", "TTL", fsDec, none, TFieldValue::Int(128), ""},
-        {"MPLS_TP1", "CW_NIB", "First nibble", "nibble", fsDec, none, TFieldValue::Int(0), ""},
-        {"MPLS_TP1", "CW_SEQ", "Sequence Number", "Seq Num", fsDec, none, TFieldValue::Int(0), ""},
-        {"B_TAG", "PBB_B_TPID", "TPID", "TPID", fsHex, ro_nomod, TFieldValue::Int(0x88A8), ""},
-        {"B_TAG", "PBB_B_DEI", "DEI", "DEI", fsDec, nomod, TFieldValue::Int(0), ""},
-        {"B_TAG", "PBB_B_RSV", "reserved", "reserved", fsLabel, all, TFieldValue::Address({}), ""},
-        {"I_TAG", "PBB_I_TPID", "TPID", "TPID", fsHex, ro_nomod, TFieldValue::Int(0x88E7), ""},
-        {"I_TAG", "PBB_I_RSV", "reserved", "reserved", fsDec, nomod, TFieldValue::Int(0), ""},
-        {"VLAN1", "VLAN1_TPID", "TPID", "TPID", fsHex, nomod, TFieldValue::Int(0x8100), "VLAN_I"},
-        {"VLAN2", "VLAN1_TPID", "TPID", "TPID", fsHex, nomod, TFieldValue::Int(0x88A8), "VLAN_O"},
-        {"VLAN2", "VLAN2_TPID", "TPID", "TPID", fsHex, nomod, TFieldValue::Int(0x8100), "VLAN_I"},
-        {"VLAN2", "VLAN2_CFI", "CFI", "CFI", fsDec, all, TFieldValue::Int(1), ""},
-        {"VLAN1", "ETH_TYPE", "Type", "Type", fsHex, none, TFieldValue::Int(0), "ETH_TYPE"},
-        {"MPLS3", "MPLS_LABEL2", "Label", "Label", fsHex, none, TFieldValue::Int(16), "MPLSIP"},
-        {"MPLS3", "MPLS_BTM3", "Bottom of Stack", "S", fsDec, all, TFieldValue::Int(1), ""},
-        {"MPLS1", "MPLS_BTM1", "Bottom of Stack", "S", fsDec, all, TFieldValue::Int(1), ""},
-        {"IPV4", "IPV4_HLEN", "Header Length", "IHL", fsDec, all, TFieldValue::Int(5), ""},
-        {"IPV4", "IPV4_TOS", "ToS", "ToS", fsBin, none, TFieldValue::Int(0), ""},
-        {"IPV4", "IPV4_PLEN", "Packet Length", "Lengh", fsDec, all, TFieldValue::Int(0), "IPV4_Length"},
-        {"IPV4", "IPV4_FLAG", "Flags", "Flags", fsDec, all, TFieldValue::Int(2), ""},
-        {"IPV4", "IPV4_OFFSET", "Fragment Offset", "Frag. Offset", fsDec, all, TFieldValue::Int(0), ""},
-        {"IPV4", "IPV4_TTL", "TTL", "TTL", fsDec, none, TFieldValue::Int(64), ""},
-        {"IPV4", "IPV4_PROT", "Protocol", "Protocol", fsDec, none, TFieldValue::Int(17), "IPV4_PROT"},
-        {"IPV4", "IPV4_CHKSUM", "Header Checksum", "Checksum", fsHex, all, TFieldValue::Int(0),
-         "IPV4_Checksum"},
-        {"IPV4", "IPV4_SA", "Source Address", "SA", fsIPv4, none, TFieldValue::Address({192, 168, 0, 0}),
-         "IPV4_SA"},
-        {"IPV6", "IPV6_VER", "Version", "Version", fsDec, all, TFieldValue::Int(6), ""},
-        {"IPV6", "IPV6_FLABEL", "Flow Label", "Flow Label", fsHex, none, TFieldValue::Int(0), ""},
-        {"IPV6", "IPV6_PLEN", "Packet Length", "Length", fsDec, all, TFieldValue::Int(0), "IPV6_Length"},
-        {"IPV6", "IPV6_NEXT", "Next Header", "Next Header", fsDec, nomod, TFieldValue::Int(59), "IPV6_NEXT"},
-        {"IPV6", "IPV6_HOP", "Hop Limit", "Hop Limit", fsDec, none, TFieldValue::Int(255), ""},
-        {"IPV6", "IPV6_DA", "Destination Address", "DA", fsIPv6, none, TFieldValue::Address({}), "IPV4_DA"},
-        {"ARP", "HARD_TYPE", "Hardware Type", "Hardware Type", fsDec, all, TFieldValue::Int(1), ""},
-        {"ARP", "PROTO_TYPE", "Protocol Type", "Protocol Type", fsHex, all, TFieldValue::Int(0x0800), ""},
-        {"ARP", "ARP_MLEN", "MAC Address Length", "MAC-Addr Len", fsDec, all, TFieldValue::Int(6), ""},
-        {"ARP", "ARP_ILEN", "IP Address Length", "IP-Addr Len", fsDec, all, TFieldValue::Int(4), ""},
-        {"ARP", "ARP_OPE", "Operation", "Operation", fsDec, none, TFieldValue::Int(1), ""},
-        {"ARP", "ARP_SMAC", "Sender MAC Address", "Sender MAC-Addr", fsMac, none, TFieldValue::Address({}),
-         ""},
-        {"ARP", "ARP_TIP", "Target IP Address", "Target IP-Addr", fsIPv4, none,
-         TFieldValue::Address({192, 168, 0, 0}), ""},
-        {"ICMPV4_ECHO", "ICMPV4_TYPE", "Type", "Type", fsDec, nomod, TFieldValue::Int(8), ""},
-        {"ICMPV4_ECHO", "ICMPV4_CODE", "Code", "Code", fsHex, none, TFieldValue::Int(0), ""},
-        {"ICMPV4_ECHO", "ICMPV4_CHKSUM", "Checksum", "Checksum", fsHex, all, TFieldValue::Int(0xFFFF), ""},
-        {"ICMPV4_ECHO", "ICMPV4_EC_SEQ", "Sequence No", "Seq No", fsHex, none, TFieldValue::Int(0), ""},
-        {"ICMPV6_ECHO", "ICMPV6_TYPE", "Type", "Type", fsDec, nomod, TFieldValue::Int(128), "ICMPV6_TYPE"},
-        {"ICMPV6_ECHO", "ICMPV6_EC_ID", "Identifier", "ID", fsHex, none, TFieldValue::Int(0), ""},
-        {"ICMPV6_NS", "ICMPV6_TYPE", "Type", "Type", fsDec, nomod, TFieldValue::Int(135), "ICMPV6_TYPE"},
-        {"ICMPV6_NS", "ICMPV6_RES", "Reserve", "Reserve", fsHex, nomod, TFieldValue::Int(0), ""},
-        {"ICMPV6_NS", "ICMPV6_NSNA_TADDR", "Target Address", "Target Addr", fsIPv6, none,
-         TFieldValue::Address({}), ""},
-        {"ICMPV6_NS", "ICMPV6_OTYPE", "Option Type", "Option Type", fsHex, ro_nomod, TFieldValue::Int(1), ""},
-        {"ICMPV6_NS", "ICMPV6_OLEN", "Option Length", "Option Length", fsHex, ro_nomod, TFieldValue::Int(1),
-         ""},
-        {"ICMPV6_NS", "ICMPV6_NSNA_SADDR", "Source Link Address", "Link Addr", fsMac, none,
-         TFieldValue::Address({}), ""},
-        {"ICMPV6_NA", "ICMPV6_TYPE", "Type", "Type", fsDec, nomod, TFieldValue::Int(136), "ICMPV6_TYPE"},
-        {"ICMPV6_NA", "ICMPV6_ROUT", "Router", "Router", fsHex, nomod, TFieldValue::Int(0), ""},
-        {"ICMPV6_NA", "ICMPV6_RES_2", "Reserve", "Reserve", fsHex, nomod, TFieldValue::Int(0), ""},
-        {"ICMPV6_NA", "ICMPV6_OTYPE", "Option Type", "Option Type", fsHex, ro_nomod, TFieldValue::Int(2), ""},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.header) + "/" + c.field);
-        const TFrameHeader *h = def->FindHeader(c.header);
-        ASSERT_NE(h, nullptr);
-        const TFieldDef *f = h->FindField(c.field);
-        ASSERT_NE(f, nullptr);
-        EXPECT_EQ(f->Name, c.name);
-        EXPECT_EQ(f->GetAbbrev(), c.abbrev);
-        EXPECT_EQ(f->Style, c.style);
-        EXPECT_TRUE(f->Flags == c.flags);
-        EXPECT_EQ(f->DefaultValue, c.def);
-        EXPECT_EQ(f->Tags, c.tags);
-        EXPECT_TRUE(f->Prefix.empty() && f->Suffix.empty());
-    }
+    return {false, 0, 0, bytes};
 }
 
-TEST(Catalogue, ValueListsAndColumns)
+struct TFieldRow {
+    const char *Header, *ID, *Name, *Abbrev;
+    const char *Place; // "group caption/row caption", empty for a direct entry
+    int Offset, Bits;  // bits from the start of the header
+    TFieldStyle Style;
+    TFieldFlags Flags; // after validation
+    TExpected Values;
+    const char *Tags;
+    const char *List; // key into the value lists of the test, empty for none
+    bool StrictList;
+};
+
+// One row per field, in the order the headers and their fields stand.
+// clang-format off
+constexpr TFieldRow kFieldRows[] = {
+    {"MPLS_TP1_NOCW", "MPLS_TP_DA", "Destination Address", "DA", "", 0, 48, fsMac, kNone, A(), "MAC_DA", "", false},
+    {"MPLS_TP1_NOCW", "MPLS_TP_SA", "Source Address", "SA", "", 48, 48, fsMac, kNone, A(), "MAC_SA", "", false},
+    {"MPLS_TP1_NOCW", "MPLS_TP_TYPE", "Type", "", "", 96, 16, fsHex, kNone, I(0x8847, 0xffff), "ETH_TYPE", "mplstp_type", false},
+    {"MPLS_TP1_NOCW", "MPLS_TP_LABEL1", "Label", "", "MPLS-TP Tags/Tag 1", 112, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP1_NOCW", "MPLS_TP_EXP1", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 1", 132, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP1_NOCW", "MPLS_TP_BTM1", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 1", 135, 1, fsDec, kAll, I(1, 1), "", "", false},
+    {"MPLS_TP1_NOCW", "MPLS_TP_TTL1", "Time to Live", "TTL", "MPLS-TP Tags/Tag 1", 136, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP2_NOCW", "MPLS_TP_DA", "Destination Address", "DA", "", 0, 48, fsMac, kNone, A(), "MAC_DA", "", false},
+    {"MPLS_TP2_NOCW", "MPLS_TP_SA", "Source Address", "SA", "", 48, 48, fsMac, kNone, A(), "MAC_SA", "", false},
+    {"MPLS_TP2_NOCW", "MPLS_TP_TYPE", "Type", "", "", 96, 16, fsHex, kNone, I(0x8847, 0xffff), "ETH_TYPE", "mplstp_type", false},
+    {"MPLS_TP2_NOCW", "MPLS_TP_LABEL1", "Label", "", "MPLS-TP Tags/Tag 1", 112, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP2_NOCW", "MPLS_TP_EXP1", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 1", 132, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP2_NOCW", "MPLS_TP_BTM1", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 1", 135, 1, fsDec, kAll, I(0, 1), "", "", false},
+    {"MPLS_TP2_NOCW", "MPLS_TP_TTL1", "Time to Live", "TTL", "MPLS-TP Tags/Tag 1", 136, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP2_NOCW", "MPLS_TP_LABEL2", "Label", "", "MPLS-TP Tags/Tag 2", 144, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP2_NOCW", "MPLS_TP_EXP2", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 2", 164, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP2_NOCW", "MPLS_TP_BTM2", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 2", 167, 1, fsDec, kAll, I(1, 1), "", "", false},
+    {"MPLS_TP2_NOCW", "MPLS_TP_TTL2", "Time to Live", "TTL", "MPLS-TP Tags/Tag 2", 168, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP3_NOCW", "MPLS_TP_DA", "Destination Address", "DA", "", 0, 48, fsMac, kNone, A(), "MAC_DA", "", false},
+    {"MPLS_TP3_NOCW", "MPLS_TP_SA", "Source Address", "SA", "", 48, 48, fsMac, kNone, A(), "MAC_SA", "", false},
+    {"MPLS_TP3_NOCW", "MPLS_TP_TYPE", "Type", "", "", 96, 16, fsHex, kNone, I(0x8847, 0xffff), "ETH_TYPE", "mplstp_type", false},
+    {"MPLS_TP3_NOCW", "MPLS_TP_LABEL1", "Label", "", "MPLS-TP Tags/Tag 1", 112, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP3_NOCW", "MPLS_TP_EXP1", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 1", 132, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP3_NOCW", "MPLS_TP_BTM1", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 1", 135, 1, fsDec, kAll, I(0, 1), "", "", false},
+    {"MPLS_TP3_NOCW", "MPLS_TP_TTL1", "Time to Live", "TTL", "MPLS-TP Tags/Tag 1", 136, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP3_NOCW", "MPLS_TP_LABEL2", "Label", "", "MPLS-TP Tags/Tag 2", 144, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP3_NOCW", "MPLS_TP_EXP2", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 2", 164, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP3_NOCW", "MPLS_TP_BTM2", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 2", 167, 1, fsDec, kAll, I(0, 1), "", "", false},
+    {"MPLS_TP3_NOCW", "MPLS_TP_TTL2", "Time to Live", "TTL", "MPLS-TP Tags/Tag 2", 168, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP3_NOCW", "MPLS_TP_LABEL3", "Label", "", "MPLS-TP Tags/Tag 3", 176, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP3_NOCW", "MPLS_TP_EXP3", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 3", 196, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP3_NOCW", "MPLS_TP_BTM3", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 3", 199, 1, fsDec, kAll, I(1, 1), "", "", false},
+    {"MPLS_TP3_NOCW", "MPLS_TP_TTL3", "Time to Live", "TTL", "MPLS-TP Tags/Tag 3", 200, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP4_NOCW", "MPLS_TP_DA", "Destination Address", "DA", "", 0, 48, fsMac, kNone, A(), "MAC_DA", "", false},
+    {"MPLS_TP4_NOCW", "MPLS_TP_SA", "Source Address", "SA", "", 48, 48, fsMac, kNone, A(), "MAC_SA", "", false},
+    {"MPLS_TP4_NOCW", "MPLS_TP_TYPE", "Type", "", "", 96, 16, fsHex, kNone, I(0x8847, 0xffff), "ETH_TYPE", "mplstp_type", false},
+    {"MPLS_TP4_NOCW", "MPLS_TP_LABEL1", "Label", "", "MPLS-TP Tags/Tag 1", 112, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP4_NOCW", "MPLS_TP_EXP1", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 1", 132, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP4_NOCW", "MPLS_TP_BTM1", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 1", 135, 1, fsDec, kAll, I(0, 1), "", "", false},
+    {"MPLS_TP4_NOCW", "MPLS_TP_TTL1", "Time to Live", "TTL", "MPLS-TP Tags/Tag 1", 136, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP4_NOCW", "MPLS_TP_LABEL2", "Label", "", "MPLS-TP Tags/Tag 2", 144, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP4_NOCW", "MPLS_TP_EXP2", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 2", 164, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP4_NOCW", "MPLS_TP_BTM2", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 2", 167, 1, fsDec, kAll, I(0, 1), "", "", false},
+    {"MPLS_TP4_NOCW", "MPLS_TP_TTL2", "Time to Live", "TTL", "MPLS-TP Tags/Tag 2", 168, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP4_NOCW", "MPLS_TP_LABEL3", "Label", "", "MPLS-TP Tags/Tag 3", 176, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP4_NOCW", "MPLS_TP_EXP3", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 3", 196, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP4_NOCW", "MPLS_TP_BTM3", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 3", 199, 1, fsDec, kAll, I(0, 1), "", "", false},
+    {"MPLS_TP4_NOCW", "MPLS_TP_TTL3", "Time to Live", "TTL", "MPLS-TP Tags/Tag 3", 200, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP4_NOCW", "MPLS_TP_LABEL4", "Label", "", "MPLS-TP Tags/Tag 4", 208, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP4_NOCW", "MPLS_TP_EXP4", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 4", 228, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP4_NOCW", "MPLS_TP_BTM4", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 4", 231, 1, fsDec, kAll, I(1, 1), "", "", false},
+    {"MPLS_TP4_NOCW", "MPLS_TP_TTL4", "Time to Live", "TTL", "MPLS-TP Tags/Tag 4", 232, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP5_NOCW", "MPLS_TP_DA", "Destination Address", "DA", "", 0, 48, fsMac, kNone, A(), "MAC_DA", "", false},
+    {"MPLS_TP5_NOCW", "MPLS_TP_SA", "Source Address", "SA", "", 48, 48, fsMac, kNone, A(), "MAC_SA", "", false},
+    {"MPLS_TP5_NOCW", "MPLS_TP_TYPE", "Type", "", "", 96, 16, fsHex, kNone, I(0x8847, 0xffff), "ETH_TYPE", "mplstp_type", false},
+    {"MPLS_TP5_NOCW", "MPLS_TP_LABEL1", "Label", "", "MPLS-TP Tags/Tag 1", 112, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP5_NOCW", "MPLS_TP_EXP1", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 1", 132, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP5_NOCW", "MPLS_TP_BTM1", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 1", 135, 1, fsDec, kAll, I(0, 1), "", "", false},
+    {"MPLS_TP5_NOCW", "MPLS_TP_TTL1", "Time to Live", "TTL", "MPLS-TP Tags/Tag 1", 136, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP5_NOCW", "MPLS_TP_LABEL2", "Label", "", "MPLS-TP Tags/Tag 2", 144, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP5_NOCW", "MPLS_TP_EXP2", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 2", 164, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP5_NOCW", "MPLS_TP_BTM2", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 2", 167, 1, fsDec, kAll, I(0, 1), "", "", false},
+    {"MPLS_TP5_NOCW", "MPLS_TP_TTL2", "Time to Live", "TTL", "MPLS-TP Tags/Tag 2", 168, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP5_NOCW", "MPLS_TP_LABEL3", "Label", "", "MPLS-TP Tags/Tag 3", 176, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP5_NOCW", "MPLS_TP_EXP3", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 3", 196, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP5_NOCW", "MPLS_TP_BTM3", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 3", 199, 1, fsDec, kAll, I(0, 1), "", "", false},
+    {"MPLS_TP5_NOCW", "MPLS_TP_TTL3", "Time to Live", "TTL", "MPLS-TP Tags/Tag 3", 200, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP5_NOCW", "MPLS_TP_LABEL4", "Label", "", "MPLS-TP Tags/Tag 4", 208, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP5_NOCW", "MPLS_TP_EXP4", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 4", 228, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP5_NOCW", "MPLS_TP_BTM4", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 4", 231, 1, fsDec, kAll, I(0, 1), "", "", false},
+    {"MPLS_TP5_NOCW", "MPLS_TP_TTL4", "Time to Live", "TTL", "MPLS-TP Tags/Tag 4", 232, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP5_NOCW", "MPLS_TP_LABEL5", "Label", "", "MPLS-TP Tags/Tag 5", 240, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP5_NOCW", "MPLS_TP_EXP5", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 5", 260, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP5_NOCW", "MPLS_TP_BTM5", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 5", 263, 1, fsDec, kAll, I(1, 1), "", "", false},
+    {"MPLS_TP5_NOCW", "MPLS_TP_TTL5", "Time to Live", "TTL", "MPLS-TP Tags/Tag 5", 264, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP1", "MPLS_TP_DA", "Destination Address", "DA", "", 0, 48, fsMac, kNone, A(), "MAC_DA", "", false},
+    {"MPLS_TP1", "MPLS_TP_SA", "Source Address", "SA", "", 48, 48, fsMac, kNone, A(), "MAC_SA", "", false},
+    {"MPLS_TP1", "MPLS_TP_TYPE", "Type", "", "", 96, 16, fsHex, kNone, I(0x8847, 0xffff), "ETH_TYPE", "mplstp_type", false},
+    {"MPLS_TP1", "MPLS_TP_LABEL1", "Label", "", "MPLS-TP Tags/Tag 1", 112, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP1", "MPLS_TP_EXP1", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 1", 132, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP1", "MPLS_TP_BTM1", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 1", 135, 1, fsDec, kAll, I(1, 1), "", "", false},
+    {"MPLS_TP1", "MPLS_TP_TTL1", "Time to Live", "TTL", "MPLS-TP Tags/Tag 1", 136, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP1", "CW_NIB", "First nibble", "nibble", "Control Word/PWMCW", 144, 4, fsDec, kNone, I(0, 15), "", "", false},
+    {"MPLS_TP1", "CW_FLAG", "Flag", "", "Control Word/PWMCW", 148, 4, fsDec, kNone, I(0, 15), "", "", false},
+    {"MPLS_TP1", "CW_FRG", "FRG", "", "Control Word/PWMCW", 152, 2, fsDec, kNone, I(0, 3), "", "", false},
+    {"MPLS_TP1", "CW_LENGTH", "Length", "", "Control Word/PWMCW", 154, 6, fsDec, kNone, I(0, 63), "", "", false},
+    {"MPLS_TP1", "CW_SEQ", "Sequence Number", "Seq Num", "Control Word/PWMCW", 160, 16, fsDec, kNone, I(0, 0xffff), "", "", false},
+    {"MPLS_TP2", "MPLS_TP_DA", "Destination Address", "DA", "", 0, 48, fsMac, kNone, A(), "MAC_DA", "", false},
+    {"MPLS_TP2", "MPLS_TP_SA", "Source Address", "SA", "", 48, 48, fsMac, kNone, A(), "MAC_SA", "", false},
+    {"MPLS_TP2", "MPLS_TP_TYPE", "Type", "", "", 96, 16, fsHex, kNone, I(0x8847, 0xffff), "ETH_TYPE", "mplstp_type", false},
+    {"MPLS_TP2", "MPLS_TP_LABEL1", "Label", "", "MPLS-TP Tags/Tag 1", 112, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP2", "MPLS_TP_EXP1", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 1", 132, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP2", "MPLS_TP_BTM1", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 1", 135, 1, fsDec, kAll, I(0, 1), "", "", false},
+    {"MPLS_TP2", "MPLS_TP_TTL1", "Time to Live", "TTL", "MPLS-TP Tags/Tag 1", 136, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP2", "MPLS_TP_LABEL2", "Label", "", "MPLS-TP Tags/Tag 2", 144, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP2", "MPLS_TP_EXP2", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 2", 164, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP2", "MPLS_TP_BTM2", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 2", 167, 1, fsDec, kAll, I(1, 1), "", "", false},
+    {"MPLS_TP2", "MPLS_TP_TTL2", "Time to Live", "TTL", "MPLS-TP Tags/Tag 2", 168, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP2", "CW_NIB", "First nibble", "nibble", "Control Word/PWMCW", 176, 4, fsDec, kNone, I(0, 15), "", "", false},
+    {"MPLS_TP2", "CW_FLAG", "Flag", "", "Control Word/PWMCW", 180, 4, fsDec, kNone, I(0, 15), "", "", false},
+    {"MPLS_TP2", "CW_FRG", "FRG", "", "Control Word/PWMCW", 184, 2, fsDec, kNone, I(0, 3), "", "", false},
+    {"MPLS_TP2", "CW_LENGTH", "Length", "", "Control Word/PWMCW", 186, 6, fsDec, kNone, I(0, 63), "", "", false},
+    {"MPLS_TP2", "CW_SEQ", "Sequence Number", "Seq Num", "Control Word/PWMCW", 192, 16, fsDec, kNone, I(0, 0xffff), "", "", false},
+    {"MPLS_TP3", "MPLS_TP_DA", "Destination Address", "DA", "", 0, 48, fsMac, kNone, A(), "MAC_DA", "", false},
+    {"MPLS_TP3", "MPLS_TP_SA", "Source Address", "SA", "", 48, 48, fsMac, kNone, A(), "MAC_SA", "", false},
+    {"MPLS_TP3", "MPLS_TP_TYPE", "Type", "", "", 96, 16, fsHex, kNone, I(0x8847, 0xffff), "ETH_TYPE", "mplstp_type", false},
+    {"MPLS_TP3", "MPLS_TP_LABEL1", "Label", "", "MPLS-TP Tags/Tag 1", 112, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP3", "MPLS_TP_EXP1", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 1", 132, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP3", "MPLS_TP_BTM1", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 1", 135, 1, fsDec, kAll, I(0, 1), "", "", false},
+    {"MPLS_TP3", "MPLS_TP_TTL1", "Time to Live", "TTL", "MPLS-TP Tags/Tag 1", 136, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP3", "MPLS_TP_LABEL2", "Label", "", "MPLS-TP Tags/Tag 2", 144, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP3", "MPLS_TP_EXP2", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 2", 164, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP3", "MPLS_TP_BTM2", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 2", 167, 1, fsDec, kAll, I(0, 1), "", "", false},
+    {"MPLS_TP3", "MPLS_TP_TTL2", "Time to Live", "TTL", "MPLS-TP Tags/Tag 2", 168, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP3", "MPLS_TP_LABEL3", "Label", "", "MPLS-TP Tags/Tag 3", 176, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP3", "MPLS_TP_EXP3", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 3", 196, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP3", "MPLS_TP_BTM3", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 3", 199, 1, fsDec, kAll, I(1, 1), "", "", false},
+    {"MPLS_TP3", "MPLS_TP_TTL3", "Time to Live", "TTL", "MPLS-TP Tags/Tag 3", 200, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP3", "CW_NIB", "First nibble", "nibble", "Control Word/PWMCW", 208, 4, fsDec, kNone, I(0, 15), "", "", false},
+    {"MPLS_TP3", "CW_FLAG", "Flag", "", "Control Word/PWMCW", 212, 4, fsDec, kNone, I(0, 15), "", "", false},
+    {"MPLS_TP3", "CW_FRG", "FRG", "", "Control Word/PWMCW", 216, 2, fsDec, kNone, I(0, 3), "", "", false},
+    {"MPLS_TP3", "CW_LENGTH", "Length", "", "Control Word/PWMCW", 218, 6, fsDec, kNone, I(0, 63), "", "", false},
+    {"MPLS_TP3", "CW_SEQ", "Sequence Number", "Seq Num", "Control Word/PWMCW", 224, 16, fsDec, kNone, I(0, 0xffff), "", "", false},
+    {"MPLS_TP4", "MPLS_TP_DA", "Destination Address", "DA", "", 0, 48, fsMac, kNone, A(), "MAC_DA", "", false},
+    {"MPLS_TP4", "MPLS_TP_SA", "Source Address", "SA", "", 48, 48, fsMac, kNone, A(), "MAC_SA", "", false},
+    {"MPLS_TP4", "MPLS_TP_TYPE", "Type", "", "", 96, 16, fsHex, kNone, I(0x8847, 0xffff), "ETH_TYPE", "mplstp_type", false},
+    {"MPLS_TP4", "MPLS_TP_LABEL1", "Label", "", "MPLS-TP Tags/Tag 1", 112, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP4", "MPLS_TP_EXP1", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 1", 132, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP4", "MPLS_TP_BTM1", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 1", 135, 1, fsDec, kAll, I(0, 1), "", "", false},
+    {"MPLS_TP4", "MPLS_TP_TTL1", "Time to Live", "TTL", "MPLS-TP Tags/Tag 1", 136, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP4", "MPLS_TP_LABEL2", "Label", "", "MPLS-TP Tags/Tag 2", 144, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP4", "MPLS_TP_EXP2", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 2", 164, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP4", "MPLS_TP_BTM2", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 2", 167, 1, fsDec, kAll, I(0, 1), "", "", false},
+    {"MPLS_TP4", "MPLS_TP_TTL2", "Time to Live", "TTL", "MPLS-TP Tags/Tag 2", 168, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP4", "MPLS_TP_LABEL3", "Label", "", "MPLS-TP Tags/Tag 3", 176, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP4", "MPLS_TP_EXP3", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 3", 196, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP4", "MPLS_TP_BTM3", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 3", 199, 1, fsDec, kAll, I(0, 1), "", "", false},
+    {"MPLS_TP4", "MPLS_TP_TTL3", "Time to Live", "TTL", "MPLS-TP Tags/Tag 3", 200, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP4", "MPLS_TP_LABEL4", "Label", "", "MPLS-TP Tags/Tag 4", 208, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP4", "MPLS_TP_EXP4", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 4", 228, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP4", "MPLS_TP_BTM4", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 4", 231, 1, fsDec, kAll, I(1, 1), "", "", false},
+    {"MPLS_TP4", "MPLS_TP_TTL4", "Time to Live", "TTL", "MPLS-TP Tags/Tag 4", 232, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP4", "CW_NIB", "First nibble", "nibble", "Control Word/PWMCW", 240, 4, fsDec, kNone, I(0, 15), "", "", false},
+    {"MPLS_TP4", "CW_FLAG", "Flag", "", "Control Word/PWMCW", 244, 4, fsDec, kNone, I(0, 15), "", "", false},
+    {"MPLS_TP4", "CW_FRG", "FRG", "", "Control Word/PWMCW", 248, 2, fsDec, kNone, I(0, 3), "", "", false},
+    {"MPLS_TP4", "CW_LENGTH", "Length", "", "Control Word/PWMCW", 250, 6, fsDec, kNone, I(0, 63), "", "", false},
+    {"MPLS_TP4", "CW_SEQ", "Sequence Number", "Seq Num", "Control Word/PWMCW", 256, 16, fsDec, kNone, I(0, 0xffff), "", "", false},
+    {"MPLS_TP5", "MPLS_TP_DA", "Destination Address", "DA", "", 0, 48, fsMac, kNone, A(), "MAC_DA", "", false},
+    {"MPLS_TP5", "MPLS_TP_SA", "Source Address", "SA", "", 48, 48, fsMac, kNone, A(), "MAC_SA", "", false},
+    {"MPLS_TP5", "MPLS_TP_TYPE", "Type", "", "", 96, 16, fsHex, kNone, I(0x8847, 0xffff), "ETH_TYPE", "mplstp_type", false},
+    {"MPLS_TP5", "MPLS_TP_LABEL1", "Label", "", "MPLS-TP Tags/Tag 1", 112, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP5", "MPLS_TP_EXP1", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 1", 132, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP5", "MPLS_TP_BTM1", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 1", 135, 1, fsDec, kAll, I(0, 1), "", "", false},
+    {"MPLS_TP5", "MPLS_TP_TTL1", "Time to Live", "TTL", "MPLS-TP Tags/Tag 1", 136, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP5", "MPLS_TP_LABEL2", "Label", "", "MPLS-TP Tags/Tag 2", 144, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP5", "MPLS_TP_EXP2", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 2", 164, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP5", "MPLS_TP_BTM2", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 2", 167, 1, fsDec, kAll, I(0, 1), "", "", false},
+    {"MPLS_TP5", "MPLS_TP_TTL2", "Time to Live", "TTL", "MPLS-TP Tags/Tag 2", 168, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP5", "MPLS_TP_LABEL3", "Label", "", "MPLS-TP Tags/Tag 3", 176, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP5", "MPLS_TP_EXP3", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 3", 196, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP5", "MPLS_TP_BTM3", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 3", 199, 1, fsDec, kAll, I(0, 1), "", "", false},
+    {"MPLS_TP5", "MPLS_TP_TTL3", "Time to Live", "TTL", "MPLS-TP Tags/Tag 3", 200, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP5", "MPLS_TP_LABEL4", "Label", "", "MPLS-TP Tags/Tag 4", 208, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP5", "MPLS_TP_EXP4", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 4", 228, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP5", "MPLS_TP_BTM4", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 4", 231, 1, fsDec, kAll, I(0, 1), "", "", false},
+    {"MPLS_TP5", "MPLS_TP_TTL4", "Time to Live", "TTL", "MPLS-TP Tags/Tag 4", 232, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP5", "MPLS_TP_LABEL5", "Label", "", "MPLS-TP Tags/Tag 5", 240, 20, fsHex, kNone, I(16, 0xfffff), "MPLSTP", "", false},
+    {"MPLS_TP5", "MPLS_TP_EXP5", "Experimental Use", "Exp", "MPLS-TP Tags/Tag 5", 260, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS_TP5", "MPLS_TP_BTM5", "Bottom of Stack", "S", "MPLS-TP Tags/Tag 5", 263, 1, fsDec, kAll, I(1, 1), "", "", false},
+    {"MPLS_TP5", "MPLS_TP_TTL5", "Time to Live", "TTL", "MPLS-TP Tags/Tag 5", 264, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS_TP5", "CW_NIB", "First nibble", "nibble", "Control Word/PWMCW", 272, 4, fsDec, kNone, I(0, 15), "", "", false},
+    {"MPLS_TP5", "CW_FLAG", "Flag", "", "Control Word/PWMCW", 276, 4, fsDec, kNone, I(0, 15), "", "", false},
+    {"MPLS_TP5", "CW_FRG", "FRG", "", "Control Word/PWMCW", 280, 2, fsDec, kNone, I(0, 3), "", "", false},
+    {"MPLS_TP5", "CW_LENGTH", "Length", "", "Control Word/PWMCW", 282, 6, fsDec, kNone, I(0, 63), "", "", false},
+    {"MPLS_TP5", "CW_SEQ", "Sequence Number", "Seq Num", "Control Word/PWMCW", 288, 16, fsDec, kNone, I(0, 0xffff), "", "", false},
+    {"B_TAG", "PBB_DA", "Destination Address", "DA", "", 0, 48, fsMac, kNone, A(), "MAC_DA", "", false},
+    {"B_TAG", "PBB_SA", "Source Address", "SA", "", 48, 48, fsMac, kNone, A(), "MAC_SA", "", false},
+    {"B_TAG", "PBB_B_TPID", "TPID", "", "/B-TAG", 96, 16, fsHex, kRoNoMod, I(0x88a8, 0xffff), "", "", false},
+    {"B_TAG", "PBB_B_PCP", "PCP", "", "/B-TAG", 112, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"B_TAG", "PBB_B_DEI", "DEI", "", "/B-TAG", 115, 1, fsDec, kNoMod, I(0, 1), "", "", false},
+    {"B_TAG", "PBB_B_VID", "VID", "", "/B-TAG", 116, 12, fsDec, kNone, I(0, 0xfff), "", "", false},
+    {"B_TAG", "PBB_B_RSV", "reserved", "", "/B-TAG", 128, 0, fsLabel, kAll, A(), "", "", false},
+    {"B_TAG", "PBB_I_TPID", "TPID", "", "/I-TAG", 128, 16, fsHex, kRoNoMod, I(0x88e7, 0xffff), "", "", false},
+    {"B_TAG", "PBB_I_PCP", "PCP", "", "/I-TAG", 144, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"B_TAG", "PBB_I_DEI", "DEI", "", "/I-TAG", 147, 1, fsDec, kNoMod, I(0, 1), "", "", false},
+    {"B_TAG", "PBB_I_RSV", "reserved", "", "/I-TAG", 148, 4, fsDec, kNoMod, I(0, 15), "", "", false},
+    {"B_TAG", "PBB_I_SID", "SID", "", "/I-TAG", 152, 24, fsDec, kNone, I(0, 0xffffff), "", "", false},
+    {"I_TAG", "PBB_DA", "Destination Address", "DA", "", 0, 48, fsMac, kNone, A(), "MAC_DA", "", false},
+    {"I_TAG", "PBB_SA", "Source Address", "SA", "", 48, 48, fsMac, kNone, A(), "MAC_SA", "", false},
+    {"I_TAG", "PBB_I_TPID", "TPID", "", "/I-TAG", 96, 16, fsHex, kRoNoMod, I(0x88e7, 0xffff), "", "", false},
+    {"I_TAG", "PBB_I_PCP", "PCP", "", "/I-TAG", 112, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"I_TAG", "PBB_I_DEI", "DEI", "", "/I-TAG", 115, 1, fsDec, kNoMod, I(0, 1), "", "", false},
+    {"I_TAG", "PBB_I_RSV", "reserved", "", "/I-TAG", 116, 4, fsDec, kNoMod, I(0, 15), "", "", false},
+    {"I_TAG", "PBB_I_SID", "SID", "", "/I-TAG", 120, 24, fsDec, kNone, I(0, 0xffffff), "", "", false},
+    {"NONE", "ETH_DA", "Destination Address", "DA", "", 0, 48, fsMac, kNone, A(), "MAC_DA", "", false},
+    {"NONE", "ETH_SA", "Source Address", "SA", "", 48, 48, fsMac, kNone, A(), "MAC_SA", "", false},
+    {"NONE", "ETH_TYPE", "Type", "", "", 96, 16, fsHex, kNone, I(0, 0xffff), "ETH_TYPE", "eth_type", false},
+    {"VLAN1", "ETH_DA", "Destination Address", "DA", "", 0, 48, fsMac, kNone, A(), "MAC_DA", "", false},
+    {"VLAN1", "ETH_SA", "Source Address", "SA", "", 48, 48, fsMac, kNone, A(), "MAC_SA", "", false},
+    {"VLAN1", "VLAN1_TPID", "TPID", "", "VLAN Tags/VLAN 1", 96, 16, fsHex, kNoMod, I(0x8100, 0xffff), "VLAN_I", "", false},
+    {"VLAN1", "VLAN1_PCP", "PCP", "", "VLAN Tags/VLAN 1", 112, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"VLAN1", "VLAN1_CFI", "CFI", "", "VLAN Tags/VLAN 1", 115, 1, fsDec, kAll, I(1, 1), "", "", false},
+    {"VLAN1", "VLAN1_VID", "VID", "", "VLAN Tags/VLAN 1", 116, 12, fsDec, kNone, I(0, 0xfff), "", "", false},
+    {"VLAN1", "ETH_TYPE", "Type", "", "", 128, 16, fsHex, kNone, I(0, 0xffff), "ETH_TYPE", "eth_type", false},
+    {"VLAN2", "ETH_DA", "Destination Address", "DA", "", 0, 48, fsMac, kNone, A(), "MAC_DA", "", false},
+    {"VLAN2", "ETH_SA", "Source Address", "SA", "", 48, 48, fsMac, kNone, A(), "MAC_SA", "", false},
+    {"VLAN2", "VLAN1_TPID", "TPID", "", "VLAN Tags/VLAN 1", 96, 16, fsHex, kNoMod, I(0x88a8, 0xffff), "VLAN_O", "", false},
+    {"VLAN2", "VLAN1_PCP", "PCP", "", "VLAN Tags/VLAN 1", 112, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"VLAN2", "VLAN1_CFI", "CFI", "", "VLAN Tags/VLAN 1", 115, 1, fsDec, kAll, I(1, 1), "", "", false},
+    {"VLAN2", "VLAN1_VID", "VID", "", "VLAN Tags/VLAN 1", 116, 12, fsDec, kNone, I(0, 0xfff), "", "", false},
+    {"VLAN2", "VLAN2_TPID", "TPID", "", "VLAN Tags/VLAN 2", 128, 16, fsHex, kNoMod, I(0x8100, 0xffff), "VLAN_I", "", false},
+    {"VLAN2", "VLAN2_PCP", "PCP", "", "VLAN Tags/VLAN 2", 144, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"VLAN2", "VLAN2_CFI", "CFI", "", "VLAN Tags/VLAN 2", 147, 1, fsDec, kAll, I(1, 1), "", "", false},
+    {"VLAN2", "VLAN2_VID", "VID", "", "VLAN Tags/VLAN 2", 148, 12, fsDec, kNone, I(0, 0xfff), "", "", false},
+    {"VLAN2", "ETH_TYPE", "Type", "", "", 160, 16, fsHex, kNone, I(0, 0xffff), "ETH_TYPE", "eth_type", false},
+    {"MPLS1", "MPLS_LABEL1", "Label", "", "MPLS Tags/Tag 1", 0, 20, fsHex, kNone, I(16, 0xfffff), "MPLSIP", "", false},
+    {"MPLS1", "MPLS_EXP1", "Experimental Use", "Exp", "MPLS Tags/Tag 1", 20, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS1", "MPLS_BTM1", "Bottom of Stack", "S", "MPLS Tags/Tag 1", 23, 1, fsDec, kAll, I(1, 1), "", "", false},
+    {"MPLS1", "MPLS_TTL1", "Time to Live", "TTL", "MPLS Tags/Tag 1", 24, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS2", "MPLS_LABEL1", "Label", "", "MPLS Tags/Tag 1", 0, 20, fsHex, kNone, I(16, 0xfffff), "MPLSIP", "", false},
+    {"MPLS2", "MPLS_EXP1", "Experimental Use", "Exp", "MPLS Tags/Tag 1", 20, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS2", "MPLS_BTM1", "Bottom of Stack", "S", "MPLS Tags/Tag 1", 23, 1, fsDec, kAll, I(0, 1), "", "", false},
+    {"MPLS2", "MPLS_TTL1", "Time to Live", "TTL", "MPLS Tags/Tag 1", 24, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS2", "MPLS_LABEL2", "Label", "", "MPLS Tags/Tag 2", 32, 20, fsHex, kNone, I(16, 0xfffff), "MPLSIP", "", false},
+    {"MPLS2", "MPLS_EXP2", "Experimental Use", "Exp", "MPLS Tags/Tag 2", 52, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS2", "MPLS_BTM2", "Bottom of Stack", "S", "MPLS Tags/Tag 2", 55, 1, fsDec, kAll, I(1, 1), "", "", false},
+    {"MPLS2", "MPLS_TTL2", "Time to Live", "TTL", "MPLS Tags/Tag 2", 56, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS3", "MPLS_LABEL1", "Label", "", "MPLS Tags/Tag 1", 0, 20, fsHex, kNone, I(16, 0xfffff), "MPLSIP", "", false},
+    {"MPLS3", "MPLS_EXP1", "Experimental Use", "Exp", "MPLS Tags/Tag 1", 20, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS3", "MPLS_BTM1", "Bottom of Stack", "S", "MPLS Tags/Tag 1", 23, 1, fsDec, kAll, I(0, 1), "", "", false},
+    {"MPLS3", "MPLS_TTL1", "Time to Live", "TTL", "MPLS Tags/Tag 1", 24, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS3", "MPLS_LABEL2", "Label", "", "MPLS Tags/Tag 2", 32, 20, fsHex, kNone, I(16, 0xfffff), "MPLSIP", "", false},
+    {"MPLS3", "MPLS_EXP2", "Experimental Use", "Exp", "MPLS Tags/Tag 2", 52, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS3", "MPLS_BTM2", "Bottom of Stack", "S", "MPLS Tags/Tag 2", 55, 1, fsDec, kAll, I(0, 1), "", "", false},
+    {"MPLS3", "MPLS_TTL2", "Time to Live", "TTL", "MPLS Tags/Tag 2", 56, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"MPLS3", "MPLS_LABEL3", "Label", "", "MPLS Tags/Tag 3", 64, 20, fsHex, kNone, I(16, 0xfffff), "MPLSIP", "", false},
+    {"MPLS3", "MPLS_EXP3", "Experimental Use", "Exp", "MPLS Tags/Tag 3", 84, 3, fsDec, kNone, I(0, 7), "", "", false},
+    {"MPLS3", "MPLS_BTM3", "Bottom of Stack", "S", "MPLS Tags/Tag 3", 87, 1, fsDec, kAll, I(1, 1), "", "", false},
+    {"MPLS3", "MPLS_TTL3", "Time to Live", "TTL", "MPLS Tags/Tag 3", 88, 8, fsDec, kNone, I(128, 255), "", "", false},
+    {"IPV4", "IPV4_VER", "Version", "", "", 0, 4, fsDec, kAll, I(4, 15), "", "", false},
+    {"IPV4", "IPV4_HLEN", "Header Length", "IHL", "", 4, 4, fsDec, kAll, I(5, 15), "", "", false},
+    {"IPV4", "IPV4_TOS", "ToS", "", "", 8, 8, fsBin, kNone, I(0, 255), "", "", false},
+    {"IPV4", "IPV4_PLEN", "Packet Length", "Lengh", "", 16, 16, fsDec, kAll, I(0, 0xffff), "IPV4_Length", "", false},
+    {"IPV4", "IPV4_ID", "Identification", "ID", "", 32, 16, fsDec, kAll, I(0, 0xffff), "", "", false},
+    {"IPV4", "IPV4_FLAG", "Flags", "", "", 48, 3, fsDec, kAll, I(2, 7), "", "", false},
+    {"IPV4", "IPV4_OFFSET", "Fragment Offset", "Frag. Offset", "", 51, 13, fsDec, kAll, I(0, 0x1fff), "", "", false},
+    {"IPV4", "IPV4_TTL", "TTL", "", "", 64, 8, fsDec, kNone, I(64, 255), "", "", false},
+    {"IPV4", "IPV4_PROT", "Protocol", "", "", 72, 8, fsDec, kNone, I(17, 255), "IPV4_PROT", "ipv4_prot", false},
+    {"IPV4", "IPV4_CHKSUM", "Header Checksum", "Checksum", "", 80, 16, fsHex, kAll, I(0, 0xffff), "IPV4_Checksum", "", false},
+    {"IPV4", "IPV4_SA", "Source Address", "SA", "", 96, 32, fsIPv4, kNone, A({192, 168, 0, 0}), "IPV4_SA", "", false},
+    {"IPV4", "IPV4_DA", "Destination Address", "DA", "", 128, 32, fsIPv4, kNone, A({192, 168, 0, 0}), "IPV4_DA", "", false},
+    {"IPV6", "IPV6_VER", "Version", "", "", 0, 4, fsDec, kAll, I(6, 15), "", "", false},
+    {"IPV6", "IPV6_TCLASS", "Traffic Class", "", "", 4, 8, fsBin, kNone, I(0, 255), "", "", false},
+    {"IPV6", "IPV6_FLABEL", "Flow Label", "", "", 12, 20, fsHex, kNone, I(0, 0xfffff), "", "", false},
+    {"IPV6", "IPV6_PLEN", "Packet Length", "Length", "", 32, 16, fsDec, kAll, I(0, 0xffff), "IPV6_Length", "", false},
+    {"IPV6", "IPV6_NEXT", "Next Header", "", "", 48, 8, fsDec, kNoMod, I(59, 255), "IPV6_NEXT", "ipv6_next", false},
+    {"IPV6", "IPV6_HOP", "Hop Limit", "", "", 56, 8, fsDec, kNone, I(255, 255), "", "", false},
+    {"IPV6", "IPV6_SA", "Source Address", "SA", "", 64, 128, fsIPv6, kNone, A(), "IPV4_SA", "", false},
+    {"IPV6", "IPV6_DA", "Destination Address", "DA", "", 192, 128, fsIPv6, kNone, A(), "IPV4_DA", "", false},
+    {"ARP", "HARD_TYPE", "Hardware Type", "", "", 0, 16, fsDec, kAll, I(1, 0xffff), "", "", false},
+    {"ARP", "PROTO_TYPE", "Protocol Type", "", "", 16, 16, fsHex, kAll, I(0x800, 0xffff), "", "", false},
+    {"ARP", "ARP_MLEN", "MAC Address Length", "MAC-Addr Len", "", 32, 8, fsDec, kAll, I(6, 255), "", "", false},
+    {"ARP", "ARP_ILEN", "IP Address Length", "IP-Addr Len", "", 40, 8, fsDec, kAll, I(4, 255), "", "", false},
+    {"ARP", "ARP_OPE", "Operation", "", "", 48, 16, fsDec, kNone, I(1, 0xffff), "", "arp_ope", false},
+    {"ARP", "ARP_SMAC", "Sender MAC Address", "Sender MAC-Addr", "", 64, 48, fsMac, kNone, A(), "", "", false},
+    {"ARP", "ARP_SIP", "Sender IP Address", "Sender IP-Addr", "", 112, 32, fsIPv4, kNone, A({192, 168, 0, 0}), "", "", false},
+    {"ARP", "ARP_TMAC", "Target MAC Address", "Target MAC-Addr", "", 144, 48, fsMac, kNone, A(), "", "", false},
+    {"ARP", "ARP_TIP", "Target IP Address", "Target IP-Addr", "", 192, 32, fsIPv4, kNone, A({192, 168, 0, 0}), "", "", false},
+    {"ICMPV4_ECHO", "ICMPV4_TYPE", "Type", "", "", 0, 8, fsDec, kNoMod, I(8, 255), "", "icmpv4_type", true},
+    {"ICMPV4_ECHO", "ICMPV4_CODE", "Code", "", "", 8, 8, fsHex, kNone, I(0, 255), "", "", false},
+    {"ICMPV4_ECHO", "ICMPV4_CHKSUM", "Checksum", "Checksum", "", 16, 16, fsHex, kAll, I(0xffff, 0xffff), "", "", false},
+    {"ICMPV4_ECHO", "ICMPV4_EC_ID", "Identifier", "ID", "/ECHO", 32, 16, fsHex, kNone, I(0, 0xffff), "", "", false},
+    {"ICMPV4_ECHO", "ICMPV4_EC_SEQ", "Sequence No", "Seq No", "/ECHO", 48, 16, fsHex, kNone, I(0, 0xffff), "", "", false},
+    {"ICMPV6_ECHO", "ICMPV6_TYPE", "Type", "", "", 0, 8, fsDec, kNoMod, I(128, 255), "ICMPV6_TYPE", "icmpv6_echo", true},
+    {"ICMPV6_ECHO", "ICMPV6_CODE", "Code", "", "", 8, 8, fsHex, kNone, I(0, 255), "", "", false},
+    {"ICMPV6_ECHO", "ICMPV6_CHKSUM", "Checksum", "Checksum", "", 16, 16, fsHex, kAll, I(0xffff, 0xffff), "", "", false},
+    {"ICMPV6_ECHO", "ICMPV6_EC_ID", "Identifier", "ID", "/ECHO", 32, 16, fsHex, kNone, I(0, 0xffff), "", "", false},
+    {"ICMPV6_ECHO", "ICMPV6_EC_SEQ", "Sequence No", "Seq No", "/ECHO", 48, 16, fsHex, kNone, I(0, 0xffff), "", "", false},
+    {"ICMPV6_NS", "ICMPV6_TYPE", "Type", "", "", 0, 8, fsDec, kNoMod, I(135, 255), "ICMPV6_TYPE", "icmpv6_ns", true},
+    {"ICMPV6_NS", "ICMPV6_CODE", "Code", "", "", 8, 8, fsHex, kNone, I(0, 255), "", "", false},
+    {"ICMPV6_NS", "ICMPV6_CHKSUM", "Checksum", "Checksum", "", 16, 16, fsHex, kAll, I(0xffff, 0xffff), "", "", false},
+    {"ICMPV6_NS", "ICMPV6_RES", "Reserve", "", "/NS", 32, 32, fsHex, kNoMod, I(0, 0xffffffff), "", "", false},
+    {"ICMPV6_NS", "ICMPV6_NSNA_TADDR", "Target Address", "Target Addr", "/NS", 64, 128, fsIPv6, kNone, A(), "", "", false},
+    {"ICMPV6_NS", "ICMPV6_OTYPE", "Option Type", "", "/NS", 192, 8, fsHex, kRoNoMod, I(1, 255), "", "", false},
+    {"ICMPV6_NS", "ICMPV6_OLEN", "Option Length", "", "/NS", 200, 8, fsHex, kRoNoMod, I(1, 255), "", "", false},
+    {"ICMPV6_NS", "ICMPV6_NSNA_SADDR", "Source Link Address", "Link Addr", "/NS", 208, 48, fsMac, kNone, A(), "", "", false},
+    {"ICMPV6_NA", "ICMPV6_TYPE", "Type", "", "", 0, 8, fsDec, kNoMod, I(136, 255), "ICMPV6_TYPE", "icmpv6_na", true},
+    {"ICMPV6_NA", "ICMPV6_CODE", "Code", "", "", 8, 8, fsHex, kNone, I(0, 255), "", "", false},
+    {"ICMPV6_NA", "ICMPV6_CHKSUM", "Checksum", "Checksum", "", 16, 16, fsHex, kAll, I(0xffff, 0xffff), "", "", false},
+    {"ICMPV6_NA", "ICMPV6_ROUT", "Router", "", "/NA", 32, 1, fsHex, kNoMod, I(0, 1), "", "", false},
+    {"ICMPV6_NA", "ICMPV6_SOLIC", "Solicited", "", "/NA", 33, 1, fsHex, kNoMod, I(0, 1), "", "", false},
+    {"ICMPV6_NA", "ICMPV6_OVER", "Override", "", "/NA", 34, 1, fsHex, kNoMod, I(0, 1), "", "", false},
+    {"ICMPV6_NA", "ICMPV6_RES_2", "Reserve", "", "/NA", 35, 29, fsHex, kNoMod, I(0, 0x1fffffff), "", "", false},
+    {"ICMPV6_NA", "ICMPV6_NSNA_TADDR", "Target Address", "Target Addr", "/NA", 64, 128, fsIPv6, kNone, A(), "", "", false},
+    {"ICMPV6_NA", "ICMPV6_OTYPE", "Option Type", "", "/NA", 192, 8, fsHex, kRoNoMod, I(2, 255), "", "", false},
+    {"ICMPV6_NA", "ICMPV6_OLEN", "Option Length", "", "/NA", 200, 8, fsHex, kRoNoMod, I(1, 255), "", "", false},
+    {"ICMPV6_NA", "ICMPV6_NSNA_SADDR", "Source Link Address", "Link Addr", "/NA", 208, 48, fsMac, kNone, A(), "", "", false},
+};
+// clang-format on
+
+std::string ListText(const TFieldDef &f)
 {
-    auto def = Catalogue();
-    auto list_of = [&](const char *header, const char *field) {
-        std::string s;
-        const TFieldDef *f = def->FindHeader(header)->FindField(field);
-        if (!f->List)
-            return std::string("(none)");
-        for (const auto &item : *f->List)
+    std::string s;
+    if (f.List)
+        for (const auto &item : *f.List)
             s += std::to_string(item.Value) + "=" + item.Caption + ";";
-        return s + (f->StrictList ? "strict" : "");
-    };
-    EXPECT_EQ(
-        list_of("NONE", "ETH_TYPE"),
-        "2048=Internet IP;2054=ARP;33024=802.1Q TagType;33079=Novell, Inc.;33080=Novell, Inc.;34525=IPv6;"
-        "34827=PPP;34824=802.3 MAC Control Type;34825=Slow Protocols;34887=MPLS Unicast;"
-        "34888=MPLS Multicast;");
-    EXPECT_EQ(list_of("MPLS_TP1_NOCW", "MPLS_TP_TYPE"), "34887=MPLS Unicast;34888=MPLS Multicast;");
-    EXPECT_EQ(list_of("IPV4", "IPV4_PROT"), "1=ICMP;2=IGMP;6=TCP;17=UDP;");
-    EXPECT_EQ(list_of("IPV6", "IPV6_NEXT"),
-              "0=HOPOPT;1=ICMP;2=IGMP;6=TCP;17=UDP;41=IPv6;43=Routing;44=Fragment;50=ESP;51=Authentication;"
-              "58=ICMPv6;59=IPv6-NoNxt;60=IPv6-Opts;");
-    EXPECT_EQ(list_of("ARP", "ARP_OPE"), "1=ARP Request;2=ARP Reply;3=RARP Request;4=RARP Reply;");
-    EXPECT_EQ(list_of("ICMPV4_ECHO", "ICMPV4_TYPE"), "0=Echo Reply Message;8=Echo Message;strict");
-    EXPECT_EQ(list_of("ICMPV6_ECHO", "ICMPV6_TYPE"), "128=Echo Request;129=Echo Reply;strict");
-    EXPECT_EQ(list_of("ICMPV6_NS", "ICMPV6_TYPE"), "135=Neighbor Solicitation;strict");
-    EXPECT_EQ(list_of("ICMPV6_NA", "ICMPV6_TYPE"), "136=Neighbor Advertisement;strict");
-    EXPECT_EQ(list_of("IPV4", "IPV4_TTL"), "(none)");
+    return s;
+}
 
+} // namespace
+
+TEST(Catalogue, EveryFieldOfEveryHeader)
+{
+    const auto &rows = kFieldRows;
+    const std::map<std::string, std::string> lists = {
+        {"", ""},
+        {"mplstp_type", "34887=MPLS Unicast;34888=MPLS Multicast;"},
+        {"eth_type", "2048=Internet IP;2054=ARP;33024=802.1Q TagType;33079=Novell, Inc.;33080=Novell, Inc.;"
+                     "34525=IPv6;34827=PPP;34824=802.3 MAC Control Type;34825=Slow Protocols;"
+                     "34887=MPLS Unicast;34888=MPLS Multicast;"},
+        {"ipv4_prot", "1=ICMP;2=IGMP;6=TCP;17=UDP;"},
+        {"ipv6_next", "0=HOPOPT;1=ICMP;2=IGMP;6=TCP;17=UDP;41=IPv6;43=Routing;44=Fragment;50=ESP;"
+                      "51=Authentication;58=ICMPv6;59=IPv6-NoNxt;60=IPv6-Opts;"},
+        {"arp_ope", "1=ARP Request;2=ARP Reply;3=RARP Request;4=RARP Reply;"},
+        {"icmpv4_type", "0=Echo Reply Message;8=Echo Message;"},
+        {"icmpv6_echo", "128=Echo Request;129=Echo Reply;"},
+        {"icmpv6_ns", "135=Neighbor Solicitation;"},
+        {"icmpv6_na", "136=Neighbor Advertisement;"},
+    };
+
+    auto def = Catalogue();
+    std::size_t next = 0;
+    for (std::size_t l = 0; l < def->Count(); ++l) {
+        for (std::size_t h = 0; h < def->Layer(l).Count(); ++h) {
+            const TFrameHeader &header = def->Layer(l).Header(h);
+            TFrameData data; // the header alone, to see where its fields are laid out
+            data.SetFrameFormat(def.get());
+            data.HeaderList().SetIDs(header.ID);
+            std::vector<const TFieldDef *> fields;
+            header.ForFields([&](const TFieldDef &f) {
+                fields.push_back(&f);
+                return true;
+            });
+            for (const TFieldDef *f : fields) {
+                ASSERT_LT(next, std::size(rows)) << header.ID << "/" << f->ID << " has no row";
+                const TFieldRow &r = rows[next++];
+                SCOPED_TRACE(std::string(r.Header) + "/" + r.ID);
+                ASSERT_EQ(header.ID, r.Header);
+                ASSERT_EQ(f->ID, r.ID);
+                EXPECT_EQ(f->Name, r.Name);
+                EXPECT_EQ(f->Abbrev, r.Abbrev);
+                const THeaderGroup *group = nullptr;
+                const TFieldsRow *row = nullptr;
+                ASSERT_TRUE(header.LocateField(f, &group, &row));
+                EXPECT_EQ(group ? group->Caption + "/" + row->Caption : std::string(), r.Place);
+                EXPECT_EQ(data.FieldOffsetBits(f->ID), r.Offset);
+                EXPECT_EQ(f->Bits, r.Bits);
+                EXPECT_EQ(f->Style, r.Style);
+                EXPECT_EQ(f->Flags, r.Flags);
+                const TExpected &v = r.Values;
+                EXPECT_EQ(f->DefaultValue,
+                          v.IsInt ? TFieldValue::Int(v.Default) : TFieldValue::Address(v.Address));
+                EXPECT_EQ(f->MinValue, v.IsInt ? TFieldValue::Int(0) : TFieldValue());
+                EXPECT_EQ(f->MaxValue, v.IsInt ? TFieldValue::Int(v.Max) : TFieldValue());
+                EXPECT_EQ(f->Tags, r.Tags);
+                ASSERT_EQ(lists.count(r.List), 1u) << r.List;
+                EXPECT_EQ(ListText(*f), lists.at(r.List));
+                EXPECT_EQ(f->List.has_value(), *r.List != '\0');
+                EXPECT_EQ(f->StrictList, r.StrictList);
+                EXPECT_TRUE(f->Prefix.empty() && f->Suffix.empty());
+            }
+        }
+    }
+    EXPECT_EQ(next, std::size(rows));
+}
+
+TEST(Catalogue, GroupsRowsAndColumns)
+{
+    auto def = Catalogue();
     // Group captions, row captions and column titles.
     auto groups_of = [&](const char *header) {
         std::string s;
@@ -426,6 +670,58 @@ TEST(UpdateLengthsAndChecksum, SetsLengthsAndTheIpv4HeaderChecksum)
     plain.HeaderList().SetIDs("NONE");
     UpdateLengthsAndChecksum(plain, 64, true);
     EXPECT_EQ(plain.TotalSize(), 14);
+}
+
+namespace
+{
+
+// The 16-bit one's-complement sum of big-endian words, written out here
+// apart from the engine so that the checksum is checked by other code.
+std::uint16_t OnesComplementSum(const std::vector<std::uint8_t> &bytes)
+{
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < bytes.size(); i += 2)
+        sum += (std::uint64_t{bytes[i]} << 8) + (i + 1 < bytes.size() ? bytes[i + 1] : 0u);
+    while (sum > 0xFFFF)
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    return static_cast<std::uint16_t>(sum);
+}
+
+} // namespace
+
+TEST(UpdateLengthsAndChecksum, RebuildsOverAChecksumAlreadyInPlace)
+{
+    // A stream's header bytes are rebuilt on every frame-size change, so the
+    // checksum of the second build must not include the first one's.
+    auto def = Catalogue();
+    TFrameData data;
+    data.SetFrameFormat(def.get());
+    data.HeaderList().SetIDs("MPLS_TP1_NOCW,VLAN1,IPV4,ICMPV4_ECHO");
+    data.FindField("IPV4_TTL")->Value.SetValue(7);
+    data.FindField("IPV4_TOS")->Value.SetValue(0xB8);
+    data.FindField("IPV4_SA")->Value.SetValue({10, 0, 0, 1});
+    data.FindField("IPV4_DA")->Value.SetValue({172, 16, 254, 3});
+    data.FindField("IPV4_CHKSUM")->Value.SetValue(0xBEEF); // stale, not zero
+    const int ip_offset = data.HeaderOffsetBytes("IPV4");
+    ASSERT_EQ(ip_offset, 18 + 18);
+
+    std::uint16_t previous = 0;
+    for (int frame_size : {128, 1518, 64, 1518}) {
+        SCOPED_TRACE(frame_size);
+        UpdateLengthsAndChecksum(data, frame_size, true);
+        TMemoryStream out;
+        data.SaveToStream(out);
+        const std::vector<std::uint8_t> all = out.Bytes();
+        const std::vector<std::uint8_t> ip(all.begin() + ip_offset, all.begin() + ip_offset + 20);
+        EXPECT_EQ((ip[2] << 8) | ip[3], frame_size - ip_offset - 4); // total length
+        EXPECT_EQ(OnesComplementSum(ip), 0xFFFF);                    // a header that verifies
+        std::vector<std::uint8_t> zeroed = ip;
+        zeroed[10] = zeroed[11] = 0;
+        const std::uint16_t expected = static_cast<std::uint16_t>(~OnesComplementSum(zeroed));
+        EXPECT_EQ(data.FindField("IPV4_CHKSUM")->Value, TFieldValue::Int(expected));
+        EXPECT_NE(expected, previous);
+        previous = expected;
+    }
 }
 
 TEST(Catalogue, EveryHeaderStackLaysOutAndRoundTrips)

@@ -135,6 +135,35 @@ TEST_F(FrameDataTest, FieldNames)
     EXPECT_EQ(data.HeaderList().MakeName(*def, ", "), "PBB (B-Tag), Ethernet");
 }
 
+TEST(FrameDataFieldName, NamesAFieldFoundBeforeTheHeaderListChanged)
+{
+    // The query rebuilds the fields, which frees the one it is given: it must
+    // have read what it needs first (AddressSanitizer shows a slip here).
+    auto def = BuildFrameFormatDef();
+    struct {
+        const char *before, *field, *after;
+        bool compact;
+        const char *name;
+    } cases[] = {
+        {"NONE", "ETH_DA", "VLAN1", false, "Ethernet / Destination Address"},
+        {"VLAN1,IPV4", "VLAN1_TPID", "VLAN1,IPV6", false, "Ethernet / VLAN Tags / VLAN 1 / TPID"},
+        // The field's header need not be chosen any longer.
+        {"VLAN2,IPV4", "VLAN2_VID", "VLAN1,IPV4", false, "Ethernet / VLAN Tags / VLAN 2 / VID"},
+        {"NONE,IPV4", "IPV4_PLEN", "NONE", true, "IPv4 / Lengh"},
+        {"B_TAG,NONE", "PBB_I_SID", "", false, "PBB / I-TAG / SID"},
+    };
+    for (const auto &c : cases) {
+        TFrameData data;
+        data.SetFrameFormat(def.get());
+        data.HeaderList().SetIDs(c.before);
+        const TFieldData *field = data.FindField(c.field);
+        ASSERT_NE(field, nullptr) << c.field;
+        data.HeaderList().SetIDs(c.after);
+        EXPECT_EQ(data.FieldName(*field, c.compact, " / "), c.name) << c.before << " -> " << c.after;
+        EXPECT_FALSE(data.FormatChanged());
+    }
+}
+
 TEST_F(FrameDataTest, SaveLoadRoundTripAndShortLoad)
 {
     Use("VLAN1,IPV4");
@@ -198,6 +227,22 @@ TEST_F(FrameDataTest, CopyTakesHeadersAndValuesOnlyOverTheSameFormat)
     EXPECT_EQ(copy.HeaderList().IDs(), "VLAN1,IPV4");
     EXPECT_EQ(copy.FindField("VLAN1_VID")->Value, TFieldValue::Int(42));
     EXPECT_EQ(copy.TotalSize(), 38);
+
+    // Read-only values are copied too: the copy is the same frame.
+    data.FindField("IPV4_PLEN")->Value.SetValue(106);
+    data.FindField("IPV4_CHKSUM")->Value.SetValue(0xB932);
+    data.FindField("VLAN1_CFI")->Value.SetValue(0);
+    TFrameData ro_copy;
+    ro_copy.SetFrameFormat(def.get());
+    ro_copy.Copy(data);
+    EXPECT_EQ(ro_copy.FindField("IPV4_PLEN")->Value, TFieldValue::Int(106));
+    EXPECT_EQ(ro_copy.FindField("IPV4_CHKSUM")->Value, TFieldValue::Int(0xB932));
+    EXPECT_EQ(ro_copy.FindField("VLAN1_CFI")->Value, TFieldValue::Int(0));
+    TMemoryStream a;
+    TMemoryStream b;
+    data.SaveToStream(a);
+    ro_copy.SaveToStream(b);
+    EXPECT_EQ(a.Bytes(), b.Bytes());
 
     auto other_def = BuildFrameFormatDef();
     TFrameData foreign;

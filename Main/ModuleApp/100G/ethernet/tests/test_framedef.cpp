@@ -142,8 +142,30 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"WideBool", [](TFieldDef &f) { f.Style = fsBool, f.Bits = 2; },
                     "My Field: Field size is 2 must be 1"},
         InvalidCase{"ShortMac", [](TFieldDef &f) { f.Style = fsMac, f.Bits = 32; },
-                    "My Field: Field size is 32 must be 48"}),
+                    "My Field: Field size is 32 must be 48"},
+        // A label writes nothing, so a width would only count in the header size.
+        InvalidCase{"LabelWithBits", [](TFieldDef &f) { f.Style = fsLabel, f.Bits = 8; },
+                    "My Field: Field size is 8 must be 0"},
+        InvalidCase{"LabelWithNegativeBits", [](TFieldDef &f) { f.Style = fsLabel, f.Bits = -8; },
+                    "My Field: Field size is -8 must be 0"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(FrameFormatDef, LabelWithAWidthIsRefused)
+{
+    // Were the label's 8 bits accepted, the header would report 2 bytes while
+    // its fields write 1.
+    TFrameFormatDef def;
+    TFrameHeader &h = def.NewLayer("L", true).NewHeader("H", "Header");
+    h.NewField("A", "a").Bits = 8;
+    TFieldDef &label = h.NewField("CAP", "Caption");
+    label.Style = fsLabel;
+    label.Bits = 8;
+    EXPECT_EQ(MessageOf([&] { def.ValidateDef(); }), "Caption: Field size is 8 must be 0");
+
+    label.Bits = 0;
+    def.ValidateDef();
+    EXPECT_EQ(h.TotalSize(), 1);
+}
 
 TEST(FieldDef, FlagsAreClosedUpwards)
 {
@@ -167,14 +189,31 @@ TEST(FieldDef, HasTagComparesWithoutCaseAndSplitsLists)
 {
     TFieldDef f("F", "f");
     EXPECT_FALSE(f.HasTag(""));
-    f.Tags = "IPV4_DA";
-    EXPECT_TRUE(f.HasTag("ipv4_da"));
-    EXPECT_FALSE(f.HasTag("IPV4"));
-    f.Tags = "A,B";
-    EXPECT_TRUE(f.HasTag("b"));
-    EXPECT_TRUE(f.HasTag("A"));
-    EXPECT_FALSE(f.HasTag("A,B"));
-    EXPECT_FALSE(f.HasTag("C"));
+    struct {
+        const char *tags;
+        std::vector<const char *> found, not_found;
+    } cases[] = {
+        {"IPV4_DA", {"ipv4_da", "IPV4_DA"}, {"IPV4", "", " IPV4_DA"}},
+        {"A,B", {"b", "A"}, {"A,B", "C", ""}},
+        // Without a comma the tags are one tag, blanks included.
+        {"A B", {"a b"}, {"A", "B"}},
+        // Comma text: blanks outside quotes separate items too.
+        {"A B,C", {"A", "b", "C"}, {"A B", "A B,C"}},
+        {" MAC_DA ,  IPV4_DA ", {"MAC_DA", "ipv4_da"}, {" MAC_DA ", ""}},
+        // Quotes keep commas and blanks inside one item.
+        {"\"X,Y\",Z", {"X,Y", "x,y", "Z"}, {"X", "Y", "\"X"}},
+        {"\"P Q\",R", {"P Q", "R"}, {"P", "Q"}},
+        {"\"say \"\"hi\"\"\",S", {"say \"hi\"", "S"}, {"say", "hi"}},
+        // An empty item between commas is an item of its own.
+        {"A,,B", {"A", "B", ""}, {","}},
+    };
+    for (const auto &c : cases) {
+        f.Tags = c.tags;
+        for (const char *tag : c.found)
+            EXPECT_TRUE(f.HasTag(tag)) << c.tags << " has " << tag;
+        for (const char *tag : c.not_found)
+            EXPECT_FALSE(f.HasTag(tag)) << c.tags << " lacks " << tag;
+    }
 }
 
 TEST(FieldValue, MaskedValueAndExtractBits)

@@ -93,8 +93,13 @@ class TsharkPeer : public ::testing::TestWithParam<PeerCase>
   protected:
     void SetUp() override
     {
-        if (!HaveTshark())
+        if (!HaveTshark()) {
+            // The set-up script installs tshark, so in CI its absence is a
+            // fault of the machine, not a reason to pass.
+            if (std::getenv("CI") != nullptr)
+                GTEST_FAIL() << "tshark is not installed under CI (scripts/setup-deps.sh installs it)";
             GTEST_SKIP() << "tshark is not installed (Debian package tshark); frames are not dissected";
+        }
         std::random_device rd;
         dir = fs::temp_directory_path() / ("ethernet_tshark_" + std::to_string(rd()) + std::to_string(rd()));
         fs::create_directories(dir);
