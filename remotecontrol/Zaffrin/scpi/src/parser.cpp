@@ -2,6 +2,8 @@
 
 #include "scpi/errors.h"
 
+#include "QvText.h"
+
 #include <algorithm>
 
 namespace scpi {
@@ -11,8 +13,6 @@ namespace {
 // Blanks of the unit text: spaces and the control characters, which the
 // handler reads as spaces.
 bool is_blank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 // Header words are short: compared here byte by byte, the length first.
 bool same(std::string_view a, std::string_view b)
@@ -172,7 +172,7 @@ AssemblyError UnitAssembler::assemble(std::string_view unit, bool new_message, b
     full.append(header);
     int levels = 0;
     for (char *c = full.data() + from, *end = full.data() + full.size(); c != end; ++c) {
-        *c = upper(*c);
+        *c = qvtext::UpperAscii(*c);
         levels += *c == ':';
     }
     if (out->header_kind == HeaderKind::Relative)
