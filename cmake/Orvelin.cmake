@@ -50,12 +50,82 @@ function(orvelin_library name)
   endif()
 endfunction()
 
-# orvelin_plugin(<Name> SOURCES ... [LIBS ...]): ModuleAppDll/<Name>.so
+# orvelin_plugin(<Name> ID <id> STARTUP_MODE <mode> TITLE <title> [EXTENSION <ext>]
+#                [SOURCES file...] [ENGINE target] [TESTS file... [TEST_LIBS target...]]
+#                [OUTPUT_DIRECTORY dir])
+# The skeleton every module-application plug-in is built from. A plug-in's
+# folder holds exports.cpp (the ApIf* entry points, thin), engine/ (its logic:
+# no Qt widgets, no sockets, no port/; a static library of its own, named as
+# ENGINE), ui/ and tests/. SOURCES defaults to exports.cpp and ui/*.cpp of the
+# calling folder.
+# - Output: ModuleAppDll/<Name>.so (OUTPUT_DIRECTORY puts a test double elsewhere).
+# - Links the framework, the plug-in contract (plugin_contract) and its engine,
+#   nothing else: the manager's internals stay out of reach.
+# - Exports the ApIf* entry points only (they are marked with default
+#   visibility): its code is built with hidden visibility and the version
+#   script plugin-exports.map makes everything else local.
+# - The identity reaches the code as ORVELIN_APP_ID, ORVELIN_APP_STARTUP_MODE,
+#   ORVELIN_APP_TITLE (at most 31 characters) and ORVELIN_APP_FILE_EXTENSION
+#   (at most 15, empty by default).
+# - TESTS makes the plug-in's test program <Name>_tests: it links the engine,
+#   the framework, the contract and TEST_LIBS, sees the identity and knows the
+#   built plug-in as ORVELIN_PLUGIN_FILE.
+# - The CTest case <Name>.ExportsOnlyEntryPoints lists the plug-in's dynamic
+#   symbols (nm -D) and fails on anything but ApIf* entry points.
+set(ORVELIN_PLUGIN_EXPORT_MAP ${CMAKE_CURRENT_LIST_DIR}/plugin-exports.map CACHE INTERNAL "")
+set(ORVELIN_PLUGIN_EXPORT_CHECK ${CMAKE_CURRENT_LIST_DIR}/CheckPluginExports.cmake CACHE INTERNAL "")
 function(orvelin_plugin name)
-  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "" "ID;STARTUP_MODE;TITLE;EXTENSION;ENGINE;OUTPUT_DIRECTORY"
+    "SOURCES;TESTS;TEST_LIBS" ${ARGN})
+  if(P_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "orvelin_plugin(${name}): unknown arguments ${P_UNPARSED_ARGUMENTS}")
+  endif()
+  foreach(required ID STARTUP_MODE TITLE)
+    if(NOT DEFINED P_${required})
+      message(FATAL_ERROR "orvelin_plugin(${name}): ${required} is missing")
+    endif()
+  endforeach()
+  string(LENGTH "${P_TITLE}" title_length)
+  string(LENGTH "${P_EXTENSION}" extension_length)
+  if(title_length GREATER 31 OR extension_length GREATER 15)
+    message(FATAL_ERROR "orvelin_plugin(${name}): the title holds at most 31 characters, the extension 15")
+  endif()
+  if(NOT P_SOURCES)
+    file(GLOB ui_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp)
+    set(P_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/exports.cpp ${ui_sources})
+  endif()
+  if(NOT P_OUTPUT_DIRECTORY)
+    set(P_OUTPUT_DIRECTORY ${ORVELIN_PLUGIN_DIR})
+  endif()
+
   add_library(${name} MODULE ${P_SOURCES})
-  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${ORVELIN_PLUGIN_DIR})
-  target_link_libraries(${name} PRIVATE orvelin_warnings ${P_LIBS})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY ${P_OUTPUT_DIRECTORY}
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${ORVELIN_PLUGIN_EXPORT_MAP})
+  target_link_options(${name} PRIVATE "LINKER:--version-script=${ORVELIN_PLUGIN_EXPORT_MAP}")
+  target_link_libraries(${name} PRIVATE orvelin_warnings qvframework plugin_contract ${P_ENGINE})
+  set(identity
+    ORVELIN_APP_ID=${P_ID}
+    ORVELIN_APP_STARTUP_MODE=${P_STARTUP_MODE}
+    ORVELIN_APP_TITLE="${P_TITLE}"
+    ORVELIN_APP_FILE_EXTENSION="${P_EXTENSION}")
+  target_compile_definitions(${name} PRIVATE ${identity})
+
+  add_test(NAME ${name}.ExportsOnlyEntryPoints
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DPLUGIN=$<TARGET_FILE:${name}>
+      -P ${ORVELIN_PLUGIN_EXPORT_CHECK})
+
+  if(P_TESTS)
+    orvelin_test(${name}_tests SOURCES ${P_TESTS}
+      LIBS ${P_ENGINE} qvframework plugin_contract ${P_TEST_LIBS})
+    target_compile_definitions(${name}_tests PRIVATE ${identity}
+      ORVELIN_PLUGIN_FILE="$<TARGET_FILE:${name}>")
+    add_dependencies(${name}_tests ${name})
+  endif()
 endfunction()
 
 # orvelin_program(<Name> SOURCES ... [LIBS ...])
