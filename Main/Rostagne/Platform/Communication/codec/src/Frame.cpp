@@ -95,18 +95,18 @@ int CheckLimits(uint32_t command, std::size_t items, std::size_t dataSum)
 {
     const CmCommandInfo *info = FindCommand(command);
     if (info == nullptr || !info->itemLimited)
-        return kOk;
+        return QV_OK;
     if (items > kMaxItems)
-        return kRefused;
+        return QV_CM_REFUSED;
     switch (command) {
     case XCMD_WRITEDATA:
     case XCMD_READDATA:
     case XCMD_READDATAEX:
-        return dataSum > kMaxItemBytes ? kRefused : kOk;
+        return dataSum > kMaxItemBytes ? QV_CM_REFUSED : QV_OK;
     case XCMD_READMEASURE:
-        return items * 12 > kMaxItemBytes ? kRefused : kOk;
+        return items * 12 > kMaxItemBytes ? QV_CM_REFUSED : QV_OK;
     default:
-        return kOk;
+        return QV_OK;
     }
 }
 
@@ -144,10 +144,10 @@ bool ReadResponseHeader(std::span<const uint8_t> frame, const CQvEndian &endian,
 int ResultToError(int32_t lResult)
 {
     if (lResult == 0)
-        return kOk;
+        return QV_OK;
     if (lResult >= -4 && lResult <= -1)
-        return kUnitResultMinus1 + (-lResult - 1);
-    return kGeneral;
+        return QV_CM_UNIT_RESULT_1 + (-lResult - 1);
+    return QV_CM_GENERAL;
 }
 
 } // namespace cmframe

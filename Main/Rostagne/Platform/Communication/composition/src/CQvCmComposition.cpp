@@ -11,7 +11,6 @@ namespace
 {
 
 constexpr int kLinkOk = 1;
-constexpr int kPingEventExists = 1102;
 
 } // namespace
 
@@ -209,7 +208,7 @@ CQvCmLink *CQvCmComposition::AddLink(CmLinkKind kind, CQvCmUnit &unit, uint32_t 
         std::lock_guard lock(m_connectionLock);
         m_connections.emplace(link->Handle(), link);
     }
-    if (link->CreatePingEvent() == kPingEventExists) {
+    if (link->CreatePingEvent() == QV_CM_PING_EVENT_EXISTS) {
         DropLink(link);
         return nullptr;
     }
@@ -426,18 +425,18 @@ int CQvCmComposition::Build()
         return 0;
     };
 
-    int rc = step(1103, [this](CQvCmLink &link) {
+    int rc = step(QV_CM_PING_NOT_STARTED, [this](CQvCmLink &link) {
         const bool sent = link.Ping(kPingTimeoutMs) == kLinkOk;
         m_env.sleep(kPingPauseMs);
         return sent;
     });
     if (rc == 0)
-        rc = step(1104, [](CQvCmLink &link) { return link.IsPingReplied() == kLinkOk; });
+        rc = step(QV_CM_PING_NO_REPLY, [](CQvCmLink &link) { return link.IsPingReplied() == kLinkOk; });
     if (rc == 0)
-        rc = step(1203, [](CQvCmLink &link) { return link.Open() != 0; });
+        rc = step(QV_CM_NOT_OPENED, [](CQvCmLink &link) { return link.Open() != 0; });
     if (rc == 0) {
         uint32_t timeout = kConnectTimeoutMs;
-        rc = step(1204, [&timeout](CQvCmLink &link) {
+        rc = step(QV_CM_CONNECT_FAILED, [&timeout](CQvCmLink &link) {
             if (link.WaitConnect(timeout) == kLinkOk)
                 return true;
             timeout = 0;
@@ -445,7 +444,7 @@ int CQvCmComposition::Build()
         });
     }
     if (rc == 0)
-        rc = step(1204, [this](CQvCmLink &link) {
+        rc = step(QV_CM_CONNECT_FAILED, [this](CQvCmLink &link) {
             if (link.Accept() != kLinkOk)
                 return false;
             BuildSlots(link);
@@ -549,9 +548,9 @@ int CQvCmComposition::ReconnectConnection(const void *handle)
     logic.lpModuleInfo = nullptr;
 
     if (link->Open() == 0)
-        return 1203;
+        return QV_CM_NOT_OPENED;
     if (link->WaitConnect(kConnectTimeoutMs) != kLinkOk || link->Accept() != kLinkOk)
-        return 1204;
+        return QV_CM_CONNECT_FAILED;
     BuildSlots(*link);
     if (unit != nullptr)
         ApplyDoubleWidthRule(*unit);

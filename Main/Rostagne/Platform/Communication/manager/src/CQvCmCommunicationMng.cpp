@@ -244,7 +244,7 @@ int CQvCmCommunicationMng::Create(uint32_t flags)
     m_context->createFlags = flags;
 
     if (!CQvCmICMP::LoadIcmp())
-        return 1101;
+        return QV_CM_NO_ICMP;
 
     if (!m_boxes) {
         m_boxes = std::make_shared<CmDeferredBoxService>(
@@ -570,20 +570,20 @@ void CQvCmCommunicationMng::FreeReconnectHandles()
 int CQvCmCommunicationMng::MapUsbResult(int32_t device, int32_t result, bool notify)
 {
     switch (result) {
-    case 0:
-        return 0;
-    case 1009:
-        return 1002;
-    case 1003:
+    case UC_OK:
+        return QV_OK;
+    case UC_ERR_ARGUMENT:
+        return QV_CM_REFUSED;
+    case UC_ERR_NOT_CONNECTED:
         UcIfDisconnect(device);
         if (notify)
             NotifyConnectionLost(nullptr, nullptr);
-        return 1210;
+        return QV_CM_NOT_CONNECTED;
     default:
         UcIfDisconnect(device);
         if (notify)
             NotifyConnectionLost(nullptr, nullptr);
-        return 1207;
+        return QV_CM_CLOSED;
     }
 }
 
@@ -629,20 +629,20 @@ int CQvCmCommunicationMng::ApplyRunningTime()
     const std::string file = ProgramPath("Plimsk.txt");
     const uint32_t count = ReadStoredCount(file);
     if (!WriteStoredCount(file, count))
-        return 1001;
+        return QV_CM_GENERAL;
     if (count == 0)
         return 0;
     // The unit's counter is reached only through the sub-CPU connection of
     // unit 1; without it the stored count stays for a later apply.
     if (m_composition->SubCPUConnectionOfUnit1() == nullptr)
-        return 1301;
-    return 1001;
+        return QV_CM_UNIT_RESULT_1;
+    return QV_CM_GENERAL;
 }
 
 int CQvCmCommunicationMng::StartPlimsk()
 {
     if (!UnitOneIsRunningTimeModel())
-        return 1303;
+        return QV_CM_UNIT_RESULT_3;
     const int r = ApplyRunningTime();
     if (!m_runningTime.joinable()) {
         {
@@ -657,7 +657,7 @@ int CQvCmCommunicationMng::StartPlimsk()
 int CQvCmCommunicationMng::EndPlimsk()
 {
     if (!m_runningTime.joinable())
-        return 1001;
+        return QV_CM_GENERAL;
     {
         std::lock_guard<std::mutex> g(m_runningTimeLock);
         m_runningTimeStop = true;
@@ -666,7 +666,7 @@ int CQvCmCommunicationMng::EndPlimsk()
     m_runningTime.join();
     m_runningTimeStop = false;
     if (!UnitOneIsRunningTimeModel())
-        return 1303;
+        return QV_CM_UNIT_RESULT_3;
     return ApplyRunningTime();
 }
 

@@ -34,7 +34,7 @@ int CQvCmConnection::Simple(uint32_t command, std::size_t requestLength, std::si
         body(w);
     }
     const int r = Exchange(request.data(), requestLength, response.data(), responseLength, 0, 0);
-    if (r == cmframe::kOk && reply) {
+    if (r == QV_OK && reply) {
         CmByteReader rd(response, e);
         rd.Seek(cmframe::kResponseHeaderSize);
         reply(rd);
@@ -108,7 +108,7 @@ int CQvCmConnection::ResetModule()
     // exchange. The switch comes back only when the reset was answered.
     const int saved = m_context.onErrorDisconnect.exchange(0);
     const int r = Simple(XCMD_RESETMODULE, 10, 14, {}, {});
-    if (r == cmframe::kOk)
+    if (r == QV_OK)
         m_context.onErrorDisconnect.store(saved);
     return r;
 }
@@ -147,7 +147,7 @@ int CQvCmConnection::SetFPGAType(const uint8_t first[4], const uint8_t second[16
 int CQvCmConnection::SetObjectName(uint32_t number1, uint32_t kind, uint32_t number2, const uint8_t name[64])
 {
     if (kind > 1)
-        return cmframe::kRefused;
+        return QV_CM_REFUSED;
     return Simple(XCMD_SETOBJECTNAME, 86, 14,
                   [&](CmByteWriter &w) { w.U32(number1).U32(kind).U32(number2).Raw(name, 64); }, {});
 }
@@ -155,7 +155,7 @@ int CQvCmConnection::SetObjectName(uint32_t number1, uint32_t kind, uint32_t num
 int CQvCmConnection::ReadObjectName(uint32_t number1, uint32_t kind, uint32_t number2, uint8_t name[64])
 {
     if (kind > 1)
-        return cmframe::kRefused;
+        return QV_CM_REFUSED;
     return Simple(XCMD_GETOBJECTNAME, 22, 78, [&](CmByteWriter &w) { w.U32(number1).U32(kind).U32(number2); },
                   [&](CmByteReader &r) { r.Raw(name, 64); });
 }
@@ -194,7 +194,7 @@ int CQvCmConnection::ItemExchange(uint32_t command, uint32_t module, uint32_t ch
                                   QVPARAMITEM *items, bool write, const char *name, const char * /*caption*/)
 {
     if (count > cmframe::kMaxItems)
-        return cmframe::kRefused;
+        return QV_CM_REFUSED;
     const CQvEndian &e = m_context.endian;
     const std::size_t length = 18 + 8 * static_cast<std::size_t>(count);
     std::vector<uint8_t> request(length), response(length);
@@ -207,7 +207,7 @@ int CQvCmConnection::ItemExchange(uint32_t command, uint32_t module, uint32_t ch
 
     port::CriticalSectionGuard exchange(m_exchangeLock);
     const int r = Exchange(request.data(), length, response.data(), length, 0, 0);
-    if (r != cmframe::kOk)
+    if (r != QV_OK)
         return r;
     CmByteReader rd(response, e);
     const uint32_t m = rd.Seek(14).U32();
@@ -226,7 +226,7 @@ int CQvCmConnection::ItemExchange(uint32_t command, uint32_t module, uint32_t ch
         }
     }
     DrainSurplus(name);
-    return m != count ? cmframe::kMismatch : cmframe::kOk;
+    return m != count ? QV_CM_MISMATCH : QV_OK;
 }
 
 int CQvCmConnection::WriteItems(uint32_t module, uint32_t channel, uint32_t count, QVPARAMITEM *items)
@@ -277,8 +277,8 @@ bool ParseDataEntries(CmByteReader &r, uint32_t limit, QVDATAITEM *items)
 int CQvCmConnection::WriteData(uint32_t module, uint32_t /*channel*/, uint32_t count, const QVDATAITEM *items)
 {
     const std::size_t sum = DataSum(count, items);
-    if (cmframe::CheckLimits(XCMD_WRITEDATA, count, sum) != cmframe::kOk)
-        return cmframe::kRefused;
+    if (cmframe::CheckLimits(XCMD_WRITEDATA, count, sum) != QV_OK)
+        return QV_CM_REFUSED;
     const CQvEndian &e = m_context.endian;
     const std::size_t length = 22 + sum;
     std::vector<uint8_t> request(length), response(14);
@@ -290,7 +290,7 @@ int CQvCmConnection::WriteData(uint32_t module, uint32_t /*channel*/, uint32_t c
         w.U16(items[i].wDataID).U16(static_cast<uint16_t>(items[i].dwSize));
         if (items[i].dwSize > 0) {
             if (items[i].lpData == nullptr)
-                return cmframe::kRefused;
+                return QV_CM_REFUSED;
             w.Raw(items[i].lpData, items[i].dwSize);
         }
     }
@@ -300,8 +300,8 @@ int CQvCmConnection::WriteData(uint32_t module, uint32_t /*channel*/, uint32_t c
 int CQvCmConnection::ReadData(uint32_t module, uint32_t /*channel*/, uint32_t count, QVDATAITEM *items)
 {
     const std::size_t sum = DataSum(count, items);
-    if (cmframe::CheckLimits(XCMD_READDATA, count, sum) != cmframe::kOk)
-        return cmframe::kRefused;
+    if (cmframe::CheckLimits(XCMD_READDATA, count, sum) != QV_OK)
+        return QV_CM_REFUSED;
     const CQvEndian &e = m_context.endian;
     const std::size_t requestLength = 18 + 2 * static_cast<std::size_t>(count);
     const std::size_t responseLength = 22 + sum;
@@ -315,14 +315,14 @@ int CQvCmConnection::ReadData(uint32_t module, uint32_t /*channel*/, uint32_t co
 
     port::CriticalSectionGuard exchange(m_exchangeLock);
     const int r = Exchange(request.data(), requestLength, response.data(), responseLength, 0, 0);
-    if (r != cmframe::kOk)
+    if (r != QV_OK)
         return r;
     CmByteReader rd(response, e);
     const uint32_t m = rd.Seek(14).U32();
     rd.Seek(22);
     const bool fits = ParseDataEntries(rd, std::min(count, m), items);
     DrainSurplus("XCMD_READDATA");
-    return fits ? cmframe::kOk : cmframe::kMismatch;
+    return fits ? QV_OK : QV_CM_MISMATCH;
 }
 
 int CQvCmConnection::ReadDataEx(uint32_t module, uint32_t count, const QVDATAITEM *request, uint32_t *resultCount,
@@ -331,8 +331,8 @@ int CQvCmConnection::ReadDataEx(uint32_t module, uint32_t count, const QVDATAITE
     if (count != 1)
         LogDebug("!!!!!!! Warning !!!!!!! ReadModuleDataEx() called with multi item. !!!!!!! Warning !!!!!!!");
     const std::size_t sum = DataSum(count, request);
-    if (cmframe::CheckLimits(XCMD_READDATAEX, count, sum) != cmframe::kOk)
-        return cmframe::kRefused;
+    if (cmframe::CheckLimits(XCMD_READDATAEX, count, sum) != QV_OK)
+        return QV_CM_REFUSED;
     const CQvEndian &e = m_context.endian;
     const std::size_t requestLength = 22 + sum;
     std::vector<uint8_t> frame(requestLength);
@@ -345,14 +345,14 @@ int CQvCmConnection::ReadDataEx(uint32_t module, uint32_t count, const QVDATAITE
         w.U16(request[i].wDataID).U16(static_cast<uint16_t>(request[i].dwSize));
         if (request[i].dwSize > 0) {
             if (request[i].lpData == nullptr)
-                return cmframe::kRefused;
+                return QV_CM_REFUSED;
             w.Raw(request[i].lpData, request[i].dwSize);
         }
     }
 
     port::CriticalSectionGuard exchange(m_exchangeLock);
     int r = Exchange(frame.data(), requestLength, response, sizeof response, 0, 0);
-    if (r != cmframe::kOk)
+    if (r != QV_OK)
         return r;
     CmByteReader hr(response, e);
     const uint32_t m = hr.Seek(14).U32();
@@ -360,14 +360,14 @@ int CQvCmConnection::ReadDataEx(uint32_t module, uint32_t count, const QVDATAITE
     if (announced > kMaxAnnouncedLength) {
         // Not read into memory: what follows is surplus to the link.
         DrainSurplus("XCMD_READDATAEX");
-        return cmframe::kMismatch;
+        return QV_CM_MISMATCH;
     }
     std::vector<uint8_t> data(announced);
     bool fits = true;
     if (announced != 0) {
         std::size_t got = 0;
         r = Receive(data.data(), announced, m_context.receiveTimeoutMs, got);
-        if (r != cmframe::kOk)
+        if (r != QV_OK)
             return r;
         if (DebugOn()) {
             LogDebug("XCMD_READDATAEX ItemData : " + CmHexDump(data.data(), data.size()));
@@ -377,14 +377,14 @@ int CQvCmConnection::ReadDataEx(uint32_t module, uint32_t count, const QVDATAITE
     fits = ParseDataEntries(rd, std::min(*resultCount, m), result);
     *resultCount = m;
     DrainSurplus("XCMD_READDATAEX");
-    return fits ? cmframe::kOk : cmframe::kMismatch;
+    return fits ? QV_OK : QV_CM_MISMATCH;
 }
 
 int CQvCmConnection::ReadMeasureData(uint32_t /*module*/, uint32_t count, const QVMEASUREREQUEST *request,
                                      uint32_t *resultCount, QVMEASURERESULT *result)
 {
-    if (cmframe::CheckLimits(XCMD_READMEASURE, count, 0) != cmframe::kOk)
-        return cmframe::kRefused;
+    if (cmframe::CheckLimits(XCMD_READMEASURE, count, 0) != QV_OK)
+        return QV_CM_REFUSED;
     const CQvEndian &e = m_context.endian;
     const std::size_t requestLength = 18 + 12 * static_cast<std::size_t>(count);
     std::vector<uint8_t> frame(requestLength);
@@ -400,22 +400,22 @@ int CQvCmConnection::ReadMeasureData(uint32_t /*module*/, uint32_t count, const 
 
     port::CriticalSectionGuard exchange(m_exchangeLock);
     int r = Exchange(frame.data(), requestLength, response, sizeof response, 0, 0);
-    if (r == cmframe::kOk) {
+    if (r == QV_OK) {
         QVRESPONSEHEADER h{};
         cmframe::ReadResponseHeader(response, e, h);
         CmByteReader hr(response, e);
         const uint32_t m = hr.Seek(14).U32();
         const uint32_t announced = hr.U32();
         if (h.dwCommand != XCMD_READMEASURE) {
-            r = cmframe::kMismatch;
+            r = QV_CM_MISMATCH;
         } else if (announced < 1 || announced > kMaxAnnouncedLength) {
-            r = cmframe::kMismatch;
+            r = QV_CM_MISMATCH;
             *resultCount = m;
         } else {
             std::vector<uint8_t> data(announced);
             std::size_t got = 0;
             r = Receive(data.data(), announced, m_context.receiveTimeoutMs, got);
-            if (r != cmframe::kOk)
+            if (r != QV_OK)
                 return r;
             if (DebugOn()) {
                 LogDebug("XCMD_READMEASURE ItemData : " + CmHexDump(data.data(), data.size()));
@@ -426,7 +426,7 @@ int CQvCmConnection::ReadMeasureData(uint32_t /*module*/, uint32_t count, const 
                 const uint32_t id = rd.U32();
                 const uint32_t size = rd.U32();
                 if (!rd.Ok() || size > rd.Remaining()) {
-                    r = cmframe::kMismatch; // an entry that runs past the data received
+                    r = QV_CM_MISMATCH; // an entry that runs past the data received
                     break;
                 }
                 result[i].dwItemID = id;
@@ -452,7 +452,7 @@ int CQvCmConnection::ReadMonitorData(uint32_t *count, QVMONITORITEM *items)
 
     port::CriticalSectionGuard exchange(m_exchangeLock);
     int r = Exchange(request, sizeof request, response, sizeof response, 0, 0);
-    if (r != cmframe::kOk)
+    if (r != QV_OK)
         return r;
     const uint32_t n = CmByteReader(response, e).Seek(14).U32();
     const uint32_t capacity = *count;
@@ -460,9 +460,9 @@ int CQvCmConnection::ReadMonitorData(uint32_t *count, QVMONITORITEM *items)
         uint8_t entry[6];
         std::size_t got = 0;
         r = Receive(entry, sizeof entry, m_context.receiveTimeoutMs, got);
-        if (r == cmframe::kOk && got < sizeof entry)
-            r = cmframe::kShortReceive;
-        if (r != cmframe::kOk) {
+        if (r == QV_OK && got < sizeof entry)
+            r = QV_CM_SHORT_RECEIVE;
+        if (r != QV_OK) {
             *count = std::min(i, capacity);
             return r;
         }
@@ -475,10 +475,10 @@ int CQvCmConnection::ReadMonitorData(uint32_t *count, QVMONITORITEM *items)
     if (n > capacity) {
         if (m_context.onErrorDisconnect.load())
             ErrorDisconnect("XCMD_MONITOR over flow");
-        r = cmframe::kCapacity;
+        r = QV_CM_CAPACITY;
     } else {
         *count = n;
-        r = cmframe::kOk;
+        r = QV_OK;
     }
     ClearKeepAliveCount();
     return r;
@@ -487,7 +487,7 @@ int CQvCmConnection::ReadMonitorData(uint32_t *count, QVMONITORITEM *items)
 int CQvCmConnection::InstructOperationList(uint32_t count, QVOPERATIONITEM *items)
 {
     if (count > cmframe::kMaxItems)
-        return cmframe::kRefused;
+        return QV_CM_REFUSED;
     const CQvEndian &e = m_context.endian;
     const std::size_t requestLength = 14 + 8 * static_cast<std::size_t>(count);
     const std::size_t responseLength = 18 + 12 * static_cast<std::size_t>(count);
@@ -501,7 +501,7 @@ int CQvCmConnection::InstructOperationList(uint32_t count, QVOPERATIONITEM *item
 
     port::CriticalSectionGuard exchange(m_exchangeLock);
     const int r = Exchange(request.data(), requestLength, response.data(), responseLength, 0, 0);
-    if (r != cmframe::kOk)
+    if (r != QV_OK)
         return r;
     CmByteReader rd(response, e);
     const uint32_t m = rd.Seek(14).U32();
@@ -519,5 +519,5 @@ int CQvCmConnection::InstructOperationList(uint32_t count, QVOPERATIONITEM *item
         }
     }
     DrainSurplus("XCMD_OPERATION");
-    return cmframe::kOk;
+    return QV_OK;
 }

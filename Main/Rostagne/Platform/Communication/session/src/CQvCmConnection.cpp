@@ -83,7 +83,7 @@ int CQvCmConnection::IsPingReplied()
 int CQvCmConnection::Open()
 {
     if (!m_socket.Create())
-        return cmframe::kNoSocket;
+        return QV_CM_NO_SOCKET;
     return m_socket.StartConnect(m_address, m_port);
 }
 
@@ -109,7 +109,7 @@ void CQvCmConnection::Disconnect(int /*bMainOnly*/)
 
 int CQvCmConnection::Accept()
 {
-    if (ReadModuleInfo() != cmframe::kOk)
+    if (ReadModuleInfo() != QV_OK)
         return 0;
     LogDebug(AddressText("QINITIAL Accept : %d.%d.%d.%d(%d)"));
     if (m_modules.empty())
@@ -135,9 +135,9 @@ int CQvCmConnection::Send(const void *buffer, std::size_t length, uint32_t timeo
 {
     sent = 0;
     if (!m_socket.IsOpen())
-        return cmframe::kNotConnected;
+        return QV_CM_NOT_CONNECTED;
     const int r = m_socket.SendAll(buffer, length, timeoutMs, sent);
-    if (r != cmframe::kOk) {
+    if (r != QV_OK) {
         if (m_logDebug)
             LogOperation(AddressText("Connection Disconnect. [ %d.%d.%d.%d:%d ]"));
         Disconnect(0);
@@ -149,7 +149,7 @@ int CQvCmConnection::Send(const void *buffer, std::size_t length, uint32_t timeo
 int CQvCmConnection::Receive(void *buffer, std::size_t length, uint32_t timeoutMs, std::size_t &received)
 {
     const int r = m_socket.ReceiveAll(buffer, length, timeoutMs, received);
-    if (r == cmframe::kClosed) {
+    if (r == QV_CM_CLOSED) {
         if (m_logDebug)
             LogOperation(AddressText("Connection Disconnect. [ %d.%d.%d.%d:%d ]"));
         Disconnect(0);
@@ -166,7 +166,7 @@ int CQvCmConnection::Exchange(const uint8_t *request, std::size_t requestLength,
         if (!m_keepAliveEnabled) {
             LogDebug(AddressText("KeepAlive is canceled. [ip:%d.%d.%d.%d][p:%d]"));
             m_keepAliveLock.leave();
-            return cmframe::kOk;
+            return QV_OK;
         }
     }
     port::CriticalSectionGuard exchange(m_exchangeLock);
@@ -183,24 +183,24 @@ int CQvCmConnection::Exchange(const uint8_t *request, std::size_t requestLength,
     }
     std::size_t sent = 0;
     int r = Send(request, requestLength, m_context.sendTimeoutMs, sent);
-    if (r != cmframe::kOk)
+    if (r != QV_OK)
         return r;
     if (sent < requestLength)
-        return cmframe::kShortSend;
+        return QV_CM_SHORT_SEND;
 
     std::size_t received = 0;
     r = Receive(response, responseLength,
                 longTimeout ? m_context.longReceiveTimeoutMs : m_context.receiveTimeoutMs, received);
     const std::string dump = m_logDebug ? "Dump ::::: " + Hex(response, received) : std::string();
-    if (r != cmframe::kOk) {
-        LogDebug((r == cmframe::kTimeout ? "\nReceive :: Timeout...\n" : "\nReceive :: Error...\n") + dump);
+    if (r != QV_OK) {
+        LogDebug((r == QV_CM_TIMEOUT ? "\nReceive :: Timeout...\n" : "\nReceive :: Error...\n") + dump);
         const bool disabledMeanwhile = keepAliveMode && m_keepAliveEnabled.load() == 0;
         if (m_context.onErrorDisconnect.load() && !disabledMeanwhile)
-            ErrorDisconnect(r == cmframe::kTimeout ? "Timeout Error" : "Socket Error");
+            ErrorDisconnect(r == QV_CM_TIMEOUT ? "Timeout Error" : "Socket Error");
         return r;
     }
     if (received < responseLength)
-        return cmframe::kShortReceive;
+        return QV_CM_SHORT_RECEIVE;
     QVRESPONSEHEADER h{};
     cmframe::ReadResponseHeader({response, responseLength}, e, h);
     LogDebug(Format("\nReceive :: PaketType[%04X] BodySize[%08X] Command[%08X] Result[%08X]\n", h.wPacketType,
@@ -217,7 +217,7 @@ void CQvCmConnection::DrainSurplus(const char *name)
     for (;;) {
         uint8_t b;
         std::size_t got = 0;
-        if (m_socket.ReceiveAll(&b, 1, 1, got) != cmframe::kOk)
+        if (m_socket.ReceiveAll(&b, 1, 1, got) != QV_OK)
             break;
         surplus.push_back(b);
     }
@@ -230,7 +230,7 @@ void CQvCmConnection::DrainSurplus(const char *name)
         ErrorDisconnect((n + " over flow").c_str());
 }
 
-int CQvCmConnection::CreatePingEvent() { return m_ping.CreateReplyEvent() ? 0 : cmframe::kPingEventExists; }
+int CQvCmConnection::CreatePingEvent() { return m_ping.CreateReplyEvent() ? 0 : QV_CM_PING_EVENT_EXISTS; }
 
 void CQvCmConnection::CloseAll()
 {
@@ -265,11 +265,11 @@ int CQvCmConnection::KeepAlive()
         port::CriticalSectionGuard g(m_keepAliveLock);
         if (!m_forcedKeepAlive) {
             if (++m_keepAliveCount < 5)
-                return cmframe::kOk;
+                return QV_OK;
             m_keepAliveCount = 0;
         }
         if (!m_keepAliveEnabled || !m_socket.IsOpen())
-            return cmframe::kOk;
+            return QV_OK;
     }
     uint32_t seconds = 10;
     const QVUNITINF *unit = m_logicInfo.lpUnitInfo;
@@ -363,7 +363,7 @@ int CQvCmConnection::ReadModuleInfo()
     cmframe::MakeRequestHeader(request, XCMD_MODULEINFO, sizeof request, e);
     cmframe::MakeResponseHeader(response, XCMD_MODULEINFO, sizeof response, e);
     int r = Exchange(request, sizeof request, response, sizeof response, 0, 0);
-    if (r != cmframe::kOk)
+    if (r != QV_OK)
         return r;
     const uint32_t count = CmByteReader(response, e).Seek(14).U32();
     m_modules.clear();
@@ -371,10 +371,10 @@ int CQvCmConnection::ReadModuleInfo()
         uint8_t raw[cmrecord::kModuleRecordSize];
         std::size_t got = 0;
         r = Receive(raw, sizeof raw, m_context.receiveTimeoutMs, got);
-        if (r != cmframe::kOk)
+        if (r != QV_OK)
             return r;
         if (got < sizeof raw)
-            return cmframe::kShortReceive;
+            return QV_CM_SHORT_RECEIVE;
         auto record = std::make_unique<QVMODULEINFO>();
         cmrecord::ReadModuleRecord(raw, e, *record);
         DumpModuleRecord(i, *record);
@@ -386,5 +386,5 @@ int CQvCmConnection::ReadModuleInfo()
     uint8_t discard[128];
     std::size_t got = 0;
     m_socket.ReceiveSome(discard, sizeof discard, 0, got);
-    return cmframe::kOk;
+    return QV_OK;
 }

@@ -109,12 +109,12 @@ void CQvCmConnection::LargeDataWrite(QVLARGEDATAREQUEST *request, CQvCmTransferT
         if (m_socket.IsOpen())
             m_keepAliveEnabled = 1;
     }
-    if (r != cmframe::kOk) {
+    if (r != QV_OK) {
         ReportTransfer(request, r, total, 0, worker);
         return;
     }
     if (CmByteReader(reply, e).Seek(20).U16() != 0) {
-        ReportTransfer(request, cmframe::kUnitResultMinus1, total, 0, worker);
+        ReportTransfer(request, QV_CM_UNIT_RESULT_1, total, 0, worker);
         return;
     }
 
@@ -146,23 +146,23 @@ void CQvCmConnection::LargeDataWrite(QVLARGEDATAREQUEST *request, CQvCmTransferT
         cmframe::MakeResponseHeader(reply, XCMD_LARGEDATA, sizeof reply, e);
         const bool longWait = flag == 0 && UseLongTimeout(*request);
         r = Exchange(chunk.data(), frameLength, reply, sizeof reply, 0, longWait ? 1 : 0);
-        if (r != cmframe::kOk) {
+        if (r != QV_OK) {
             ReportTransfer(request, r, total, done, worker);
             return;
         }
         if (CmByteReader(reply, e).Seek(20).U16() != 0) {
-            ReportTransfer(request, cmframe::kUnitResultMinus1, total, done, worker);
+            ReportTransfer(request, QV_CM_UNIT_RESULT_1, total, done, worker);
             return;
         }
         if (flag == 2) {
-            ReportTransfer(request, cmframe::kCancelled, total, done, worker);
+            ReportTransfer(request, QV_CM_TRANSFER_CANCELLED, total, done, worker);
             return;
         }
         done += length;
         if (worker == nullptr || !worker->IsMuted(request))
-            ReportTransfer(request, cmframe::kProgress, total, done, nullptr);
+            ReportTransfer(request, QV_CM_TRANSFER_PROGRESS, total, done, nullptr);
     }
-    ReportTransfer(request, cmframe::kOk, total, done, worker);
+    ReportTransfer(request, QV_OK, total, done, worker);
 }
 
 void CQvCmConnection::LargeDataRead(QVLARGEDATAREQUEST *request, CQvCmTransferThread *worker, port::Event &cancel)
@@ -186,7 +186,7 @@ void CQvCmConnection::LargeDataRead(QVLARGEDATAREQUEST *request, CQvCmTransferTh
         .U64(static_cast<uint64_t>(request->dwParam2) << 32 | request->dwParam1);
     cmframe::MakeResponseHeader(startReply, XCMD_LARGEDATA, sizeof startReply, e);
     int r = Exchange(start, sizeof start, startReply, sizeof startReply, 0, 0);
-    if (r != cmframe::kOk) {
+    if (r != QV_OK) {
         ReportTransfer(request, r, total, 0, worker);
         return;
     }
@@ -204,7 +204,7 @@ void CQvCmConnection::LargeDataRead(QVLARGEDATAREQUEST *request, CQvCmTransferTh
             cmframe::MakeResponseHeader(cancelReply, XCMD_LARGEDATA, sizeof cancelReply, e);
             r = Exchange(ask, sizeof ask, cancelReply, sizeof cancelReply, 0, 0);
             ClearKeepAliveCount();
-            ReportTransfer(request, r != cmframe::kOk ? r : cmframe::kCancelled, total, done, worker);
+            ReportTransfer(request, r != QV_OK ? r : QV_CM_TRANSFER_CANCELLED, total, done, worker);
             return;
         }
         uint32_t announced = 0;
@@ -215,7 +215,7 @@ void CQvCmConnection::LargeDataRead(QVLARGEDATAREQUEST *request, CQvCmTransferTh
             port::CriticalSectionGuard exchange(m_exchangeLock);
             cmframe::MakeResponseHeader(reply, XCMD_LARGEDATA, sizeof reply, e);
             r = Exchange(ask, sizeof ask, reply, sizeof reply, 0, 0);
-            if (r != cmframe::kOk) {
+            if (r != QV_OK) {
                 ReportTransfer(request, r, total, done, worker);
                 return;
             }
@@ -225,7 +225,7 @@ void CQvCmConnection::LargeDataRead(QVLARGEDATAREQUEST *request, CQvCmTransferTh
             const uint32_t n = std::min(announced, total - done);
             if (n > 0) {
                 r = Receive(data + done, n, m_context.receiveTimeoutMs, got);
-                if (r != cmframe::kOk) {
+                if (r != QV_OK) {
                     ReportTransfer(request, r, total, done, worker);
                     return;
                 }
@@ -236,17 +236,17 @@ void CQvCmConnection::LargeDataRead(QVLARGEDATAREQUEST *request, CQvCmTransferTh
         }
         ClearKeepAliveCount();
         if (announced != got) {
-            ReportTransfer(request, cmframe::kShortReceive, total, done, worker);
+            ReportTransfer(request, QV_CM_SHORT_RECEIVE, total, done, worker);
             return;
         }
         done += announced;
         if (more == 0) {
             // The last chunk is in the buffer and counted in the final report.
-            ReportTransfer(request, cmframe::kOk, total, done, worker);
+            ReportTransfer(request, QV_OK, total, done, worker);
             return;
         }
         if (worker == nullptr || !worker->IsMuted(request))
-            ReportTransfer(request, cmframe::kProgress, total, done, nullptr);
+            ReportTransfer(request, QV_CM_TRANSFER_PROGRESS, total, done, nullptr);
     }
-    ReportTransfer(request, cmframe::kOk, total, done, worker);
+    ReportTransfer(request, QV_OK, total, done, worker);
 }

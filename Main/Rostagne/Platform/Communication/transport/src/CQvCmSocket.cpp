@@ -35,7 +35,7 @@ int CQvCmSocket::Transfer(bool sending, uint8_t *buffer, std::size_t length, uin
     using Io = port::CmSocket::Io;
     moved = 0;
     if (!m_socket.isOpen())
-        return cmframe::kNotConnected;
+        return QV_CM_NOT_CONNECTED;
     while (moved < length) {
         std::size_t n = 0;
         Io io = sending ? m_socket.send(buffer + moved, length - moved, n)
@@ -45,17 +45,17 @@ int CQvCmSocket::Transfer(bool sending, uint8_t *buffer, std::size_t length, uin
             continue;
         }
         if (io == Io::Closed)
-            return cmframe::kClosed;
+            return QV_CM_CLOSED;
         if (io == Io::Error)
-            return cmframe::kSocketError;
+            return QV_CM_SOCKET_ERROR;
         port::CmSocket::Events ev;
         if (!m_socket.wait(WaitMs(timeoutMs), sending, ev))
-            return cmframe::kTimeout;
+            return QV_CM_TIMEOUT;
         if (sending ? ev.writable : (ev.readable || ev.closed))
             continue; // a hang-up with data left still lets the data be read
-        return ev.closed ? cmframe::kClosed : cmframe::kSocketError;
+        return ev.closed ? QV_CM_CLOSED : QV_CM_SOCKET_ERROR;
     }
-    return cmframe::kOk;
+    return QV_OK;
 }
 
 int CQvCmSocket::SendAll(const void *buffer, std::size_t length, uint32_t timeoutMs, std::size_t &sent)
@@ -76,24 +76,24 @@ int CQvCmSocket::ReceiveSome(void *buffer, std::size_t capacity, uint32_t timeou
     port::CriticalSectionGuard g(m_lock);
     received = 0;
     if (!m_socket.isOpen())
-        return cmframe::kNotConnected;
+        return QV_CM_NOT_CONNECTED;
     if (capacity == 0)
-        return cmframe::kOk;
+        return QV_OK;
     for (int attempt = 0; attempt < 2; ++attempt) {
         Io io = m_socket.receive(static_cast<uint8_t *>(buffer), capacity, received);
         if (io == Io::Ok)
-            return cmframe::kOk;
+            return QV_OK;
         if (io == Io::Closed)
-            return cmframe::kClosed;
+            return QV_CM_CLOSED;
         if (io == Io::Error)
-            return cmframe::kSocketError;
+            return QV_CM_SOCKET_ERROR;
         if (attempt == 1)
             break;
         port::CmSocket::Events ev;
         if (!m_socket.wait(WaitMs(timeoutMs), false, ev))
-            return cmframe::kTimeout;
+            return QV_CM_TIMEOUT;
     }
-    return cmframe::kTimeout;
+    return QV_CM_TIMEOUT;
 }
 
 int CQvCmSocket::IsOpen()

@@ -4,6 +4,8 @@
 
 #include "codec/Endian.h"
 
+#include "QvTypes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -36,30 +38,7 @@ constexpr std::size_t kBodySizeOffset = 6;
 constexpr uint32_t kMaxItems = 185;      // item counts above this are refused
 constexpr uint32_t kMaxItemBytes = 1500; // data sum, or 12 bytes per measurement item
 
-// Result codes of the communication library used by the frame layer.
-enum : int {
-    kOk = 0,
-    kGeneral = 1001,
-    kRefused = 1002,
-    kUnknownHandle = 1003,
-    kCapacity = 1004,
-    kMismatch = 1005,
-    kNoIcmp = 1101,
-    kPingEventExists = 1102,
-    kNoSocketLibrary = 1201,
-    kNoSocket = 1202,
-    kNotOpened = 1203,
-    kConnectFailed = 1204,
-    kSocketError = 1205,
-    kTimeout = 1206,
-    kClosed = 1207,
-    kShortSend = 1208,
-    kShortReceive = 1209,
-    kNotConnected = 1210,
-    kUnitResultMinus1 = 1301,
-    kProgress = 1305,
-    kCancelled = 1306,
-};
+// Result codes are the library's one set, QV_OK and QV_CM_* of QvTypes.h.
 
 } // namespace cmframe
 
@@ -130,7 +109,7 @@ const CmCommandInfo *FindCommand(uint32_t command);
 // first part of Announced the base. 0 for Special.
 std::size_t FrameLength(const CmLengthRule &rule, std::size_t items, std::size_t dataSum);
 
-// The shared limits, checked before anything is sent: 0 or kRefused.
+// The shared limits, checked before anything is sent: QV_OK or QV_CM_REFUSED.
 // dataSum is Σ (data size + 4) for the data commands; for XCMD_READMEASURE
 // the item bytes are 12 per item.
 int CheckLimits(uint32_t command, std::size_t items, std::size_t dataSum);
