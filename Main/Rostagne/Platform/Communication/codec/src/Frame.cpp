@@ -1,5 +1,6 @@
 #include "codec/Frame.h"
 #include "codec/ByteIo.h"
+#include "codec/ModuleRecord.h"
 
 #include <algorithm>
 #include <array>
@@ -8,21 +9,24 @@
 namespace cmframe {
 namespace {
 
-constexpr CmLengthRule Fixed(uint16_t n) { return {CmLength::Fixed, n, 0}; }
+constexpr CmLengthRule Fixed(std::size_t n) { return {CmLength::Fixed, static_cast<uint16_t>(n), 0}; }
 constexpr CmLengthRule PerItem(uint16_t base, uint16_t per) { return {CmLength::PerItem, base, per}; }
 constexpr CmLengthRule DataSum(uint16_t base) { return {CmLength::DataSum, base, 0}; }
-constexpr CmLengthRule Announced(uint16_t base, uint16_t per) { return {CmLength::Announced, base, per}; }
+constexpr CmLengthRule Announced(uint16_t base, std::size_t per)
+{
+    return {CmLength::Announced, base, static_cast<uint16_t>(per)};
+}
 constexpr CmLengthRule Special() { return {CmLength::Special, 0, 0}; }
 
 constexpr std::array kCommands{
-    CmCommandInfo{XCMD_MODULEINFO, "XCMD_MODULEINFO", Fixed(10), Announced(18, 539), false},
+    CmCommandInfo{XCMD_MODULEINFO, "XCMD_MODULEINFO", Fixed(10), Announced(18, cmrecord::kModuleRecordSize), false},
     CmCommandInfo{XCMD_KEEPALIVE, "XCMD_KEEPALIVE", Fixed(14), Fixed(14), false},
     CmCommandInfo{XCMD_WMODULENAME, "XCMD_WMODULENAME", Fixed(24), Fixed(14), false},
     CmCommandInfo{XCMD_RMODULENAME, "XCMD_RMODULENAME", Fixed(14), Fixed(24), false},
     CmCommandInfo{XCMD_WSERIALNO, "XCMD_WSERIALNO", Fixed(24), Fixed(14), false},
     CmCommandInfo{XCMD_RSERIALNO, "XCMD_RSERIALNO", Fixed(14), Fixed(24), false},
     CmCommandInfo{XCMD_WOPTION, "XCMD_WOPTION", Fixed(22), Fixed(14), false},
-    CmCommandInfo{XCMD_RALLOPTION, "XCMD_RALLOPTION", Fixed(14), Fixed(424), false},
+    CmCommandInfo{XCMD_RALLOPTION, "XCMD_RALLOPTION", Fixed(14), Fixed(14 + 10 * cmrecord::kOptionEntrySize), false},
     CmCommandInfo{XCMD_WMACADDRESS, "XCMD_WMACADDRESS", Fixed(16), Fixed(14), false},
     CmCommandInfo{XCMD_RMACADDRESS, "XCMD_RMACADDRESS", Fixed(10), Fixed(20), false},
     CmCommandInfo{XCMD_CLEARHISTORY, "XCMD_CLEARHISTORY", Fixed(16), Fixed(14), false},
@@ -50,6 +54,16 @@ constexpr std::array kCommands{
     CmCommandInfo{XCMD_OPERATION, "XCMD_OPERATION", Special(), Special(), true},
 };
 
+constexpr std::array kForms{
+    CmFormInfo{CmForm::OperationSingle, XCMD_OPERATION, Fixed(14), Fixed(18)},
+    CmFormInfo{CmForm::OperationList, XCMD_OPERATION, PerItem(14, 8), PerItem(18, 12)},
+    CmFormInfo{CmForm::LargeWriteStart, XCMD_LARGEDATA, Fixed(24), Fixed(22)},
+    CmFormInfo{CmForm::LargeWriteChunk, XCMD_LARGEDATA, DataSum(25), Fixed(22)},
+    CmFormInfo{CmForm::LargeReadStart, XCMD_LARGEDATA, Fixed(32), Fixed(14)},
+    CmFormInfo{CmForm::LargeReadChunk, XCMD_LARGEDATA, Fixed(18), Announced(29, 0)},
+    CmFormInfo{CmForm::LargeReadCancel, XCMD_LARGEDATA, Fixed(18), Fixed(14)},
+};
+
 bool MakeHeader(std::span<uint8_t> buffer, uint16_t type, uint32_t command, std::size_t totalLength,
                 const CQvEndian &endian, bool response)
 {
@@ -73,6 +87,44 @@ const CmCommandInfo *FindCommand(uint32_t command)
     auto it = std::find_if(kCommands.begin(), kCommands.end(),
                            [command](const CmCommandInfo &c) { return c.command == command; });
     return it == kCommands.end() ? nullptr : &*it;
+}
+
+std::span<const CmFormInfo> Forms() { return kForms; }
+
+const CmFormInfo &FindForm(CmForm form)
+{
+    for (const CmFormInfo &f : kForms)
+        if (f.form == form)
+            return f;
+    return kForms.front(); // every form is in the table
+}
+
+std::size_t RequestLength(uint32_t command, std::size_t items, std::size_t dataSum)
+{
+    const CmCommandInfo *info = FindCommand(command);
+    return info != nullptr ? FrameLength(info->request, items, dataSum) : 0;
+}
+
+std::size_t ResponseLength(uint32_t command, std::size_t items, std::size_t dataSum)
+{
+    const CmCommandInfo *info = FindCommand(command);
+    return info != nullptr ? FrameLength(info->response, items, dataSum) : 0;
+}
+
+std::size_t AnnouncedRecordSize(uint32_t command)
+{
+    const CmCommandInfo *info = FindCommand(command);
+    return info != nullptr && info->response.kind == CmLength::Announced ? info->response.perItem : 0;
+}
+
+std::size_t RequestLength(CmForm form, std::size_t items, std::size_t dataSum)
+{
+    return FrameLength(FindForm(form).request, items, dataSum);
+}
+
+std::size_t ResponseLength(CmForm form, std::size_t items, std::size_t dataSum)
+{
+    return FrameLength(FindForm(form).response, items, dataSum);
 }
 
 std::size_t FrameLength(const CmLengthRule &rule, std::size_t items, std::size_t dataSum)

@@ -1,5 +1,6 @@
 #include "session/CQvCmConnection.h"
 
+#include "CmFramePair.h"
 #include "CmHexDump.h"
 
 #include "codec/Frame.h"
@@ -158,9 +159,16 @@ int CQvCmConnection::Receive(void *buffer, std::size_t length, uint32_t timeoutM
     return r;
 }
 
-int CQvCmConnection::Exchange(const uint8_t *request, std::size_t requestLength, uint8_t *response,
-                              std::size_t responseLength, int keepAliveMode, int longTimeout)
+int CQvCmConnection::Exchange(CmFramePair &frames, CmExchangeMode mode)
 {
+    return Exchange(frames.request.data(), frames.request.size(), frames.response.data(), frames.response.size(),
+                    mode);
+}
+
+int CQvCmConnection::Exchange(const uint8_t *request, std::size_t requestLength, uint8_t *response,
+                              std::size_t responseLength, CmExchangeMode mode)
+{
+    const bool keepAliveMode = mode == CmExchangeMode::KeepAlive;
     if (keepAliveMode) {
         m_keepAliveLock.enter();
         if (!m_keepAliveEnabled) {
@@ -190,7 +198,8 @@ int CQvCmConnection::Exchange(const uint8_t *request, std::size_t requestLength,
 
     std::size_t received = 0;
     r = Receive(response, responseLength,
-                longTimeout ? m_context.longReceiveTimeoutMs : m_context.receiveTimeoutMs, received);
+                mode == CmExchangeMode::LongWait ? m_context.longReceiveTimeoutMs : m_context.receiveTimeoutMs,
+                received);
     const std::string dump = m_logDebug ? "Dump ::::: " + Hex(response, received) : std::string();
     if (r != QV_OK) {
         LogDebug((r == QV_CM_TIMEOUT ? "\nReceive :: Timeout...\n" : "\nReceive :: Error...\n") + dump);
@@ -210,7 +219,7 @@ int CQvCmConnection::Exchange(const uint8_t *request, std::size_t requestLength,
     return cmframe::ResultToError(h.lResult);
 }
 
-void CQvCmConnection::DrainSurplus(const char *name)
+void CQvCmConnection::DrainSurplus(std::string_view name)
 {
     port::CriticalSectionGuard exchange(m_exchangeLock);
     std::vector<uint8_t> surplus;
@@ -278,12 +287,9 @@ int CQvCmConnection::KeepAlive()
         seconds = 300;
     if (m_context.createFlags & 1u)
         seconds = 900;
-    uint8_t request[14];
-    uint8_t response[14];
-    cmframe::MakeRequestHeader(request, XCMD_KEEPALIVE, sizeof request, m_context.endian);
-    CmByteWriter(request, m_context.endian).Seek(10).U32(seconds);
-    cmframe::MakeResponseHeader(response, XCMD_KEEPALIVE, sizeof response, m_context.endian);
-    return Exchange(request, sizeof request, response, sizeof response, 1, 0);
+    CmFramePair frames = CmFramePair::ForCommand(XCMD_KEEPALIVE, m_context.endian);
+    frames.Body().U32(seconds);
+    return Exchange(frames, CmExchangeMode::KeepAlive);
 }
 
 // ---- module information ----------------------------------------------------
@@ -358,22 +364,19 @@ int CQvCmConnection::ReadModuleInfo()
 {
     port::CriticalSectionGuard exchange(m_exchangeLock);
     const CQvEndian &e = m_context.endian;
-    uint8_t request[10];
-    uint8_t response[18];
-    cmframe::MakeRequestHeader(request, XCMD_MODULEINFO, sizeof request, e);
-    cmframe::MakeResponseHeader(response, XCMD_MODULEINFO, sizeof response, e);
-    int r = Exchange(request, sizeof request, response, sizeof response, 0, 0);
+    CmFramePair frames = CmFramePair::ForCommand(XCMD_MODULEINFO, e);
+    int r = Exchange(frames);
     if (r != QV_OK)
         return r;
-    const uint32_t count = CmByteReader(response, e).Seek(14).U32();
+    const uint32_t count = frames.Reply().U32();
     m_modules.clear();
+    std::vector<uint8_t> raw(cmframe::AnnouncedRecordSize(XCMD_MODULEINFO));
     for (uint32_t i = 0; i < count; ++i) {
-        uint8_t raw[cmrecord::kModuleRecordSize];
         std::size_t got = 0;
-        r = Receive(raw, sizeof raw, m_context.receiveTimeoutMs, got);
+        r = Receive(raw.data(), raw.size(), m_context.receiveTimeoutMs, got);
         if (r != QV_OK)
             return r;
-        if (got < sizeof raw)
+        if (got < raw.size())
             return QV_CM_SHORT_RECEIVE;
         auto record = std::make_unique<QVMODULEINFO>();
         cmrecord::ReadModuleRecord(raw, e, *record);

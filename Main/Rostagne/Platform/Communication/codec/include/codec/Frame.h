@@ -114,6 +114,43 @@ std::size_t FrameLength(const CmLengthRule &rule, std::size_t items, std::size_t
 // the item bytes are 12 per item.
 int CheckLimits(uint32_t command, std::size_t items, std::size_t dataSum);
 
+// Request and response lengths of a command from the table, for n items or
+// the data sum Σ where the rule counts them; for an announced response the
+// fixed part that announces the rest. 0 for an unknown or a Special command.
+std::size_t RequestLength(uint32_t command, std::size_t items = 0, std::size_t dataSum = 0);
+std::size_t ResponseLength(uint32_t command, std::size_t items = 0, std::size_t dataSum = 0);
+// The size of each record an announced response is followed by (539 for
+// XCMD_MODULEINFO, 6 for XCMD_MONITOR); 0 when it announces a byte length
+// or the command announces nothing.
+std::size_t AnnouncedRecordSize(uint32_t command);
+
+// Data bytes of one large-data chunk at the most.
+constexpr std::size_t kLargeDataChunkBytes = 1024;
+
+// The frame forms of the two Special commands. For the chunk forms the data
+// sum is the chunk's own data length (no per-item overhead).
+enum class CmForm : uint8_t {
+    OperationSingle,  // operate module: one word out, one word back
+    OperationList,    // n operations
+    LargeWriteStart,
+    LargeWriteChunk,  // data length = chunk length
+    LargeReadStart,
+    LargeReadChunk,   // "send the next chunk": the reply announces the chunk's length
+    LargeReadCancel,  // the chunk request with the cancel flag
+};
+
+struct CmFormInfo {
+    CmForm form;
+    uint32_t command;
+    CmLengthRule request;
+    CmLengthRule response;
+};
+
+std::span<const CmFormInfo> Forms();
+const CmFormInfo &FindForm(CmForm form);
+std::size_t RequestLength(CmForm form, std::size_t items = 0, std::size_t dataSum = 0);
+std::size_t ResponseLength(CmForm form, std::size_t items = 0, std::size_t dataSum = 0);
+
 // Clears the first totalLength bytes of buffer and writes the request header.
 // Returns false (writing nothing) when the buffer is shorter than totalLength
 // or totalLength is shorter than a header.

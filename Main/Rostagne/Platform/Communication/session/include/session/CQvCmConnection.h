@@ -24,9 +24,18 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CQvCmTransferThread;
+class CmFramePair;
+
+// How one request/response exchange runs.
+enum class CmExchangeMode {
+    Command,   // a command: the normal receive time-out
+    KeepAlive, // the keep-alive tick's: skipped while keep-alive is off
+    LongWait,  // the long receive time-out (last chunk of a long large-data write)
+};
 
 class CQvCmConnection {
 public:
@@ -50,9 +59,10 @@ public:
 
     // One request, one response of known length.
     int Exchange(const uint8_t *request, std::size_t requestLength, uint8_t *response, std::size_t responseLength,
-                 int keepAliveMode, int longTimeout);
+                 CmExchangeMode mode = CmExchangeMode::Command);
+    int Exchange(CmFramePair &frames, CmExchangeMode mode = CmExchangeMode::Command);
     // Reads bytes that came after a complete response (exchange lock held).
-    void DrainSurplus(const char *name);
+    void DrainSurplus(std::string_view name);
     int CreatePingEvent();
     void CloseAll();
     int ForceKeepAlive();
@@ -123,11 +133,12 @@ protected:
     CQvCmLinkContext &m_context;
 
 private:
-    int Simple(uint32_t command, std::size_t requestLength, std::size_t responseLength,
-               const std::function<void(CmByteWriter &)> &body,
-               const std::function<void(CmByteReader &)> &reply);
+    // A command whose request and response lengths are fixed by the command
+    // table: the body written after the header, the reply read on success.
+    int FixedExchange(uint32_t command, const std::function<void(CmByteWriter &)> &body,
+                      const std::function<void(CmByteReader &)> &reply);
     int ItemExchange(uint32_t command, uint32_t module, uint32_t channel, uint32_t count, QVPARAMITEM *items,
-                     bool write, const char *overflowText, const char *overflowCaption);
+                     bool write);
     void FillEncoderEntry(QVMODULEINFO &record);
     void DumpModuleRecord(std::size_t index, const QVMODULEINFO &record);
     bool UseLongTimeout(const QVLARGEDATAREQUEST &request) const;
