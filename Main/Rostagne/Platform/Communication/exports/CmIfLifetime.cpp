@@ -60,6 +60,11 @@ int32_t CmIfSetConnectionLost(QVCONNECTIONLOSTPROC callback, int32_t value)
     return Guard<>(int32_t{0}, [&] { return Mng().SetConnectionLost(callback, value); });
 }
 
+int32_t CmIfSetDisconnectBox(QVDISCONNECTBOXPROC callback, int32_t value)
+{
+    return Guard<>(int32_t{0}, [&] { return Mng().SetDisconnectBox(callback, value); });
+}
+
 int32_t CmIfSetUnitFilterMode(int32_t mode)
 {
     return Guard<>(int32_t{0}, [&] { return Mng().SetUnitFilterMode(mode); });

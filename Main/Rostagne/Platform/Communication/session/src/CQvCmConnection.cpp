@@ -7,7 +7,6 @@
 #include "codec/ModuleRecord.h"
 
 #include "CQvLog.h"
-#include "port/msgbox.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -119,17 +118,20 @@ int CQvCmConnection::Accept()
     return 1;
 }
 
-void CQvCmConnection::ReportLoss()
+void CQvCmConnection::ReportLoss(const CmDisconnectBox *box)
 {
     if (m_context.reportLoss)
-        m_context.reportLoss(m_logicInfo.lpUnitInfo, this);
+        m_context.reportLoss(m_logicInfo.lpUnitInfo, this, box);
 }
 
-void CQvCmConnection::ErrorDisconnect(const char *caption)
+void CQvCmConnection::ErrorDisconnect(const std::string &caption)
 {
     Disconnect(0);
-    port::messageBox(nullptr, "Connection Disconnect.", caption, MB_OK);
-    ReportLoss();
+    // The report runs on this thread with the exchange lock held: a top that
+    // shows the message at once keeps every other exchange of the link
+    // waiting until it is closed.
+    const CmDisconnectBox box{"Connection Disconnect.", caption.c_str()};
+    ReportLoss(&box);
 }
 
 int CQvCmConnection::Send(const void *buffer, std::size_t length, uint32_t timeoutMs, std::size_t &sent)
@@ -236,7 +238,7 @@ void CQvCmConnection::DrainSurplus(std::string_view name)
     LogDebug(Format((n + " over flow : Data[%d byte] = ").c_str(), static_cast<int>(surplus.size())) +
              Hex(surplus.data(), surplus.size()));
     if (m_context.onErrorDisconnect.load())
-        ErrorDisconnect((n + " over flow").c_str());
+        ErrorDisconnect(n + " over flow");
 }
 
 int CQvCmConnection::CreatePingEvent() { return m_ping.CreateReplyEvent() ? 0 : QV_CM_PING_EVENT_EXISTS; }

@@ -122,8 +122,10 @@ public:
     static constexpr std::array<const char *, 4> kLongTimeoutModels{"Dastrelm", "Vorrinax", "Pelvorin", "Keltravo"};
 
 protected:
-    void ReportLoss();
-    void ErrorDisconnect(const char *caption);
+    // Hands the loss (and the error disconnect's message, if any) to the manager.
+    void ReportLoss(const CmDisconnectBox *box = nullptr);
+    // Closes the link and reports the loss with "Connection Disconnect." and `caption`.
+    void ErrorDisconnect(const std::string &caption);
     void LogDebug(const std::string &text);
     void LogOperation(const std::string &text);
     bool DebugOn() const { return m_logDebug; }
