@@ -188,6 +188,26 @@ int CQvCmConnection::OperateModule(uint32_t operation, uint32_t *value)
 
 // ---- item lists --------------------------------------------------------------
 
+namespace {
+
+// The reply's entry count m, then `visit` with a reader at each of the first
+// min(expected, m) entries, which lie `stride` bytes apart after the count.
+uint32_t ForEachReplyEntry(const CmFramePair &frames, uint32_t expected, std::size_t stride,
+                           const std::function<void(uint32_t, CmByteReader &)> &visit)
+{
+    CmByteReader rd = frames.Reply();
+    const uint32_t m = rd.U32();
+    const std::size_t first = rd.Offset();
+    const uint32_t common = std::min(expected, m);
+    for (uint32_t i = 0; i < common; ++i) {
+        rd.Seek(first + stride * i);
+        visit(i, rd);
+    }
+    return m;
+}
+
+} // namespace
+
 int CQvCmConnection::ItemExchange(uint32_t command, uint32_t module, uint32_t channel, uint32_t count,
                                   QVPARAMITEM *items, bool write)
 {
@@ -204,12 +224,7 @@ int CQvCmConnection::ItemExchange(uint32_t command, uint32_t module, uint32_t ch
     const int r = Exchange(frames);
     if (r != QV_OK)
         return r;
-    CmByteReader rd = frames.Reply();
-    const uint32_t m = rd.U32();
-    const std::size_t first = rd.Offset();
-    const uint32_t common = std::min(count, m);
-    for (uint32_t i = 0; i < common; ++i) {
-        rd.Seek(first + 8 * static_cast<std::size_t>(i));
+    const uint32_t m = ForEachReplyEntry(frames, count, 8, [&](uint32_t i, CmByteReader &rd) {
         rd.U16();
         items[i].wItemID = rd.U16();
         const int32_t value = rd.I32();
@@ -220,7 +235,7 @@ int CQvCmConnection::ItemExchange(uint32_t command, uint32_t module, uint32_t ch
             items[i].lValue = value;
             items[i].lResult = 0;
         }
-    }
+    });
     DrainSurplus(cmframe::FindCommand(command)->name);
     return m != count ? QV_CM_MISMATCH : QV_OK;
 }
@@ -474,12 +489,7 @@ int CQvCmConnection::InstructOperationList(uint32_t count, QVOPERATIONITEM *item
     const int r = Exchange(frames);
     if (r != QV_OK)
         return r;
-    CmByteReader rd = frames.Reply();
-    const uint32_t m = rd.U32();
-    const std::size_t first = rd.Offset();
-    const uint32_t common = std::min(count, m);
-    for (uint32_t i = 0; i < common; ++i) {
-        rd.Seek(first + 12 * static_cast<std::size_t>(i));
+    ForEachReplyEntry(frames, count, 12, [&](uint32_t i, CmByteReader &rd) {
         items[i].lSlot = rd.I32();
         items[i].lCode = rd.I32();
         items[i].lState = rd.I32();
@@ -489,7 +499,7 @@ int CQvCmConnection::InstructOperationList(uint32_t count, QVOPERATIONITEM *item
                           static_cast<int>(i + 1), items[i].lSlot, items[i].lCode, items[i].lState);
             LogDebug(text);
         }
-    }
+    });
     DrainSurplus("XCMD_OPERATION");
     return QV_OK;
 }

@@ -17,6 +17,7 @@
 // result map (CmUsbResults) and the running-time count (CmRunningTime).
 #pragma once
 
+#include "CmIf.h" // the callback types
 #include "QvCmRecords.h"
 #include "session/CmAddressPlan.h"
 
@@ -39,9 +40,6 @@ class CmKeepAliveTimer;
 class CmReconnectHandles;
 class CmRunningTime;
 
-typedef int32_t (*QVCONNECTIONLOSTPROC)(HQVUNIT unit, HQVCONNECTION connection, int32_t value);
-typedef int32_t (*QVDISCONNECTBOXPROC)(HQVUNIT unit, HQVCONNECTION connection, const char *text,
-                                       const char *caption, int32_t canWait, int32_t value);
 
 // What the manager takes from its surroundings; tests replace parts of it.
 struct CmManagerEnvironment {
