@@ -154,7 +154,8 @@ int32_t CmIfReadModuleSerialNumber(HQVCONNECTION h, uint32_t module, char *seria
 
 int32_t CmIfWriteModuleOption(HQVCONNECTION h, uint32_t value1, uint32_t value2, uint32_t value3)
 {
-    return OnConnection(h, [&](CQvCmConnection &c) -> int32_t { return c.WriteModuleOption(value1, value2, value3); });
+    return OnConnection(
+        h, [&](CQvCmConnection &c) -> int32_t { return c.WriteModuleOption(value1, value2, value3); });
 }
 
 int32_t CmIfReadModuleAllOption(HQVCONNECTION h, uint32_t module, struct QVOPTIONINFO *options)
@@ -166,17 +167,22 @@ int32_t CmIfReadModuleAllOption(HQVCONNECTION h, uint32_t module, struct QVOPTIO
 
 int32_t CmIfWriteModuleMACAddress(HQVCONNECTION h, const uint8_t *mac)
 {
-    return OnConnection(h, [&](CQvCmConnection &c) -> int32_t { return mac == nullptr ? QV_CM_REFUSED : c.WriteModuleMACAddress(mac); });
+    return OnConnection(h, [&](CQvCmConnection &c) -> int32_t {
+        return mac == nullptr ? QV_CM_REFUSED : c.WriteModuleMACAddress(mac);
+    });
 }
 
 int32_t CmIfReadModuleMACAddress(HQVCONNECTION h, uint8_t *mac)
 {
-    return OnConnection(h, [&](CQvCmConnection &c) -> int32_t { return mac == nullptr ? QV_CM_REFUSED : c.ReadModuleMACAddress(mac); });
+    return OnConnection(h, [&](CQvCmConnection &c) -> int32_t {
+        return mac == nullptr ? QV_CM_REFUSED : c.ReadModuleMACAddress(mac);
+    });
 }
 
 int32_t CmIfClearModuleCustomizeHistory(HQVCONNECTION h, uint32_t module, uint16_t fpgaNumber)
 {
-    return OnConnection(h, [&](CQvCmConnection &c) -> int32_t { return c.ClearModuleCustomizeHistory(module, fpgaNumber); });
+    return OnConnection(
+        h, [&](CQvCmConnection &c) -> int32_t { return c.ClearModuleCustomizeHistory(module, fpgaNumber); });
 }
 
 int32_t CmIfSetModuleMode(HQVCONNECTION h, uint32_t mode)
@@ -191,12 +197,16 @@ int32_t CmIfResetModule(HQVCONNECTION h)
 
 int32_t CmIfSetDipSW(HQVCONNECTION h, uint32_t module, const uint16_t *words)
 {
-    return OnConnection(h, [&](CQvCmConnection &c) -> int32_t { return words == nullptr ? QV_CM_REFUSED : c.SetDipSW(module, words); });
+    return OnConnection(h, [&](CQvCmConnection &c) -> int32_t {
+        return words == nullptr ? QV_CM_REFUSED : c.SetDipSW(module, words);
+    });
 }
 
 int32_t CmIfGetDipSW(HQVCONNECTION h, uint32_t module, uint16_t *words)
 {
-    return OnConnection(h, [&](CQvCmConnection &c) -> int32_t { return words == nullptr ? QV_CM_REFUSED : c.GetDipSW(module, words); });
+    return OnConnection(h, [&](CQvCmConnection &c) -> int32_t {
+        return words == nullptr ? QV_CM_REFUSED : c.GetDipSW(module, words);
+    });
 }
 
 int32_t CmIfSetHardwereVersion(HQVCONNECTION h, uint32_t module, uint32_t index, const uint8_t *version)
@@ -245,7 +255,9 @@ int32_t CmIfWriteModuleIO(HQVCONNECTION h, uint32_t address, uint32_t value)
 
 int32_t CmIfReadModuleIO(HQVCONNECTION h, uint32_t address, uint32_t *value)
 {
-    return OnConnection(h, [&](CQvCmConnection &c) -> int32_t { return value == nullptr ? QV_CM_REFUSED : c.ReadModuleIO(address, value); });
+    return OnConnection(h, [&](CQvCmConnection &c) -> int32_t {
+        return value == nullptr ? QV_CM_REFUSED : c.ReadModuleIO(address, value);
+    });
 }
 
 int32_t CmIfGetModuleRuntime(HQVCONNECTION h, uint32_t index, uint32_t *value)
@@ -288,7 +300,8 @@ int32_t CmIfInstructOperationList(HQVCONNECTION h, uint32_t count, struct QVOPER
 int32_t CmIfReadMonitorData(HQVCONNECTION h, uint32_t *count, struct QVMONITORITEM *items)
 {
     return OnConnection(h, [&](CQvCmConnection &c) -> int32_t {
-        return count == nullptr || (*count != 0 && items == nullptr) ? QV_CM_REFUSED : c.ReadMonitorData(count, items);
+        return count == nullptr || (*count != 0 && items == nullptr) ? QV_CM_REFUSED
+                                                                     : c.ReadMonitorData(count, items);
     });
 }
 

@@ -186,12 +186,15 @@ int32_t CmIfSetLXStartSet(void *handle, int32_t value)
         return QV_CM_UNKNOWN_HANDLE;
     if (value != 0 && value != 1)
         return QV_CM_REFUSED;
-    return QV_CM_GENERAL;  // nothing is sent
+    return QV_CM_GENERAL; // nothing is sent
 }
 
 // ---- direct access: the sub-CPU connection of unit 1 is never made here ------
 
-int32_t CmIfSetDirectAccessMode(int32_t) { return QV_CM_UNIT_RESULT_1; }
+int32_t CmIfSetDirectAccessMode(int32_t)
+{
+    return QV_CM_UNIT_RESULT_1;
+}
 
 int32_t CmIfDirectAccessSend(const void *, uint32_t, uint32_t, uint32_t *sent)
 {
@@ -251,7 +254,8 @@ int32_t CmIfWriteEncoderData(uint32_t address, uint8_t *data, uint32_t size)
 
 int32_t CmIfUSBConnect(int32_t device)
 {
-    return Guard<>(int32_t{QV_CM_GENERAL}, [&] { return Mng().MapUsbResult(device, UcIfConnect(device), false); });
+    return Guard<>(int32_t{QV_CM_GENERAL},
+                   [&] { return Mng().MapUsbResult(device, UcIfConnect(device), false); });
 }
 
 int32_t CmIfUSBDisconnect(int32_t device)
@@ -292,7 +296,8 @@ int32_t CmIfReadCurrentProgram(int32_t device, int32_t *program)
 
 int32_t CmIfReboot(int32_t device)
 {
-    return Guard<>(int32_t{QV_CM_GENERAL}, [&] { return Mng().MapUsbResult(device, UcIfReboot(device), true); });
+    return Guard<>(int32_t{QV_CM_GENERAL},
+                   [&] { return Mng().MapUsbResult(device, UcIfReboot(device), true); });
 }
 
 // ---- running time ----------------------------------------------------------------

@@ -11,7 +11,8 @@
 #include <string>
 #include <utility>
 
-namespace {
+namespace
+{
 
 struct QueuedBox {
     std::string text;
@@ -24,7 +25,8 @@ std::mutex g_lock;
 CQvAmHarrowin *g_platform = nullptr;
 std::deque<QueuedBox> g_queued;
 
-int32_t OnDisconnectBox(HQVUNIT, HQVCONNECTION, const char *text, const char *caption, int32_t canWait, int32_t)
+int32_t OnDisconnectBox(HQVUNIT, HQVCONNECTION, const char *text, const char *caption, int32_t canWait,
+                        int32_t)
 {
     QueuedBox box{text != nullptr ? text : "", caption != nullptr ? caption : ""};
     if (canWait != 0) {

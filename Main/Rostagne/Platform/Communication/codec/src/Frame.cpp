@@ -9,7 +9,10 @@
 namespace cmframe {
 namespace {
 
-constexpr CmLengthRule Fixed(std::size_t n) { return {CmLength::Fixed, static_cast<uint16_t>(n), 0}; }
+constexpr CmLengthRule Fixed(std::size_t n)
+{
+    return {CmLength::Fixed, static_cast<uint16_t>(n), 0};
+}
 constexpr CmLengthRule PerItem(uint16_t base, uint16_t per) { return {CmLength::PerItem, base, per}; }
 constexpr CmLengthRule DataSum(uint16_t base) { return {CmLength::DataSum, base, 0}; }
 constexpr CmLengthRule Announced(uint16_t base, std::size_t per)
@@ -19,14 +22,16 @@ constexpr CmLengthRule Announced(uint16_t base, std::size_t per)
 constexpr CmLengthRule Special() { return {CmLength::Special, 0, 0}; }
 
 constexpr std::array kCommands{
-    CmCommandInfo{XCMD_MODULEINFO, "XCMD_MODULEINFO", Fixed(10), Announced(18, cmrecord::kModuleRecordSize), false},
+    CmCommandInfo{XCMD_MODULEINFO, "XCMD_MODULEINFO", Fixed(10), Announced(18, cmrecord::kModuleRecordSize),
+                  false},
     CmCommandInfo{XCMD_KEEPALIVE, "XCMD_KEEPALIVE", Fixed(14), Fixed(14), false},
     CmCommandInfo{XCMD_WMODULENAME, "XCMD_WMODULENAME", Fixed(24), Fixed(14), false},
     CmCommandInfo{XCMD_RMODULENAME, "XCMD_RMODULENAME", Fixed(14), Fixed(24), false},
     CmCommandInfo{XCMD_WSERIALNO, "XCMD_WSERIALNO", Fixed(24), Fixed(14), false},
     CmCommandInfo{XCMD_RSERIALNO, "XCMD_RSERIALNO", Fixed(14), Fixed(24), false},
     CmCommandInfo{XCMD_WOPTION, "XCMD_WOPTION", Fixed(22), Fixed(14), false},
-    CmCommandInfo{XCMD_RALLOPTION, "XCMD_RALLOPTION", Fixed(14), Fixed(14 + 10 * cmrecord::kOptionEntrySize), false},
+    CmCommandInfo{XCMD_RALLOPTION, "XCMD_RALLOPTION", Fixed(14), Fixed(14 + 10 * cmrecord::kOptionEntrySize),
+                  false},
     CmCommandInfo{XCMD_WMACADDRESS, "XCMD_WMACADDRESS", Fixed(16), Fixed(14), false},
     CmCommandInfo{XCMD_RMACADDRESS, "XCMD_RMACADDRESS", Fixed(10), Fixed(20), false},
     CmCommandInfo{XCMD_CLEARHISTORY, "XCMD_CLEARHISTORY", Fixed(16), Fixed(14), false},
@@ -89,7 +94,10 @@ const CmCommandInfo *FindCommand(uint32_t command)
     return it == kCommands.end() ? nullptr : &*it;
 }
 
-std::span<const CmFormInfo> Forms() { return kForms; }
+std::span<const CmFormInfo> Forms()
+{
+    return kForms;
+}
 
 const CmFormInfo &FindForm(CmForm form)
 {

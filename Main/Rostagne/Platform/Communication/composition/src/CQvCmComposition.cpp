@@ -461,7 +461,8 @@ int CQvCmComposition::RunLinkSteps()
         return sent;
     });
     if (rc == QV_OK)
-        rc = RunLinkStep(QV_CM_PING_NO_REPLY, [](CQvCmLink &link) { return link.IsPingReplied() == kLinkOk; });
+        rc =
+            RunLinkStep(QV_CM_PING_NO_REPLY, [](CQvCmLink &link) { return link.IsPingReplied() == kLinkOk; });
     if (rc == QV_OK)
         rc = RunLinkStep(QV_CM_NOT_OPENED, [](CQvCmLink &link) { return link.Open() != 0; });
     if (rc == QV_OK) {

@@ -56,7 +56,8 @@ void CQvCmCommunicationMng::ReplaceInstance(std::unique_ptr<CQvCmCommunicationMn
 
 CQvCmCommunicationMng::CQvCmCommunicationMng(CmManagerEnvironment environment)
     : m_env(std::move(environment)), m_context(std::make_unique<CQvCmLinkContext>()),
-      m_transfer(std::make_unique<CQvCmTransferThread>()), m_reconnectHandles(std::make_unique<CmReconnectHandles>()),
+      m_transfer(std::make_unique<CQvCmTransferThread>()),
+      m_reconnectHandles(std::make_unique<CmReconnectHandles>()),
       m_runningTime(std::make_unique<CmRunningTime>(m_env.runningTimeSecondMs))
 {
     m_context->endian = LoadLinkEndian(ProgramPath("SysFile\\Orvelin.ini"));
@@ -85,8 +86,9 @@ CQvCmCommunicationMng::CQvCmCommunicationMng(CmManagerEnvironment environment)
     ce.closeUsb = [] { UcIfDisconnect(0); };
     m_composition = std::make_unique<CQvCmComposition>(std::move(ce));
     // Under the connection-set lock: a connection leaves the set before it is freed.
-    m_timer = std::make_unique<CmKeepAliveTimer>(
-        m_env.tickMs, [this] { m_composition->ForEachConnection([](CQvCmLink &link) { link.KeepAliveTick(); }); });
+    m_timer = std::make_unique<CmKeepAliveTimer>(m_env.tickMs, [this] {
+        m_composition->ForEachConnection([](CQvCmLink &link) { link.KeepAliveTick(); });
+    });
 }
 
 CQvCmCommunicationMng::~CQvCmCommunicationMng()
@@ -185,7 +187,8 @@ int CQvCmCommunicationMng::SetUnitFilterMode(int mode)
 // disconnect's message goes to the box callback each time, before the loss:
 // on the thread that met the error, which may wait for the user unless it is
 // the keep-alive timer's.
-void CQvCmCommunicationMng::NotifyConnectionLost(HQVUNIT unit, HQVCONNECTION connection, const CmDisconnectBox *box)
+void CQvCmCommunicationMng::NotifyConnectionLost(HQVUNIT unit, HQVCONNECTION connection,
+                                                 const CmDisconnectBox *box)
 {
     if (connection == nullptr)
         unit = nullptr;
@@ -198,7 +201,8 @@ void CQvCmCommunicationMng::NotifyConnectionLost(HQVUNIT unit, HQVCONNECTION con
             boxValue = m_boxCallbackValue;
         }
         if (boxCallback != nullptr)
-            boxCallback(unit, connection, box->text, box->caption, m_timer->OnTimerThread() ? 0 : 1, boxValue);
+            boxCallback(unit, connection, box->text, box->caption, m_timer->OnTimerThread() ? 0 : 1,
+                        boxValue);
     }
     QVCONNECTIONLOSTPROC callback = nullptr;
     int32_t value = 0;
@@ -354,19 +358,37 @@ CQvCmConnection *CQvCmCommunicationMng::UnitOneLogicBoardConnection()
 
 // ---- keep-alive timer ----------------------------------------------------------
 
-bool CQvCmCommunicationMng::StartTimer() { return m_timer->Start(); }
+bool CQvCmCommunicationMng::StartTimer()
+{
+    return m_timer->Start();
+}
 
-void CQvCmCommunicationMng::StopTimer() { m_timer->Stop(); }
+void CQvCmCommunicationMng::StopTimer()
+{
+    m_timer->Stop();
+}
 
-bool CQvCmCommunicationMng::TimerRunning() const { return m_timer->Running(); }
+bool CQvCmCommunicationMng::TimerRunning() const
+{
+    return m_timer->Running();
+}
 
 // ---- reconnect handles ---------------------------------------------------------
 
-void *CQvCmCommunicationMng::CreateReconnectHandle() { return m_reconnectHandles->Create(*m_composition, *m_context); }
+void *CQvCmCommunicationMng::CreateReconnectHandle()
+{
+    return m_reconnectHandles->Create(*m_composition, *m_context);
+}
 
-int CQvCmCommunicationMng::IsReconnectEnabled(void *handle) { return m_reconnectHandles->IsEnabled(handle); }
+int CQvCmCommunicationMng::IsReconnectEnabled(void *handle)
+{
+    return m_reconnectHandles->IsEnabled(handle);
+}
 
-int CQvCmCommunicationMng::CloseReconnectHandle(void *handle) { return m_reconnectHandles->Close(handle); }
+int CQvCmCommunicationMng::CloseReconnectHandle(void *handle)
+{
+    return m_reconnectHandles->Close(handle);
+}
 
 // ---- USB -----------------------------------------------------------------------
 
@@ -383,7 +405,10 @@ int CQvCmCommunicationMng::MapUsbResult(int32_t device, int32_t result, bool not
 
 // ---- running time ----------------------------------------------------------------
 
-bool CQvCmCommunicationMng::RunningTimeSecond(unsigned &seconds) { return CmRunningTime::Second(seconds); }
+bool CQvCmCommunicationMng::RunningTimeSecond(unsigned &seconds)
+{
+    return CmRunningTime::Second(seconds);
+}
 
 bool CQvCmCommunicationMng::UnitOneIsRunningTimeModel()
 {
@@ -395,7 +420,8 @@ bool CQvCmCommunicationMng::UnitOneIsRunningTimeModel()
 
 int CQvCmCommunicationMng::ApplyRunningTime()
 {
-    return CmRunningTime::Apply(ProgramPath("Plimsk.txt"), m_composition->SubCPUConnectionOfUnit1() != nullptr);
+    return CmRunningTime::Apply(ProgramPath("Plimsk.txt"),
+                                m_composition->SubCPUConnectionOfUnit1() != nullptr);
 }
 
 int CQvCmCommunicationMng::StartPlimsk()

@@ -8,7 +8,10 @@ CmKeepAliveTimer::CmKeepAliveTimer(unsigned periodMs, std::function<void()> tick
 {
 }
 
-CmKeepAliveTimer::~CmKeepAliveTimer() { Stop(); }
+CmKeepAliveTimer::~CmKeepAliveTimer()
+{
+    Stop();
+}
 
 bool CmKeepAliveTimer::Start()
 {

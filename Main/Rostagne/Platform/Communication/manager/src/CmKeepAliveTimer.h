@@ -9,8 +9,9 @@
 #include <mutex>
 #include <thread>
 
-class CmKeepAliveTimer {
-public:
+class CmKeepAliveTimer
+{
+  public:
     CmKeepAliveTimer(unsigned periodMs, std::function<void()> tick);
     ~CmKeepAliveTimer();
     CmKeepAliveTimer(const CmKeepAliveTimer &) = delete;
@@ -24,7 +25,7 @@ public:
     // True on the timer's own thread.
     bool OnTimerThread() const { return std::this_thread::get_id() == m_threadId.load(); }
 
-private:
+  private:
     void Loop();
 
     const unsigned m_periodMs;

@@ -7,13 +7,15 @@
 #include <filesystem>
 #include <system_error>
 
-namespace {
+namespace
+{
 
 constexpr const char *kSource = "Main\\Rostagne\\Platform\\Communication\\CQvCmCommunicationMng";
 
 } // namespace
 
-void CmSetUpLog(const std::string &settingsFile, const std::function<std::string(const std::string &)> &programPath)
+void CmSetUpLog(const std::string &settingsFile,
+                const std::function<std::string(const std::string &)> &programPath)
 {
     for (const char *folder : {"ModuleAppDll", "ExtendDll", "SysFile", "Log", "Tmp"}) {
         std::error_code ec; // a folder that cannot be made is passed over

@@ -7,5 +7,6 @@
 #include <string>
 
 // `programPath` gives the full path of a name in the program folder.
-void CmSetUpLog(const std::string &settingsFile, const std::function<std::string(const std::string &)> &programPath);
+void CmSetUpLog(const std::string &settingsFile,
+                const std::function<std::string(const std::string &)> &programPath);
 void CmCloseLog();

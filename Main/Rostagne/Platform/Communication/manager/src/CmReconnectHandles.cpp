@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <new>
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kPingTimeoutMs = 1000;
 
@@ -65,4 +66,7 @@ int CmReconnectHandles::Close(void *handle)
     return 1;
 }
 
-void CmReconnectHandles::CloseAll() { m_handles.clear(); }
+void CmReconnectHandles::CloseAll()
+{
+    m_handles.clear();
+}

@@ -11,8 +11,9 @@ class CQvCmComposition;
 class CQvCmConnection;
 struct CQvCmLinkContext;
 
-class CmReconnectHandles {
-public:
+class CmReconnectHandles
+{
+  public:
     CmReconnectHandles();
     ~CmReconnectHandles();
     CmReconnectHandles(const CmReconnectHandles &) = delete;
@@ -26,7 +27,7 @@ public:
     int Close(void *handle);
     void CloseAll();
 
-private:
+  private:
     struct Handle {
         std::vector<std::unique_ptr<CQvCmConnection>> connections;
     };

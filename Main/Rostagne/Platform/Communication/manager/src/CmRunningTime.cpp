@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <limits>
 
-namespace {
+namespace
+{
 
 uint32_t ReadStoredCount(const std::string &file)
 {
@@ -29,7 +30,10 @@ bool WriteStoredCount(const std::string &file, uint64_t count)
 
 CmRunningTime::CmRunningTime(unsigned secondMs) : m_secondMs(secondMs) {}
 
-CmRunningTime::~CmRunningTime() { Stop(); }
+CmRunningTime::~CmRunningTime()
+{
+    Stop();
+}
 
 bool CmRunningTime::Second(unsigned &seconds)
 {

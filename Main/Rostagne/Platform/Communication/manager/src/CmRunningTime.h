@@ -11,8 +11,9 @@
 #include <string>
 #include <thread>
 
-class CmRunningTime {
-public:
+class CmRunningTime
+{
+  public:
     static constexpr unsigned kPeriodSeconds = 600; // seconds per stored count
 
     explicit CmRunningTime(unsigned secondMs);
@@ -33,7 +34,7 @@ public:
     // Ends the counting thread; false when none ran.
     bool Stop();
 
-private:
+  private:
     void Loop(const std::string &file);
 
     const unsigned m_secondMs;

@@ -43,8 +43,8 @@ int CQvCmConnection::WriteModuleName(uint32_t module, const uint8_t name[10])
 
 int CQvCmConnection::ReadModuleName(uint32_t module, uint8_t name[10])
 {
-    return FixedExchange(XCMD_RMODULENAME, [&](CmByteWriter &w) { w.U32(module); },
-                  [&](CmByteReader &r) { r.Raw(name, 10); });
+    return FixedExchange(
+        XCMD_RMODULENAME, [&](CmByteWriter &w) { w.U32(module); }, [&](CmByteReader &r) { r.Raw(name, 10); });
 }
 
 int CQvCmConnection::WriteModuleSerialNumber(uint32_t module, const uint8_t serial[10])
@@ -54,8 +54,8 @@ int CQvCmConnection::WriteModuleSerialNumber(uint32_t module, const uint8_t seri
 
 int CQvCmConnection::ReadModuleSerialNumber(uint32_t module, uint8_t serial[10])
 {
-    return FixedExchange(XCMD_RSERIALNO, [&](CmByteWriter &w) { w.U32(module); },
-                  [&](CmByteReader &r) { r.Raw(serial, 10); });
+    return FixedExchange(
+        XCMD_RSERIALNO, [&](CmByteWriter &w) { w.U32(module); }, [&](CmByteReader &r) { r.Raw(serial, 10); });
 }
 
 int CQvCmConnection::WriteModuleOption(uint32_t value1, uint32_t value2, uint32_t value3)
@@ -66,14 +66,15 @@ int CQvCmConnection::WriteModuleOption(uint32_t value1, uint32_t value2, uint32_
 int CQvCmConnection::ReadModuleAllOption(uint32_t module, QVOPTIONINFO options[10])
 {
     const CQvEndian &e = m_context.endian;
-    return FixedExchange(XCMD_RALLOPTION, [&](CmByteWriter &w) { w.U32(module); },
-                  [&](CmByteReader &r) {
-                      for (int i = 0; i < 10; ++i) {
-                          uint8_t raw[cmrecord::kOptionEntrySize];
-                          r.Raw(raw, sizeof raw);
-                          cmrecord::ReadOptionEntry(raw, e, options[i]);
-                      }
-                  });
+    return FixedExchange(
+        XCMD_RALLOPTION, [&](CmByteWriter &w) { w.U32(module); },
+        [&](CmByteReader &r) {
+            for (int i = 0; i < 10; ++i) {
+                uint8_t raw[cmrecord::kOptionEntrySize];
+                r.Raw(raw, sizeof raw);
+                cmrecord::ReadOptionEntry(raw, e, options[i]);
+            }
+        });
 }
 
 int CQvCmConnection::WriteModuleMACAddress(const uint8_t mac[6])
@@ -109,28 +110,31 @@ int CQvCmConnection::ResetModule()
 
 int CQvCmConnection::SetDipSW(uint32_t module, const uint16_t words[3])
 {
-    return FixedExchange(XCMD_SETDIPSW, [&](CmByteWriter &w) { w.U32(module).U16(words[0]).U16(words[1]).U16(words[2]); },
-                  {});
+    return FixedExchange(
+        XCMD_SETDIPSW, [&](CmByteWriter &w) { w.U32(module).U16(words[0]).U16(words[1]).U16(words[2]); }, {});
 }
 
 int CQvCmConnection::GetDipSW(uint32_t module, uint16_t words[3])
 {
-    return FixedExchange(XCMD_GETDIPSW, [&](CmByteWriter &w) { w.U32(module); },
-                  [&](CmByteReader &r) {
-                      for (int i = 0; i < 3; ++i)
-                          words[i] = r.U16();
-                  });
+    return FixedExchange(
+        XCMD_GETDIPSW, [&](CmByteWriter &w) { w.U32(module); },
+        [&](CmByteReader &r) {
+            for (int i = 0; i < 3; ++i)
+                words[i] = r.U16();
+        });
 }
 
 int CQvCmConnection::SetHardwereVersion(uint32_t module, uint32_t index, const uint8_t version[3])
 {
-    return FixedExchange(XCMD_SETHWVERSION, [&](CmByteWriter &w) { w.U32(module).U32(index).Raw(version, 3); }, {});
+    return FixedExchange(XCMD_SETHWVERSION,
+                         [&](CmByteWriter &w) { w.U32(module).U32(index).Raw(version, 3); }, {});
 }
 
 int CQvCmConnection::GetHardwereVersion(uint32_t module, uint32_t index, uint8_t version[3])
 {
-    return FixedExchange(XCMD_GETHWVERSION, [&](CmByteWriter &w) { w.U32(module).U32(index); },
-                  [&](CmByteReader &r) { r.Raw(version, 3); });
+    return FixedExchange(
+        XCMD_GETHWVERSION, [&](CmByteWriter &w) { w.U32(module).U32(index); },
+        [&](CmByteReader &r) { r.Raw(version, 3); });
 }
 
 int CQvCmConnection::SetFPGAType(const uint8_t first[4], const uint8_t second[16])
@@ -143,15 +147,16 @@ int CQvCmConnection::SetObjectName(uint32_t number1, uint32_t kind, uint32_t num
     if (kind > 1)
         return QV_CM_REFUSED;
     return FixedExchange(XCMD_SETOBJECTNAME,
-                  [&](CmByteWriter &w) { w.U32(number1).U32(kind).U32(number2).Raw(name, 64); }, {});
+                         [&](CmByteWriter &w) { w.U32(number1).U32(kind).U32(number2).Raw(name, 64); }, {});
 }
 
 int CQvCmConnection::ReadObjectName(uint32_t number1, uint32_t kind, uint32_t number2, uint8_t name[64])
 {
     if (kind > 1)
         return QV_CM_REFUSED;
-    return FixedExchange(XCMD_GETOBJECTNAME, [&](CmByteWriter &w) { w.U32(number1).U32(kind).U32(number2); },
-                  [&](CmByteReader &r) { r.Raw(name, 64); });
+    return FixedExchange(
+        XCMD_GETOBJECTNAME, [&](CmByteWriter &w) { w.U32(number1).U32(kind).U32(number2); },
+        [&](CmByteReader &r) { r.Raw(name, 64); });
 }
 
 int CQvCmConnection::WriteModuleIO(uint32_t address, uint32_t value)
@@ -161,14 +166,14 @@ int CQvCmConnection::WriteModuleIO(uint32_t address, uint32_t value)
 
 int CQvCmConnection::ReadModuleIO(uint32_t address, uint32_t *value)
 {
-    return FixedExchange(XCMD_RMODULEIO, [&](CmByteWriter &w) { w.U32(address); },
-                  [&](CmByteReader &r) { *value = r.U32(); });
+    return FixedExchange(
+        XCMD_RMODULEIO, [&](CmByteWriter &w) { w.U32(address); }, [&](CmByteReader &r) { *value = r.U32(); });
 }
 
 int CQvCmConnection::GetModuleRuntime(uint32_t index, uint32_t *value)
 {
-    return FixedExchange(XCMD_GETRUNTIME, [&](CmByteWriter &w) { w.U32(index); },
-                  [&](CmByteReader &r) { *value = r.U32(); });
+    return FixedExchange(
+        XCMD_GETRUNTIME, [&](CmByteWriter &w) { w.U32(index); }, [&](CmByteReader &r) { *value = r.U32(); });
 }
 
 int CQvCmConnection::ResetModuleRuntime(uint32_t index)
@@ -188,7 +193,8 @@ int CQvCmConnection::OperateModule(uint32_t operation, uint32_t *value)
 
 // ---- item lists --------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 // The reply's entry count m, then `visit` with a reader at each of the first
 // min(expected, m) entries, which lie `stride` bytes apart after the count.

@@ -163,8 +163,8 @@ int CQvCmConnection::Receive(void *buffer, std::size_t length, uint32_t timeoutM
 
 int CQvCmConnection::Exchange(CmFramePair &frames, CmExchangeMode mode)
 {
-    return Exchange(frames.request.data(), frames.request.size(), frames.response.data(), frames.response.size(),
-                    mode);
+    return Exchange(frames.request.data(), frames.request.size(), frames.response.data(),
+                    frames.response.size(), mode);
 }
 
 int CQvCmConnection::Exchange(const uint8_t *request, std::size_t requestLength, uint8_t *response,
@@ -200,7 +200,8 @@ int CQvCmConnection::Exchange(const uint8_t *request, std::size_t requestLength,
 
     std::size_t received = 0;
     r = Receive(response, responseLength,
-                mode == CmExchangeMode::LongWait ? m_context.longReceiveTimeoutMs : m_context.receiveTimeoutMs,
+                mode == CmExchangeMode::LongWait ? m_context.longReceiveTimeoutMs
+                                                 : m_context.receiveTimeoutMs,
                 received);
     const std::string dump = m_logDebug ? "Dump ::::: " + Hex(response, received) : std::string();
     if (r != QV_OK) {
@@ -241,7 +242,10 @@ void CQvCmConnection::DrainSurplus(std::string_view name)
         ErrorDisconnect(n + " over flow");
 }
 
-int CQvCmConnection::CreatePingEvent() { return m_ping.CreateReplyEvent() ? 0 : QV_CM_PING_EVENT_EXISTS; }
+int CQvCmConnection::CreatePingEvent()
+{
+    return m_ping.CreateReplyEvent() ? 0 : QV_CM_PING_EVENT_EXISTS;
+}
 
 void CQvCmConnection::CloseAll()
 {

@@ -63,7 +63,10 @@ CmFramePair StartFrames(const QVLARGEDATAREQUEST &request, cmframe::CmForm form,
 }
 
 // Status word of a write reply: 0 accepted.
-uint16_t WriteStatus(const CmFramePair &frames) { return frames.Reply().Seek(20).U16(); }
+uint16_t WriteStatus(const CmFramePair &frames)
+{
+    return frames.Reply().Seek(20).U16();
+}
 
 bool Cancelled(port::Event &cancel) { return cancel.wait(0) == port::WaitResult::Signalled; }
 

@@ -10,8 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-class CmFramePair {
-public:
+class CmFramePair
+{
+  public:
     // n items or the data sum Σ, where the command's rule counts them.
     static CmFramePair ForCommand(uint32_t command, const CQvEndian &endian, std::size_t items = 0,
                                   std::size_t dataSum = 0)
@@ -44,8 +45,9 @@ public:
     std::vector<uint8_t> request;
     std::vector<uint8_t> response;
 
-private:
-    CmFramePair(uint32_t command, std::size_t requestLength, std::size_t responseLength, const CQvEndian &endian)
+  private:
+    CmFramePair(uint32_t command, std::size_t requestLength, std::size_t responseLength,
+                const CQvEndian &endian)
         : request(requestLength), response(responseLength), m_endian(endian)
     {
         cmframe::MakeRequestHeader(request, command, requestLength, endian);

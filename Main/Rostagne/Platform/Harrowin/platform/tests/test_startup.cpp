@@ -439,8 +439,9 @@ TEST_F(StartUp, KeepAliveErrorBoxIsShownOnTheUiThreadBeforeTheLossReport)
 }
 
 // Shows "Connection Disconnect." until released; records every box.
-class HeldDisconnectBoxes : public port::MessageBoxService {
-public:
+class HeldDisconnectBoxes : public port::MessageBoxService
+{
+  public:
     int show(HWND, const std::string &text, const std::string &caption, UINT) override
     {
         std::unique_lock<std::mutex> g(lock);

@@ -130,13 +130,13 @@ constexpr std::size_t kLargeDataChunkBytes = 1024;
 // The frame forms of the two Special commands. For the chunk forms the data
 // sum is the chunk's own data length (no per-item overhead).
 enum class CmForm : uint8_t {
-    OperationSingle,  // operate module: one word out, one word back
-    OperationList,    // n operations
+    OperationSingle, // operate module: one word out, one word back
+    OperationList,   // n operations
     LargeWriteStart,
-    LargeWriteChunk,  // data length = chunk length
+    LargeWriteChunk, // data length = chunk length
     LargeReadStart,
-    LargeReadChunk,   // "send the next chunk": the reply announces the chunk's length
-    LargeReadCancel,  // the chunk request with the cancel flag
+    LargeReadChunk,  // "send the next chunk": the reply announces the chunk's length
+    LargeReadCancel, // the chunk request with the cancel flag
 };
 
 struct CmFormInfo {

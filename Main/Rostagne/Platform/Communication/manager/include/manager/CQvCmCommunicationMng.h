@@ -40,7 +40,6 @@ class CmKeepAliveTimer;
 class CmReconnectHandles;
 class CmRunningTime;
 
-
 // What the manager takes from its surroundings; tests replace parts of it.
 struct CmManagerEnvironment {
     // Folder holding SysFile\, Selector.ini and Plimsk.txt; empty: the program folder.
@@ -123,7 +122,7 @@ public:
     CQvCmConnection *UnitOneLogicBoardConnection();
     std::string ProgramPath(const std::string &relative) const;
 
-private:
+  private:
     void TakeDown();
     void Sleep(unsigned ms);
     bool KeyDriverRunning();
