@@ -35,7 +35,8 @@ typedef int32_t (*QVCONNECTIONLOSTPROC)(HQVUNIT unit, HQVCONNECTION connection, 
 
 /* An error disconnect's message ("Connection Disconnect." with a caption that
  * names the failure), for the program's top to show: the library opens no
- * dialog itself. Called before the loss report, on the thread that met the
+ * dialog itself. Called before the loss report of its failure (a peer's close
+ * is reported by the receive that saw it, before), on the thread that met the
  * error and with the connection's exchange lock held, so a box shown at once
  * keeps the link's other exchanges waiting until it is closed. `canWait` is 0
  * on the keep-alive timer's thread, which must not wait for the user. */

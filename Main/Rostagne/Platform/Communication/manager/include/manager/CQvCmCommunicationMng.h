@@ -88,7 +88,7 @@ public:
     int SetUnitFilterMode(int mode);
     // A lost connection (null for a USB device), with the error disconnect's
     // message when the failure asks for one: the box callback gets it first,
-    // then the loss callback hears of the connection once.
+    // then the loss callback, which hears of a connection once.
     void NotifyConnectionLost(HQVUNIT unit, HQVCONNECTION connection, const CmDisconnectBox *box = nullptr);
 
     void *CreateReconnectHandle();
@@ -136,8 +136,10 @@ public:
     std::unique_ptr<CQvCmLinkContext> m_context;
     std::unique_ptr<CQvCmEncoderReader> m_encoder;
     std::unique_ptr<CQvCmTransferThread> m_transfer;
-    std::unique_ptr<CQvCmComposition> m_composition;
+    // Declared before the composition, so that a late loss report of a link
+    // being freed still finds the timer it asks about.
     std::unique_ptr<CmKeepAliveTimer> m_timer;
+    std::unique_ptr<CQvCmComposition> m_composition;
     std::unique_ptr<CmReconnectHandles> m_reconnectHandles;
     std::unique_ptr<CmRunningTime> m_runningTime;
 
