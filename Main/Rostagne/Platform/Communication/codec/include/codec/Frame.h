@@ -105,6 +105,27 @@ namespace cmframe {
 std::span<const CmCommandInfo> Commands();
 const CmCommandInfo *FindCommand(uint32_t command);
 
+// The frame forms of the two Special commands, whole frames in bytes.
+// XCMD_OPERATION: one operation (one u32 each way), or a list of n (slot,
+// code) pairs answered with n (slot, code, state) triples.
+constexpr std::size_t kOperationRequestSize = 14;
+constexpr std::size_t kOperationResponseSize = 18;
+constexpr CmLengthRule kOperationListRequest{CmLength::PerItem, 14, 8};
+constexpr CmLengthRule kOperationListResponse{CmLength::PerItem, 18, 12};
+// XCMD_LARGEDATA: the phase word at offset 14 names the form.
+constexpr uint16_t kLargeWriteStart = 1;
+constexpr uint16_t kLargeWriteChunk = 2;
+constexpr uint16_t kLargeReadStart = 4;
+constexpr uint16_t kLargeReadChunk = 5;
+constexpr std::size_t kLargeChunkMax = 1024; // data bytes of one chunk
+constexpr std::size_t kLargeWriteStartSize = 24;
+constexpr std::size_t kLargeWriteReplySize = 22;
+constexpr std::size_t kLargeWriteChunkHeadSize = 25; // then the chunk's data
+constexpr std::size_t kLargeReadStartSize = 32;
+constexpr std::size_t kLargeReadStartReplySize = 14;
+constexpr std::size_t kLargeChunkRequestSize = 18;
+constexpr std::size_t kLargeReadChunkReplyHeadSize = 29; // then the chunk's data
+
 // Frame length for n items (PerItem) or data sum (DataSum); for Fixed and the
 // first part of Announced the base. 0 for Special.
 std::size_t FrameLength(const CmLengthRule &rule, std::size_t items, std::size_t dataSum);
