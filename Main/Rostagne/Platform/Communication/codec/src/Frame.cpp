@@ -14,10 +14,13 @@ constexpr CmLengthRule Fixed(std::size_t n)
     return {CmLength::Fixed, static_cast<uint16_t>(n), 0};
 }
 constexpr CmLengthRule PerItem(uint16_t base, uint16_t per) { return {CmLength::PerItem, base, per}; }
-constexpr CmLengthRule DataSum(uint16_t base) { return {CmLength::DataSum, base, 0}; }
-constexpr CmLengthRule Announced(uint16_t base, std::size_t per)
+constexpr CmLengthRule DataSum(std::size_t base)
 {
-    return {CmLength::Announced, base, static_cast<uint16_t>(per)};
+    return {CmLength::DataSum, static_cast<uint16_t>(base), 0};
+}
+constexpr CmLengthRule Announced(std::size_t base, std::size_t per)
+{
+    return {CmLength::Announced, static_cast<uint16_t>(base), static_cast<uint16_t>(per)};
 }
 constexpr CmLengthRule Special() { return {CmLength::Special, 0, 0}; }
 
@@ -60,13 +63,19 @@ constexpr std::array kCommands{
 };
 
 constexpr std::array kForms{
-    CmFormInfo{CmForm::OperationSingle, XCMD_OPERATION, Fixed(14), Fixed(18)},
-    CmFormInfo{CmForm::OperationList, XCMD_OPERATION, PerItem(14, 8), PerItem(18, 12)},
-    CmFormInfo{CmForm::LargeWriteStart, XCMD_LARGEDATA, Fixed(24), Fixed(22)},
-    CmFormInfo{CmForm::LargeWriteChunk, XCMD_LARGEDATA, DataSum(25), Fixed(22)},
-    CmFormInfo{CmForm::LargeReadStart, XCMD_LARGEDATA, Fixed(32), Fixed(14)},
-    CmFormInfo{CmForm::LargeReadChunk, XCMD_LARGEDATA, Fixed(18), Announced(29, 0)},
-    CmFormInfo{CmForm::LargeReadCancel, XCMD_LARGEDATA, Fixed(18), Fixed(14)},
+    CmFormInfo{CmForm::OperationSingle, XCMD_OPERATION, Fixed(kOperationRequestSize),
+               Fixed(kOperationResponseSize)},
+    CmFormInfo{CmForm::OperationList, XCMD_OPERATION, kOperationListRequest, kOperationListResponse},
+    CmFormInfo{CmForm::LargeWriteStart, XCMD_LARGEDATA, Fixed(kLargeWriteStartSize),
+               Fixed(kLargeWriteReplySize)},
+    CmFormInfo{CmForm::LargeWriteChunk, XCMD_LARGEDATA, DataSum(kLargeWriteChunkHeadSize),
+               Fixed(kLargeWriteReplySize)},
+    CmFormInfo{CmForm::LargeReadStart, XCMD_LARGEDATA, Fixed(kLargeReadStartSize),
+               Fixed(kLargeReadStartReplySize)},
+    CmFormInfo{CmForm::LargeReadChunk, XCMD_LARGEDATA, Fixed(kLargeChunkRequestSize),
+               Announced(kLargeReadChunkReplyHeadSize, 0)},
+    CmFormInfo{CmForm::LargeReadCancel, XCMD_LARGEDATA, Fixed(kLargeChunkRequestSize),
+               Fixed(kResponseHeaderSize)},
 };
 
 bool MakeHeader(std::span<uint8_t> buffer, uint16_t type, uint32_t command, std::size_t totalLength,

@@ -16,11 +16,7 @@
 
 namespace {
 
-constexpr uint32_t kChunk = static_cast<uint32_t>(cmframe::kLargeDataChunkBytes);
-constexpr uint16_t kPhaseWriteStart = 1;
-constexpr uint16_t kPhaseWriteChunk = 2;
-constexpr uint16_t kPhaseReadStart = 4;
-constexpr uint16_t kPhaseReadChunk = 5;
+constexpr uint32_t kChunk = static_cast<uint32_t>(cmframe::kLargeChunkMax);
 
 uint32_t TotalBytes(const QVLARGEDATAREQUEST &r)
 {
@@ -110,7 +106,7 @@ void CQvCmConnection::LargeDataWrite(QVLARGEDATAREQUEST *request, CQvCmTransferT
     const uint16_t module = static_cast<uint16_t>(request->dwModuleNumber);
     const uint16_t channel = static_cast<uint16_t>(request->dwChannelNumber);
 
-    CmFramePair start = StartFrames(*request, cmframe::CmForm::LargeWriteStart, kPhaseWriteStart, e);
+    CmFramePair start = StartFrames(*request, cmframe::CmForm::LargeWriteStart, cmframe::kLargeWriteStart, e);
 
     // No keep-alive while the unit prepares the transfer.
     {
@@ -152,7 +148,7 @@ void CQvCmConnection::LargeDataWrite(QVLARGEDATAREQUEST *request, CQvCmTransferT
         }
         CmFramePair chunk = CmFramePair::ForForm(cmframe::CmForm::LargeWriteChunk, e, 0, length);
         CmByteWriter w = chunk.Body();
-        w.U16(module).U16(channel).U16(kPhaseWriteChunk).U32(sequence).U8(flag).U32(length);
+        w.U16(module).U16(channel).U16(cmframe::kLargeWriteChunk).U32(sequence).U8(flag).U32(length);
         if (length > 0)
             w.Raw(data + done, length);
         const bool longWait = flag == 0 && UseLongTimeout(*request);
@@ -183,7 +179,7 @@ void CQvCmConnection::LargeDataRead(QVLARGEDATAREQUEST *request, CQvCmTransferTh
     const uint16_t module = static_cast<uint16_t>(request->dwModuleNumber);
     const uint16_t channel = static_cast<uint16_t>(request->dwChannelNumber);
 
-    CmFramePair start = StartFrames(*request, cmframe::CmForm::LargeReadStart, kPhaseReadStart, e);
+    CmFramePair start = StartFrames(*request, cmframe::CmForm::LargeReadStart, cmframe::kLargeReadStart, e);
     int r = Exchange(start);
     if (r != QV_OK) {
         ReportTransfer(request, r, total, 0, worker);
@@ -196,7 +192,7 @@ void CQvCmConnection::LargeDataRead(QVLARGEDATAREQUEST *request, CQvCmTransferTh
         const bool cancelling = Cancelled(cancel);
         CmFramePair ask = CmFramePair::ForForm(
             cancelling ? cmframe::CmForm::LargeReadCancel : cmframe::CmForm::LargeReadChunk, e);
-        ask.Body().U16(module).U16(channel).U16(kPhaseReadChunk).U16(cancelling ? 2 : 1);
+        ask.Body().U16(module).U16(channel).U16(cmframe::kLargeReadChunk).U16(cancelling ? 2 : 1);
         if (cancelling) {
             r = Exchange(ask);
             ClearKeepAliveCount();

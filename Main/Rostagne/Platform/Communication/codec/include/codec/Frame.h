@@ -145,11 +145,9 @@ std::size_t ResponseLength(uint32_t command, std::size_t items = 0, std::size_t 
 // or the command announces nothing.
 std::size_t AnnouncedRecordSize(uint32_t command);
 
-// Data bytes of one large-data chunk at the most.
-constexpr std::size_t kLargeDataChunkBytes = 1024;
-
-// The frame forms of the two Special commands. For the chunk forms the data
-// sum is the chunk's own data length (no per-item overhead).
+// The frame forms of the two Special commands as length rules over the
+// sizes above. For the write chunk the data sum is the chunk's own data
+// length (no per-item overhead).
 enum class CmForm : uint8_t {
     OperationSingle, // operate module: one word out, one word back
     OperationList,   // n operations
