@@ -361,58 +361,6 @@ TEST_F(StartUp, LostUnitIsReportedOnceAndClosesTheMainWindow)
     EXPECT_EQ(Starting(Calls(), {"ApIfExit"}).size(), 1u);
 }
 
-// The restart through the Launcher: success reconnects and rebinds; failure
-// reports, stays disconnected and no longer leaves the manager busy.
-TEST_F(StartUp, SystemConfigurationRestartThroughTheLauncher)
-{
-    ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
-    host.Register(&AmIfAddEventReceiver);
-    ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
-    const std::size_t channelCount = ChannelList().size();
-    ASSERT_GT(channelCount, 0u);
-
-    CQvAmHarrowin &am = QvAmHarrowin();
-    static const char kArguments[] = "1 100GbE_Fr NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE";
-    am.SetSystemConfigBusy(1); // as the remote command does
-    am.PostDelayMessage(WM_AM_SYSTEM_CONFIG, 0, reinterpret_cast<LPARAM>(kArguments));
-    ASSERT_TRUE(PumpUntil([&] { return am.IsSystemConfigBusy() == 0; }));
-
-    EXPECT_EQ(fakes::ReadCalls(launcherLog.string()), std::vector<std::string>{std::string(kArguments) + " /N"});
-    EXPECT_EQ(AmIfIsAppInitialized(), 1);
-    EXPECT_EQ(ChannelList().size(), channelCount);
-    EXPECT_EQ(Starting(Calls(), {"ApIfCreate"}).size(), 2u) << "the plug-in came back";
-    EXPECT_EQ(Starting(Calls(), {"ApIfExit"}).size(), 1u);
-    EXPECT_TRUE(HostGot(10016, 1));
-    HQVCHANNEL first = nullptr;
-    HQVCHANNEL second = nullptr;
-    AmIfGetVisibleChannel(&first, &second);
-    EXPECT_EQ(first, ChannelList().front());
-    EXPECT_TRUE(boxes->boxes().empty());
-
-    // A Launcher that fails: the box, the units stay disconnected, and the
-    // next request runs again instead of being refused as busy.
-    setenv("ORVELIN_FAKE_LAUNCHER_EXIT", "3", 1);
-    for (int attempt = 1; attempt <= 2; ++attempt) {
-        SCOPED_TRACE(attempt);
-        am.SetSystemConfigBusy(1);
-        am.PostDelayMessage(WM_AM_SYSTEM_CONFIG, 0, reinterpret_cast<LPARAM>(kArguments));
-        ASSERT_TRUE(PumpUntil([&] { return am.IsSystemConfigBusy() == 0; }));
-        const auto shown = boxes->boxes();
-        ASSERT_EQ(shown.size(), static_cast<std::size_t>(attempt));
-        EXPECT_EQ(shown.back().caption, ":SYSTtem:CONFig");
-        EXPECT_EQ(shown.back().type & MB_ICONMASK, MB_ICONERROR);
-        EXPECT_EQ(shown.back().text.front(), '[');
-        const std::string tail = "] Launcher: exit with code 0x3";
-        ASSERT_GE(shown.back().text.size(), tail.size());
-        EXPECT_EQ(shown.back().text.substr(shown.back().text.size() - tail.size()), tail);
-        EXPECT_EQ(AmIfIsAppInitialized(), 0);
-        EXPECT_TRUE(ChannelList().empty());
-        EXPECT_EQ(CmIfGetCompositionInfo()->aUnitInfo[0], nullptr);
-        EXPECT_EQ(fakes::ReadCalls(launcherLog.string()).size(), static_cast<std::size_t>(1 + attempt));
-    }
-    host.Unregister(&AmIfRemoveEventReceiver);
-}
-
 // The error disconnect's box, end to end. Met on the keep-alive timer's
 // thread, it is not shown there: the UI thread shows it from the queue,
 // before the connection-lost report.
@@ -513,6 +461,58 @@ TEST_F(StartUp, CommandErrorBoxIsShownAtOnceAndHoldsTheLink)
     const auto shown = held->Shown();
     EXPECT_EQ(shown[0], "Connection Disconnect.|Timeout Error");
     EXPECT_EQ(shown[1].rfind("Module not found.\n\n", 0), 0u) << shown[1];
+}
+
+// The restart through the Launcher: success reconnects and rebinds; failure
+// reports, stays disconnected and no longer leaves the manager busy.
+TEST_F(StartUp, SystemConfigurationRestartThroughTheLauncher)
+{
+    ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
+    host.Register(&AmIfAddEventReceiver);
+    ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+    const std::size_t channelCount = ChannelList().size();
+    ASSERT_GT(channelCount, 0u);
+
+    CQvAmHarrowin &am = QvAmHarrowin();
+    static const char kArguments[] = "1 100GbE_Fr NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE";
+    am.SetSystemConfigBusy(1); // as the remote command does
+    am.PostDelayMessage(WM_AM_SYSTEM_CONFIG, 0, reinterpret_cast<LPARAM>(kArguments));
+    ASSERT_TRUE(PumpUntil([&] { return am.IsSystemConfigBusy() == 0; }));
+
+    EXPECT_EQ(fakes::ReadCalls(launcherLog.string()), std::vector<std::string>{std::string(kArguments) + " /N"});
+    EXPECT_EQ(AmIfIsAppInitialized(), 1);
+    EXPECT_EQ(ChannelList().size(), channelCount);
+    EXPECT_EQ(Starting(Calls(), {"ApIfCreate"}).size(), 2u) << "the plug-in came back";
+    EXPECT_EQ(Starting(Calls(), {"ApIfExit"}).size(), 1u);
+    EXPECT_TRUE(HostGot(10016, 1));
+    HQVCHANNEL first = nullptr;
+    HQVCHANNEL second = nullptr;
+    AmIfGetVisibleChannel(&first, &second);
+    EXPECT_EQ(first, ChannelList().front());
+    EXPECT_TRUE(boxes->boxes().empty());
+
+    // A Launcher that fails: the box, the units stay disconnected, and the
+    // next request runs again instead of being refused as busy.
+    setenv("ORVELIN_FAKE_LAUNCHER_EXIT", "3", 1);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        am.SetSystemConfigBusy(1);
+        am.PostDelayMessage(WM_AM_SYSTEM_CONFIG, 0, reinterpret_cast<LPARAM>(kArguments));
+        ASSERT_TRUE(PumpUntil([&] { return am.IsSystemConfigBusy() == 0; }));
+        const auto shown = boxes->boxes();
+        ASSERT_EQ(shown.size(), static_cast<std::size_t>(attempt));
+        EXPECT_EQ(shown.back().caption, ":SYSTtem:CONFig");
+        EXPECT_EQ(shown.back().type & MB_ICONMASK, MB_ICONERROR);
+        EXPECT_EQ(shown.back().text.front(), '[');
+        const std::string tail = "] Launcher: exit with code 0x3";
+        ASSERT_GE(shown.back().text.size(), tail.size());
+        EXPECT_EQ(shown.back().text.substr(shown.back().text.size() - tail.size()), tail);
+        EXPECT_EQ(AmIfIsAppInitialized(), 0);
+        EXPECT_TRUE(ChannelList().empty());
+        EXPECT_EQ(CmIfGetCompositionInfo()->aUnitInfo[0], nullptr);
+        EXPECT_EQ(fakes::ReadCalls(launcherLog.string()).size(), static_cast<std::size_t>(1 + attempt));
+    }
+    host.Unregister(&AmIfRemoveEventReceiver);
 }
 
 } // namespace
