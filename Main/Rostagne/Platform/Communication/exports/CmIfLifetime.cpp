@@ -47,7 +47,7 @@ extern "C" {
 
 int32_t CmIfCreate(uint32_t flags)
 {
-    return Guard<>(int32_t{1001}, [&] { return Mng().Create(flags); });
+    return Guard<>(int32_t{QV_CM_GENERAL}, [&] { return Mng().Create(flags); });
 }
 
 int32_t CmIfExit(void)
@@ -58,6 +58,11 @@ int32_t CmIfExit(void)
 int32_t CmIfSetConnectionLost(QVCONNECTIONLOSTPROC callback, int32_t value)
 {
     return Guard<>(int32_t{0}, [&] { return Mng().SetConnectionLost(callback, value); });
+}
+
+int32_t CmIfSetDisconnectBox(QVDISCONNECTBOXPROC callback, int32_t value)
+{
+    return Guard<>(int32_t{0}, [&] { return Mng().SetDisconnectBox(callback, value); });
 }
 
 int32_t CmIfSetUnitFilterMode(int32_t mode)
@@ -90,17 +95,17 @@ int32_t CmIfDisconnect(void)
 
 int32_t CmIfUnitDisconnect(HQVUNIT unit)
 {
-    return Guard<>(int32_t{1001}, [&] { return Mng().UnitDisconnect(unit); });
+    return Guard<>(int32_t{QV_CM_GENERAL}, [&] { return Mng().UnitDisconnect(unit); });
 }
 
 int32_t CmIfConnectionDisconnect(HQVCONNECTION connection)
 {
-    return Guard<>(int32_t{1001}, [&] { return Mng().ConnectionDisconnect(connection); });
+    return Guard<>(int32_t{QV_CM_GENERAL}, [&] { return Mng().ConnectionDisconnect(connection); });
 }
 
 int32_t CmIfConnectionReconnect(HQVCONNECTION connection)
 {
-    return Guard<>(int32_t{1001}, [&] { return Mng().ConnectionReconnect(connection); });
+    return Guard<>(int32_t{QV_CM_GENERAL}, [&] { return Mng().ConnectionReconnect(connection); });
 }
 
 void *CmIfCreateReconnectHandle(void)
@@ -174,39 +179,42 @@ int32_t CmIfSetLXStartSet(void *handle, int32_t value)
     CQvCmComposition &composition = Mng().Composition();
     CQvCmUnit *unit = composition.FindUnit(handle);
     if (unit == nullptr)
-        return 1003;
+        return QV_CM_UNKNOWN_HANDLE;
     if (!composition.IsEnableFPGASwitch(unit->Handle()))
-        return 1006;
+        return QV_CM_FPGA_SWITCH_DISABLED;
     if (composition.FindConnection(unit->m_info.hMainFrameConnection) == nullptr)
-        return 1003;
+        return QV_CM_UNKNOWN_HANDLE;
     if (value != 0 && value != 1)
-        return 1002;
-    return 1001;  // nothing is sent
+        return QV_CM_REFUSED;
+    return QV_CM_GENERAL; // nothing is sent
 }
 
 // ---- direct access: the sub-CPU connection of unit 1 is never made here ------
 
-int32_t CmIfSetDirectAccessMode(int32_t) { return 1301; }
+int32_t CmIfSetDirectAccessMode(int32_t)
+{
+    return QV_CM_UNIT_RESULT_1;
+}
 
 int32_t CmIfDirectAccessSend(const void *, uint32_t, uint32_t, uint32_t *sent)
 {
     if (sent != nullptr)
         *sent = 0;
-    return 1301;
+    return QV_CM_UNIT_RESULT_1;
 }
 
 int32_t CmIfDirectAccessReceive(void *, uint32_t, uint32_t, uint32_t *received)
 {
     if (received != nullptr)
         *received = 0;
-    return 1301;
+    return QV_CM_UNIT_RESULT_1;
 }
 
 // ---- USB boards ----------------------------------------------------------------
 
 int32_t CmIfReadFilterBankData(uint32_t address, uint8_t *data, uint32_t size)
 {
-    return Guard<>(int32_t{1001}, [&] {
+    return Guard<>(int32_t{QV_CM_GENERAL}, [&] {
         const std::string line = "CmIfReadFilterBankData(dwAddress = " + Hex8(address) + ", pbyData = " +
                                  Hex8(reinterpret_cast<uintptr_t>(data)) + ", dwDataSize = " + Hex8(size) +
                                  ") called.\n";
@@ -218,7 +226,7 @@ int32_t CmIfReadFilterBankData(uint32_t address, uint8_t *data, uint32_t size)
 
 int32_t CmIfWriteFilterBankData(uint32_t address, uint8_t *data, uint32_t size)
 {
-    return Guard<>(int32_t{1001}, [&] {
+    return Guard<>(int32_t{QV_CM_GENERAL}, [&] {
         const std::string line = "CmIfWriteFilterBankData(dwAddress = " + Hex8(address) + ", pbyData = " +
                                  Hex8(reinterpret_cast<uintptr_t>(data)) + ", dwDataSize = " + Hex8(size) +
                                  ") called.\n";
@@ -230,7 +238,7 @@ int32_t CmIfWriteFilterBankData(uint32_t address, uint8_t *data, uint32_t size)
 
 int32_t CmIfReadEncoderData(uint32_t address, uint8_t *data, uint32_t size)
 {
-    return Guard<>(int32_t{1001}, [&] {
+    return Guard<>(int32_t{QV_CM_GENERAL}, [&] {
         return Mng().MapUsbResult(1, UcIfReadData(1, static_cast<int32_t>(address), data, static_cast<int32_t>(size)),
                                   true);
     });
@@ -238,7 +246,7 @@ int32_t CmIfReadEncoderData(uint32_t address, uint8_t *data, uint32_t size)
 
 int32_t CmIfWriteEncoderData(uint32_t address, uint8_t *data, uint32_t size)
 {
-    return Guard<>(int32_t{1001}, [&] {
+    return Guard<>(int32_t{QV_CM_GENERAL}, [&] {
         return Mng().MapUsbResult(
             1, UcIfWriteData(1, static_cast<int32_t>(address), data, static_cast<int32_t>(size)), true);
     });
@@ -246,7 +254,8 @@ int32_t CmIfWriteEncoderData(uint32_t address, uint8_t *data, uint32_t size)
 
 int32_t CmIfUSBConnect(int32_t device)
 {
-    return Guard<>(int32_t{1001}, [&] { return Mng().MapUsbResult(device, UcIfConnect(device), false); });
+    return Guard<>(int32_t{QV_CM_GENERAL},
+                   [&] { return Mng().MapUsbResult(device, UcIfConnect(device), false); });
 }
 
 int32_t CmIfUSBDisconnect(int32_t device)
@@ -259,7 +268,7 @@ int32_t CmIfUSBDisconnect(int32_t device)
 
 int32_t CmIfWriteRomData(int32_t device, uint32_t address, const uint8_t *data, uint32_t length)
 {
-    return Guard<>(int32_t{1001}, [&] {
+    return Guard<>(int32_t{QV_CM_GENERAL}, [&] {
         return Mng().MapUsbResult(
             device, UcIfWriteRomData(device, static_cast<int32_t>(address), data, static_cast<int32_t>(length)), true);
     });
@@ -267,7 +276,7 @@ int32_t CmIfWriteRomData(int32_t device, uint32_t address, const uint8_t *data, 
 
 int32_t CmIfDownload(int32_t device, uint32_t address, const uint8_t *data, uint32_t length)
 {
-    return Guard<>(int32_t{1001}, [&] {
+    return Guard<>(int32_t{QV_CM_GENERAL}, [&] {
         return Mng().MapUsbResult(
             device, UcIfDownload(device, static_cast<int32_t>(address), data, static_cast<int32_t>(length)), true);
     });
@@ -275,31 +284,32 @@ int32_t CmIfDownload(int32_t device, uint32_t address, const uint8_t *data, uint
 
 int32_t CmIfChangeActiveState(int32_t device, int32_t state)
 {
-    return Guard<>(int32_t{1001},
+    return Guard<>(int32_t{QV_CM_GENERAL},
                    [&] { return Mng().MapUsbResult(device, UcIfChangeActiveState(device, state), true); });
 }
 
 int32_t CmIfReadCurrentProgram(int32_t device, int32_t *program)
 {
-    return Guard<>(int32_t{1001},
+    return Guard<>(int32_t{QV_CM_GENERAL},
                    [&] { return Mng().MapUsbResult(device, UcIfReadCurrentProgram(device, program), true); });
 }
 
 int32_t CmIfReboot(int32_t device)
 {
-    return Guard<>(int32_t{1001}, [&] { return Mng().MapUsbResult(device, UcIfReboot(device), true); });
+    return Guard<>(int32_t{QV_CM_GENERAL},
+                   [&] { return Mng().MapUsbResult(device, UcIfReboot(device), true); });
 }
 
 // ---- running time ----------------------------------------------------------------
 
 int32_t CmIfStartPlimsk(void)
 {
-    return Guard<>(int32_t{1001}, [] { return Mng().StartPlimsk(); });
+    return Guard<>(int32_t{QV_CM_GENERAL}, [] { return Mng().StartPlimsk(); });
 }
 
 int32_t CmIfEndPlimsk(void)
 {
-    return Guard<>(int32_t{1001}, [] { return Mng().EndPlimsk(); });
+    return Guard<>(int32_t{QV_CM_GENERAL}, [] { return Mng().EndPlimsk(); });
 }
 
 } // extern "C"

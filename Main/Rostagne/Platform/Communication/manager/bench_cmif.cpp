@@ -189,7 +189,7 @@ bool g_done = false;
 
 void OnLarge(QVLARGEDATAREQUEST *, int32_t result, uint32_t, uint32_t, QVLARGEDATAREQUEST *, uint32_t)
 {
-    if (result == 1305)
+    if (result == QV_CM_TRANSFER_PROGRESS)
         return;
     std::lock_guard<std::mutex> g(g_doneLock);
     g_done = true;

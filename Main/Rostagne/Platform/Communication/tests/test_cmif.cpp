@@ -2,7 +2,7 @@
 // ephemeral loopback ports: connect with the key driver stopped and
 // restarted, module commands through connection and channel handles, wrong
 // and stale handles, loss reported once, reconnect, keep-alive under
-// disconnects, and error boxes that never stall the keep-alive timer.
+// disconnects, and error-disconnect messages handed up with the loss.
 #include "CmIf.h"
 
 #include "emulator/unitlink.h"
@@ -424,58 +424,78 @@ TEST_F(CmIf, LossIsReportedOnceAndReconnectRebuildsTheSlots)
     CmIfDisconnect();
 }
 
-// A unit that stops answering times out on the timer thread; its error box
-// must not hold up the keep-alive of the other unit while it waits for the user.
-class BlockingBoxes : public port::MessageBoxService {
-public:
-    int show(HWND, const std::string &text, const std::string &, UINT) override
-    {
-        std::unique_lock<std::mutex> g(lock);
-        texts.push_back(text);
-        entered.notify_all();
-        wake.wait(g, [this] { return released; });
-        return IDOK;
-    }
-    void Release()
-    {
-        std::lock_guard<std::mutex> g(lock);
-        released = true;
-        wake.notify_all();
-    }
-    std::mutex lock;
-    std::condition_variable entered;
-    std::condition_variable wake;
-    std::vector<std::string> texts;
-    bool released = false;
+// An error disconnect's message goes up to the registered box callback,
+// before the loss report; the library shows nothing itself. On the keep-alive
+// timer's thread the callback is told it must not wait for the user; on the
+// caller's thread it may.
+struct DisconnectBox {
+    HQVUNIT unit;
+    HQVCONNECTION connection;
+    std::string text;
+    std::string caption;
+    int32_t canWait;
+    int32_t value;
+    std::size_t lossesBefore;
 };
+std::mutex g_boxLock;
+std::vector<DisconnectBox> g_disconnectBoxes;
 
-TEST_F(CmIf, ErrorBoxOnTheTimerThreadDoesNotStallKeepAlive)
+int32_t OnDisconnectBox(HQVUNIT unit, HQVCONNECTION connection, const char *text, const char *caption,
+                        int32_t canWait, int32_t value)
 {
-    // Replace the service before create, as the programs do.
-    CmIfExit();
-    auto blocking = std::make_shared<BlockingBoxes>();
-    port::setMessageBoxService(blocking);
-    CQvCmICMP::SetPinger(std::make_shared<AnsweringPinger>());
-    ASSERT_EQ(CmIfCreate(0), 0);
+    const std::size_t losses = Losses().size();
+    std::lock_guard<std::mutex> g(g_boxLock);
+    g_disconnectBoxes.push_back({unit, connection, text, caption, canWait, value, losses});
+    return 0;
+}
+
+std::vector<DisconnectBox> DisconnectBoxes()
+{
+    std::lock_guard<std::mutex> g(g_boxLock);
+    return g_disconnectBoxes;
+}
+
+TEST_F(CmIf, ErrorDisconnectMessageGoesUpWithTheLoss)
+{
+    {
+        std::lock_guard<std::mutex> g(g_boxLock);
+        g_disconnectBoxes.clear();
+    }
+    EXPECT_EQ(CmIfSetDisconnectBox(&OnDisconnectBox, 5), 0);
     ASSERT_EQ(CmIfConnect(), 0);
     ASSERT_NE(ChannelOf(1), nullptr);
 
+    // The timer thread: the unit stops answering its keep-alive.
     unit2.injectFault({XCMD_KEEPALIVE, emulator::LinkFaultKind::Silence});
-    {
-        std::unique_lock<std::mutex> g(blocking->lock);
-        ASSERT_TRUE(blocking->entered.wait_for(g, std::chrono::seconds(5), [&] { return !blocking->texts.empty(); }));
-        EXPECT_EQ(blocking->texts[0], "Connection Disconnect.");
-    }
-    // The box is still open: the own unit's keep-alive goes on.
+    ASSERT_TRUE(WaitFor([] { return !DisconnectBoxes().empty(); }));
+    ASSERT_TRUE(WaitFor([] { return Losses().size() == 1; }));
+    auto shown = DisconnectBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Connection Disconnect.");
+    EXPECT_EQ(shown[0].caption, "Timeout Error");
+    EXPECT_EQ(shown[0].canWait, 0) << "the timer thread must not wait for the user";
+    EXPECT_EQ(shown[0].value, 5);
+    EXPECT_EQ(shown[0].connection, ConnectionOf(1));
+    EXPECT_EQ(shown[0].unit, Unit1()->hUnit);
+    EXPECT_EQ(shown[0].lossesBefore, 0u) << "the message comes before the loss report";
+    EXPECT_EQ(Losses()[0].connection, ConnectionOf(1));
+    // The own unit's keep-alive goes on.
     const std::size_t before = unit1.requestCount(XCMD_KEEPALIVE);
     EXPECT_TRUE(WaitFor([&] { return unit1.requestCount(XCMD_KEEPALIVE) >= before + 2; }));
-    EXPECT_EQ(Losses().size(), 1u);
-    blocking->Release();
-    CmIfDisconnect();
-    CmIfExit();
-    port::setMessageBoxService(boxes);
-    CQvCmICMP::SetPinger(std::make_shared<AnsweringPinger>());
-    ASSERT_EQ(CmIfCreate(0), 0);
+
+    // The caller's thread: a reply three bytes short.
+    unit1.injectFault({XCMD_MODULEMODE, emulator::LinkFaultKind::ShortReply, 0, 3});
+    EXPECT_EQ(CmIfSetModuleMode(ConnectionOf(0), 1), QV_CM_TIMEOUT);
+    shown = DisconnectBoxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].caption, "Timeout Error");
+    EXPECT_EQ(shown[1].canWait, 1);
+    EXPECT_EQ(shown[1].connection, ConnectionOf(0));
+    EXPECT_EQ(shown[1].lossesBefore, 1u);
+    EXPECT_EQ(Losses().size(), 2u);
+    EXPECT_TRUE(boxes->boxes().empty()) << "the library opens no dialog itself";
+
+    EXPECT_EQ(CmIfSetDisconnectBox(nullptr, 0), 0);
 }
 
 TEST_F(CmIf, KeepAliveTicksRaceDisconnectsSafely)

@@ -128,6 +128,50 @@ TEST(Frame, CommandTableIsConsistent)
     EXPECT_EQ(cmframe::FrameLength(cmframe::FindCommand(XCMD_SETHWVERSION)->request, 0, 0), 21u);
 }
 
+// The lengths the session and the emulator size their frames by, for the
+// commands whose rules count items or data and for every multi-form command.
+TEST(Frame, LengthsByCommandAndForm)
+{
+    struct Case {
+        const char *what;
+        std::size_t got, expected;
+    };
+    using cmframe::CmForm;
+    const Case cases[] = {
+        {"read all options reply", cmframe::ResponseLength(XCMD_RALLOPTION), 424},
+        {"module info reply head", cmframe::ResponseLength(XCMD_MODULEINFO), 18},
+        {"module record", cmframe::AnnouncedRecordSize(XCMD_MODULEINFO), 539},
+        {"monitor entry", cmframe::AnnouncedRecordSize(XCMD_MONITOR), 6},
+        {"read data ex: L bytes", cmframe::AnnouncedRecordSize(XCMD_READDATAEX), 0},
+        {"fixed reply announces nothing", cmframe::AnnouncedRecordSize(XCMD_KEEPALIVE), 0},
+        {"read items, 4", cmframe::ResponseLength(XCMD_RITEM, 4), 18 + 32},
+        {"read data request, 3", cmframe::RequestLength(XCMD_READDATA, 3, 99), 18 + 6},
+        {"read data reply, sum 20", cmframe::ResponseLength(XCMD_READDATA, 3, 20), 22 + 20},
+        {"read measure request, 2", cmframe::RequestLength(XCMD_READMEASURE, 2), 18 + 24},
+        {"unknown command", cmframe::RequestLength(0x9999), 0},
+        {"several forms: by form only", cmframe::RequestLength(XCMD_LARGEDATA), 0},
+        {"operate module", cmframe::RequestLength(CmForm::OperationSingle), 14},
+        {"operate module reply", cmframe::ResponseLength(CmForm::OperationSingle), 18},
+        {"operation list, 3", cmframe::RequestLength(CmForm::OperationList, 3), 14 + 24},
+        {"operation list reply, 3", cmframe::ResponseLength(CmForm::OperationList, 3), 18 + 36},
+        {"write start", cmframe::RequestLength(CmForm::LargeWriteStart), 24},
+        {"write reply", cmframe::ResponseLength(CmForm::LargeWriteStart), 22},
+        {"full chunk", cmframe::RequestLength(CmForm::LargeWriteChunk, 0, cmframe::kLargeChunkMax), 1049},
+        {"cancel chunk", cmframe::RequestLength(CmForm::LargeWriteChunk, 0, 0), 25},
+        {"read start", cmframe::RequestLength(CmForm::LargeReadStart), 32},
+        {"read start reply", cmframe::ResponseLength(CmForm::LargeReadStart), 14},
+        {"chunk request", cmframe::RequestLength(CmForm::LargeReadChunk), 18},
+        {"chunk reply head", cmframe::ResponseLength(CmForm::LargeReadChunk), 29},
+        {"cancel request reply", cmframe::ResponseLength(CmForm::LargeReadCancel), 14},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.got, c.expected) << c.what;
+    for (const cmframe::CmFormInfo &f : cmframe::Forms()) {
+        EXPECT_EQ(&cmframe::FindForm(f.form), &f);
+        EXPECT_EQ(cmframe::FindCommand(f.command)->request.kind, CmLength::Special);
+    }
+}
+
 TEST(Frame, SharedLimitsRefuseBeforeSending)
 {
     struct Case {

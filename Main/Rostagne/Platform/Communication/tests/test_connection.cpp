@@ -451,7 +451,7 @@ TEST(ExtConnection, AcceptedWithoutTrafficAndCommandsFindNoSocket)
 {
     CQvCmLinkContext context;
     int losses = 0;
-    context.reportLoss = [&](QVUNITINF *, CQvCmConnection *) { ++losses; };
+    context.reportLoss = [&](QVUNITINF *, CQvCmConnection *, const CmDisconnectBox *) { ++losses; };
     QVUNITINF unit{};
     const uint8_t address[4] = {127, 0, 0, 1};
     CQvCmExtConnection ext(context, &unit, 1, address, 1);

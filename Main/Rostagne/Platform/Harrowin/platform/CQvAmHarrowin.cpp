@@ -4,6 +4,7 @@
 #include "CQvLog.h"
 #include "CQvVerDB.h"
 #include "HarrowinStrings.h"
+#include "QvAmDisconnectBox.h"
 #include "QvAmLauncherRun.h"
 #include "QvChannelTitle.h"
 #include "QvCmRecords.h"
@@ -120,6 +121,7 @@ CQvAmHarrowin::~CQvAmHarrowin()
     JoinLauncherThread();
     CQvAmHarrowin *self = this;
     g_lossTarget.compare_exchange_strong(self, nullptr);
+    QvAmForgetDisconnectBox(this);
     Commands.Clear();
 }
 
@@ -138,6 +140,7 @@ int32_t CQvAmHarrowin::Create(uint32_t createMode)
     g_lossTarget.store(this);
     CmIfCreate(kCommunicationCreateFlags);
     CmIfSetConnectionLost(&CQvAmHarrowin::CmConnectionLost, 0);
+    QvAmRegisterDisconnectBox(this);
 
     if (VDbLoadFile(port::programPath("Ver.txt").c_str()) != 0)
         HarrowinOperationLog(IDS_VER_TXT_UNREADABLE, __FILE__, __LINE__);
@@ -309,6 +312,9 @@ void CQvAmHarrowin::RunDelayMessage(const MSG &record)
     switch (record.message) {
     case WM_AM_CONNECTION_LOST:
         ShowConnectionLost(record.wParam, record.lParam);
+        break;
+    case WM_AM_DISCONNECT_BOX:
+        QvAmShowQueuedDisconnectBox();
         break;
     case WM_AM_PANEL_STATE_CHANGED:
         SendEvent(kEventPanelState, nullptr);

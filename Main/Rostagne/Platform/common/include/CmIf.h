@@ -1,4 +1,4 @@
-/* The communication library's interface: 87 plain C functions. Results are
+/* The communication library's interface: 88 plain C functions. Results are
  * 0 for success or one of the library's codes (QvTypes.h); records passed
  * in belong to the caller, records returned by pointer to the library.
  * The records are those of QvCmRecords.h. */
@@ -33,10 +33,21 @@ struct QVLARGEDATAREQUEST;
  * lost USB device gives a null unit and connection. */
 typedef int32_t (*QVCONNECTIONLOSTPROC)(HQVUNIT unit, HQVCONNECTION connection, int32_t value);
 
+/* An error disconnect's message ("Connection Disconnect." with a caption that
+ * names the failure), for the program's top to show: the library opens no
+ * dialog itself. Called before the loss report of its failure (a peer's close
+ * is reported by the receive that saw it, before), on the thread that met the
+ * error and with the connection's exchange lock held, so a box shown at once
+ * keeps the link's other exchanges waiting until it is closed. `canWait` is 0
+ * on the keep-alive timer's thread, which must not wait for the user. */
+typedef int32_t (*QVDISCONNECTBOXPROC)(HQVUNIT unit, HQVCONNECTION connection, const char *text,
+                                       const char *caption, int32_t canWait, int32_t value);
+
 /* Lifetime and composition */
 int32_t CmIfCreate(uint32_t flags);
 int32_t CmIfExit(void);
 int32_t CmIfSetConnectionLost(QVCONNECTIONLOSTPROC callback, int32_t value);
+int32_t CmIfSetDisconnectBox(QVDISCONNECTBOXPROC callback, int32_t value);
 int32_t CmIfSetUnitFilterMode(int32_t mode);
 int32_t CmIfConnect(void);
 int32_t CmIfDisconnect(void);

@@ -1,5 +1,6 @@
 #include "codec/Frame.h"
 #include "codec/ByteIo.h"
+#include "codec/ModuleRecord.h"
 
 #include <algorithm>
 #include <array>
@@ -8,21 +9,32 @@
 namespace cmframe {
 namespace {
 
-constexpr CmLengthRule Fixed(uint16_t n) { return {CmLength::Fixed, n, 0}; }
+constexpr CmLengthRule Fixed(std::size_t n)
+{
+    return {CmLength::Fixed, static_cast<uint16_t>(n), 0};
+}
 constexpr CmLengthRule PerItem(uint16_t base, uint16_t per) { return {CmLength::PerItem, base, per}; }
-constexpr CmLengthRule DataSum(uint16_t base) { return {CmLength::DataSum, base, 0}; }
-constexpr CmLengthRule Announced(uint16_t base, uint16_t per) { return {CmLength::Announced, base, per}; }
+constexpr CmLengthRule DataSum(std::size_t base)
+{
+    return {CmLength::DataSum, static_cast<uint16_t>(base), 0};
+}
+constexpr CmLengthRule Announced(std::size_t base, std::size_t per)
+{
+    return {CmLength::Announced, static_cast<uint16_t>(base), static_cast<uint16_t>(per)};
+}
 constexpr CmLengthRule Special() { return {CmLength::Special, 0, 0}; }
 
 constexpr std::array kCommands{
-    CmCommandInfo{XCMD_MODULEINFO, "XCMD_MODULEINFO", Fixed(10), Announced(18, 539), false},
+    CmCommandInfo{XCMD_MODULEINFO, "XCMD_MODULEINFO", Fixed(10), Announced(18, cmrecord::kModuleRecordSize),
+                  false},
     CmCommandInfo{XCMD_KEEPALIVE, "XCMD_KEEPALIVE", Fixed(14), Fixed(14), false},
     CmCommandInfo{XCMD_WMODULENAME, "XCMD_WMODULENAME", Fixed(24), Fixed(14), false},
     CmCommandInfo{XCMD_RMODULENAME, "XCMD_RMODULENAME", Fixed(14), Fixed(24), false},
     CmCommandInfo{XCMD_WSERIALNO, "XCMD_WSERIALNO", Fixed(24), Fixed(14), false},
     CmCommandInfo{XCMD_RSERIALNO, "XCMD_RSERIALNO", Fixed(14), Fixed(24), false},
     CmCommandInfo{XCMD_WOPTION, "XCMD_WOPTION", Fixed(22), Fixed(14), false},
-    CmCommandInfo{XCMD_RALLOPTION, "XCMD_RALLOPTION", Fixed(14), Fixed(424), false},
+    CmCommandInfo{XCMD_RALLOPTION, "XCMD_RALLOPTION", Fixed(14), Fixed(14 + 10 * cmrecord::kOptionEntrySize),
+                  false},
     CmCommandInfo{XCMD_WMACADDRESS, "XCMD_WMACADDRESS", Fixed(16), Fixed(14), false},
     CmCommandInfo{XCMD_RMACADDRESS, "XCMD_RMACADDRESS", Fixed(10), Fixed(20), false},
     CmCommandInfo{XCMD_CLEARHISTORY, "XCMD_CLEARHISTORY", Fixed(16), Fixed(14), false},
@@ -50,6 +62,22 @@ constexpr std::array kCommands{
     CmCommandInfo{XCMD_OPERATION, "XCMD_OPERATION", Special(), Special(), true},
 };
 
+constexpr std::array kForms{
+    CmFormInfo{CmForm::OperationSingle, XCMD_OPERATION, Fixed(kOperationRequestSize),
+               Fixed(kOperationResponseSize)},
+    CmFormInfo{CmForm::OperationList, XCMD_OPERATION, kOperationListRequest, kOperationListResponse},
+    CmFormInfo{CmForm::LargeWriteStart, XCMD_LARGEDATA, Fixed(kLargeWriteStartSize),
+               Fixed(kLargeWriteReplySize)},
+    CmFormInfo{CmForm::LargeWriteChunk, XCMD_LARGEDATA, DataSum(kLargeWriteChunkHeadSize),
+               Fixed(kLargeWriteReplySize)},
+    CmFormInfo{CmForm::LargeReadStart, XCMD_LARGEDATA, Fixed(kLargeReadStartSize),
+               Fixed(kLargeReadStartReplySize)},
+    CmFormInfo{CmForm::LargeReadChunk, XCMD_LARGEDATA, Fixed(kLargeChunkRequestSize),
+               Announced(kLargeReadChunkReplyHeadSize, 0)},
+    CmFormInfo{CmForm::LargeReadCancel, XCMD_LARGEDATA, Fixed(kLargeChunkRequestSize),
+               Fixed(kResponseHeaderSize)},
+};
+
 bool MakeHeader(std::span<uint8_t> buffer, uint16_t type, uint32_t command, std::size_t totalLength,
                 const CQvEndian &endian, bool response)
 {
@@ -75,6 +103,47 @@ const CmCommandInfo *FindCommand(uint32_t command)
     return it == kCommands.end() ? nullptr : &*it;
 }
 
+std::span<const CmFormInfo> Forms()
+{
+    return kForms;
+}
+
+const CmFormInfo &FindForm(CmForm form)
+{
+    for (const CmFormInfo &f : kForms)
+        if (f.form == form)
+            return f;
+    return kForms.front(); // every form is in the table
+}
+
+std::size_t RequestLength(uint32_t command, std::size_t items, std::size_t dataSum)
+{
+    const CmCommandInfo *info = FindCommand(command);
+    return info != nullptr ? FrameLength(info->request, items, dataSum) : 0;
+}
+
+std::size_t ResponseLength(uint32_t command, std::size_t items, std::size_t dataSum)
+{
+    const CmCommandInfo *info = FindCommand(command);
+    return info != nullptr ? FrameLength(info->response, items, dataSum) : 0;
+}
+
+std::size_t AnnouncedRecordSize(uint32_t command)
+{
+    const CmCommandInfo *info = FindCommand(command);
+    return info != nullptr && info->response.kind == CmLength::Announced ? info->response.perItem : 0;
+}
+
+std::size_t RequestLength(CmForm form, std::size_t items, std::size_t dataSum)
+{
+    return FrameLength(FindForm(form).request, items, dataSum);
+}
+
+std::size_t ResponseLength(CmForm form, std::size_t items, std::size_t dataSum)
+{
+    return FrameLength(FindForm(form).response, items, dataSum);
+}
+
 std::size_t FrameLength(const CmLengthRule &rule, std::size_t items, std::size_t dataSum)
 {
     switch (rule.kind) {
@@ -95,18 +164,18 @@ int CheckLimits(uint32_t command, std::size_t items, std::size_t dataSum)
 {
     const CmCommandInfo *info = FindCommand(command);
     if (info == nullptr || !info->itemLimited)
-        return kOk;
+        return QV_OK;
     if (items > kMaxItems)
-        return kRefused;
+        return QV_CM_REFUSED;
     switch (command) {
     case XCMD_WRITEDATA:
     case XCMD_READDATA:
     case XCMD_READDATAEX:
-        return dataSum > kMaxItemBytes ? kRefused : kOk;
+        return dataSum > kMaxItemBytes ? QV_CM_REFUSED : QV_OK;
     case XCMD_READMEASURE:
-        return items * 12 > kMaxItemBytes ? kRefused : kOk;
+        return items * 12 > kMaxItemBytes ? QV_CM_REFUSED : QV_OK;
     default:
-        return kOk;
+        return QV_OK;
     }
 }
 
@@ -144,10 +213,10 @@ bool ReadResponseHeader(std::span<const uint8_t> frame, const CQvEndian &endian,
 int ResultToError(int32_t lResult)
 {
     if (lResult == 0)
-        return kOk;
+        return QV_OK;
     if (lResult >= -4 && lResult <= -1)
-        return kUnitResultMinus1 + (-lResult - 1);
-    return kGeneral;
+        return QV_CM_UNIT_RESULT_1 + (-lResult - 1);
+    return QV_CM_GENERAL;
 }
 
 } // namespace cmframe

@@ -11,7 +11,6 @@ namespace
 {
 
 constexpr int kLinkOk = 1;
-constexpr int kPingEventExists = 1102;
 
 } // namespace
 
@@ -209,7 +208,7 @@ CQvCmLink *CQvCmComposition::AddLink(CmLinkKind kind, CQvCmUnit &unit, uint32_t 
         std::lock_guard lock(m_connectionLock);
         m_connections.emplace(link->Handle(), link);
     }
-    if (link->CreatePingEvent() == kPingEventExists) {
+    if (link->CreatePingEvent() == QV_CM_PING_EVENT_EXISTS) {
         DropLink(link);
         return nullptr;
     }
@@ -373,21 +372,42 @@ int CQvCmComposition::Build()
     if (!m_units.empty() || !m_slots.empty() || !m_channels.empty() || ConnectionCount() != 0)
         TearDown();
 
-    // 1. Own unit and selection.
+    int rc = ReadSelection();
+    if (rc == QV_OK)
+        rc = CreateUnitsAndLinks();
+    if (rc == QV_OK)
+        rc = RunLinkSteps();
+    if (rc != QV_OK)
+        return rc;
+    PruneUnits();
+    ForceKeepAliveAll();
+    return QV_OK;
+}
+
+// The own unit number and the selection: Selector.ini in filter mode 0,
+// SelUnit.txt (whose own unit must be selected) in filter mode 1.
+int CQvCmComposition::ReadSelection()
+{
     m_filterMode = m_env.filterMode();
     m_selection = CmUnitSelection{};
     if (m_filterMode == 0) {
         m_ownUnit = ReadSelectorUnitId(SelectorIniPath(m_env.programDir));
         if (m_ownUnit < 1 || m_ownUnit > 16)
             return QV_CM_GENERAL;
-    } else {
-        if (!ReadSelUnitFile(SelUnitFilePath(m_env.programDir), m_selection) ||
-            !m_selection.selected[m_selection.ownUnit - 1])
-            return QV_CM_GENERAL;
-        m_ownUnit = m_selection.ownUnit;
+        return QV_OK;
     }
+    if (!ReadSelUnitFile(SelUnitFilePath(m_env.programDir), m_selection) ||
+        !m_selection.selected[m_selection.ownUnit - 1])
+        return QV_CM_GENERAL;
+    m_ownUnit = m_selection.ownUnit;
+    return QV_OK;
+}
 
-    // 2. Units and connections.
+// Units 1 to 4; unit 1 gets the own controller's link and one for each
+// other unit of the table (filter mode 1: the selected ones, each of which
+// must be made), unit 2 the extension link.
+int CQvCmComposition::CreateUnitsAndLinks()
+{
     for (uint32_t number = 1; number <= QV_COMPOSITE_UNIT_COUNT; ++number) {
         CQvCmUnit *unit = AddUnit(number);
         if (number == 1) {
@@ -408,53 +428,66 @@ int CQvCmComposition::Build()
             AddLink(CmLinkKind::Extension, *unit, 1, m_plan.Extension());
         }
     }
+    return QV_OK;
+}
 
-    // 3. The five steps; each walks a snapshot and drops what fails.
-    auto step = [this](int abortCode, auto &&operation) -> int {
-        for (CQvCmLink *link : LinkSnapshot()) {
-            if (operation(*link))
-                continue;
-            const bool abort = AbortsBuild(*link);
-            DropLink(link);
-            if (abort)
-                return abortCode;
-        }
-        if (ConnectionCount() == 0) {
-            DisconnectAll();
+// One step over a snapshot of the links: a link whose operation fails is
+// dropped; a failure that aborts the build, or an empty set afterwards,
+// ends the build with the step's code.
+int CQvCmComposition::RunLinkStep(int abortCode, const std::function<bool(CQvCmLink &)> &operation)
+{
+    for (CQvCmLink *link : LinkSnapshot()) {
+        if (operation(*link))
+            continue;
+        const bool abort = AbortsBuild(*link);
+        DropLink(link);
+        if (abort)
             return abortCode;
-        }
-        return 0;
-    };
+    }
+    if (ConnectionCount() == 0) {
+        DisconnectAll();
+        return abortCode;
+    }
+    return QV_OK;
+}
 
-    int rc = step(1103, [this](CQvCmLink &link) {
+// Ping start, ping reply, socket open, connect (2000 ms until the first
+// failure, then 0 ms), initial accept with the slots and channels it brings.
+int CQvCmComposition::RunLinkSteps()
+{
+    int rc = RunLinkStep(QV_CM_PING_NOT_STARTED, [this](CQvCmLink &link) {
         const bool sent = link.Ping(kPingTimeoutMs) == kLinkOk;
         m_env.sleep(kPingPauseMs);
         return sent;
     });
-    if (rc == 0)
-        rc = step(1104, [](CQvCmLink &link) { return link.IsPingReplied() == kLinkOk; });
-    if (rc == 0)
-        rc = step(1203, [](CQvCmLink &link) { return link.Open() != 0; });
-    if (rc == 0) {
+    if (rc == QV_OK)
+        rc =
+            RunLinkStep(QV_CM_PING_NO_REPLY, [](CQvCmLink &link) { return link.IsPingReplied() == kLinkOk; });
+    if (rc == QV_OK)
+        rc = RunLinkStep(QV_CM_NOT_OPENED, [](CQvCmLink &link) { return link.Open() != 0; });
+    if (rc == QV_OK) {
         uint32_t timeout = kConnectTimeoutMs;
-        rc = step(1204, [&timeout](CQvCmLink &link) {
+        rc = RunLinkStep(QV_CM_CONNECT_FAILED, [&timeout](CQvCmLink &link) {
             if (link.WaitConnect(timeout) == kLinkOk)
                 return true;
             timeout = 0;
             return false;
         });
     }
-    if (rc == 0)
-        rc = step(1204, [this](CQvCmLink &link) {
+    if (rc == QV_OK)
+        rc = RunLinkStep(QV_CM_CONNECT_FAILED, [this](CQvCmLink &link) {
             if (link.Accept() != kLinkOk)
                 return false;
             BuildSlots(link);
             return true;
         });
-    if (rc != 0)
-        return rc;
+    return rc;
+}
 
-    // 4. Final pruning.
+// Units left without any link go; then the double-width modules take the
+// slot before theirs.
+void CQvCmComposition::PruneUnits()
+{
     for (CQvCmUnit *unit : std::vector<CQvCmUnit *>(m_units.begin(), m_units.end())) {
         const QVUNITINF &u = unit->m_info;
         auto used = [](QVLOGICINFO *const *begin, QVLOGICINFO *const *end) {
@@ -467,8 +500,6 @@ int CQvCmComposition::Build()
     }
     for (CQvCmUnit *unit : std::vector<CQvCmUnit *>(m_units.begin(), m_units.end()))
         ApplyDoubleWidthRule(*unit);
-    ForceKeepAliveAll();
-    return QV_OK;
 }
 
 int CQvCmComposition::DisconnectAll()
@@ -549,9 +580,9 @@ int CQvCmComposition::ReconnectConnection(const void *handle)
     logic.lpModuleInfo = nullptr;
 
     if (link->Open() == 0)
-        return 1203;
+        return QV_CM_NOT_OPENED;
     if (link->WaitConnect(kConnectTimeoutMs) != kLinkOk || link->Accept() != kLinkOk)
-        return 1204;
+        return QV_CM_CONNECT_FAILED;
     BuildSlots(*link);
     if (unit != nullptr)
         ApplyDoubleWidthRule(*unit);

@@ -1,11 +1,15 @@
 #include "manager/CQvCmCommunicationMng.h"
 
+#include "CmKeepAliveTimer.h"
 #include "CmKeyDriver.h"
+#include "CmManagerLog.h"
+#include "CmReconnectHandles.h"
+#include "CmRunningTime.h"
+#include "CmUsbResults.h"
 
 #include "composition/CQvCmComposition.h"
-#include "composition/CQvCmNodes.h"
 #include "composition/CQvCmConnectionLink.h"
-#include "composition/CmCompositionDump.h"
+#include "composition/CQvCmNodes.h"
 #include "session/CQvCmConnection.h"
 #include "session/CQvCmLinkContext.h"
 #include "session/CQvCmTransferThread.h"
@@ -15,18 +19,13 @@
 #include "CQvLog.h"
 #include "Gessamy.h"
 
-#include "port/msgbox.h"
 #include "port/paths.h"
 #include "port/profile.h"
 
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <deque>
-#include <filesystem>
-#include <limits>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -38,86 +37,9 @@ std::unique_ptr<CQvCmCommunicationMng> &InstanceSlot()
     return manager;
 }
 
+static_assert(CQvCmCommunicationMng::kRunningTimePeriod == CmRunningTime::kPeriodSeconds);
+
 } // namespace
-
-// Message boxes asked for on the keep-alive timer thread are shown by a box
-// thread of their own: the timer thread goes on at once (with the box's
-// default answer), so no box ever waits for the user while a tick holds a
-// connection's exchange lock. Boxes of every other thread are shown as
-// before, modally on the asking thread.
-class CmDeferredBoxService : public port::MessageBoxService {
-public:
-    CmDeferredBoxService(std::shared_ptr<port::MessageBoxService> inner, std::function<bool()> deferHere)
-        : m_inner(std::move(inner)), m_deferHere(std::move(deferHere))
-    {
-    }
-    ~CmDeferredBoxService() override
-    {
-        {
-            std::lock_guard<std::mutex> g(m_lock);
-            m_quit = true;
-        }
-        m_wake.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-    int show(HWND owner, const std::string &text, const std::string &caption, UINT type) override
-    {
-        if (!m_deferHere()) {
-            return Show(owner, text, caption, type);
-        }
-        {
-            std::lock_guard<std::mutex> g(m_lock);
-            m_queue.push_back({owner, text, caption, type});
-            if (!m_thread.joinable())
-                m_thread = std::thread([this] { Run(); });
-        }
-        m_wake.notify_all();
-        return port::defaultAnswer(type);
-    }
-
-    std::shared_ptr<port::MessageBoxService> Inner() const { return m_inner; }
-
-private:
-    struct Box {
-        HWND owner;
-        std::string text;
-        std::string caption;
-        UINT type;
-    };
-
-    int Show(HWND owner, const std::string &text, const std::string &caption, UINT type)
-    {
-        if (m_inner)
-            return m_inner->show(owner, text, caption, type);
-        std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
-        return port::defaultAnswer(type);
-    }
-
-    void Run()
-    {
-        std::unique_lock<std::mutex> g(m_lock);
-        for (;;) {
-            m_wake.wait(g, [this] { return m_quit || !m_queue.empty(); });
-            if (m_queue.empty())
-                return;
-            Box box = std::move(m_queue.front());
-            m_queue.pop_front();
-            g.unlock();
-            Show(box.owner, box.text, box.caption, box.type);
-            g.lock();
-        }
-    }
-
-    std::shared_ptr<port::MessageBoxService> m_inner;
-    std::function<bool()> m_deferHere;
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::deque<Box> m_queue;
-    std::thread m_thread;
-    bool m_quit = false;
-};
 
 CQvCmCommunicationMng &CQvCmCommunicationMng::Instance()
 {
@@ -132,18 +54,20 @@ void CQvCmCommunicationMng::ReplaceInstance(std::unique_ptr<CQvCmCommunicationMn
     InstanceSlot() = std::move(manager);
 }
 
-CQvCmCommunicationMng::CQvCmCommunicationMng(CmManagerEnvironment environment) : m_env(std::move(environment))
+CQvCmCommunicationMng::CQvCmCommunicationMng(CmManagerEnvironment environment)
+    : m_env(std::move(environment)), m_context(std::make_unique<CQvCmLinkContext>()),
+      m_transfer(std::make_unique<CQvCmTransferThread>()),
+      m_reconnectHandles(std::make_unique<CmReconnectHandles>()),
+      m_runningTime(std::make_unique<CmRunningTime>(m_env.runningTimeSecondMs))
 {
-    m_context = new CQvCmLinkContext;
     m_context->endian = LoadLinkEndian(ProgramPath("SysFile\\Orvelin.ini"));
-    m_transfer = new CQvCmTransferThread;
-    m_context->reportLoss = [this](QVUNITINF *unit, CQvCmConnection *connection) {
+    m_context->reportLoss = [this](QVUNITINF *unit, CQvCmConnection *connection, const CmDisconnectBox *box) {
         NotifyConnectionLost(unit != nullptr ? unit->hUnit : nullptr,
-                             connection != nullptr ? connection->GetLogicInfo()->hConnection : nullptr);
+                             connection != nullptr ? connection->GetLogicInfo()->hConnection : nullptr, box);
     };
     if (m_env.useUsbEncoder) {
-        m_encoder = new CQvCmUsbEncoder;
-        m_context->encoder = m_encoder;
+        m_encoder = std::make_unique<CQvCmUsbEncoder>();
+        m_context->encoder = m_encoder.get();
     }
 
     CmCompositionEnvironment ce;
@@ -161,31 +85,18 @@ CQvCmCommunicationMng::CQvCmCommunicationMng(CmManagerEnvironment environment) :
     ce.sleep = [this](unsigned ms) { Sleep(ms); };
     ce.closeUsb = [] { UcIfDisconnect(0); };
     m_composition = std::make_unique<CQvCmComposition>(std::move(ce));
+    // Under the connection-set lock: a connection leaves the set before it is freed.
+    m_timer = std::make_unique<CmKeepAliveTimer>(m_env.tickMs, [this] {
+        m_composition->ForEachConnection([](CQvCmLink &link) { link.KeepAliveTick(); });
+    });
 }
 
 CQvCmCommunicationMng::~CQvCmCommunicationMng()
 {
-    StopTimer();
-    if (m_runningTime.joinable()) {
-        {
-            std::lock_guard<std::mutex> g(m_runningTimeLock);
-            m_runningTimeStop = true;
-        }
-        m_runningTimeWake.notify_all();
-        m_runningTime.join();
-    }
+    m_timer->Stop();
+    m_runningTime->Stop();
     m_transfer->Stop();
     m_composition->DisconnectAll();
-    m_composition.reset();
-    FreeReconnectHandles();
-    delete m_transfer;
-    delete m_context;
-    delete m_encoder;
-    if (m_boxes) {
-        auto current = port::setMessageBoxService(m_boxes->Inner());
-        if (current != m_boxes)
-            port::setMessageBoxService(current);
-    }
 }
 
 std::string CQvCmCommunicationMng::ProgramPath(const std::string &relative) const
@@ -211,27 +122,8 @@ int CQvCmCommunicationMng::Create(uint32_t flags)
         return 0;
     m_flags = flags;
     const std::string ini = ProgramPath("SysFile\\Orvelin.ini");
-    if (flags != 0) {
-        for (const char *folder : {"ModuleAppDll", "ExtendDll", "SysFile", "Log", "Tmp"}) {
-            std::error_code ec;
-            std::filesystem::create_directories(ProgramPath(folder), ec);
-        }
-        CQvLog *log = CQvLog::GetInstance();
-        unsigned long bits = 0;
-        if (port::profileInt(ini, "Log", "EnableOperationLog", 0) != 0)
-            bits |= 1;
-        if (port::profileInt(ini, "Log", "EnableExceptionLog", 0) != 0)
-            bits |= 2;
-        if (port::profileInt(ini, "Log", "EnableDebugLog", 0) != 0)
-            bits |= 4;
-        log->SetLogLimit(static_cast<unsigned long>(port::profileInt(ini, "Log", "MaxLog", 1000)));
-        log->SetOutputType(bits);
-        const std::string logDir = ProgramPath("Log") + "/";
-        log->SetOutputDir(logDir.c_str());
-        if (bits != 0)
-            log->Open();
-        log->OperationLog("Log initialized finish.(Communication)", kSource, __LINE__);
-    }
+    if (flags != 0)
+        CmSetUpLog(ini, [this](const std::string &name) { return ProgramPath(name); });
 
     m_context->sendTimeoutMs = static_cast<uint32_t>(
         port::profileInt(ini, "Communication", "SendTimeout", static_cast<int>(m_context->sendTimeoutMs)));
@@ -244,14 +136,7 @@ int CQvCmCommunicationMng::Create(uint32_t flags)
     m_context->createFlags = flags;
 
     if (!CQvCmICMP::LoadIcmp())
-        return 1101;
-
-    if (!m_boxes) {
-        m_boxes = std::make_shared<CmDeferredBoxService>(
-            port::setMessageBoxService(nullptr),
-            [this] { return std::this_thread::get_id() == m_timerThreadId.load(); });
-        port::setMessageBoxService(m_boxes);
-    }
+        return QV_CM_NO_ICMP;
 
     m_composition->Reset();
     {
@@ -266,18 +151,9 @@ int CQvCmCommunicationMng::Exit()
 {
     m_composition->Clear();
     CQvCmICMP::UnloadIcmp();
-    if (m_flags != 0) {
-        CQvLog *log = CQvLog::GetInstance();
-        log->OperationLog("Log closed.(Communication)", kSource, __LINE__);
-        log->Close();
-    }
-    FreeReconnectHandles();
-    if (m_boxes) {
-        auto current = port::setMessageBoxService(m_boxes->Inner());
-        if (current != m_boxes)
-            port::setMessageBoxService(current);  // someone else's service came after ours: keep it
-        m_boxes.reset();
-    }
+    if (m_flags != 0)
+        CmCloseLog();
+    m_reconnectHandles->CloseAll();
     m_created = 0;
     return 0;
 }
@@ -290,6 +166,14 @@ int CQvCmCommunicationMng::SetConnectionLost(QVCONNECTIONLOSTPROC callback, int3
     return 0;
 }
 
+int CQvCmCommunicationMng::SetDisconnectBox(QVDISCONNECTBOXPROC callback, int32_t value)
+{
+    std::lock_guard<std::mutex> g(m_callbackLock);
+    m_boxCallback = callback;
+    m_boxCallbackValue = value;
+    return 0;
+}
+
 int CQvCmCommunicationMng::SetUnitFilterMode(int mode)
 {
     m_filterMode = mode;
@@ -299,9 +183,27 @@ int CQvCmCommunicationMng::SetUnitFilterMode(int mode)
 // A connection's loss reaches the callback once: the error paths of one
 // failure (the socket, the exchange, the error disconnect) may each report
 // it. A reconnect or a new connect arms the report again. Reports without a
-// connection (the USB devices) are passed on every time.
-void CQvCmCommunicationMng::NotifyConnectionLost(HQVUNIT unit, HQVCONNECTION connection)
+// connection (the USB devices) are passed on every time. An error
+// disconnect's message goes to the box callback each time, before the loss:
+// on the thread that met the error, which may wait for the user unless it is
+// the keep-alive timer's.
+void CQvCmCommunicationMng::NotifyConnectionLost(HQVUNIT unit, HQVCONNECTION connection,
+                                                 const CmDisconnectBox *box)
 {
+    if (connection == nullptr)
+        unit = nullptr;
+    if (box != nullptr) {
+        QVDISCONNECTBOXPROC boxCallback = nullptr;
+        int32_t boxValue = 0;
+        {
+            std::lock_guard<std::mutex> g(m_callbackLock);
+            boxCallback = m_boxCallback;
+            boxValue = m_boxCallbackValue;
+        }
+        if (boxCallback != nullptr)
+            boxCallback(unit, connection, box->text, box->caption, m_timer->OnTimerThread() ? 0 : 1,
+                        boxValue);
+    }
     QVCONNECTIONLOSTPROC callback = nullptr;
     int32_t value = 0;
     {
@@ -311,8 +213,6 @@ void CQvCmCommunicationMng::NotifyConnectionLost(HQVUNIT unit, HQVCONNECTION con
         callback = m_callback;
         value = m_callbackValue;
     }
-    if (connection == nullptr)
-        unit = nullptr;
     if (callback != nullptr)
         callback(unit, connection, value);
 }
@@ -460,141 +360,54 @@ CQvCmConnection *CQvCmCommunicationMng::UnitOneLogicBoardConnection()
 
 bool CQvCmCommunicationMng::StartTimer()
 {
-    if (m_timer.joinable())
-        return true;
-    {
-        std::lock_guard<std::mutex> g(m_timerLock);
-        m_timerStop = false;
-    }
-    try {
-        m_timer = std::thread([this] { TimerLoop(); });
-    } catch (const std::exception &) {
-        return false;
-    }
-    return true;
+    return m_timer->Start();
 }
 
 void CQvCmCommunicationMng::StopTimer()
 {
-    if (!m_timer.joinable())
-        return;
-    {
-        std::lock_guard<std::mutex> g(m_timerLock);
-        m_timerStop = true;
-    }
-    m_timerWake.notify_all();
-    m_timer.join();
-    m_timerThreadId = std::thread::id{};
+    m_timer->Stop();
 }
 
-void CQvCmCommunicationMng::TimerLoop()
+bool CQvCmCommunicationMng::TimerRunning() const
 {
-    m_timerThreadId = std::this_thread::get_id();
-    const auto period = std::chrono::milliseconds(m_env.tickMs);
-    auto next = std::chrono::steady_clock::now() + period;
-    std::unique_lock<std::mutex> g(m_timerLock);
-    for (;;) {
-        if (m_timerWake.wait_until(g, next, [this] { return m_timerStop; }))
-            return;
-        g.unlock();
-        // Under the connection-set lock: a connection leaves the set before it is freed.
-        m_composition->ForEachConnection([](CQvCmLink &link) { link.KeepAliveTick(); });
-        g.lock();
-        next += period;
-        const auto now = std::chrono::steady_clock::now();
-        if (next < now)
-            next = now + period;  // ticks missed while a unit was slow are not run in a burst
-    }
+    return m_timer->Running();
 }
 
 // ---- reconnect handles ---------------------------------------------------------
 
 void *CQvCmCommunicationMng::CreateReconnectHandle()
 {
-    auto *handle = new (std::nothrow) ReconnectHandle;
-    if (handle == nullptr)
-        return nullptr;
-    m_composition->ForEachConnection([this, handle](CQvCmLink &link) {
-        QVLOGICINFO &logic = link.LogicInfo();
-        for (CQvCmConnection *c : handle->connections)
-            if (c->GetUnitInfo() == logic.lpUnitInfo && c->GetConnectionNumber() == logic.dwLogicID)
-                return;
-        auto *copy = new (std::nothrow) CQvCmConnection(*m_context, logic.lpUnitInfo, logic.dwLogicID,
-                                                        link.Endpoint().address, link.Endpoint().port);
-        if (copy != nullptr)
-            handle->connections.push_back(copy);
-    });
-    m_reconnectHandles.push_back(handle);
-    return handle;
+    return m_reconnectHandles->Create(*m_composition, *m_context);
 }
 
 int CQvCmCommunicationMng::IsReconnectEnabled(void *handle)
 {
-    auto it = std::find(m_reconnectHandles.begin(), m_reconnectHandles.end(), handle);
-    if (it == m_reconnectHandles.end())
-        return 0;
-    for (CQvCmConnection *c : (*it)->connections) {
-        c->CreatePingEvent();
-        const bool answered = c->Ping(1000) == 1 && c->IsPingReplied() == 1;
-        c->CloseAll();
-        if (!answered)
-            return 0;
-    }
-    return 1;
+    return m_reconnectHandles->IsEnabled(handle);
 }
 
 int CQvCmCommunicationMng::CloseReconnectHandle(void *handle)
 {
-    auto it = std::find(m_reconnectHandles.begin(), m_reconnectHandles.end(), handle);
-    if (it == m_reconnectHandles.end())
-        return 0;
-    for (CQvCmConnection *c : (*it)->connections)
-        delete c;
-    delete *it;
-    m_reconnectHandles.erase(it);
-    return 1;
-}
-
-void CQvCmCommunicationMng::FreeReconnectHandles()
-{
-    for (ReconnectHandle *h : m_reconnectHandles) {
-        for (CQvCmConnection *c : h->connections)
-            delete c;
-        delete h;
-    }
-    m_reconnectHandles.clear();
+    return m_reconnectHandles->Close(handle);
 }
 
 // ---- USB -----------------------------------------------------------------------
 
 int CQvCmCommunicationMng::MapUsbResult(int32_t device, int32_t result, bool notify)
 {
-    switch (result) {
-    case 0:
-        return 0;
-    case 1009:
-        return 1002;
-    case 1003:
+    const CmUsbOutcome outcome = CmMapUsbResult(result);
+    if (outcome.deviceLost) {
         UcIfDisconnect(device);
         if (notify)
             NotifyConnectionLost(nullptr, nullptr);
-        return 1210;
-    default:
-        UcIfDisconnect(device);
-        if (notify)
-            NotifyConnectionLost(nullptr, nullptr);
-        return 1207;
     }
+    return outcome.result;
 }
 
 // ---- running time ----------------------------------------------------------------
 
 bool CQvCmCommunicationMng::RunningTimeSecond(unsigned &seconds)
 {
-    if (++seconds < kRunningTimePeriod)
-        return false;
-    seconds = 0;
-    return true;
+    return CmRunningTime::Second(seconds);
 }
 
 bool CQvCmCommunicationMng::UnitOneIsRunningTimeModel()
@@ -605,83 +418,26 @@ bool CQvCmCommunicationMng::UnitOneIsRunningTimeModel()
     return std::strncmp(unit->lpModuleInfo->szModuleName, "Quendal", sizeof unit->lpModuleInfo->szModuleName) == 0;
 }
 
-namespace {
-
-uint32_t ReadStoredCount(const std::string &file)
-{
-    const std::string text = port::profileString(file, "Quendal", "Plimsk", "0");
-    char *end = nullptr;
-    const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
-    if (end == text.c_str() || v > std::numeric_limits<uint32_t>::max())
-        return 0;
-    return static_cast<uint32_t>(v);
-}
-
-bool WriteStoredCount(const std::string &file, uint64_t count)
-{
-    return port::writeProfileString(file, "Quendal", "Plimsk", std::to_string(count));
-}
-
-} // namespace
-
 int CQvCmCommunicationMng::ApplyRunningTime()
 {
-    const std::string file = ProgramPath("Plimsk.txt");
-    const uint32_t count = ReadStoredCount(file);
-    if (!WriteStoredCount(file, count))
-        return 1001;
-    if (count == 0)
-        return 0;
-    // The unit's counter is reached only through the sub-CPU connection of
-    // unit 1; without it the stored count stays for a later apply.
-    if (m_composition->SubCPUConnectionOfUnit1() == nullptr)
-        return 1301;
-    return 1001;
+    return CmRunningTime::Apply(ProgramPath("Plimsk.txt"),
+                                m_composition->SubCPUConnectionOfUnit1() != nullptr);
 }
 
 int CQvCmCommunicationMng::StartPlimsk()
 {
     if (!UnitOneIsRunningTimeModel())
-        return 1303;
+        return QV_CM_UNIT_RESULT_3;
     const int r = ApplyRunningTime();
-    if (!m_runningTime.joinable()) {
-        {
-            std::lock_guard<std::mutex> g(m_runningTimeLock);
-            m_runningTimeStop = false;
-        }
-        m_runningTime = std::thread([this] { RunningTimeLoop(); });
-    }
+    m_runningTime->Start(ProgramPath("Plimsk.txt"));
     return r;
 }
 
 int CQvCmCommunicationMng::EndPlimsk()
 {
-    if (!m_runningTime.joinable())
-        return 1001;
-    {
-        std::lock_guard<std::mutex> g(m_runningTimeLock);
-        m_runningTimeStop = true;
-    }
-    m_runningTimeWake.notify_all();
-    m_runningTime.join();
-    m_runningTimeStop = false;
+    if (!m_runningTime->Stop())
+        return QV_CM_GENERAL;
     if (!UnitOneIsRunningTimeModel())
-        return 1303;
+        return QV_CM_UNIT_RESULT_3;
     return ApplyRunningTime();
-}
-
-void CQvCmCommunicationMng::RunningTimeLoop()
-{
-    const std::string file = ProgramPath("Plimsk.txt");
-    const auto second = std::chrono::milliseconds(m_env.runningTimeSecondMs);
-    unsigned seconds = 0;
-    std::unique_lock<std::mutex> g(m_runningTimeLock);
-    for (;;) {
-        if (m_runningTimeWake.wait_for(g, second, [this] { return m_runningTimeStop; }))
-            return;
-        if (!RunningTimeSecond(seconds))
-            continue;
-        const uint32_t count = ReadStoredCount(file);
-        WriteStoredCount(file, count == std::numeric_limits<uint32_t>::max() ? count : count + 1ull);
-    }
 }

@@ -3,6 +3,7 @@
 // the bytes received and the caller's buffer before it is copied.
 #include "session/CQvCmConnection.h"
 
+#include "CmFramePair.h"
 #include "CmHexDump.h"
 #include "codec/Frame.h"
 #include "codec/ModuleRecord.h"
@@ -19,24 +20,17 @@ constexpr uint32_t kMaxAnnouncedLength = 65534;
 
 } // namespace
 
-int CQvCmConnection::Simple(uint32_t command, std::size_t requestLength, std::size_t responseLength,
-                            const std::function<void(CmByteWriter &)> &body,
-                            const std::function<void(CmByteReader &)> &reply)
+int CQvCmConnection::FixedExchange(uint32_t command, const std::function<void(CmByteWriter &)> &body,
+                                   const std::function<void(CmByteReader &)> &reply)
 {
-    const CQvEndian &e = m_context.endian;
-    std::vector<uint8_t> request(requestLength);
-    std::vector<uint8_t> response(responseLength);
-    cmframe::MakeRequestHeader(request, command, requestLength, e);
-    cmframe::MakeResponseHeader(response, command, responseLength, e);
+    CmFramePair frames = CmFramePair::ForCommand(command, m_context.endian);
     if (body) {
-        CmByteWriter w(request, e);
-        w.Seek(cmframe::kRequestHeaderSize);
+        CmByteWriter w = frames.Body();
         body(w);
     }
-    const int r = Exchange(request.data(), requestLength, response.data(), responseLength, 0, 0);
-    if (r == cmframe::kOk && reply) {
-        CmByteReader rd(response, e);
-        rd.Seek(cmframe::kResponseHeaderSize);
+    const int r = Exchange(frames);
+    if (r == QV_OK && reply) {
+        CmByteReader rd = frames.Reply();
         reply(rd);
     }
     return r;
@@ -44,62 +38,63 @@ int CQvCmConnection::Simple(uint32_t command, std::size_t requestLength, std::si
 
 int CQvCmConnection::WriteModuleName(uint32_t module, const uint8_t name[10])
 {
-    return Simple(XCMD_WMODULENAME, 24, 14, [&](CmByteWriter &w) { w.U32(module).Raw(name, 10); }, {});
+    return FixedExchange(XCMD_WMODULENAME, [&](CmByteWriter &w) { w.U32(module).Raw(name, 10); }, {});
 }
 
 int CQvCmConnection::ReadModuleName(uint32_t module, uint8_t name[10])
 {
-    return Simple(XCMD_RMODULENAME, 14, 24, [&](CmByteWriter &w) { w.U32(module); },
-                  [&](CmByteReader &r) { r.Raw(name, 10); });
+    return FixedExchange(
+        XCMD_RMODULENAME, [&](CmByteWriter &w) { w.U32(module); }, [&](CmByteReader &r) { r.Raw(name, 10); });
 }
 
 int CQvCmConnection::WriteModuleSerialNumber(uint32_t module, const uint8_t serial[10])
 {
-    return Simple(XCMD_WSERIALNO, 24, 14, [&](CmByteWriter &w) { w.U32(module).Raw(serial, 10); }, {});
+    return FixedExchange(XCMD_WSERIALNO, [&](CmByteWriter &w) { w.U32(module).Raw(serial, 10); }, {});
 }
 
 int CQvCmConnection::ReadModuleSerialNumber(uint32_t module, uint8_t serial[10])
 {
-    return Simple(XCMD_RSERIALNO, 14, 24, [&](CmByteWriter &w) { w.U32(module); },
-                  [&](CmByteReader &r) { r.Raw(serial, 10); });
+    return FixedExchange(
+        XCMD_RSERIALNO, [&](CmByteWriter &w) { w.U32(module); }, [&](CmByteReader &r) { r.Raw(serial, 10); });
 }
 
 int CQvCmConnection::WriteModuleOption(uint32_t value1, uint32_t value2, uint32_t value3)
 {
-    return Simple(XCMD_WOPTION, 22, 14, [&](CmByteWriter &w) { w.U32(value1).U32(value2).U32(value3); }, {});
+    return FixedExchange(XCMD_WOPTION, [&](CmByteWriter &w) { w.U32(value1).U32(value2).U32(value3); }, {});
 }
 
 int CQvCmConnection::ReadModuleAllOption(uint32_t module, QVOPTIONINFO options[10])
 {
     const CQvEndian &e = m_context.endian;
-    return Simple(XCMD_RALLOPTION, 14, 424, [&](CmByteWriter &w) { w.U32(module); },
-                  [&](CmByteReader &r) {
-                      for (int i = 0; i < 10; ++i) {
-                          uint8_t raw[cmrecord::kOptionEntrySize];
-                          r.Raw(raw, sizeof raw);
-                          cmrecord::ReadOptionEntry(raw, e, options[i]);
-                      }
-                  });
+    return FixedExchange(
+        XCMD_RALLOPTION, [&](CmByteWriter &w) { w.U32(module); },
+        [&](CmByteReader &r) {
+            for (int i = 0; i < 10; ++i) {
+                uint8_t raw[cmrecord::kOptionEntrySize];
+                r.Raw(raw, sizeof raw);
+                cmrecord::ReadOptionEntry(raw, e, options[i]);
+            }
+        });
 }
 
 int CQvCmConnection::WriteModuleMACAddress(const uint8_t mac[6])
 {
-    return Simple(XCMD_WMACADDRESS, 16, 14, [&](CmByteWriter &w) { w.Raw(mac, 6); }, {});
+    return FixedExchange(XCMD_WMACADDRESS, [&](CmByteWriter &w) { w.Raw(mac, 6); }, {});
 }
 
 int CQvCmConnection::ReadModuleMACAddress(uint8_t mac[6])
 {
-    return Simple(XCMD_RMACADDRESS, 10, 20, {}, [&](CmByteReader &r) { r.Raw(mac, 6); });
+    return FixedExchange(XCMD_RMACADDRESS, {}, [&](CmByteReader &r) { r.Raw(mac, 6); });
 }
 
 int CQvCmConnection::ClearModuleCustomizeHistory(uint32_t module, uint16_t fpgaNumber)
 {
-    return Simple(XCMD_CLEARHISTORY, 16, 14, [&](CmByteWriter &w) { w.U32(module).U16(fpgaNumber); }, {});
+    return FixedExchange(XCMD_CLEARHISTORY, [&](CmByteWriter &w) { w.U32(module).U16(fpgaNumber); }, {});
 }
 
 int CQvCmConnection::SetModuleMode(uint32_t mode)
 {
-    return Simple(XCMD_MODULEMODE, 14, 14, [&](CmByteWriter &w) { w.U32(mode); }, {});
+    return FixedExchange(XCMD_MODULEMODE, [&](CmByteWriter &w) { w.U32(mode); }, {});
 }
 
 int CQvCmConnection::ResetModule()
@@ -107,113 +102,135 @@ int CQvCmConnection::ResetModule()
     // The unit restarts and may drop the link: no error disconnect for this
     // exchange. The switch comes back only when the reset was answered.
     const int saved = m_context.onErrorDisconnect.exchange(0);
-    const int r = Simple(XCMD_RESETMODULE, 10, 14, {}, {});
-    if (r == cmframe::kOk)
+    const int r = FixedExchange(XCMD_RESETMODULE, {}, {});
+    if (r == QV_OK)
         m_context.onErrorDisconnect.store(saved);
     return r;
 }
 
 int CQvCmConnection::SetDipSW(uint32_t module, const uint16_t words[3])
 {
-    return Simple(XCMD_SETDIPSW, 20, 14, [&](CmByteWriter &w) { w.U32(module).U16(words[0]).U16(words[1]).U16(words[2]); },
-                  {});
+    return FixedExchange(
+        XCMD_SETDIPSW, [&](CmByteWriter &w) { w.U32(module).U16(words[0]).U16(words[1]).U16(words[2]); }, {});
 }
 
 int CQvCmConnection::GetDipSW(uint32_t module, uint16_t words[3])
 {
-    return Simple(XCMD_GETDIPSW, 14, 20, [&](CmByteWriter &w) { w.U32(module); },
-                  [&](CmByteReader &r) {
-                      for (int i = 0; i < 3; ++i)
-                          words[i] = r.U16();
-                  });
+    return FixedExchange(
+        XCMD_GETDIPSW, [&](CmByteWriter &w) { w.U32(module); },
+        [&](CmByteReader &r) {
+            for (int i = 0; i < 3; ++i)
+                words[i] = r.U16();
+        });
 }
 
 int CQvCmConnection::SetHardwereVersion(uint32_t module, uint32_t index, const uint8_t version[3])
 {
-    return Simple(XCMD_SETHWVERSION, 21, 14, [&](CmByteWriter &w) { w.U32(module).U32(index).Raw(version, 3); }, {});
+    return FixedExchange(XCMD_SETHWVERSION,
+                         [&](CmByteWriter &w) { w.U32(module).U32(index).Raw(version, 3); }, {});
 }
 
 int CQvCmConnection::GetHardwereVersion(uint32_t module, uint32_t index, uint8_t version[3])
 {
-    return Simple(XCMD_GETHWVERSION, 18, 17, [&](CmByteWriter &w) { w.U32(module).U32(index); },
-                  [&](CmByteReader &r) { r.Raw(version, 3); });
+    return FixedExchange(
+        XCMD_GETHWVERSION, [&](CmByteWriter &w) { w.U32(module).U32(index); },
+        [&](CmByteReader &r) { r.Raw(version, 3); });
 }
 
 int CQvCmConnection::SetFPGAType(const uint8_t first[4], const uint8_t second[16])
 {
-    return Simple(XCMD_FPGATYPE, 30, 14, [&](CmByteWriter &w) { w.Raw(first, 4).Raw(second, 16); }, {});
+    return FixedExchange(XCMD_FPGATYPE, [&](CmByteWriter &w) { w.Raw(first, 4).Raw(second, 16); }, {});
 }
 
 int CQvCmConnection::SetObjectName(uint32_t number1, uint32_t kind, uint32_t number2, const uint8_t name[64])
 {
     if (kind > 1)
-        return cmframe::kRefused;
-    return Simple(XCMD_SETOBJECTNAME, 86, 14,
-                  [&](CmByteWriter &w) { w.U32(number1).U32(kind).U32(number2).Raw(name, 64); }, {});
+        return QV_CM_REFUSED;
+    return FixedExchange(XCMD_SETOBJECTNAME,
+                         [&](CmByteWriter &w) { w.U32(number1).U32(kind).U32(number2).Raw(name, 64); }, {});
 }
 
 int CQvCmConnection::ReadObjectName(uint32_t number1, uint32_t kind, uint32_t number2, uint8_t name[64])
 {
     if (kind > 1)
-        return cmframe::kRefused;
-    return Simple(XCMD_GETOBJECTNAME, 22, 78, [&](CmByteWriter &w) { w.U32(number1).U32(kind).U32(number2); },
-                  [&](CmByteReader &r) { r.Raw(name, 64); });
+        return QV_CM_REFUSED;
+    return FixedExchange(
+        XCMD_GETOBJECTNAME, [&](CmByteWriter &w) { w.U32(number1).U32(kind).U32(number2); },
+        [&](CmByteReader &r) { r.Raw(name, 64); });
 }
 
 int CQvCmConnection::WriteModuleIO(uint32_t address, uint32_t value)
 {
-    return Simple(XCMD_WMODULEIO, 18, 14, [&](CmByteWriter &w) { w.U32(address).U32(value); }, {});
+    return FixedExchange(XCMD_WMODULEIO, [&](CmByteWriter &w) { w.U32(address).U32(value); }, {});
 }
 
 int CQvCmConnection::ReadModuleIO(uint32_t address, uint32_t *value)
 {
-    return Simple(XCMD_RMODULEIO, 14, 18, [&](CmByteWriter &w) { w.U32(address); },
-                  [&](CmByteReader &r) { *value = r.U32(); });
+    return FixedExchange(
+        XCMD_RMODULEIO, [&](CmByteWriter &w) { w.U32(address); }, [&](CmByteReader &r) { *value = r.U32(); });
 }
 
 int CQvCmConnection::GetModuleRuntime(uint32_t index, uint32_t *value)
 {
-    return Simple(XCMD_GETRUNTIME, 14, 18, [&](CmByteWriter &w) { w.U32(index); },
-                  [&](CmByteReader &r) { *value = r.U32(); });
+    return FixedExchange(
+        XCMD_GETRUNTIME, [&](CmByteWriter &w) { w.U32(index); }, [&](CmByteReader &r) { *value = r.U32(); });
 }
 
 int CQvCmConnection::ResetModuleRuntime(uint32_t index)
 {
-    return Simple(XCMD_RESETRUNTIME, 14, 14, [&](CmByteWriter &w) { w.U32(index); }, {});
+    return FixedExchange(XCMD_RESETRUNTIME, [&](CmByteWriter &w) { w.U32(index); }, {});
 }
 
 int CQvCmConnection::OperateModule(uint32_t operation, uint32_t *value)
 {
-    return Simple(XCMD_OPERATION, 14, 18, [&](CmByteWriter &w) { w.U32(operation); },
-                  [&](CmByteReader &r) { *value = r.U32(); });
+    CmFramePair frames = CmFramePair::ForForm(cmframe::CmForm::OperationSingle, m_context.endian);
+    frames.Body().U32(operation);
+    const int r = Exchange(frames);
+    if (r == QV_OK)
+        *value = frames.Reply().U32();
+    return r;
 }
 
 // ---- item lists --------------------------------------------------------------
 
-int CQvCmConnection::ItemExchange(uint32_t command, uint32_t module, uint32_t channel, uint32_t count,
-                                  QVPARAMITEM *items, bool write, const char *name, const char * /*caption*/)
+namespace
 {
-    if (count > cmframe::kMaxItems)
-        return cmframe::kRefused;
+
+// The reply's entry count m, then `visit` with a reader at each of the first
+// min(expected, m) entries, which lie `stride` bytes apart after the count.
+uint32_t ForEachReplyEntry(const CmFramePair &frames, uint32_t expected, std::size_t stride,
+                           const std::function<void(uint32_t, CmByteReader &)> &visit)
+{
+    CmByteReader rd = frames.Reply();
+    const uint32_t m = rd.U32();
+    const std::size_t first = rd.Offset();
+    const uint32_t common = std::min(expected, m);
+    for (uint32_t i = 0; i < common; ++i) {
+        rd.Seek(first + stride * i);
+        visit(i, rd);
+    }
+    return m;
+}
+
+} // namespace
+
+int CQvCmConnection::ItemExchange(uint32_t command, uint32_t module, uint32_t channel, uint32_t count,
+                                  QVPARAMITEM *items, bool write)
+{
+    if (cmframe::CheckLimits(command, count, 0) != QV_OK)
+        return QV_CM_REFUSED;
     const CQvEndian &e = m_context.endian;
-    const std::size_t length = 18 + 8 * static_cast<std::size_t>(count);
-    std::vector<uint8_t> request(length), response(length);
-    cmframe::MakeRequestHeader(request, command, length, e);
-    cmframe::MakeResponseHeader(response, command, length, e);
-    CmByteWriter w(request, e);
-    w.Seek(10).U32(module).U32(count);
+    CmFramePair frames = CmFramePair::ForCommand(command, e, count);
+    CmByteWriter w = frames.Body();
+    w.U32(module).U32(count);
     for (uint32_t i = 0; i < count; ++i)
         w.U16(static_cast<uint16_t>(channel)).U16(items[i].wItemID).I32(write ? items[i].lValue : 0);
 
     port::CriticalSectionGuard exchange(m_exchangeLock);
-    const int r = Exchange(request.data(), length, response.data(), length, 0, 0);
-    if (r != cmframe::kOk)
+    const int r = Exchange(frames);
+    if (r != QV_OK)
         return r;
-    CmByteReader rd(response, e);
-    const uint32_t m = rd.Seek(14).U32();
-    const uint32_t common = std::min(count, m);
-    for (uint32_t i = 0; i < common; ++i) {
-        rd.Seek(18 + 8 * static_cast<std::size_t>(i));
+    const uint32_t m = ForEachReplyEntry(frames, count, 8, [&](uint32_t i, CmByteReader &rd) {
         rd.U16();
         items[i].wItemID = rd.U16();
         const int32_t value = rd.I32();
@@ -224,19 +241,19 @@ int CQvCmConnection::ItemExchange(uint32_t command, uint32_t module, uint32_t ch
             items[i].lValue = value;
             items[i].lResult = 0;
         }
-    }
-    DrainSurplus(name);
-    return m != count ? cmframe::kMismatch : cmframe::kOk;
+    });
+    DrainSurplus(cmframe::FindCommand(command)->name);
+    return m != count ? QV_CM_MISMATCH : QV_OK;
 }
 
 int CQvCmConnection::WriteItems(uint32_t module, uint32_t channel, uint32_t count, QVPARAMITEM *items)
 {
-    return ItemExchange(XCMD_SITEM, module, channel, count, items, true, "XCMD_SITEM", "XCMD_SITEM over flow");
+    return ItemExchange(XCMD_SITEM, module, channel, count, items, true);
 }
 
 int CQvCmConnection::ReadItems(uint32_t module, uint32_t channel, uint32_t count, QVPARAMITEM *items)
 {
-    return ItemExchange(XCMD_RITEM, module, channel, count, items, false, "XCMD_RITEM", "XCMD_RITEM over flow");
+    return ItemExchange(XCMD_RITEM, module, channel, count, items, false);
 }
 
 namespace {
@@ -277,52 +294,43 @@ bool ParseDataEntries(CmByteReader &r, uint32_t limit, QVDATAITEM *items)
 int CQvCmConnection::WriteData(uint32_t module, uint32_t /*channel*/, uint32_t count, const QVDATAITEM *items)
 {
     const std::size_t sum = DataSum(count, items);
-    if (cmframe::CheckLimits(XCMD_WRITEDATA, count, sum) != cmframe::kOk)
-        return cmframe::kRefused;
-    const CQvEndian &e = m_context.endian;
-    const std::size_t length = 22 + sum;
-    std::vector<uint8_t> request(length), response(14);
-    cmframe::MakeRequestHeader(request, XCMD_WRITEDATA, length, e);
-    cmframe::MakeResponseHeader(response, XCMD_WRITEDATA, 14, e);
-    CmByteWriter w(request, e);
-    w.Seek(10).U32(module).U32(count).U32(static_cast<uint32_t>(sum));
+    if (cmframe::CheckLimits(XCMD_WRITEDATA, count, sum) != QV_OK)
+        return QV_CM_REFUSED;
+    CmFramePair frames = CmFramePair::ForCommand(XCMD_WRITEDATA, m_context.endian, count, sum);
+    CmByteWriter w = frames.Body();
+    w.U32(module).U32(count).U32(static_cast<uint32_t>(sum));
     for (uint32_t i = 0; i < count; ++i) {
         w.U16(items[i].wDataID).U16(static_cast<uint16_t>(items[i].dwSize));
         if (items[i].dwSize > 0) {
             if (items[i].lpData == nullptr)
-                return cmframe::kRefused;
+                return QV_CM_REFUSED;
             w.Raw(items[i].lpData, items[i].dwSize);
         }
     }
-    return Exchange(request.data(), length, response.data(), response.size(), 0, 0);
+    return Exchange(frames);
 }
 
 int CQvCmConnection::ReadData(uint32_t module, uint32_t /*channel*/, uint32_t count, QVDATAITEM *items)
 {
     const std::size_t sum = DataSum(count, items);
-    if (cmframe::CheckLimits(XCMD_READDATA, count, sum) != cmframe::kOk)
-        return cmframe::kRefused;
-    const CQvEndian &e = m_context.endian;
-    const std::size_t requestLength = 18 + 2 * static_cast<std::size_t>(count);
-    const std::size_t responseLength = 22 + sum;
-    std::vector<uint8_t> request(requestLength), response(responseLength);
-    cmframe::MakeRequestHeader(request, XCMD_READDATA, requestLength, e);
-    cmframe::MakeResponseHeader(response, XCMD_READDATA, responseLength, e);
-    CmByteWriter w(request, e);
-    w.Seek(10).U32(module).U32(count);
+    if (cmframe::CheckLimits(XCMD_READDATA, count, sum) != QV_OK)
+        return QV_CM_REFUSED;
+    CmFramePair frames = CmFramePair::ForCommand(XCMD_READDATA, m_context.endian, count, sum);
+    CmByteWriter w = frames.Body();
+    w.U32(module).U32(count);
     for (uint32_t i = 0; i < count; ++i)
         w.U16(items[i].wDataID);
 
     port::CriticalSectionGuard exchange(m_exchangeLock);
-    const int r = Exchange(request.data(), requestLength, response.data(), responseLength, 0, 0);
-    if (r != cmframe::kOk)
+    const int r = Exchange(frames);
+    if (r != QV_OK)
         return r;
-    CmByteReader rd(response, e);
-    const uint32_t m = rd.Seek(14).U32();
-    rd.Seek(22);
+    CmByteReader rd = frames.Reply();
+    const uint32_t m = rd.U32();
+    rd.U32(); // not used
     const bool fits = ParseDataEntries(rd, std::min(count, m), items);
     DrainSurplus("XCMD_READDATA");
-    return fits ? cmframe::kOk : cmframe::kMismatch;
+    return fits ? QV_OK : QV_CM_MISMATCH;
 }
 
 int CQvCmConnection::ReadDataEx(uint32_t module, uint32_t count, const QVDATAITEM *request, uint32_t *resultCount,
@@ -331,43 +339,39 @@ int CQvCmConnection::ReadDataEx(uint32_t module, uint32_t count, const QVDATAITE
     if (count != 1)
         LogDebug("!!!!!!! Warning !!!!!!! ReadModuleDataEx() called with multi item. !!!!!!! Warning !!!!!!!");
     const std::size_t sum = DataSum(count, request);
-    if (cmframe::CheckLimits(XCMD_READDATAEX, count, sum) != cmframe::kOk)
-        return cmframe::kRefused;
+    if (cmframe::CheckLimits(XCMD_READDATAEX, count, sum) != QV_OK)
+        return QV_CM_REFUSED;
     const CQvEndian &e = m_context.endian;
-    const std::size_t requestLength = 22 + sum;
-    std::vector<uint8_t> frame(requestLength);
-    uint8_t response[22];
-    cmframe::MakeRequestHeader(frame, XCMD_READDATAEX, requestLength, e);
-    cmframe::MakeResponseHeader(response, XCMD_READDATAEX, sizeof response, e);
-    CmByteWriter w(frame, e);
-    w.Seek(10).U32(module).U32(count).U32(static_cast<uint32_t>(sum));
+    CmFramePair frames = CmFramePair::ForCommand(XCMD_READDATAEX, e, count, sum);
+    CmByteWriter w = frames.Body();
+    w.U32(module).U32(count).U32(static_cast<uint32_t>(sum));
     for (uint32_t i = 0; i < count; ++i) {
         w.U16(request[i].wDataID).U16(static_cast<uint16_t>(request[i].dwSize));
         if (request[i].dwSize > 0) {
             if (request[i].lpData == nullptr)
-                return cmframe::kRefused;
+                return QV_CM_REFUSED;
             w.Raw(request[i].lpData, request[i].dwSize);
         }
     }
 
     port::CriticalSectionGuard exchange(m_exchangeLock);
-    int r = Exchange(frame.data(), requestLength, response, sizeof response, 0, 0);
-    if (r != cmframe::kOk)
+    int r = Exchange(frames);
+    if (r != QV_OK)
         return r;
-    CmByteReader hr(response, e);
-    const uint32_t m = hr.Seek(14).U32();
+    CmByteReader hr = frames.Reply();
+    const uint32_t m = hr.U32();
     const uint32_t announced = hr.U32();
     if (announced > kMaxAnnouncedLength) {
         // Not read into memory: what follows is surplus to the link.
         DrainSurplus("XCMD_READDATAEX");
-        return cmframe::kMismatch;
+        return QV_CM_MISMATCH;
     }
     std::vector<uint8_t> data(announced);
     bool fits = true;
     if (announced != 0) {
         std::size_t got = 0;
         r = Receive(data.data(), announced, m_context.receiveTimeoutMs, got);
-        if (r != cmframe::kOk)
+        if (r != QV_OK)
             return r;
         if (DebugOn()) {
             LogDebug("XCMD_READDATAEX ItemData : " + CmHexDump(data.data(), data.size()));
@@ -377,45 +381,41 @@ int CQvCmConnection::ReadDataEx(uint32_t module, uint32_t count, const QVDATAITE
     fits = ParseDataEntries(rd, std::min(*resultCount, m), result);
     *resultCount = m;
     DrainSurplus("XCMD_READDATAEX");
-    return fits ? cmframe::kOk : cmframe::kMismatch;
+    return fits ? QV_OK : QV_CM_MISMATCH;
 }
 
 int CQvCmConnection::ReadMeasureData(uint32_t /*module*/, uint32_t count, const QVMEASUREREQUEST *request,
                                      uint32_t *resultCount, QVMEASURERESULT *result)
 {
-    if (cmframe::CheckLimits(XCMD_READMEASURE, count, 0) != cmframe::kOk)
-        return cmframe::kRefused;
+    if (cmframe::CheckLimits(XCMD_READMEASURE, count, 0) != QV_OK)
+        return QV_CM_REFUSED;
     const CQvEndian &e = m_context.endian;
-    const std::size_t requestLength = 18 + 12 * static_cast<std::size_t>(count);
-    std::vector<uint8_t> frame(requestLength);
-    uint8_t response[22];
-    cmframe::MakeRequestHeader(frame, XCMD_READMEASURE, requestLength, e);
-    cmframe::MakeResponseHeader(response, XCMD_READMEASURE, sizeof response, e);
-    CmByteWriter w(frame, e);
-    w.Seek(10).U32(count).U32(12 * count);
+    CmFramePair frames = CmFramePair::ForCommand(XCMD_READMEASURE, e, count);
+    CmByteWriter w = frames.Body();
+    w.U32(count).U32(12 * count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t *p = request[i].lpParam;
         w.U32(request[i].dwItemID).U32(p ? p[0] : 0).U32(p ? p[1] : 0);
     }
 
     port::CriticalSectionGuard exchange(m_exchangeLock);
-    int r = Exchange(frame.data(), requestLength, response, sizeof response, 0, 0);
-    if (r == cmframe::kOk) {
+    int r = Exchange(frames);
+    if (r == QV_OK) {
         QVRESPONSEHEADER h{};
-        cmframe::ReadResponseHeader(response, e, h);
-        CmByteReader hr(response, e);
-        const uint32_t m = hr.Seek(14).U32();
+        cmframe::ReadResponseHeader(frames.response, e, h);
+        CmByteReader hr = frames.Reply();
+        const uint32_t m = hr.U32();
         const uint32_t announced = hr.U32();
         if (h.dwCommand != XCMD_READMEASURE) {
-            r = cmframe::kMismatch;
+            r = QV_CM_MISMATCH;
         } else if (announced < 1 || announced > kMaxAnnouncedLength) {
-            r = cmframe::kMismatch;
+            r = QV_CM_MISMATCH;
             *resultCount = m;
         } else {
             std::vector<uint8_t> data(announced);
             std::size_t got = 0;
             r = Receive(data.data(), announced, m_context.receiveTimeoutMs, got);
-            if (r != cmframe::kOk)
+            if (r != QV_OK)
                 return r;
             if (DebugOn()) {
                 LogDebug("XCMD_READMEASURE ItemData : " + CmHexDump(data.data(), data.size()));
@@ -426,7 +426,7 @@ int CQvCmConnection::ReadMeasureData(uint32_t /*module*/, uint32_t count, const 
                 const uint32_t id = rd.U32();
                 const uint32_t size = rd.U32();
                 if (!rd.Ok() || size > rd.Remaining()) {
-                    r = cmframe::kMismatch; // an entry that runs past the data received
+                    r = QV_CM_MISMATCH; // an entry that runs past the data received
                     break;
                 }
                 result[i].dwItemID = id;
@@ -445,24 +445,21 @@ int CQvCmConnection::ReadMeasureData(uint32_t /*module*/, uint32_t count, const 
 int CQvCmConnection::ReadMonitorData(uint32_t *count, QVMONITORITEM *items)
 {
     const CQvEndian &e = m_context.endian;
-    uint8_t request[10];
-    uint8_t response[18];
-    cmframe::MakeRequestHeader(request, XCMD_MONITOR, sizeof request, e);
-    cmframe::MakeResponseHeader(response, XCMD_MONITOR, sizeof response, e);
+    CmFramePair frames = CmFramePair::ForCommand(XCMD_MONITOR, e);
 
     port::CriticalSectionGuard exchange(m_exchangeLock);
-    int r = Exchange(request, sizeof request, response, sizeof response, 0, 0);
-    if (r != cmframe::kOk)
+    int r = Exchange(frames);
+    if (r != QV_OK)
         return r;
-    const uint32_t n = CmByteReader(response, e).Seek(14).U32();
+    const uint32_t n = frames.Reply().U32();
     const uint32_t capacity = *count;
+    std::vector<uint8_t> entry(cmframe::AnnouncedRecordSize(XCMD_MONITOR)); // u16 item id, u32 value
     for (uint32_t i = 0; i < n; ++i) {
-        uint8_t entry[6];
         std::size_t got = 0;
-        r = Receive(entry, sizeof entry, m_context.receiveTimeoutMs, got);
-        if (r == cmframe::kOk && got < sizeof entry)
-            r = cmframe::kShortReceive;
-        if (r != cmframe::kOk) {
+        r = Receive(entry.data(), entry.size(), m_context.receiveTimeoutMs, got);
+        if (r == QV_OK && got < entry.size())
+            r = QV_CM_SHORT_RECEIVE;
+        if (r != QV_OK) {
             *count = std::min(i, capacity);
             return r;
         }
@@ -475,10 +472,10 @@ int CQvCmConnection::ReadMonitorData(uint32_t *count, QVMONITORITEM *items)
     if (n > capacity) {
         if (m_context.onErrorDisconnect.load())
             ErrorDisconnect("XCMD_MONITOR over flow");
-        r = cmframe::kCapacity;
+        r = QV_CM_CAPACITY;
     } else {
         *count = n;
-        r = cmframe::kOk;
+        r = QV_OK;
     }
     ClearKeepAliveCount();
     return r;
@@ -487,27 +484,18 @@ int CQvCmConnection::ReadMonitorData(uint32_t *count, QVMONITORITEM *items)
 int CQvCmConnection::InstructOperationList(uint32_t count, QVOPERATIONITEM *items)
 {
     if (count > cmframe::kMaxItems)
-        return cmframe::kRefused;
-    const CQvEndian &e = m_context.endian;
-    const std::size_t requestLength = 14 + 8 * static_cast<std::size_t>(count);
-    const std::size_t responseLength = 18 + 12 * static_cast<std::size_t>(count);
-    std::vector<uint8_t> request(requestLength), response(responseLength);
-    cmframe::MakeRequestHeader(request, XCMD_OPERATION, requestLength, e);
-    cmframe::MakeResponseHeader(response, XCMD_OPERATION, responseLength, e);
-    CmByteWriter w(request, e);
-    w.Seek(10).U32(count);
+        return QV_CM_REFUSED;
+    CmFramePair frames = CmFramePair::ForForm(cmframe::CmForm::OperationList, m_context.endian, count);
+    CmByteWriter w = frames.Body();
+    w.U32(count);
     for (uint32_t i = 0; i < count; ++i)
         w.I32(items[i].lSlot).I32(items[i].lCode);
 
     port::CriticalSectionGuard exchange(m_exchangeLock);
-    const int r = Exchange(request.data(), requestLength, response.data(), responseLength, 0, 0);
-    if (r != cmframe::kOk)
+    const int r = Exchange(frames);
+    if (r != QV_OK)
         return r;
-    CmByteReader rd(response, e);
-    const uint32_t m = rd.Seek(14).U32();
-    const uint32_t common = std::min(count, m);
-    for (uint32_t i = 0; i < common; ++i) {
-        rd.Seek(18 + 12 * static_cast<std::size_t>(i));
+    ForEachReplyEntry(frames, count, 12, [&](uint32_t i, CmByteReader &rd) {
         items[i].lSlot = rd.I32();
         items[i].lCode = rd.I32();
         items[i].lState = rd.I32();
@@ -517,7 +505,7 @@ int CQvCmConnection::InstructOperationList(uint32_t count, QVOPERATIONITEM *item
                           static_cast<int>(i + 1), items[i].lSlot, items[i].lCode, items[i].lState);
             LogDebug(text);
         }
-    }
+    });
     DrainSurplus("XCMD_OPERATION");
-    return cmframe::kOk;
+    return QV_OK;
 }

@@ -1,5 +1,6 @@
 #include "session/CQvCmConnection.h"
 
+#include "CmFramePair.h"
 #include "CmHexDump.h"
 
 #include "codec/Frame.h"
@@ -7,7 +8,6 @@
 
 #include "CQvLog.h"
 #include "QvText.h"
-#include "port/msgbox.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -73,7 +73,7 @@ int CQvCmConnection::IsPingReplied()
 int CQvCmConnection::Open()
 {
     if (!m_socket.Create())
-        return cmframe::kNoSocket;
+        return QV_CM_NO_SOCKET;
     return m_socket.StartConnect(m_address, m_port);
 }
 
@@ -99,7 +99,7 @@ void CQvCmConnection::Disconnect(int /*bMainOnly*/)
 
 int CQvCmConnection::Accept()
 {
-    if (ReadModuleInfo() != cmframe::kOk)
+    if (ReadModuleInfo() != QV_OK)
         return 0;
     LogDebug(AddressText("QINITIAL Accept : %d.%d.%d.%d(%d)"));
     if (m_modules.empty())
@@ -108,26 +108,29 @@ int CQvCmConnection::Accept()
     return 1;
 }
 
-void CQvCmConnection::ReportLoss()
+void CQvCmConnection::ReportLoss(const CmDisconnectBox *box)
 {
     if (m_context.reportLoss)
-        m_context.reportLoss(m_logicInfo.lpUnitInfo, this);
+        m_context.reportLoss(m_logicInfo.lpUnitInfo, this, box);
 }
 
-void CQvCmConnection::ErrorDisconnect(const char *caption)
+void CQvCmConnection::ErrorDisconnect(const std::string &caption)
 {
     Disconnect(0);
-    port::messageBox(nullptr, "Connection Disconnect.", caption, MB_OK);
-    ReportLoss();
+    // The report runs on this thread with the exchange lock held: a top that
+    // shows the message at once keeps every other exchange of the link
+    // waiting until it is closed.
+    const CmDisconnectBox box{"Connection Disconnect.", caption.c_str()};
+    ReportLoss(&box);
 }
 
 int CQvCmConnection::Send(const void *buffer, std::size_t length, uint32_t timeoutMs, std::size_t &sent)
 {
     sent = 0;
     if (!m_socket.IsOpen())
-        return cmframe::kNotConnected;
+        return QV_CM_NOT_CONNECTED;
     const int r = m_socket.SendAll(buffer, length, timeoutMs, sent);
-    if (r != cmframe::kOk) {
+    if (r != QV_OK) {
         if (m_logDebug)
             LogOperation(AddressText("Connection Disconnect. [ %d.%d.%d.%d:%d ]"));
         Disconnect(0);
@@ -139,7 +142,7 @@ int CQvCmConnection::Send(const void *buffer, std::size_t length, uint32_t timeo
 int CQvCmConnection::Receive(void *buffer, std::size_t length, uint32_t timeoutMs, std::size_t &received)
 {
     const int r = m_socket.ReceiveAll(buffer, length, timeoutMs, received);
-    if (r == cmframe::kClosed) {
+    if (r == QV_CM_CLOSED) {
         if (m_logDebug)
             LogOperation(AddressText("Connection Disconnect. [ %d.%d.%d.%d:%d ]"));
         Disconnect(0);
@@ -148,15 +151,22 @@ int CQvCmConnection::Receive(void *buffer, std::size_t length, uint32_t timeoutM
     return r;
 }
 
-int CQvCmConnection::Exchange(const uint8_t *request, std::size_t requestLength, uint8_t *response,
-                              std::size_t responseLength, int keepAliveMode, int longTimeout)
+int CQvCmConnection::Exchange(CmFramePair &frames, CmExchangeMode mode)
 {
+    return Exchange(frames.request.data(), frames.request.size(), frames.response.data(),
+                    frames.response.size(), mode);
+}
+
+int CQvCmConnection::Exchange(const uint8_t *request, std::size_t requestLength, uint8_t *response,
+                              std::size_t responseLength, CmExchangeMode mode)
+{
+    const bool keepAliveMode = mode == CmExchangeMode::KeepAlive;
     if (keepAliveMode) {
         m_keepAliveLock.enter();
         if (!m_keepAliveEnabled) {
             LogDebug(AddressText("KeepAlive is canceled. [ip:%d.%d.%d.%d][p:%d]"));
             m_keepAliveLock.leave();
-            return cmframe::kOk;
+            return QV_OK;
         }
     }
     port::CriticalSectionGuard exchange(m_exchangeLock);
@@ -173,24 +183,26 @@ int CQvCmConnection::Exchange(const uint8_t *request, std::size_t requestLength,
     }
     std::size_t sent = 0;
     int r = Send(request, requestLength, m_context.sendTimeoutMs, sent);
-    if (r != cmframe::kOk)
+    if (r != QV_OK)
         return r;
     if (sent < requestLength)
-        return cmframe::kShortSend;
+        return QV_CM_SHORT_SEND;
 
     std::size_t received = 0;
     r = Receive(response, responseLength,
-                longTimeout ? m_context.longReceiveTimeoutMs : m_context.receiveTimeoutMs, received);
+                mode == CmExchangeMode::LongWait ? m_context.longReceiveTimeoutMs
+                                                 : m_context.receiveTimeoutMs,
+                received);
     const std::string dump = m_logDebug ? "Dump ::::: " + Hex(response, received) : std::string();
-    if (r != cmframe::kOk) {
-        LogDebug((r == cmframe::kTimeout ? "\nReceive :: Timeout...\n" : "\nReceive :: Error...\n") + dump);
+    if (r != QV_OK) {
+        LogDebug((r == QV_CM_TIMEOUT ? "\nReceive :: Timeout...\n" : "\nReceive :: Error...\n") + dump);
         const bool disabledMeanwhile = keepAliveMode && m_keepAliveEnabled.load() == 0;
         if (m_context.onErrorDisconnect.load() && !disabledMeanwhile)
-            ErrorDisconnect(r == cmframe::kTimeout ? "Timeout Error" : "Socket Error");
+            ErrorDisconnect(r == QV_CM_TIMEOUT ? "Timeout Error" : "Socket Error");
         return r;
     }
     if (received < responseLength)
-        return cmframe::kShortReceive;
+        return QV_CM_SHORT_RECEIVE;
     QVRESPONSEHEADER h{};
     cmframe::ReadResponseHeader({response, responseLength}, e, h);
     LogDebug(Format("\nReceive :: PaketType[%04X] BodySize[%08X] Command[%08X] Result[%08X]\n", h.wPacketType,
@@ -200,27 +212,30 @@ int CQvCmConnection::Exchange(const uint8_t *request, std::size_t requestLength,
     return cmframe::ResultToError(h.lResult);
 }
 
-void CQvCmConnection::DrainSurplus(const char *name)
+void CQvCmConnection::DrainSurplus(std::string_view name)
 {
     port::CriticalSectionGuard exchange(m_exchangeLock);
     std::vector<uint8_t> surplus;
     for (;;) {
         uint8_t b;
         std::size_t got = 0;
-        if (m_socket.ReceiveAll(&b, 1, 1, got) != cmframe::kOk)
+        if (m_socket.ReceiveAll(&b, 1, 1, got) != QV_OK)
             break;
         surplus.push_back(b);
     }
     if (surplus.empty())
         return;
     const std::string n(name);
-    LogDebug(Format("%s over flow : Data[%d byte] = ", name, static_cast<int>(surplus.size())) +
+    LogDebug(Format("%s over flow : Data[%d byte] = ", n.c_str(), static_cast<int>(surplus.size())) +
              Hex(surplus.data(), surplus.size()));
     if (m_context.onErrorDisconnect.load())
-        ErrorDisconnect((n + " over flow").c_str());
+        ErrorDisconnect(n + " over flow");
 }
 
-int CQvCmConnection::CreatePingEvent() { return m_ping.CreateReplyEvent() ? 0 : cmframe::kPingEventExists; }
+int CQvCmConnection::CreatePingEvent()
+{
+    return m_ping.CreateReplyEvent() ? 0 : QV_CM_PING_EVENT_EXISTS;
+}
 
 void CQvCmConnection::CloseAll()
 {
@@ -255,11 +270,11 @@ int CQvCmConnection::KeepAlive()
         port::CriticalSectionGuard g(m_keepAliveLock);
         if (!m_forcedKeepAlive) {
             if (++m_keepAliveCount < 5)
-                return cmframe::kOk;
+                return QV_OK;
             m_keepAliveCount = 0;
         }
         if (!m_keepAliveEnabled || !m_socket.IsOpen())
-            return cmframe::kOk;
+            return QV_OK;
     }
     uint32_t seconds = 10;
     const QVUNITINF *unit = m_logicInfo.lpUnitInfo;
@@ -268,12 +283,9 @@ int CQvCmConnection::KeepAlive()
         seconds = 300;
     if (m_context.createFlags & 1u)
         seconds = 900;
-    uint8_t request[14];
-    uint8_t response[14];
-    cmframe::MakeRequestHeader(request, XCMD_KEEPALIVE, sizeof request, m_context.endian);
-    CmByteWriter(request, m_context.endian).Seek(10).U32(seconds);
-    cmframe::MakeResponseHeader(response, XCMD_KEEPALIVE, sizeof response, m_context.endian);
-    return Exchange(request, sizeof request, response, sizeof response, 1, 0);
+    CmFramePair frames = CmFramePair::ForCommand(XCMD_KEEPALIVE, m_context.endian);
+    frames.Body().U32(seconds);
+    return Exchange(frames, CmExchangeMode::KeepAlive);
 }
 
 // ---- module information ----------------------------------------------------
@@ -348,23 +360,20 @@ int CQvCmConnection::ReadModuleInfo()
 {
     port::CriticalSectionGuard exchange(m_exchangeLock);
     const CQvEndian &e = m_context.endian;
-    uint8_t request[10];
-    uint8_t response[18];
-    cmframe::MakeRequestHeader(request, XCMD_MODULEINFO, sizeof request, e);
-    cmframe::MakeResponseHeader(response, XCMD_MODULEINFO, sizeof response, e);
-    int r = Exchange(request, sizeof request, response, sizeof response, 0, 0);
-    if (r != cmframe::kOk)
+    CmFramePair frames = CmFramePair::ForCommand(XCMD_MODULEINFO, e);
+    int r = Exchange(frames);
+    if (r != QV_OK)
         return r;
-    const uint32_t count = CmByteReader(response, e).Seek(14).U32();
+    const uint32_t count = frames.Reply().U32();
     m_modules.clear();
+    std::vector<uint8_t> raw(cmframe::AnnouncedRecordSize(XCMD_MODULEINFO));
     for (uint32_t i = 0; i < count; ++i) {
-        uint8_t raw[cmrecord::kModuleRecordSize];
         std::size_t got = 0;
-        r = Receive(raw, sizeof raw, m_context.receiveTimeoutMs, got);
-        if (r != cmframe::kOk)
+        r = Receive(raw.data(), raw.size(), m_context.receiveTimeoutMs, got);
+        if (r != QV_OK)
             return r;
-        if (got < sizeof raw)
-            return cmframe::kShortReceive;
+        if (got < raw.size())
+            return QV_CM_SHORT_RECEIVE;
         auto record = std::make_unique<QVMODULEINFO>();
         cmrecord::ReadModuleRecord(raw, e, *record);
         DumpModuleRecord(i, *record);
@@ -376,5 +385,5 @@ int CQvCmConnection::ReadModuleInfo()
     uint8_t discard[128];
     std::size_t got = 0;
     m_socket.ReceiveSome(discard, sizeof discard, 0, got);
-    return cmframe::kOk;
+    return QV_OK;
 }

@@ -3,6 +3,7 @@
 #include "session/CQvCmConnection.h"
 #include "session/CQvCmTransferThread.h"
 
+#include "CmFramePair.h"
 #include "CmHexDump.h"
 #include "codec/Frame.h"
 
@@ -17,11 +18,7 @@
 
 namespace {
 
-constexpr uint32_t kChunk = 1024;
-constexpr uint16_t kPhaseWriteStart = 1;
-constexpr uint16_t kPhaseWriteChunk = 2;
-constexpr uint16_t kPhaseReadStart = 4;
-constexpr uint16_t kPhaseReadChunk = 5;
+constexpr uint32_t kChunk = static_cast<uint32_t>(cmframe::kLargeChunkMax);
 
 uint32_t TotalBytes(const QVLARGEDATAREQUEST &r)
 {
@@ -35,6 +32,30 @@ uint32_t TotalBytes(const QVLARGEDATAREQUEST &r)
 bool SameModel(const char *name, const char *model)
 {
     return qvtext::EqualNoCaseBounded(name, model, 11);
+}
+
+// The start frame of a write or a read: module, channel, phase, kind, the
+// size field as given and the data type; a read appends its parameters.
+CmFramePair StartFrames(const QVLARGEDATAREQUEST &request, cmframe::CmForm form, uint16_t phase,
+                        const CQvEndian &endian)
+{
+    CmFramePair frames = CmFramePair::ForForm(form, endian);
+    CmByteWriter w = frames.Body();
+    w.U16(static_cast<uint16_t>(request.dwModuleNumber))
+        .U16(static_cast<uint16_t>(request.dwChannelNumber))
+        .U16(phase)
+        .U16(static_cast<uint16_t>(request.dwKind))
+        .U32(request.dwSize)
+        .U16(static_cast<uint16_t>(request.dwDataType));
+    if (form == cmframe::CmForm::LargeReadStart)
+        w.U64(static_cast<uint64_t>(request.dwParam2) << 32 | request.dwParam1);
+    return frames;
+}
+
+// Status word of a write reply: 0 accepted.
+uint16_t WriteStatus(const CmFramePair &frames)
+{
+    return frames.Reply().Seek(20).U16();
 }
 
 bool Cancelled(port::Event &cancel) { return cancel.wait(0) == port::WaitResult::Signalled; }
@@ -79,41 +100,29 @@ void CQvCmConnection::LargeDataWrite(QVLARGEDATAREQUEST *request, CQvCmTransferT
     const uint16_t module = static_cast<uint16_t>(request->dwModuleNumber);
     const uint16_t channel = static_cast<uint16_t>(request->dwChannelNumber);
 
-    uint8_t start[24];
-    uint8_t reply[22];
-    cmframe::MakeRequestHeader(start, XCMD_LARGEDATA, sizeof start, e);
-    CmByteWriter(start, e)
-        .Seek(10)
-        .U16(module)
-        .U16(channel)
-        .U16(kPhaseWriteStart)
-        .U16(static_cast<uint16_t>(request->dwKind))
-        .U32(request->dwSize)
-        .U16(static_cast<uint16_t>(request->dwDataType));
-    cmframe::MakeResponseHeader(reply, XCMD_LARGEDATA, sizeof reply, e);
+    CmFramePair start = StartFrames(*request, cmframe::CmForm::LargeWriteStart, cmframe::kLargeWriteStart, e);
 
     // No keep-alive while the unit prepares the transfer.
     {
         port::CriticalSectionGuard g(m_keepAliveLock);
         m_keepAliveEnabled = 0;
     }
-    int r = Exchange(start, sizeof start, reply, sizeof reply, 0, 0);
+    int r = Exchange(start);
     {
         port::CriticalSectionGuard g(m_keepAliveLock);
         if (m_socket.IsOpen())
             m_keepAliveEnabled = 1;
     }
-    if (r != cmframe::kOk) {
+    if (r != QV_OK) {
         ReportTransfer(request, r, total, 0, worker);
         return;
     }
-    if (CmByteReader(reply, e).Seek(20).U16() != 0) {
-        ReportTransfer(request, cmframe::kUnitResultMinus1, total, 0, worker);
+    if (WriteStatus(start) != 0) {
+        ReportTransfer(request, QV_CM_UNIT_RESULT_1, total, 0, worker);
         return;
     }
 
     const auto *data = static_cast<const uint8_t *>(request->lpData);
-    std::vector<uint8_t> chunk(25 + kChunk);
     uint32_t done = 0;
     uint32_t sequence = 0;
     while (done < total) {
@@ -131,32 +140,30 @@ void CQvCmConnection::LargeDataWrite(QVLARGEDATAREQUEST *request, CQvCmTransferT
             flag = 0;
             length = total - done;
         }
-        const std::size_t frameLength = 25 + length;
-        cmframe::MakeRequestHeader(chunk, XCMD_LARGEDATA, frameLength, e);
-        CmByteWriter w(std::span<uint8_t>(chunk.data(), frameLength), e);
-        w.Seek(10).U16(module).U16(channel).U16(kPhaseWriteChunk).U32(sequence).U8(flag).U32(length);
+        CmFramePair chunk = CmFramePair::ForForm(cmframe::CmForm::LargeWriteChunk, e, 0, length);
+        CmByteWriter w = chunk.Body();
+        w.U16(module).U16(channel).U16(cmframe::kLargeWriteChunk).U32(sequence).U8(flag).U32(length);
         if (length > 0)
             w.Raw(data + done, length);
-        cmframe::MakeResponseHeader(reply, XCMD_LARGEDATA, sizeof reply, e);
         const bool longWait = flag == 0 && UseLongTimeout(*request);
-        r = Exchange(chunk.data(), frameLength, reply, sizeof reply, 0, longWait ? 1 : 0);
-        if (r != cmframe::kOk) {
+        r = Exchange(chunk, longWait ? CmExchangeMode::LongWait : CmExchangeMode::Command);
+        if (r != QV_OK) {
             ReportTransfer(request, r, total, done, worker);
             return;
         }
-        if (CmByteReader(reply, e).Seek(20).U16() != 0) {
-            ReportTransfer(request, cmframe::kUnitResultMinus1, total, done, worker);
+        if (WriteStatus(chunk) != 0) {
+            ReportTransfer(request, QV_CM_UNIT_RESULT_1, total, done, worker);
             return;
         }
         if (flag == 2) {
-            ReportTransfer(request, cmframe::kCancelled, total, done, worker);
+            ReportTransfer(request, QV_CM_TRANSFER_CANCELLED, total, done, worker);
             return;
         }
         done += length;
         if (worker == nullptr || !worker->IsMuted(request))
-            ReportTransfer(request, cmframe::kProgress, total, done, nullptr);
+            ReportTransfer(request, QV_CM_TRANSFER_PROGRESS, total, done, nullptr);
     }
-    ReportTransfer(request, cmframe::kOk, total, done, worker);
+    ReportTransfer(request, QV_OK, total, done, worker);
 }
 
 void CQvCmConnection::LargeDataRead(QVLARGEDATAREQUEST *request, CQvCmTransferThread *worker, port::Event &cancel)
@@ -166,39 +173,24 @@ void CQvCmConnection::LargeDataRead(QVLARGEDATAREQUEST *request, CQvCmTransferTh
     const uint16_t module = static_cast<uint16_t>(request->dwModuleNumber);
     const uint16_t channel = static_cast<uint16_t>(request->dwChannelNumber);
 
-    uint8_t start[32];
-    uint8_t startReply[14];
-    cmframe::MakeRequestHeader(start, XCMD_LARGEDATA, sizeof start, e);
-    CmByteWriter(start, e)
-        .Seek(10)
-        .U16(module)
-        .U16(channel)
-        .U16(kPhaseReadStart)
-        .U16(static_cast<uint16_t>(request->dwKind))
-        .U32(request->dwSize)
-        .U16(static_cast<uint16_t>(request->dwDataType))
-        .U64(static_cast<uint64_t>(request->dwParam2) << 32 | request->dwParam1);
-    cmframe::MakeResponseHeader(startReply, XCMD_LARGEDATA, sizeof startReply, e);
-    int r = Exchange(start, sizeof start, startReply, sizeof startReply, 0, 0);
-    if (r != cmframe::kOk) {
+    CmFramePair start = StartFrames(*request, cmframe::CmForm::LargeReadStart, cmframe::kLargeReadStart, e);
+    int r = Exchange(start);
+    if (r != QV_OK) {
         ReportTransfer(request, r, total, 0, worker);
         return;
     }
 
     auto *data = static_cast<uint8_t *>(request->lpData);
-    uint8_t ask[18];
-    uint8_t reply[29];
     uint32_t done = 0;
     while (done < total) {
         const bool cancelling = Cancelled(cancel);
-        cmframe::MakeRequestHeader(ask, XCMD_LARGEDATA, sizeof ask, e);
-        CmByteWriter(ask, e).Seek(10).U16(module).U16(channel).U16(kPhaseReadChunk).U16(cancelling ? 2 : 1);
+        CmFramePair ask = CmFramePair::ForForm(
+            cancelling ? cmframe::CmForm::LargeReadCancel : cmframe::CmForm::LargeReadChunk, e);
+        ask.Body().U16(module).U16(channel).U16(cmframe::kLargeReadChunk).U16(cancelling ? 2 : 1);
         if (cancelling) {
-            uint8_t cancelReply[14];
-            cmframe::MakeResponseHeader(cancelReply, XCMD_LARGEDATA, sizeof cancelReply, e);
-            r = Exchange(ask, sizeof ask, cancelReply, sizeof cancelReply, 0, 0);
+            r = Exchange(ask);
             ClearKeepAliveCount();
-            ReportTransfer(request, r != cmframe::kOk ? r : cmframe::kCancelled, total, done, worker);
+            ReportTransfer(request, r != QV_OK ? r : QV_CM_TRANSFER_CANCELLED, total, done, worker);
             return;
         }
         uint32_t announced = 0;
@@ -207,19 +199,18 @@ void CQvCmConnection::LargeDataRead(QVLARGEDATAREQUEST *request, CQvCmTransferTh
         {
             // The chunk request and its data belong together: no other frame in between.
             port::CriticalSectionGuard exchange(m_exchangeLock);
-            cmframe::MakeResponseHeader(reply, XCMD_LARGEDATA, sizeof reply, e);
-            r = Exchange(ask, sizeof ask, reply, sizeof reply, 0, 0);
-            if (r != cmframe::kOk) {
+            r = Exchange(ask);
+            if (r != QV_OK) {
                 ReportTransfer(request, r, total, done, worker);
                 return;
             }
-            CmByteReader rd(reply, e);
+            CmByteReader rd = ask.Reply();
             more = rd.Seek(24).U8();
             announced = rd.U32();
             const uint32_t n = std::min(announced, total - done);
             if (n > 0) {
                 r = Receive(data + done, n, m_context.receiveTimeoutMs, got);
-                if (r != cmframe::kOk) {
+                if (r != QV_OK) {
                     ReportTransfer(request, r, total, done, worker);
                     return;
                 }
@@ -230,17 +221,17 @@ void CQvCmConnection::LargeDataRead(QVLARGEDATAREQUEST *request, CQvCmTransferTh
         }
         ClearKeepAliveCount();
         if (announced != got) {
-            ReportTransfer(request, cmframe::kShortReceive, total, done, worker);
+            ReportTransfer(request, QV_CM_SHORT_RECEIVE, total, done, worker);
             return;
         }
         done += announced;
         if (more == 0) {
             // The last chunk is in the buffer and counted in the final report.
-            ReportTransfer(request, cmframe::kOk, total, done, worker);
+            ReportTransfer(request, QV_OK, total, done, worker);
             return;
         }
         if (worker == nullptr || !worker->IsMuted(request))
-            ReportTransfer(request, cmframe::kProgress, total, done, nullptr);
+            ReportTransfer(request, QV_CM_TRANSFER_PROGRESS, total, done, nullptr);
     }
-    ReportTransfer(request, cmframe::kOk, total, done, worker);
+    ReportTransfer(request, QV_OK, total, done, worker);
 }

@@ -64,10 +64,10 @@ int CQvCmTransferThread::Cancel(QVLARGEDATAREQUEST *request)
         }
         auto it = std::find(m_queue.begin(), m_queue.end(), request);
         if (it == m_queue.end())
-            return cmframe::kUnknownHandle;
+            return QV_CM_UNKNOWN_HANDLE;
         m_queue.erase(it);
     }
-    CQvCmConnection::ReportTransfer(request, cmframe::kCancelled, request->dwSize, 0, nullptr);
+    CQvCmConnection::ReportTransfer(request, QV_CM_TRANSFER_CANCELLED, request->dwSize, 0, nullptr);
     delete request;
     return 0;
 }
@@ -106,7 +106,7 @@ void CQvCmTransferThread::Run()
         }
         auto *connection = reinterpret_cast<CQvCmConnection *>(request->hConnection);
         if (connection == nullptr)
-            CQvCmConnection::ReportTransfer(request, cmframe::kNotConnected, TotalBytes(*request), 0, this);
+            CQvCmConnection::ReportTransfer(request, QV_CM_NOT_CONNECTED, TotalBytes(*request), 0, this);
         else if (request->dwDirection == 1)
             connection->LargeDataWrite(request, this, m_cancel);
         else
@@ -129,7 +129,7 @@ void CQvCmTransferThread::Stop()
         dropped.swap(m_queue);
     }
     for (QVLARGEDATAREQUEST *r : dropped) {
-        CQvCmConnection::ReportTransfer(r, cmframe::kCancelled, r->dwSize, 0, nullptr);
+        CQvCmConnection::ReportTransfer(r, QV_CM_TRANSFER_CANCELLED, r->dwSize, 0, nullptr);
         delete r;
     }
     if (current != nullptr && !IsWorkerThread())

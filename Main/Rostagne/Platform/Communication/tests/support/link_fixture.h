@@ -1,5 +1,7 @@
 // A unit connection to the emulator's unit-link handler on an ephemeral
-// loopback port, with the message boxes and the loss reports recorded.
+// loopback port, with the loss reports and the error-disconnect messages
+// they carry recorded. The library itself opens no dialog: every test ends
+// with nothing shown through the message-box service.
 #pragma once
 
 #include "emulator/unitlink.h"
@@ -17,13 +19,16 @@ protected:
     void SetUp() override
     {
         boxes = std::make_shared<port::RecordingMessageBox>();
-        previousBoxes = port::setMessageBoxService(boxes);
+        shown = std::make_shared<port::RecordingMessageBox>();
+        previousBoxes = port::setMessageBoxService(shown);
         emulator::addDefaultModules(unit);
         ASSERT_TRUE(server.start("127.0.0.1", 0, unit.handlerFactory()));
         context.receiveTimeoutMs = 300;
         context.sendTimeoutMs = 1000;
-        context.reportLoss = [this](QVUNITINF *, CQvCmConnection *c) {
+        context.reportLoss = [this](QVUNITINF *, CQvCmConnection *c, const CmDisconnectBox *box) {
             EXPECT_EQ(c, connection.get());
+            if (box != nullptr) // what the program's top would show
+                boxes->show(nullptr, box->text, box->caption, MB_OK);
             ++losses;
         };
         const uint8_t loopback[4] = {127, 0, 0, 1};
@@ -40,6 +45,7 @@ protected:
             connection->CloseAll();
         server.stop();
         port::setMessageBoxService(previousBoxes);
+        EXPECT_TRUE(shown->boxes().empty()) << "a dialog opened below the program's top";
     }
 
     emulator::UnitLinkUnit unit;
@@ -47,7 +53,10 @@ protected:
     CQvCmLinkContext context;
     QVUNITINF unitInfo{};
     std::unique_ptr<CQvCmConnection> connection;
+    // The error-disconnect messages handed up with the loss reports.
     std::shared_ptr<port::RecordingMessageBox> boxes;
+    // Boxes shown through the message-box service (none).
+    std::shared_ptr<port::RecordingMessageBox> shown;
     std::shared_ptr<port::MessageBoxService> previousBoxes;
     std::atomic<int> losses{0};
 };

@@ -13,13 +13,13 @@ int Code(port::NetResult r)
 {
     switch (r) {
     case port::NetResult::Ok:
-        return cmframe::kOk;
+        return QV_OK;
     case port::NetResult::Timeout:
-        return cmframe::kTimeout;
+        return QV_CM_TIMEOUT;
     case port::NetResult::Closed:
-        return cmframe::kClosed;
+        return QV_CM_CLOSED;
     default:
-        return cmframe::kSocketError;
+        return QV_CM_SOCKET_ERROR;
     }
 }
 
@@ -30,7 +30,7 @@ int Locked(port::CriticalSection &lock, const port::Socket &socket, std::size_t 
     port::CriticalSectionGuard g(lock);
     moved = 0;
     if (!socket.isOpen())
-        return cmframe::kNotConnected;
+        return QV_CM_NOT_CONNECTED;
     return Code(transfer());
 }
 

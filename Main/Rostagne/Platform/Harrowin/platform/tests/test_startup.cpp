@@ -1,14 +1,16 @@
 // The manager's run end to end through its C interface, as the main program
 // drives it: create, connect to emulated units whose modules name the fake
 // plug-in in Ver.txt, disconnect, exit; plug-in problems and a failing unit
-// check; a connection lost on communication's thread; the
-// system-configuration restart through the fake Launcher.
+// check; a connection lost on communication's thread and the error
+// disconnect's box shown by the manager; the system-configuration restart
+// through the fake Launcher.
 #include "AmIf.h"
 #include "CQvAmHarrowin.h"
 #include "CmIf.h"
 #include "FakeCallLog.h"
 #include "FakeMainHost.h"
 
+#include "codec/Frame.h"
 #include "emulator/server.h"
 #include "emulator/unitlink.h"
 #include "manager/CQvCmCommunicationMng.h"
@@ -24,12 +26,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -366,6 +370,108 @@ TEST_F(StartUp, LostUnitIsReportedOnceAndClosesTheMainWindow)
     EXPECT_EQ(AmIfDisconnectDevice(), 0);
     EXPECT_EQ(AmIfExit(), 0);
     EXPECT_EQ(Starting(Calls(), {"ApIfExit"}).size(), 1u);
+}
+
+// The error disconnect's box, end to end. Met on the keep-alive timer's
+// thread, it is not shown there: the UI thread shows it from the queue,
+// before the connection-lost report.
+TEST_F(StartUp, KeepAliveErrorBoxIsShownOnTheUiThreadBeforeTheLossReport)
+{
+    ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
+    ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+
+    unit2.injectFault({XCMD_KEEPALIVE, emulator::LinkFaultKind::Silence});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!QvAmHarrowin().IsConnectionLost() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(QvAmHarrowin().IsConnectionLost());
+    EXPECT_TRUE(boxes->boxes().empty()) << "nothing is shown on the timer thread";
+
+    ASSERT_TRUE(PumpUntil([&] { return boxes->boxes().size() == 2; }));
+    const auto shown = boxes->boxes();
+    EXPECT_EQ(shown[0].owner, nullptr);
+    EXPECT_EQ(shown[0].text, "Connection Disconnect.");
+    EXPECT_EQ(shown[0].caption, "Timeout Error");
+    EXPECT_EQ(shown[0].type, MB_OK);
+    EXPECT_EQ(shown[1].text.rfind("Module not found.\n\n", 0), 0u) << shown[1].text;
+    EXPECT_EQ(shown[1].caption, "Connection lost");
+}
+
+// Shows "Connection Disconnect." until released; records every box.
+class HeldDisconnectBoxes : public port::MessageBoxService
+{
+  public:
+    int show(HWND, const std::string &text, const std::string &caption, UINT) override
+    {
+        std::unique_lock<std::mutex> g(lock);
+        shown.push_back(text + "|" + caption);
+        entered.notify_all();
+        if (text == "Connection Disconnect.")
+            wake.wait(g, [this] { return released; });
+        return IDOK;
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        released = true;
+        wake.notify_all();
+    }
+    std::vector<std::string> Shown()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return shown;
+    }
+
+    std::mutex lock;
+    std::condition_variable entered;
+    std::condition_variable wake;
+    std::vector<std::string> shown;
+    bool released = false;
+};
+
+// Met by a command, the box is shown at once on the caller's thread, and
+// while it is open every other exchange on that link waits.
+TEST_F(StartUp, CommandErrorBoxIsShownAtOnceAndHoldsTheLink)
+{
+    auto held = std::make_shared<HeldDisconnectBoxes>();
+    port::setMessageBoxService(held);
+    ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
+    ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+    const QVUNITINF *unit = CmIfGetCompositionInfo()->aUnitInfo[0];
+    ASSERT_NE(unit, nullptr);
+    ASSERT_NE(unit->aSlotLogicInfo[1], nullptr);
+    HQVCONNECTION link = unit->aSlotLogicInfo[1]->hConnection;
+
+    unit2.injectFault({XCMD_OPERATION, emulator::LinkFaultKind::ShortReply, 0, 3});
+    std::atomic<int32_t> first{-1};
+    std::thread caller([&] {
+        uint32_t value = 0;
+        first = AmIfOperateModule(link, 1, &value);
+    });
+    {
+        std::unique_lock<std::mutex> g(held->lock);
+        ASSERT_TRUE(held->entered.wait_for(g, std::chrono::seconds(5), [&] { return !held->shown.empty(); }));
+    }
+    std::atomic<bool> secondDone{false};
+    std::atomic<int32_t> second{-1};
+    std::thread other([&] {
+        uint32_t value = 0;
+        second = AmIfOperateModule(link, 2, &value);
+        secondDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_FALSE(secondDone.load()) << "the link's exchange waits while the box is open";
+    EXPECT_EQ(first.load(), -1);
+    held->Release();
+    caller.join();
+    other.join();
+    EXPECT_EQ(first.load(), QV_CM_TIMEOUT);
+    EXPECT_EQ(second.load(), QV_CM_NOT_CONNECTED);
+
+    ASSERT_TRUE(PumpUntil([&] { return held->Shown().size() == 2; }));
+    const auto shown = held->Shown();
+    EXPECT_EQ(shown[0], "Connection Disconnect.|Timeout Error");
+    EXPECT_EQ(shown[1].rfind("Module not found.\n\n", 0), 0u) << shown[1];
 }
 
 // The restart through the Launcher: success reconnects and rebinds; failure

@@ -4,6 +4,8 @@
 
 #include "codec/Endian.h"
 
+#include "QvTypes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -36,30 +38,7 @@ constexpr std::size_t kBodySizeOffset = 6;
 constexpr uint32_t kMaxItems = 185;      // item counts above this are refused
 constexpr uint32_t kMaxItemBytes = 1500; // data sum, or 12 bytes per measurement item
 
-// Result codes of the communication library used by the frame layer.
-enum : int {
-    kOk = 0,
-    kGeneral = 1001,
-    kRefused = 1002,
-    kUnknownHandle = 1003,
-    kCapacity = 1004,
-    kMismatch = 1005,
-    kNoIcmp = 1101,
-    kPingEventExists = 1102,
-    kNoSocketLibrary = 1201,
-    kNoSocket = 1202,
-    kNotOpened = 1203,
-    kConnectFailed = 1204,
-    kSocketError = 1205,
-    kTimeout = 1206,
-    kClosed = 1207,
-    kShortSend = 1208,
-    kShortReceive = 1209,
-    kNotConnected = 1210,
-    kUnitResultMinus1 = 1301,
-    kProgress = 1305,
-    kCancelled = 1306,
-};
+// Result codes are the library's one set, QV_OK and QV_CM_* of QvTypes.h.
 
 } // namespace cmframe
 
@@ -151,10 +130,45 @@ constexpr std::size_t kLargeReadChunkReplyHeadSize = 29; // then the chunk's dat
 // first part of Announced the base. 0 for Special.
 std::size_t FrameLength(const CmLengthRule &rule, std::size_t items, std::size_t dataSum);
 
-// The shared limits, checked before anything is sent: 0 or kRefused.
+// The shared limits, checked before anything is sent: QV_OK or QV_CM_REFUSED.
 // dataSum is Σ (data size + 4) for the data commands; for XCMD_READMEASURE
 // the item bytes are 12 per item.
 int CheckLimits(uint32_t command, std::size_t items, std::size_t dataSum);
+
+// Request and response lengths of a command from the table, for n items or
+// the data sum Σ where the rule counts them; for an announced response the
+// fixed part that announces the rest. 0 for an unknown or a Special command.
+std::size_t RequestLength(uint32_t command, std::size_t items = 0, std::size_t dataSum = 0);
+std::size_t ResponseLength(uint32_t command, std::size_t items = 0, std::size_t dataSum = 0);
+// The size of each record an announced response is followed by (539 for
+// XCMD_MODULEINFO, 6 for XCMD_MONITOR); 0 when it announces a byte length
+// or the command announces nothing.
+std::size_t AnnouncedRecordSize(uint32_t command);
+
+// The frame forms of the two Special commands as length rules over the
+// sizes above. For the write chunk the data sum is the chunk's own data
+// length (no per-item overhead).
+enum class CmForm : uint8_t {
+    OperationSingle, // operate module: one word out, one word back
+    OperationList,   // n operations
+    LargeWriteStart,
+    LargeWriteChunk, // data length = chunk length
+    LargeReadStart,
+    LargeReadChunk,  // "send the next chunk": the reply announces the chunk's length
+    LargeReadCancel, // the chunk request with the cancel flag
+};
+
+struct CmFormInfo {
+    CmForm form;
+    uint32_t command;
+    CmLengthRule request;
+    CmLengthRule response;
+};
+
+std::span<const CmFormInfo> Forms();
+const CmFormInfo &FindForm(CmForm form);
+std::size_t RequestLength(CmForm form, std::size_t items = 0, std::size_t dataSum = 0);
+std::size_t ResponseLength(CmForm form, std::size_t items = 0, std::size_t dataSum = 0);
 
 // Clears the first totalLength bytes of buffer and writes the request header.
 // Returns false (writing nothing) when the buffer is shorter than totalLength

@@ -108,6 +108,13 @@ class CQvCmComposition
     std::size_t ConnectionCount();
 
   private:
+    // The named steps of Build.
+    int ReadSelection();
+    int CreateUnitsAndLinks();
+    int RunLinkStep(int abortCode, const std::function<bool(CQvCmLink &)> &operation);
+    int RunLinkSteps();
+    void PruneUnits();
+
     void TearDown();
     CQvCmUnit *UnitOf(QVUNITINF *info);
     CQvCmSlot *SlotOf(QVSLOTINFO *info);

@@ -8,22 +8,26 @@
 // Threads: the lifetime calls run on the caller's thread and must not
 // overlap. The timer thread walks the connections under the composition's
 // connection-set lock, so a disconnect never frees a connection under a
-// tick. A message box asked for on the timer thread is handed to a box
-// thread and never shown while the tick holds a connection's locks.
+// tick. The library opens no dialog: an error disconnect's message goes to
+// the registered box callback, told whether its thread may wait for the user
+// (never the timer thread).
+//
+// Its parts by concern: the log set-up (CmManagerLog), the keep-alive timer
+// (CmKeepAliveTimer), the reconnect handles (CmReconnectHandles), the USB
+// result map (CmUsbResults) and the running-time count (CmRunningTime).
 #pragma once
 
+#include "CmIf.h" // the callback types
 #include "QvCmRecords.h"
 #include "session/CmAddressPlan.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 class CQvCmComposition;
@@ -31,9 +35,10 @@ class CQvCmConnection;
 class CQvCmTransferThread;
 class CQvCmEncoderReader;
 struct CQvCmLinkContext;
-class CmDeferredBoxService;
-
-typedef int32_t (*QVCONNECTIONLOSTPROC)(HQVUNIT unit, HQVCONNECTION connection, int32_t value);
+struct CmDisconnectBox;
+class CmKeepAliveTimer;
+class CmReconnectHandles;
+class CmRunningTime;
 
 // What the manager takes from its surroundings; tests replace parts of it.
 struct CmManagerEnvironment {
@@ -59,7 +64,7 @@ class CQvCmCommunicationMng {
 public:
     static constexpr int kKeyDriverPolls = 50;
     static constexpr unsigned kKeyDriverPollMs = 100;
-    static constexpr unsigned kRunningTimePeriod = 600;  // seconds per stored count
+    static constexpr unsigned kRunningTimePeriod = 600; // seconds per stored count
 
     explicit CQvCmCommunicationMng(CmManagerEnvironment environment = {});
     virtual ~CQvCmCommunicationMng();
@@ -74,13 +79,17 @@ public:
     int Create(uint32_t flags);
     int Exit();
     int SetConnectionLost(QVCONNECTIONLOSTPROC callback, int32_t value);
+    int SetDisconnectBox(QVDISCONNECTBOXPROC callback, int32_t value);
     int Connect();
     int Disconnect();
     int UnitDisconnect(HQVUNIT unit);
     int ConnectionDisconnect(HQVCONNECTION connection);
     int ConnectionReconnect(HQVCONNECTION connection);
     int SetUnitFilterMode(int mode);
-    void NotifyConnectionLost(HQVUNIT unit, HQVCONNECTION connection);
+    // A lost connection (null for a USB device), with the error disconnect's
+    // message when the failure asks for one: the box callback gets it first,
+    // then the loss callback, which hears of a connection once.
+    void NotifyConnectionLost(HQVUNIT unit, HQVCONNECTION connection, const CmDisconnectBox *box = nullptr);
 
     void *CreateReconnectHandle();
     int IsReconnectEnabled(void *handle);
@@ -88,7 +97,7 @@ public:
 
     bool StartTimer();
     void StopTimer();
-    bool TimerRunning() const { return m_timer.joinable(); }
+    bool TimerRunning() const;
 
     // USB result mapping of the data and program calls (device 0 or 1).
     int MapUsbResult(int32_t device, int32_t result, bool notify);
@@ -101,7 +110,7 @@ public:
     bool IsCreated() const { return m_created != 0; }
     uint32_t CreateFlags() const { return m_flags; }
     CQvCmComposition &Composition() { return *m_composition; }
-    CQvCmTransferThread *TransferThread() { return m_transfer; }
+    CQvCmTransferThread *TransferThread() { return m_transfer.get(); }
     CQvCmLinkContext &LinkContext() { return *m_context; }
     // The unit connection behind a connection handle, or null.
     CQvCmConnection *FindConnection(const void *handle);
@@ -112,48 +121,33 @@ public:
     // The first logic-board connection of unit 1, or null.
     CQvCmConnection *UnitOneLogicBoardConnection();
     std::string ProgramPath(const std::string &relative) const;
-    // The thread id of the timer thread (none while it does not run).
-    std::thread::id TimerThreadId() const { return m_timerThreadId.load(); }
 
-private:
-    struct ReconnectHandle {
-        std::vector<CQvCmConnection *> connections;
-    };
-
+  private:
     void TakeDown();
-    void TimerLoop();
     void Sleep(unsigned ms);
     bool KeyDriverRunning();
     bool StartKeyDriver(const std::vector<std::string> &args);
     bool UnitOneIsRunningTimeModel();
     int ApplyRunningTime();
-    void RunningTimeLoop();
-    void FreeReconnectHandles();
 
     CmManagerEnvironment m_env;
     uint32_t m_flags = 0;
     int m_created = 0;
+    std::unique_ptr<CQvCmLinkContext> m_context;
+    std::unique_ptr<CQvCmEncoderReader> m_encoder;
+    std::unique_ptr<CQvCmTransferThread> m_transfer;
+    // Declared before the composition, so that a late loss report of a link
+    // being freed still finds the timer it asks about.
+    std::unique_ptr<CmKeepAliveTimer> m_timer;
     std::unique_ptr<CQvCmComposition> m_composition;
-    CQvCmLinkContext *m_context = nullptr;
-    CQvCmTransferThread *m_transfer = nullptr;
-    CQvCmEncoderReader *m_encoder = nullptr;
+    std::unique_ptr<CmReconnectHandles> m_reconnectHandles;
+    std::unique_ptr<CmRunningTime> m_runningTime;
+
     std::mutex m_callbackLock;
     QVCONNECTIONLOSTPROC m_callback = nullptr;
     int32_t m_callbackValue = 0;
-    std::set<const void *> m_reported;  // connections whose loss was reported
-    std::vector<ReconnectHandle *> m_reconnectHandles;
+    QVDISCONNECTBOXPROC m_boxCallback = nullptr;
+    int32_t m_boxCallbackValue = 0;
+    std::set<const void *> m_reported; // connections whose loss was reported
     std::atomic<int> m_filterMode{1};
-
-    std::thread m_timer;
-    std::atomic<std::thread::id> m_timerThreadId{};
-    std::mutex m_timerLock;
-    std::condition_variable m_timerWake;
-    bool m_timerStop = false;
-
-    std::shared_ptr<CmDeferredBoxService> m_boxes;
-
-    std::thread m_runningTime;
-    std::mutex m_runningTimeLock;
-    std::condition_variable m_runningTimeWake;
-    bool m_runningTimeStop = false;
 };

@@ -24,9 +24,18 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CQvCmTransferThread;
+class CmFramePair;
+
+// How one request/response exchange runs.
+enum class CmExchangeMode {
+    Command,   // a command: the normal receive time-out
+    KeepAlive, // the keep-alive tick's: skipped while keep-alive is off
+    LongWait,  // the long receive time-out (last chunk of a long large-data write)
+};
 
 class CQvCmConnection {
 public:
@@ -49,10 +58,11 @@ public:
     virtual int KeepAlive();
 
     // One request, one response of known length.
-    int Exchange(const uint8_t *request, std::size_t requestLength, uint8_t *response, std::size_t responseLength,
-                 int keepAliveMode, int longTimeout);
+    int Exchange(const uint8_t *request, std::size_t requestLength, uint8_t *response,
+                 std::size_t responseLength, CmExchangeMode mode = CmExchangeMode::Command);
+    int Exchange(CmFramePair &frames, CmExchangeMode mode = CmExchangeMode::Command);
     // Reads bytes that came after a complete response (exchange lock held).
-    void DrainSurplus(const char *name);
+    void DrainSurplus(std::string_view name);
     int CreatePingEvent();
     void CloseAll();
     int ForceKeepAlive();
@@ -112,41 +122,44 @@ public:
     static constexpr std::array<const char *, 4> kLongTimeoutModels{"Dastrelm", "Vorrinax", "Pelvorin", "Keltravo"};
 
 protected:
-    void ReportLoss();
-    void ErrorDisconnect(const char *caption);
-    void LogDebug(const std::string &text);
-    void LogOperation(const std::string &text);
-    bool DebugOn() const { return m_logDebug; }
-    std::string AddressText(const char *format) const;
-    std::vector<std::unique_ptr<QVMODULEINFO>> &ModuleRecords() { return m_modules; }
+  // Hands the loss (and the error disconnect's message, if any) to the manager.
+  void ReportLoss(const CmDisconnectBox *box = nullptr);
+  // Closes the link and reports the loss with "Connection Disconnect." and `caption`.
+  void ErrorDisconnect(const std::string &caption);
+  void LogDebug(const std::string &text);
+  void LogOperation(const std::string &text);
+  bool DebugOn() const { return m_logDebug; }
+  std::string AddressText(const char *format) const;
+  std::vector<std::unique_ptr<QVMODULEINFO>> &ModuleRecords() { return m_modules; }
 
-    CQvCmLinkContext &m_context;
+  CQvCmLinkContext &m_context;
 
 private:
-    int Simple(uint32_t command, std::size_t requestLength, std::size_t responseLength,
-               const std::function<void(CmByteWriter &)> &body,
-               const std::function<void(CmByteReader &)> &reply);
-    int ItemExchange(uint32_t command, uint32_t module, uint32_t channel, uint32_t count, QVPARAMITEM *items,
-                     bool write, const char *overflowText, const char *overflowCaption);
-    void FillEncoderEntry(QVMODULEINFO &record);
-    void DumpModuleRecord(std::size_t index, const QVMODULEINFO &record);
-    bool UseLongTimeout(const QVLARGEDATAREQUEST &request) const;
+  // A command whose request and response lengths are fixed by the command
+  // table: the body written after the header, the reply read on success.
+  int FixedExchange(uint32_t command, const std::function<void(CmByteWriter &)> &body,
+                    const std::function<void(CmByteReader &)> &reply);
+  int ItemExchange(uint32_t command, uint32_t module, uint32_t channel, uint32_t count, QVPARAMITEM *items,
+                   bool write);
+  void FillEncoderEntry(QVMODULEINFO &record);
+  void DumpModuleRecord(std::size_t index, const QVMODULEINFO &record);
+  bool UseLongTimeout(const QVLARGEDATAREQUEST &request) const;
 
-    uint8_t m_address[4];
-    uint16_t m_port;
-    QVLOGICINFO m_logicInfo{};
-    CQvCmICMP m_ping;
-    CQvCmSocket m_socket;
-    std::vector<std::unique_ptr<QVMODULEINFO>> m_modules;
-    // Atomics, so that an exchange (holding the exchange lock) can clear the
-    // count and a disconnect switch keep-alive off without the keep-alive
-    // lock, which is only ever taken before the exchange lock.
-    std::atomic<int> m_keepAliveCount{0};
-    port::CriticalSection m_exchangeLock;
-    port::CriticalSection m_keepAliveLock;
-    std::atomic<int> m_keepAliveEnabled{1};
-    bool m_logDebug = false;
-    bool m_logOperation = false;
-    bool m_logException = false;
-    std::atomic<int> m_forcedKeepAlive{0};
+  uint8_t m_address[4];
+  uint16_t m_port;
+  QVLOGICINFO m_logicInfo{};
+  CQvCmICMP m_ping;
+  CQvCmSocket m_socket;
+  std::vector<std::unique_ptr<QVMODULEINFO>> m_modules;
+  // Atomics, so that an exchange (holding the exchange lock) can clear the
+  // count and a disconnect switch keep-alive off without the keep-alive
+  // lock, which is only ever taken before the exchange lock.
+  std::atomic<int> m_keepAliveCount{0};
+  port::CriticalSection m_exchangeLock;
+  port::CriticalSection m_keepAliveLock;
+  std::atomic<int> m_keepAliveEnabled{1};
+  bool m_logDebug = false;
+  bool m_logOperation = false;
+  bool m_logException = false;
+  std::atomic<int> m_forcedKeepAlive{0};
 };

@@ -1,7 +1,7 @@
 // What every unit connection of the library shares: the byte order, the
 // time-outs and switches read once at create, the create flags, the loss
-// report to the communication manager and the rotary-encoder reader used
-// for the unit's own module record.
+// report to the communication manager (with the error disconnect's message)
+// and the rotary-encoder reader used for the unit's own module record.
 #pragma once
 
 #include "codec/Endian.h"
@@ -25,6 +25,14 @@ public:
     virtual void Disconnect() = 0;
 };
 
+// The message an error disconnect leaves for the user. The library shows
+// no dialog itself: the loss report carries it up to the program's top,
+// which shows it.
+struct CmDisconnectBox {
+    const char *text;    // "Connection Disconnect."
+    const char *caption; // the failure: "Timeout Error", "Socket Error", "<command> over flow"
+};
+
 struct CQvCmLinkContext {
     CQvEndian endian{true};
     uint32_t sendTimeoutMs = 5000;           // [Communication] SendTimeout
@@ -34,8 +42,9 @@ struct CQvCmLinkContext {
     std::atomic<int> onErrorDisconnect{1};
     // The flags given to create: bit 0 asks for the 900 s keep-alive.
     uint32_t createFlags = 0;
-    // Called with the unit and the connection whose link failed.
-    std::function<void(QVUNITINF *, CQvCmConnection *)> reportLoss;
+    // Called with the unit and the connection whose link failed, and with the
+    // error disconnect's message when the failure asks for one (else null).
+    std::function<void(QVUNITINF *, CQvCmConnection *, const CmDisconnectBox *)> reportLoss;
     // Null: the encoder counts as absent.
     CQvCmEncoderReader *encoder = nullptr;
 };
