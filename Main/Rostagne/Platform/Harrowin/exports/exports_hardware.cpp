@@ -8,7 +8,7 @@
 namespace
 {
 
-// 0 stays 0, a refused request (1002) becomes 3, every other failure 2.
+// 0 stays 0, a refused request (QV_CM_REFUSED) becomes 3, every other failure 2.
 int32_t QvMapFilterBankResult(int32_t result)
 {
     if (result == 0)

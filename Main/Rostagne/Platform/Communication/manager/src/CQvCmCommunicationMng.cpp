@@ -18,6 +18,7 @@
 
 #include "CQvLog.h"
 #include "Gessamy.h"
+#include "QvText.h"
 
 #include "port/paths.h"
 #include "port/profile.h"
@@ -132,7 +133,7 @@ int CQvCmCommunicationMng::Create(uint32_t flags)
     std::string onError = port::profileString(ini, "Communication", "OnErrorDisconnect", "TRUE");
     if (onError.size() > 4)
         onError.resize(4);
-    m_context->onErrorDisconnect = port::namesEqualNoCase(onError, "TRUE") ? 1 : 0;
+    m_context->onErrorDisconnect = qvtext::EqualNoCase(onError, "TRUE") ? 1 : 0;
     m_context->createFlags = flags;
 
     if (!CQvCmICMP::LoadIcmp())
