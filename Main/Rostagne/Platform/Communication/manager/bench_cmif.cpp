@@ -9,6 +9,7 @@
 #include "manager/CQvCmCommunicationMng.h"
 #include "transport/CQvCmICMP.h"
 
+#include "port/cm_socket.h"
 #include "port/tcp_client.h"
 
 #include <benchmark/benchmark.h>
@@ -53,7 +54,7 @@ struct Rig {
         unit.setMeasureSize(0x500, kMeasureBlock);
         if (!server.start("127.0.0.1", 0, unit.handlerFactory()))
             return false;
-        dir = fs::temp_directory_path() / "cmif_bench";
+        dir = fs::temp_directory_path() / ("cmif_bench_" + std::to_string(server.port()));
         fs::create_directories(dir / "SysFile");
         std::ofstream(dir / "SysFile" / "SelUnit.txt") << "1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
         CmManagerEnvironment env;
@@ -114,21 +115,21 @@ struct Step {
 
 // A loopback pair whose far end answers the requests of `script`, in order
 // and again from the start, the way the emulated unit answers the frames.
+// The near end is the socket the unit connection itself uses (non-blocking,
+// without Nagle's delay), driven the same way: move what can move, else wait.
 struct Floor {
     port::TcpAcceptor acceptor;
-    port::TcpClient client;
+    port::CmSocket client;
     port::TcpClient peer;
     std::thread echo;
     std::atomic<bool> stop{false};
 
     bool Start(std::vector<Step> script)
     {
-        if (!acceptor.listen("127.0.0.1", 0))
+        static const uint8_t kLoopback[4] = {127, 0, 0, 1};
+        if (!acceptor.listen("127.0.0.1", 0) || !client.create() || !client.startConnect(kLoopback, acceptor.port()))
             return false;
-        std::thread connector([this] { client.connect("127.0.0.1", acceptor.port(), 2000); });
-        const bool ok = acceptor.accept(peer, 2000) == port::NetResult::Ok;
-        connector.join();
-        if (!ok)
+        if (acceptor.accept(peer, 2000) != port::NetResult::Ok || !client.waitConnect(2000))
             return false;
         echo = std::thread([this, script = std::move(script)] {
             std::size_t largest = 0;
@@ -147,16 +148,34 @@ struct Floor {
         return true;
     }
 
-    void Send(const std::vector<uint8_t> &request) { client.sendAll(request.data(), request.size(), 2000); }
+    // All `size` bytes, each wait bounded by timeoutMs; false on a time-out or an error.
+    bool Move(bool sending, uint8_t *data, std::size_t size, int timeoutMs)
+    {
+        for (std::size_t done = 0; done < size;) {
+            std::size_t n = 0;
+            const port::CmSocket::Io io =
+                sending ? client.send(data + done, size - done, n) : client.receive(data + done, size - done, n);
+            if (io == port::CmSocket::Io::Ok) {
+                done += n;
+                continue;
+            }
+            port::CmSocket::Events ev;
+            if (io != port::CmSocket::Io::WouldBlock || !client.wait(timeoutMs, sending, ev))
+                return false;
+        }
+        return true;
+    }
 
-    void Receive(uint8_t *into, std::size_t size) { client.receiveExact(into, size, 2000); }
+    void Send(std::vector<uint8_t> &request) { Move(true, request.data(), request.size(), 2000); }
+
+    void Receive(uint8_t *into, std::size_t size) { Move(false, into, size, 2000); }
 
     // What the connection does after the reply of a command with item lists:
-    // wait 1 ms for a surplus byte that does not come.
+    // wait 1 ms for a surplus byte that does not come. True when none came.
     bool IdleReceive()
     {
         uint8_t b;
-        return client.receiveExact(&b, 1, 1) == port::NetResult::Timeout;
+        return !Move(false, &b, 1, 1);
     }
 
     ~Floor()
@@ -236,6 +255,7 @@ void BM_FloorReadMeasureData(benchmark::State &state)
 std::mutex g_doneLock;
 std::condition_variable g_doneWake;
 bool g_done = false;
+int32_t g_outcome = 0;
 
 void OnLarge(QVLARGEDATAREQUEST *, int32_t result, uint32_t, uint32_t, QVLARGEDATAREQUEST *, uint32_t)
 {
@@ -243,6 +263,7 @@ void OnLarge(QVLARGEDATAREQUEST *, int32_t result, uint32_t, uint32_t, QVLARGEDA
         return;
     std::lock_guard<std::mutex> g(g_doneLock);
     g_done = true;
+    g_outcome = result;
     g_doneWake.notify_all();
 }
 
@@ -261,6 +282,11 @@ void BM_CmIfLargeDataWrite1MiB(benchmark::State &state)
         }
         std::unique_lock<std::mutex> g(g_doneLock);
         g_doneWake.wait(g, [] { return g_done; });
+        if (g_outcome != 0) {
+            // A failed transfer is no figure.
+            state.SkipWithError(("transfer ended with " + std::to_string(g_outcome)).c_str());
+            break;
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kLargeBytes));
 }
@@ -293,6 +319,7 @@ void BM_FloorLargeData1MiB(benchmark::State &state)
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    using ConsoleReporter::ConsoleReporter;
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs)
@@ -334,7 +361,7 @@ int main(int argc, char **argv)
     }
 
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RatioReporter reporter(benchmark::ConsoleReporter::OO_Tabular); // no colour codes before the figure lines
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     rig.Stop();
