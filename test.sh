@@ -34,14 +34,11 @@ if [ $# -eq 0 ]; then
     ctest --test-dir build-asan/Main/ModuleApp/100G/ethernet --output-on-failure -j "$jobs" --timeout 300
 fi
 
-# Fuzz targets (clang + libFuzzer): build and run each briefly.
+# Fuzz targets (clang + libFuzzer): build them, then run each briefly, side by
+# side (one target per core).
 if [ $# -eq 0 ] && [ -n "$(find . -path './build*' -prune -o -path '*/fuzz/CMakeLists.txt' -print -quit)" ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DORVELIN_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build-fuzz -j "$jobs"
-  for f in build-fuzz/fuzz/*; do
-    [ -x "$f" ] || continue
-    echo "fuzz: $(basename "$f")"
-    "$f" -max_total_time="${FUZZ_SECONDS:-20}" -print_final_stats=0 >/dev/null 2>build-fuzz/"$(basename "$f")".log \
-      || { cat build-fuzz/"$(basename "$f")".log; exit 1; }
-  done
+  find build-fuzz/fuzz -maxdepth 1 -type f -executable -print0 | sort -z \
+    | xargs -0 -r -n 1 -P "$jobs" scripts/run-fuzzer.sh
 fi

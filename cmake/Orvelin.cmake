@@ -19,6 +19,28 @@ foreach(sub SysFile Log Tmp Script Report Image ModuleAppDll ExtendDll Drive_C)
   file(MAKE_DIRECTORY ${ORVELIN_PROGRAM_DIR}/${sub})
 endforeach()
 
+# The compiler cache. Paths under the checkout are hashed relative to the
+# build folder and the build folder itself is left out of the hash, so that
+# another checkout of the same sources hits the same cache entries.
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  # The checkout, or with a build folder outside it the deepest folder above both.
+  set(ccache_base ${CMAKE_SOURCE_DIR})
+  while(NOT ccache_base STREQUAL "/")
+    cmake_path(IS_PREFIX ccache_base "${CMAKE_BINARY_DIR}" NORMALIZE above_build)
+    if(above_build)
+      break()
+    endif()
+    cmake_path(GET ccache_base PARENT_PATH ccache_base)
+  endwhile()
+  set(ccache_launcher env CCACHE_BASEDIR=${ccache_base} CCACHE_NOHASHDIR=true ${CCACHE_PROGRAM})
+  if(ccache_base STREQUAL "/")
+    set(ccache_launcher ${CCACHE_PROGRAM})
+  endif()
+  set(CMAKE_C_COMPILER_LAUNCHER ${ccache_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${ccache_launcher})
+endif()
+
 add_library(orvelin_warnings INTERFACE)
 target_compile_options(orvelin_warnings INTERFACE -Wall -Wextra)
 if(ORVELIN_WERROR)
@@ -135,26 +157,35 @@ function(orvelin_program name)
   target_link_libraries(${name} PRIVATE orvelin_warnings ${P_LIBS})
 endfunction()
 
+# Test objects: the product's flags come first on the command line; these,
+# added after them, build test code with less optimisation and line tables
+# only (the product's own objects keep -O2 -g). Empty in a Debug build.
+set(ORVELIN_TEST_COMPILE_OPTIONS
+  $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>
+  $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-g1>)
+
 # orvelin_test(<name> SOURCES ... [LIBS ...] [RESOURCE_LOCK lock] [TIMEOUT s] [ENVIRONMENT k=v ...])
 # A GoogleTest program; every TEST is its own CTest case, found at test time.
-# Tests know the program folder of the build through ORVELIN_BUILD_PROGRAM_DIR
-# and the test program folder through ORVELIN_BUILD_TEST_DIR.
+# Tests know the program folder of the build through ORVELIN_BUILD_PROGRAM_DIR,
+# the test program folder through ORVELIN_BUILD_TEST_DIR and the source tree
+# through ORVELIN_SOURCE_DIR. These come from the launcher's environment
+# (cmake/testsupport/orvelin_test_folders.h), never from the compile line, so
+# that test objects are the same in every checkout.
 function(orvelin_test name)
   cmake_parse_arguments(T "" "RESOURCE_LOCK;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE orvelin_warnings ${T_LIBS} GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVELIN_TEST_BIN_DIR})
-  target_compile_definitions(${name} PRIVATE
-    ORVELIN_BUILD_PROGRAM_DIR="${ORVELIN_PROGRAM_DIR}"
-    ORVELIN_BUILD_TEST_DIR="${ORVELIN_TEST_BIN_DIR}"
-    ORVELIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_compile_options(${name} PRIVATE ${ORVELIN_TEST_COMPILE_OPTIONS}
+    "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include orvelin_test_folders.h>")
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/testsupport)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
   # The environment goes through an `env` launcher: a list in the discovered
   # tests' ENVIRONMENT property would be split into separate properties.
   set_target_properties(${name} PROPERTIES
-    CROSSCOMPILING_EMULATOR "env;QT_QPA_PLATFORM=offscreen;${T_ENVIRONMENT}")
+    CROSSCOMPILING_EMULATOR "env;QT_QPA_PLATFORM=offscreen;ORVELIN_BUILD_PROGRAM_DIR=${ORVELIN_PROGRAM_DIR};ORVELIN_BUILD_TEST_DIR=${ORVELIN_TEST_BIN_DIR};ORVELIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};${T_ENVIRONMENT}")
   set(props TIMEOUT ${T_TIMEOUT})
   if(T_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK ${T_RESOURCE_LOCK})
@@ -168,6 +199,7 @@ function(orvelin_test_program name)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${P_SOURCES})
   target_link_libraries(${name} PRIVATE orvelin_warnings ${P_LIBS})
+  target_compile_options(${name} PRIVATE ${ORVELIN_TEST_COMPILE_OPTIONS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVELIN_TEST_BIN_DIR})
 endfunction()
 

@@ -1,16 +1,20 @@
 // CmIf round trips against the emulated unit on loopback, each beside a
-// bare request/response of about the same byte sizes over a plain loopback
-// TCP pair, with the ratio to that floor printed at the end.
+// floor: the same frames, byte for byte, over a plain loopback TCP pair with
+// the waits the unit link itself requires (the surplus drain after a reply
+// with item lists), and nothing else. The ratio to that floor is printed
+// last, one "figure" line per pair.
 #include "CmIf.h"
 
 #include "emulator/unitlink.h"
 #include "manager/CQvCmCommunicationMng.h"
 #include "transport/CQvCmICMP.h"
 
+#include "port/socket.h"
 #include "port/tcp_client.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -50,7 +54,7 @@ struct Rig {
         unit.setMeasureSize(0x500, kMeasureBlock);
         if (!server.start("127.0.0.1", 0, unit.handlerFactory()))
             return false;
-        dir = fs::temp_directory_path() / "cmif_bench";
+        dir = fs::temp_directory_path() / ("cmif_bench_" + std::to_string(server.port()));
         fs::create_directories(dir / "SysFile");
         std::ofstream(dir / "SysFile" / "SelUnit.txt") << "1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
         CmManagerEnvironment env;
@@ -102,39 +106,75 @@ Rig *g_rig = nullptr;
 std::size_t g_writeRequest = 0;
 std::size_t g_measureRequest = 0;
 
-// A loopback pair whose far end answers each request of `in` bytes with `out` bytes.
+// One request/response on the wire: the far end reads `in` bytes and answers
+// with `out` bytes.
+struct Step {
+    std::size_t in;
+    std::size_t out;
+};
+
+// A loopback pair whose far end answers the requests of `script`, in order
+// and again from the start, the way the emulated unit answers the frames.
+// The near end is the socket the unit connection itself uses (non-blocking,
+// without Nagle's delay), driven the same way: move what can move, else wait.
 struct Floor {
     port::TcpAcceptor acceptor;
-    port::TcpClient client;
+    port::Socket client;
     port::TcpClient peer;
     std::thread echo;
     std::atomic<bool> stop{false};
 
-    bool Start(std::size_t in, std::size_t out)
+    bool Start(std::vector<Step> script)
     {
-        if (!acceptor.listen("127.0.0.1", 0))
+        static const uint8_t kLoopback[4] = {127, 0, 0, 1};
+        if (!acceptor.listen("127.0.0.1", 0) || !client.create(true) || !client.startConnect(kLoopback, acceptor.port()))
             return false;
-        std::thread connector([this] { client.connect("127.0.0.1", acceptor.port(), 2000); });
-        const bool ok = acceptor.accept(peer, 2000) == port::NetResult::Ok;
-        connector.join();
-        if (!ok)
+        if (acceptor.accept(peer, 2000) != port::NetResult::Ok || client.waitConnect(2000) != port::NetResult::Ok)
             return false;
-        echo = std::thread([this, in, out] {
-            std::vector<uint8_t> request(in), response(out, 0x5A);
-            while (!stop) {
-                if (peer.receiveExact(request.data(), in, 200) != port::NetResult::Ok)
+        echo = std::thread([this, script = std::move(script)] {
+            std::size_t largest = 0;
+            for (const Step &s : script)
+                largest = std::max({largest, s.in, s.out});
+            std::vector<uint8_t> request(largest), response(largest, 0x5A);
+            for (std::size_t next = 0; !stop;) {
+                const Step &s = script[next];
+                if (peer.receiveExact(request.data(), s.in, 200) != port::NetResult::Ok)
                     continue;
-                if (peer.sendAll(response.data(), out, 2000) != port::NetResult::Ok)
+                if (peer.sendAll(response.data(), s.out, 2000) != port::NetResult::Ok)
                     return;
+                next = (next + 1) % script.size();
             }
         });
         return true;
     }
 
-    void RoundTrip(const std::vector<uint8_t> &request, std::vector<uint8_t> &response)
+    // All `size` bytes, each wait bounded by timeoutMs; false on a time-out or an error.
+    bool Move(bool sending, uint8_t *data, std::size_t size, int timeoutMs)
     {
-        client.sendAll(request.data(), request.size(), 2000);
-        client.receiveExact(response.data(), response.size(), 2000);
+        for (std::size_t done = 0; done < size;) {
+            std::size_t n = 0;
+            const port::NetResult io =
+                sending ? client.sendOnce(data + done, size - done, n) : client.receiveOnce(data + done, size - done, n);
+            if (io == port::NetResult::Ok) {
+                done += n;
+                continue;
+            }
+            if (io != port::NetResult::WouldBlock || client.wait(sending, timeoutMs) != port::NetResult::Ok)
+                return false;
+        }
+        return true;
+    }
+
+    void Send(std::vector<uint8_t> &request) { Move(true, request.data(), request.size(), 2000); }
+
+    void Receive(uint8_t *into, std::size_t size) { Move(false, into, size, 2000); }
+
+    // What the connection does after the reply of a command with item lists:
+    // wait 1 ms for a surplus byte that does not come. True when none came.
+    bool IdleReceive()
+    {
+        uint8_t b;
+        return !Move(false, &b, 1, 1);
     }
 
     ~Floor()
@@ -145,17 +185,14 @@ struct Floor {
     }
 };
 
-void RunFloor(benchmark::State &state, std::size_t in, std::size_t out)
-{
-    Floor floor;
-    if (!floor.Start(in, out)) {
-        state.SkipWithError("no loopback pair");
-        return;
-    }
-    std::vector<uint8_t> request(in, 0xA5), response(out);
-    for (auto _ : state)
-        floor.RoundTrip(request, response);
-}
+// Sizes of the unit link's frames, as the connection sends and expects them.
+constexpr std::size_t kWriteDataReply = 14;         // response header only
+constexpr std::size_t kMeasureReplyHead = 22;       // header, count, length L
+constexpr std::size_t kMeasureEntry = 8 + kMeasureBlock; // item id, size, data
+constexpr std::size_t kLargeStart = 24;
+constexpr std::size_t kLargeChunk = 1024;
+constexpr std::size_t kLargeChunkFrame = 25 + kLargeChunk;
+constexpr std::size_t kLargeReply = 22;
 
 void BM_CmIfWriteModuleData(benchmark::State &state)
 {
@@ -166,7 +203,20 @@ void BM_CmIfWriteModuleData(benchmark::State &state)
             state.SkipWithError("write failed");
 }
 
-void BM_FloorWriteModuleData(benchmark::State &state) { RunFloor(state, g_writeRequest, 18); }
+// One round trip: the request, then the 14-byte reply.
+void BM_FloorWriteModuleData(benchmark::State &state)
+{
+    Floor floor;
+    if (!floor.Start({{g_writeRequest, kWriteDataReply}})) {
+        state.SkipWithError("no loopback pair");
+        return;
+    }
+    std::vector<uint8_t> request(g_writeRequest, 0xA5), response(kWriteDataReply);
+    for (auto _ : state) {
+        floor.Send(request);
+        floor.Receive(response.data(), response.size());
+    }
+}
 
 void BM_CmIfReadMeasureData(benchmark::State &state)
 {
@@ -181,11 +231,30 @@ void BM_CmIfReadMeasureData(benchmark::State &state)
     }
 }
 
-void BM_FloorReadMeasureData(benchmark::State &state) { RunFloor(state, g_measureRequest, 14 + 8 + kMeasureBlock); }
+// One round trip whose reply is read as the protocol reads it (the 22-byte
+// head that announces L, then the L bytes), then the surplus drain: one idle
+// receive of 1 ms.
+void BM_FloorReadMeasureData(benchmark::State &state)
+{
+    Floor floor;
+    if (!floor.Start({{g_measureRequest, kMeasureReplyHead + kMeasureEntry}})) {
+        state.SkipWithError("no loopback pair");
+        return;
+    }
+    std::vector<uint8_t> request(g_measureRequest, 0xA5), response(kMeasureReplyHead + kMeasureEntry);
+    for (auto _ : state) {
+        floor.Send(request);
+        floor.Receive(response.data(), kMeasureReplyHead);
+        floor.Receive(response.data() + kMeasureReplyHead, kMeasureEntry);
+        if (!floor.IdleReceive())
+            state.SkipWithError("a byte came where none was sent");
+    }
+}
 
 std::mutex g_doneLock;
 std::condition_variable g_doneWake;
 bool g_done = false;
+int32_t g_outcome = 0;
 
 void OnLarge(QVLARGEDATAREQUEST *, int32_t result, uint32_t, uint32_t, QVLARGEDATAREQUEST *, uint32_t)
 {
@@ -193,6 +262,7 @@ void OnLarge(QVLARGEDATAREQUEST *, int32_t result, uint32_t, uint32_t, QVLARGEDA
         return;
     std::lock_guard<std::mutex> g(g_doneLock);
     g_done = true;
+    g_outcome = result;
     g_doneWake.notify_all();
 }
 
@@ -211,28 +281,44 @@ void BM_CmIfLargeDataWrite1MiB(benchmark::State &state)
         }
         std::unique_lock<std::mutex> g(g_doneLock);
         g_doneWake.wait(g, [] { return g_done; });
+        if (g_outcome != 0) {
+            // A failed transfer is no figure.
+            state.SkipWithError(("transfer ended with " + std::to_string(g_outcome)).c_str());
+            break;
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kLargeBytes));
 }
 
-// The same bytes as 1024-byte chunks, each answered before the next, as the unit link carries them.
+// The transfer as the unit link carries it: the start frame and its reply,
+// then 1024-byte chunks, each answered before the next, with the processor
+// yielded once before each chunk.
 void BM_FloorLargeData1MiB(benchmark::State &state)
 {
-    constexpr std::size_t kChunk = 1024;
+    constexpr std::size_t kChunks = kLargeBytes / kLargeChunk;
+    std::vector<Step> script{{kLargeStart, kLargeReply}};
+    script.insert(script.end(), kChunks, Step{kLargeChunkFrame, kLargeReply});
     Floor floor;
-    if (!floor.Start(kChunk + 25, 22)) {
+    if (!floor.Start(std::move(script))) {
         state.SkipWithError("no loopback pair");
         return;
     }
-    std::vector<uint8_t> request(kChunk + 25, 0xA5), response(22);
-    for (auto _ : state)
-        for (std::size_t done = 0; done < kLargeBytes; done += kChunk)
-            floor.RoundTrip(request, response);
+    std::vector<uint8_t> start(kLargeStart, 0xA5), chunk(kLargeChunkFrame, 0xA5), response(kLargeReply);
+    for (auto _ : state) {
+        floor.Send(start);
+        floor.Receive(response.data(), response.size());
+        for (std::size_t i = 0; i < kChunks; ++i) {
+            std::this_thread::yield();
+            floor.Send(chunk);
+            floor.Receive(response.data(), response.size());
+        }
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kLargeBytes));
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    using ConsoleReporter::ConsoleReporter;
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs)
@@ -274,21 +360,24 @@ int main(int argc, char **argv)
     }
 
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RatioReporter reporter(benchmark::ConsoleReporter::OO_Tabular); // no colour codes before the figure lines
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::pair<const char *, const char *> pairs[] = {
+    benchmark::Shutdown();
+    rig.Stop();
+
+    // Last, one line per figure: its ratio to the floor measured in this run.
+    const std::pair<const char *, const char *> figures[] = {
         {"BM_CmIfWriteModuleData", "BM_FloorWriteModuleData"},
         {"BM_CmIfReadMeasureData", "BM_FloorReadMeasureData"},
         {"BM_CmIfLargeDataWrite1MiB", "BM_FloorLargeData1MiB"},
     };
-    std::printf("\nratio to the loopback floor:\n");
-    for (const auto &[cmif, floor] : pairs) {
-        const auto a = reporter.times.find(cmif);
+    std::fflush(stderr);
+    for (const auto &[name, floor] : figures) {
+        const auto a = reporter.times.find(name);
         const auto b = reporter.times.find(floor);
         if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
-            std::printf("  %-28s %.2f\n", cmif, a->second / b->second);
+            std::printf("figure %s ratio %.2f floor %s\n", name, a->second / b->second, floor);
     }
-    benchmark::Shutdown();
-    rig.Stop();
+    std::fflush(stdout);
     return 0;
 }

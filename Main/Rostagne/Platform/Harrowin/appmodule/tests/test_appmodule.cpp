@@ -122,7 +122,7 @@ class AppModuleFixture : public ::testing::Test
         fs::create_directories(root / "log");
         setenv(kLogVariable, (root / "calls.txt").c_str(), 1);
         unsetenv("ORVELIN_FAKE_PLUGIN_SCRIPT");
-        ASSERT_EQ(VDbLoadFile(APPMODULE_FIXTURES "/Ver.txt"), 0u);
+        ASSERT_EQ(VDbLoadFile((APPMODULE_FIXTURES + "/Ver.txt").c_str()), 0u);
 
         CQvLog *log = CQvLog::GetInstance();
         log->Close();
