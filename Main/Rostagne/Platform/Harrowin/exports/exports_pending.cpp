@@ -44,10 +44,6 @@ HARROWIN_EXPORT int32_t AmIfUpdateModuleParameterValueList(const void *, int32_t
 {
     return 0;
 }
-HARROWIN_EXPORT int32_t AmIfShowModuleCheckDlg(uintptr_t)
-{
-    return 0;
-}
 HARROWIN_EXPORT void *AmIfGetDisconnectedUnitInfo(void)
 {
     return nullptr;

@@ -2,6 +2,7 @@
 
 #include "CQvLog.h"
 #include "CQvVerDB.h"
+#include "QvSystemCommands.h"
 #include "FakeCallLog.h"
 
 #include "port/library.h"
@@ -15,6 +16,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,6 +99,37 @@ class FakeHost : public IQvApAppModuleHost
     void HideWindow(HWND window) override { hidden.push_back(window); }
     void CheckFirmwareVersions() override { fakes::AppendCall(kLogVariable, "firmware check"); }
 
+    // The services of the commands, recorded in the plug-in's call log so
+    // that their order against the plug-in calls shows.
+    void WriteOperationLog(const std::string &text, HQVCHANNEL channel) override
+    {
+        fakes::AppendCall(kLogVariable, "opelog " + text + " " + fakes::Hex(channel));
+    }
+    void SetOperationStatusBit(uint32_t bits, bool on) override
+    {
+        fakes::AppendCall(kLogVariable, "host status " + std::to_string(bits) + (on ? " on" : " off"));
+    }
+    uint32_t GetOperationStatusCondition() override { return statusCondition; }
+    void InitializeAllManager() override { fakes::AppendCall(kLogVariable, "host initialize all"); }
+    void ShowWaitCursor(bool on) override { fakes::AppendCall(kLogVariable, on ? "host wait" : "host unwait"); }
+    void RepaintWindow(HWND window) override { fakes::AppendCall(kLogVariable, "host repaint " + fakes::Hex(window)); }
+    void BringToForeground(HWND window) override
+    {
+        fakes::AppendCall(kLogVariable, "host foreground " + fakes::Hex(window));
+    }
+    void SetKeyboardFocus(HWND window) override { fakes::AppendCall(kLogVariable, "host focus " + fakes::Hex(window)); }
+    void PostDelayMessage(UINT message) override
+    {
+        fakes::AppendCall(kLogVariable, "host post " + std::to_string(message));
+    }
+    void WaitPoll() override
+    {
+        ++polls;
+        fakes::AppendCall(kLogVariable, "host poll");
+        if (onPoll)
+            onPoll(polls);
+    }
+
     const QVCOMPOSITEINFO *composition = nullptr;
     int compositionCalls = 0;
     HQVUNIT backupBootUnit = nullptr;
@@ -105,6 +138,9 @@ class FakeHost : public IQvApAppModuleHost
     bool panelLock = false;
     bool remote = false;
     std::vector<HWND> hidden;
+    uint32_t statusCondition = 0;
+    int polls = 0;
+    std::function<void(int)> onPoll;
 };
 
 const HWND kMainWindow = Handle<HWND>(0x1234);
@@ -800,6 +836,356 @@ TEST_F(AppModuleFixture, TemporaryHandlesAreDistinctAndFreedOnce)
     manager.FreeTemporaryChannelHandle(first); // ignored
     manager.FreeTemporaryChannelHandle(Handle<HQVCHANNEL>(0x999));
     EXPECT_EQ(manager.OnExit(), 0); // frees the second
+}
+
+// Two channels of one plug-in, the commands installed, the second channel
+// the active one; the call log starts empty.
+class CommandFixture : public AppModuleFixture
+{
+  protected:
+    void SetUp() override
+    {
+        AppModuleFixture::SetUp();
+        manager.SetInitProgress([](const std::string &line) { fakes::AppendCall(kLogVariable, "init " + line); });
+        QVUNITINF *unit = composition.AddUnit(0xA0);
+        composition.AddSlot(unit, "FAKEMOD", {0x101, 0x102});
+        ASSERT_EQ(manager.OnCreate(0), 0);
+        ASSERT_EQ(manager.OnConnect(kFrameWindow), 0);
+        ASSERT_EQ(manager.SetVisibleChannel(nullptr, kSecond), 1);
+        Reset();
+    }
+    void Reset() { fs::remove(root / "calls.txt"); }
+    // The calls whose line starts with one of the prefixes, in order.
+    std::vector<std::string> CallsOf(std::initializer_list<const char *> prefixes)
+    {
+        std::vector<std::string> kept;
+        for (const std::string &line : Calls())
+            for (const char *prefix : prefixes)
+                if (line.rfind(prefix, 0) == 0) {
+                    kept.push_back(line);
+                    break;
+                }
+        return kept;
+    }
+    const QVEXTENDCOMMANDSTATE &Stored(uint32_t command)
+    {
+        return *manager.GetCommandInfoObject()->GetCommandState(command);
+    }
+
+    const HQVCHANNEL kFirst = Handle<HQVCHANNEL>(0x101);
+    const HQVCHANNEL kSecond = Handle<HQVCHANNEL>(0x102);
+};
+
+TEST_F(CommandFixture, EachCommandRunsItsFunctionOnItsChannels)
+{
+    struct Case {
+        uint32_t command;
+        const char *script;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases = {
+        {20013, "", {"opelog :SOURce:STReam:STOP:AUNit 0", "ApIfUseFunction 0x101 30010 0 0",
+                     "ApIfUseFunction 0x102 30010 0 0"}},
+        // Written once, at the first channel that can run the function.
+        {20014, "ApIfIsUsableFunction.0x101.30011=0",
+         {"opelog :SOURce:EALarm:STARt:AUNit 0", "ApIfUseFunction 0x102 30011 0 1"}},
+        {20023, "", {"opelog :CALCulate:CAPTure:STARt 0x101", "ApIfUseFunction 0x101 30020 0 1",
+                     "opelog :CALCulate:CAPTure:STARt 0x102", "ApIfUseFunction 0x102 30020 0 1"}},
+        {20024, "ApIfIsUsableFunction.0x102=0",
+         {"opelog :CALCulate:CAPTure:STOP 0x101", "ApIfUseFunction 0x101 30021 0 0"}},
+        {20018, "", {"opelog :MMEMory:LOG:STARt 0", "ApIfUseFunction 0x101 30015 0 1",
+                     "ApIfUseFunction 0x102 30015 0 1"}},
+        {20019, "ApIfIsUsableFunction=0", {}},
+        {20008, "", {"ApIfUseFunction 0x101 30001 0 1", "ApIfUseFunction 0x102 30001 0 1"}},
+        {20011, "", {"ApIfUseFunction 0x101 30005 0 0", "ApIfUseFunction 0x102 30005 0 0"}},
+        {20033, "", {"ApIfUseFunction 0x101 30048 0 0", "ApIfUseFunction 0x102 30048 0 0"}},
+        {20036, "", {"ApIfUseFunction 0x101 30051 0 0", "ApIfUseFunction 0x102 30051 0 0"}},
+        // The active channel only.
+        {20020, "", {"ApIfUseFunction 0x102 30017 0 1"}},
+        {20026, "", {"opelog :SOURce:STReam:STOP 0x102", "ApIfUseFunction 0x102 30010 0 0"}},
+        {20031, "", {"opelog :CALCulate:CAPTure:STARt 0x102", "ApIfUseFunction 0x102 30020 0 1"}},
+        {20029, "ApIfIsUsableFunction.0x102.30013=0", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        Script("[Answers]\n" + std::string(c.script) + "\n");
+        Reset();
+        EXPECT_EQ(manager.ExecCommand(c.command), 1);
+        EXPECT_EQ(CallsOf({"opelog", "ApIfUseFunction"}), c.calls);
+        EXPECT_EQ(CallsOf({"host"}), (std::vector<std::string>{"host wait", "host unwait"}));
+    }
+}
+
+TEST_F(CommandFixture, ActiveCommandsWithoutAVisibleChannelAndUnknownIdsCallNothing)
+{
+    ASSERT_EQ(manager.SetVisibleChannel(nullptr, nullptr), 1);
+    Reset();
+    EXPECT_EQ(manager.ExecCommand(20026), 1);
+    EXPECT_EQ(CallsOf({"opelog", "ApIfUseFunction"}), std::vector<std::string>{});
+
+    Reset();
+    for (uint32_t id : {20004u, 20006u, 20007u, 20021u, 20022u, 20037u, 0u})
+        EXPECT_EQ(manager.ExecCommand(id), 0) << id;
+    EXPECT_EQ(Calls(), std::vector<std::string>{});
+}
+
+TEST_F(CommandFixture, StatesFollowTheChannelsAnswers)
+{
+    // Visible first channel: the active-scope commands ask it.
+    ASSERT_EQ(manager.SetVisibleChannel(kFirst, nullptr), 1);
+    Script("[Answers]\n"
+           "ApIfIsUsableFunction.0x101.30010=0\n"     // stream stop: only the second can
+           "ApIfIsEnableFunction.0x102.30010=0\n"     // ... and it is not enabled
+           "ApIfIsEnableFunction.0x101.30009=0\n"     // stream start: enabled on the second
+           "ApIfIsUsableFunction.30011=0\n"           // error insertion: nobody
+           "ApIfIsEnableFunction.30004=0\n"           // not measuring
+           "ApIfIsUsableFunction.30001=0\n"
+           "ApIfIsUsableFunction.30005=0\n");
+    struct Expect {
+        uint32_t command;
+        int32_t enable, check;
+    };
+    const Expect expected[] = {
+        {20005, 1, 0}, {20008, 0, 0}, {20009, 0, 0}, {20011, 0, 0}, {20012, 1, 1}, {20013, 1, 0},
+        {20014, 0, 0}, {20015, 1, 1}, {20025, 1, 0}, {20026, 0, 0}, {20027, 0, 0}, {20033, 0, 0},
+    };
+    for (const Expect &e : expected) {
+        SCOPED_TRACE(e.command);
+        const QVEXTENDCOMMANDSTATE *state = manager.GetCommandState(e.command);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->nEnable, e.enable);
+        EXPECT_EQ(state->nCheck, e.check);
+    }
+
+    // 20010 and 20011 come as unchecked copies whose icon tells the state.
+    const QVEXTENDCOMMANDSTATE *start = manager.GetCommandState(20010);
+    const QVEXTENDCOMMANDSTATE *stop = manager.GetCommandState(20011);
+    EXPECT_EQ(QvIconResourceId(start->hIcon), 4023);
+    EXPECT_EQ(QvIconResourceId(stop->hIcon), 144);
+    EXPECT_EQ(manager.IsMeasuring(), 0);
+    host.statusCondition = 0x0010;
+    EXPECT_EQ(manager.IsMeasuring(), 1);
+    EXPECT_EQ(QvIconResourceId(manager.GetCommandState(20010)->hIcon), 143);
+    EXPECT_EQ(QvIconResourceId(manager.GetCommandState(20011)->hIcon), 4024);
+    host.statusCondition = 0;
+    Script("[Answers]\n"); // 30004 usable and enabled: the stored check says measuring
+    start = manager.GetCommandState(20010);
+    EXPECT_EQ(Stored(20010).nCheck, 1);
+    EXPECT_EQ(start->nCheck, 0);
+    EXPECT_NE(start, &Stored(20010));
+    EXPECT_EQ(QvIconResourceId(start->hIcon), 143);
+    EXPECT_EQ(manager.IsMeasuring(), 1);
+
+    // Without plug-ins nothing but the initial setting can run.
+    manager.OnDisconnect();
+    CQvApAppModuleMng bare{&host};
+    ASSERT_EQ(bare.OnCreate(0), 0);
+    for (const QvSystemCommand &command : QvSystemCommands()) {
+        if (command.owner != QvCommandOwner::AppModuleMng)
+            continue;
+        SCOPED_TRACE(command.def.dwCommandID);
+        const QVEXTENDCOMMANDSTATE *state = bare.GetCommandState(command.def.dwCommandID);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->nEnable, command.def.dwCommandID == 20005 ? 1 : 0);
+    }
+    EXPECT_EQ(bare.GetCommandInfoObject()->GetCount(), 28u);
+}
+
+TEST_F(CommandFixture, StreamStartTakesTheModuleTimeFourSecondsAhead)
+{
+    struct Case {
+        const char *time; // module time of the time-source channel
+        const char *start;
+    };
+    const Case cases[] = {
+        {"Hour=10\nMinute=15\nSecond=58", "10:16:02"},
+        {"Hour=10\nMinute=15\nSecond=20", "10:15:24"},
+        {"Hour=10\nMinute=59\nSecond=57", "11:00:01"},
+        {"Hour=23\nMinute=59\nSecond=56", "00:00:00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.start);
+        Script(std::string("[Answers]\nChannelState.0x102=8\nApIfGetModuleCurrentTime=0\n[Time]\n") + c.time + "\n");
+        Reset();
+        EXPECT_EQ(manager.ExecCommand(20012), 1);
+        EXPECT_EQ(CallsOf({"ApIfGetModuleCurrentTime", "ApIfUseFunction"}),
+                  (std::vector<std::string>{"ApIfGetModuleCurrentTime 0x102",
+                                            "ApIfUseFunction 0x101 30009 " + std::string(c.start) + " 1",
+                                            "ApIfUseFunction 0x102 30009 " + std::string(c.start) + " 1"}));
+    }
+
+    // A time source that cannot read its time, and no time source: no time.
+    for (const char *script : {"ChannelState.0x102=8\nApIfGetModuleCurrentTime=5", "ChannelState=4"}) {
+        SCOPED_TRACE(script);
+        Script(std::string("[Answers]\n") + script + "\n");
+        Reset();
+        EXPECT_EQ(manager.ExecCommand(20012), 1);
+        EXPECT_EQ(CallsOf({"ApIfUseFunction"}), (std::vector<std::string>{"ApIfUseFunction 0x101 30009 0 1",
+                                                                         "ApIfUseFunction 0x102 30009 0 1"}));
+    }
+}
+
+TEST_F(CommandFixture, InitialSettingRunsItsStepsInOrder)
+{
+    const std::vector<std::string> sequence = {
+        "host wait",
+        "init CQvApAppModuleMng::ExecCommand(nCommandID = 0x00004E25) running...",
+        "init SetStatusBit() running...(1)",
+        "host status 4096 on",
+        "init InitializeAllManager() running...",
+        "host initialize all",
+        "init UpdateWindow() running...",
+        "host repaint 0x1234",
+        "init UpdateWindow() finished.",
+        "init ApIfIsUsableFunction(EXCMD_INIT_SETTING) running...[Module:Fake channel]",
+        "ApIfIsUsableFunction 0x101 30008",
+        "init ApIfIsUsableFunction(EXCMD_INIT_SETTING) finished.[Module:Fake channel]",
+        "init ApIfUseFunction(EXCMD_INIT_SETTING) running...[Module:Fake channel]",
+        "ApIfUseFunction 0x101 30008 0 1",
+        "init ApIfUseFunction(EXCMD_INIT_SETTING) finished.[Module:Fake channel]",
+        "init ApIfIsUsableFunction(EXCMD_INIT_SETTING) running...[Module:Fake channel]",
+        "ApIfIsUsableFunction 0x102 30008",
+        "init ApIfIsUsableFunction(EXCMD_INIT_SETTING) finished.[Module:Fake channel]",
+        "init SetStatusBit() running...(2)",
+        "host status 4096 off",
+        "init GetMainWindowHandle() running...",
+        "host foreground 0x1234",
+        "init SetFocus() running...",
+        "init SetVisibleChannel() running...",
+        "ApIfNotifyActiveState 0x101 1",
+        "init PostDelayMessage() running...",
+        "host post 33069",
+        "init ApIfNotifyStartupFinished() running...[Module:Fake channel]",
+        "ApIfNotifyStartupFinished 0x101",
+        "init ApIfNotifyStartupFinished() finished.[Module:Fake channel]",
+        "init ApIfNotifyStartupFinished() running...[Module:Fake channel]",
+        "ApIfNotifyStartupFinished 0x102",
+        "init ApIfNotifyStartupFinished() finished.[Module:Fake channel]",
+        "init ExecCommand() finished.",
+        "host unwait",
+    };
+    const std::vector<std::string> canceled = {
+        "host wait", "init CQvApAppModuleMng::ExecCommand(nCommandID = 0x00004E25) running...",
+        "init Initialize is canceled.", "host unwait"};
+    struct Case {
+        const char *name;
+        bool locked, remote;
+        int answer;
+        std::size_t boxes;
+        const std::vector<std::string> &calls;
+    };
+    const Case cases[] = {
+        {"OK", false, false, IDOK, 1, sequence},
+        {"Cancel", false, false, IDCANCEL, 1, canceled},
+        {"locked", true, false, IDCANCEL, 0, sequence},
+        {"remote", false, true, IDCANCEL, 0, sequence},
+    };
+    // The second channel offers no initial settings.
+    Script("[Answers]\nApIfIsUsableFunction.0x102.30008=0\n");
+    std::size_t shown = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        host.panelLock = c.locked;
+        host.remote = c.remote;
+        if (c.boxes == 1)
+            boxes->script({c.answer});
+        Reset();
+        EXPECT_EQ(manager.ExecCommand(20005), 1);
+        EXPECT_EQ(CallsOf({"host", "init", "ApIfIsUsableFunction 0x101 30008", "ApIfIsUsableFunction 0x102 30008",
+                           "ApIfUseFunction", "ApIfNotify"}),
+                  c.calls);
+        const auto shownBoxes = boxes->boxes();
+        ASSERT_EQ(shownBoxes.size(), shown + c.boxes);
+        if (c.boxes == 1) {
+            EXPECT_EQ(shownBoxes.back().text, "OK to initialize all settings?");
+            EXPECT_EQ(shownBoxes.back().caption, "Initialize");
+            EXPECT_EQ(shownBoxes.back().type, MB_OKCANCEL | MB_ICONQUESTION);
+        }
+        shown += c.boxes;
+    }
+}
+
+class CountingSink : public IQvEventSink
+{
+  public:
+    void RaiseEvent(DWORD eventId, void *parameter) override
+    {
+        const auto *change = static_cast<const QVCOMMANDSTATECHANGE *>(parameter);
+        events.push_back(std::to_string(eventId) + " " + std::to_string(change->dwCommandID) + " " +
+                         std::to_string(change->nValue));
+    }
+    std::vector<std::string> events;
+};
+
+TEST_F(CommandFixture, MeasurementStartWaitsForEveryPreparedChannel)
+{
+    // Ready: the answer of ApIfIsEnableFunction(channel, 30002) before the
+    // polls, and from which poll on it is non-zero again (0: never).
+    struct Case {
+        const char *name;
+        const char *script;
+        int readyFromPoll;
+        int polls;
+        std::vector<std::string> calls;
+    };
+    const std::vector<std::string> prepareBoth = {"ApIfUseFunction 0x101 30002 &30004 1",
+                                                  "ApIfUseFunction 0x102 30002 &30004 1"};
+    auto with = [](std::vector<std::string> lines, std::vector<std::string> more) {
+        lines.insert(lines.end(), more.begin(), more.end());
+        return lines;
+    };
+    const std::vector<Case> cases = {
+        {"at once", "", 1, 1,
+         with(prepareBoth, {"ApIfUseFunction 0x101 30004 0 1", "ApIfUseFunction 0x102 30004 0 1"})},
+        {"late", "", 3, 3,
+         with(prepareBoth, {"ApIfUseFunction 0x101 30004 0 1", "ApIfUseFunction 0x102 30004 0 1"})},
+        {"never", "", 0, 5, prepareBoth},
+        {"one channel", "ApIfIsUsableFunction.0x102.30004=0\n", 1, 1,
+         {"ApIfUseFunction 0x101 30002 &30004 1", "ApIfUseFunction 0x101 30004 0 1"}},
+        {"none", "ApIfIsEnableFunction.30002=0\n", 1, 0, {}},
+    };
+    CountingSink sink;
+    manager.GetCommandInfoObject()->SetEventSink(&sink);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Not measuring before the start, whatever the plug-ins say.
+        const std::string base = std::string("[Answers]\nApIfIsEnableFunction.30004=0\n") + c.script;
+        Script(base);
+        manager.UpdateCommandStates();
+        ASSERT_EQ(Stored(20010).nCheck, 0);
+        sink.events.clear();
+        host.polls = 0;
+        host.onPoll = [&](int poll) {
+            if (c.readyFromPoll == 0 || poll < c.readyFromPoll)
+                Script(base + "ApIfIsEnableFunction.30002=0\n");
+            else
+                Script(base);
+        };
+        Reset();
+        EXPECT_EQ(manager.ExecCommand(20010), 1);
+        EXPECT_EQ(host.polls, c.polls);
+        EXPECT_EQ(CallsOf({"ApIfUseFunction"}), c.calls);
+        EXPECT_EQ(sink.events, c.calls.empty() ? std::vector<std::string>{}
+                                               : std::vector<std::string>{"10010 20010 1"});
+        // The states are recomputed from the plug-ins' answers at the end.
+        EXPECT_EQ(Stored(20010).nCheck, 0);
+    }
+    manager.GetCommandInfoObject()->SetEventSink(nullptr);
+}
+
+TEST_F(CommandFixture, ChannelWideCallsAndStartUpNotices)
+{
+    Script("[Answers]\nApIfIsUsableFunction.0x102.30008=0\n");
+    manager.InitChannelSettings(kFirst);
+    manager.InitChannelSettings(kSecond);
+    manager.InitChannelSettings(Handle<HQVCHANNEL>(0x999)); // served by nobody
+    EXPECT_EQ(manager.UseFunctionOnAllChannels(30032, 7), 1);
+    EXPECT_EQ(manager.NotifyStartupFinished(0), 0);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{
+                           "ApIfIsUsableFunction 0x101 30008", "ApIfUseFunction 0x101 30008 0 1",
+                           "ApIfIsUsableFunction 0x102 30008", "ApIfUseFunction 0x101 30032 0 7",
+                           "ApIfUseFunction 0x102 30032 0 7", "ApIfNotifyStartupFinished 0x101",
+                           "ApIfNotifyStartupFinished 0x102"}));
 }
 
 } // namespace
