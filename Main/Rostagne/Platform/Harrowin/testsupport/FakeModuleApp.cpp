@@ -15,6 +15,8 @@
 //   [Info]    Name=<application name>, Version=<text>
 //   [Remote]  Reply=<reply text of ApIfRemoteControl>
 //   [Files]   Count=<file type count> (default 2)
+//   [Parameter] Value=<32-bit value read>, Enable=<enabled of the description>
+//             (read when [Answers] ApIfGetParameterInfo/Value=0)
 #include "FakeCallLog.h"
 #include "QvApIf.h"
 
@@ -66,7 +68,7 @@ std::string Script(const char *section, const char *key, const char *usual)
     return path.empty() ? std::string(usual) : port::profileString(path, section, key, usual);
 }
 
-[[maybe_unused]] int32_t Int(const char *section, const char *key, int32_t usual)
+int32_t Int(const char *section, const char *key, int32_t usual)
 {
     const std::string path = ScriptPath();
     return path.empty() ? usual : port::profileInt(path, section, key, usual);
@@ -246,49 +248,83 @@ __attribute__((visibility("default"))) int32_t ApIfGetParameterID(HQVCHANNEL cha
     return 0;
 }
 
-__attribute__((visibility("default"))) int32_t ApIfGetParameterInfo(HQVCHANNEL channel, uint32_t id, void *)
+__attribute__((visibility("default"))) int32_t ApIfGetParameterInfo(HQVCHANNEL channel, uint32_t id,
+                                                                    QVPARAMINFO *info)
 {
     Note("ApIfGetParameterInfo " + Ch(channel) + " " + std::to_string(id));
-    return 3;
+    const int32_t result = Answer("ApIfGetParameterInfo", 3);
+    if (result == 0 && info != nullptr) {
+        *info = QVPARAMINFO{};
+        info->dwKind = 1;
+        info->dwParameterID = id;
+        info->dwSize = 4;
+        info->bEnable = Int("Parameter", "Enable", 1);
+        info->bVisible = 1;
+    }
+    return result;
 }
 
-__attribute__((visibility("default"))) int32_t ApIfGetParameterValue(HQVCHANNEL channel, uint32_t id, int32_t,
-                                                                     void *, int32_t)
+__attribute__((visibility("default"))) int32_t ApIfGetParameterValue(HQVCHANNEL channel, uint32_t id,
+                                                                     int32_t index, void *value, uint32_t *size)
 {
-    Note("ApIfGetParameterValue " + Ch(channel) + " " + std::to_string(id));
-    return 3;
+    Note("ApIfGetParameterValue " + Ch(channel) + " " + std::to_string(id) + " " + std::to_string(index));
+    const int32_t result = Answer("ApIfGetParameterValue", 3);
+    if (result == 0 && value != nullptr && size != nullptr && *size >= 4) {
+        const int32_t v = Int("Parameter", "Value", 0);
+        std::memcpy(value, &v, 4);
+        *size = 4;
+    }
+    return result;
 }
 
 __attribute__((visibility("default"))) int32_t ApIfUpdateParameterValue(HQVCHANNEL channel, uint32_t id,
-                                                                        int32_t, const void *, int32_t)
+                                                                        int32_t, const void *, uint32_t size)
 {
-    Note("ApIfUpdateParameterValue " + Ch(channel) + " " + std::to_string(id));
-    return 0;
+    Note("ApIfUpdateParameterValue " + Ch(channel) + " " + std::to_string(id) + " " + std::to_string(size));
+    return Answer("ApIfUpdateParameterValue", 0);
 }
 
-__attribute__((visibility("default"))) int32_t ApIfUpdateParameterValueList(HQVCHANNEL channel, const void *)
+__attribute__((visibility("default"))) int32_t ApIfUpdateParameterValueList(const QVPARAMVALUE *entries,
+                                                                            int32_t count)
 {
-    Note("ApIfUpdateParameterValueList " + Ch(channel));
-    return 0;
+    Note("ApIfUpdateParameterValueList " + std::to_string(count) + " " +
+         (entries != nullptr && count > 0 ? Ch(entries[0].hChannel) : "0"));
+    return Answer("ApIfUpdateParameterValueList", 0);
 }
 
 __attribute__((visibility("default"))) int32_t ApIfSetParameterValue(HQVCHANNEL channel, uint32_t id, int32_t,
-                                                                     const void *, int32_t)
+                                                                     const void *, uint32_t)
 {
     Note("ApIfSetParameterValue " + Ch(channel) + " " + std::to_string(id));
-    return 0;
+    return Answer("ApIfSetParameterValue", 0);
 }
 
-__attribute__((visibility("default"))) int32_t ApIfSetParameterValueList(HQVCHANNEL channel, const void *)
+__attribute__((visibility("default"))) int32_t ApIfSetParameterValueList(const QVPARAMVALUE *entries,
+                                                                         int32_t count)
 {
-    Note("ApIfSetParameterValueList " + Ch(channel));
-    return 0;
+    Note("ApIfSetParameterValueList " + std::to_string(count) + " " +
+         (entries != nullptr && count > 0 ? Ch(entries[0].hChannel) : "0"));
+    return Answer("ApIfSetParameterValueList", 0);
 }
 
-__attribute__((visibility("default"))) int32_t ApIfChangeParameter(HQVCHANNEL channel, uint32_t id)
+// Logs each change record: flags, id, index and, with a value, its first
+// 32-bit word.
+__attribute__((visibility("default"))) int32_t ApIfChangeParameter(HQVCHANNEL channel, QVPARAMCHANGELIST *changes)
 {
-    Note("ApIfChangeParameter " + Ch(channel) + " " + std::to_string(id));
-    return 0;
+    std::string line = "ApIfChangeParameter " + Ch(channel);
+    for (int32_t i = 0; changes != nullptr && changes->lpChanges != nullptr && i < changes->nCount; ++i) {
+        const QVPARAMCHANGE &c = changes->lpChanges[i];
+        line += " [" + std::to_string(c.dwFlags) + " " + std::to_string(c.dwParameterID) + " " +
+                std::to_string(c.nIndex);
+        if (c.lpValue != nullptr && c.dwSize >= 4) {
+            int32_t v = 0;
+            std::memcpy(&v, c.lpValue, 4);
+            line += " =" + std::to_string(v);
+        }
+        line += "]";
+    }
+    Note(line);
+    return ChannelAnswer("ApIfChangeParameter", channel, 0, 0);
 }
 
 __attribute__((visibility("default"))) int32_t ApIfGetFileDataTypeCount(HQVCHANNEL channel)

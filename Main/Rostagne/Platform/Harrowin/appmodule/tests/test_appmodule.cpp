@@ -1,4 +1,5 @@
 #include "CQvApAppModuleMng.h"
+#include "CQvApParameterAccess.h"
 
 #include "CQvLog.h"
 #include "CQvVerDB.h"
@@ -1186,6 +1187,214 @@ TEST_F(CommandFixture, ChannelWideCallsAndStartUpNotices)
                            "ApIfIsUsableFunction 0x102 30008", "ApIfUseFunction 0x101 30032 0 7",
                            "ApIfUseFunction 0x102 30032 0 7", "ApIfNotifyStartupFinished 0x101",
                            "ApIfNotifyStartupFinished 0x102"}));
+}
+
+// Channel A and B of one plug-in for the parameter relay.
+class ParameterFixture : public CommandFixture
+{
+  protected:
+    QVPARAMVALUE Entry(HQVCHANNEL channel, uint32_t id, int32_t &value, int32_t index = 0)
+    {
+        return QVPARAMVALUE{channel, id, index, &value, sizeof value};
+    }
+};
+
+TEST_F(ParameterFixture, UpdateSendsEachChannelItsChangesInFirstChangeOrder)
+{
+    int32_t v[] = {5, 7, 6, 9};
+    const QVPARAMVALUE entries[] = {Entry(kFirst, 1, v[0]), Entry(kSecond, 1, v[1]), Entry(kFirst, 2, v[2]),
+                                    Entry(kFirst, 1, v[3])}; // restaged: the last value stays
+    QVSLOTINFO slot{};
+    QVUNITINF unit{};
+    QVCHANNELINFO info{};
+    unit.dwUnitID = 1;
+    slot.dwSlotID = 2;
+    slot.lpUnitInfo = &unit;
+    info.dwChannelID = 3;
+    info.lpSlotInfo = &slot;
+    const auto lookup = [&](HQVCHANNEL) -> const QVCHANNELINFO * { return &info; };
+
+    EXPECT_EQ(QvApUpdateParameter(manager, entries, 4, lookup), 1);
+    EXPECT_EQ(CallsOf({"ApIfChangeParameter"}),
+              (std::vector<std::string>{"ApIfChangeParameter 0x101 [1 1 0 =9] [1 2 0 =6]",
+                                        "ApIfChangeParameter 0x102 [1 1 0 =7]"}));
+
+    // A refusal ends the update before the next channel, logged with the
+    // channel's place.
+    Script("[Answers]\nApIfChangeParameter.0x101=2\n");
+    Reset();
+    EXPECT_EQ(QvApUpdateParameter(manager, entries, 4, lookup), 0);
+    EXPECT_EQ(CallsOf({"ApIfChangeParameter"}),
+              (std::vector<std::string>{"ApIfChangeParameter 0x101 [1 1 0 =9] [1 2 0 =6]"}));
+    EXPECT_EQ(Count(LogText(), "Fail in changing parameter. CH:0x00000101 ParamCount:02 USC:U1S2C3"), 1);
+
+    // An unserved channel, a value of no bytes: nothing reaches a plug-in.
+    Reset();
+    const QVPARAMVALUE unserved[] = {Entry(Handle<HQVCHANNEL>(0x999), 1, v[0]), Entry(kFirst, 1, v[1])};
+    EXPECT_EQ(QvApUpdateParameter(manager, unserved, 2, lookup), 0);
+    QVPARAMVALUE empty = Entry(kFirst, 1, v[0]);
+    empty.dwSize = 0;
+    EXPECT_EQ(QvApUpdateParameter(manager, &empty, 1, lookup), 0);
+    EXPECT_EQ(CallsOf({"ApIfChangeParameter"}), std::vector<std::string>{});
+}
+
+TEST_F(ParameterFixture, StagedAccessKeepsChangesUntilEnd)
+{
+    CQvApParameterStaged staged(manager);
+    int32_t value = 4;
+    uint32_t size = sizeof value;
+    QVPARAMINFO info{};
+    const QVPARAMVALUE entry = Entry(kFirst, 1, value);
+    EXPECT_EQ(staged.SetParameterValueList(&entry, 1), 5);
+    EXPECT_EQ(staged.GetParameterValue(kFirst, 1, 0, &value, &size), 5);
+    EXPECT_EQ(staged.GetParameterInfo(kFirst, 1, &info), 5);
+    EXPECT_EQ(staged.StageParameterValue(kFirst, 1, 0, &value, &size), 5);
+
+    staged.Begin();
+    int32_t count = -1;
+    EXPECT_EQ(staged.GetChangedChannels(&count), nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(staged.SetParameterValue(kSecond, 3, 1, &value, sizeof value), 0);
+    value = 11;
+    EXPECT_EQ(staged.SetParameterValueList(&entry, 1), 0);
+    EXPECT_EQ(staged.StageParameterValue(kFirst, 1, 0, nullptr, &size), 9);
+
+    // A staged value is read back; a smaller destination is refused; an
+    // unstaged one is the plug-in's answer.
+    int32_t read = 0;
+    uint32_t capacity = sizeof read;
+    EXPECT_EQ(staged.GetParameterValue(kFirst, 1, 0, &read, &capacity), 0);
+    EXPECT_EQ(read, 11);
+    uint16_t small = 0;
+    capacity = sizeof small;
+    EXPECT_EQ(staged.GetParameterValue(kFirst, 1, 0, &small, &capacity), 9);
+    capacity = sizeof read;
+    EXPECT_EQ(staged.GetParameterValue(kFirst, 1, 7, &read, &capacity), 3);
+
+    // A changed description is staged field by field and overlaid on reads.
+    Script("[Answers]\nApIfGetParameterInfo=0\n[Parameter]\nEnable=1\n");
+    ASSERT_EQ(staged.GetParameterInfo(kFirst, 1, &info), 0);
+    const uint8_t mask[] = {0x05};
+    QVPARAMINFO next = info;
+    next.bEnable = 0;
+    next.nEntryCount = 3;
+    next.lpOfferedMask = mask;
+    EXPECT_EQ(staged.StageParameterInfo(kFirst, 1, &next), 0);
+    QVPARAMINFO other = next;
+    other.dwParameterID = 2;
+    EXPECT_EQ(staged.StageParameterInfo(kFirst, 1, &other), 1);
+    QVPARAMINFO overlaid{};
+    ASSERT_EQ(staged.GetParameterInfo(kFirst, 1, &overlaid), 0);
+    EXPECT_EQ(overlaid.bEnable, 0);
+    ASSERT_NE(overlaid.lpOfferedMask, nullptr);
+    EXPECT_NE(overlaid.lpOfferedMask, mask) << "the store keeps its own copy";
+    EXPECT_EQ(overlaid.lpOfferedMask[0], 0x05);
+
+    EXPECT_EQ(staged.UpdateParameterValueList(&entry, 1), 1);
+    EXPECT_EQ(staged.ChangeParameter(kFirst, 1, &next), 1);
+
+    const HQVCHANNEL *channels = staged.GetChangedChannels(&count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(channels[0], kSecond);
+    EXPECT_EQ(channels[1], kFirst);
+    const QVPARAMCHANGELIST *list = staged.GetChangeList(kFirst);
+    ASSERT_NE(list, nullptr);
+    // The description's changes join the parameter's staged value.
+    ASSERT_EQ(list->nCount, 1);
+    EXPECT_EQ(list->lpChanges[0].dwFlags, QVPARAM_CHANGE_VALUE | QVPARAM_CHANGE_ENABLE | QVPARAM_CHANGE_MASK);
+    EXPECT_EQ(list->lpChanges[0].nIndex, 0);
+    EXPECT_EQ(list->lpChanges[0].dwSize, sizeof value);
+    list = staged.GetChangeList(kSecond);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->nCount, 1);
+    EXPECT_EQ(list->lpChanges[0].dwFlags, QVPARAM_CHANGE_VALUE);
+    EXPECT_EQ(list->lpChanges[0].nIndex, 1);
+
+    // A change list is taken into the store: its values, then its
+    // descriptions against the plug-in's.
+    int32_t listed = 21;
+    QVPARAMCHANGE changes[2] = {};
+    changes[0].dwFlags = QVPARAM_CHANGE_VALUE;
+    changes[0].hChannel = kSecond;
+    changes[0].dwParameterID = 6;
+    changes[0].dwSize = sizeof listed;
+    changes[0].lpValue = &listed;
+    changes[1].dwFlags = QVPARAM_CHANGE_VISIBLE;
+    changes[1].hChannel = kSecond;
+    changes[1].dwParameterID = 6;
+    changes[1].bVisible = 0;
+    QVPARAMCHANGELIST changeList{2, changes};
+    EXPECT_EQ(staged.ChangeParameterList(&changeList), 0);
+    list = staged.GetChangeList(kSecond);
+    ASSERT_EQ(list->nCount, 2);
+    EXPECT_EQ(list->lpChanges[1].dwParameterID, 6u);
+    EXPECT_EQ(list->lpChanges[1].dwFlags, QVPARAM_CHANGE_VALUE | QVPARAM_CHANGE_VISIBLE);
+    EXPECT_EQ(*static_cast<const int32_t *>(list->lpChanges[1].lpValue), 21);
+    EXPECT_NE(list->lpChanges[1].lpValue, &listed);
+    EXPECT_EQ(CallsOf({"ApIfChangeParameter", "ApIfSetParameterValue"}), std::vector<std::string>{});
+
+    staged.End();
+    EXPECT_EQ(staged.GetChangeList(kFirst), nullptr);
+    EXPECT_EQ(staged.SetParameterValueList(&entry, 1), 5);
+}
+
+TEST_F(ParameterFixture, DirectAccessReachesThePlugInAndChecksItsLists)
+{
+    CQvApParameterDirect direct(manager);
+    int32_t value = 3;
+    QVPARAMVALUE entries[] = {Entry(kFirst, 1, value), Entry(kSecond, 1, value)};
+    const HQVCHANNEL unserved = Handle<HQVCHANNEL>(0x999);
+    QVPARAMVALUE stray = Entry(unserved, 1, value);
+    QVPARAMINFO info{};
+    uint32_t size = sizeof value;
+    struct Case {
+        const char *name;
+        int32_t got, want;
+    };
+    const Case cases[] = {
+        {"mixed list", direct.SetParameterValueList(entries, 2), 6},
+        {"mixed update", direct.UpdateParameterValueList(entries, 2), 6},
+        {"empty list", direct.SetParameterValueList(entries, 0), 9},
+        {"null changes", direct.ChangeParameterList(nullptr), 9},
+        {"unserved list", direct.SetParameterValueList(&stray, 1), 7},
+        {"unserved value", direct.GetParameterValue(unserved, 1, 0, &value, &size), 7},
+        {"unserved info", direct.GetParameterInfo(unserved, 1, &info), 7},
+        {"unserved change", direct.ChangeParameter(unserved, 1, &info), 7},
+        {"stage", direct.StageParameterInfo(kFirst, 1, &info), 1},
+        {"plug-in value", direct.GetParameterValue(kFirst, 1, 0, &value, &size), 3},
+        {"plug-in list", direct.UpdateParameterValue(kFirst, 1, 0, &value, sizeof value), 0},
+        {"reserved", direct.Reserved1() + direct.Reserved2(1), 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.got, c.want) << c.name;
+
+    // A description without differences still reaches the plug-in, as one
+    // record without flags; one of another parameter does not.
+    Script("[Answers]\nApIfGetParameterInfo=0\n");
+    Reset();
+    ASSERT_EQ(direct.GetParameterInfo(kFirst, 4, &info), 0);
+    EXPECT_EQ(direct.ChangeParameter(kFirst, 4, &info), 0);
+    info.bVisible = 0;
+    EXPECT_EQ(direct.ChangeParameter(kFirst, 4, &info), 0);
+    info.dwParameterID = 5;
+    EXPECT_EQ(direct.ChangeParameter(kFirst, 4, &info), 1);
+    EXPECT_EQ(CallsOf({"ApIfChangeParameter", "ApIfUpdateParameterValueList"}),
+              (std::vector<std::string>{"ApIfChangeParameter 0x101 [0 4 -1]", "ApIfChangeParameter 0x101 [16 4 -1]"}));
+}
+
+TEST(ValueUnits, CodesAndTheirTexts)
+{
+    const std::pair<uint32_t, const char *> cases[] = {
+        {0x20011, "MHz"}, {0x40011, "GHz"}, {0x11, "Hz"}, {0x12, "\u03A9"}, {0x5, "s"}, {0x8000005, "ps"},
+        {0x16, "bit/s"}, {0x1, "%"}, {0x30011, nullptr}, {0x0, nullptr}, {0x21, nullptr},
+    };
+    for (const auto &[code, text] : cases) {
+        SCOPED_TRACE(code);
+        if (text == nullptr)
+            EXPECT_EQ(FindValueUnit(code), nullptr);
+        else
+            EXPECT_STREQ(FindValueUnit(code), text);
+    }
 }
 
 } // namespace
