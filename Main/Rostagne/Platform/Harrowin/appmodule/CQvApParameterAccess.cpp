@@ -290,26 +290,26 @@ int32_t CQvApParameterDirect::ChangeParameterList(QVPARAMCHANGELIST *changes)
     return change(channel, changes);
 }
 
-int32_t CQvApParameterDirect::UpdateParameterValueList(const QVPARAMVALUE *entries, int32_t count)
+template <typename F>
+int32_t CQvApParameterDirect::CallList(const char *name, const QVPARAMVALUE *entries, int32_t count) const
 {
     HQVCHANNEL channel = nullptr;
     if (const int32_t result = ListChannel(entries, count, channel); result != QVPARAM_OK)
         return result;
-    PFNAPIFUPDATEPARAMETERVALUELIST update = nullptr;
-    if (const int32_t result = Entry(channel, "ApIfUpdateParameterValueList", update); result != QVPARAM_OK)
+    F call = nullptr;
+    if (const int32_t result = Entry(channel, name, call); result != QVPARAM_OK)
         return result;
-    return update(entries, count);
+    return call(entries, count);
+}
+
+int32_t CQvApParameterDirect::UpdateParameterValueList(const QVPARAMVALUE *entries, int32_t count)
+{
+    return CallList<PFNAPIFUPDATEPARAMETERVALUELIST>("ApIfUpdateParameterValueList", entries, count);
 }
 
 int32_t CQvApParameterDirect::SetParameterValueList(const QVPARAMVALUE *entries, int32_t count)
 {
-    HQVCHANNEL channel = nullptr;
-    if (const int32_t result = ListChannel(entries, count, channel); result != QVPARAM_OK)
-        return result;
-    PFNAPIFSETPARAMETERVALUELIST set = nullptr;
-    if (const int32_t result = Entry(channel, "ApIfSetParameterValueList", set); result != QVPARAM_OK)
-        return result;
-    return set(entries, count);
+    return CallList<PFNAPIFSETPARAMETERVALUELIST>("ApIfSetParameterValueList", entries, count);
 }
 
 int32_t CQvApParameterDirect::GetParameterValue(HQVCHANNEL channel, uint32_t id, int32_t index, void *destination,

@@ -102,6 +102,8 @@ class CQvApParameterDirect : public CQvApParameterAccess
 
   private:
     template <typename F> int32_t Entry(HQVCHANNEL channel, const char *name, F &entry) const;
+    // A value list of one channel to the named entry.
+    template <typename F> int32_t CallList(const char *name, const QVPARAMVALUE *entries, int32_t count) const;
     const CQvApAppModuleMng &m_modules;
 };
 
