@@ -1258,6 +1258,10 @@ TEST_F(ParameterFixture, StagedAccessKeepsChangesUntilEnd)
     value = 11;
     EXPECT_EQ(staged.SetParameterValueList(&entry, 1), 0);
     EXPECT_EQ(staged.StageParameterValue(kFirst, 1, 0, nullptr, &size), 9);
+    // A first value of no bytes is refused and leaves no record behind.
+    const uint32_t none = 0;
+    EXPECT_EQ(staged.StageParameterValue(kFirst, 8, 0, &value, &none), 10);
+    EXPECT_EQ(staged.GetChangeList(kFirst)->nCount, 1);
 
     // A staged value is read back; a smaller destination is refused; an
     // unstaged one is the plug-in's answer.
