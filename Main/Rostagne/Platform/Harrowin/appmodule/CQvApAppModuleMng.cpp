@@ -2,6 +2,7 @@
 
 #include "CQvLog.h"
 #include "CQvVerDB.h"
+#include "QvSystemCommands.h"
 
 #include "port/msgbox.h"
 
@@ -385,6 +386,9 @@ HINSTANCE CQvApAppModuleMng::GetAppDllHandle(HQVCHANNEL channel) const
 namespace
 {
 
+// The commands this manager owns.
+constexpr std::size_t kAppModuleCommandCount = 28;
+
 // The state of a channel that no plug-in serves.
 QVMODULESTATE g_defaultModuleState{1, 0, 0, 0, 0};
 
@@ -393,12 +397,17 @@ QVMODULESTATE g_defaultModuleState{1, 0, 0, 0, 0};
 int CQvApAppModuleMng::OnCreate(uint32_t)
 {
     m_temporaryHandles.clear();
+    QVCOMMANDDEF records[kAppModuleCommandCount];
+    const std::size_t count = QvCommandRecordsOf(QvCommandOwner::AppModuleMng, records, kAppModuleCommandCount);
+    SetCommandTable(records, count < kAppModuleCommandCount ? count : kAppModuleCommandCount);
     return 0;
 }
 
 int CQvApAppModuleMng::OnExit()
 {
     m_temporaryHandles.clear();
+    FreeCommandIcons();
+    SetCommandTable(nullptr, 0);
     return 0;
 }
 

@@ -42,6 +42,25 @@ class IQvApAppModuleHost
     // The firmware version check between the unit check and the walk; it may
     // disconnect units (the composition is asked for again afterwards).
     virtual void CheckFirmwareVersions() {}
+
+    // Services the commands use; each does nothing until its owner is built.
+    // A line of the operation log (channel 0: not tied to a channel).
+    virtual void WriteOperationLog(const std::string &text, HQVCHANNEL channel) { (void)text, (void)channel; }
+    // Sets or clears bits of the operation status condition register.
+    virtual void SetOperationStatusBit(uint32_t bits, bool on) { (void)bits, (void)on; }
+    // The bits of the operation status condition register.
+    virtual uint32_t GetOperationStatusCondition() { return 0; }
+    // Puts every sub-manager back to its initial state.
+    virtual void InitializeAllManager() {}
+    // Window steps around a command.
+    virtual void ShowWaitCursor(bool on) { (void)on; }
+    virtual void RepaintWindow(HWND window) { (void)window; }
+    virtual void BringToForeground(HWND window) { (void)window; }
+    virtual void SetKeyboardFocus(HWND window) { (void)window; }
+    // Appends a message to the platform's delayed-message queue.
+    virtual void PostDelayMessage(UINT message) { (void)message; }
+    // One wait between the polls of the measurement start: 100 ms.
+    virtual void WaitPoll();
 };
 
 // Whether a library name of the version database is a plain file name that
@@ -116,6 +135,8 @@ class CQvApAppModuleMng : public CQvSubMng
 
     void SetHost(IQvApAppModuleHost *host) { m_host = host; }
     void SetProgress(Progress progress) { m_progress = std::move(progress); }
+    // Progress lines under [Init] Status (the initial setting); none by default.
+    void SetInitProgress(Progress progress) { m_initProgress = std::move(progress); }
     void SetMainWindow(HWND window) { m_hMainWnd = window; }
     HWND GetMainWindow() const { return m_hMainWnd; }
     // Where the active-channel event goes (the event manager).
@@ -170,6 +191,24 @@ class CQvApAppModuleMng : public CQvSubMng
     // with moduleOnly, only channels a plug-in serves.
     HQVCHANNEL FindChannel(int moduleOnly, uint32_t unitId, uint32_t slotId, uint32_t channelId) const;
 
+    // Commands: runs one of the 28 commands (1), any other id gives 0.
+    int ExecCommand(uint32_t commandId) override;
+    // Recomputes every state first; 20010 and 20011 come as copies showing
+    // the measuring state.
+    QVEXTENDCOMMANDSTATE *GetCommandState(uint32_t commandId) override;
+    // Enable and check values from the plug-ins' answers (while connected).
+    void UpdateCommandStates();
+    // The function on every served channel, without asking; 1.
+    int UseFunctionOnAllChannels(uint32_t code, uint32_t value);
+    // The initial settings (30008) of one channel when it offers them.
+    void InitChannelSettings(HQVCHANNEL channel);
+    // 1 while measuring (20010 checked, or the measuring status bit set).
+    int IsMeasuring();
+    // Tells every channel's plug-in that start-up has finished; 0.
+    int NotifyStartupFinished(uintptr_t unused);
+    // The first visible channel, or the second when there is no first.
+    HQVCHANNEL GetActiveChannel() const;
+
     std::size_t GetAppModuleCount() const { return m_aAppModuleIF.size(); }
     CQvApIfAPIIF *GetAppModuleIFAt(std::size_t index) const
     {
@@ -188,9 +227,19 @@ class CQvApAppModuleMng : public CQvSubMng
     void NotifyActiveState(HQVCHANNEL channel, int32_t active) const;
     void ShowError(const std::string &text, const std::string &caption);
     void Note(const std::string &line);
+    void InitNote(const std::string &line);
+    int RunMapped(uint32_t commandId);
+    int RunInitialSetting(uint32_t commandId);
+    int RunMeasurementStart();
+    QVTIMEINFO *FindStartTime(QVTIMEINFO *record);
+    std::string ChannelTitle(HQVCHANNEL channel) const;
 
     IQvApAppModuleHost *m_host = nullptr;
     Progress m_progress;
+    Progress m_initProgress;
+    // The copies of the 20010 and 20011 states handed out.
+    QVEXTENDCOMMANDSTATE m_measureStartState{};
+    QVEXTENDCOMMANDSTATE m_measureStopState{};
 
     std::vector<std::unique_ptr<CQvApIfAPIIF>> m_aAppModuleIF;
     std::vector<HQVCHANNEL> m_aChannel;

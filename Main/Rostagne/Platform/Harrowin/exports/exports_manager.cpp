@@ -129,6 +129,11 @@ HARROWIN_EXPORT int32_t AmIfExecCommand(HQVCOMMAND command)
 
 /* Module channels */
 
+HARROWIN_EXPORT int32_t AmIfShowModuleCheckDlg(uintptr_t unused)
+{
+    return QvAmGuard<int32_t>(0, [&] { return QvAmHarrowin().AppModules.NotifyStartupFinished(unused); });
+}
+
 HARROWIN_EXPORT HQVCHANNEL *AmIfGetChannelList(int32_t *count)
 {
     return QvAmGuard<HQVCHANNEL *>(

@@ -1,5 +1,5 @@
 // AmIf* entry points whose owners (file channel and dialogs, remote
-// control and status registers, parameters, module check, pop-up windows,
+// control and status registers, version mismatch, pop-up windows,
 // operation log, buzzer, screen copy) are not in the library yet: each
 // answers as with no owner, touching only what the caller handed in. Also
 // the functions this system does not build: they take their arguments and
@@ -22,32 +22,8 @@ template <typename T> void Clear(T *out)
 
 } // namespace
 
-/* Parameters, module check, version mismatch */
+/* Version mismatch */
 
-HARROWIN_EXPORT int32_t AmIfUpdateParameter(void *, int32_t)
-{
-    return 0;
-}
-HARROWIN_EXPORT int32_t AmIfGetModuleParameterInfo(HQVCHANNEL, uint32_t, void *)
-{
-    return 0;
-}
-HARROWIN_EXPORT int32_t AmIfGetModuleParameterValue(HQVCHANNEL, uint32_t, int32_t, void *, uint32_t)
-{
-    return 0;
-}
-HARROWIN_EXPORT int32_t AmIfUpdateModuleParameterValue(HQVCHANNEL, uint32_t, int32_t, const void *, uint32_t)
-{
-    return 0;
-}
-HARROWIN_EXPORT int32_t AmIfUpdateModuleParameterValueList(const void *, int32_t)
-{
-    return 0;
-}
-HARROWIN_EXPORT int32_t AmIfShowModuleCheckDlg(uintptr_t)
-{
-    return 0;
-}
 HARROWIN_EXPORT void *AmIfGetDisconnectedUnitInfo(void)
 {
     return nullptr;

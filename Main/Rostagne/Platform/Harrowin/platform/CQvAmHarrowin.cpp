@@ -37,7 +37,6 @@ constexpr const char *kConnectionLost = "Connection lost";
 constexpr const char *kSystemConfigCaption = ":SYSTtem:CONFig";
 
 constexpr uint32_t kCommunicationCreateFlags = 128;
-constexpr uint32_t kInitialSettingFunction = 30008;
 constexpr DWORD kEventSystemConfigured = 10016;
 constexpr DWORD kEventPanelState = 10013;
 constexpr DWORD kEventCommandState = 10010;
@@ -65,19 +64,26 @@ bool QvDebugProfileOn(const std::string &value)
 // What the module-application manager asks of the platform: communication's
 // composition and unit state. Panel lock and remote state are off until the
 // remote manager owns them; plug-in windows are shown only by the main
-// program, so there is nothing to hide here.
+// program, so there is nothing to hide here. The initial setting resets the
+// sub-managers and queues the panel-state message through the platform.
 class CQvAmHarrowin::Host : public IQvApAppModuleHost {
 public:
+    explicit Host(CQvAmHarrowin *owner) : owner_(owner) {}
     const QVCOMPOSITEINFO *GetCompositionInfo() override { return CmIfGetCompositionInfo(); }
     int32_t GetFXStartCondition(HQVUNIT unit) override { return CmIfGetFXStartCondition(unit); }
     int32_t IsPLDSubFlashVersionConflict(HQVUNIT unit) override { return CmIfIsPLDSubFlashVersionConflict(unit); }
     bool IsPanelLock() override { return false; }
     bool IsRemote() override { return false; }
     void HideWindow(HWND) override {}
+    void InitializeAllManager() override { owner_->InitializeAllManager(); }
+    void PostDelayMessage(UINT message) override { owner_->PostDelayMessage(message, 0, 0); }
+
+private:
+    CQvAmHarrowin *owner_;
 };
 
 CQvAmHarrowin::CQvAmHarrowin()
-    : Leds(&Events), Commands(&Extensions), host_(std::make_unique<Host>())
+    : Leds(&Events), Commands(&Extensions), host_(std::make_unique<Host>(this))
 {
     oneBox_ = QvSysSettingOn(QvSysKey::SystemOneBox);
 
@@ -101,6 +107,7 @@ CQvAmHarrowin::CQvAmHarrowin()
     auto exitLine = [this](const std::string &line) { ExitStatus(line); };
     SubManagers.SetProgress(exitLine);
     AppModules.SetProgress(exitLine);
+    AppModules.SetInitProgress([this](const std::string &line) { WriteStatusLine("Init", "Status", line.c_str()); });
     Commands.SetProgress([this](const std::string &line) { WriteStatusLine("Init", "Status", line.c_str()); });
 
     const std::string settings = QvSysIniPath();
@@ -178,8 +185,7 @@ int32_t CQvAmHarrowin::ConnectDevice(HWND moduleFrameWindow)
         // A copy: a plug-in's answer may not change the list under the walk.
         const std::vector<HQVCHANNEL> channels = AppModules.GetChannels();
         for (HQVCHANNEL channel : channels)
-            if (AppModules.IsUsableFunction(channel, kInitialSettingFunction) != 0)
-                AppModules.UseFunction(channel, kInitialSettingFunction, nullptr, 1);
+            AppModules.InitChannelSettings(channel);
     }
 
     initialized_.store(true);

@@ -5,16 +5,24 @@
 // ORVELIN_FAKE_PLUGIN_LOG     file the calls are appended to
 // ORVELIN_FAKE_PLUGIN_SCRIPT  ini file read at each call:
 //   [Answers] <entry name>=<integer result>   (default: the usual answer);
+//             the function entries look first for <entry>.<channel>.<code>,
+//             then <entry>.<channel>, then <entry>.<code> (channel in hex
+//             as logged, "0x101");
 //             Id=<application id>, ChannelCond=<condition bits of the
-//             module state>, ConsumeMessage=<message number taken>
+//             module state>, ChannelState=<state bits> (also .<channel>),
+//             ConsumeMessage=<message number taken>
+//   [Time]    Hour, Minute, Second: the module time (default 12:34:56)
 //   [Info]    Name=<application name>, Version=<text>
 //   [Remote]  Reply=<reply text of ApIfRemoteControl>
 //   [Files]   Count=<file type count> (default 2)
+//   [Parameter] Value=<32-bit value read>, Enable=<enabled of the description>
+//             (read when [Answers] ApIfGetParameterInfo/Value=0)
 #include "FakeCallLog.h"
 #include "QvApIf.h"
 
 #include "port/profile.h"
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -39,10 +47,31 @@ int32_t Answer(const char *entry, int32_t usual)
     return port::profileInt(path, "Answers", entry, usual);
 }
 
+// The most specific answer of a per-channel entry.
+int32_t ChannelAnswer(const char *entry, HQVCHANNEL channel, uint32_t code, int32_t usual)
+{
+    const std::string path = ScriptPath();
+    if (path.empty())
+        return usual;
+    const std::string ch = fakes::Hex(channel);
+    const std::string keys[] = {std::string(entry) + "." + ch + "." + std::to_string(code),
+                                std::string(entry) + "." + ch, std::string(entry) + "." + std::to_string(code)};
+    for (const std::string &key : keys)
+        if (!port::profileString(path, "Answers", key, "").empty())
+            return port::profileInt(path, "Answers", key, usual);
+    return port::profileInt(path, "Answers", entry, usual);
+}
+
 std::string Script(const char *section, const char *key, const char *usual)
 {
     const std::string path = ScriptPath();
     return path.empty() ? std::string(usual) : port::profileString(path, section, key, usual);
+}
+
+int32_t Int(const char *section, const char *key, int32_t usual)
+{
+    const std::string path = ScriptPath();
+    return path.empty() ? usual : port::profileInt(path, section, key, usual);
 }
 
 void Note(const std::string &line)
@@ -140,27 +169,39 @@ __attribute__((visibility("default"))) QVMODULESTATE *ApIfGetModuleState(HQVCHAN
     if (it == R().states.end())
         return nullptr;
     it->second.wChannelCond = static_cast<uint16_t>(Answer("ChannelCond", 0));
+    it->second.byChannelState = static_cast<uint8_t>(ChannelAnswer("ChannelState", channel, 0, 0));
     return &it->second;
 }
 
 __attribute__((visibility("default"))) int32_t ApIfIsUsableFunction(HQVCHANNEL channel, uint32_t code)
 {
     Note("ApIfIsUsableFunction " + Ch(channel) + " " + std::to_string(code));
-    return Answer("ApIfIsUsableFunction", -1);
+    return ChannelAnswer("ApIfIsUsableFunction", channel, code, -1);
 }
 
 __attribute__((visibility("default"))) int32_t ApIfUseFunction(HQVCHANNEL channel, uint32_t code, void *param,
                                                                uint32_t value)
 {
-    Note("ApIfUseFunction " + Ch(channel) + " " + std::to_string(code) + " " + fakes::Hex(param) + " " +
+    // A stream start's parameter is its start time; the measurement
+    // preparation's the 32-bit code of the function it prepares.
+    std::string parameter = fakes::Hex(param);
+    if (param != nullptr && code == 30009) {
+        const auto *time = static_cast<const QVTIMEINFO *>(param);
+        char text[32];
+        std::snprintf(text, sizeof text, "%02u:%02u:%02u", time->usHr, time->usMin, time->usSec);
+        parameter = text;
+    } else if (param != nullptr && code == 30002) {
+        parameter = "&" + std::to_string(*static_cast<const uint32_t *>(param));
+    }
+    Note("ApIfUseFunction " + Ch(channel) + " " + std::to_string(code) + " " + parameter + " " +
          std::to_string(value));
-    return Answer("ApIfUseFunction", 0);
+    return ChannelAnswer("ApIfUseFunction", channel, code, 0);
 }
 
 __attribute__((visibility("default"))) int32_t ApIfIsEnableFunction(HQVCHANNEL channel, uint32_t code)
 {
     Note("ApIfIsEnableFunction " + Ch(channel) + " " + std::to_string(code));
-    return Answer("ApIfIsEnableFunction", -1);
+    return ChannelAnswer("ApIfIsEnableFunction", channel, code, -1);
 }
 
 __attribute__((visibility("default"))) int32_t ApIfRemoteControl(HQVCHANNEL channel, const char *command,
@@ -207,49 +248,83 @@ __attribute__((visibility("default"))) int32_t ApIfGetParameterID(HQVCHANNEL cha
     return 0;
 }
 
-__attribute__((visibility("default"))) int32_t ApIfGetParameterInfo(HQVCHANNEL channel, uint32_t id, void *)
+__attribute__((visibility("default"))) int32_t ApIfGetParameterInfo(HQVCHANNEL channel, uint32_t id,
+                                                                    QVPARAMINFO *info)
 {
     Note("ApIfGetParameterInfo " + Ch(channel) + " " + std::to_string(id));
-    return 3;
+    const int32_t result = Answer("ApIfGetParameterInfo", 3);
+    if (result == 0 && info != nullptr) {
+        *info = QVPARAMINFO{};
+        info->dwKind = 1;
+        info->dwParameterID = id;
+        info->dwSize = 4;
+        info->bEnable = Int("Parameter", "Enable", 1);
+        info->bVisible = 1;
+    }
+    return result;
 }
 
-__attribute__((visibility("default"))) int32_t ApIfGetParameterValue(HQVCHANNEL channel, uint32_t id, int32_t,
-                                                                     void *, int32_t)
+__attribute__((visibility("default"))) int32_t ApIfGetParameterValue(HQVCHANNEL channel, uint32_t id,
+                                                                     int32_t index, void *value, uint32_t *size)
 {
-    Note("ApIfGetParameterValue " + Ch(channel) + " " + std::to_string(id));
-    return 3;
+    Note("ApIfGetParameterValue " + Ch(channel) + " " + std::to_string(id) + " " + std::to_string(index));
+    const int32_t result = Answer("ApIfGetParameterValue", 3);
+    if (result == 0 && value != nullptr && size != nullptr && *size >= 4) {
+        const int32_t v = Int("Parameter", "Value", 0);
+        std::memcpy(value, &v, 4);
+        *size = 4;
+    }
+    return result;
 }
 
 __attribute__((visibility("default"))) int32_t ApIfUpdateParameterValue(HQVCHANNEL channel, uint32_t id,
-                                                                        int32_t, const void *, int32_t)
+                                                                        int32_t, const void *, uint32_t size)
 {
-    Note("ApIfUpdateParameterValue " + Ch(channel) + " " + std::to_string(id));
-    return 0;
+    Note("ApIfUpdateParameterValue " + Ch(channel) + " " + std::to_string(id) + " " + std::to_string(size));
+    return Answer("ApIfUpdateParameterValue", 0);
 }
 
-__attribute__((visibility("default"))) int32_t ApIfUpdateParameterValueList(HQVCHANNEL channel, const void *)
+__attribute__((visibility("default"))) int32_t ApIfUpdateParameterValueList(const QVPARAMVALUE *entries,
+                                                                            int32_t count)
 {
-    Note("ApIfUpdateParameterValueList " + Ch(channel));
-    return 0;
+    Note("ApIfUpdateParameterValueList " + std::to_string(count) + " " +
+         (entries != nullptr && count > 0 ? Ch(entries[0].hChannel) : "0"));
+    return Answer("ApIfUpdateParameterValueList", 0);
 }
 
 __attribute__((visibility("default"))) int32_t ApIfSetParameterValue(HQVCHANNEL channel, uint32_t id, int32_t,
-                                                                     const void *, int32_t)
+                                                                     const void *, uint32_t)
 {
     Note("ApIfSetParameterValue " + Ch(channel) + " " + std::to_string(id));
-    return 0;
+    return Answer("ApIfSetParameterValue", 0);
 }
 
-__attribute__((visibility("default"))) int32_t ApIfSetParameterValueList(HQVCHANNEL channel, const void *)
+__attribute__((visibility("default"))) int32_t ApIfSetParameterValueList(const QVPARAMVALUE *entries,
+                                                                         int32_t count)
 {
-    Note("ApIfSetParameterValueList " + Ch(channel));
-    return 0;
+    Note("ApIfSetParameterValueList " + std::to_string(count) + " " +
+         (entries != nullptr && count > 0 ? Ch(entries[0].hChannel) : "0"));
+    return Answer("ApIfSetParameterValueList", 0);
 }
 
-__attribute__((visibility("default"))) int32_t ApIfChangeParameter(HQVCHANNEL channel, uint32_t id)
+// Logs each change record: flags, id, index and, with a value, its first
+// 32-bit word.
+__attribute__((visibility("default"))) int32_t ApIfChangeParameter(HQVCHANNEL channel, QVPARAMCHANGELIST *changes)
 {
-    Note("ApIfChangeParameter " + Ch(channel) + " " + std::to_string(id));
-    return 0;
+    std::string line = "ApIfChangeParameter " + Ch(channel);
+    for (int32_t i = 0; changes != nullptr && changes->lpChanges != nullptr && i < changes->nCount; ++i) {
+        const QVPARAMCHANGE &c = changes->lpChanges[i];
+        line += " [" + std::to_string(c.dwFlags) + " " + std::to_string(c.dwParameterID) + " " +
+                std::to_string(c.nIndex);
+        if (c.lpValue != nullptr && c.dwSize >= 4) {
+            int32_t v = 0;
+            std::memcpy(&v, c.lpValue, 4);
+            line += " =" + std::to_string(v);
+        }
+        line += "]";
+    }
+    Note(line);
+    return ChannelAnswer("ApIfChangeParameter", channel, 0, 0);
 }
 
 __attribute__((visibility("default"))) int32_t ApIfGetFileDataTypeCount(HQVCHANNEL channel)
@@ -326,7 +401,9 @@ __attribute__((visibility("default"))) int32_t ApIfGetModuleCurrentTime(HQVCHANN
     Note("ApIfGetModuleCurrentTime " + Ch(channel));
     const int32_t result = Answer("ApIfGetModuleCurrentTime", 5);
     if (result == 0 && time != nullptr)
-        *time = QVTIMEINFO{12, 34, 56};
+        *time = QVTIMEINFO{static_cast<uint16_t>(Int("Time", "Hour", 12)),
+                           static_cast<uint16_t>(Int("Time", "Minute", 34)),
+                           static_cast<uint16_t>(Int("Time", "Second", 56))};
     return result;
 }
 #endif

@@ -59,13 +59,14 @@ QVMODULESTATE *AmIfGetModuleState(HQVCHANNEL channel);
 int32_t AmIfIsUsableFunction(HQVCHANNEL channel, uint32_t code);
 int32_t AmIfUseFunction(HQVCHANNEL channel, uint32_t code, void *param, uint32_t unused);
 int32_t AmIfIsEnableFunction(HQVCHANNEL channel, uint32_t code);
-int32_t AmIfUpdateParameter(void *entries, int32_t count);
-int32_t AmIfGetModuleParameterInfo(HQVCHANNEL channel, uint32_t id, void *info);
+int32_t AmIfUpdateParameter(const QVPARAMVALUE *entries, int32_t count);
+int32_t AmIfGetModuleParameterInfo(HQVCHANNEL channel, uint32_t id, QVPARAMINFO *info);
+/* *size: in the capacity, out the bytes written. */
 int32_t AmIfGetModuleParameterValue(HQVCHANNEL channel, uint32_t id, int32_t index, void *value,
-                                    uint32_t size);
+                                    uint32_t *size);
 int32_t AmIfUpdateModuleParameterValue(HQVCHANNEL channel, uint32_t id, int32_t index, const void *value,
                                        uint32_t size);
-int32_t AmIfUpdateModuleParameterValueList(const void *list, int32_t count);
+int32_t AmIfUpdateModuleParameterValueList(const QVPARAMVALUE *entries, int32_t count);
 int32_t AmIfShowModuleCheckDlg(uintptr_t unused);
 void *AmIfGetDisconnectedUnitInfo(void);
 int32_t AmIfIsVersionMissmatchUnit(HQVUNIT unit);

@@ -56,6 +56,72 @@ typedef struct QVTIMEINFO {
     uint16_t usSec;
 } QVTIMEINFO;
 
+/* Module parameters. A value entry of the value-list calls. */
+typedef struct QVPARAMVALUE {
+    HQVCHANNEL hChannel;
+    uint32_t dwParameterID;
+    int32_t nIndex;
+    void *lpValue;
+    uint32_t dwSize; /* bytes at lpValue */
+} QVPARAMVALUE;
+
+/* A parameter's description as its plug-in fills it. */
+typedef struct QVPARAMINFO {
+    uint32_t dwKind; /* 1 signed, 2 unsigned */
+    uint32_t dwParameterID;
+    uint32_t dwSize;
+    uint32_t adwReserved1[3];
+    uint32_t adwPairA[2];
+    uint32_t adwPairB[2];
+    int32_t bEnable;
+    int32_t bVisible;
+    uint32_t dwReserved2;
+    uint32_t dwWordC;
+    uint32_t dwWordD;
+    uint32_t dwReserved3;
+    uint32_t dwWordE;
+    uint32_t adwReserved4[4];
+    const char *const *lpEntryTexts;
+    int32_t nEntryCount;
+    const uint8_t *lpOfferedMask; /* bit i in byte i/8, nEntryCount bits */
+    uint32_t adwReserved5[4];
+} QVPARAMINFO;
+
+/* Which parts of a change record are set. */
+#define QVPARAM_CHANGE_VALUE 0x001u
+#define QVPARAM_CHANGE_PAIR_A 0x002u
+#define QVPARAM_CHANGE_PAIR_B 0x004u
+#define QVPARAM_CHANGE_ENABLE 0x008u
+#define QVPARAM_CHANGE_VISIBLE 0x010u
+#define QVPARAM_CHANGE_WORD_C 0x020u
+#define QVPARAM_CHANGE_WORD_D 0x040u
+#define QVPARAM_CHANGE_MASK 0x080u
+#define QVPARAM_CHANGE_WORD_E 0x100u
+
+/* One parameter's change. */
+typedef struct QVPARAMCHANGE {
+    uint32_t dwFlags;
+    HQVCHANNEL hChannel;
+    uint32_t dwParameterID;
+    int32_t nIndex;
+    uint32_t dwSize;
+    void *lpValue;
+    uint32_t adwPairA[2];
+    uint32_t adwPairB[2];
+    int32_t bEnable;
+    int32_t bVisible;
+    uint32_t dwWordC;
+    uint32_t dwWordD;
+    const uint8_t *lpOfferedMask;
+    uint32_t dwWordE;
+} QVPARAMCHANGE;
+
+/* The changes of one channel. */
+typedef struct QVPARAMCHANGELIST {
+    int32_t nCount;
+    QVPARAMCHANGE *lpChanges;
+} QVPARAMCHANGELIST;
+
 /* The option carries the main window handle: pointer-sized, so a handle is
  * never cut. */
 typedef int32_t (*PFNAPIFCREATE)(uintptr_t option);
@@ -75,16 +141,17 @@ typedef int32_t (*PFNAPIFREQEXEDEM)(HQVCHANNEL channel, int32_t mode, const char
                                     int32_t *length, int32_t *pending);
 typedef int32_t (*PFNAPIFGETPARAMETERCOUNT)(HQVCHANNEL channel);
 typedef int32_t (*PFNAPIFGETPARAMETERID)(HQVCHANNEL channel, int32_t index);
-typedef int32_t (*PFNAPIFGETPARAMETERINFO)(HQVCHANNEL channel, uint32_t id, void *info);
+typedef int32_t (*PFNAPIFGETPARAMETERINFO)(HQVCHANNEL channel, uint32_t id, QVPARAMINFO *info);
+/* *size: in the capacity, out the bytes written. */
 typedef int32_t (*PFNAPIFGETPARAMETERVALUE)(HQVCHANNEL channel, uint32_t id, int32_t index, void *value,
-                                            int32_t size);
+                                            uint32_t *size);
 typedef int32_t (*PFNAPIFUPDATEPARAMETERVALUE)(HQVCHANNEL channel, uint32_t id, int32_t index,
-                                               const void *value, int32_t size);
-typedef int32_t (*PFNAPIFUPDATEPARAMETERVALUELIST)(HQVCHANNEL channel, const void *list);
+                                               const void *value, uint32_t size);
+typedef int32_t (*PFNAPIFUPDATEPARAMETERVALUELIST)(const QVPARAMVALUE *entries, int32_t count);
 typedef int32_t (*PFNAPIFSETPARAMETERVALUE)(HQVCHANNEL channel, uint32_t id, int32_t index, const void *value,
-                                            int32_t size);
-typedef int32_t (*PFNAPIFSETPARAMETERVALUELIST)(HQVCHANNEL channel, const void *list);
-typedef int32_t (*PFNAPIFCHANGEPARAMETER)(HQVCHANNEL channel, uint32_t id);
+                                            uint32_t size);
+typedef int32_t (*PFNAPIFSETPARAMETERVALUELIST)(const QVPARAMVALUE *entries, int32_t count);
+typedef int32_t (*PFNAPIFCHANGEPARAMETER)(HQVCHANNEL channel, QVPARAMCHANGELIST *changes);
 typedef int32_t (*PFNAPIFGETFILEDATATYPECOUNT)(HQVCHANNEL channel);
 typedef QVFILEDATATYPEINFO *(*PFNAPIFGETFILEDATATYPEINFO)(HQVCHANNEL channel, int32_t index);
 typedef int32_t (*PFNAPIFFILESAVE)(HQVCHANNEL channel, void *file, const char *path,

@@ -1,7 +1,9 @@
 #include "CQvApAppModuleMng.h"
+#include "CQvApParameterAccess.h"
 
 #include "CQvLog.h"
 #include "CQvVerDB.h"
+#include "QvSystemCommands.h"
 #include "FakeCallLog.h"
 
 #include "port/library.h"
@@ -15,6 +17,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,6 +100,37 @@ class FakeHost : public IQvApAppModuleHost
     void HideWindow(HWND window) override { hidden.push_back(window); }
     void CheckFirmwareVersions() override { fakes::AppendCall(kLogVariable, "firmware check"); }
 
+    // The services of the commands, recorded in the plug-in's call log so
+    // that their order against the plug-in calls shows.
+    void WriteOperationLog(const std::string &text, HQVCHANNEL channel) override
+    {
+        fakes::AppendCall(kLogVariable, "opelog " + text + " " + fakes::Hex(channel));
+    }
+    void SetOperationStatusBit(uint32_t bits, bool on) override
+    {
+        fakes::AppendCall(kLogVariable, "host status " + std::to_string(bits) + (on ? " on" : " off"));
+    }
+    uint32_t GetOperationStatusCondition() override { return statusCondition; }
+    void InitializeAllManager() override { fakes::AppendCall(kLogVariable, "host initialize all"); }
+    void ShowWaitCursor(bool on) override { fakes::AppendCall(kLogVariable, on ? "host wait" : "host unwait"); }
+    void RepaintWindow(HWND window) override { fakes::AppendCall(kLogVariable, "host repaint " + fakes::Hex(window)); }
+    void BringToForeground(HWND window) override
+    {
+        fakes::AppendCall(kLogVariable, "host foreground " + fakes::Hex(window));
+    }
+    void SetKeyboardFocus(HWND window) override { fakes::AppendCall(kLogVariable, "host focus " + fakes::Hex(window)); }
+    void PostDelayMessage(UINT message) override
+    {
+        fakes::AppendCall(kLogVariable, "host post " + std::to_string(message));
+    }
+    void WaitPoll() override
+    {
+        ++polls;
+        fakes::AppendCall(kLogVariable, "host poll");
+        if (onPoll)
+            onPoll(polls);
+    }
+
     const QVCOMPOSITEINFO *composition = nullptr;
     int compositionCalls = 0;
     HQVUNIT backupBootUnit = nullptr;
@@ -105,6 +139,9 @@ class FakeHost : public IQvApAppModuleHost
     bool panelLock = false;
     bool remote = false;
     std::vector<HWND> hidden;
+    uint32_t statusCondition = 0;
+    int polls = 0;
+    std::function<void(int)> onPoll;
 };
 
 const HWND kMainWindow = Handle<HWND>(0x1234);
@@ -800,6 +837,568 @@ TEST_F(AppModuleFixture, TemporaryHandlesAreDistinctAndFreedOnce)
     manager.FreeTemporaryChannelHandle(first); // ignored
     manager.FreeTemporaryChannelHandle(Handle<HQVCHANNEL>(0x999));
     EXPECT_EQ(manager.OnExit(), 0); // frees the second
+}
+
+// Two channels of one plug-in, the commands installed, the second channel
+// the active one; the call log starts empty.
+class CommandFixture : public AppModuleFixture
+{
+  protected:
+    void SetUp() override
+    {
+        AppModuleFixture::SetUp();
+        manager.SetInitProgress([](const std::string &line) { fakes::AppendCall(kLogVariable, "init " + line); });
+        QVUNITINF *unit = composition.AddUnit(0xA0);
+        composition.AddSlot(unit, "FAKEMOD", {0x101, 0x102});
+        ASSERT_EQ(manager.OnCreate(0), 0);
+        ASSERT_EQ(manager.OnConnect(kFrameWindow), 0);
+        ASSERT_EQ(manager.SetVisibleChannel(nullptr, kSecond), 1);
+        Reset();
+    }
+    void Reset() { fs::remove(root / "calls.txt"); }
+    // The calls whose line starts with one of the prefixes, in order.
+    std::vector<std::string> CallsOf(std::initializer_list<const char *> prefixes)
+    {
+        std::vector<std::string> kept;
+        for (const std::string &line : Calls())
+            for (const char *prefix : prefixes)
+                if (line.rfind(prefix, 0) == 0) {
+                    kept.push_back(line);
+                    break;
+                }
+        return kept;
+    }
+    const QVEXTENDCOMMANDSTATE &Stored(uint32_t command)
+    {
+        return *manager.GetCommandInfoObject()->GetCommandState(command);
+    }
+
+    const HQVCHANNEL kFirst = Handle<HQVCHANNEL>(0x101);
+    const HQVCHANNEL kSecond = Handle<HQVCHANNEL>(0x102);
+};
+
+TEST_F(CommandFixture, EachCommandRunsItsFunctionOnItsChannels)
+{
+    struct Case {
+        uint32_t command;
+        const char *script;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases = {
+        {20013, "", {"opelog :SOURce:STReam:STOP:AUNit 0", "ApIfUseFunction 0x101 30010 0 0",
+                     "ApIfUseFunction 0x102 30010 0 0"}},
+        // Written once, at the first channel that can run the function.
+        {20014, "ApIfIsUsableFunction.0x101.30011=0",
+         {"opelog :SOURce:EALarm:STARt:AUNit 0", "ApIfUseFunction 0x102 30011 0 1"}},
+        {20023, "", {"opelog :CALCulate:CAPTure:STARt 0x101", "ApIfUseFunction 0x101 30020 0 1",
+                     "opelog :CALCulate:CAPTure:STARt 0x102", "ApIfUseFunction 0x102 30020 0 1"}},
+        {20024, "ApIfIsUsableFunction.0x102=0",
+         {"opelog :CALCulate:CAPTure:STOP 0x101", "ApIfUseFunction 0x101 30021 0 0"}},
+        {20018, "", {"opelog :MMEMory:LOG:STARt 0", "ApIfUseFunction 0x101 30015 0 1",
+                     "ApIfUseFunction 0x102 30015 0 1"}},
+        {20019, "ApIfIsUsableFunction=0", {}},
+        {20008, "", {"ApIfUseFunction 0x101 30001 0 1", "ApIfUseFunction 0x102 30001 0 1"}},
+        {20011, "", {"ApIfUseFunction 0x101 30005 0 0", "ApIfUseFunction 0x102 30005 0 0"}},
+        {20033, "", {"ApIfUseFunction 0x101 30048 0 0", "ApIfUseFunction 0x102 30048 0 0"}},
+        {20036, "", {"ApIfUseFunction 0x101 30051 0 0", "ApIfUseFunction 0x102 30051 0 0"}},
+        // The active channel only.
+        {20020, "", {"ApIfUseFunction 0x102 30017 0 1"}},
+        {20026, "", {"opelog :SOURce:STReam:STOP 0x102", "ApIfUseFunction 0x102 30010 0 0"}},
+        {20031, "", {"opelog :CALCulate:CAPTure:STARt 0x102", "ApIfUseFunction 0x102 30020 0 1"}},
+        {20029, "ApIfIsUsableFunction.0x102.30013=0", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        Script("[Answers]\n" + std::string(c.script) + "\n");
+        Reset();
+        EXPECT_EQ(manager.ExecCommand(c.command), 1);
+        EXPECT_EQ(CallsOf({"opelog", "ApIfUseFunction"}), c.calls);
+        EXPECT_EQ(CallsOf({"host"}), (std::vector<std::string>{"host wait", "host unwait"}));
+    }
+}
+
+TEST_F(CommandFixture, ActiveCommandsWithoutAVisibleChannelAndUnknownIdsCallNothing)
+{
+    ASSERT_EQ(manager.SetVisibleChannel(nullptr, nullptr), 1);
+    Reset();
+    EXPECT_EQ(manager.ExecCommand(20026), 1);
+    EXPECT_EQ(CallsOf({"opelog", "ApIfUseFunction"}), std::vector<std::string>{});
+
+    Reset();
+    for (uint32_t id : {20004u, 20006u, 20007u, 20021u, 20022u, 20037u, 0u})
+        EXPECT_EQ(manager.ExecCommand(id), 0) << id;
+    EXPECT_EQ(Calls(), std::vector<std::string>{});
+}
+
+TEST_F(CommandFixture, StatesFollowTheChannelsAnswers)
+{
+    // Visible first channel: the active-scope commands ask it.
+    ASSERT_EQ(manager.SetVisibleChannel(kFirst, nullptr), 1);
+    Script("[Answers]\n"
+           "ApIfIsUsableFunction.0x101.30010=0\n"     // stream stop: only the second can
+           "ApIfIsEnableFunction.0x102.30010=0\n"     // ... and it is not enabled
+           "ApIfIsEnableFunction.0x101.30009=0\n"     // stream start: enabled on the second
+           "ApIfIsUsableFunction.30011=0\n"           // error insertion: nobody
+           "ApIfIsEnableFunction.30004=0\n"           // not measuring
+           "ApIfIsUsableFunction.30001=0\n"
+           "ApIfIsUsableFunction.30005=0\n");
+    struct Expect {
+        uint32_t command;
+        int32_t enable, check;
+    };
+    const Expect expected[] = {
+        {20005, 1, 0}, {20008, 0, 0}, {20009, 0, 0}, {20011, 0, 0}, {20012, 1, 1}, {20013, 1, 0},
+        {20014, 0, 0}, {20015, 1, 1}, {20025, 1, 0}, {20026, 0, 0}, {20027, 0, 0}, {20033, 0, 0},
+    };
+    for (const Expect &e : expected) {
+        SCOPED_TRACE(e.command);
+        const QVEXTENDCOMMANDSTATE *state = manager.GetCommandState(e.command);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->nEnable, e.enable);
+        EXPECT_EQ(state->nCheck, e.check);
+    }
+
+    // 20010 and 20011 come as unchecked copies whose icon tells the state.
+    const QVEXTENDCOMMANDSTATE *start = manager.GetCommandState(20010);
+    const QVEXTENDCOMMANDSTATE *stop = manager.GetCommandState(20011);
+    EXPECT_EQ(QvIconResourceId(start->hIcon), 4023);
+    EXPECT_EQ(QvIconResourceId(stop->hIcon), 144);
+    EXPECT_EQ(manager.IsMeasuring(), 0);
+    host.statusCondition = 0x0010;
+    EXPECT_EQ(manager.IsMeasuring(), 1);
+    EXPECT_EQ(QvIconResourceId(manager.GetCommandState(20010)->hIcon), 143);
+    EXPECT_EQ(QvIconResourceId(manager.GetCommandState(20011)->hIcon), 4024);
+    host.statusCondition = 0;
+    Script("[Answers]\n"); // 30004 usable and enabled: the stored check says measuring
+    start = manager.GetCommandState(20010);
+    EXPECT_EQ(Stored(20010).nCheck, 1);
+    EXPECT_EQ(start->nCheck, 0);
+    EXPECT_NE(start, &Stored(20010));
+    EXPECT_EQ(QvIconResourceId(start->hIcon), 143);
+    EXPECT_EQ(manager.IsMeasuring(), 1);
+
+    // Without plug-ins nothing but the initial setting can run.
+    manager.OnDisconnect();
+    CQvApAppModuleMng bare{&host};
+    ASSERT_EQ(bare.OnCreate(0), 0);
+    for (const QvSystemCommand &command : QvSystemCommands()) {
+        if (command.owner != QvCommandOwner::AppModuleMng)
+            continue;
+        SCOPED_TRACE(command.def.dwCommandID);
+        const QVEXTENDCOMMANDSTATE *state = bare.GetCommandState(command.def.dwCommandID);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->nEnable, command.def.dwCommandID == 20005 ? 1 : 0);
+    }
+    EXPECT_EQ(bare.GetCommandInfoObject()->GetCount(), 28u);
+}
+
+TEST_F(CommandFixture, StreamStartTakesTheModuleTimeFourSecondsAhead)
+{
+    struct Case {
+        const char *time; // module time of the time-source channel
+        const char *start;
+    };
+    const Case cases[] = {
+        {"Hour=10\nMinute=15\nSecond=58", "10:16:02"},
+        {"Hour=10\nMinute=15\nSecond=20", "10:15:24"},
+        {"Hour=10\nMinute=59\nSecond=57", "11:00:01"},
+        {"Hour=23\nMinute=59\nSecond=56", "00:00:00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.start);
+        Script(std::string("[Answers]\nChannelState.0x102=8\nApIfGetModuleCurrentTime=0\n[Time]\n") + c.time + "\n");
+        Reset();
+        EXPECT_EQ(manager.ExecCommand(20012), 1);
+        EXPECT_EQ(CallsOf({"ApIfGetModuleCurrentTime", "ApIfUseFunction"}),
+                  (std::vector<std::string>{"ApIfGetModuleCurrentTime 0x102",
+                                            "ApIfUseFunction 0x101 30009 " + std::string(c.start) + " 1",
+                                            "ApIfUseFunction 0x102 30009 " + std::string(c.start) + " 1"}));
+    }
+
+    // A time source that cannot read its time, and no time source: no time.
+    for (const char *script : {"ChannelState.0x102=8\nApIfGetModuleCurrentTime=5", "ChannelState=4"}) {
+        SCOPED_TRACE(script);
+        Script(std::string("[Answers]\n") + script + "\n");
+        Reset();
+        EXPECT_EQ(manager.ExecCommand(20012), 1);
+        EXPECT_EQ(CallsOf({"ApIfUseFunction"}), (std::vector<std::string>{"ApIfUseFunction 0x101 30009 0 1",
+                                                                         "ApIfUseFunction 0x102 30009 0 1"}));
+    }
+}
+
+TEST_F(CommandFixture, InitialSettingRunsItsStepsInOrder)
+{
+    const std::vector<std::string> sequence = {
+        "host wait",
+        "init CQvApAppModuleMng::ExecCommand(nCommandID = 0x00004E25) running...",
+        "init SetStatusBit() running...(1)",
+        "host status 4096 on",
+        "init InitializeAllManager() running...",
+        "host initialize all",
+        "init UpdateWindow() running...",
+        "host repaint 0x1234",
+        "init UpdateWindow() finished.",
+        "init ApIfIsUsableFunction(EXCMD_INIT_SETTING) running...[Module:Fake channel]",
+        "ApIfIsUsableFunction 0x101 30008",
+        "init ApIfIsUsableFunction(EXCMD_INIT_SETTING) finished.[Module:Fake channel]",
+        "init ApIfUseFunction(EXCMD_INIT_SETTING) running...[Module:Fake channel]",
+        "ApIfUseFunction 0x101 30008 0 1",
+        "init ApIfUseFunction(EXCMD_INIT_SETTING) finished.[Module:Fake channel]",
+        "init ApIfIsUsableFunction(EXCMD_INIT_SETTING) running...[Module:Fake channel]",
+        "ApIfIsUsableFunction 0x102 30008",
+        "init ApIfIsUsableFunction(EXCMD_INIT_SETTING) finished.[Module:Fake channel]",
+        "init SetStatusBit() running...(2)",
+        "host status 4096 off",
+        "init GetMainWindowHandle() running...",
+        "host foreground 0x1234",
+        "init SetFocus() running...",
+        "init SetVisibleChannel() running...",
+        "ApIfNotifyActiveState 0x101 1",
+        "init PostDelayMessage() running...",
+        "host post 33069",
+        "init ApIfNotifyStartupFinished() running...[Module:Fake channel]",
+        "ApIfNotifyStartupFinished 0x101",
+        "init ApIfNotifyStartupFinished() finished.[Module:Fake channel]",
+        "init ApIfNotifyStartupFinished() running...[Module:Fake channel]",
+        "ApIfNotifyStartupFinished 0x102",
+        "init ApIfNotifyStartupFinished() finished.[Module:Fake channel]",
+        "init ExecCommand() finished.",
+        "host unwait",
+    };
+    const std::vector<std::string> canceled = {
+        "host wait", "init CQvApAppModuleMng::ExecCommand(nCommandID = 0x00004E25) running...",
+        "init Initialize is canceled.", "host unwait"};
+    struct Case {
+        const char *name;
+        bool locked, remote;
+        int answer;
+        std::size_t boxes;
+        const std::vector<std::string> &calls;
+    };
+    const Case cases[] = {
+        {"OK", false, false, IDOK, 1, sequence},
+        {"Cancel", false, false, IDCANCEL, 1, canceled},
+        {"locked", true, false, IDCANCEL, 0, sequence},
+        {"remote", false, true, IDCANCEL, 0, sequence},
+    };
+    // The second channel offers no initial settings.
+    Script("[Answers]\nApIfIsUsableFunction.0x102.30008=0\n");
+    std::size_t shown = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        host.panelLock = c.locked;
+        host.remote = c.remote;
+        if (c.boxes == 1)
+            boxes->script({c.answer});
+        Reset();
+        EXPECT_EQ(manager.ExecCommand(20005), 1);
+        EXPECT_EQ(CallsOf({"host", "init", "ApIfIsUsableFunction 0x101 30008", "ApIfIsUsableFunction 0x102 30008",
+                           "ApIfUseFunction", "ApIfNotify"}),
+                  c.calls);
+        const auto shownBoxes = boxes->boxes();
+        ASSERT_EQ(shownBoxes.size(), shown + c.boxes);
+        if (c.boxes == 1) {
+            EXPECT_EQ(shownBoxes.back().text, "OK to initialize all settings?");
+            EXPECT_EQ(shownBoxes.back().caption, "Initialize");
+            EXPECT_EQ(shownBoxes.back().type, MB_OKCANCEL | MB_ICONQUESTION);
+        }
+        shown += c.boxes;
+    }
+}
+
+class CountingSink : public IQvEventSink
+{
+  public:
+    void RaiseEvent(DWORD eventId, void *parameter) override
+    {
+        const auto *change = static_cast<const QVCOMMANDSTATECHANGE *>(parameter);
+        events.push_back(std::to_string(eventId) + " " + std::to_string(change->dwCommandID) + " " +
+                         std::to_string(change->nValue));
+    }
+    std::vector<std::string> events;
+};
+
+TEST_F(CommandFixture, MeasurementStartWaitsForEveryPreparedChannel)
+{
+    // Ready: the answer of ApIfIsEnableFunction(channel, 30002) before the
+    // polls, and from which poll on it is non-zero again (0: never).
+    struct Case {
+        const char *name;
+        const char *script;
+        int readyFromPoll;
+        int polls;
+        std::vector<std::string> calls;
+    };
+    const std::vector<std::string> prepareBoth = {"ApIfUseFunction 0x101 30002 &30004 1",
+                                                  "ApIfUseFunction 0x102 30002 &30004 1"};
+    auto with = [](std::vector<std::string> lines, std::vector<std::string> more) {
+        lines.insert(lines.end(), more.begin(), more.end());
+        return lines;
+    };
+    const std::vector<Case> cases = {
+        {"at once", "", 1, 1,
+         with(prepareBoth, {"ApIfUseFunction 0x101 30004 0 1", "ApIfUseFunction 0x102 30004 0 1"})},
+        {"late", "", 3, 3,
+         with(prepareBoth, {"ApIfUseFunction 0x101 30004 0 1", "ApIfUseFunction 0x102 30004 0 1"})},
+        {"never", "", 0, 5, prepareBoth},
+        {"one channel", "ApIfIsUsableFunction.0x102.30004=0\n", 1, 1,
+         {"ApIfUseFunction 0x101 30002 &30004 1", "ApIfUseFunction 0x101 30004 0 1"}},
+        {"none", "ApIfIsEnableFunction.30002=0\n", 1, 0, {}},
+    };
+    CountingSink sink;
+    manager.GetCommandInfoObject()->SetEventSink(&sink);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Not measuring before the start, whatever the plug-ins say.
+        const std::string base = std::string("[Answers]\nApIfIsEnableFunction.30004=0\n") + c.script;
+        Script(base);
+        manager.UpdateCommandStates();
+        ASSERT_EQ(Stored(20010).nCheck, 0);
+        sink.events.clear();
+        host.polls = 0;
+        host.onPoll = [&](int poll) {
+            if (c.readyFromPoll == 0 || poll < c.readyFromPoll)
+                Script(base + "ApIfIsEnableFunction.30002=0\n");
+            else
+                Script(base);
+        };
+        Reset();
+        EXPECT_EQ(manager.ExecCommand(20010), 1);
+        EXPECT_EQ(host.polls, c.polls);
+        EXPECT_EQ(CallsOf({"ApIfUseFunction"}), c.calls);
+        EXPECT_EQ(sink.events, c.calls.empty() ? std::vector<std::string>{}
+                                               : std::vector<std::string>{"10010 20010 1"});
+        // The states are recomputed from the plug-ins' answers at the end.
+        EXPECT_EQ(Stored(20010).nCheck, 0);
+    }
+    manager.GetCommandInfoObject()->SetEventSink(nullptr);
+}
+
+TEST_F(CommandFixture, ChannelWideCallsAndStartUpNotices)
+{
+    Script("[Answers]\nApIfIsUsableFunction.0x102.30008=0\n");
+    manager.InitChannelSettings(kFirst);
+    manager.InitChannelSettings(kSecond);
+    manager.InitChannelSettings(Handle<HQVCHANNEL>(0x999)); // served by nobody
+    EXPECT_EQ(manager.UseFunctionOnAllChannels(30032, 7), 1);
+    EXPECT_EQ(manager.NotifyStartupFinished(0), 0);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{
+                           "ApIfIsUsableFunction 0x101 30008", "ApIfUseFunction 0x101 30008 0 1",
+                           "ApIfIsUsableFunction 0x102 30008", "ApIfUseFunction 0x101 30032 0 7",
+                           "ApIfUseFunction 0x102 30032 0 7", "ApIfNotifyStartupFinished 0x101",
+                           "ApIfNotifyStartupFinished 0x102"}));
+}
+
+// Channel A and B of one plug-in for the parameter relay.
+class ParameterFixture : public CommandFixture
+{
+  protected:
+    QVPARAMVALUE Entry(HQVCHANNEL channel, uint32_t id, int32_t &value, int32_t index = 0)
+    {
+        return QVPARAMVALUE{channel, id, index, &value, sizeof value};
+    }
+};
+
+TEST_F(ParameterFixture, UpdateSendsEachChannelItsChangesInFirstChangeOrder)
+{
+    int32_t v[] = {5, 7, 6, 9};
+    const QVPARAMVALUE entries[] = {Entry(kFirst, 1, v[0]), Entry(kSecond, 1, v[1]), Entry(kFirst, 2, v[2]),
+                                    Entry(kFirst, 1, v[3])}; // restaged: the last value stays
+    QVSLOTINFO slot{};
+    QVUNITINF unit{};
+    QVCHANNELINFO info{};
+    unit.dwUnitID = 1;
+    slot.dwSlotID = 2;
+    slot.lpUnitInfo = &unit;
+    info.dwChannelID = 3;
+    info.lpSlotInfo = &slot;
+    const auto lookup = [&](HQVCHANNEL) -> const QVCHANNELINFO * { return &info; };
+
+    EXPECT_EQ(QvApUpdateParameter(manager, entries, 4, lookup), 1);
+    EXPECT_EQ(CallsOf({"ApIfChangeParameter"}),
+              (std::vector<std::string>{"ApIfChangeParameter 0x101 [1 1 0 =9] [1 2 0 =6]",
+                                        "ApIfChangeParameter 0x102 [1 1 0 =7]"}));
+
+    // A refusal ends the update before the next channel, logged with the
+    // channel's place.
+    Script("[Answers]\nApIfChangeParameter.0x101=2\n");
+    Reset();
+    EXPECT_EQ(QvApUpdateParameter(manager, entries, 4, lookup), 0);
+    EXPECT_EQ(CallsOf({"ApIfChangeParameter"}),
+              (std::vector<std::string>{"ApIfChangeParameter 0x101 [1 1 0 =9] [1 2 0 =6]"}));
+    EXPECT_EQ(Count(LogText(), "Fail in changing parameter. CH:0x00000101 ParamCount:02 USC:U1S2C3"), 1);
+
+    // An unserved channel, a value of no bytes: nothing reaches a plug-in.
+    Reset();
+    const QVPARAMVALUE unserved[] = {Entry(Handle<HQVCHANNEL>(0x999), 1, v[0]), Entry(kFirst, 1, v[1])};
+    EXPECT_EQ(QvApUpdateParameter(manager, unserved, 2, lookup), 0);
+    QVPARAMVALUE empty = Entry(kFirst, 1, v[0]);
+    empty.dwSize = 0;
+    EXPECT_EQ(QvApUpdateParameter(manager, &empty, 1, lookup), 0);
+    EXPECT_EQ(CallsOf({"ApIfChangeParameter"}), std::vector<std::string>{});
+}
+
+TEST_F(ParameterFixture, StagedAccessKeepsChangesUntilEnd)
+{
+    CQvApParameterStaged staged(manager);
+    int32_t value = 4;
+    uint32_t size = sizeof value;
+    QVPARAMINFO info{};
+    const QVPARAMVALUE entry = Entry(kFirst, 1, value);
+    EXPECT_EQ(staged.SetParameterValueList(&entry, 1), 5);
+    EXPECT_EQ(staged.GetParameterValue(kFirst, 1, 0, &value, &size), 5);
+    EXPECT_EQ(staged.GetParameterInfo(kFirst, 1, &info), 5);
+    EXPECT_EQ(staged.StageParameterValue(kFirst, 1, 0, &value, &size), 5);
+
+    staged.Begin();
+    int32_t count = -1;
+    EXPECT_EQ(staged.GetChangedChannels(&count), nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(staged.SetParameterValue(kSecond, 3, 1, &value, sizeof value), 0);
+    value = 11;
+    EXPECT_EQ(staged.SetParameterValueList(&entry, 1), 0);
+    EXPECT_EQ(staged.StageParameterValue(kFirst, 1, 0, nullptr, &size), 9);
+    // A first value of no bytes is refused and leaves no record behind.
+    const uint32_t none = 0;
+    EXPECT_EQ(staged.StageParameterValue(kFirst, 8, 0, &value, &none), 10);
+    EXPECT_EQ(staged.GetChangeList(kFirst)->nCount, 1);
+
+    // A staged value is read back; a smaller destination is refused; an
+    // unstaged one is the plug-in's answer.
+    int32_t read = 0;
+    uint32_t capacity = sizeof read;
+    EXPECT_EQ(staged.GetParameterValue(kFirst, 1, 0, &read, &capacity), 0);
+    EXPECT_EQ(read, 11);
+    uint16_t small = 0;
+    capacity = sizeof small;
+    EXPECT_EQ(staged.GetParameterValue(kFirst, 1, 0, &small, &capacity), 9);
+    capacity = sizeof read;
+    EXPECT_EQ(staged.GetParameterValue(kFirst, 1, 7, &read, &capacity), 3);
+
+    // A changed description is staged field by field and overlaid on reads.
+    Script("[Answers]\nApIfGetParameterInfo=0\n[Parameter]\nEnable=1\n");
+    ASSERT_EQ(staged.GetParameterInfo(kFirst, 1, &info), 0);
+    const uint8_t mask[] = {0x05};
+    QVPARAMINFO next = info;
+    next.bEnable = 0;
+    next.nEntryCount = 3;
+    next.lpOfferedMask = mask;
+    EXPECT_EQ(staged.StageParameterInfo(kFirst, 1, &next), 0);
+    QVPARAMINFO other = next;
+    other.dwParameterID = 2;
+    EXPECT_EQ(staged.StageParameterInfo(kFirst, 1, &other), 1);
+    QVPARAMINFO overlaid{};
+    ASSERT_EQ(staged.GetParameterInfo(kFirst, 1, &overlaid), 0);
+    EXPECT_EQ(overlaid.bEnable, 0);
+    ASSERT_NE(overlaid.lpOfferedMask, nullptr);
+    EXPECT_NE(overlaid.lpOfferedMask, mask) << "the store keeps its own copy";
+    EXPECT_EQ(overlaid.lpOfferedMask[0], 0x05);
+
+    EXPECT_EQ(staged.UpdateParameterValueList(&entry, 1), 1);
+    EXPECT_EQ(staged.ChangeParameter(kFirst, 1, &next), 1);
+
+    const HQVCHANNEL *channels = staged.GetChangedChannels(&count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(channels[0], kSecond);
+    EXPECT_EQ(channels[1], kFirst);
+    const QVPARAMCHANGELIST *list = staged.GetChangeList(kFirst);
+    ASSERT_NE(list, nullptr);
+    // The description's changes join the parameter's staged value.
+    ASSERT_EQ(list->nCount, 1);
+    EXPECT_EQ(list->lpChanges[0].dwFlags, QVPARAM_CHANGE_VALUE | QVPARAM_CHANGE_ENABLE | QVPARAM_CHANGE_MASK);
+    EXPECT_EQ(list->lpChanges[0].nIndex, 0);
+    EXPECT_EQ(list->lpChanges[0].dwSize, sizeof value);
+    list = staged.GetChangeList(kSecond);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->nCount, 1);
+    EXPECT_EQ(list->lpChanges[0].dwFlags, QVPARAM_CHANGE_VALUE);
+    EXPECT_EQ(list->lpChanges[0].nIndex, 1);
+
+    // A change list is taken into the store: its values, then its
+    // descriptions against the plug-in's.
+    int32_t listed = 21;
+    QVPARAMCHANGE changes[2] = {};
+    changes[0].dwFlags = QVPARAM_CHANGE_VALUE;
+    changes[0].hChannel = kSecond;
+    changes[0].dwParameterID = 6;
+    changes[0].dwSize = sizeof listed;
+    changes[0].lpValue = &listed;
+    changes[1].dwFlags = QVPARAM_CHANGE_VISIBLE;
+    changes[1].hChannel = kSecond;
+    changes[1].dwParameterID = 6;
+    changes[1].bVisible = 0;
+    QVPARAMCHANGELIST changeList{2, changes};
+    EXPECT_EQ(staged.ChangeParameterList(&changeList), 0);
+    list = staged.GetChangeList(kSecond);
+    ASSERT_EQ(list->nCount, 2);
+    EXPECT_EQ(list->lpChanges[1].dwParameterID, 6u);
+    EXPECT_EQ(list->lpChanges[1].dwFlags, QVPARAM_CHANGE_VALUE | QVPARAM_CHANGE_VISIBLE);
+    EXPECT_EQ(*static_cast<const int32_t *>(list->lpChanges[1].lpValue), 21);
+    EXPECT_NE(list->lpChanges[1].lpValue, &listed);
+    EXPECT_EQ(CallsOf({"ApIfChangeParameter", "ApIfSetParameterValue"}), std::vector<std::string>{});
+
+    staged.End();
+    EXPECT_EQ(staged.GetChangeList(kFirst), nullptr);
+    EXPECT_EQ(staged.SetParameterValueList(&entry, 1), 5);
+}
+
+TEST_F(ParameterFixture, DirectAccessReachesThePlugInAndChecksItsLists)
+{
+    CQvApParameterDirect direct(manager);
+    int32_t value = 3;
+    QVPARAMVALUE entries[] = {Entry(kFirst, 1, value), Entry(kSecond, 1, value)};
+    const HQVCHANNEL unserved = Handle<HQVCHANNEL>(0x999);
+    QVPARAMVALUE stray = Entry(unserved, 1, value);
+    QVPARAMINFO info{};
+    uint32_t size = sizeof value;
+    struct Case {
+        const char *name;
+        int32_t got, want;
+    };
+    const Case cases[] = {
+        {"mixed list", direct.SetParameterValueList(entries, 2), 6},
+        {"mixed update", direct.UpdateParameterValueList(entries, 2), 6},
+        {"empty list", direct.SetParameterValueList(entries, 0), 9},
+        {"null changes", direct.ChangeParameterList(nullptr), 9},
+        {"unserved list", direct.SetParameterValueList(&stray, 1), 7},
+        {"unserved value", direct.GetParameterValue(unserved, 1, 0, &value, &size), 7},
+        {"unserved info", direct.GetParameterInfo(unserved, 1, &info), 7},
+        {"unserved change", direct.ChangeParameter(unserved, 1, &info), 7},
+        {"stage", direct.StageParameterInfo(kFirst, 1, &info), 1},
+        {"plug-in value", direct.GetParameterValue(kFirst, 1, 0, &value, &size), 3},
+        {"plug-in list", direct.UpdateParameterValue(kFirst, 1, 0, &value, sizeof value), 0},
+        {"reserved", direct.Reserved1() + direct.Reserved2(1), 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.got, c.want) << c.name;
+
+    // A description without differences still reaches the plug-in, as one
+    // record without flags; one of another parameter does not.
+    Script("[Answers]\nApIfGetParameterInfo=0\n");
+    Reset();
+    ASSERT_EQ(direct.GetParameterInfo(kFirst, 4, &info), 0);
+    EXPECT_EQ(direct.ChangeParameter(kFirst, 4, &info), 0);
+    info.bVisible = 0;
+    EXPECT_EQ(direct.ChangeParameter(kFirst, 4, &info), 0);
+    info.dwParameterID = 5;
+    EXPECT_EQ(direct.ChangeParameter(kFirst, 4, &info), 1);
+    EXPECT_EQ(CallsOf({"ApIfChangeParameter", "ApIfUpdateParameterValueList"}),
+              (std::vector<std::string>{"ApIfChangeParameter 0x101 [0 4 -1]", "ApIfChangeParameter 0x101 [16 4 -1]"}));
+}
+
+TEST(ValueUnits, CodesAndTheirTexts)
+{
+    const std::pair<uint32_t, const char *> cases[] = {
+        {0x20011, "MHz"}, {0x40011, "GHz"}, {0x11, "Hz"}, {0x12, "\u03A9"}, {0x5, "s"}, {0x8000005, "ps"},
+        {0x16, "bit/s"}, {0x1, "%"}, {0x30011, nullptr}, {0x0, nullptr}, {0x21, nullptr},
+    };
+    for (const auto &[code, text] : cases) {
+        SCOPED_TRACE(code);
+        if (text == nullptr)
+            EXPECT_EQ(FindValueUnit(code), nullptr);
+        else
+            EXPECT_STREQ(FindValueUnit(code), text);
+    }
 }
 
 } // namespace

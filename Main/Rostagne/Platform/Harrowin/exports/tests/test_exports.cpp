@@ -219,6 +219,23 @@ TEST(AmIfChannels, WithoutModulesEveryChannelIsUnserved)
     AmIfFreeTemporaryChannelHandle(temp); // a second free is ignored
 }
 
+TEST(AmIfChannels, ParameterRelayWithoutModules)
+{
+    const HQVCHANNEL channel = reinterpret_cast<HQVCHANNEL>(0x101);
+    int32_t value = 7;
+    QVPARAMVALUE entry{channel, 1, 0, &value, sizeof value};
+    QVPARAMINFO info{};
+    uint32_t size = sizeof value;
+    EXPECT_EQ(AmIfUpdateModuleParameterValueList(&entry, 0), 3);
+    EXPECT_EQ(AmIfUpdateModuleParameterValueList(&entry, 1), 4);
+    EXPECT_EQ(AmIfGetModuleParameterInfo(channel, 1, &info), 4);
+    EXPECT_EQ(AmIfGetModuleParameterValue(channel, 1, 0, &value, &size), 4);
+    EXPECT_EQ(AmIfUpdateModuleParameterValue(channel, 1, 0, &value, sizeof value), 4);
+    EXPECT_EQ(AmIfUpdateParameter(&entry, 1), 0) << "no plug-in takes the change";
+    EXPECT_EQ(AmIfUpdateParameter(&entry, 0), 1) << "nothing to change";
+    EXPECT_EQ(AmIfShowModuleCheckDlg(0), 0);
+}
+
 TEST(AmIfLifeCycle, CreateKeepsModeAndWindowAndStartsUp)
 {
     auto *window = reinterpret_cast<HWND>(0x42);
