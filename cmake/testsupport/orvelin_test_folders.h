@@ -16,7 +16,8 @@
 #include <fstream>
 #include <string>
 
-namespace orvelin_test_folders {
+namespace orvelin_test_folders
+{
 
 inline std::string fromBuild(const char *name)
 {

@@ -76,7 +76,8 @@ bool Server::start(const std::string &address, uint16_t port, HandlerFactory fac
             port::TcpClient client;
             port::NetResult r = impl->acceptor.accept(client, 50);
             if (r == port::NetResult::Error)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10)); // no busy loop on a failing socket
+                std::this_thread::sleep_for(
+                    std::chrono::milliseconds(10)); // no busy loop on a failing socket
             if (r != port::NetResult::Ok)
                 continue;
             if (impl->refusing.load()) {

@@ -9,8 +9,10 @@
 #include <memory>
 #include <utility>
 
-namespace emulator {
-namespace {
+namespace emulator
+{
+namespace
+{
 
 // Requests longer than this are not from the client: the connection is closed.
 constexpr std::size_t kMaxRequest = 1 << 20;
@@ -20,8 +22,9 @@ constexpr int32_t kMainFrameSlot = 70;
 // Measurement items answer at most this many bytes each.
 constexpr uint32_t kMaxMeasureSize = 4096;
 
-class LinkHandler : public ProtocolHandler {
-public:
+class LinkHandler : public ProtocolHandler
+{
+  public:
     explicit LinkHandler(UnitLinkUnit &unit) : unit_(unit) {}
 
     HandlerOutput onData(const uint8_t *data, std::size_t size) override
@@ -49,7 +52,7 @@ public:
         return out;
     }
 
-private:
+  private:
     UnitLinkUnit &unit_;
     std::vector<uint8_t> buffer_;
     UnitLinkUnit::LargeState large_;
@@ -95,14 +98,16 @@ QVMODULEINFO UnitLinkUnit::mainFrameRecord(const std::string &name, const std::s
     return slotRecord(kMainFrameSlot, 0, name, serial);
 }
 
-void UnitLinkUnit::addDoubleWidth(int32_t slot, int32_t channels, const std::string &name, const std::string &serial)
+void UnitLinkUnit::addDoubleWidth(int32_t slot, int32_t channels, const std::string &name,
+                                  const std::string &serial)
 {
     std::lock_guard<std::mutex> g(mutex_);
     modules_.push_back(slotRecord(slot, channels, name, serial));
     modules_.push_back(slotRecord(slot + 1, channels, name, serial));
 }
 
-bool UnitLinkUnit::updateModule(int32_t slot, int32_t channel, const std::function<void(QVMODULEINFO &)> &change)
+bool UnitLinkUnit::updateModule(int32_t slot, int32_t channel,
+                                const std::function<void(QVMODULEINFO &)> &change)
 {
     std::lock_guard<std::mutex> g(mutex_);
     for (auto it = modules_.rbegin(); it != modules_.rend(); ++it) {
@@ -215,8 +220,8 @@ std::size_t UnitLinkUnit::requestCount(uint32_t command) const
         auto it = counts_.find(command);
         return it == counts_.end() ? 0 : it->second;
     }
-    return static_cast<std::size_t>(
-        std::count_if(log_.begin(), log_.end(), [command](const LinkRequest &r) { return r.command == command; }));
+    return static_cast<std::size_t>(std::count_if(
+        log_.begin(), log_.end(), [command](const LinkRequest &r) { return r.command == command; }));
 }
 
 void UnitLinkUnit::clearRequests()
@@ -294,8 +299,12 @@ UnitLinkUnit::Answer UnitLinkUnit::handle(const uint8_t *frame, std::size_t leng
         command = h.dwCommand + 1;
     if (faulty && fault.kind == LinkFaultKind::UnitResult)
         result = fault.result;
-    CmByteWriter(bytes, endian_).Seek(0).U16(cmframe::kResponsePacketType).U32(
-        static_cast<uint32_t>(bytes.size() - cmframe::kBodySizeOffset)).U32(command).I32(result);
+    CmByteWriter(bytes, endian_)
+        .Seek(0)
+        .U16(cmframe::kResponsePacketType)
+        .U32(static_cast<uint32_t>(bytes.size() - cmframe::kBodySizeOffset))
+        .U32(command)
+        .I32(result);
     if (faulty && fault.kind == LinkFaultKind::ShortReply)
         bytes.resize(bytes.size() > fault.bytes ? bytes.size() - fault.bytes : 0);
     if (faulty && fault.kind == LinkFaultKind::Surplus)

@@ -21,8 +21,10 @@
 #include <fstream>
 #include <sstream>
 
-namespace emulator {
-namespace {
+namespace emulator
+{
+namespace
+{
 
 bool ParseHex(const std::string &text, std::vector<uint8_t> &out)
 {

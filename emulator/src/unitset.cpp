@@ -13,7 +13,8 @@
 #include <fstream>
 #include <sstream>
 
-namespace emulator {
+namespace emulator
+{
 
 EmulatedUnit::EmulatedUnit(int number, uint16_t port, bool bigEndian)
     : number_(number), port_(port), link_(bigEndian)

@@ -13,7 +13,8 @@
 #include <random>
 #include <thread>
 
-namespace {
+namespace
+{
 
 TEST(UnitEmulatorProgram, ServesConfiguredUnitsAndScriptedLoss)
 {
@@ -30,8 +31,9 @@ TEST(UnitEmulatorProgram, ServesConfiguredUnitsAndScriptedLoss)
                              "doublewidth 3 1 Keltravo S3\n";
     port::ProcessStart what;
     what.program = std::string(ORVELIN_BUILD_PROGRAM_DIR) + "/UnitEmulator";
-    what.arguments = {"--maintenance-port", "0", "--unit-link-config", config,       "--unit-port-file",
-                      portFile,             "--disconnect", "2:after-requests:2:refuse", "--seconds", "20"};
+    what.arguments = {"--maintenance-port", "0",      "--unit-link-config", config,
+                      "--unit-port-file",   portFile, "--disconnect",       "2:after-requests:2:refuse",
+                      "--seconds",          "20"};
     std::unique_ptr<port::Process> p = port::Process::start(what);
     ASSERT_TRUE(p);
     std::map<int, uint16_t> ports;
@@ -79,8 +81,11 @@ TEST(UnitEmulatorProgram, ServesConfiguredUnitsAndScriptedLoss)
 TEST(UnitEmulatorProgram, RejectsBadUnitOptions)
 {
     const std::vector<std::vector<std::string>> table = {
-        {"--units", "17"}, {"--units", "x"}, {"--disconnect", "1:after-requests:0"},
-        {"--disconnect", "1:sometime:5"}, {"--disconnect", "3:after-ms:5"}, // no unit 3
+        {"--units", "17"},
+        {"--units", "x"},
+        {"--disconnect", "1:after-requests:0"},
+        {"--disconnect", "1:sometime:5"},
+        {"--disconnect", "3:after-ms:5"}, // no unit 3
     };
     for (const auto &args : table) {
         port::ProcessStart what;

@@ -14,7 +14,8 @@
 #include <numeric>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 std::vector<uint8_t> ModeRequest(const CQvEndian &e, uint32_t mode)
 {
@@ -24,7 +25,8 @@ std::vector<uint8_t> ModeRequest(const CQvEndian &e, uint32_t mode)
     return f;
 }
 
-std::vector<uint8_t> WriteDataRequest(const CQvEndian &e, uint32_t module, uint16_t id, std::vector<uint8_t> bytes)
+std::vector<uint8_t> WriteDataRequest(const CQvEndian &e, uint32_t module, uint16_t id,
+                                      std::vector<uint8_t> bytes)
 {
     std::vector<uint8_t> f(22 + 4 + bytes.size());
     cmframe::MakeRequestHeader(f, XCMD_WRITEDATA, f.size(), e);
@@ -54,16 +56,22 @@ std::vector<uint8_t> Request(const CQvEndian &e, uint32_t command, std::size_t l
 
 std::vector<uint8_t> LargeStart(const CQvEndian &e, uint16_t type, uint32_t size)
 {
-    return Request(e, XCMD_LARGEDATA, 24, [&](CmByteWriter &w) { w.U16(1).U16(1).U16(1).U16(0).U32(size).U16(type); });
+    return Request(e, XCMD_LARGEDATA, 24,
+                   [&](CmByteWriter &w) { w.U16(1).U16(1).U16(1).U16(0).U32(size).U16(type); });
 }
 
 // A write chunk that announces `announced` data bytes and carries `data`.
-std::vector<uint8_t> LargeChunk(const CQvEndian &e, uint32_t sequence, uint8_t flag, const std::vector<uint8_t> &data,
-                                std::size_t announced)
+std::vector<uint8_t> LargeChunk(const CQvEndian &e, uint32_t sequence, uint8_t flag,
+                                const std::vector<uint8_t> &data, std::size_t announced)
 {
     return Request(e, XCMD_LARGEDATA, 25 + data.size(), [&](CmByteWriter &w) {
-        w.U16(1).U16(1).U16(2).U32(sequence).U8(flag).U32(static_cast<uint32_t>(announced)).Raw(data.data(),
-                                                                                                 data.size());
+        w.U16(1)
+            .U16(1)
+            .U16(2)
+            .U32(sequence)
+            .U8(flag)
+            .U32(static_cast<uint32_t>(announced))
+            .Raw(data.data(), data.size());
     });
 }
 
@@ -129,7 +137,11 @@ TEST(UnitLinkHandler, FaultsShapeTheNextMatchingReply)
         {{0, emulator::LinkFaultKind::UnitResult, -3}, 14, false, XCMD_MODULEMODE, -3},
         {{XCMD_MODULEMODE, emulator::LinkFaultKind::Silence}, 0, false, 0, 0},
         {{0, emulator::LinkFaultKind::Close}, 0, true, 0, 0},
-        {{XCMD_KEEPALIVE, emulator::LinkFaultKind::Close}, 14, false, XCMD_MODULEMODE, 0}, // another command: no effect
+        {{XCMD_KEEPALIVE, emulator::LinkFaultKind::Close},
+         14,
+         false,
+         XCMD_MODULEMODE,
+         0}, // another command: no effect
     };
     for (const Case &c : cases) {
         emulator::UnitLinkUnit unit;
@@ -163,7 +175,8 @@ TEST(UnitLinkHandler, ARequestThatCannotBeAFrameClosesTheConnection)
 
 TEST(UnitLinkHandler, ConfigurationFile)
 {
-    const auto path = std::filesystem::temp_directory_path() / ("unitlink_" + std::to_string(::getpid()) + ".cfg");
+    const auto path =
+        std::filesystem::temp_directory_path() / ("unitlink_" + std::to_string(::getpid()) + ".cfg");
     {
         std::ofstream f(path);
         f << "# a unit\n"
@@ -230,9 +243,8 @@ TEST(UnitLinkHandler, RequestsOfAnotherLengthThanTheTableAreRefused)
     };
     // Data: the sum says 7 (one entry of 3 bytes), the entry carries 2 or 3.
     auto writeData = [&](std::size_t bytes) {
-        return Request(e, XCMD_WRITEDATA, 22 + 4 + bytes, [&](CmByteWriter &w) {
-            w.U32(1).U32(1).U32(7).U16(9).U16(3).Raw("abc", bytes);
-        });
+        return Request(e, XCMD_WRITEDATA, 22 + 4 + bytes,
+                       [&](CmByteWriter &w) { w.U32(1).U32(1).U32(7).U16(9).U16(3).Raw("abc", bytes); });
     };
     auto operations = [&](uint32_t count, std::size_t pairs) {
         return Request(e, XCMD_OPERATION, 14 + 8 * pairs, [&](CmByteWriter &w) {
@@ -249,15 +261,25 @@ TEST(UnitLinkHandler, RequestsOfAnotherLengthThanTheTableAreRefused)
         std::size_t goodReply;
         std::function<bool(const emulator::UnitLinkUnit &)> taken;
     };
-    auto named = [](const emulator::UnitLinkUnit &u) { return std::string(u.modules()[1].szModuleName) == "NEW"; };
+    auto named = [](const emulator::UnitLinkUnit &u) {
+        return std::string(u.modules()[1].szModuleName) == "NEW";
+    };
     auto dipped = [](const emulator::UnitLinkUnit &u) { return u.modules()[1].aDipSW[2] == 9; };
     const Case cases[] = {
         {"fixed, short", {}, writeName(23), writeName(24), 14, named},
         {"fixed, header only", {}, writeName(10), writeName(24), 14, named},
         {"fixed, long", {}, setDip(21), setDip(20), 14, dipped},
-        {"items, fewer than counted", {}, writeItems(2, 1), writeItems(2, 2), 34,
+        {"items, fewer than counted",
+         {},
+         writeItems(2, 1),
+         writeItems(2, 2),
+         34,
          [](const emulator::UnitLinkUnit &u) { return u.itemValue(1, 1, 40) == 5; }},
-        {"data, less than the sum", {}, writeData(2), writeData(3), 14,
+        {"data, less than the sum",
+         {},
+         writeData(2),
+         writeData(3),
+         14,
          [](const emulator::UnitLinkUnit &u) { return u.data(1, 9).has_value(); }},
         {"large-data chunk, less than announced",
          {LargeStart(e, 0x0700, 5)},
@@ -294,7 +316,8 @@ TEST(UnitLinkHandler, RequestsOfAnotherLengthThanTheTableAreRefused)
         if (c.taken) {
             EXPECT_TRUE(c.taken(unit)) << c.what;
         }
-        EXPECT_EQ(unit.requests().size(), c.before.size() + 2) << c.what << ": the refused frame is logged too";
+        EXPECT_EQ(unit.requests().size(), c.before.size() + 2)
+            << c.what << ": the refused frame is logged too";
     }
 }
 
@@ -328,14 +351,16 @@ TEST(UnitLinkHandler, EveryCommandIsAnsweredAtTheTableLength)
         } forms[] = {
             {"single operation", Request(e, XCMD_OPERATION, 14, [](CmByteWriter &w) { w.U32(3); }), 18},
             {"operation list of 2",
-             Request(e, XCMD_OPERATION, 30, [](CmByteWriter &w) { w.U32(2).I32(1).I32(2).I32(3).I32(4); }), 42},
+             Request(e, XCMD_OPERATION, 30, [](CmByteWriter &w) { w.U32(2).I32(1).I32(2).I32(3).I32(4); }),
+             42},
             {"write start", LargeStart(e, 0x0701, 3), 22},
             {"write chunk of 3", LargeChunk(e, 1, 0, {1, 2, 3}, 3), 22},
-            {"read start", Request(e, XCMD_LARGEDATA, 32, [](CmByteWriter &w) {
-                 w.U16(1).U16(1).U16(4).U16(0).U32(10).U16(0x0700);
-             }), 14},
-            {"chunk request", Request(e, XCMD_LARGEDATA, 18, [](CmByteWriter &w) { w.U16(1).U16(1).U16(5).U16(1); }),
-             29 + 4},
+            {"read start",
+             Request(e, XCMD_LARGEDATA, 32,
+                     [](CmByteWriter &w) { w.U16(1).U16(1).U16(4).U16(0).U32(10).U16(0x0700); }),
+             14},
+            {"chunk request",
+             Request(e, XCMD_LARGEDATA, 18, [](CmByteWriter &w) { w.U16(1).U16(1).U16(5).U16(1); }), 29 + 4},
         };
         for (const auto &f : forms) {
             const Reply r = Send(*handler, e, f.frame);
@@ -362,8 +387,9 @@ TEST(UnitLinkHandler, RequestLogStaysBoundedOverALongLargeDataRun)
         for (std::size_t i = 0; i < chunks; ++i) {
             const std::vector<uint8_t> chunk(data.begin() + static_cast<std::ptrdiff_t>(i * 1024),
                                              data.begin() + static_cast<std::ptrdiff_t>((i + 1) * 1024));
-            const Reply r = Send(*handler, e, LargeChunk(e, static_cast<uint32_t>(i + 1), i + 1 < chunks ? 1 : 0,
-                                                         chunk, chunk.size()));
+            const Reply r = Send(
+                *handler, e,
+                LargeChunk(e, static_cast<uint32_t>(i + 1), i + 1 < chunks ? 1 : 0, chunk, chunk.size()));
             ASSERT_EQ(r.length, 22u);
         }
         ASSERT_EQ(Send(*handler, e, Request(e, XCMD_KEEPALIVE, 14)).result, 0);
@@ -382,8 +408,9 @@ TEST(UnitLinkHandler, RequestLogStaysBoundedOverALongLargeDataRun)
     // The last 255 chunks of the last transfer (1049 bytes each) and its keep-alive.
     EXPECT_EQ(bytes, 255u * 1049u + 14u);
     EXPECT_EQ(log.back().command, XCMD_KEEPALIVE);
-    EXPECT_EQ(log[log.size() - 2].frame, LargeChunk(e, static_cast<uint32_t>(chunks), 0,
-                                                    std::vector<uint8_t>(data.end() - 1024, data.end()), 1024));
+    EXPECT_EQ(log[log.size() - 2].frame,
+              LargeChunk(e, static_cast<uint32_t>(chunks), 0,
+                         std::vector<uint8_t>(data.end() - 1024, data.end()), 1024));
     EXPECT_EQ(unit.requestCount(XCMD_LARGEDATA), kTransfers * (1 + chunks));
     EXPECT_EQ(unit.requestCount(XCMD_KEEPALIVE), static_cast<std::size_t>(kTransfers));
 

@@ -12,7 +12,8 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 struct Expected {
     int32_t slot;
@@ -35,8 +36,9 @@ void ExpectRecords(const std::vector<QVMODULEINFO> &got, const std::vector<Expec
     }
 }
 
-class TempConfig {
-public:
+class TempConfig
+{
+  public:
     explicit TempConfig(const std::string &text)
         : path_(std::filesystem::temp_directory_path() /
                 ("unitset_" + std::to_string(::getpid()) + "_" + std::to_string(next_++) + ".cfg"))
@@ -46,7 +48,7 @@ public:
     ~TempConfig() { std::filesystem::remove(path_); }
     std::string path() const { return path_.string(); }
 
-private:
+  private:
     static inline int next_ = 0;
     std::filesystem::path path_;
 };
@@ -151,7 +153,9 @@ void PrintTo(const LossCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class ScriptedLoss : public ::testing::TestWithParam<LossCase> {};
+class ScriptedLoss : public ::testing::TestWithParam<LossCase>
+{
+};
 
 TEST_P(ScriptedLoss, TheUnitClosesRefusesAndThenAcceptsAReconnect)
 {

@@ -10,10 +10,12 @@
 #include <optional>
 #include <vector>
 
-namespace emutest {
+namespace emutest
+{
 
-class UnitClient {
-public:
+class UnitClient
+{
+  public:
     explicit UnitClient(bool bigEndian = true) : endian_(bigEndian) {}
 
     bool connect(uint16_t port) { return tcp_.connect("127.0.0.1", port, 2000) == port::NetResult::Ok; }
@@ -59,7 +61,7 @@ public:
         return tcp_.receiveSome(&byte, 1, ms, got) == port::NetResult::Closed;
     }
 
-private:
+  private:
     CQvEndian endian_;
     port::TcpClient tcp_;
 };

@@ -9,7 +9,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // "Log", one to four upper-case hexadecimal digits, ".tmp".
 bool IsLogTempName(const std::string &name)
@@ -87,10 +88,19 @@ TEST(CrtAtoi, WindowsConversion)
         const char *text;
         std::int32_t value;
     } const cases[] = {
-        {"42", 42},           {"  -12abc", -12},  {"+7", 7},           {"1.9", 1},
-        {"", 0},              {"-", 0},           {".", 0},            {"abc", 0},
-        {"2147483647", INT32_MAX}, {"2147483648", INT32_MAX}, {"-2147483648", INT32_MIN},
-        {"-99999999999999999999", INT32_MIN}, {"\t\n 5", 5},
+        {"42", 42},
+        {"  -12abc", -12},
+        {"+7", 7},
+        {"1.9", 1},
+        {"", 0},
+        {"-", 0},
+        {".", 0},
+        {"abc", 0},
+        {"2147483647", INT32_MAX},
+        {"2147483648", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"-99999999999999999999", INT32_MIN},
+        {"\t\n 5", 5},
     };
     for (const auto &c : cases)
         EXPECT_EQ(port::crt_atoi(c.text), c.value) << c.text;
@@ -98,8 +108,9 @@ TEST(CrtAtoi, WindowsConversion)
     EXPECT_EQ(port::crt_atol("-3"), -3);
 }
 
-class TempFile : public ::testing::Test {
-protected:
+class TempFile : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         dir = fs::temp_directory_path() /

@@ -12,13 +12,15 @@
 using port_test::ScopedEnv;
 using port_test::ScratchDir;
 
-namespace {
+namespace
+{
 
 const std::string kFixtures = std::string(ORVELIN_BUILD_TEST_DIR) + "/fixtures";
 
 // A program folder holding the test library as a plug-in.
-class LibraryTest : public ::testing::Test {
-protected:
+class LibraryTest : public ::testing::Test
+{
+  protected:
     LibraryTest() : program_("ORVELIN_PROGRAM_DIR", dir_.path())
     {
         std::filesystem::create_directories(dir_ / "ModuleAppDll");

@@ -13,12 +13,14 @@
 using namespace port;
 using namespace std::chrono_literals;
 
-namespace {
+namespace
+{
 
 constexpr UINT kStop = WM_APP + 100; // thread message that ends an Owner's loop
 
-class Messages : public ::testing::Test {
-protected:
+class Messages : public ::testing::Test
+{
+  protected:
     void SetUp() override { UseTestClock(true); }
     void TearDown() override
     {
@@ -32,8 +34,9 @@ protected:
 
 // A thread that owns one window and runs its own GetMessage loop (after
 // hold() is released when it was started holding) until kStop or WM_QUIT.
-class Owner {
-public:
+class Owner
+{
+  public:
     explicit Owner(WindowProc proc, bool holding = false)
     {
         std::promise<std::pair<HWND, DWORD>> made;
@@ -72,7 +75,7 @@ public:
     HWND hwnd = nullptr;
     DWORD threadId = 0;
 
-private:
+  private:
     std::promise<void> hold_;
     bool released_ = false;
     std::thread thread_;
@@ -128,7 +131,8 @@ TEST_F(Messages, CrossThreadSendRunsOnOwnerWhileItPumps)
 
 TEST_F(Messages, SendOnOwnerThreadCallsTheProcedureDirectly)
 {
-    HWND h = CreateMessageWindow([](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT { return m == WM_USER ? w + 1 : 0; });
+    HWND h = CreateMessageWindow(
+        [](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT { return m == WM_USER ? w + 1 : 0; });
     EXPECT_EQ(SendMessage(h, WM_USER, 41, 0), 42);
     LRESULT r = 0;
     EXPECT_TRUE(SendMessageTimeout(h, WM_USER, 1, 0, SMTO_BLOCK, 0, &r));
@@ -141,7 +145,8 @@ TEST_F(Messages, SendOnOwnerThreadCallsTheProcedureDirectly)
 // inner send times out and the outer one still completes.
 TEST_F(Messages, CrossedSendsDoNotLockUp)
 {
-    HWND mine = CreateMessageWindow([](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT { return m == WM_USER ? w + 100 : 0; });
+    HWND mine = CreateMessageWindow(
+        [](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT { return m == WM_USER ? w + 100 : 0; });
     Owner other([mine](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
         if (m != WM_USER)
             return 0;
@@ -330,7 +335,8 @@ TEST_F(Messages, QuitEndsGetMessageAfterPostedMessages)
 
 // Window timer and thread timer with the test clock: due times, coalescing
 // of missed periods, replacement, KillTimer.
-namespace {
+namespace
+{
 std::vector<std::pair<UINT_PTR, DWORD>> g_threadTicks;
 void onThreadTimer(HWND hwnd, UINT message, UINT_PTR id, DWORD time)
 {
@@ -442,7 +448,8 @@ TEST_F(Messages, DestroyWindowDropsItsMessagesTimersAndHandle)
     DestroyWindow(keep);
 }
 
-namespace {
+namespace
+{
 LRESULT cProc(HWND h, UINT m, WPARAM, LPARAM)
 {
     auto *count = static_cast<int *>(GetWindowUserData(h));
@@ -505,7 +512,8 @@ TEST_F(Messages, PreTranslateHooksSeeMessagesBeforeDispatch)
     PumpResult r = PumpPending();
     EXPECT_TRUE(r.quit);
     EXPECT_EQ(r.served, 3u);
-    EXPECT_EQ(offered, (std::vector<std::pair<char, WPARAM>>{{'t', 1}, {'t', 2}, {'p', 2}, {'t', 3}, {'p', 3}}));
+    EXPECT_EQ(offered,
+              (std::vector<std::pair<char, WPARAM>>{{'t', 1}, {'t', 2}, {'p', 2}, {'t', 3}, {'p', 3}}));
     EXPECT_EQ(rec.take(), (std::vector<std::pair<UINT, WPARAM>>{{WM_USER, 3}}));
     MSG quit{nullptr, WM_QUIT, 0, 0, 0};
     EXPECT_FALSE(PreTranslate(&quit));

@@ -12,7 +12,8 @@ static_assert((MB_OK | MB_ICONEXCLAMATION) == 48 && (MB_YESNO | MB_ICONQUESTION)
 static_assert(MB_ICONERROR == 0x10 && MB_ICONINFORMATION == 0x40 && MB_DEFBUTTON2 == 0x100);
 static_assert(IDOK == 1 && IDCANCEL == 2 && IDYES == 6 && IDNO == 7);
 
-namespace {
+namespace
+{
 
 struct ButtonCase {
     UINT type;

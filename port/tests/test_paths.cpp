@@ -13,7 +13,8 @@ using port_test::ScopedEnv;
 using port_test::ScratchDir;
 using port_test::writeText;
 
-namespace {
+namespace
+{
 
 struct ConversionCase {
     const char *system;
@@ -51,7 +52,9 @@ std::ostream &operator<<(std::ostream &os, const ConversionCase &c)
     return os;
 }
 
-class Conversion : public ::testing::TestWithParam<ConversionCase> {};
+class Conversion : public ::testing::TestWithParam<ConversionCase>
+{
+};
 
 TEST_P(Conversion, SystemPathToNative)
 {
@@ -139,8 +142,8 @@ TEST(Paths, CopyPathNeverOverrunsAndKeepsTheLimit)
         bool fits;
     };
     const Case cases[] = {
-        {0, 1, true},       {4, 5, true},   {5, 5, false},   {259, 260, true},
-        {259, 300, true},   {260, 300, false}, {300, 1000, false}, {1, 1, false},
+        {0, 1, true},     {4, 5, true},      {5, 5, false},      {259, 260, true},
+        {259, 300, true}, {260, 300, false}, {300, 1000, false}, {1, 1, false},
     };
     for (const Case &c : cases) {
         std::string path(c.length, 'p');

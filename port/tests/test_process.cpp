@@ -18,12 +18,14 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-namespace {
+namespace
+{
 
 const std::string kChild = std::string(ORVELIN_BUILD_TEST_DIR) + "/port_child";
 
-class ProcessTest : public ::testing::Test {
-protected:
+class ProcessTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         std::string pattern = (fs::temp_directory_path() / "port_process_XXXXXX").string();

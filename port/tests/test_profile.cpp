@@ -19,7 +19,8 @@ using port_test::ScopedEnv;
 using port_test::ScratchDir;
 using port_test::writeText;
 
-namespace {
+namespace
+{
 
 const std::string kFile = "; settings of the test\r\n"
                           "[Log]\r\n"
@@ -100,8 +101,9 @@ const ReadCase kReads[] = {
     {"Nowhere", nullptr, "", 10, "\0\0"sv, 0},
 };
 
-class ProfileRead : public ::testing::TestWithParam<ReadCase> {
-protected:
+class ProfileRead : public ::testing::TestWithParam<ReadCase>
+{
+  protected:
     static void SetUpTestSuite()
     {
         dir_ = new ScratchDir;
@@ -140,10 +142,10 @@ TEST(Profile, IntegersTakeTheLeadingNumber)
         int expect;
     };
     const Case cases[] = {
-        {"Log", "MaxLog", 1000, 2000}, {"Log", "EnableDebugLog", 0, 2}, {"System", "Number", 5, 12},
-        {"System", "Negative", 5, -42}, {"System", "Plus", 5, 7},        {"System", "Text", 5, 0},
+        {"Log", "MaxLog", 1000, 2000},  {"Log", "EnableDebugLog", 0, 2},  {"System", "Number", 5, 12},
+        {"System", "Negative", 5, -42}, {"System", "Plus", 5, 7},         {"System", "Text", 5, 0},
         {"System", "OneBox", 5, 0},     {"System", "Long", 5, 123456789}, {"Log", "Empty", 5, 5},
-        {"Log", "NoValueLine", 5, 5},   {"Log", "Missing", -1, -1},      {"Nowhere", "MaxLog", 1000, 1000},
+        {"Log", "NoValueLine", 5, 5},   {"Log", "Missing", -1, -1},       {"Nowhere", "MaxLog", 1000, 1000},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(port::profileInt(path, c.section, c.key, c.defaultValue), c.expect)
@@ -258,18 +260,21 @@ TEST(Profile, WritesReplaceTheFileWhole)
     std::string path = dir / "Orvelin.ini";
     writeText(path, kFile);
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    struct stat before {};
+    struct stat before {
+    };
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
     // The same value again: the file is left alone.
     EXPECT_TRUE(port::writeProfileString(path, "Log", "EnableDebugLog", "2"));
-    struct stat same {};
+    struct stat same {
+    };
     ASSERT_EQ(::stat(path.c_str(), &same), 0);
     EXPECT_EQ(same.st_ino, before.st_ino);
 
     // A change is a new file renamed into place, with the old permissions.
     EXPECT_TRUE(port::writeProfileString(path, "Log", "EnableDebugLog", "0"));
-    struct stat after {};
+    struct stat after {
+    };
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_NE(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mode & 07777, 0640u);

@@ -37,7 +37,8 @@ void connectLink(Link &l)
 void sendText(Socket &s, const std::string &text)
 {
     std::size_t sent = 0;
-    ASSERT_EQ(s.sendAll(reinterpret_cast<const uint8_t *>(text.data()), text.size(), 1000, sent), NetResult::Ok);
+    ASSERT_EQ(s.sendAll(reinterpret_cast<const uint8_t *>(text.data()), text.size(), 1000, sent),
+              NetResult::Ok);
     ASSERT_EQ(sent, text.size());
 }
 

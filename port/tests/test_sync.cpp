@@ -23,7 +23,8 @@ using port_test::ScopedEnv;
 using port_test::ScratchDir;
 using namespace std::chrono_literals;
 
-namespace {
+namespace
+{
 
 // Started again as a child by the lock test: hold nothing, just live a while.
 const bool kSleeper = [] {
@@ -34,8 +35,7 @@ const bool kSleeper = [] {
     return false;
 }();
 
-template <typename F>
-bool eventually(F f)
+template <typename F> bool eventually(F f)
 {
     for (int i = 0; i < 500; ++i) {
         if (f())
@@ -182,13 +182,13 @@ TEST(Event, WaitForAllTakesAllOrNone)
     EXPECT_EQ(m.wait(0), WaitResult::Signalled);
 }
 
-class InstanceLockTest : public ::testing::Test {
-protected:
+class InstanceLockTest : public ::testing::Test
+{
+  protected:
     InstanceLockTest() : runtime_("XDG_RUNTIME_DIR", dir_.path()) {}
 
     // Runs `f` in a child process and gives back its exit code.
-    template <typename F>
-    static int inChild(F f)
+    template <typename F> static int inChild(F f)
     {
         pid_t pid = ::fork();
         if (pid == 0)
@@ -213,8 +213,17 @@ protected:
 
 TEST_F(InstanceLockTest, NamesStayInTheRuntimeFolderAndApart)
 {
-    const std::string names[] = {"Selector", "../../etc/passwd", "a/b", "a_b", "a%2Fb", "Global\\Sel", "",
-                                 ".", "..", std::string(1000, 'x'), std::string(1000, 'x') + "y",
+    const std::string names[] = {"Selector",
+                                 "../../etc/passwd",
+                                 "a/b",
+                                 "a_b",
+                                 "a%2Fb",
+                                 "Global\\Sel",
+                                 "",
+                                 ".",
+                                 "..",
+                                 std::string(1000, 'x'),
+                                 std::string(1000, 'x') + "y",
                                  std::string(300, '/')};
     std::set<std::string> files;
     for (const std::string &n : names) {

@@ -20,7 +20,8 @@ using port::ActionStatus;
 using port::SystemAction;
 using Args = std::vector<std::string>;
 
-namespace {
+namespace
+{
 
 constexpr SystemAction kAll[] = {
     SystemAction::ShutDown,
@@ -33,8 +34,9 @@ constexpr SystemAction kAll[] = {
     SystemAction::StartOnScreenKeyboard,
 };
 
-class SystemActionTest : public ::testing::Test {
-protected:
+class SystemActionTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         port::clearActionCommands();
@@ -295,7 +297,8 @@ TEST_F(SystemActionTest, ProcessRunnerStartsWaitsAndReports)
     ASSERT_TRUE(port::setActionCommand(SystemAction::StartOnScreenKeyboard, {child, "{args}"}));
     EXPECT_EQ(port::runSystemAction(SystemAction::StartOnScreenKeyboard, {"--sleep", "300"}, 20).status,
               ActionStatus::Timeout);
-    EXPECT_EQ(port::runSystemAction(SystemAction::StartOnScreenKeyboard, {}, 0).status, ActionStatus::Started);
+    EXPECT_EQ(port::runSystemAction(SystemAction::StartOnScreenKeyboard, {}, 0).status,
+              ActionStatus::Started);
 
     ASSERT_TRUE(port::setActionCommand(SystemAction::StartGpibHelper, {dir + "/missing", "{args}"}));
     r = port::runSystemAction(SystemAction::StartGpibHelper, {}, 1000);

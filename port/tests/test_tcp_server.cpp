@@ -11,11 +11,13 @@
 #include <string>
 #include <thread>
 
-namespace {
+namespace
+{
 
 // A plain blocking client on 127.0.0.1.
-class Client {
-public:
+class Client
+{
+  public:
     explicit Client(std::uint16_t port)
     {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -41,7 +43,7 @@ public:
         fd_ = -1;
     }
 
-private:
+  private:
     int fd_ = -1;
     bool connected_ = false;
 };

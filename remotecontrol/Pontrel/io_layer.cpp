@@ -19,7 +19,8 @@
 #include <optional>
 #include <thread>
 
-namespace {
+namespace
+{
 
 constexpr int kPostRetryMs = 500;
 
@@ -113,8 +114,9 @@ struct TerRequest {
     intptr_t result = 0;
 };
 
-class IoLayer {
-public:
+class IoLayer
+{
+  public:
     int open(int device);
     int close(int handle);
     int queue(Kind kind, const Request &r);
@@ -126,7 +128,7 @@ public:
     std::atomic<short> accept_flag{0};
     std::atomic<short> local_flag{0};
 
-private:
+  private:
     void run_worker(std::promise<DWORD> ready);
     void complete(const Request &r, WPARAM code, intptr_t result);
     void post_to_worker(UINT message, LPARAM lParam);
@@ -295,14 +297,23 @@ template <typename F> int guarded(F f) noexcept
     }
 }
 
-bool open_device() { return layer.device() != IO_DEVICE_NONE; }
+bool open_device()
+{
+    return layer.device() != IO_DEVICE_NONE;
+}
 
 } // namespace
 
 extern "C" {
 
-int wfopen(int device) { return guarded([=] { return layer.open(device); }); }
-int wfclose(int handle) { return guarded([=] { return layer.close(handle); }); }
+int wfopen(int device)
+{
+    return guarded([=] { return layer.open(device); });
+}
+int wfclose(int handle)
+{
+    return guarded([=] { return layer.close(handle); });
+}
 
 int wfgets(HWND window, UINT message, char *buffer, int size, RMTTRANSDATA *block)
 {
@@ -312,18 +323,26 @@ int wfputs(HWND window, UINT message, const char *text)
 {
     if (text == nullptr)
         return -10;
-    return guarded([=] { return layer.queue(kPuts, Request{window, message, const_cast<char *>(text), 0, 0, nullptr}); });
+    return guarded([=] {
+        return layer.queue(kPuts, Request{window, message, const_cast<char *>(text), 0, 0, nullptr});
+    });
 }
 int wfread(HWND window, UINT message, char *buffer, int count, int size)
 {
-    return guarded([=] { return layer.queue(kRead, Request{window, message, buffer, count, size, nullptr}); });
+    return guarded([=] {
+        return layer.queue(kRead, Request{window, message, buffer, count, size, nullptr});
+    });
 }
 int wfwrite(HWND window, UINT message, const void *data, int count, int size)
 {
-    return guarded(
-        [=] { return layer.queue(kWrite, Request{window, message, const_cast<void *>(data), count, size, nullptr}); });
+    return guarded([=] {
+        return layer.queue(kWrite, Request{window, message, const_cast<void *>(data), count, size, nullptr});
+    });
 }
-int wter_io(HWND window, UINT message, int mode) { return guarded([=] { return layer.ter(window, message, mode); }); }
+int wter_io(HWND window, UINT message, int mode)
+{
+    return guarded([=] { return layer.ter(window, message, mode); });
+}
 
 int io_rtc(short *mode)
 {
@@ -341,9 +360,18 @@ int io_wtc(int mode)
         return layer.ops()->wterm(mode);
     return 0;
 }
-int io_rtm(int) { return open_device() ? 0 : -10; }
-int io_wtm(int) { return open_device() ? 0 : -10; }
-int wioctl(int, void *) { return open_device() ? 0 : -10; }
+int io_rtm(int)
+{
+    return open_device() ? 0 : -10;
+}
+int io_wtm(int)
+{
+    return open_device() ? 0 : -10;
+}
+int wioctl(int, void *)
+{
+    return open_device() ? 0 : -10;
+}
 
 int write_accept_flag(int flag)
 {

@@ -34,7 +34,8 @@
 #include <string>
 #include <thread>
 
-namespace {
+namespace
+{
 
 // Large enough that a controller's full batch of units never makes the
 // receive thread wait for space.
@@ -50,10 +51,14 @@ constexpr int kSliceMs = 50;
 constexpr std::size_t kSendPiece = 1024;
 constexpr int kStopped = -2;
 
-void log(const std::string &text) { remote::log_line("remote_Ulvestra.log", "    :" + text); }
+void log(const std::string &text)
+{
+    remote::log_line("remote_Ulvestra.log", "    :" + text);
+}
 
-class NetDriver {
-public:
+class NetDriver
+{
+  public:
     int open();
     int close();
     int ter(int mode);
@@ -74,7 +79,7 @@ public:
     int puts(const char *text, int length);
     int write(const void *data, int count, int size);
 
-private:
+  private:
     enum class Wait { Bytes, TimedOut, Stop };
 
     // The filled part of the ring that the worker may read, in one piece.
@@ -117,7 +122,7 @@ private:
     std::atomic<std::uint16_t> port_{NET_DEFAULT_PORT};
     std::atomic<std::uint16_t> bound_port_{0};
 
-    std::mutex state_mutex_; // open and close
+    std::mutex state_mutex_;     // open and close
     port::TcpAcceptor acceptor_; // the receive thread's while it runs
     std::thread receiver_;
     std::atomic<bool> running_{false};
@@ -133,7 +138,7 @@ private:
     std::uint64_t unit_end_ = 0;      // just behind the last LF or ";" received
     std::uint64_t session_start_ = 0; // bytes before it belong to a client that has gone
     std::uint64_t session_ = 0, reader_session_ = 0;
-    std::size_t wanted_ = 0;          // > 0 while the worker waits for that many bytes
+    std::size_t wanted_ = 0; // > 0 while the worker waits for that many bytes
     bool receiver_waits_ = false;
     int calls_ = 0;
 
@@ -600,10 +605,22 @@ template <typename F> auto guarded(F f, decltype(f()) on_error) noexcept -> decl
 
 extern "C" {
 
-int net_open(void) { return guarded([] { return driver.open(); }, -10); }
-int net_close(void) { return guarded([] { return driver.close(); }, 0); }
-int net_ter(int mode) { return guarded([mode] { return driver.ter(mode); }, 0); }
-int net_timer(int) { return 0; }
+int net_open(void)
+{
+    return guarded([] { return driver.open(); }, -10);
+}
+int net_close(void)
+{
+    return guarded([] { return driver.close(); }, 0);
+}
+int net_ter(int mode)
+{
+    return guarded([mode] { return driver.ter(mode); }, 0);
+}
+int net_timer(int)
+{
+    return 0;
+}
 
 int net_rport(short *port)
 {
@@ -663,7 +680,10 @@ intptr_t net_gets(char *buffer, int size, RMTTRANSDATA *block)
 {
     return guarded([&] { return driver.gets(buffer, size, block); }, intptr_t(-2));
 }
-int net_puts(const char *text, int length) { return guarded([&] { return driver.puts(text, length); }, -10); }
+int net_puts(const char *text, int length)
+{
+    return guarded([&] { return driver.puts(text, length); }, -10);
+}
 int net_read(char *buffer, int count, int size)
 {
     return guarded([&] { return driver.read(buffer, count, size); }, -2);

@@ -10,14 +10,16 @@
 
 RMTTRANSDATA RmtTransData;
 
-namespace {
+namespace
+{
 
 scpi::StatusModel &status()
 {
     static scpi::StatusModel model;
     static bool logged = [] {
-        model.set_queue_log(
-            [](int code) { remote::log_line("remote_i488.log", "scpi_qset [" + std::to_string(code) + "]"); });
+        model.set_queue_log([](int code) {
+            remote::log_line("remote_i488.log", "scpi_qset [" + std::to_string(code) + "]");
+        });
         return true;
     }();
     (void)logged;
@@ -37,12 +39,30 @@ template <typename F> int guarded(F f) noexcept
 
 extern "C" {
 
-int i488_stb(void) { return guarded([] { return status().stb(); }); }
-int i488_sre(int enable) { return guarded([=] { return status().sre(enable); }); }
-int i488_esr(int number, int bits) { return guarded([=] { return status().esr(number, bits); }); }
-int i488_ese(int number, int enable) { return guarded([=] { return status().ese(number, enable); }); }
-int i488_rqc(void) { return guarded([] { return status().rqc(); }); }
-int i488_error(int kind) { return guarded([=] { return status().error(kind); }); }
+int i488_stb(void)
+{
+    return guarded([] { return status().stb(); });
+}
+int i488_sre(int enable)
+{
+    return guarded([=] { return status().sre(enable); });
+}
+int i488_esr(int number, int bits)
+{
+    return guarded([=] { return status().esr(number, bits); });
+}
+int i488_ese(int number, int enable)
+{
+    return guarded([=] { return status().ese(number, enable); });
+}
+int i488_rqc(void)
+{
+    return guarded([] { return status().rqc(); });
+}
+int i488_error(int kind)
+{
+    return guarded([=] { return status().error(kind); });
+}
 
 int scpi_regset(int preset, const SCPI_REGDEF *table, int count)
 {

@@ -18,7 +18,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int kUnitsPerBatch = 1000;
 std::map<std::string, double> ns_per_unit;
@@ -35,7 +36,8 @@ std::string batch()
 void record(const char *name, benchmark::State &state, std::chrono::steady_clock::duration spent, long units)
 {
     if (units > 0)
-        ns_per_unit[name] = double(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count()) / double(units);
+        ns_per_unit[name] =
+            double(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count()) / double(units);
     state.SetItemsProcessed(units);
 }
 
@@ -110,9 +112,14 @@ void BM_SocketFloor(benchmark::State &state)
 
 const std::vector<std::string> &header_mix()
 {
-    static const std::vector<std::string> mix = {
-        "*ESE 32", "*ESE?", "SYST:ERR?", "STAT:OPER:ENAB 16", "STAT:QUES?", ":SENS:FREQ:CENT 1.5E9",
-        ":MEAS:SCAL:VOLT:DC?", "*IDN?"};
+    static const std::vector<std::string> mix = {"*ESE 32",
+                                                 "*ESE?",
+                                                 "SYST:ERR?",
+                                                 "STAT:OPER:ENAB 16",
+                                                 "STAT:QUES?",
+                                                 ":SENS:FREQ:CENT 1.5E9",
+                                                 ":MEAS:SCAL:VOLT:DC?",
+                                                 "*IDN?"};
     return mix;
 }
 

@@ -27,7 +27,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr std::size_t kMaxStream = 160000;
 constexpr std::size_t kCanary = 16;
@@ -96,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::size_t sizes[] = {2, 3, 5, 8, 64, scpi::UnitInput::kBufferSize};
     const bool crlf = control & 0x08;
     const bool gpib = control & 0x80;
-    const std::uint16_t mode = (control & 0x10 ? scpi::kModeTerminator : 0) | (control & 0x20 ? scpi::kModeBinary : 0);
+    const std::uint16_t mode =
+        (control & 0x10 ? scpi::kModeTerminator : 0) | (control & 0x20 ? scpi::kModeBinary : 0);
 
     scpi::StatusModel model;
     model.regset(control & 0x40, {{0, "NONE", 0xFFFF, 0x01, 0xFFFF, 0},

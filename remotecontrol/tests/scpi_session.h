@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-namespace testing_remote {
+namespace testing_remote
+{
 
 inline std::vector<scpi::RegisterDef> standard_registers()
 {
@@ -52,7 +53,8 @@ struct Session {
         while (at < bytes.size()) {
             splitter.begin(input.read_target(), input.read_size(), block.get(), false, 0);
             scpi::UnitSplitter::Step step = scpi::UnitSplitter::Step::More;
-            at += splitter.feed(reinterpret_cast<const std::uint8_t *>(bytes.data()) + at, bytes.size() - at, &step);
+            at += splitter.feed(reinterpret_cast<const std::uint8_t *>(bytes.data()) + at, bytes.size() - at,
+                                &step);
             if (step == scpi::UnitSplitter::Step::More)
                 splitter.finish();
             open = true;

@@ -10,7 +10,8 @@
 using namespace scpi;
 using testing_remote::Session;
 
-namespace {
+namespace
+{
 
 ParseResult parse_one(const std::string &text)
 {
@@ -30,7 +31,9 @@ struct ParseCase {
     std::vector<std::string> path;
 };
 
-class ParseTable : public ::testing::TestWithParam<ParseCase> {};
+class ParseTable : public ::testing::TestWithParam<ParseCase>
+{
+};
 
 } // namespace
 
@@ -79,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"STAT:OPER:ENAB 65536", K::Internal, kStatEnable, -1, -220, C::ExecutionError, {"OPER"}},
         ParseCase{"STAT:OPER:COND?", K::Internal, kStatCondition, -1, 0, C::Query, {"OPER"}},
         ParseCase{"STAT:QUES:NTRANSITION?", K::Internal, kStatNtrQuery, -1, 0, C::Query, {"QUES"}},
-        ParseCase{"STAT:OPER:INST:ISUM:PTR 4", K::Internal, kStatPtr, 4, 0, C::Command, {"OPER", "INST", "ISUM"}},
+        ParseCase{
+            "STAT:OPER:INST:ISUM:PTR 4", K::Internal, kStatPtr, 4, 0, C::Command, {"OPER", "INST", "ISUM"}},
         ParseCase{"STATUSXXXXXXX:OPER?", K::Manager, 0, 0, -113, C::Query, {}},
         ParseCase{"SENS:FREQ 1", K::Manager, 0, 0, -113, C::Command, {}}));
 
@@ -229,11 +233,35 @@ TEST(UnitAssembler, LimitsOnBothSides)
 TEST(ErrorTables, EveryCodeMapsToItsNumber)
 {
     const std::pair<int, int> rows[] = {
-        {1, -113},  {2, -120},  {3, -120},  {4, -120},  {5, -130},  {6, -140},  {7, -140},  {8, -120},
-        {9, -150},  {10, -160}, {11, -140}, {12, -108}, {13, -104}, {14, -103}, {15, -100}, {16, -100},
-        {20, -222}, {21, -222}, {22, -220}, {30, -201}, {40, -221}, {41, -310},
+        {1, -113},
+        {2, -120},
+        {3, -120},
+        {4, -120},
+        {5, -130},
+        {6, -140},
+        {7, -140},
+        {8, -120},
+        {9, -150},
+        {10, -160},
+        {11, -140},
+        {12, -108},
+        {13, -104},
+        {14, -103},
+        {15, -100},
+        {16, -100},
+        {20, -222},
+        {21, -222},
+        {22, -220},
+        {30, -201},
+        {40, -221},
+        {41, -310},
         // Codes without a row give no number.
-        {0, 0},     {17, 0},    {19, 0},    {23, 0},    {31, 0},    {42, 0},
+        {0, 0},
+        {17, 0},
+        {19, 0},
+        {23, 0},
+        {31, 0},
+        {42, 0},
     };
     for (const auto &[code, number] : rows)
         EXPECT_EQ(number_for_code(code), number) << "code " << code;
@@ -245,13 +273,43 @@ TEST(ErrorTables, EveryNumberIsReducedToItsReportAndClass)
         int number, reported, cls;
     };
     const Row rows[] = {
-        {-100, -110, 1}, {-101, -104, 1}, {-102, -102, 1}, {-103, -102, 1}, {-104, -104, 1}, {-105, -220, 2},
-        {-108, -108, 1}, {-109, -220, 2}, {-110, -110, 1}, {-111, -102, 1}, {-112, -112, 1}, {-120, -220, 2},
-        {-121, -104, 1}, {-130, -220, 2}, {-140, -220, 2}, {-150, -220, 2}, {-160, -220, 2}, {-200, -221, 2},
-        {-220, -220, 2}, {-221, -221, 2}, {-222, -220, 2}, {-300, -221, 2}, {-310, -310, 3}, {-350, -350, 3},
-        {-400, -220, 2}, {-410, -220, 2}, {-420, -220, 2}, {-430, -220, 2}, {-999, -220, 2}, {-144, -220, 2},
+        {-100, -110, 1},
+        {-101, -104, 1},
+        {-102, -102, 1},
+        {-103, -102, 1},
+        {-104, -104, 1},
+        {-105, -220, 2},
+        {-108, -108, 1},
+        {-109, -220, 2},
+        {-110, -110, 1},
+        {-111, -102, 1},
+        {-112, -112, 1},
+        {-120, -220, 2},
+        {-121, -104, 1},
+        {-130, -220, 2},
+        {-140, -220, 2},
+        {-150, -220, 2},
+        {-160, -220, 2},
+        {-200, -221, 2},
+        {-220, -220, 2},
+        {-221, -221, 2},
+        {-222, -220, 2},
+        {-300, -221, 2},
+        {-310, -310, 3},
+        {-350, -350, 3},
+        {-400, -220, 2},
+        {-410, -220, 2},
+        {-420, -220, 2},
+        {-430, -220, 2},
+        {-999, -220, 2},
+        {-144, -220, 2},
         // Not reduced: -113 and numbers without a row keep their number and range class.
-        {-113, -113, 1}, {-106, -106, 1}, {-201, -201, 2}, {-301, -301, 3}, {-440, -440, 0}, {5, 5, 0},
+        {-113, -113, 1},
+        {-106, -106, 1},
+        {-201, -201, 2},
+        {-301, -301, 3},
+        {-440, -440, 0},
+        {5, 5, 0},
     };
     for (const Row &r : rows) {
         Reduced got = reduce_error(r.number);
@@ -260,7 +318,10 @@ TEST(ErrorTables, EveryNumberIsReducedToItsReportAndClass)
     }
 }
 
-template <std::size_t N> std::string with_nul(const char (&text)[N]) { return std::string(text, N - 1); }
+template <std::size_t N> std::string with_nul(const char (&text)[N])
+{
+    return std::string(text, N - 1);
+}
 
 TEST(ProgramMessages, BadUnitsFailAloneAndBlocksGoOn)
 {

@@ -14,7 +14,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr UINT kDone = 1056;
 
@@ -29,13 +30,13 @@ std::ostream &operator<<(std::ostream &os, const Completion &c)
     return os << "{code " << c.code << ", result " << c.result << "}";
 }
 
-class IoLayer : public ::testing::Test {
-protected:
+class IoLayer : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
-        window_ = port::CreateMessageWindow([](HWND h, UINT m, WPARAM w, LPARAM l) {
-            return port::DefWindowProc(h, m, w, l);
-        });
+        window_ = port::CreateMessageWindow(
+            [](HWND h, UINT m, WPARAM w, LPARAM l) { return port::DefWindowProc(h, m, w, l); });
         ASSERT_NE(window_, nullptr);
         net_wport(0);
         block_ = std::make_unique<RMTTRANSDATA>();
@@ -160,9 +161,8 @@ TEST_F(IoLayer, GpibWithoutItsDriverCannotOpen)
 
 TEST_F(IoLayer, EveryTerminateCompletesToItsOwnWindow)
 {
-    HWND other = port::CreateMessageWindow([](HWND h, UINT m, WPARAM w, LPARAM l) {
-        return port::DefWindowProc(h, m, w, l);
-    });
+    HWND other = port::CreateMessageWindow(
+        [](HWND h, UINT m, WPARAM w, LPARAM l) { return port::DefWindowProc(h, m, w, l); });
     ASSERT_NE(other, nullptr);
     int h = open_ethernet();
     ASSERT_GT(h, 0);

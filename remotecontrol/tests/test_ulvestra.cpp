@@ -15,13 +15,15 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr UINT kAcceptMsg = 0x0500;
 constexpr UINT kCloseMsg = 0x0501;
 
-class Driver : public ::testing::Test {
-protected:
+class Driver : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         ASSERT_EQ(net_wport(0), 0);
@@ -66,7 +68,10 @@ protected:
     std::unique_ptr<RMTTRANSDATA> block_;
 };
 
-std::string z(const char *s) { return std::string(s) + '\0'; }
+std::string z(const char *s)
+{
+    return std::string(s) + '\0';
+}
 
 // Waits for the next message for the given window, serving the queue.
 UINT next_notice(HWND window, int timeout_ms = 3000)
@@ -140,9 +145,8 @@ TEST_F(Driver, SmallBufferIsNeverOverrun)
 
 TEST_F(Driver, SecondClientOnlyAfterTheFirstLeaves)
 {
-    HWND window = port::CreateMessageWindow([](HWND h, UINT m, WPARAM w, LPARAM l) {
-        return port::DefWindowProc(h, m, w, l);
-    });
+    HWND window = port::CreateMessageWindow(
+        [](HWND h, UINT m, WPARAM w, LPARAM l) { return port::DefWindowProc(h, m, w, l); });
     ASSERT_NE(window, nullptr);
     net_wmk(0x0C);
     net_wai(window, kAcceptMsg, NET_NOTICE_ACCEPT);
@@ -220,9 +224,8 @@ TEST_F(Driver, RefusalsWithoutClientOrOpen)
 
 TEST_F(Driver, TerminateReleasesAWriteToAStalledReader)
 {
-    HWND window = port::CreateMessageWindow([](HWND h, UINT m, WPARAM w, LPARAM l) {
-        return port::DefWindowProc(h, m, w, l);
-    });
+    HWND window = port::CreateMessageWindow(
+        [](HWND h, UINT m, WPARAM w, LPARAM l) { return port::DefWindowProc(h, m, w, l); });
     net_wmk(0x08);
     net_wai(window, kCloseMsg, NET_NOTICE_CLOSE);
     auto c = connect();
@@ -247,9 +250,8 @@ TEST_F(Driver, TerminateReleasesAWriteToAStalledReader)
 
 TEST_F(Driver, ASecondClientNeverSeesTheFirstClientsBytes)
 {
-    HWND window = port::CreateMessageWindow([](HWND h, UINT m, WPARAM w, LPARAM l) {
-        return port::DefWindowProc(h, m, w, l);
-    });
+    HWND window = port::CreateMessageWindow(
+        [](HWND h, UINT m, WPARAM w, LPARAM l) { return port::DefWindowProc(h, m, w, l); });
     net_wmk(0x0C);
     net_wai(window, kAcceptMsg, NET_NOTICE_ACCEPT);
     net_wai(window, kCloseMsg, NET_NOTICE_CLOSE);

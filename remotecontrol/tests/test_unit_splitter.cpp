@@ -11,7 +11,8 @@
 using scpi::UnitInput;
 using scpi::UnitSplitter;
 
-namespace {
+namespace
+{
 
 struct Unit {
     std::string text; // the buffer up to and including the first NUL
@@ -54,7 +55,10 @@ std::vector<Unit> split(const std::string &stream, std::size_t size = 64, bool c
 }
 
 using S = UnitSplitter::Step;
-std::string z(const char *s) { return std::string(s) + '\0'; }
+std::string z(const char *s)
+{
+    return std::string(s) + '\0';
+}
 
 } // namespace
 
@@ -116,7 +120,9 @@ TEST(UnitSplitter, BlockDataAndTheTerminatorBehindIt)
     const Case cases[] = {
         {"#12xy\r\nA\n", {z("#12\n"), z("A\n")}, {S::Ended, S::Ended}},
         {"#11z;B\n", {z("#11;"), z("B\n")}, {S::Ended, S::Ended}},
-        {"DATA #15abcde;*ESE 7;*ESE?\n", {z("DATA #15;"), z("*ESE 7;"), z("*ESE?\n")}, {S::Ended, S::Ended, S::Ended}},
+        {"DATA #15abcde;*ESE 7;*ESE?\n",
+         {z("DATA #15;"), z("*ESE 7;"), z("*ESE?\n")},
+         {S::Ended, S::Ended, S::Ended}},
         {"#11zB\n", {z("#11\n"), z("B\n")}, {S::Unread, S::Ended}},
         {"#11z\rB\n", {z("#11\n"), z("B\n")}, {S::Unread, S::Ended}},
     };
@@ -207,7 +213,8 @@ TEST(UnitSplitter, BlockUpToTheDataAreaIsKeptOneMoreIsDropped)
     }
 }
 
-namespace {
+namespace
+{
 UnitInput::Outcome give(UnitInput &in, const std::string &piece, bool gpib = false)
 {
     EXPECT_LT(piece.size(), in.read_size());

@@ -11,7 +11,8 @@
 #include <sstream>
 #include <thread>
 
-namespace {
+namespace
+{
 
 SCPI_REGDEF row(uint16_t number, const char *name, uint16_t bit)
 {
@@ -68,7 +69,8 @@ TEST(ZaffrinExports, StatusRegistersFromOutside)
 TEST(ZaffrinExports, ErrorQueueTextsExtrasAndLog)
 {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("zaffrin_log_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::path dir = fs::temp_directory_path() /
+                   ("zaffrin_log_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::create_directories(dir / "remote_log");
     fs::path before = fs::current_path();
     fs::current_path(dir);

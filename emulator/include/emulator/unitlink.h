@@ -24,7 +24,8 @@
 #include <tuple>
 #include <vector>
 
-namespace emulator {
+namespace emulator
+{
 
 enum class LinkFaultKind {
     ShortReply,   // the reply without its last `bytes` bytes
@@ -56,8 +57,9 @@ struct LinkRequest {
     std::vector<uint8_t> frame; // the whole request frame
 };
 
-class UnitLinkUnit {
-public:
+class UnitLinkUnit
+{
+  public:
     explicit UnitLinkUnit(bool bigEndian = true);
 
     // Configuration (any time; connections see the change at their next request).
@@ -75,7 +77,8 @@ public:
     static QVMODULEINFO mainFrameRecord(const std::string &name, const std::string &serial = {});
     // Changes the last record added for `slot` and `channel` (false when there is none).
     bool updateModule(int32_t slot, int32_t channel, const std::function<void(QVMODULEINFO &)> &change);
-    void addDoubleWidth(int32_t slot, int32_t channels, const std::string &name, const std::string &serial = {});
+    void addDoubleWidth(int32_t slot, int32_t channels, const std::string &name,
+                        const std::string &serial = {});
     void setItemValue(uint32_t module, uint16_t channel, uint16_t item, int32_t value);
     std::optional<int32_t> itemValue(uint32_t module, uint16_t channel, uint16_t item) const;
     void setData(uint32_t module, uint16_t id, std::vector<uint8_t> bytes);
@@ -130,7 +133,7 @@ public:
 
     const CQvEndian &endian() const { return endian_; }
 
-private:
+  private:
     struct Handlers;   // one per command (unitlink_commands.cpp)
     struct Statements; // one per configuration statement (unitlink_config.cpp)
 

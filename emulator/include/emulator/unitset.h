@@ -12,12 +12,16 @@
 #include <string>
 #include <vector>
 
-namespace emulator {
+namespace emulator
+{
 
 // Ports of the local address plan (all units on 127.0.0.1).
 constexpr uint16_t kOwnUnitPort = 60030;
 constexpr uint16_t kExtensionPort = 60070;
-constexpr uint16_t LocalPlanPort(int unit) { return static_cast<uint16_t>(60029 + unit); }
+constexpr uint16_t LocalPlanPort(int unit)
+{
+    return static_cast<uint16_t>(60029 + unit);
+}
 
 struct DisconnectScript {
     uint32_t afterRequests = 0;    // close while serving the Nth request from now (0: not by count)
@@ -25,8 +29,9 @@ struct DisconnectScript {
     bool refuseReconnects = false; // after the close, close new connections at once
 };
 
-class EmulatedUnit {
-public:
+class EmulatedUnit
+{
+  public:
     // `number` is the unit number (1 to 16), 0 for the extension unit.
     EmulatedUnit(int number, uint16_t port, bool bigEndian = true);
     ~EmulatedUnit();
@@ -49,7 +54,7 @@ public:
     // New connections are accepted again (and a pending script is cancelled).
     void acceptReconnects();
 
-private:
+  private:
     int number_;
     uint16_t port_;
     UnitLinkUnit link_;
@@ -61,8 +66,9 @@ private:
 // extension unit (0) lists one single-channel module "Ext".
 void AddDefaultComposition(UnitLinkUnit &unit, int number);
 
-class UnitSet {
-public:
+class UnitSet
+{
+  public:
     // A unit on `port` (0 = ephemeral); not started.
     EmulatedUnit &add(int number, uint16_t port, bool bigEndian = true);
     // Units 1..count on their local-plan ports and the extension unit on its own.
@@ -81,7 +87,7 @@ public:
     bool start(std::string &error);
     void stop();
 
-private:
+  private:
     std::vector<std::unique_ptr<EmulatedUnit>> units_;
     std::vector<std::pair<int, DisconnectScript>> scripts_; // from the configuration, applied at start
 };

@@ -8,7 +8,8 @@
 #include <ctime>
 #include <string>
 
-namespace port {
+namespace port
+{
 
 // Broken-down local time of a calendar time (thread-safe).
 std::tm local_time(std::time_t t);

@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-namespace port {
+namespace port
+{
 
 // The value of an environment variable, or nothing when it is unset or empty.
 std::optional<std::string> environment(const char *name);

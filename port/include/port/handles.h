@@ -35,11 +35,11 @@ typedef void (*TIMERPROC)(HWND hwnd, UINT message, UINT_PTR idEvent, DWORD time)
 /* One queued message, as a message loop sees it. Crosses library borders
    (pre-translate calls of the plug-ins and the manager). */
 typedef struct tagMSG {
-    HWND hwnd;      /* null for a thread message or a thread timer */
+    HWND hwnd; /* null for a thread message or a thread timer */
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
-    DWORD time;     /* clock of the message layer, ms */
+    DWORD time; /* clock of the message layer, ms */
 } MSG;
 
 #ifdef __cplusplus

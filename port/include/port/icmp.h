@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <memory>
 
-namespace port {
+namespace port
+{
 
-class Pinger {
-public:
+class Pinger
+{
+  public:
     virtual ~Pinger() = default;
     // Sends one echo request and waits at most timeoutMs for its reply.
     // True when the address answered.

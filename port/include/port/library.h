@@ -13,10 +13,12 @@
 #include <string>
 #include <string_view>
 
-namespace port {
+namespace port
+{
 
-class Library {
-public:
+class Library
+{
+  public:
     // Loads the library; nothing, and the reason in `error`, when it fails.
     static std::optional<Library> open(std::string_view name, std::string *error = nullptr);
 
@@ -33,8 +35,7 @@ public:
     void *symbol(const char *name, std::string *error = nullptr) const;
 
     // A function bound by name: `lib.function<int (*)(int)>("Init")`.
-    template <typename F>
-    F function(const char *name, std::string *error = nullptr) const
+    template <typename F> F function(const char *name, std::string *error = nullptr) const
     {
         return reinterpret_cast<F>(symbol(name, error));
     }
@@ -44,7 +45,7 @@ public:
 
     const std::string &file() const { return file_; }
 
-private:
+  private:
     Library(void *handle, std::string file);
 
     void *handle_ = nullptr;

@@ -32,7 +32,8 @@
 #include <cstdint>
 #include <functional>
 
-namespace port {
+namespace port
+{
 
 // Message numbers (the system's own values).
 constexpr UINT WM_NULL = 0x0000;
@@ -109,8 +110,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Non-zero on success (result in *result when not null); 0 on time-out or when
 // the window is invalid, destroyed or its thread ended meanwhile.
-LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
-                           UINT timeoutMs, LRESULT *result);
+LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
+                           LRESULT *result);
 // Queues to the window's owner thread; hwnd null posts a thread message to
 // the calling thread. Fails for an invalid window or a full queue (10000).
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -169,7 +170,7 @@ struct PumpResult {
     std::size_t served = 0; // messages dispatched or taken by the hook
     bool quit = false;      // WM_QUIT was taken; the caller's loop should end
     int exitCode = 0;
-    bool more = false;      // stopped at maxMessages with messages left
+    bool more = false; // stopped at maxMessages with messages left
 };
 // Serves the calling thread's queue without waiting: sent messages, posted
 // messages and due timers (each timer at most once a call), each offered to

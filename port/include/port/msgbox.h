@@ -63,7 +63,8 @@ inline constexpr int IDNO = 7;
 inline constexpr int IDTRYAGAIN = 10;
 inline constexpr int IDCONTINUE = 11;
 
-namespace port {
+namespace port
+{
 
 // The answers of a box's buttons, left to right. An unknown button set is
 // taken as MB_OK.
@@ -72,8 +73,9 @@ std::vector<int> messageBoxButtons(UINT type);
 // first button.
 int defaultAnswer(UINT type);
 
-class MessageBoxService {
-public:
+class MessageBoxService
+{
+  public:
     virtual ~MessageBoxService() = default;
     // Shows a modal box and returns the answer (IDOK, IDYES, ...).
     virtual int show(HWND owner, const std::string &text, const std::string &caption, UINT type) = 0;
@@ -89,8 +91,9 @@ int messageBox(HWND owner, const std::string &text, const std::string &caption, 
 // A service for tests: records every box and answers from a script, in
 // order; once the script is used up, with the fallback answer (the box's
 // default button unless set).
-class RecordingMessageBox : public MessageBoxService {
-public:
+class RecordingMessageBox : public MessageBoxService
+{
+  public:
     struct Box {
         HWND owner;
         std::string text;
@@ -107,7 +110,7 @@ public:
     // The answer once the script is used up; 0 goes back to the default button.
     void setFallback(int answer);
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<Box> boxes_;
     std::vector<int> answers_;

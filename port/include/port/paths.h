@@ -23,7 +23,8 @@
 #include <string>
 #include <string_view>
 
-namespace port {
+namespace port
+{
 
 // The system's path limit: a path buffer holds at most kMaxPath characters,
 // the terminating NUL included (so a path has at most kMaxPath - 1 characters).

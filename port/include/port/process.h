@@ -21,7 +21,8 @@
 #include <utility>
 #include <vector>
 
-namespace port {
+namespace port
+{
 
 inline constexpr int kWaitForever = -1;
 
@@ -45,8 +46,9 @@ enum class ProcessWait {
     Timeout, // still running when the time-out passed
 };
 
-class Process {
-public:
+class Process
+{
+  public:
     // Starts the program. On failure returns null and, when `error` is given,
     // a reason ("No such file or directory: /x/y"); when `errorNumber` is
     // given, the system's error number of that reason (2 for a missing file).
@@ -86,7 +88,7 @@ public:
     // ended), false when it had to be ended.
     bool close(int timeoutMs);
 
-private:
+  private:
     Process(int pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
     bool reapLocked(bool block); // true once ended; mutex_ held
 

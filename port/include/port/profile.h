@@ -27,7 +27,8 @@
 #include <string_view>
 #include <vector>
 
-namespace port {
+namespace port
+{
 
 // --- Windows-style family ---------------------------------------------------
 

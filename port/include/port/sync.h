@@ -11,31 +11,34 @@
 #include <string_view>
 #include <vector>
 
-namespace port {
+namespace port
+{
 
 // A wait without time limit.
 inline constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 
 // A recursive lock: the owning thread may enter again and leaves as often.
-class CriticalSection {
-public:
+class CriticalSection
+{
+  public:
     void enter() { mutex_.lock(); }
     void leave() { mutex_.unlock(); }
     bool tryEnter() { return mutex_.try_lock(); }
 
-private:
+  private:
     std::recursive_mutex mutex_;
 };
 
 // Holds a critical section for the lifetime of the guard.
-class CriticalSectionGuard {
-public:
+class CriticalSectionGuard
+{
+  public:
     explicit CriticalSectionGuard(CriticalSection &cs) : cs_(cs) { cs_.enter(); }
     ~CriticalSectionGuard() { cs_.leave(); }
     CriticalSectionGuard(const CriticalSectionGuard &) = delete;
     CriticalSectionGuard &operator=(const CriticalSectionGuard &) = delete;
 
-private:
+  private:
     CriticalSection &cs_;
 };
 
@@ -44,8 +47,9 @@ enum class WaitResult { Signalled, Timeout };
 // A Win32-style event. A manual-reset event stays signalled until reset and
 // releases every waiter; an auto-reset event releases exactly one waiter per
 // set and is reset by that release. An event must outlive its waiters.
-class Event {
-public:
+class Event
+{
+  public:
     enum class Reset { Manual, Auto };
 
     explicit Event(Reset mode, bool initiallySignalled = false);
@@ -60,7 +64,7 @@ public:
 
     bool manual() const { return manual_; }
 
-private:
+  private:
     friend struct EventWaits;
     bool manual_;
     bool signalled_;
@@ -85,8 +89,9 @@ bool waitForAll(std::initializer_list<Event *> events, uint32_t timeoutMs);
 // name stays inside that folder and different names never share a file. The
 // lock goes with the object or with the holder's process; programs that the
 // holder starts do not inherit it.
-class InstanceLock {
-public:
+class InstanceLock
+{
+  public:
     enum class Error { None, Busy, System };
 
     // Takes the lock; nothing when another holder has it (Busy) or the lock
@@ -105,7 +110,7 @@ public:
 
     void release();
 
-private:
+  private:
     explicit InstanceLock(int fd) : fd_(fd) {}
     int fd_ = -1;
 };

@@ -23,7 +23,8 @@
 #include <string_view>
 #include <vector>
 
-namespace port {
+namespace port
+{
 
 // The parameters of each action, in the order the caller passes them.
 enum class SystemAction {
@@ -69,8 +70,9 @@ struct ActionCommand {
     int waitMs = 0;                // 0: do not wait; kWaitForever: until it ends
 };
 
-class SystemActionRunner {
-public:
+class SystemActionRunner
+{
+  public:
     virtual ~SystemActionRunner() = default;
     virtual ActionResult run(const ActionCommand &command) = 0;
 };
@@ -125,13 +127,14 @@ ActionResult runSystemAction(SystemAction action, const std::vector<std::string>
 // A runner for tests: records every command and runs nothing. A command
 // waited for ends with the exit code set here (0 unless set); one not waited
 // for is reported started.
-class RecordingActionRunner : public SystemActionRunner {
-public:
+class RecordingActionRunner : public SystemActionRunner
+{
+  public:
     ActionResult run(const ActionCommand &command) override;
     std::vector<ActionCommand> commands() const;
     void setExitCode(int code);
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<ActionCommand> commands_;
     int exitCode_ = 0;

@@ -9,7 +9,8 @@
 #include <atomic>
 #include <cstddef>
 
-namespace port {
+namespace port
+{
 
 // The remote driver's names for the listener and the socket results:
 // Ready (Ok), TimedOut, Closed, ShutDown, Failed (Error).
@@ -18,8 +19,9 @@ using NetWait = NetResult;
 
 // One accepted connection. read() and write_all() may run on different
 // threads; shutdown() may be called from a third one.
-class TcpStream {
-public:
+class TcpStream
+{
+  public:
     TcpStream(const TcpStream &) = delete;
     TcpStream &operator=(const TcpStream &) = delete;
 
@@ -39,7 +41,7 @@ public:
     // The socket error number of the last failed read or write (0 when none).
     int last_error() const { return socket_.lastError(); }
 
-private:
+  private:
     friend class TcpAcceptor;
     explicit TcpStream(Socket socket) : socket_(std::move(socket)) {}
     Socket socket_;

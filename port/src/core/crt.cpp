@@ -11,7 +11,8 @@
 #include <time.h>
 #include <unistd.h>
 
-namespace port {
+namespace port
+{
 
 std::tm local_time(std::time_t t)
 {
@@ -26,7 +27,8 @@ std::tm local_time_now()
     return local_time(std::time(nullptr));
 }
 
-namespace {
+namespace
+{
 
 // One strftime conversion in the "C" locale of this C library.
 void append_conversion(std::string &out, const char *conversion, const std::tm &t)
@@ -97,7 +99,8 @@ std::string crt_translate_format(const char *format)
             p += 3;
         } else if (p[0] == 'I' && p[1] == '3' && p[2] == '2') {
             p += 3;
-        } else if (p[0] == 'I' && p[1] != '\0' && std::string_view("diouxX").find(p[1]) != std::string_view::npos) {
+        } else if (p[0] == 'I' && p[1] != '\0' &&
+                   std::string_view("diouxX").find(p[1]) != std::string_view::npos) {
             out += 'z';
             p += 1;
         }

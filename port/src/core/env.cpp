@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-namespace port {
+namespace port
+{
 
 std::optional<std::string> environment(const char *name)
 {

@@ -12,8 +12,10 @@
 
 #include <atomic>
 
-namespace port {
-namespace {
+namespace port
+{
+namespace
+{
 
 uint16_t Checksum(const uint8_t *data, std::size_t n)
 {
@@ -38,8 +40,9 @@ int OpenSocket(bool &raw)
     return fd;
 }
 
-class SystemPinger : public Pinger {
-public:
+class SystemPinger : public Pinger
+{
+  public:
     bool echo(const uint8_t address[4], int timeoutMs) override
     {
         bool raw = false;
@@ -66,7 +69,8 @@ public:
             static_cast<ssize_t>(sizeof packet)) {
             const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
             while (!answered) {
-                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                end - std::chrono::steady_clock::now())
                                 .count();
                 if (left < 0)
                     break;
@@ -76,7 +80,8 @@ public:
                 uint8_t reply[1500];
                 sockaddr_in from{};
                 socklen_t fromLen = sizeof from;
-                ssize_t n = ::recvfrom(fd, reply, sizeof reply, 0, reinterpret_cast<sockaddr *>(&from), &fromLen);
+                ssize_t n =
+                    ::recvfrom(fd, reply, sizeof reply, 0, reinterpret_cast<sockaddr *>(&from), &fromLen);
                 if (n <= 0 || from.sin_addr.s_addr != sa.sin_addr.s_addr)
                     continue;
                 std::size_t off = 0;
@@ -97,7 +102,7 @@ public:
         return answered;
     }
 
-private:
+  private:
     std::atomic<uint16_t> sequence_{0};
 };
 

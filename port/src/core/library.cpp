@@ -6,8 +6,10 @@
 
 #include <utility>
 
-namespace port {
-namespace {
+namespace port
+{
+namespace
+{
 
 bool endsWithNoCase(std::string_view s, std::string_view suffix)
 {

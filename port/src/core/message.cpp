@@ -13,8 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
-namespace port {
-namespace {
+namespace port
+{
+namespace
+{
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -297,7 +299,8 @@ Found peekLocked(std::unique_lock<std::mutex> &l, Queue &q, const Filter &f, boo
     }
     if (best) {
         uint64_t now = nowLocked();
-        *out = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), static_cast<DWORD>(now)};
+        *out = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc),
+                   static_cast<DWORD>(now)};
         if (remove)
             best->due = now + best->interval;
         return Found::Message;
@@ -427,7 +430,8 @@ DWORD GetCurrentThreadId()
     return threadId();
 }
 
-namespace {
+namespace
+{
 
 HWND createWindow(WindowProc proc, void *userData)
 {
@@ -537,7 +541,8 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     return sendImpl(hwnd, message, wParam, lParam, flags, deadline, result) ? TRUE : FALSE;
 }
 
-namespace {
+namespace
+{
 
 BOOL postTo(Queue &q, std::unique_lock<std::mutex> &l, const MSG &m)
 {
@@ -623,8 +628,8 @@ BOOL PeekMessage(MSG *msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
         return FALSE;
     std::unique_lock<std::mutex> l(g().m);
     std::shared_ptr<Queue> q = currentLocked();
-    Found f = peekLocked(l, *q, Filter{hwnd, filterMin, filterMax}, (removeFlags & PM_REMOVE) != 0, nowLocked(), msg,
-                         nullptr);
+    Found f = peekLocked(l, *q, Filter{hwnd, filterMin, filterMax}, (removeFlags & PM_REMOVE) != 0,
+                         nowLocked(), msg, nullptr);
     return f == Found::Nothing ? FALSE : TRUE;
 }
 
@@ -785,8 +790,9 @@ PumpResult PumpPending(std::size_t maxMessages)
         ++r.served;
         l.lock();
     }
-    r.more = !q->incoming.empty() || !q->posted.empty() || q->quit ||
-             std::any_of(q->timers.begin(), q->timers.end(), [&](const Timer &t) { return t.due <= horizon; });
+    r.more =
+        !q->incoming.empty() || !q->posted.empty() || q->quit ||
+        std::any_of(q->timers.begin(), q->timers.end(), [&](const Timer &t) { return t.due <= horizon; });
     return r;
 }
 

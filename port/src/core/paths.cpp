@@ -12,8 +12,10 @@
 #include <system_error>
 #include <vector>
 
-namespace port {
-namespace {
+namespace port
+{
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -91,7 +93,8 @@ std::string absoluteFolder(const std::string &p)
 
 bool exists(const std::string &p)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return ::lstat(p.c_str(), &st) == 0;
 }
 
@@ -176,10 +179,11 @@ std::string documentsDir()
     std::optional<std::string> home = environment("HOME");
     if (!home) {
         std::vector<char> buf(16384);
-        struct passwd pw {};
+        struct passwd pw {
+        };
         struct passwd *result = nullptr;
-        if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result != nullptr
-            && result->pw_dir != nullptr && *result->pw_dir != '\0')
+        if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result != nullptr &&
+            result->pw_dir != nullptr && *result->pw_dir != '\0')
             home = std::string(result->pw_dir);
     }
     if (!home)
@@ -197,8 +201,7 @@ std::string toNative(std::string_view p, std::string_view base)
 {
     if (p.size() >= 2 && p[0] == '\\' && p[1] == '\\')
         return std::string();
-    if (p.size() >= 2 && p[1] == ':'
-        && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) {
+    if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) {
         std::string root = driveRoot(p[0]);
         return root.empty() ? root : joinBelow(root, p.substr(2));
     }
@@ -250,9 +253,8 @@ std::string documentsPath(std::string_view relative)
 
 bool namesEqualNoCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return foldAscii(x) == foldAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return foldAscii(x) == foldAscii(y); });
 }
 
 bool copyPath(char *dst, std::size_t size, std::string_view path)

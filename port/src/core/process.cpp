@@ -18,9 +18,11 @@
 
 extern char **environ;
 
-namespace port {
+namespace port
+{
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 

@@ -15,8 +15,10 @@
 #include <cstring>
 #include <functional>
 
-namespace port {
-namespace {
+namespace port
+{
+namespace
+{
 
 // One line of the file: its text and the line end that followed it ("" for a
 // last line without one).
@@ -310,8 +312,8 @@ bool storable(std::string_view s)
 bool storableKey(std::string_view key)
 {
     std::string_view t = trim(key);
-    return storable(key) && key.find('=') == std::string_view::npos && !t.empty() && t.front() != ';'
-        && t.front() != '[';
+    return storable(key) && key.find('=') == std::string_view::npos && !t.empty() && t.front() != ';' &&
+           t.front() != '[';
 }
 
 std::string newLineOf(const IniText &ini)
@@ -375,7 +377,8 @@ bool modify(std::string_view path, const std::function<bool(IniText &)> &edit)
     std::string target = nativePath(path);
     if (target.empty() || target.back() == '/')
         return false;
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         // Keep the link: write the file it points at.
         char *real = ::realpath(target.c_str(), nullptr);

@@ -13,7 +13,8 @@
 #include <cstring>
 #include <utility>
 
-namespace port {
+namespace port
+{
 
 // All events share one lock: a waiter on several events checks and takes
 // them together, and a set wakes the waiters registered on that event only.
@@ -137,13 +138,15 @@ bool waitForAll(std::initializer_list<Event *> events, uint32_t timeoutMs)
     return waitForAll(std::span<Event *const>(events.begin(), events.size()), timeoutMs);
 }
 
-namespace {
+namespace
+{
 
 // The folder for lock files; made (private to the user) when `create`.
 std::string runtimeFolder(bool create, std::string *why)
 {
     if (auto xdg = environment("XDG_RUNTIME_DIR")) {
-        struct stat st {};
+        struct stat st {
+        };
         if (xdg->front() == '/' && ::stat(xdg->c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             return *xdg;
     }
@@ -153,7 +156,8 @@ std::string runtimeFolder(bool create, std::string *why)
             *why = dir + ": " + std::strerror(errno);
         return std::string();
     }
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(dir.c_str(), &st) != 0)
         return create ? std::string() : dir;
     // Someone else's folder, a link or an open folder is not ours to use.
@@ -171,8 +175,8 @@ std::string encodeName(std::string_view name)
     std::string out;
     for (char ch : name) {
         auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'
-            || c == '.') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '_' || c == '.') {
             out += ch;
         } else {
             out += '%';

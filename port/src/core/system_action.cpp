@@ -7,9 +7,11 @@
 #include <array>
 #include <cstdio>
 
-namespace port {
+namespace port
+{
 
-namespace {
+namespace
+{
 
 struct ActionInfo {
     SystemAction action;
@@ -145,8 +147,9 @@ std::vector<std::string> substitute(const ActionInfo &i, const std::vector<std::
     return argv;
 }
 
-class ProcessRunner : public SystemActionRunner {
-public:
+class ProcessRunner : public SystemActionRunner
+{
+  public:
     ActionResult run(const ActionCommand &command) override
     {
         ProcessStart start;
@@ -206,12 +209,18 @@ std::optional<SystemAction> actionFromName(std::string_view name)
 const char *toString(ActionStatus status)
 {
     switch (status) {
-    case ActionStatus::Ended: return "ended";
-    case ActionStatus::Started: return "started";
-    case ActionStatus::Timeout: return "still running after the wait";
-    case ActionStatus::NotConfigured: return "refused: no command configured";
-    case ActionStatus::BadArguments: return "refused: bad arguments";
-    case ActionStatus::StartFailed: return "could not be started";
+    case ActionStatus::Ended:
+        return "ended";
+    case ActionStatus::Started:
+        return "started";
+    case ActionStatus::Timeout:
+        return "still running after the wait";
+    case ActionStatus::NotConfigured:
+        return "refused: no command configured";
+    case ActionStatus::BadArguments:
+        return "refused: bad arguments";
+    case ActionStatus::StartFailed:
+        return "could not be started";
     }
     return "?";
 }

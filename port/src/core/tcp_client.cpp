@@ -21,7 +21,8 @@ NetResult TcpClient::connect(const std::string &ipv4, uint16_t port, int timeout
         return NetResult::Refused;
     if (!socket_.create(false))
         return NetResult::Error;
-    NetResult r = socket_.startConnect(address, port) ? socket_.waitConnect(bounded(timeoutMs)) : NetResult::Refused;
+    NetResult r =
+        socket_.startConnect(address, port) ? socket_.waitConnect(bounded(timeoutMs)) : NetResult::Refused;
     if (r != NetResult::Ok)
         close();
     return r;

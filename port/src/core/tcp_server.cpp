@@ -2,7 +2,8 @@
 
 #include <cerrno>
 
-namespace port {
+namespace port
+{
 
 NetWait TcpStream::read(void *buffer, std::size_t size, int timeout_ms, std::size_t *received)
 {

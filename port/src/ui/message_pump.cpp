@@ -13,8 +13,10 @@
 #include <climits>
 #include <memory>
 
-namespace port::ui {
-namespace {
+namespace port::ui
+{
+namespace
+{
 
 // Messages served per turn of the Qt loop, so that a flood of posts does not
 // starve painting and input.
@@ -34,8 +36,9 @@ struct WakeState {
     void wake();
 };
 
-class Pump : public QObject {
-public:
+class Pump : public QObject
+{
+  public:
     Pump() : state_(std::make_shared<WakeState>(this))
     {
         timer_.setSingleShot(true);
@@ -75,7 +78,7 @@ public:
         }
     }
 
-private:
+  private:
     void arm()
     {
         UINT delay = NextTimerDelay();
@@ -98,9 +101,11 @@ void WakeState::wake()
 thread_local Pump *t_pump = nullptr;
 
 // Child of the widget: takes the handle away with it.
-class Binding : public QObject {
-public:
-    Binding(QObject *parent, HWND hwnd, std::shared_ptr<bool> live) : QObject(parent), hwnd_(hwnd), live_(std::move(live))
+class Binding : public QObject
+{
+  public:
+    Binding(QObject *parent, HWND hwnd, std::shared_ptr<bool> live)
+        : QObject(parent), hwnd_(hwnd), live_(std::move(live))
     {
     }
     ~Binding() override
@@ -109,7 +114,7 @@ public:
         DestroyWindow(hwnd_);
     }
 
-private:
+  private:
     HWND hwnd_;
     std::shared_ptr<bool> live_;
 };
@@ -140,9 +145,10 @@ HWND AttachWindow(QWidget *widget, WindowProc proc)
         return nullptr;
     InstallMessagePump();
     auto live = std::make_shared<bool>(true); // touched on this thread only
-    HWND hwnd = CreateMessageWindow([proc = std::move(proc), live](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-        return *live ? proc(h, m, w, l) : 0;
-    });
+    HWND hwnd =
+        CreateMessageWindow([proc = std::move(proc), live](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            return *live ? proc(h, m, w, l) : 0;
+        });
     if (hwnd == nullptr)
         return nullptr;
     new Binding(widget, hwnd, live);

@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <utility>
 
-namespace port {
+namespace port
+{
 
-namespace {
+namespace
+{
 
 // The answer of closing the box or pressing Escape: Cancel, else the only
 // button, else No, else Abort.
@@ -32,32 +34,48 @@ int escapeAnswer(const std::vector<int> &buttons)
 QMessageBox::Icon iconOf(UINT type)
 {
     switch (type & MB_ICONMASK) {
-    case MB_ICONERROR: return QMessageBox::Critical;
-    case MB_ICONQUESTION: return QMessageBox::Question;
-    case MB_ICONWARNING: return QMessageBox::Warning;
-    case MB_ICONINFORMATION: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+    case MB_ICONERROR:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONWARNING:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
     }
 }
 
 QAbstractButton *addButton(QMessageBox &box, int answer)
 {
     switch (answer) {
-    case IDOK: return box.addButton(QMessageBox::Ok);
-    case IDCANCEL: return box.addButton(QMessageBox::Cancel);
-    case IDABORT: return box.addButton(QMessageBox::Abort);
-    case IDRETRY: return box.addButton(QMessageBox::Retry);
-    case IDIGNORE: return box.addButton(QMessageBox::Ignore);
-    case IDYES: return box.addButton(QMessageBox::Yes);
-    case IDNO: return box.addButton(QMessageBox::No);
-    case IDTRYAGAIN: return box.addButton(QStringLiteral("&Try Again"), QMessageBox::AcceptRole);
-    case IDCONTINUE: return box.addButton(QStringLiteral("&Continue"), QMessageBox::AcceptRole);
-    default: return box.addButton(QMessageBox::Ok);
+    case IDOK:
+        return box.addButton(QMessageBox::Ok);
+    case IDCANCEL:
+        return box.addButton(QMessageBox::Cancel);
+    case IDABORT:
+        return box.addButton(QMessageBox::Abort);
+    case IDRETRY:
+        return box.addButton(QMessageBox::Retry);
+    case IDIGNORE:
+        return box.addButton(QMessageBox::Ignore);
+    case IDYES:
+        return box.addButton(QMessageBox::Yes);
+    case IDNO:
+        return box.addButton(QMessageBox::No);
+    case IDTRYAGAIN:
+        return box.addButton(QStringLiteral("&Try Again"), QMessageBox::AcceptRole);
+    case IDCONTINUE:
+        return box.addButton(QStringLiteral("&Continue"), QMessageBox::AcceptRole);
+    default:
+        return box.addButton(QMessageBox::Ok);
     }
 }
 
-class QtMessageBox : public MessageBoxService {
-public:
+class QtMessageBox : public MessageBoxService
+{
+  public:
     explicit QtMessageBox(std::function<void *(HWND)> ownerWidget) : ownerWidget_(std::move(ownerWidget)) {}
 
     int show(HWND owner, const std::string &text, const std::string &caption, UINT type) override
@@ -79,7 +97,7 @@ public:
         return showHere(owner, text, caption, type);
     }
 
-private:
+  private:
     int showHere(HWND owner, const std::string &text, const std::string &caption, UINT type)
     {
         QWidget *parent = ownerWidget_ ? static_cast<QWidget *>(ownerWidget_(owner)) : nullptr;

@@ -22,7 +22,8 @@
 #include <time.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 int openDescriptorsAbove2()
 {

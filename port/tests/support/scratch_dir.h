@@ -8,10 +8,12 @@
 #include <stdexcept>
 #include <string>
 
-namespace port_test {
+namespace port_test
+{
 
-class ScratchDir {
-public:
+class ScratchDir
+{
+  public:
     ScratchDir()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "orvelin-test-XXXXXX").string();
@@ -30,7 +32,7 @@ public:
     const std::string &path() const { return path_; }
     std::string operator/(const std::string &rel) const { return path_ + "/" + rel; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -49,8 +51,9 @@ inline std::string readText(const std::string &path)
 }
 
 // Sets an environment variable for the lifetime of the object.
-class ScopedEnv {
-public:
+class ScopedEnv
+{
+  public:
     ScopedEnv(const char *name, const std::string &value) : name_(name)
     {
         if (const char *old = std::getenv(name)) {
@@ -69,7 +72,7 @@ public:
     ScopedEnv(const ScopedEnv &) = delete;
     ScopedEnv &operator=(const ScopedEnv &) = delete;
 
-private:
+  private:
     const char *name_;
     bool had_ = false;
     std::string old_;

@@ -20,12 +20,14 @@
 
 using namespace port;
 
-namespace {
+namespace
+{
 
 constexpr UINT WM_CHANNEL_REMOTE = 0x900;
 
-class UiPump : public ::testing::Test {
-protected:
+class UiPump : public ::testing::Test
+{
+  protected:
     static void SetUpTestSuite()
     {
         static int argc = 1;
@@ -70,7 +72,8 @@ struct Seen {
     std::size_t count(UINT msg)
     {
         std::lock_guard<std::mutex> l(m);
-        return static_cast<std::size_t>(std::count_if(got.begin(), got.end(), [&](auto &p) { return p.first == msg; }));
+        return static_cast<std::size_t>(
+            std::count_if(got.begin(), got.end(), [&](auto &p) { return p.first == msg; }));
     }
 };
 

@@ -15,10 +15,12 @@
 #include <memory>
 #include <thread>
 
-namespace {
+namespace
+{
 
-class QtMessageBoxTest : public ::testing::Test {
-protected:
+class QtMessageBoxTest : public ::testing::Test
+{
+  protected:
     static void SetUpTestSuite()
     {
         static int argc = 1;
@@ -57,14 +59,22 @@ protected:
     static int answerOf(QMessageBox *box, QAbstractButton *b)
     {
         switch (box->standardButton(b)) {
-        case QMessageBox::Ok: return IDOK;
-        case QMessageBox::Cancel: return IDCANCEL;
-        case QMessageBox::Abort: return IDABORT;
-        case QMessageBox::Retry: return IDRETRY;
-        case QMessageBox::Ignore: return IDIGNORE;
-        case QMessageBox::Yes: return IDYES;
-        case QMessageBox::No: return IDNO;
-        default: break;
+        case QMessageBox::Ok:
+            return IDOK;
+        case QMessageBox::Cancel:
+            return IDCANCEL;
+        case QMessageBox::Abort:
+            return IDABORT;
+        case QMessageBox::Retry:
+            return IDRETRY;
+        case QMessageBox::Ignore:
+            return IDIGNORE;
+        case QMessageBox::Yes:
+            return IDYES;
+        case QMessageBox::No:
+            return IDNO;
+        default:
+            break;
         }
         if (b->text().contains("Try"))
             return IDTRYAGAIN;

@@ -13,9 +13,9 @@ extern "C" {
 /* One SCPI status register of the application's table. */
 typedef struct SCPI_REGDEF {
     uint16_t number;
-    char name[14];       /* forms separated by "|", NUL-padded */
-    uint16_t parent;     /* 0xFFFF: the status byte */
-    uint16_t parentBit;  /* summary bit in the parent's CONDition or the status byte */
+    char name[14];      /* forms separated by "|", NUL-padded */
+    uint16_t parent;    /* 0xFFFF: the status byte */
+    uint16_t parentBit; /* summary bit in the parent's CONDition or the status byte */
     uint16_t ptrPreset;
     uint16_t ntrPreset;
 } SCPI_REGDEF;

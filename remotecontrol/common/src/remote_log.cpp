@@ -5,7 +5,8 @@
 #include <mutex>
 #include <string>
 
-namespace remote {
+namespace remote
+{
 
 void log_line(const char *file_name, std::string_view text)
 {
@@ -14,8 +15,8 @@ void log_line(const char *file_name, std::string_view text)
     std::tm tm{};
     localtime_r(&now, &tm);
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%02d/%02d:%02d:%02d:%02d ", tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                  tm.tm_sec);
+    std::snprintf(stamp, sizeof stamp, "%02d/%02d:%02d:%02d:%02d ", tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                  tm.tm_min, tm.tm_sec);
     std::string path = std::string("remote_log/") + file_name;
     std::lock_guard<std::mutex> lock(mutex);
     std::FILE *f = std::fopen(path.c_str(), "a");

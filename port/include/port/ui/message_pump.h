@@ -14,7 +14,8 @@
 class QObject;
 class QWidget;
 
-namespace port::ui {
+namespace port::ui
+{
 
 // Installs the pump on the calling thread (once; later calls do nothing).
 // On the application's thread it lives as long as the QCoreApplication.

@@ -2,9 +2,11 @@
 
 #include <iterator>
 
-namespace scpi {
+namespace scpi
+{
 
-namespace {
+namespace
+{
 
 struct CodeRow {
     int code;
@@ -34,10 +36,10 @@ struct TextRow {
     const char *text;
 };
 constexpr TextRow kTexts[] = {
-    {-101, "Invalid character"},      {-102, "Syntax error"},     {-104, "Data type error"},
-    {-108, "Parameter not allowed"},  {-110, "Command header error"},
-    {-112, "Program nemonic too long"}, {-113, "Undefined header"}, {-220, "Parameter error"},
-    {-221, "Setting conflict"},       {-310, "System error"},     {-350, "Queue overflow"},
+    {-101, "Invalid character"},     {-102, "Syntax error"},         {-104, "Data type error"},
+    {-108, "Parameter not allowed"}, {-110, "Command header error"}, {-112, "Program nemonic too long"},
+    {-113, "Undefined header"},      {-220, "Parameter error"},      {-221, "Setting conflict"},
+    {-310, "System error"},          {-350, "Queue overflow"},
 };
 
 int class_of_range(int number)

@@ -2,9 +2,11 @@
 
 #include "scpi/errors.h"
 
-namespace scpi {
+namespace scpi
+{
 
-namespace {
+namespace
+{
 
 Execution reply(std::string text)
 {
@@ -14,7 +16,10 @@ Execution reply(std::string text)
     return e;
 }
 
-Execution reply(int value) { return reply(std::to_string(value)); }
+Execution reply(int value)
+{
+    return reply(std::to_string(value));
+}
 
 Execution reported(StatusModel &model, int number)
 {
@@ -95,7 +100,8 @@ Execution internal(StatusModel &model, const ParseResult &p)
         break;
     case kStatPtr:
     case kStatNtr:
-        ok = model.set_filter(p.register_path, p.number == kStatPtr ? &RegisterValues::ptr : &RegisterValues::ntr,
+        ok = model.set_filter(p.register_path,
+                              p.number == kStatPtr ? &RegisterValues::ptr : &RegisterValues::ntr,
                               int(p.value));
         if (ok)
             return {};

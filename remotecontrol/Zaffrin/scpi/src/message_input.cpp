@@ -1,6 +1,7 @@
 #include "scpi/message_input.h"
 
-namespace scpi {
+namespace scpi
+{
 
 void MessageInput::reset()
 {

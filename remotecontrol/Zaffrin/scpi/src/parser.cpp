@@ -6,13 +6,18 @@
 
 #include <algorithm>
 
-namespace scpi {
+namespace scpi
+{
 
-namespace {
+namespace
+{
 
 // Blanks of the unit text: spaces and the control characters, which the
 // handler reads as spaces.
-bool is_blank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool is_blank(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
 // Header words are short: compared here byte by byte, the length first.
 bool same(std::string_view a, std::string_view b)
@@ -32,9 +37,9 @@ struct CommonRow {
     bool query;
 };
 constexpr CommonRow kCommon[] = {
-    {"*RST", 0, false},  {"*TRG", 0, false},  {"*WAI", 0, false},  {"*OPC", 0, false},  {"*OPC?", 0, true},
-    {"*CLS", 0, false},  {"*ESE", 1, false},  {"*ESE?", 0, true},  {"*ESR?", 0, true},  {"*SRE", 1, false},
-    {"*SRE?", 0, true},  {"*STB?", 0, true},  {"*IDN?", 0, true},  {"*OPT?", 0, true},
+    {"*RST", 0, false}, {"*TRG", 0, false}, {"*WAI", 0, false}, {"*OPC", 0, false}, {"*OPC?", 0, true},
+    {"*CLS", 0, false}, {"*ESE", 1, false}, {"*ESE?", 0, true}, {"*ESR?", 0, true}, {"*SRE", 1, false},
+    {"*SRE?", 0, true}, {"*STB?", 0, true}, {"*IDN?", 0, true}, {"*OPT?", 0, true},
 };
 
 struct LevelRow {
@@ -48,10 +53,10 @@ constexpr LevelRow kSystem[] = {
     {"ERR?", "ERROR?", kSystError, 0},
 };
 constexpr LevelRow kStatus[] = {
-    {"PRES", "PRESET", kStatPreset, 0},          {"EVEN?", "EVENT?", kStatEvent, 0},
-    {"COND?", "CONDITION?", kStatCondition, 0},  {"ENAB", "ENABLE", kStatEnable, 1},
-    {"ENAB?", "ENABLE?", kStatEnableQuery, 0},   {"PTR", "PTRANSITION", kStatPtr, 1},
-    {"PTR?", "PTRANSITION?", kStatPtrQuery, 0},  {"NTR", "NTRANSITION", kStatNtr, 1},
+    {"PRES", "PRESET", kStatPreset, 0},         {"EVEN?", "EVENT?", kStatEvent, 0},
+    {"COND?", "CONDITION?", kStatCondition, 0}, {"ENAB", "ENABLE", kStatEnable, 1},
+    {"ENAB?", "ENABLE?", kStatEnableQuery, 0},  {"PTR", "PTRANSITION", kStatPtr, 1},
+    {"PTR?", "PTRANSITION?", kStatPtrQuery, 0}, {"NTR", "NTRANSITION", kStatNtr, 1},
     {"NTR?", "NTRANSITION?", kStatNtrQuery, 0},
 };
 
@@ -64,8 +69,9 @@ template <std::size_t N> const LevelRow *find_level(const LevelRow (&rows)[N], s
 }
 
 // The levels of a header, one after another, without a copy.
-class Levels {
-public:
+class Levels
+{
+  public:
     explicit Levels(std::string_view h) : rest_(h) {}
     // False when every level has been taken.
     bool next(std::string_view *level)
@@ -83,7 +89,7 @@ public:
     // The levels not taken yet, as one text ("" when none).
     std::string_view rest() const { return done_ ? std::string_view() : rest_; }
 
-private:
+  private:
     std::string_view rest_;
     bool done_ = false;
 };
@@ -116,7 +122,8 @@ void check_parameters(const AssembledUnit &unit, int params, long max, ParseResu
 
 } // namespace
 
-AssemblyError UnitAssembler::assemble(std::string_view unit, bool new_message, bool ends_message, AssembledUnit *out)
+AssemblyError UnitAssembler::assemble(std::string_view unit, bool new_message, bool ends_message,
+                                      AssembledUnit *out)
 {
     if (new_message)
         path_.clear();
@@ -151,13 +158,14 @@ AssemblyError UnitAssembler::assemble(std::string_view unit, bool new_message, b
     if (header.front() == ':')
         out->header_kind = HeaderKind::Absolute;
     else if (header.front() == '*' || ((header.front() == 'T' || header.front() == 't') &&
-                                       (same(trimmed, "TRM") || same(trimmed, "TRM?") || same(trimmed, "trm") ||
-                                        same(trimmed, "trm?"))))
+                                       (same(trimmed, "TRM") || same(trimmed, "TRM?") ||
+                                        same(trimmed, "trm") || same(trimmed, "trm?"))))
         out->header_kind = HeaderKind::Common;
     else
         out->header_kind = path_.empty() ? HeaderKind::Absolute : HeaderKind::Relative;
 
-    std::size_t full_length = header.size() + (out->header_kind == HeaderKind::Relative ? path_.size() + 1 : 0);
+    std::size_t full_length =
+        header.size() + (out->header_kind == HeaderKind::Relative ? path_.size() + 1 : 0);
     if (full_length > kMaxFullHeader) {
         path_.clear();
         return AssemblyError::HeaderTooLong;
@@ -278,7 +286,8 @@ void parse_unit(const AssembledUnit &unit, ParseResult *out)
     std::string_view more = levels.rest();
     if ((same(first, "STATUS") || same(first, "STAT")) && !more.empty()) {
         std::size_t split = more.rfind(':');
-        std::string_view middle = split == std::string_view::npos ? std::string_view() : more.substr(0, split);
+        std::string_view middle =
+            split == std::string_view::npos ? std::string_view() : more.substr(0, split);
         std::string_view last = split == std::string_view::npos ? more : more.substr(split + 1);
         const LevelRow *row = find_level(kStatus, last);
         bool path_only = row == nullptr && !last.empty() && last.back() == '?';

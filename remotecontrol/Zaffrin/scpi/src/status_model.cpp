@@ -4,9 +4,11 @@
 
 #include "QvText.h"
 
-namespace scpi {
+namespace scpi
+{
 
-namespace {
+namespace
+{
 
 constexpr int kDeviceSummary[4] = {0x01, 0x02, 0x04, 0x08};
 
@@ -453,7 +455,8 @@ bool StatusModel::register_value(const std::vector<std::string> &path, std::uint
     return true;
 }
 
-bool StatusModel::set_filter(const std::vector<std::string> &path, std::uint16_t RegisterValues::*field, int value)
+bool StatusModel::set_filter(const std::vector<std::string> &path, std::uint16_t RegisterValues::*field,
+                             int value)
 {
     std::lock_guard<std::mutex> l(mutex_);
     int index = resolve(path);

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-namespace scpi {
+namespace scpi
+{
 
 UnitInput::UnitInput() : buffer_(kBufferSize + 2, '\0') {}
 
@@ -30,7 +31,8 @@ std::size_t UnitInput::read_size() const
     return one_more_ && left > 2 ? 2 : left;
 }
 
-namespace {
+namespace
+{
 char scan_quotes(char quote, std::string_view text)
 {
     for (char c : text) {
@@ -45,7 +47,10 @@ char scan_quotes(char quote, std::string_view text)
 }
 } // namespace
 
-bool ends_inside_quotes(std::string_view text) { return scan_quotes(0, text) != 0; }
+bool ends_inside_quotes(std::string_view text)
+{
+    return scan_quotes(0, text) != 0;
+}
 
 UnitInput::Outcome UnitInput::piece_read(std::size_t length, bool gpib, bool block_unit)
 {
@@ -82,7 +87,8 @@ UnitInput::Outcome UnitInput::piece_read(std::size_t length, bool gpib, bool blo
     // The quote state before the last character, scanning only what is new.
     quote_ = scan_quotes(quote_, std::string_view(buffer_.data() + scanned_, position_ - 1 - scanned_));
     scanned_ = position_ - 1;
-    bool read_on = (after_hash && last != '\n' && last != ';') || ((last == ';' || last == '#') && quote_ != 0);
+    bool read_on =
+        (after_hash && last != '\n' && last != ';') || ((last == ';' || last == '#') && quote_ != 0);
     if (read_on) {
         // No room left for another byte: the unit is too long.
         if (kBufferSize - position_ < 2) {

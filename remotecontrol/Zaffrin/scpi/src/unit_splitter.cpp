@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-namespace scpi {
+namespace scpi
+{
 
-namespace {
+namespace
+{
 constexpr std::uint8_t LF = '\n';
 constexpr std::uint8_t CR = '\r';
 } // namespace

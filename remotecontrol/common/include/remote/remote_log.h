@@ -5,7 +5,8 @@
 
 #include <string_view>
 
-namespace remote {
+namespace remote
+{
 
 // Writes "MM/DD:hh:mm:ss " followed by `text` and a newline to
 // remote_log/<file_name>, under a process-wide lock.

@@ -1,7 +1,7 @@
 #include "engine/FrameDef.h"
 
-#include "engine/BitStream.h"
 #include "QvText.h"
+#include "engine/BitStream.h"
 #include "framework/ParamConv.h"
 
 #include "CQvSeparateString.h"

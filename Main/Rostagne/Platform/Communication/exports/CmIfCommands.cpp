@@ -15,14 +15,17 @@
 #include <cstring>
 #include <exception>
 
-namespace {
+namespace
+{
 
 constexpr const char *kSource = "Main\\Rostagne\\Platform\\Communication\\CmIfAPI";
 
-CQvCmCommunicationMng &Mng() { return CQvCmCommunicationMng::Instance(); }
+CQvCmCommunicationMng &Mng()
+{
+    return CQvCmCommunicationMng::Instance();
+}
 
-template <typename F>
-int32_t Guard(F &&body)
+template <typename F> int32_t Guard(F &&body)
 {
     try {
         return body();
@@ -34,8 +37,7 @@ int32_t Guard(F &&body)
 }
 
 // Runs `body` on the connection of a connection handle.
-template <typename F>
-int32_t OnConnection(HQVCONNECTION handle, F &&body)
+template <typename F> int32_t OnConnection(HQVCONNECTION handle, F &&body)
 {
     return Guard([&]() -> int32_t {
         CQvCmConnection *connection = Mng().FindConnection(handle);
@@ -46,8 +48,7 @@ int32_t OnConnection(HQVCONNECTION handle, F &&body)
 }
 
 // Runs `body` on the connection of a channel, with its module and channel number.
-template <typename F>
-int32_t OnChannel(HQVCHANNEL handle, F &&body)
+template <typename F> int32_t OnChannel(HQVCHANNEL handle, F &&body)
 {
     return Guard([&]() -> int32_t {
         CQvCmConnection *connection = nullptr;
@@ -59,12 +60,17 @@ int32_t OnChannel(HQVCHANNEL handle, F &&body)
     });
 }
 
-const uint8_t *Bytes(const void *p) { return static_cast<const uint8_t *>(p); }
-uint8_t *Bytes(void *p) { return static_cast<uint8_t *>(p); }
+const uint8_t *Bytes(const void *p)
+{
+    return static_cast<const uint8_t *>(p);
+}
+uint8_t *Bytes(void *p)
+{
+    return static_cast<uint8_t *>(p);
+}
 
 // One exchange per record, stopping at the first non-zero result.
-template <typename Item, typename F>
-int32_t ItemByItem(uint32_t count, Item *items, F &&one)
+template <typename Item, typename F> int32_t ItemByItem(uint32_t count, Item *items, F &&one)
 {
     if (count != 0 && items == nullptr)
         return QV_CM_REFUSED;
@@ -88,8 +94,8 @@ QVLARGEDATAREQUEST *Queue(const QVLARGEDATAREQUEST &request)
 }
 
 QVLARGEDATAREQUEST *RequestLarge(HQVCHANNEL handle, uint32_t direction, uint32_t kind, uint32_t dataType,
-                                 uint32_t param1, uint32_t param2, void *data, uint32_t size, QVLARGEDATAPROC callback,
-                                 uint32_t userValue)
+                                 uint32_t param1, uint32_t param2, void *data, uint32_t size,
+                                 QVLARGEDATAPROC callback, uint32_t userValue)
 {
     try {
         CQvCmConnection *connection = nullptr;
@@ -230,7 +236,8 @@ int32_t CmIfSetFPGAType(HQVCONNECTION h, const uint8_t *first, const uint8_t *se
     });
 }
 
-int32_t CmIfSetObjectName(HQVCONNECTION h, uint32_t number1, uint32_t kind, uint32_t number2, const char *name)
+int32_t CmIfSetObjectName(HQVCONNECTION h, uint32_t number1, uint32_t kind, uint32_t number2,
+                          const char *name)
 {
     return OnConnection(h, [&](CQvCmConnection &c) -> int32_t {
         if (kind > 1 || name == nullptr)
@@ -305,25 +312,29 @@ int32_t CmIfReadMonitorData(HQVCONNECTION h, uint32_t *count, struct QVMONITORIT
     });
 }
 
-int32_t CmIfReadModuleDataEx(HQVCONNECTION h, uint32_t module, uint32_t count, const struct QVDATAITEM *request,
-                             uint32_t *resultCount, struct QVDATAITEM *result)
+int32_t CmIfReadModuleDataEx(HQVCONNECTION h, uint32_t module, uint32_t count,
+                             const struct QVDATAITEM *request, uint32_t *resultCount,
+                             struct QVDATAITEM *result)
 {
     return OnConnection(h, [&](CQvCmConnection &c) -> int32_t {
         if (count != 1)
             CQvLog::GetInstance()->DebugLog(
-                "!!!!!!! Warning !!!!!!! ReadModuleDataEx() called with multi item. !!!!!!! Warning !!!!!!!", kSource,
-                __LINE__);
-        if ((count != 0 && request == nullptr) || resultCount == nullptr || (*resultCount != 0 && result == nullptr))
+                "!!!!!!! Warning !!!!!!! ReadModuleDataEx() called with multi item. !!!!!!! Warning !!!!!!!",
+                kSource, __LINE__);
+        if ((count != 0 && request == nullptr) || resultCount == nullptr ||
+            (*resultCount != 0 && result == nullptr))
             return QV_CM_REFUSED;
         return c.ReadDataEx(module, count, request, resultCount, result);
     });
 }
 
-int32_t CmIfReadMeasureData(HQVCONNECTION h, uint32_t module, uint32_t count, const struct QVMEASUREREQUEST *request,
-                            uint32_t *resultCount, struct QVMEASURERESULT *result)
+int32_t CmIfReadMeasureData(HQVCONNECTION h, uint32_t module, uint32_t count,
+                            const struct QVMEASUREREQUEST *request, uint32_t *resultCount,
+                            struct QVMEASURERESULT *result)
 {
     return OnConnection(h, [&](CQvCmConnection &c) -> int32_t {
-        if ((count != 0 && request == nullptr) || resultCount == nullptr || (*resultCount != 0 && result == nullptr))
+        if ((count != 0 && request == nullptr) || resultCount == nullptr ||
+            (*resultCount != 0 && result == nullptr))
             return QV_CM_REFUSED;
         return c.ReadMeasureData(module, count, request, resultCount, result);
     });
@@ -339,7 +350,8 @@ int32_t CmIfWriteLogicParam(HQVCONNECTION h, uint32_t module, uint32_t count, st
 int32_t CmIfWriteLogicData(HQVCONNECTION h, uint32_t module, uint32_t count, const struct QVDATAITEM *items)
 {
     return OnConnection(h, [&](CQvCmConnection &c) -> int32_t {
-        return ItemByItem(count, items, [&](const QVDATAITEM &item) { return c.WriteData(module, 0, 1, &item); });
+        return ItemByItem(count, items,
+                          [&](const QVDATAITEM &item) { return c.WriteData(module, 0, 1, &item); });
     });
 }
 
@@ -350,7 +362,8 @@ int32_t CmIfReadLogicData(HQVCONNECTION h, uint32_t module, uint32_t count, stru
     });
 }
 
-int32_t CmIfModuleSend(HQVCONNECTION h, const void *buffer, uint32_t length, uint32_t timeoutMs, uint32_t *sent)
+int32_t CmIfModuleSend(HQVCONNECTION h, const void *buffer, uint32_t length, uint32_t timeoutMs,
+                       uint32_t *sent)
 {
     return OnConnection(h, [&](CQvCmConnection &c) -> int32_t {
         if (buffer == nullptr && length != 0)
@@ -363,7 +376,8 @@ int32_t CmIfModuleSend(HQVCONNECTION h, const void *buffer, uint32_t length, uin
     });
 }
 
-int32_t CmIfModuleReceive(HQVCONNECTION h, void *buffer, uint32_t length, uint32_t timeoutMs, uint32_t *received)
+int32_t CmIfModuleReceive(HQVCONNECTION h, void *buffer, uint32_t length, uint32_t timeoutMs,
+                          uint32_t *received)
 {
     return OnConnection(h, [&](CQvCmConnection &c) -> int32_t {
         if (buffer == nullptr && length != 0)
@@ -381,7 +395,8 @@ int32_t CmIfModuleReceive(HQVCONNECTION h, void *buffer, uint32_t length, uint32
 int32_t CmIfWriteModuleParam(HQVCHANNEL h, uint32_t count, struct QVPARAMITEM *items)
 {
     return OnChannel(h, [&](CQvCmConnection &c, uint32_t module, uint32_t channel) -> int32_t {
-        return ItemByItem(count, items, [&](QVPARAMITEM &item) { return c.WriteItems(module, channel, 1, &item); });
+        return ItemByItem(count, items,
+                          [&](QVPARAMITEM &item) { return c.WriteItems(module, channel, 1, &item); });
     });
 }
 
@@ -406,14 +421,16 @@ int32_t CmIfReadModuleParam(HQVCHANNEL h, uint32_t count, struct QVPARAMITEM *it
 int32_t CmIfWriteModuleData(HQVCHANNEL h, uint32_t count, const struct QVDATAITEM *items)
 {
     return OnChannel(h, [&](CQvCmConnection &c, uint32_t module, uint32_t channel) -> int32_t {
-        return ItemByItem(count, items, [&](const QVDATAITEM &item) { return c.WriteData(module, channel, 1, &item); });
+        return ItemByItem(count, items,
+                          [&](const QVDATAITEM &item) { return c.WriteData(module, channel, 1, &item); });
     });
 }
 
 int32_t CmIfReadModuleData(HQVCHANNEL h, uint32_t count, struct QVDATAITEM *items)
 {
     return OnChannel(h, [&](CQvCmConnection &c, uint32_t module, uint32_t channel) -> int32_t {
-        return ItemByItem(count, items, [&](QVDATAITEM &item) { return c.ReadData(module, channel, 1, &item); });
+        return ItemByItem(count, items,
+                          [&](QVDATAITEM &item) { return c.ReadData(module, channel, 1, &item); });
     });
 }
 

@@ -13,15 +13,18 @@
 #include <exception>
 #include <string>
 
-namespace {
+namespace
+{
 
 constexpr const char *kSource = "Main\\Rostagne\\Platform\\Communication\\CmIfAPI";
 
-CQvCmCommunicationMng &Mng() { return CQvCmCommunicationMng::Instance(); }
+CQvCmCommunicationMng &Mng()
+{
+    return CQvCmCommunicationMng::Instance();
+}
 
 // No exception leaves the library.
-template <typename F, typename R>
-R Guard(R failure, F &&body)
+template <typename F, typename R> R Guard(R failure, F &&body)
 {
     try {
         return body();
@@ -32,7 +35,10 @@ R Guard(R failure, F &&body)
     return failure;
 }
 
-void LogLine(const char *text) { CQvLog::GetInstance()->OperationLog(text, kSource, __LINE__); }
+void LogLine(const char *text)
+{
+    CQvLog::GetInstance()->OperationLog(text, kSource, __LINE__);
+}
 
 std::string Hex8(uint64_t v)
 {
@@ -123,7 +129,10 @@ int32_t CmIfCloseReconnectHandle(void *handle)
     return Guard<>(int32_t{0}, [&] { return Mng().CloseReconnectHandle(handle); });
 }
 
-struct QVCOMPOSITEINFO *CmIfGetCompositionInfo(void) { return Mng().Composition().CompositeInfo(); }
+struct QVCOMPOSITEINFO *CmIfGetCompositionInfo(void)
+{
+    return Mng().Composition().CompositeInfo();
+}
 
 struct QVUNITINF *CmIfGetUnitInfo(void *handle)
 {
@@ -143,7 +152,10 @@ struct QVCHANNELINFO *CmIfGetChannelInfo(HQVCHANNEL handle)
     return channel != nullptr ? &channel->m_info : nullptr;
 }
 
-struct QVLOGICINFO *CmIfGetLogicInfo(void *handle) { return Mng().Composition().FindLogicInfo(handle); }
+struct QVLOGICINFO *CmIfGetLogicInfo(void *handle)
+{
+    return Mng().Composition().FindLogicInfo(handle);
+}
 
 HQVUNIT CmIfGetUnit(void *handle)
 {
@@ -163,16 +175,28 @@ HQVCONNECTION CmIfGetConnection(void *handle)
     return link != nullptr ? link->Handle() : nullptr;
 }
 
-int32_t CmIfIsEnableFPGASwitch(void *handle) { return Mng().Composition().IsEnableFPGASwitch(handle); }
+int32_t CmIfIsEnableFPGASwitch(void *handle)
+{
+    return Mng().Composition().IsEnableFPGASwitch(handle);
+}
 
 int32_t CmIfIsPLDSubFlashVersionConflict(void *handle)
 {
     return Mng().Composition().IsPLDSubFlashVersionConflict(handle);
 }
 
-struct QVFPGAINFO *CmIfGetSubFPGAInfo(void *handle) { return Mng().Composition().GetSubFPGAInfo(handle); }
-int32_t CmIfGetFXStartCondition(void *handle) { return Mng().Composition().GetFXStartCondition(handle); }
-int32_t CmIfGetLXStartCondition(void *handle) { return Mng().Composition().GetLXStartCondition(handle); }
+struct QVFPGAINFO *CmIfGetSubFPGAInfo(void *handle)
+{
+    return Mng().Composition().GetSubFPGAInfo(handle);
+}
+int32_t CmIfGetFXStartCondition(void *handle)
+{
+    return Mng().Composition().GetFXStartCondition(handle);
+}
+int32_t CmIfGetLXStartCondition(void *handle)
+{
+    return Mng().Composition().GetLXStartCondition(handle);
+}
 
 int32_t CmIfSetLXStartSet(void *handle, int32_t value)
 {
@@ -215,21 +239,21 @@ int32_t CmIfDirectAccessReceive(void *, uint32_t, uint32_t, uint32_t *received)
 int32_t CmIfReadFilterBankData(uint32_t address, uint8_t *data, uint32_t size)
 {
     return Guard<>(int32_t{QV_CM_GENERAL}, [&] {
-        const std::string line = "CmIfReadFilterBankData(dwAddress = " + Hex8(address) + ", pbyData = " +
-                                 Hex8(reinterpret_cast<uintptr_t>(data)) + ", dwDataSize = " + Hex8(size) +
-                                 ") called.\n";
+        const std::string line = "CmIfReadFilterBankData(dwAddress = " + Hex8(address) +
+                                 ", pbyData = " + Hex8(reinterpret_cast<uintptr_t>(data)) +
+                                 ", dwDataSize = " + Hex8(size) + ") called.\n";
         LogLine(line.c_str());
-        return Mng().MapUsbResult(0, UcIfReadData(0, static_cast<int32_t>(address), data, static_cast<int32_t>(size)),
-                                  true);
+        return Mng().MapUsbResult(
+            0, UcIfReadData(0, static_cast<int32_t>(address), data, static_cast<int32_t>(size)), true);
     });
 }
 
 int32_t CmIfWriteFilterBankData(uint32_t address, uint8_t *data, uint32_t size)
 {
     return Guard<>(int32_t{QV_CM_GENERAL}, [&] {
-        const std::string line = "CmIfWriteFilterBankData(dwAddress = " + Hex8(address) + ", pbyData = " +
-                                 Hex8(reinterpret_cast<uintptr_t>(data)) + ", dwDataSize = " + Hex8(size) +
-                                 ") called.\n";
+        const std::string line = "CmIfWriteFilterBankData(dwAddress = " + Hex8(address) +
+                                 ", pbyData = " + Hex8(reinterpret_cast<uintptr_t>(data)) +
+                                 ", dwDataSize = " + Hex8(size) + ") called.\n";
         LogLine(line.c_str());
         return Mng().MapUsbResult(
             0, UcIfWriteData(0, static_cast<int32_t>(address), data, static_cast<int32_t>(size)), true);
@@ -239,8 +263,8 @@ int32_t CmIfWriteFilterBankData(uint32_t address, uint8_t *data, uint32_t size)
 int32_t CmIfReadEncoderData(uint32_t address, uint8_t *data, uint32_t size)
 {
     return Guard<>(int32_t{QV_CM_GENERAL}, [&] {
-        return Mng().MapUsbResult(1, UcIfReadData(1, static_cast<int32_t>(address), data, static_cast<int32_t>(size)),
-                                  true);
+        return Mng().MapUsbResult(
+            1, UcIfReadData(1, static_cast<int32_t>(address), data, static_cast<int32_t>(size)), true);
     });
 }
 
@@ -270,7 +294,9 @@ int32_t CmIfWriteRomData(int32_t device, uint32_t address, const uint8_t *data, 
 {
     return Guard<>(int32_t{QV_CM_GENERAL}, [&] {
         return Mng().MapUsbResult(
-            device, UcIfWriteRomData(device, static_cast<int32_t>(address), data, static_cast<int32_t>(length)), true);
+            device,
+            UcIfWriteRomData(device, static_cast<int32_t>(address), data, static_cast<int32_t>(length)),
+            true);
     });
 }
 
@@ -278,7 +304,8 @@ int32_t CmIfDownload(int32_t device, uint32_t address, const uint8_t *data, uint
 {
     return Guard<>(int32_t{QV_CM_GENERAL}, [&] {
         return Mng().MapUsbResult(
-            device, UcIfDownload(device, static_cast<int32_t>(address), data, static_cast<int32_t>(length)), true);
+            device, UcIfDownload(device, static_cast<int32_t>(address), data, static_cast<int32_t>(length)),
+            true);
     });
 }
 

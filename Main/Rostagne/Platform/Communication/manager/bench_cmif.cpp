@@ -27,15 +27,17 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
 constexpr uint32_t kMeasureBlock = 1400;     // one entry that fills a reply
-constexpr std::size_t kLargeBytes = 1 << 20;  // 1 MiB
+constexpr std::size_t kLargeBytes = 1 << 20; // 1 MiB
 
-class AnsweringPinger : public port::Pinger {
-public:
+class AnsweringPinger : public port::Pinger
+{
+  public:
     bool echo(const uint8_t[4], int) override { return true; }
 };
 
@@ -127,9 +129,11 @@ struct Floor {
     bool Start(std::vector<Step> script)
     {
         static const uint8_t kLoopback[4] = {127, 0, 0, 1};
-        if (!acceptor.listen("127.0.0.1", 0) || !client.create(true) || !client.startConnect(kLoopback, acceptor.port()))
+        if (!acceptor.listen("127.0.0.1", 0) || !client.create(true) ||
+            !client.startConnect(kLoopback, acceptor.port()))
             return false;
-        if (acceptor.accept(peer, 2000) != port::NetResult::Ok || client.waitConnect(2000) != port::NetResult::Ok)
+        if (acceptor.accept(peer, 2000) != port::NetResult::Ok ||
+            client.waitConnect(2000) != port::NetResult::Ok)
             return false;
         echo = std::thread([this, script = std::move(script)] {
             std::size_t largest = 0;
@@ -153,8 +157,8 @@ struct Floor {
     {
         for (std::size_t done = 0; done < size;) {
             std::size_t n = 0;
-            const port::NetResult io =
-                sending ? client.sendOnce(data + done, size - done, n) : client.receiveOnce(data + done, size - done, n);
+            const port::NetResult io = sending ? client.sendOnce(data + done, size - done, n)
+                                               : client.receiveOnce(data + done, size - done, n);
             if (io == port::NetResult::Ok) {
                 done += n;
                 continue;
@@ -186,8 +190,8 @@ struct Floor {
 };
 
 // Sizes of the unit link's frames, as the connection sends and expects them.
-constexpr std::size_t kWriteDataReply = 14;         // response header only
-constexpr std::size_t kMeasureReplyHead = 22;       // header, count, length L
+constexpr std::size_t kWriteDataReply = 14;              // response header only
+constexpr std::size_t kMeasureReplyHead = 22;            // header, count, length L
 constexpr std::size_t kMeasureEntry = 8 + kMeasureBlock; // item id, size, data
 constexpr std::size_t kLargeStart = 24;
 constexpr std::size_t kLargeChunk = 1024;
@@ -316,8 +320,9 @@ void BM_FloorLargeData1MiB(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kLargeBytes));
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
+class RatioReporter : public benchmark::ConsoleReporter
+{
+  public:
     using ConsoleReporter::ConsoleReporter;
     void ReportRuns(const std::vector<Run> &runs) override
     {

@@ -28,20 +28,23 @@
 #include <mutex>
 #include <thread>
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
-class AnsweringPinger : public port::Pinger {
-public:
+class AnsweringPinger : public port::Pinger
+{
+  public:
     bool echo(const uint8_t[4], int) override { return true; }
 };
 
 // The key driver as the process list sees it; "-KILL" ends it unless it
 // ignores the request, a start without arguments brings it back unless it
 // stays away.
-class KeyDriverRunner : public port::RecordingActionRunner {
-public:
+class KeyDriverRunner : public port::RecordingActionRunner
+{
+  public:
     port::ActionResult run(const port::ActionCommand &command) override
     {
         port::ActionResult r = RecordingActionRunner::run(command);
@@ -78,8 +81,7 @@ std::vector<Loss> Losses()
     return g_losses;
 }
 
-template <typename P>
-bool WaitFor(P &&predicate, int ms = 3000)
+template <typename P> bool WaitFor(P &&predicate, int ms = 3000)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < until) {
@@ -90,8 +92,9 @@ bool WaitFor(P &&predicate, int ms = 3000)
     return predicate();
 }
 
-class CmIf : public ::testing::Test {
-protected:
+class CmIf : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         {
@@ -366,7 +369,8 @@ TEST_F(CmIf, WrongAndStaleHandlesGiveUnknownHandle)
     forged.hConnection = reinterpret_cast<HQVCONNECTION>(channel);
     forged.lpData = buffer;
     forged.dwSize = sizeof buffer;
-    EXPECT_EQ(CmIfRequestModuleLargeDataTransfer(&forged), nullptr) << "never queued for an unknown connection";
+    EXPECT_EQ(CmIfRequestModuleLargeDataTransfer(&forged), nullptr)
+        << "never queued for an unknown connection";
     EXPECT_EQ(unit1.requests().size(), 0u) << "nothing sent for a wrong handle";
 
     // A disconnected connection keeps its nodes: not connected, not unknown.
@@ -398,9 +402,9 @@ TEST_F(CmIf, LossIsReportedOnceAndReconnectRebuildsTheSlots)
     ASSERT_NE(second, nullptr);
     const HQVUNIT unit = Unit1()->hUnit;
 
-    server2.stop();  // the unit goes away; the keep-alive finds out
+    server2.stop(); // the unit goes away; the keep-alive finds out
     ASSERT_TRUE(WaitFor([] { return !Losses().empty(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // several more keep-alive rounds
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // several more keep-alive rounds
     const auto losses = Losses();
     ASSERT_EQ(losses.size(), 1u);
     EXPECT_EQ(losses[0].connection, second);
@@ -419,7 +423,7 @@ TEST_F(CmIf, LossIsReportedOnceAndReconnectRebuildsTheSlots)
     QVPARAMITEM item{3, 4, 0};
     EXPECT_EQ(CmIfWriteModuleParam(rebuilt, 1, &item), 0);
 
-    again.stop();  // armed again after the reconnect
+    again.stop(); // armed again after the reconnect
     ASSERT_TRUE(WaitFor([] { return Losses().size() == 2; }));
     CmIfDisconnect();
 }
@@ -518,7 +522,8 @@ TEST_F(CmIf, UsbResultsAreMappedAndFailuresNoticed)
         int32_t expected;
         bool notice;
     };
-    const Case cases[] = {{0, 0, false}, {1003, 1210, true}, {1009, 1002, false}, {1001, 1207, true}, {1010, 1207, true}};
+    const Case cases[] = {
+        {0, 0, false}, {1003, 1210, true}, {1009, 1002, false}, {1001, 1207, true}, {1010, 1207, true}};
     for (const Case &c : cases) {
         const std::size_t before = Losses().size();
         EXPECT_EQ(CQvCmCommunicationMng::Instance().MapUsbResult(0, c.usb, true), c.expected) << c.usb;
@@ -543,8 +548,9 @@ TEST_F(CmIf, ReconnectHandlesAndRunningTime)
     void *handle = CmIfCreateReconnectHandle();
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(CmIfIsReconnectEnabled(handle), 1);
-    class SilentPinger : public port::Pinger {
-    public:
+    class SilentPinger : public port::Pinger
+    {
+      public:
         bool echo(const uint8_t[4], int) override { return false; }
     };
     CQvCmICMP::SetPinger(std::make_shared<SilentPinger>());
@@ -559,9 +565,10 @@ TEST_F(CmIf, ReconnectHandlesAndRunningTime)
 }
 
 std::mutex g_largeLock;
-std::vector<std::pair<int32_t, uint32_t>> g_large;  // result, bytes done
+std::vector<std::pair<int32_t, uint32_t>> g_large; // result, bytes done
 
-void OnLargeData(QVLARGEDATAREQUEST *, int32_t result, uint32_t, uint32_t done, QVLARGEDATAREQUEST *, uint32_t)
+void OnLargeData(QVLARGEDATAREQUEST *, int32_t result, uint32_t, uint32_t done, QVLARGEDATAREQUEST *,
+                 uint32_t)
 {
     std::lock_guard<std::mutex> g(g_largeLock);
     g_large.emplace_back(result, done);
@@ -589,7 +596,8 @@ std::string ReadFolder(const fs::path &folder)
 TEST_F(CmIf, CreateWithFlagsPreparesFoldersAndLogAndHoldsLargeDataUntilResumed)
 {
     CmIfExit();
-    std::ofstream(dir / "SysFile" / "Orvelin.ini", std::ios::app) << "[Log]\nEnableOperationLog=1\nMaxLog=500\n";
+    std::ofstream(dir / "SysFile" / "Orvelin.ini", std::ios::app)
+        << "[Log]\nEnableOperationLog=1\nMaxLog=500\n";
     CQvCmICMP::SetPinger(std::make_shared<AnsweringPinger>());
     ASSERT_EQ(CmIfCreate(128), 0);
     for (const char *folder : {"ModuleAppDll", "ExtendDll", "SysFile", "Log", "Tmp"})
@@ -606,7 +614,7 @@ TEST_F(CmIf, CreateWithFlagsPreparesFoldersAndLogAndHoldsLargeDataUntilResumed)
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<uint8_t>(i * 7);
     QVLARGEDATAREQUEST *request = CmIfRequestModuleLargeDataWrite(
-        channel, 9, 0, 0, bytes.data(), static_cast<uint32_t>(bytes.size() * 8),  // the size counts bits
+        channel, 9, 0, 0, bytes.data(), static_cast<uint32_t>(bytes.size() * 8), // the size counts bits
         &OnLargeData, 5);
     ASSERT_NE(request, nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -653,7 +661,7 @@ TEST_F(CmIf, SettingsOfTheCommunicationSection)
         {"SendTimeout=1200\nReceiveTimeout=3400\n", 1200, 3400, 1},
         {"OnErrorDisconnect=false\n", 5000, 75000, 0},
         {"OnErrorDisconnect=True\n", 5000, 75000, 1},
-        {"OnErrorDisconnect=TRUEX\n", 5000, 75000, 1},  // read as at most four characters
+        {"OnErrorDisconnect=TRUEX\n", 5000, 75000, 1}, // read as at most four characters
         {"OnErrorDisconnect=\n", 5000, 75000, 0},
     };
     for (const Case &c : cases) {
@@ -675,8 +683,9 @@ TEST_F(CmIf, SettingsOfTheCommunicationSection)
 
 // The running-time model: a unit whose own record names "Quendal". One
 // running-time second lasts 1 ms here.
-class RunningTimeModel : public CmIf {
-protected:
+class RunningTimeModel : public CmIf
+{
+  protected:
     void SetUp() override
     {
         renameFrame = true;

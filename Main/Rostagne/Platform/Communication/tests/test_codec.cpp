@@ -7,12 +7,16 @@
 #include <set>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const CQvEndian kBig(true);
 const CQvEndian kLittle(false);
 
-std::vector<uint8_t> Bytes(std::initializer_list<int> v) { return {v.begin(), v.end()}; }
+std::vector<uint8_t> Bytes(std::initializer_list<int> v)
+{
+    return {v.begin(), v.end()};
+}
 
 } // namespace
 
@@ -47,7 +51,8 @@ TEST(Frame, ModuleModeRequestInBothByteOrders)
     };
     const Case cases[] = {
         {&kBig, Bytes({0x00, 0x01, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x19, 0x00, 0x00, 0x01, 0x02})},
-        {&kLittle, Bytes({0x01, 0x00, 0x08, 0x00, 0x00, 0x00, 0x19, 0x00, 0x00, 0x00, 0x02, 0x01, 0x00, 0x00})},
+        {&kLittle,
+         Bytes({0x01, 0x00, 0x08, 0x00, 0x00, 0x00, 0x19, 0x00, 0x00, 0x00, 0x02, 0x01, 0x00, 0x00})},
     };
     for (const Case &c : cases) {
         std::vector<uint8_t> frame(14, 0xEE);
@@ -97,9 +102,8 @@ TEST(Frame, TruncatedResponseHeaderIsRejectedAtEveryLength)
 
 TEST(Frame, ResultMapping)
 {
-    const std::pair<int32_t, int> cases[] = {{0, 0},       {-1, 1301}, {-2, 1302}, {-3, 1303},
-                                             {-4, 1304},   {-5, 1001}, {5, 1001},  {1, 1001},
-                                             {INT32_MIN, 1001}};
+    const std::pair<int32_t, int> cases[] = {{0, 0},     {-1, 1301}, {-2, 1302}, {-3, 1303},       {-4, 1304},
+                                             {-5, 1001}, {5, 1001},  {1, 1001},  {INT32_MIN, 1001}};
     for (auto [unit, code] : cases)
         EXPECT_EQ(cmframe::ResultToError(unit), code) << unit;
 }
@@ -180,12 +184,10 @@ TEST(Frame, SharedLimitsRefuseBeforeSending)
         int expected;
     };
     const Case cases[] = {
-        {XCMD_SITEM, 185, 0, 0},          {XCMD_SITEM, 186, 0, 1002},
-        {XCMD_RITEM, 186, 0, 1002},       {XCMD_OPERATION, 186, 0, 1002},
-        {XCMD_WRITEDATA, 1, 1500, 0},     {XCMD_WRITEDATA, 1, 1501, 1002},
-        {XCMD_READDATA, 2, 1501, 1002},   {XCMD_READDATAEX, 186, 10, 1002},
-        {XCMD_READMEASURE, 125, 0, 0},    {XCMD_READMEASURE, 126, 0, 1002},
-        {XCMD_KEEPALIVE, 1000, 5000, 0},
+        {XCMD_SITEM, 185, 0, 0},          {XCMD_SITEM, 186, 0, 1002},       {XCMD_RITEM, 186, 0, 1002},
+        {XCMD_OPERATION, 186, 0, 1002},   {XCMD_WRITEDATA, 1, 1500, 0},     {XCMD_WRITEDATA, 1, 1501, 1002},
+        {XCMD_READDATA, 2, 1501, 1002},   {XCMD_READDATAEX, 186, 10, 1002}, {XCMD_READMEASURE, 125, 0, 0},
+        {XCMD_READMEASURE, 126, 0, 1002}, {XCMD_KEEPALIVE, 1000, 5000, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(cmframe::CheckLimits(c.command, c.items, c.sum), c.expected)

@@ -12,11 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<QVMODULEINFO *> Records(CQvCmConnection &c)
 {
@@ -30,8 +31,9 @@ uint32_t KeepAliveBody(const emulator::LinkRequest &r, const CQvEndian &e)
     return CmByteReader(r.frame, e).Seek(10).U32();
 }
 
-class FakeEncoder : public CQvCmEncoderReader {
-public:
+class FakeEncoder : public CQvCmEncoderReader
+{
+  public:
     bool Connect() override { return present; }
     bool Read(uint32_t address, uint8_t out[3]) override
     {
@@ -473,7 +475,9 @@ TEST(ExtConnection, AcceptedWithoutTrafficAndCommandsFindNoSocket)
 
 TEST(AddressPlan, LocalPlanWithoutALinkLocalAddress)
 {
-    CmAddressPlan local(CmAddressProvider([] { return std::vector<std::string>{"127.0.0.1", "10.0.0.5", "169.254.0.3"}; }));
+    CmAddressPlan local(CmAddressProvider([] {
+        return std::vector<std::string>{"127.0.0.1", "10.0.0.5", "169.254.0.3"};
+    }));
     EXPECT_FALSE(local.IsLinkLocalHost());
     EXPECT_EQ(local.OwnUnit().port, 60030);
     EXPECT_EQ(local.Unit(3).port, 60032);
@@ -490,7 +494,8 @@ TEST(AddressPlan, LocalPlanWithoutALinkLocalAddress)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 // Golden request frames as the connection puts them on the wire, in both
 // byte orders, read back from the emulator's log.
@@ -503,13 +508,19 @@ TEST(ConnectionFrames, RequestBytesInBothByteOrders)
         std::vector<uint8_t> little;
     };
     const std::vector<Case> cases = {
-        {"set module mode 258", [](CQvCmConnection &c) { return c.SetModuleMode(258); },
+        {"set module mode 258",
+         [](CQvCmConnection &c) { return c.SetModuleMode(258); },
          {0x00, 0x01, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x19, 0x00, 0x00, 0x01, 0x02},
          {0x01, 0x00, 0x08, 0x00, 0x00, 0x00, 0x19, 0x00, 0x00, 0x00, 0x02, 0x01, 0x00, 0x00}},
-        {"read MAC address", [](CQvCmConnection &c) { uint8_t m[6]; return c.ReadModuleMACAddress(m); },
+        {"read MAC address",
+         [](CQvCmConnection &c) {
+             uint8_t m[6];
+             return c.ReadModuleMACAddress(m);
+         },
          {0x00, 0x01, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x17},
          {0x01, 0x00, 0x04, 0x00, 0x00, 0x00, 0x17, 0x00, 0x00, 0x00}},
-        {"keep-alive", [](CQvCmConnection &c) { return c.ForceKeepAlive(); },
+        {"keep-alive",
+         [](CQvCmConnection &c) { return c.ForceKeepAlive(); },
          {0x00, 0x01, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x0A},
          {0x01, 0x00, 0x08, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00}},
         {"write one item",
@@ -517,20 +528,20 @@ TEST(ConnectionFrames, RequestBytesInBothByteOrders)
              QVPARAMITEM item{0x0102, -2, 0};
              return c.WriteItems(3, 1, 1, &item);
          },
-         {0x00, 0x01, 0x00, 0x00, 0x00, 0x14, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01,
-          0x00, 0x01, 0x01, 0x02, 0xFF, 0xFF, 0xFF, 0xFE},
-         {0x01, 0x00, 0x14, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
-          0x01, 0x00, 0x02, 0x01, 0xFE, 0xFF, 0xFF, 0xFF}},
+         {0x00, 0x01, 0x00, 0x00, 0x00, 0x14, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00,
+          0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x01, 0x02, 0xFF, 0xFF, 0xFF, 0xFE},
+         {0x01, 0x00, 0x14, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x03, 0x00, 0x00,
+          0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x01, 0xFE, 0xFF, 0xFF, 0xFF}},
         {"write data",
          [](CQvCmConnection &c) {
              uint8_t bytes[2] = {0xAA, 0xBB};
              QVDATAITEM item{0x0005, bytes, 2};
              return c.WriteData(1, 1, 1, &item);
          },
-         {0x00, 0x01, 0x00, 0x00, 0x00, 0x16, 0x00, 0x00, 0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
-          0x00, 0x00, 0x00, 0x06, 0x00, 0x05, 0x00, 0x02, 0xAA, 0xBB},
-         {0x01, 0x00, 0x16, 0x00, 0x00, 0x00, 0x03, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
-          0x06, 0x00, 0x00, 0x00, 0x05, 0x00, 0x02, 0x00, 0xAA, 0xBB}},
+         {0x00, 0x01, 0x00, 0x00, 0x00, 0x16, 0x00, 0x00, 0x01, 0x03, 0x00, 0x00, 0x00, 0x01,
+          0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x00, 0x05, 0x00, 0x02, 0xAA, 0xBB},
+         {0x01, 0x00, 0x16, 0x00, 0x00, 0x00, 0x03, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
+          0x01, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x05, 0x00, 0x02, 0x00, 0xAA, 0xBB}},
     };
     for (bool big : {true, false}) {
         emulator::UnitLinkUnit unit(big);
@@ -550,7 +561,8 @@ TEST(ConnectionFrames, RequestBytesInBothByteOrders)
             unit.clearRequests();
             EXPECT_EQ(k.call(c), 0) << k.what;
             ASSERT_EQ(unit.requests().size(), 1u) << k.what;
-            EXPECT_EQ(unit.requests()[0].frame, big ? k.big : k.little) << k.what << (big ? " big" : " little");
+            EXPECT_EQ(unit.requests()[0].frame, big ? k.big : k.little)
+                << k.what << (big ? " big" : " little");
         }
         c.CloseAll();
         server.stop();
@@ -559,7 +571,8 @@ TEST(ConnectionFrames, RequestBytesInBothByteOrders)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 std::vector<uint8_t> Body(const CQvEndian &e, std::initializer_list<uint32_t> words, std::size_t extra = 0)
 {
@@ -594,14 +607,16 @@ TEST_F(Connection, RepliesThatDoNotFitTheRequest)
     }
     // A count far beyond the request touches nothing past the caller's array.
     {
-        unit.injectFault({XCMD_SITEM, emulator::LinkFaultKind::CustomBody, 0, 0, Body(e, {0xFFFFFFFF, 0, 0})});
+        unit.injectFault(
+            {XCMD_SITEM, emulator::LinkFaultKind::CustomBody, 0, 0, Body(e, {0xFFFFFFFF, 0, 0})});
         QVPARAMITEM item{7, 1, -1};
         EXPECT_EQ(connection->WriteItems(1, 1, 1, &item), 1005);
         EXPECT_EQ(item.lResult, 0);
     }
     // Measurement: an announced length of 0 or above 65534 is refused, the count taken.
     for (uint32_t announced : {0u, 70000u}) {
-        unit.injectFault({XCMD_READMEASURE, emulator::LinkFaultKind::CustomBody, 0, 0, Body(e, {2, announced})});
+        unit.injectFault(
+            {XCMD_READMEASURE, emulator::LinkFaultKind::CustomBody, 0, 0, Body(e, {2, announced})});
         uint8_t buf[16];
         QVMEASUREREQUEST req{1, nullptr, 16};
         QVMEASURERESULT res{0, buf, 16};
@@ -623,7 +638,8 @@ TEST_F(Connection, RepliesThatDoNotFitTheRequest)
     }
     // Read data, extended: an announced length beyond any reply is not read into memory.
     {
-        unit.injectFault({XCMD_READDATAEX, emulator::LinkFaultKind::CustomBody, 0, 0, Body(e, {1, 0x7FFFFFFF})});
+        unit.injectFault(
+            {XCMD_READDATAEX, emulator::LinkFaultKind::CustomBody, 0, 0, Body(e, {1, 0x7FFFFFFF})});
         uint8_t p = 0, out[4] = {};
         QVDATAITEM req{1, &p, 1}, res{0, out, 4};
         uint32_t count = 1;
@@ -642,10 +658,12 @@ TEST_F(Connection, RepliesThatDoNotFitTheRequest)
 
 } // namespace
 
-namespace {
+namespace
+{
 
-class FixedPinger : public port::Pinger {
-public:
+class FixedPinger : public port::Pinger
+{
+  public:
     explicit FixedPinger(bool answer) : answer_(answer) {}
     bool echo(const uint8_t address[4], int) override
     {
@@ -654,7 +672,7 @@ public:
     }
     std::atomic<uint32_t> last{0};
 
-private:
+  private:
     bool answer_;
 };
 

@@ -14,7 +14,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Report {
     int result;
@@ -43,8 +44,8 @@ struct Recorder {
 
 Recorder *g_recorder = nullptr;
 
-void OnReport(QVLARGEDATAREQUEST *request, int32_t result, uint32_t total, uint32_t done, QVLARGEDATAREQUEST *again,
-              uint32_t)
+void OnReport(QVLARGEDATAREQUEST *request, int32_t result, uint32_t total, uint32_t done,
+              QVLARGEDATAREQUEST *again, uint32_t)
 {
     EXPECT_EQ(request, again);
     Report r{result, total, done};
@@ -64,8 +65,9 @@ struct Chunk {
     std::size_t frameLength;
 };
 
-class LargeData : public LinkFixture {
-protected:
+class LargeData : public LinkFixture
+{
+  protected:
     void SetUp() override
     {
         LinkFixture::SetUp();
@@ -78,7 +80,8 @@ protected:
         LinkFixture::TearDown();
     }
 
-    QVLARGEDATAREQUEST Request(uint32_t direction, uint32_t kind, void *data, uint32_t size, uint16_t type = 0x0700)
+    QVLARGEDATAREQUEST Request(uint32_t direction, uint32_t kind, void *data, uint32_t size,
+                               uint16_t type = 0x0700)
     {
         QVLARGEDATAREQUEST r{};
         r.dwDirection = direction;
@@ -124,9 +127,7 @@ TEST_F(LargeData, WriteGoesOutInChunksWithProgress)
         std::vector<uint32_t> chunks;
     };
     const Case cases[] = {
-        {0, 2500, {1024, 1024, 452}},
-        {0, 1024, {1024}},
-        {5, 20, {3}}, // counted in bits: 20 bits are 3 bytes
+        {0, 2500, {1024, 1024, 452}}, {0, 1024, {1024}}, {5, 20, {3}}, // counted in bits: 20 bits are 3 bytes
     };
     ASSERT_EQ(worker.Start(0), 1);
     for (const Case &c : cases) {

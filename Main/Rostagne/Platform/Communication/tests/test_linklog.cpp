@@ -10,10 +10,12 @@
 #include <sstream>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
-class LoggedLink : public LinkFixture {
-protected:
+class LoggedLink : public LinkFixture
+{
+  protected:
     void SetUp() override
     {
         dir = std::filesystem::temp_directory_path() / ("cm_linklog_" + std::to_string(::getpid()));
@@ -60,7 +62,8 @@ TEST_F(LoggedLink, ExchangeDumpsRecordDumpAndOverflowLines)
     EXPECT_NE(text.find("Socket Connected  : 127.0.0.1("), std::string::npos);
     EXPECT_NE(text.find("++++++ Module[01] ++++++"), std::string::npos);
     EXPECT_NE(text.find("Module_name    : MU100G"), std::string::npos);
-    EXPECT_NE(text.find("Send ::::: PaketType[0001] BodySize[00000014] Command[00000101]"), std::string::npos);
+    EXPECT_NE(text.find("Send ::::: PaketType[0001] BodySize[00000014] Command[00000101]"),
+              std::string::npos);
     EXPECT_NE(text.find("Receive :: PaketType[1000] BodySize[00000014] Command[00000101] Result[00000000]"),
               std::string::npos);
     EXPECT_NE(text.find("XCMD_SITEM over flow : Data[2 byte] = A5 A5 "), std::string::npos);

@@ -9,7 +9,9 @@
 
 TEST(LocalPlan, OwnUnitOnTheFixedLoopbackPort)
 {
-    CmAddressPlan plan(CmAddressProvider([] { return std::vector<std::string>{"127.0.0.1", "192.168.3.4"}; }));
+    CmAddressPlan plan(CmAddressProvider([] {
+        return std::vector<std::string>{"127.0.0.1", "192.168.3.4"};
+    }));
     ASSERT_FALSE(plan.IsLinkLocalHost());
     const CmEndpoint own = plan.OwnUnit();
     ASSERT_EQ(own.address[0], 127);

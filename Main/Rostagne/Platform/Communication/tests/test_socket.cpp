@@ -12,13 +12,15 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const uint8_t kLoopback[4] = {127, 0, 0, 1};
 
 // A connected pair: the socket under test and the peer's end.
-class SocketPair : public ::testing::Test {
-protected:
+class SocketPair : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(acceptor.listen("127.0.0.1", 0));
@@ -39,7 +41,8 @@ TEST_F(SocketPair, MovesWholeBuffersBothWays)
     for (std::size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<uint8_t>(i * 7);
     std::vector<uint8_t> atPeer(big.size());
-    std::thread reader([&] { EXPECT_EQ(peer.receiveExact(atPeer.data(), atPeer.size(), 5000), port::NetResult::Ok); });
+    std::thread reader(
+        [&] { EXPECT_EQ(peer.receiveExact(atPeer.data(), atPeer.size(), 5000), port::NetResult::Ok); });
     std::size_t sent = 0;
     EXPECT_EQ(socket.SendAll(big.data(), big.size(), 5000, sent), 0);
     reader.join();
@@ -127,20 +130,22 @@ TEST(CmSocket, ConnectToAClosedPortFails)
     }
 }
 
-class ScriptedPinger : public port::Pinger {
-public:
+class ScriptedPinger : public port::Pinger
+{
+  public:
     explicit ScriptedPinger(bool answer, int delayMs = 0) : answer_(answer), delayMs_(delayMs) {}
     bool echo(const uint8_t address[4], int timeoutMs) override
     {
         ++calls;
         lastAddress = address[0] << 24 | address[1] << 16 | address[2] << 8 | address[3];
-        std::this_thread::sleep_for(std::chrono::milliseconds(answer_ ? delayMs_ : std::min(delayMs_, timeoutMs)));
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(answer_ ? delayMs_ : std::min(delayMs_, timeoutMs)));
         return answer_;
     }
     std::atomic<int> calls{0};
     std::atomic<uint32_t> lastAddress{0};
 
-private:
+  private:
     bool answer_;
     int delayMs_;
 };

@@ -47,7 +47,7 @@ constexpr uint16_t kIconMeasureStop = 4024;
 constexpr uint16_t kIconMeasureStopIdle = 144;
 
 const char *const kTextInitQuestion = "OK to initialize all settings?"; // 89
-const char *const kCaptionInitialize = "Initialize";                   // 88
+const char *const kCaptionInitialize = "Initialize";                    // 88
 
 // The command-to-function map, in table order.
 constexpr std::array<CommandFunction, 28> kCommandFunctions{{
@@ -212,7 +212,8 @@ int CQvApAppModuleMng::RunMeasurementStart()
         m_host->ShowWaitCursor(true);
     std::vector<HQVCHANNEL> ready;
     for (HQVCHANNEL channel : m_aChannel)
-        if (IsUsableFunction(channel, kFunctionMeasure) != 0 && IsEnableFunction(channel, kFunctionMeasureReady) != 0)
+        if (IsUsableFunction(channel, kFunctionMeasure) != 0 &&
+            IsEnableFunction(channel, kFunctionMeasureReady) != 0)
             ready.push_back(channel);
     if (!ready.empty()) {
         GetCommandInfoObject()->SetCheck(kMeasureStart, 1, 1);
@@ -248,9 +249,8 @@ int CQvApAppModuleMng::RunInitialSetting(uint32_t commandId)
     if (m_host != nullptr)
         m_host->ShowWaitCursor(true);
     InitNote("CQvApAppModuleMng::ExecCommand(nCommandID = " + Hex8(commandId) + ") running...");
-    if (!Quiet() &&
-        port::messageBox(m_hMainWnd, kTextInitQuestion, kCaptionInitialize, MB_OKCANCEL | MB_ICONQUESTION) !=
-            IDOK) {
+    if (!Quiet() && port::messageBox(m_hMainWnd, kTextInitQuestion, kCaptionInitialize,
+                                     MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
         InitNote("Initialize is canceled.");
         if (m_host != nullptr)
             m_host->ShowWaitCursor(false);
@@ -301,7 +301,8 @@ int CQvApAppModuleMng::RunInitialSetting(uint32_t commandId)
     for (HQVCHANNEL channel : channels) {
         const std::string module = "[Module:" + ChannelTitle(channel) + "]";
         InitNote("ApIfNotifyStartupFinished() running..." + module);
-        if (const CQvApIfAPIIF *dll = GetAppModuleIF(channel); dll != nullptr && dll->ApIfNotifyStartupFinished)
+        if (const CQvApIfAPIIF *dll = GetAppModuleIF(channel);
+            dll != nullptr && dll->ApIfNotifyStartupFinished)
             dll->ApIfNotifyStartupFinished(channel);
         InitNote("ApIfNotifyStartupFinished() finished." + module);
     }
@@ -328,7 +329,8 @@ void CQvApAppModuleMng::UpdateCommandStates()
                     continue;
                 usable = 1;
                 const CQvApIfAPIIF *dll = GetAppModuleIF(channel);
-                if (dll->ApIfIsEnableFunction == nullptr || dll->ApIfIsEnableFunction(channel, entry.function) != 0) {
+                if (dll->ApIfIsEnableFunction == nullptr ||
+                    dll->ApIfIsEnableFunction(channel, entry.function) != 0) {
                     enabled = 1;
                     break;
                 }
@@ -387,7 +389,8 @@ int CQvApAppModuleMng::NotifyStartupFinished(uintptr_t)
     // The module check dialog comes before these notices once it is built.
     const std::vector<HQVCHANNEL> channels = m_aChannel;
     for (HQVCHANNEL channel : channels)
-        if (const CQvApIfAPIIF *dll = GetAppModuleIF(channel); dll != nullptr && dll->ApIfNotifyStartupFinished)
+        if (const CQvApIfAPIIF *dll = GetAppModuleIF(channel);
+            dll != nullptr && dll->ApIfNotifyStartupFinished)
             dll->ApIfNotifyStartupFinished(channel);
     return 0;
 }

@@ -398,7 +398,8 @@ int CQvApAppModuleMng::OnCreate(uint32_t)
 {
     m_temporaryHandles.clear();
     QVCOMMANDDEF records[kAppModuleCommandCount];
-    const std::size_t count = QvCommandRecordsOf(QvCommandOwner::AppModuleMng, records, kAppModuleCommandCount);
+    const std::size_t count =
+        QvCommandRecordsOf(QvCommandOwner::AppModuleMng, records, kAppModuleCommandCount);
     SetCommandTable(records, count < kAppModuleCommandCount ? count : kAppModuleCommandCount);
     return 0;
 }

@@ -20,7 +20,8 @@ std::size_t MaskBytes(int32_t entries)
 
 bool Matches(const QVPARAMCHANGE &record, HQVCHANNEL channel, uint32_t id, int32_t index)
 {
-    return record.hChannel == channel && record.dwParameterID == id && (index == -1 || record.nIndex == index);
+    return record.hChannel == channel && record.dwParameterID == id &&
+           (index == -1 || record.nIndex == index);
 }
 
 } // namespace
@@ -84,8 +85,8 @@ QVPARAMCHANGE &CQvApParameterChangeStore::FindOrAdd(HQVCHANNEL channel, uint32_t
     return it->second.records[Locate(it->second, channel, id, index)];
 }
 
-int32_t CQvApParameterChangeStore::StageValue(HQVCHANNEL channel, uint32_t id, int32_t index, const void *value,
-                                              const uint32_t *size)
+int32_t CQvApParameterChangeStore::StageValue(HQVCHANNEL channel, uint32_t id, int32_t index,
+                                              const void *value, const uint32_t *size)
 {
     if (value == nullptr || size == nullptr)
         return QVPARAM_BAD_ARGUMENT;
@@ -218,14 +219,15 @@ int32_t CQvApParameterAccess::ChangeParameterList(QVPARAMCHANGELIST *changes)
         if (c.dwFlags == QVPARAM_CHANGE_VALUE)
             continue;
         QvApApplyParameterChanges(info, c);
-        if (const int32_t result = StageParameterInfo(c.hChannel, c.dwParameterID, &info); result != QVPARAM_OK)
+        if (const int32_t result = StageParameterInfo(c.hChannel, c.dwParameterID, &info);
+            result != QVPARAM_OK)
             return result;
     }
     return QVPARAM_OK;
 }
 
-int32_t CQvApParameterAccess::UpdateParameterValue(HQVCHANNEL channel, uint32_t id, int32_t index, void *value,
-                                                   uint32_t size)
+int32_t CQvApParameterAccess::UpdateParameterValue(HQVCHANNEL channel, uint32_t id, int32_t index,
+                                                   void *value, uint32_t size)
 {
     const QVPARAMVALUE entry{channel, id, index, value, size};
     return UpdateParameterValueList(&entry, 1);
@@ -250,7 +252,8 @@ int32_t CQvApParameterAccess::SetParameterValue(HQVCHANNEL channel, uint32_t id,
 
 // --- direct --------------------------------------------------------------------
 
-template <typename F> int32_t CQvApParameterDirect::Entry(HQVCHANNEL channel, const char *name, F &entry) const
+template <typename F>
+int32_t CQvApParameterDirect::Entry(HQVCHANNEL channel, const char *name, F &entry) const
 {
     const CQvApIfAPIIF *dll = m_modules.GetAppModuleIF(channel);
     if (dll == nullptr || dll->m_hModule == nullptr || !dll->m_library)
@@ -312,8 +315,8 @@ int32_t CQvApParameterDirect::SetParameterValueList(const QVPARAMVALUE *entries,
     return CallList<PFNAPIFSETPARAMETERVALUELIST>("ApIfSetParameterValueList", entries, count);
 }
 
-int32_t CQvApParameterDirect::GetParameterValue(HQVCHANNEL channel, uint32_t id, int32_t index, void *destination,
-                                                uint32_t *size)
+int32_t CQvApParameterDirect::GetParameterValue(HQVCHANNEL channel, uint32_t id, int32_t index,
+                                                void *destination, uint32_t *size)
 {
     PFNAPIFGETPARAMETERVALUE get = nullptr;
     if (const int32_t result = Entry(channel, "ApIfGetParameterValue", get); result != QVPARAM_OK)
@@ -391,15 +394,16 @@ int32_t CQvApParameterStaged::SetParameterValueList(const QVPARAMVALUE *entries,
         return QVPARAM_BAD_ARGUMENT;
     for (int32_t i = 0; i < count; ++i) {
         const QVPARAMVALUE &e = entries[i];
-        if (const int32_t result = m_store->StageValue(e.hChannel, e.dwParameterID, e.nIndex, e.lpValue, &e.dwSize);
+        if (const int32_t result =
+                m_store->StageValue(e.hChannel, e.dwParameterID, e.nIndex, e.lpValue, &e.dwSize);
             result != QVPARAM_OK)
             return result;
     }
     return QVPARAM_OK;
 }
 
-int32_t CQvApParameterStaged::GetParameterValue(HQVCHANNEL channel, uint32_t id, int32_t index, void *destination,
-                                                uint32_t *size)
+int32_t CQvApParameterStaged::GetParameterValue(HQVCHANNEL channel, uint32_t id, int32_t index,
+                                                void *destination, uint32_t *size)
 {
     if (!m_store)
         return QVPARAM_NOT_BEGUN;
@@ -515,13 +519,13 @@ struct ValueUnit {
 };
 
 constexpr ValueUnit kValueUnits[36] = {
-    {0x1, "%"},         {0x2, "pics"},         {0x3, "dB"},       {0x4000004, "nm"}, {0x2000005, "us"},
-    {0x6, "inv"},       {0x7, "Block"},        {0x8, "E-"},       {0x9, "WAR"},      {0xA, "row"},
-    {0x8000005, "ps"},  {0xB, "hm"},           {0xC, "Vpp"},      {0x5, "s"},        {0x1000005, "ms"},
-    {0xD, "UI"},        {0x100000D, "mUI"},    {0xE, "Clock"},    {0xF, "V"},        {0x100000F, "mV"},
-    {0x10, "Time"},     {0x40011, "GHz"},      {0x20011, "MHz"},  {0x11, "Hz"},      {0x12, "\u03A9"},
-    {0x13, "bits"},     {0x14, "bit"},         {0x15, "dBm"},     {0x10011, "kHz"},  {0x40016, "Gbit/s"},
-    {0x17, "ppm"},      {0x2000018, "uW"},     {0x19, "V/W"},     {0x20, "A/W"},     {0x10016, "kbit/s"},
+    {0x1, "%"},        {0x2, "pics"},      {0x3, "dB"},      {0x4000004, "nm"}, {0x2000005, "us"},
+    {0x6, "inv"},      {0x7, "Block"},     {0x8, "E-"},      {0x9, "WAR"},      {0xA, "row"},
+    {0x8000005, "ps"}, {0xB, "hm"},        {0xC, "Vpp"},     {0x5, "s"},        {0x1000005, "ms"},
+    {0xD, "UI"},       {0x100000D, "mUI"}, {0xE, "Clock"},   {0xF, "V"},        {0x100000F, "mV"},
+    {0x10, "Time"},    {0x40011, "GHz"},   {0x20011, "MHz"}, {0x11, "Hz"},      {0x12, "\u03A9"},
+    {0x13, "bits"},    {0x14, "bit"},      {0x15, "dBm"},    {0x10011, "kHz"},  {0x40016, "Gbit/s"},
+    {0x17, "ppm"},     {0x2000018, "uW"},  {0x19, "V/W"},    {0x20, "A/W"},     {0x10016, "kbit/s"},
     {0x16, "bit/s"},
 };
 

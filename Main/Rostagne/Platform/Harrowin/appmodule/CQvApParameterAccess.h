@@ -42,7 +42,8 @@ class CQvApParameterChangeStore
     // Appends a zeroed record when none is found.
     QVPARAMCHANGE &FindOrAdd(HQVCHANNEL channel, uint32_t id, int32_t index);
     // 9 without value or size, 10 for a first value of size 0; else 0.
-    int32_t StageValue(HQVCHANNEL channel, uint32_t id, int32_t index, const void *value, const uint32_t *size);
+    int32_t StageValue(HQVCHANNEL channel, uint32_t id, int32_t index, const void *value,
+                       const uint32_t *size);
     // Stages the tracked fields in which `next` differs from `current`;
     // 1 (nothing staged) when their ids differ, else 0.
     int32_t StageInfo(HQVCHANNEL channel, uint32_t id, const QVPARAMINFO &next, const QVPARAMINFO &current);
@@ -76,7 +77,8 @@ class CQvApParameterAccess
     virtual int32_t UpdateParameterValueList(const QVPARAMVALUE *entries, int32_t count) = 0;
     virtual int32_t Reserved1();
     virtual int32_t Reserved2(uintptr_t unused);
-    virtual int32_t SetParameterValue(HQVCHANNEL channel, uint32_t id, int32_t index, void *value, uint32_t size);
+    virtual int32_t SetParameterValue(HQVCHANNEL channel, uint32_t id, int32_t index, void *value,
+                                      uint32_t size);
     virtual int32_t SetParameterValueList(const QVPARAMVALUE *entries, int32_t count) = 0;
     virtual int32_t GetParameterValue(HQVCHANNEL channel, uint32_t id, int32_t index, void *destination,
                                       uint32_t *size) = 0;
@@ -103,7 +105,8 @@ class CQvApParameterDirect : public CQvApParameterAccess
   private:
     template <typename F> int32_t Entry(HQVCHANNEL channel, const char *name, F &entry) const;
     // A value list of one channel to the named entry.
-    template <typename F> int32_t CallList(const char *name, const QVPARAMVALUE *entries, int32_t count) const;
+    template <typename F>
+    int32_t CallList(const char *name, const QVPARAMVALUE *entries, int32_t count) const;
     const CQvApAppModuleMng &m_modules;
 };
 

@@ -52,8 +52,9 @@ CQvEvEventMng::~CQvEvEventMng()
 int CQvEvEventMng::AddEventReceiver(QVEVENTRECEIVERPROC callback, void *userValue)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    const bool present = std::any_of(m_receivers.begin(), m_receivers.end(),
-                                     [&](const EntryPtr &e) { return e->receiver.Same(callback, userValue); });
+    const bool present = std::any_of(m_receivers.begin(), m_receivers.end(), [&](const EntryPtr &e) {
+        return e->receiver.Same(callback, userValue);
+    });
     if (!present)
         m_receivers.push_back(std::make_shared<Entry>(CQvEvEventReceiverFunction(callback, userValue)));
     return 1;
@@ -73,7 +74,8 @@ int CQvEvEventMng::RemoveEventReceiver(QVEVENTRECEIVERPROC callback, void *userV
 
 bool CQvEvEventMng::RunningElsewhere(const Entry &entry, std::thread::id self) const
 {
-    return std::any_of(entry.running.begin(), entry.running.end(), [&](std::thread::id t) { return t != self; });
+    return std::any_of(entry.running.begin(), entry.running.end(),
+                       [&](std::thread::id t) { return t != self; });
 }
 
 // Whether `self`, waiting for the other callers of `entry`, would wait on
@@ -126,9 +128,10 @@ void CQvEvEventMng::Remove(std::unique_lock<std::mutex> &lock, const EntryPtr &e
     m_waiting.erase(self);
     if (gaveUp) {
         lock.unlock();
-        CQvLog::GetInstance()->DebugLog("RemoveEventReceiver: removals wait on each other; this one does not wait "
-                                        "for the receiver's running call",
-                                        __FILE__, __LINE__);
+        CQvLog::GetInstance()->DebugLog(
+            "RemoveEventReceiver: removals wait on each other; this one does not wait "
+            "for the receiver's running call",
+            __FILE__, __LINE__);
     }
 }
 

@@ -151,6 +151,6 @@ class CQvEvEventMng : public CQvSubMng, public IQvEventSink
 
     std::list<CQvEvEventReceiverFunctionBusyInterval> m_busy; // UI thread only
 
-    UINT_PTR m_timerId = 0; // slot 1 of the timer table
+    UINT_PTR m_timerId = 0;                       // slot 1 of the timer table
     std::atomic<int> m_countdown{kTicksPerEvent}; // the timer's thread; set from any thread
 };

@@ -31,7 +31,8 @@ HARROWIN_EXPORT int32_t AmIfCreate(uint32_t createMode, HWND mainWindow)
 
 HARROWIN_EXPORT int32_t AmIfConnectDevice(HWND moduleFrameWindow)
 {
-    return QvAmGuard<int32_t>(kConnectAborted, [&] { return QvAmHarrowin().ConnectDevice(moduleFrameWindow); });
+    return QvAmGuard<int32_t>(kConnectAborted,
+                              [&] { return QvAmHarrowin().ConnectDevice(moduleFrameWindow); });
 }
 
 HARROWIN_EXPORT int32_t AmIfDisconnectDevice(void)
@@ -117,8 +118,8 @@ HARROWIN_EXPORT QVEXTENDCOMMANDINFO *AmIfGetCommandInfo(HQVCOMMAND command)
 
 HARROWIN_EXPORT QVEXTENDCOMMANDSTATE *AmIfGetCommandState(HQVCOMMAND command)
 {
-    return QvAmGuard<QVEXTENDCOMMANDSTATE *>(nullptr,
-                                             [&] { return QvAmHarrowin().Commands.GetCommandState(command); });
+    return QvAmGuard<QVEXTENDCOMMANDSTATE *>(
+        nullptr, [&] { return QvAmHarrowin().Commands.GetCommandState(command); });
 }
 
 HARROWIN_EXPORT int32_t AmIfExecCommand(HQVCOMMAND command)
@@ -190,8 +191,8 @@ HARROWIN_EXPORT int32_t AmIfNotifyActiveChannel(HQVCHANNEL channel)
 
 HARROWIN_EXPORT int32_t AmIfIsUsableChannel(HQVCHANNEL channel)
 {
-    return QvAmGuard<int32_t>(0,
-                              [&] { return QvAmHarrowin().AppModules.IsModuleChannel(channel) != 0 ? 1 : 0; });
+    return QvAmGuard<int32_t>(
+        0, [&] { return QvAmHarrowin().AppModules.IsModuleChannel(channel) != 0 ? 1 : 0; });
 }
 
 HARROWIN_EXPORT void *AmIfGetAppDllHandle(HQVCHANNEL channel)

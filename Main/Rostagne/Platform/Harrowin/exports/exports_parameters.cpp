@@ -28,8 +28,8 @@ HARROWIN_EXPORT int32_t AmIfGetModuleParameterInfo(HQVCHANNEL channel, uint32_t 
     });
 }
 
-HARROWIN_EXPORT int32_t AmIfGetModuleParameterValue(HQVCHANNEL channel, uint32_t id, int32_t index, void *value,
-                                                    uint32_t *size)
+HARROWIN_EXPORT int32_t AmIfGetModuleParameterValue(HQVCHANNEL channel, uint32_t id, int32_t index,
+                                                    void *value, uint32_t *size)
 {
     return QvAmGuard<int32_t>(QVPARAM_NO_PLUGIN, [&] {
         const CQvApIfAPIIF *dll = Serving(channel);

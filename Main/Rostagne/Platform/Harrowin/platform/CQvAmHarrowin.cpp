@@ -1,8 +1,8 @@
 #include "CQvAmHarrowin.h"
 
-#include "CmIf.h"
 #include "CQvLog.h"
 #include "CQvVerDB.h"
+#include "CmIf.h"
 #include "HarrowinStrings.h"
 #include "QvAmDisconnectBox.h"
 #include "QvAmLauncherRun.h"
@@ -23,7 +23,8 @@
 #include <filesystem>
 #include <system_error>
 
-namespace {
+namespace
+{
 
 // Shown at most once per process, whichever object or thread asks.
 std::atomic<bool> g_connectionLostShown{false};
@@ -57,7 +58,8 @@ bool QvDebugProfileOn(const std::string &value)
     // Read into a 5-character buffer as the other switches are: at most four
     // characters count.
     std::string v = value.substr(0, 4);
-    std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(v.begin(), v.end(), v.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return v == "TRUE" || v == "1";
 }
 
@@ -66,24 +68,27 @@ bool QvDebugProfileOn(const std::string &value)
 // remote manager owns them; plug-in windows are shown only by the main
 // program, so there is nothing to hide here. The initial setting resets the
 // sub-managers and queues the panel-state message through the platform.
-class CQvAmHarrowin::Host : public IQvApAppModuleHost {
-public:
+class CQvAmHarrowin::Host : public IQvApAppModuleHost
+{
+  public:
     explicit Host(CQvAmHarrowin *owner) : owner_(owner) {}
     const QVCOMPOSITEINFO *GetCompositionInfo() override { return CmIfGetCompositionInfo(); }
     int32_t GetFXStartCondition(HQVUNIT unit) override { return CmIfGetFXStartCondition(unit); }
-    int32_t IsPLDSubFlashVersionConflict(HQVUNIT unit) override { return CmIfIsPLDSubFlashVersionConflict(unit); }
+    int32_t IsPLDSubFlashVersionConflict(HQVUNIT unit) override
+    {
+        return CmIfIsPLDSubFlashVersionConflict(unit);
+    }
     bool IsPanelLock() override { return false; }
     bool IsRemote() override { return false; }
     void HideWindow(HWND) override {}
     void InitializeAllManager() override { owner_->InitializeAllManager(); }
     void PostDelayMessage(UINT message) override { owner_->PostDelayMessage(message, 0, 0); }
 
-private:
+  private:
     CQvAmHarrowin *owner_;
 };
 
-CQvAmHarrowin::CQvAmHarrowin()
-    : Leds(&Events), Commands(&Extensions), host_(std::make_unique<Host>(this))
+CQvAmHarrowin::CQvAmHarrowin() : Leds(&Events), Commands(&Extensions), host_(std::make_unique<Host>(this))
 {
     oneBox_ = QvSysSettingOn(QvSysKey::SystemOneBox);
 
@@ -107,8 +112,10 @@ CQvAmHarrowin::CQvAmHarrowin()
     auto exitLine = [this](const std::string &line) { ExitStatus(line); };
     SubManagers.SetProgress(exitLine);
     AppModules.SetProgress(exitLine);
-    AppModules.SetInitProgress([this](const std::string &line) { WriteStatusLine("Init", "Status", line.c_str()); });
-    Commands.SetProgress([this](const std::string &line) { WriteStatusLine("Init", "Status", line.c_str()); });
+    AppModules.SetInitProgress(
+        [this](const std::string &line) { WriteStatusLine("Init", "Status", line.c_str()); });
+    Commands.SetProgress(
+        [this](const std::string &line) { WriteStatusLine("Init", "Status", line.c_str()); });
 
     const std::string settings = QvSysIniPath();
     debugProfilePath_ = port::programPath("Log\\DebugProfile.ini");
@@ -355,7 +362,8 @@ BOOL CQvAmHarrowin::OnConnectionLost(void *unit, void *connection, void *user)
     if (self == nullptr)
         return 0;
     self->connectionLost_.store(true);
-    self->PostDelayMessage(WM_AM_CONNECTION_LOST, reinterpret_cast<WPARAM>(unit), reinterpret_cast<LPARAM>(connection));
+    self->PostDelayMessage(WM_AM_CONNECTION_LOST, reinterpret_cast<WPARAM>(unit),
+                           reinterpret_cast<LPARAM>(connection));
     return 1;
 }
 

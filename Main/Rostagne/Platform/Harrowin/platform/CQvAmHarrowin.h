@@ -84,8 +84,9 @@ struct CQvAmHarrowinHooks {
     std::function<void(HWND mainWindow)> moduleCheck;
 };
 
-class CQvAmHarrowin {
-public:
+class CQvAmHarrowin
+{
+  public:
     // Reads [System] OneBox and [Log] DebugProfile of SysFile\Orvelin.ini in
     // the program folder: with the record on, it starts with "--" in [Exit]
     // and [Init]; off, Log\DebugProfile.ini is deleted. Log\ReportError.log is
@@ -194,7 +195,7 @@ public:
     CQvAmFrontPanelReceivers FrontPanel;
     CQvAmStatusText Status;
 
-private:
+  private:
     class Host;
 
     void RunDelayMessage(const MSG &record);
@@ -233,7 +234,7 @@ private:
         uint64_t turn = 0;
         bool argumentsFit = false;
         std::string arguments;
-        std::string text; // written by the worker before it queues the record
+        std::string text;                // written by the worker before it queues the record
         std::atomic<bool> queued{false}; // set once `text` is final; only then is it read
         std::thread worker;
     };

@@ -105,7 +105,7 @@ QvAmLauncherResult QvAmRunLauncher(const std::string &argumentText, int timeoutM
         // switching the units would leave them worse off than letting it end.
         // Its end is reaped in the background.
         return {false, port::crt_format("Launcher: wait time out (%d s)",
-                              static_cast<int>((static_cast<long long>(timeoutMs) + 999) / 1000))};
+                                        static_cast<int>((static_cast<long long>(timeoutMs) + 999) / 1000))};
     }
     return {false, port::crt_format("Launcher: unexpected wait result (%d)", static_cast<int>(waited))};
 }

@@ -309,14 +309,16 @@ void MeetAndRemove(QVEVENTRECEIVERPROC other, bool pauseFirst, const bool &other
 int CrossX(void *, DWORD id, void *)
 {
     if (id == 1)
-        MeetAndRemove(&CrossY, false, g_crossing->yLeft, g_crossing->yLeftWhenXRemovalReturned, g_crossing->xLeft);
+        MeetAndRemove(&CrossY, false, g_crossing->yLeft, g_crossing->yLeftWhenXRemovalReturned,
+                      g_crossing->xLeft);
     return 0;
 }
 
 int CrossY(void *, DWORD id, void *)
 {
     if (id == 2)
-        MeetAndRemove(&CrossX, true, g_crossing->xLeft, g_crossing->xLeftWhenYRemovalReturned, g_crossing->yLeft);
+        MeetAndRemove(&CrossX, true, g_crossing->xLeft, g_crossing->xLeftWhenYRemovalReturned,
+                      g_crossing->yLeft);
     return 0;
 }
 

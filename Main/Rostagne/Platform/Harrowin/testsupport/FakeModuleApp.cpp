@@ -55,7 +55,8 @@ int32_t ChannelAnswer(const char *entry, HQVCHANNEL channel, uint32_t code, int3
         return usual;
     const std::string ch = fakes::Hex(channel);
     const std::string keys[] = {std::string(entry) + "." + ch + "." + std::to_string(code),
-                                std::string(entry) + "." + ch, std::string(entry) + "." + std::to_string(code)};
+                                std::string(entry) + "." + ch,
+                                std::string(entry) + "." + std::to_string(code)};
     for (const std::string &key : keys)
         if (!port::profileString(path, "Answers", key, "").empty())
             return port::profileInt(path, "Answers", key, usual);
@@ -264,8 +265,8 @@ __attribute__((visibility("default"))) int32_t ApIfGetParameterInfo(HQVCHANNEL c
     return result;
 }
 
-__attribute__((visibility("default"))) int32_t ApIfGetParameterValue(HQVCHANNEL channel, uint32_t id,
-                                                                     int32_t index, void *value, uint32_t *size)
+__attribute__((visibility("default"))) int32_t
+ApIfGetParameterValue(HQVCHANNEL channel, uint32_t id, int32_t index, void *value, uint32_t *size)
 {
     Note("ApIfGetParameterValue " + Ch(channel) + " " + std::to_string(id) + " " + std::to_string(index));
     const int32_t result = Answer("ApIfGetParameterValue", 3);
@@ -309,7 +310,8 @@ __attribute__((visibility("default"))) int32_t ApIfSetParameterValueList(const Q
 
 // Logs each change record: flags, id, index and, with a value, its first
 // 32-bit word.
-__attribute__((visibility("default"))) int32_t ApIfChangeParameter(HQVCHANNEL channel, QVPARAMCHANGELIST *changes)
+__attribute__((visibility("default"))) int32_t ApIfChangeParameter(HQVCHANNEL channel,
+                                                                   QVPARAMCHANGELIST *changes)
 {
     std::string line = "ApIfChangeParameter " + Ch(channel);
     for (int32_t i = 0; changes != nullptr && changes->lpChanges != nullptr && i < changes->nCount; ++i) {

@@ -32,8 +32,9 @@ std::string TrimField(const std::string &field)
 // Lines of a settings row file that carry fields: trimmed, neither empty nor
 // a ";" comment, split at "," (commas inside quotes do not split), each
 // field freed of its quotes and then of its blanks. Missing fields are empty.
-template <typename Row> std::vector<Row> ReadRows(const std::string &path, int fieldCount,
-                                                  Row (*make)(const std::vector<std::string> &))
+template <typename Row>
+std::vector<Row> ReadRows(const std::string &path, int fieldCount,
+                          Row (*make)(const std::vector<std::string> &))
 {
     std::vector<Row> rows;
     std::ifstream file(path);

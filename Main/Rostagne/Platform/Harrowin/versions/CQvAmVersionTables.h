@@ -27,8 +27,9 @@ struct QvHardwareRow {
     std::string extra;
 };
 
-class CQvAmVersionTables {
-public:
+class CQvAmVersionTables
+{
+  public:
     CQvAmVersionTables() = default;
 
     // Replaces the tables with the rows of the files (native paths). A file
@@ -42,7 +43,8 @@ public:
 
     // 1 found (and *info filled), 0 not found. The database answers the
     // FPGA file name and version ("FPGA" rows).
-    int32_t GetFPGAFileInfo(uint16_t fpgaType, const char *name, QVFPGAFILEINFO *info, const CQvVerDB &db) const;
+    int32_t GetFPGAFileInfo(uint16_t fpgaType, const char *name, QVFPGAFILEINFO *info,
+                            const CQvVerDB &db) const;
     // 1 found, 0 not found; from the first "SYST" row of Ver.txt.
     int32_t GetFirmFileInfo(const char *name, QVFPGAFILEINFO *info) const;
 
@@ -52,7 +54,7 @@ public:
     static std::vector<QvVersionRow> ReadVersionRows(const std::string &path);
     static std::vector<QvHardwareRow> ReadHardwareRows(const std::string &path);
 
-private:
+  private:
     std::vector<QvVersionRow> m_versionRows;
     std::vector<QvHardwareRow> m_hardwareRows;
 };

@@ -12,8 +12,9 @@
 #include <vector>
 
 // Receivers of front-panel keys, asked from the newest to the oldest.
-class CQvAmFrontPanelReceivers {
-public:
+class CQvAmFrontPanelReceivers
+{
+  public:
     // A null callback is ignored; a pair already present is not added again.
     void Register(QVFRONTPANELEVENTPROC callback, void *userValue);
     // Removes the pair; an absent pair is ignored.
@@ -23,7 +24,7 @@ public:
 
     std::size_t Count() const { return m_receivers.size(); }
 
-private:
+  private:
     std::vector<std::pair<QVFRONTPANELEVENTPROC, void *>> m_receivers;
 };
 
@@ -32,8 +33,9 @@ private:
 UINT QvMessageBoxStyle(UINT style);
 
 // The status-bar text of the platform object, empty at start.
-class CQvAmStatusText {
-public:
+class CQvAmStatusText
+{
+  public:
     // The event announcing a new text (event id, parameter).
     using EventSender = std::function<void(uint32_t eventId, void *parameter)>;
     static constexpr uint32_t kStatusChangedEvent = 10012;
@@ -44,6 +46,6 @@ public:
     // Valid until the next Set.
     const char *Get() const { return m_text.c_str(); }
 
-private:
+  private:
     std::string m_text;
 };

@@ -8,7 +8,8 @@
 HARROWIN_EXPORT int32_t AmIfGetFPGAFileInfo(uint16_t nFPGAType, const char *lpszName, QVFPGAFILEINFO *lpInfo)
 {
     try {
-        return CQvAmVersionTables::Process().GetFPGAFileInfo(nFPGAType, lpszName, lpInfo, CQvVerDB::GetInstance());
+        return CQvAmVersionTables::Process().GetFPGAFileInfo(nFPGAType, lpszName, lpInfo,
+                                                             CQvVerDB::GetInstance());
     } catch (...) {
         return 0;
     }

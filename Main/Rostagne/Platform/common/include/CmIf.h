@@ -86,12 +86,14 @@ int32_t CmIfSetModuleMode(HQVCONNECTION connection, uint32_t mode);
 int32_t CmIfResetModule(HQVCONNECTION connection);
 int32_t CmIfSetDipSW(HQVCONNECTION connection, uint32_t module, const uint16_t *words);
 int32_t CmIfGetDipSW(HQVCONNECTION connection, uint32_t module, uint16_t *words);
-int32_t CmIfSetHardwereVersion(HQVCONNECTION connection, uint32_t module, uint32_t index, const uint8_t *version);
+int32_t CmIfSetHardwereVersion(HQVCONNECTION connection, uint32_t module, uint32_t index,
+                               const uint8_t *version);
 int32_t CmIfGetHardwereVersion(HQVCONNECTION connection, uint32_t module, uint32_t index, uint8_t *version);
 int32_t CmIfSetFPGAType(HQVCONNECTION connection, const uint8_t *first, const uint8_t *second);
 int32_t CmIfSetObjectName(HQVCONNECTION connection, uint32_t number1, uint32_t kind, uint32_t number2,
                           const char *name);
-int32_t CmIfReadObjectName(HQVCONNECTION connection, uint32_t number1, uint32_t kind, uint32_t number2, char *name);
+int32_t CmIfReadObjectName(HQVCONNECTION connection, uint32_t number1, uint32_t kind, uint32_t number2,
+                           char *name);
 int32_t CmIfWriteModuleIO(HQVCONNECTION connection, uint32_t address, uint32_t value);
 int32_t CmIfReadModuleIO(HQVCONNECTION connection, uint32_t address, uint32_t *value);
 int32_t CmIfGetModuleRuntime(HQVCONNECTION connection, uint32_t index, uint32_t *value);
@@ -101,14 +103,17 @@ int32_t CmIfInstructOperation(HQVCONNECTION connection, int32_t slot, int32_t co
 int32_t CmIfInstructOperationList(HQVCONNECTION connection, uint32_t count, struct QVOPERATIONITEM *items);
 int32_t CmIfReadMonitorData(HQVCONNECTION connection, uint32_t *count, struct QVMONITORITEM *items);
 int32_t CmIfReadModuleDataEx(HQVCONNECTION connection, uint32_t module, uint32_t count,
-                             const struct QVDATAITEM *request, uint32_t *resultCount, struct QVDATAITEM *result);
+                             const struct QVDATAITEM *request, uint32_t *resultCount,
+                             struct QVDATAITEM *result);
 int32_t CmIfReadMeasureData(HQVCONNECTION connection, uint32_t module, uint32_t count,
                             const struct QVMEASUREREQUEST *request, uint32_t *resultCount,
                             struct QVMEASURERESULT *result);
-int32_t CmIfWriteLogicParam(HQVCONNECTION connection, uint32_t module, uint32_t count, struct QVPARAMITEM *items);
+int32_t CmIfWriteLogicParam(HQVCONNECTION connection, uint32_t module, uint32_t count,
+                            struct QVPARAMITEM *items);
 int32_t CmIfWriteLogicData(HQVCONNECTION connection, uint32_t module, uint32_t count,
                            const struct QVDATAITEM *items);
-int32_t CmIfReadLogicData(HQVCONNECTION connection, uint32_t module, uint32_t count, struct QVDATAITEM *items);
+int32_t CmIfReadLogicData(HQVCONNECTION connection, uint32_t module, uint32_t count,
+                          struct QVDATAITEM *items);
 int32_t CmIfModuleSend(HQVCONNECTION connection, const void *buffer, uint32_t length, uint32_t timeoutMs,
                        uint32_t *sent);
 int32_t CmIfModuleReceive(HQVCONNECTION connection, void *buffer, uint32_t length, uint32_t timeoutMs,
@@ -122,12 +127,14 @@ int32_t CmIfWriteModuleData(HQVCHANNEL channel, uint32_t count, const struct QVD
 int32_t CmIfReadModuleData(HQVCHANNEL channel, uint32_t count, struct QVDATAITEM *items);
 
 /* Large data */
-struct QVLARGEDATAREQUEST *CmIfRequestModuleLargeDataWrite(HQVCHANNEL channel, uint32_t dataType, uint32_t param1,
-                                                           uint32_t param2, void *data, uint32_t size,
-                                                           QVLARGEDATAPROC callback, uint32_t userValue);
-struct QVLARGEDATAREQUEST *CmIfRequestModuleLargeDataRead(HQVCHANNEL channel, uint32_t dataType, uint32_t param1,
-                                                          uint32_t param2, void *data, uint32_t size,
-                                                          QVLARGEDATAPROC callback, uint32_t userValue);
+struct QVLARGEDATAREQUEST *CmIfRequestModuleLargeDataWrite(HQVCHANNEL channel, uint32_t dataType,
+                                                           uint32_t param1, uint32_t param2, void *data,
+                                                           uint32_t size, QVLARGEDATAPROC callback,
+                                                           uint32_t userValue);
+struct QVLARGEDATAREQUEST *CmIfRequestModuleLargeDataRead(HQVCHANNEL channel, uint32_t dataType,
+                                                          uint32_t param1, uint32_t param2, void *data,
+                                                          uint32_t size, QVLARGEDATAPROC callback,
+                                                          uint32_t userValue);
 struct QVLARGEDATAREQUEST *CmIfRequestModuleLargeDataTransfer(struct QVLARGEDATAREQUEST *request);
 int32_t CmIfCancelModuleLargeDataTransfer(struct QVLARGEDATAREQUEST *request);
 int32_t CmIfResumeLargeDataTransfer(void);
@@ -159,6 +166,5 @@ int32_t CmIfEndPlimsk(void);
 #ifdef __cplusplus
 }
 #endif
-
 
 #endif

@@ -129,8 +129,8 @@ typedef struct QVMEASURERESULT {
 
 struct QVLARGEDATAREQUEST;
 /* Large-data report: request, result, total bytes, bytes done, request, user value. */
-typedef void (*QVLARGEDATAPROC)(struct QVLARGEDATAREQUEST *request, int32_t result, uint32_t total, uint32_t done,
-                                struct QVLARGEDATAREQUEST *again, uint32_t userValue);
+typedef void (*QVLARGEDATAPROC)(struct QVLARGEDATAREQUEST *request, int32_t result, uint32_t total,
+                                uint32_t done, struct QVLARGEDATAREQUEST *again, uint32_t userValue);
 
 typedef struct QVLARGEDATAREQUEST {
     uint32_t dwDirection; /* 1 write, 0 read */

@@ -15,9 +15,9 @@ enum { QV_FPGAFILEINFO_TEXT_SIZE = 260 };
 /* Filled by AmIfGetFPGAFileInfo and AmIfGetFirmFileInfo. The fields follow
  * one another without gaps under natural alignment. */
 typedef struct QVFPGAFILEINFO {
-    uint16_t nFPGAType;                            /* 0 for firmware */
-    char szName[QV_FPGAFILEINFO_TEXT_SIZE];        /* zero-terminated */
-    char szFileName[QV_FPGAFILEINFO_TEXT_SIZE];    /* zero-terminated */
+    uint16_t nFPGAType;                         /* 0 for firmware */
+    char szName[QV_FPGAFILEINFO_TEXT_SIZE];     /* zero-terminated */
+    char szFileName[QV_FPGAFILEINFO_TEXT_SIZE]; /* zero-terminated */
     uint8_t nMajor;
     uint8_t nMinor;
     uint8_t nRevision;

@@ -1,8 +1,9 @@
 // Base of the exceptions that the exception lines of the log describe.
 #pragma once
 
-class CException {
-public:
+class CException
+{
+  public:
     virtual ~CException() = default;
 
     // Copies the error message (at most maxError - 1 characters and a NUL)

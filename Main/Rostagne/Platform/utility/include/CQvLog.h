@@ -19,8 +19,9 @@
 #include "CException.h"
 #include "QvResource.h"
 
-class CQvLog {
-public:
+class CQvLog
+{
+  public:
     virtual ~CQvLog();
 
     static CQvLog *GetInstance();
@@ -50,7 +51,7 @@ public:
 
     enum : unsigned long { OUTPUT_OPERATION = 1, OUTPUT_EXCEPTION = 2, OUTPUT_DEBUG = 4 };
 
-protected:
+  protected:
     CQvLog();
     CQvLog(const CQvLog &) = delete;
     CQvLog &operator=(const CQvLog &) = delete;
@@ -61,7 +62,7 @@ protected:
     // Path of the file being written, empty while closed.
     std::string CurrentFilePath();
 
-private:
+  private:
     int WriteLog(unsigned long number, const char *category, const std::string &stamp,
                  const std::string &message);
     int WriteLine(const char *category, const std::string &message);

@@ -14,8 +14,9 @@
 typedef struct QvListNode *POSITION;
 #endif
 
-class CQvSeparateString {
-public:
+class CQvSeparateString
+{
+  public:
     CQvSeparateString(const std::string &separator = ",", int quoteAware = 0);
     CQvSeparateString(const std::string &text, const std::string &separator, int quoteAware);
     // NUL-terminated strings one after another in buffer, ended by an empty
@@ -56,7 +57,7 @@ public:
     // The same, valid until the next cast or change of this object.
     operator const char *();
 
-protected:
+  protected:
     void MakeString();
     void Append(const std::string &token);
     void Split(const std::string &text);
@@ -73,8 +74,9 @@ protected:
 // Every conversion takes a 0-based index (out of range: no such parameter)
 // and trims white space around the token first. The data conversions write
 // the magnitude of the SCPI error number on failure only.
-class CQvRemotemParamSeparator : public CQvSeparateString {
-public:
+class CQvRemotemParamSeparator : public CQvSeparateString
+{
+  public:
     enum : long {
         ERR_INVALID_CHARACTER = 101,
         ERR_DATA_TYPE = 104,
@@ -106,6 +108,6 @@ public:
     // 0 for a valid mnemonic (a letter, then letters, digits and '_'); 1 otherwise.
     static int IsInvalidCharacterParameter(const char *text);
 
-private:
+  private:
     bool Fetch(int index, std::string &token) const;
 };

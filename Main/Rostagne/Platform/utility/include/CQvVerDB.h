@@ -12,8 +12,9 @@
 #include <string>
 #include <utility>
 
-class CQvVerDB {
-public:
+class CQvVerDB
+{
+  public:
     enum : unsigned long { LOAD_OK = 0, LOAD_NULL_PATH = 2, LOAD_CANNOT_OPEN = 3 };
 
     CQvVerDB(const CQvVerDB &other);
@@ -33,10 +34,10 @@ public:
 
     static CQvVerDB m_mylnstance;
 
-protected:
+  protected:
     CQvVerDB();
 
-private:
+  private:
     using Texts = std::pair<std::string, std::string>;
     std::map<std::string, std::map<std::string, Texts>> m_database;
 };

@@ -110,8 +110,8 @@ std::string CQvLog::LoadStringForInstance(HINSTANCE module, int stringId)
 int CQvLog::WriteLog(unsigned long number, const char *category, const std::string &stamp,
                      const std::string &message)
 {
-    const std::string line =
-        port::crt_format("%06ld %s[%s] %s\n", static_cast<long>(number), category, stamp.c_str(), message.c_str());
+    const std::string line = port::crt_format("%06ld %s[%s] %s\n", static_cast<long>(number), category,
+                                              stamp.c_str(), message.c_str());
     if (std::fputs(line.c_str(), m_file) < 0 || std::fflush(m_file) != 0) {
         std::clearerr(m_file);
         return 0;
@@ -201,7 +201,8 @@ int CQvLog::ExceptionLog(const std::exception &e, const char *sourceFile, unsign
         text.resize(255);
     std::string message;
     if (sourceFile != nullptr)
-        message = port::crt_format("%s-->%ld \"%d %s\"", sourceFile, static_cast<long>(line), 0, text.c_str());
+        message =
+            port::crt_format("%s-->%ld \"%d %s\"", sourceFile, static_cast<long>(line), 0, text.c_str());
     else
         message = port::crt_format("%d \"%s\"", 0, text.c_str());
     return WriteLine("Exception", message);

@@ -36,7 +36,8 @@ CQvSeparateString::CQvSeparateString(const char *buffer, unsigned long length, c
     while (at < length && buffer[at] != '\0') {
         const void *end = std::memchr(buffer + at, '\0', length - at);
         const unsigned long size =
-            end != nullptr ? static_cast<unsigned long>(static_cast<const char *>(end) - (buffer + at)) : length - at;
+            end != nullptr ? static_cast<unsigned long>(static_cast<const char *>(end) - (buffer + at))
+                           : length - at;
         Split(std::string(buffer + at, size));
         at += size + 1;
     }
@@ -329,7 +330,8 @@ CQvSeparateString::operator const char *()
 // ---------------------------------------------------------------------------
 // CQvRemotemParamSeparator
 
-namespace {
+namespace
+{
 
 using qvtext::Trim;
 using qvtext::UpperCase;

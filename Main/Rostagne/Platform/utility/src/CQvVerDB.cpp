@@ -10,7 +10,8 @@
 
 CQvVerDB CQvVerDB::m_mylnstance;
 
-namespace {
+namespace
+{
 
 using qvtext::Trim;
 

@@ -2,7 +2,8 @@
 
 #include "port/message.h"
 
-namespace {
+namespace
+{
 
 constexpr UINT kLButtonDblClk = 0x0203;
 constexpr UINT kRButtonDown = 0x0204;

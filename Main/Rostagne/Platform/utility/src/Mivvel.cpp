@@ -13,9 +13,22 @@
 #include "port/crt.h"
 #include "port/paths.h"
 
-namespace {
+namespace
+{
 
-enum class Kind { String, Decimal, Language, ActiveIf, RsSpeed, RsLength, RsParity, RsStopbit, RsFlow, Switch, UnitModel };
+enum class Kind {
+    String,
+    Decimal,
+    Language,
+    ActiveIf,
+    RsSpeed,
+    RsLength,
+    RsParity,
+    RsStopbit,
+    RsFlow,
+    Switch,
+    UnitModel
+};
 
 struct Word {
     const char *text;
@@ -166,8 +179,9 @@ Folder g_folder;
 
 // Lines as the reader sees them: pieces of at most 63 characters, cut at
 // the line end ("\n" or "\r\n").
-class LineReader {
-public:
+class LineReader
+{
+  public:
     explicit LineReader(std::FILE *file) : m_file(file) {}
     bool Next(std::string &line)
     {
@@ -179,7 +193,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::FILE *m_file;
 };
 
@@ -279,7 +293,8 @@ int Read(int id, char *text, int *value)
 
 } // namespace
 
-namespace mivvel {
+namespace mivvel
+{
 
 std::string SettingsFolder()
 {

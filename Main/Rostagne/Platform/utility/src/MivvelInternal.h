@@ -4,7 +4,8 @@
 
 #include <string>
 
-namespace mivvel {
+namespace mivvel
+{
 
 // The folder, ended with a separator, captured when the library was loaded.
 std::string SettingsFolder();

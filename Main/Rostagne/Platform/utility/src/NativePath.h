@@ -9,7 +9,8 @@
 
 #include "port/paths.h"
 
-namespace qvutility {
+namespace qvutility
+{
 
 inline std::string NativePath(const std::string &path)
 {

@@ -3,7 +3,8 @@
 #include <map>
 #include <mutex>
 
-namespace {
+namespace
+{
 
 struct Tables {
     std::mutex lock;

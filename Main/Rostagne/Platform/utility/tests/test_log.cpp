@@ -11,7 +11,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // "Log", one to four upper-case hexadecimal digits, ".tmp".
 bool IsLogTempName(const std::string &name)
@@ -40,14 +41,16 @@ std::tm FixedTime()
 const char *const kStamp = "2010/06/30/10 14:05:09";
 
 // A log of its own per test, with a fixed clock.
-class TestLog : public CQvLog {
-public:
+class TestLog : public CQvLog
+{
+  public:
     TestLog() { SetClock(&FixedTime); }
     using CQvLog::CurrentFilePath;
 };
 
-class FileError : public CException {
-public:
+class FileError : public CException
+{
+  public:
     FileError(const char *text, unsigned help) : m_text(text), m_help(help) {}
     int GetErrorMessage(char *error, unsigned maxError, unsigned *helpContext) const override
     {
@@ -58,7 +61,7 @@ public:
         return 1;
     }
 
-private:
+  private:
     std::string m_text;
     unsigned m_help;
 };
@@ -71,8 +74,9 @@ std::string ReadFile(const std::string &path)
     return s.str();
 }
 
-class LogTest : public ::testing::Test {
-protected:
+class LogTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         dir = fs::temp_directory_path() /
@@ -240,7 +244,8 @@ TEST_F(LogTest, RollOverAtTheLineLimit)
             }
             const std::string text = "line " + std::to_string(i);
             ASSERT_EQ(own.OperationLog(text.c_str()), 1);
-            expected.back() += Line(static_cast<unsigned long>(i) % perFile + 1, "Operation", "\"" + text + "\"");
+            expected.back() +=
+                Line(static_cast<unsigned long>(i) % perFile + 1, "Operation", "\"" + text + "\"");
         }
         const size_t files = (c.lines + perFile - 1) / perFile + (c.lines % perFile == 0 ? 1 : 0);
         EXPECT_EQ(std::distance(fs::directory_iterator(sub), fs::directory_iterator()),
@@ -308,9 +313,10 @@ TEST_F(LogTest, StringIdFormsReadTheModuleTable)
     EXPECT_EQ(log.OperationLog(100, nullptr, nullptr, 0), 1);
     EXPECT_EQ(log.OperationLog(999, module, nullptr, 0), 1); // unknown id: empty text
     EXPECT_EQ(QvGetResourceModule(), nullptr);
-    EXPECT_EQ(ReadFile(log.CurrentFilePath()),
-              Line(1, "Operation", "/src/a.cpp-->1 \"Connect start.\"") + Line(2, "Debug    ", "\"Connect end.\"") +
-                  Line(3, "Operation", "\"from current\"") + Line(4, "Operation", "\"\""));
+    EXPECT_EQ(ReadFile(log.CurrentFilePath()), Line(1, "Operation", "/src/a.cpp-->1 \"Connect start.\"") +
+                                                   Line(2, "Debug    ", "\"Connect end.\"") +
+                                                   Line(3, "Operation", "\"from current\"") +
+                                                   Line(4, "Operation", "\"\""));
     QvUnregisterStringTable(module);
     QvUnregisterStringTable(nullptr);
 }

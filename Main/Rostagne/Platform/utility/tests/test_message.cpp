@@ -6,7 +6,8 @@
 
 #include "port/message.h"
 
-namespace {
+namespace
+{
 
 struct Recorder {
     std::vector<UINT> seen;

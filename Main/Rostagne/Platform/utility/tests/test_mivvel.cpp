@@ -13,7 +13,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // Runs first: nothing has moved the folder yet.
 TEST(MivvelFolder, CapturedAtLoadFromTheCurrentFolder)
@@ -21,8 +22,9 @@ TEST(MivvelFolder, CapturedAtLoadFromTheCurrentFolder)
     EXPECT_EQ(mivvel::SettingsFolder(), fs::current_path().string() + "/");
 }
 
-class MivvelTest : public ::testing::Test {
-protected:
+class MivvelTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         saved = mivvel::SettingsFolder();
@@ -39,10 +41,14 @@ protected:
     }
     void UseFixture()
     {
-        fs::copy_file(fs::path(ORVELIN_SOURCE_DIR) / "Main/Rostagne/Platform/utility/tests/fixtures/SuData_Orveli.txt",
+        fs::copy_file(fs::path(ORVELIN_SOURCE_DIR) /
+                          "Main/Rostagne/Platform/utility/tests/fixtures/SuData_Orveli.txt",
                       dir / "SuData_Orveli.txt");
     }
-    void Write(const std::string &text) { std::ofstream(dir / "SuData_Orveli.txt", std::ios::binary) << text; }
+    void Write(const std::string &text)
+    {
+        std::ofstream(dir / "SuData_Orveli.txt", std::ios::binary) << text;
+    }
 
     std::string saved;
     fs::path dir;
@@ -69,34 +75,34 @@ TEST_F(MivvelTest, FixtureTable)
 {
     UseFixture();
     const Case cases[] = {
-        {2001, 0, "GPIB", 2},             // header and key in another case, blanks around
-        {2002, 0, "9600", 9600},          //
-        {2003, 4, "", -1},                // 9 is not a word length
-        {2004, 0, "Odd", 1},              // blanks trimmed
-        {2005, 0, "1.5", 1},              //
-        {2006, 0, "Xon/Xoff", 1},         // the list's own spelling
-        {2007, 0, "12abc", 12},           // decimal: leading digits
-        {2008, 0, "5001", 5001},          //
-        {2010, 0, "-3", -3},              // leading '=' skipped
-        {2011, 0, "3", 3},                // found in a later section
-        {2009, 3, "", -1},                // stands only before the section header
-        {1001, 3, "", -1},                // empty value counts as missing
-        {1101, 0, "169.254.0.1", -1},     // string: number -1
-        {1102, 0, "255.255.0.0", -1},     //
-        {1104, 3, "", -1},                // key not in the file
+        {2001, 0, "GPIB", 2},               // header and key in another case, blanks around
+        {2002, 0, "9600", 9600},            //
+        {2003, 4, "", -1},                  // 9 is not a word length
+        {2004, 0, "Odd", 1},                // blanks trimmed
+        {2005, 0, "1.5", 1},                //
+        {2006, 0, "Xon/Xoff", 1},           // the list's own spelling
+        {2007, 0, "12abc", 12},             // decimal: leading digits
+        {2008, 0, "5001", 5001},            //
+        {2010, 0, "-3", -3},                // leading '=' skipped
+        {2011, 0, "3", 3},                  // found in a later section
+        {2009, 3, "", -1},                  // stands only before the section header
+        {1001, 3, "", -1},                  // empty value counts as missing
+        {1101, 0, "169.254.0.1", -1},       // string: number -1
+        {1102, 0, "255.255.0.0", -1},       //
+        {1104, 3, "", -1},                  // key not in the file
         {3001, 0, "00:1A:2B:3C:4D:5E", -1}, // case of a text kept
-        {4001, 0, "ON", 1},               //
-        {4002, 4, "", -1},                // not a switch word
+        {4001, 0, "ON", 1},                 //
+        {4002, 4, "", -1},                  // not a switch word
         {4003, 0, "QV4010B 100G Unit", 0x00040102},
-        {4014, 0, "(Blank)", 0},          // DummyUnit2
+        {4014, 0, "(Blank)", 0},                   // DummyUnit2
         {4025, 0, "QV4010A 40G Unit", 0x00040101}, // first nine characters decide
-        {4036, 4, "", -1},                // DummyUnit4: no such model
-        {4024, 0, "OFF", 0},              // Unit2Opt10
-        {4084, 0, "ON", 1},               // Sw1-16
-        {4109, 0, "ON", 1},               // Sw3-09
-        {5001, 3, "", -1},                // no [Serial No.] section at all
-        {9999, 1, "", -1},                // not in the table
-        {4110, 1, "", -1},                //
+        {4036, 4, "", -1},                         // DummyUnit4: no such model
+        {4024, 0, "OFF", 0},                       // Unit2Opt10
+        {4084, 0, "ON", 1},                        // Sw1-16
+        {4109, 0, "ON", 1},                        // Sw3-09
+        {5001, 3, "", -1},                         // no [Serial No.] section at all
+        {9999, 1, "", -1},                         // not in the table
+        {4110, 1, "", -1},                         //
         {0, 1, "", -1},
     };
     for (const auto &c : cases)

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Tokens = std::vector<std::string>;
 
@@ -24,7 +25,9 @@ struct SplitCase {
     Tokens tokens;
 };
 
-class Split : public ::testing::TestWithParam<SplitCase> {};
+class Split : public ::testing::TestWithParam<SplitCase>
+{
+};
 
 TEST_P(Split, TextToTokensAndBack)
 {
@@ -41,19 +44,16 @@ TEST_P(Split, TextToTokensAndBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Split,
-    ::testing::Values(SplitCase{"a,b,c", ",", 0, {"a", "b", "c"}}, SplitCase{"abc", ",", 0, {"abc"}},
-                      SplitCase{"", ",", 0, {""}}, SplitCase{"a,,b", ",", 0, {"a", "", "b"}},
-                      SplitCase{"a,b,", ",", 0, {"a", "b", ""}}, SplitCase{",", ",", 0, {"", ""}},
-                      SplitCase{",a", ",", 1, {"", "a"}},
-                      SplitCase{"\"a,b\",c", ",", 1, {"\"a,b\"", "c"}},
-                      SplitCase{"\"a,b\",c", ",", 0, {"\"a", "b\"", "c"}},
-                      SplitCase{"'x,\"y',z", ",", 1, {"'x,\"y'", "z"}},
-                      SplitCase{"\"it's\",1", ",", 1, {"\"it's\"", "1"}},
-                      SplitCase{"a, b,c", ", ", 0, {"a", "b,c"}}, SplitCase{"a, b,c", ", ", 1, {"a", "b,c"}},
-                      SplitCase{"1::2::", "::", 0, {"1", "2", ""}},
-                      SplitCase{"\"only quoted, here\"", ",", 1, {"\"only quoted, here\""}},
-                      SplitCase{"a,b,", ",", 1, {"a", "b", ""}},
-                      SplitCase{"1 2  3", " ", 0, {"1", "2", "", "3"}}));
+    ::testing::Values(
+        SplitCase{"a,b,c", ",", 0, {"a", "b", "c"}}, SplitCase{"abc", ",", 0, {"abc"}},
+        SplitCase{"", ",", 0, {""}}, SplitCase{"a,,b", ",", 0, {"a", "", "b"}},
+        SplitCase{"a,b,", ",", 0, {"a", "b", ""}}, SplitCase{",", ",", 0, {"", ""}},
+        SplitCase{",a", ",", 1, {"", "a"}}, SplitCase{"\"a,b\",c", ",", 1, {"\"a,b\"", "c"}},
+        SplitCase{"\"a,b\",c", ",", 0, {"\"a", "b\"", "c"}}, SplitCase{"'x,\"y',z", ",", 1, {"'x,\"y'", "z"}},
+        SplitCase{"\"it's\",1", ",", 1, {"\"it's\"", "1"}}, SplitCase{"a, b,c", ", ", 0, {"a", "b,c"}},
+        SplitCase{"a, b,c", ", ", 1, {"a", "b,c"}}, SplitCase{"1::2::", "::", 0, {"1", "2", ""}},
+        SplitCase{"\"only quoted, here\"", ",", 1, {"\"only quoted, here\""}},
+        SplitCase{"a,b,", ",", 1, {"a", "b", ""}}, SplitCase{"1 2  3", " ", 0, {"1", "2", "", "3"}}));
 
 TEST(SeparateString, UnclosedQuoteSwallowsTheRest)
 {
@@ -144,7 +144,17 @@ TEST(SeparateString, BufferOfStrings)
 
 // -- parameter parser ---------------------------------------------------------
 
-enum class Conv { String, Integer, Double, Boolean, CharData, DecimalData, BoolData, BoolDataNumeric, StringData };
+enum class Conv {
+    String,
+    Integer,
+    Double,
+    Boolean,
+    CharData,
+    DecimalData,
+    BoolData,
+    BoolDataNumeric,
+    StringData
+};
 
 struct ParamCase {
     const char *parameters;
@@ -156,7 +166,9 @@ struct ParamCase {
     long error;       // data conversions on failure
 };
 
-class Param : public ::testing::TestWithParam<ParamCase> {};
+class Param : public ::testing::TestWithParam<ParamCase>
+{
+};
 
 TEST_P(Param, TextToValueOrError)
 {
@@ -201,8 +213,8 @@ TEST_P(Param, TextToValueOrError)
         break;
     }
     EXPECT_EQ(r, c.result);
-    const bool textual = c.conversion == Conv::String || c.conversion == Conv::CharData ||
-                         c.conversion == Conv::StringData;
+    const bool textual =
+        c.conversion == Conv::String || c.conversion == Conv::CharData || c.conversion == Conv::StringData;
     if (textual && !c.text.empty()) {
         EXPECT_EQ(text, c.text);
     }
@@ -226,8 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // strings: quotes removed, pairs folded, trimmed
         ParamCase{" \"abc\" ", 0, Conv::String, 1, "abc", 0, 0},
-        ParamCase{"\"abc", 0, Conv::String, 1, "abc", 0, 0},
-        ParamCase{"\"", 0, Conv::String, 1, "\"", 0, 0},
+        ParamCase{"\"abc", 0, Conv::String, 1, "abc", 0, 0}, ParamCase{"\"", 0, Conv::String, 1, "\"", 0, 0},
         ParamCase{"'it''s'", 0, Conv::String, 1, "it's", 0, 0},
         ParamCase{"\"a\"\"b\"", 0, Conv::String, 1, "a\"b", 0, 0},
         ParamCase{"plain ,x", 0, Conv::String, 1, "plain", 0, 0},
@@ -252,11 +263,13 @@ INSTANTIATE_TEST_SUITE_P(
         ParamCase{" Mode_2 ", 0, Conv::CharData, 1, "Mode_2", 0, 0},
         ParamCase{"ABCDEFGHIJKLM", 0, Conv::CharData, 0, "", 0, 112},
         ParamCase{"1ABC", 0, Conv::CharData, 0, "", 0, 101},
-        ParamCase{"AB-C", 0, Conv::CharData, 0, "", 0, 101}, ParamCase{"a,", 1, Conv::CharData, 0, "", 0, 101},
-        ParamCase{"A", 1, Conv::CharData, 0, "", 0, 108}, ParamCase{"A", -1, Conv::CharData, 0, "", 0, 108},
+        ParamCase{"AB-C", 0, Conv::CharData, 0, "", 0, 101},
+        ParamCase{"a,", 1, Conv::CharData, 0, "", 0, 101}, ParamCase{"A", 1, Conv::CharData, 0, "", 0, 108},
+        ParamCase{"A", -1, Conv::CharData, 0, "", 0, 108},
         // decimal numeric program data
-        ParamCase{"-5", 0, Conv::DecimalData, 1, "", -5, 0}, ParamCase{"", 0, Conv::DecimalData, 0, "", 0, 108},
-        ParamCase{",", 0, Conv::DecimalData, 1, "", 0, 0}, ParamCase{"3.7", 0, Conv::DecimalData, 1, "", 3, 0},
+        ParamCase{"-5", 0, Conv::DecimalData, 1, "", -5, 0},
+        ParamCase{"", 0, Conv::DecimalData, 0, "", 0, 108}, ParamCase{",", 0, Conv::DecimalData, 1, "", 0, 0},
+        ParamCase{"3.7", 0, Conv::DecimalData, 1, "", 3, 0},
         ParamCase{"1-2", 0, Conv::DecimalData, 0, "", 0, 220},
         ParamCase{"1.2.3", 0, Conv::DecimalData, 0, "", 0, 220},
         ParamCase{"12MHZ", 0, Conv::DecimalData, 0, "", 0, 104},
@@ -303,7 +316,8 @@ TEST(RemoteParams, Mnemonics)
     struct {
         const char *text;
         int invalid;
-    } const cases[] = {{"A", 0}, {"z9_", 0}, {"", 1}, {"_A", 1}, {"9", 1}, {"A B", 1}, {"\xC3\xA9t", 1}, {"a\xC3", 1}};
+    } const cases[] = {{"A", 0}, {"z9_", 0}, {"", 1},          {"_A", 1},
+                       {"9", 1}, {"A B", 1}, {"\xC3\xA9t", 1}, {"a\xC3", 1}};
     for (const auto &c : cases)
         EXPECT_EQ(CQvRemotemParamSeparator::IsInvalidCharacterParameter(c.text), c.invalid) << c.text;
     EXPECT_EQ(CQvRemotemParamSeparator::IsInvalidCharacterParameter(nullptr), 1);

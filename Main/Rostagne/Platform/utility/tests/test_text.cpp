@@ -24,7 +24,16 @@ TEST(QvText, TrimRulesDifferOnlyInWhatCountsAsBlank)
         {"  a b  ", "a b", "a b", "a b"},
         {"\t a\r\n", "a", "a", "\t a\r\n"},
         {"\va\f", "a", "a", "\va\f"},
-        {std::string("\x01" "a\x1f", 3), std::string("\x01" "a\x1f", 3), "a", std::string("\x01" "a\x1f", 3)},
+        {std::string("\x01"
+                     "a\x1f",
+                     3),
+         std::string("\x01"
+                     "a\x1f",
+                     3),
+         "a",
+         std::string("\x01"
+                     "a\x1f",
+                     3)},
         {std::string(" \0a\0 ", 5), std::string("\0a\0", 3), "a", std::string("\0a\0", 3)},
         {"\xA0x\xA0", "\xA0x\xA0", "\xA0x\xA0", "\xA0x\xA0"},
         {"   ", "", "", ""},

@@ -7,16 +7,19 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // A database of its own per test.
-class TestVerDB : public CQvVerDB {
-public:
+class TestVerDB : public CQvVerDB
+{
+  public:
     TestVerDB() = default;
 };
 
-class VerDBTest : public ::testing::Test {
-protected:
+class VerDBTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         dir = fs::temp_directory_path() /
@@ -72,7 +75,7 @@ TEST_F(VerDBTest, RowsAgainstLookups)
         {"100GbE", "INFO", 1, "Morvelt.dll"},
         {"100GbE", "INFO", 2, "1.02"},
         {" 100GbE ", "INFO", 1, "Morvelt.dll"}, // first key trimmed
-        {"100GbE", " INFO", 1, nullptr},         // second key as given
+        {"100GbE", " INFO", 1, nullptr},        // second key as given
         {"100GbE", "INFO", 3, nullptr},
         {"100GbE", "INFO", 0, nullptr},
         {"100gbe", "INFO", 1, nullptr}, // case matters
@@ -107,7 +110,7 @@ TEST_F(VerDBTest, ForwardLookup)
     EXPECT_EQ(Str(db.GetVerTextMatchForward("AB", "OTHER", 1)), "ab1");
     EXPECT_EQ(Str(db.GetVerTextMatchForward("AB", "K", 3)), "<null>");
     EXPECT_EQ(Str(db.GetVerTextMatchForward("AB", "NONE", 1)), "<null>");
-    EXPECT_EQ(Str(db.GetVerTextMatchForward("A", "K", 1)), "<null>"); // "A" itself is no first key
+    EXPECT_EQ(Str(db.GetVerTextMatchForward("A", "K", 1)), "<null>");   // "A" itself is no first key
     EXPECT_EQ(Str(db.GetVerTextMatchForward(" AB", "K", 1)), "<null>"); // no key begins with " AB"
     EXPECT_EQ(Str(db.GetVerTextMatchForward(nullptr, "K", 1)), "<null>");
 

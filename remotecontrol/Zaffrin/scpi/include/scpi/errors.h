@@ -3,7 +3,8 @@
 // and the built-in error texts.
 #pragma once
 
-namespace scpi {
+namespace scpi
+{
 
 // The SCPI number of an internal parse code; 0 when the code has none.
 int number_for_code(int code);

@@ -9,7 +9,8 @@
 
 #include <string>
 
-namespace scpi {
+namespace scpi
+{
 
 struct Execution {
     enum class Action {

@@ -9,10 +9,12 @@
 
 #include <cstddef>
 
-namespace scpi {
+namespace scpi
+{
 
-class MessageInput {
-public:
+class MessageInput
+{
+  public:
     enum class Event {
         ReadOn,       // ask for the next piece
         ReadOneByte,  // ask for exactly one more byte
@@ -43,7 +45,7 @@ public:
 
     UnitAssembler &assembler() { return assembler_; }
 
-private:
+  private:
     UnitInput input_;
     UnitAssembler assembler_;
     AssembledUnit unit_;

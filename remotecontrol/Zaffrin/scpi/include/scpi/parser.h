@@ -9,17 +9,18 @@
 #include <string_view>
 #include <vector>
 
-namespace scpi {
+namespace scpi
+{
 
 // Limits of the handler's buffers.
-inline constexpr std::size_t kMaxUnitLength = 20479;  // fits Message of the transfer block
-inline constexpr std::size_t kMaxHeaderPath = 2047;   // the path buffer holds 2,048 bytes
+inline constexpr std::size_t kMaxUnitLength = 20479; // fits Message of the transfer block
+inline constexpr std::size_t kMaxHeaderPath = 2047;  // the path buffer holds 2,048 bytes
 inline constexpr std::size_t kMaxFullHeader = 2047 + 1 + 2047;
 
 enum class HeaderKind { Absolute, Relative, Common };
 
 struct AssembledUnit {
-    std::string message;    // the raw unit text, as the manager receives it
+    std::string message; // the raw unit text, as the manager receives it
     HeaderKind header_kind = HeaderKind::Absolute;
     std::string full_header; // upper-cased, the stored path applied for a relative unit
     int levels = 0;          // ":" separators counted in the full header
@@ -29,15 +30,16 @@ struct AssembledUnit {
 
 enum class AssemblyError {
     None,
-    EmptyHeader,   // nothing but blanks (after ";" this is the end of the message)
-    UnitTooLong,   // longer than Message of the transfer block
-    HeaderTooLong  // the header path or the full header past its buffer
+    EmptyHeader,  // nothing but blanks (after ";" this is the end of the message)
+    UnitTooLong,  // longer than Message of the transfer block
+    HeaderTooLong // the header path or the full header past its buffer
 };
 
 // Assembles units one after another and keeps the header path between
 // units of one program message.
-class UnitAssembler {
-public:
+class UnitAssembler
+{
+  public:
     // new_message: the unit is the first of its program message (the path
     // of an earlier message is dropped). ends_message: the unit ended at LF.
     AssemblyError assemble(std::string_view unit, bool new_message, bool ends_message, AssembledUnit *out);
@@ -46,7 +48,7 @@ public:
     void clear_path() { path_.clear(); }
     const std::string &path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -55,23 +57,44 @@ enum class UnitKind { Manager = 0, Common = 1, Internal = 2 };
 
 // Common command numbers.
 enum CommonCommand {
-    kRst = 0, kTrg, kWai, kOpc, kOpcQuery, kCls, kEse, kEseQuery, kEsrQuery, kSre, kSreQuery, kStbQuery,
-    kIdnQuery, kOptQuery
+    kRst = 0,
+    kTrg,
+    kWai,
+    kOpc,
+    kOpcQuery,
+    kCls,
+    kEse,
+    kEseQuery,
+    kEsrQuery,
+    kSre,
+    kSreQuery,
+    kStbQuery,
+    kIdnQuery,
+    kOptQuery
 };
 // Internal SYSTem/STATus command numbers.
 enum InternalCommand {
-    kSystVersion = 0, kSystError, kStatPreset, kStatEvent, kStatCondition, kStatEnable, kStatEnableQuery,
-    kStatPtr, kStatPtrQuery, kStatNtr, kStatNtrQuery
+    kSystVersion = 0,
+    kSystError,
+    kStatPreset,
+    kStatEvent,
+    kStatCondition,
+    kStatEnable,
+    kStatEnableQuery,
+    kStatPtr,
+    kStatPtrQuery,
+    kStatNtr,
+    kStatNtrQuery
 };
 
 struct ParseResult {
     ParseClass cls = ParseClass::Command;
     UnitKind kind = UnitKind::Manager;
-    int number = -1;          // common or internal command number
-    long value = -1;          // the numeric parameter; -1 for queries and commands without one
+    int number = -1;                        // common or internal command number
+    long value = -1;                        // the numeric parameter; -1 for queries and commands without one
     std::vector<std::string> register_path; // STATus commands: the register levels
-    int code = 0;             // internal error code, 0 none
-    int scpi_number = 0;      // SCPI error number, 0 none (-113 only marks a unit for the manager)
+    int code = 0;                           // internal error code, 0 none
+    int scpi_number = 0; // SCPI error number, 0 none (-113 only marks a unit for the manager)
     bool query = false;
 };
 

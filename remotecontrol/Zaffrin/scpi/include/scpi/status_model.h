@@ -16,7 +16,8 @@
 #include <string_view>
 #include <vector>
 
-namespace scpi {
+namespace scpi
+{
 
 // Status byte bits.
 inline constexpr int kStbMav = 0x10;
@@ -49,8 +50,9 @@ struct RegisterValues {
 // the fourth is a vowel and more follow) plus its trailing digits.
 std::string short_form(std::string_view form);
 
-class StatusModel {
-public:
+class StatusModel
+{
+  public:
     // Told the new status byte and whether service is requested after every
     // change (the GPIB driver's serial-poll byte); called without the lock.
     using StatusListener = std::function<void(int stb, bool service_request)>;
@@ -67,8 +69,8 @@ public:
 
     // Exports.
     int stb();
-    int sre(int enable);            // -1 only reads; returns the old SRE
-    int esr(int number, int bits);  // bits -1 clears; old value, -1 for number > 3
+    int sre(int enable);           // -1 only reads; returns the old SRE
+    int esr(int number, int bits); // bits -1 clears; old value, -1 for number > 3
     int ese(int number, int enable);
     int rqc();
     int error(int kind);
@@ -101,14 +103,15 @@ public:
     bool event_query(const std::vector<std::string> &path, int *value);
     bool condition_query(const std::vector<std::string> &path, int *value);
     bool set_enable(const std::vector<std::string> &path, int value);
-    bool register_value(const std::vector<std::string> &path, std::uint16_t RegisterValues::*field, int *value);
+    bool register_value(const std::vector<std::string> &path, std::uint16_t RegisterValues::*field,
+                        int *value);
     bool set_filter(const std::vector<std::string> &path, std::uint16_t RegisterValues::*field, int value);
     void preset();
 
     // For tests and the self-test: the values of a registered register.
     std::optional<RegisterValues> values(int reg);
 
-private:
+  private:
     struct Register {
         RegisterDef def;
         RegisterValues v;

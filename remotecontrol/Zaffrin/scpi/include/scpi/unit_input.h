@@ -8,10 +8,12 @@
 #include <string_view>
 #include <vector>
 
-namespace scpi {
+namespace scpi
+{
 
-class UnitInput {
-public:
+class UnitInput
+{
+  public:
     static constexpr std::size_t kBufferSize = 143360;
 
     enum class Outcome {
@@ -49,7 +51,7 @@ public:
     // the NUL never hides its terminator).
     bool unit_has_nul() const { return has_nul_; }
 
-private:
+  private:
     std::vector<char> buffer_;
     std::size_t position_ = 0;
     std::size_t unit_length_ = 0;

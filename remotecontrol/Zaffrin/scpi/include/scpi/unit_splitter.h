@@ -13,18 +13,21 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace scpi {
+namespace scpi
+{
 
 // Mode word bits of the drivers.
-inline constexpr std::uint16_t kModeTerminator = 0x0800; // bit 11: output appends / input replaces the terminator
-inline constexpr std::uint16_t kModeBinary = 0x0200;     // bit 9: no terminator or separator parsing
+inline constexpr std::uint16_t kModeTerminator =
+    0x0800;                                          // bit 11: output appends / input replaces the terminator
+inline constexpr std::uint16_t kModeBinary = 0x0200; // bit 9: no terminator or separator parsing
 
-class UnitSplitter {
-public:
+class UnitSplitter
+{
+  public:
     enum class Step {
-        More,     // feed the next byte
-        Ended,    // the unit is complete in the buffer
-        Full,     // the buffer is full without a terminator
+        More,      // feed the next byte
+        Ended,     // the unit is complete in the buffer
+        Full,      // the buffer is full without a terminator
         Truncated, // a block did not fit: its bytes were dropped, the unit ends without terminator
         Unread     // the unit ended before this byte, which was not taken: it starts the next unit
     };
@@ -66,7 +69,7 @@ public:
     void reset_swallow() { swallow_ = 0; }
     int swallow_state() const { return swallow_; }
 
-private:
+  private:
     Step take(std::uint8_t byte);
     Step block_end(std::uint8_t byte);
     Step store(std::uint8_t byte);

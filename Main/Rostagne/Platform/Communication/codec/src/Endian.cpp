@@ -34,7 +34,8 @@ uint16_t CQvEndian::ConvertShort(uint16_t value) const
     return out;
 }
 
-namespace {
+namespace
+{
 
 // The PC's own order is little-endian: put a host value's bytes least
 // significant first, whatever host this runs on.

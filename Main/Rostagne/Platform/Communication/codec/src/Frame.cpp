@@ -6,14 +6,19 @@
 #include <array>
 #include <cstring>
 
-namespace cmframe {
-namespace {
+namespace cmframe
+{
+namespace
+{
 
 constexpr CmLengthRule Fixed(std::size_t n)
 {
     return {CmLength::Fixed, static_cast<uint16_t>(n), 0};
 }
-constexpr CmLengthRule PerItem(uint16_t base, uint16_t per) { return {CmLength::PerItem, base, per}; }
+constexpr CmLengthRule PerItem(uint16_t base, uint16_t per)
+{
+    return {CmLength::PerItem, base, per};
+}
 constexpr CmLengthRule DataSum(std::size_t base)
 {
     return {CmLength::DataSum, static_cast<uint16_t>(base), 0};
@@ -22,7 +27,10 @@ constexpr CmLengthRule Announced(std::size_t base, std::size_t per)
 {
     return {CmLength::Announced, static_cast<uint16_t>(base), static_cast<uint16_t>(per)};
 }
-constexpr CmLengthRule Special() { return {CmLength::Special, 0, 0}; }
+constexpr CmLengthRule Special()
+{
+    return {CmLength::Special, 0, 0};
+}
 
 constexpr std::array kCommands{
     CmCommandInfo{XCMD_MODULEINFO, "XCMD_MODULEINFO", Fixed(10), Announced(18, cmrecord::kModuleRecordSize),
@@ -94,7 +102,10 @@ bool MakeHeader(std::span<uint8_t> buffer, uint16_t type, uint32_t command, std:
 
 } // namespace
 
-std::span<const CmCommandInfo> Commands() { return kCommands; }
+std::span<const CmCommandInfo> Commands()
+{
+    return kCommands;
+}
 
 const CmCommandInfo *FindCommand(uint32_t command)
 {

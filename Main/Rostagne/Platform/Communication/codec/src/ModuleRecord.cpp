@@ -3,8 +3,10 @@
 
 #include <cstring>
 
-namespace cmrecord {
-namespace {
+namespace cmrecord
+{
+namespace
+{
 
 void ReadFpga(CmByteReader &r, QVFPGAINFO &f)
 {

@@ -28,7 +28,8 @@
 #include <stdexcept>
 #include <thread>
 
-namespace {
+namespace
+{
 
 constexpr const char *kSource = "Main\\Rostagne\\Platform\\Communication\\CQvCmCommunicationMng";
 
@@ -72,8 +73,8 @@ CQvCmCommunicationMng::CQvCmCommunicationMng(CmManagerEnvironment environment)
     }
 
     CmCompositionEnvironment ce;
-    ce.makeLink = [this, make = UnitLinkFactory(*m_context)](CmLinkKind kind, QVUNITINF *unit, uint32_t logicId,
-                                                               const CmEndpoint &endpoint) {
+    ce.makeLink = [this, make = UnitLinkFactory(*m_context)](CmLinkKind kind, QVUNITINF *unit,
+                                                             uint32_t logicId, const CmEndpoint &endpoint) {
         CmEndpoint moved = endpoint;
         if (m_env.moveEndpoint)
             m_env.moveEndpoint(moved);
@@ -128,8 +129,8 @@ int CQvCmCommunicationMng::Create(uint32_t flags)
 
     m_context->sendTimeoutMs = static_cast<uint32_t>(
         port::profileInt(ini, "Communication", "SendTimeout", static_cast<int>(m_context->sendTimeoutMs)));
-    m_context->receiveTimeoutMs = static_cast<uint32_t>(
-        port::profileInt(ini, "Communication", "ReceiveTimeout", static_cast<int>(m_context->receiveTimeoutMs)));
+    m_context->receiveTimeoutMs = static_cast<uint32_t>(port::profileInt(
+        ini, "Communication", "ReceiveTimeout", static_cast<int>(m_context->receiveTimeoutMs)));
     std::string onError = port::profileString(ini, "Communication", "OnErrorDisconnect", "TRUE");
     if (onError.size() > 4)
         onError.resize(4);
@@ -270,8 +271,8 @@ int CQvCmCommunicationMng::Connect()
                 StartTimer();
         }
     } else {
-        CQvLog::GetInstance()->ExceptionLog(std::runtime_error("The key driver did not end; units not connected."),
-                                            kSource, __LINE__);
+        CQvLog::GetInstance()->ExceptionLog(
+            std::runtime_error("The key driver did not end; units not connected."), kSource, __LINE__);
     }
 
     if (driverRan && !KeyDriverRunning()) {
@@ -296,7 +297,10 @@ int CQvCmCommunicationMng::Disconnect()
     return 0;
 }
 
-int CQvCmCommunicationMng::UnitDisconnect(HQVUNIT unit) { return m_composition->DisconnectUnit(unit); }
+int CQvCmCommunicationMng::UnitDisconnect(HQVUNIT unit)
+{
+    return m_composition->DisconnectUnit(unit);
+}
 
 int CQvCmCommunicationMng::ConnectionDisconnect(HQVCONNECTION connection)
 {
@@ -328,8 +332,8 @@ CQvCmConnection *CQvCmCommunicationMng::FindSlotConnection(const void *slotOrCha
     return link != nullptr ? &link->Connection() : nullptr;
 }
 
-bool CQvCmCommunicationMng::FindChannelTarget(const void *channel, CQvCmConnection *&connection, uint32_t &module,
-                                              uint32_t &channelId)
+bool CQvCmCommunicationMng::FindChannelTarget(const void *channel, CQvCmConnection *&connection,
+                                              uint32_t &module, uint32_t &channelId)
 {
     CQvCmChannel *node = m_composition->FindChannel(channel);
     if (node == nullptr || node->m_info.lpSlotInfo == nullptr)
@@ -416,7 +420,8 @@ bool CQvCmCommunicationMng::UnitOneIsRunningTimeModel()
     QVUNITINF *unit = m_composition->CompositeInfo()->aUnitInfo[0];
     if (unit == nullptr || m_composition->FindUnit(unit->hUnit) == nullptr || unit->lpModuleInfo == nullptr)
         return false;
-    return std::strncmp(unit->lpModuleInfo->szModuleName, "Quendal", sizeof unit->lpModuleInfo->szModuleName) == 0;
+    return std::strncmp(unit->lpModuleInfo->szModuleName, "Quendal",
+                        sizeof unit->lpModuleInfo->szModuleName) == 0;
 }
 
 int CQvCmCommunicationMng::ApplyRunningTime()

@@ -3,9 +3,13 @@
 #include "port/process.h"
 #include "port/system_action.h"
 
-namespace cmkeydriver {
+namespace cmkeydriver
+{
 
-bool IsRunning() { return port::isProcessRunning("Brastov.exe"); }
+bool IsRunning()
+{
+    return port::isProcessRunning("Brastov.exe");
+}
 
 bool Start(const std::vector<std::string> &args)
 {

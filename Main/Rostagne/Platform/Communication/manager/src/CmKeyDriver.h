@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-namespace cmkeydriver {
+namespace cmkeydriver
+{
 
 // True when a process of the driver's executable name runs.
 bool IsRunning();

@@ -13,7 +13,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // The unit may not announce more follow-on data than this for one reply.
 constexpr uint32_t kMaxAnnouncedLength = 65534;
@@ -256,7 +257,8 @@ int CQvCmConnection::ReadItems(uint32_t module, uint32_t channel, uint32_t count
     return ItemExchange(XCMD_RITEM, module, channel, count, items, false);
 }
 
-namespace {
+namespace
+{
 
 std::size_t DataSum(uint32_t count, const QVDATAITEM *items)
 {
@@ -333,11 +335,12 @@ int CQvCmConnection::ReadData(uint32_t module, uint32_t /*channel*/, uint32_t co
     return fits ? QV_OK : QV_CM_MISMATCH;
 }
 
-int CQvCmConnection::ReadDataEx(uint32_t module, uint32_t count, const QVDATAITEM *request, uint32_t *resultCount,
-                                QVDATAITEM *result)
+int CQvCmConnection::ReadDataEx(uint32_t module, uint32_t count, const QVDATAITEM *request,
+                                uint32_t *resultCount, QVDATAITEM *result)
 {
     if (count != 1)
-        LogDebug("!!!!!!! Warning !!!!!!! ReadModuleDataEx() called with multi item. !!!!!!! Warning !!!!!!!");
+        LogDebug(
+            "!!!!!!! Warning !!!!!!! ReadModuleDataEx() called with multi item. !!!!!!! Warning !!!!!!!");
     const std::size_t sum = DataSum(count, request);
     if (cmframe::CheckLimits(XCMD_READDATAEX, count, sum) != QV_OK)
         return QV_CM_REFUSED;

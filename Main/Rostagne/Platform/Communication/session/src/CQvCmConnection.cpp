@@ -15,13 +15,17 @@
 #include <cstring>
 #include <thread>
 
-namespace {
+namespace
+{
 
 const char kSource[] = "Main\\Rostagne\\Platform\\Communication\\CQvCmConnection";
 
 using qvtext::Format;
 
-std::string Hex(const uint8_t *bytes, std::size_t n) { return CmHexDump(bytes, n); }
+std::string Hex(const uint8_t *bytes, std::size_t n)
+{
+    return CmHexDump(bytes, n);
+}
 
 } // namespace
 
@@ -60,7 +64,10 @@ std::string CQvCmConnection::AddressText(const char *format) const
     return Format(format, m_address[0], m_address[1], m_address[2], m_address[3], m_port);
 }
 
-int CQvCmConnection::Ping(uint32_t timeoutMs) { return m_ping.SendPing(m_address, timeoutMs); }
+int CQvCmConnection::Ping(uint32_t timeoutMs)
+{
+    return m_ping.SendPing(m_address, timeoutMs);
+}
 
 int CQvCmConnection::IsPingReplied()
 {
@@ -177,8 +184,8 @@ int CQvCmConnection::Exchange(const uint8_t *request, std::size_t requestLength,
     if (m_logDebug) {
         QVPACKETHEADER h{};
         cmframe::ReadRequestHeader({request, requestLength}, e, h);
-        LogDebug(Format("\nSend ::::: PaketType[%04X] BodySize[%08X] Command[%08X]", h.wPacketType, h.dwBodySize,
-                        h.dwCommand) +
+        LogDebug(Format("\nSend ::::: PaketType[%04X] BodySize[%08X] Command[%08X]", h.wPacketType,
+                        h.dwBodySize, h.dwCommand) +
                  AddressText(" [ip:%d.%d.%d.%d][p:%d]\n") + "Dump ::::: " + Hex(request, requestLength));
     }
     std::size_t sent = 0;
@@ -251,11 +258,20 @@ int CQvCmConnection::ForceKeepAlive()
     return r;
 }
 
-void CQvCmConnection::ClearKeepAliveCount() { m_keepAliveCount.store(0); }
+void CQvCmConnection::ClearKeepAliveCount()
+{
+    m_keepAliveCount.store(0);
+}
 
-int CQvCmConnection::GetKeepAliveCount() { return m_keepAliveCount.load(); }
+int CQvCmConnection::GetKeepAliveCount()
+{
+    return m_keepAliveCount.load();
+}
 
-int CQvCmConnection::IsKeepAliveEnabled() { return m_keepAliveEnabled.load(); }
+int CQvCmConnection::IsKeepAliveEnabled()
+{
+    return m_keepAliveEnabled.load();
+}
 
 void CQvCmConnection::ListModuleInfo(std::vector<QVMODULEINFO *> &list)
 {
@@ -279,7 +295,8 @@ int CQvCmConnection::KeepAlive()
     uint32_t seconds = 10;
     const QVUNITINF *unit = m_logicInfo.lpUnitInfo;
     if (unit != nullptr && unit->lpModuleInfo != nullptr &&
-        std::strncmp(unit->lpModuleInfo->szModuleName, "Orvelin", sizeof unit->lpModuleInfo->szModuleName) == 0)
+        std::strncmp(unit->lpModuleInfo->szModuleName, "Orvelin", sizeof unit->lpModuleInfo->szModuleName) ==
+            0)
         seconds = 300;
     if (m_context.createFlags & 1u)
         seconds = 900;
@@ -332,8 +349,8 @@ void CQvCmConnection::DumpModuleRecord(std::size_t index, const QVMODULEINFO &m)
         return s + "\n";
     };
     std::string s = Format("\n++++++ Module[%02d] ++++++\n", static_cast<int>(index));
-    s += Format("Slot_num       : %d\nChannel_num    : %d\nNum_of_Channel : %d\n", m.lSlotNumber, m.lChannelNumber,
-                m.lChannelCount);
+    s += Format("Slot_num       : %d\nChannel_num    : %d\nNum_of_Channel : %d\n", m.lSlotNumber,
+                m.lChannelNumber, m.lChannelCount);
     s += std::string("Module_name    : ") + m.szModuleName + "\n";
     s += std::string("Serial_num     : ") + m.szSerialNumber + "\n";
     s += Format("hard_ver       : %02X%02X%02X\n", m.aHardwareVersion[0], m.aHardwareVersion[1],
@@ -342,16 +359,16 @@ void CQvCmConnection::DumpModuleRecord(std::size_t index, const QVMODULEINFO &m)
     s += fpgaBlock("<pld_info>       ", m.aPLDInfo, 1);
     for (int i = 0; i < 10; ++i) {
         const QVOPTIONINFO &o = m.aOptionInfo[i];
-        s += Format("<opt_info[%d]>\nopt_num        : %u\nhard_ver       : %02X%02X%02X\n", i, o.nOptionNumber,
-                    o.aHardwareVersion[0], o.aHardwareVersion[1], o.aHardwareVersion[2]);
+        s += Format("<opt_info[%d]>\nopt_num        : %u\nhard_ver       : %02X%02X%02X\n", i,
+                    o.nOptionNumber, o.aHardwareVersion[0], o.aHardwareVersion[1], o.aHardwareVersion[2]);
         s += fpgaBlock("<opt_fpga_info>  ", o.aFPGAInfo, 4);
     }
     s += Format("dipsw          : 1[%04X] 2[%04X] 3[%04X]\n", m.aDipSW[0], m.aDipSW[1], m.aDipSW[2]);
     s += Format("boot_ver       : %02X%02X%02X\n", m.aBootVersion[0], m.aBootVersion[1], m.aBootVersion[2]);
     s += Format("app_ver        : %02X%02X%02X\n", m.aApplicationVersion[0], m.aApplicationVersion[1],
                 m.aApplicationVersion[2]);
-    s += Format("mac_adr        : %02X%02X%02X%02X%02X%02X\n", m.aMacAddress[0], m.aMacAddress[1], m.aMacAddress[2],
-                m.aMacAddress[3], m.aMacAddress[4], m.aMacAddress[5]);
+    s += Format("mac_adr        : %02X%02X%02X%02X%02X%02X\n", m.aMacAddress[0], m.aMacAddress[1],
+                m.aMacAddress[2], m.aMacAddress[3], m.aMacAddress[4], m.aMacAddress[5]);
     s += Format("ip_adr         : %08X", m.ulIPAddress);
     LogOperation(s);
 }

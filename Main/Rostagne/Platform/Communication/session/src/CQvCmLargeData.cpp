@@ -16,7 +16,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kChunk = static_cast<uint32_t>(cmframe::kLargeChunkMax);
 
@@ -58,7 +59,10 @@ uint16_t WriteStatus(const CmFramePair &frames)
     return frames.Reply().Seek(20).U16();
 }
 
-bool Cancelled(port::Event &cancel) { return cancel.wait(0) == port::WaitResult::Signalled; }
+bool Cancelled(port::Event &cancel)
+{
+    return cancel.wait(0) == port::WaitResult::Signalled;
+}
 
 } // namespace
 
@@ -93,7 +97,8 @@ bool CQvCmConnection::UseLongTimeout(const QVLARGEDATAREQUEST &request) const
     return false;
 }
 
-void CQvCmConnection::LargeDataWrite(QVLARGEDATAREQUEST *request, CQvCmTransferThread *worker, port::Event &cancel)
+void CQvCmConnection::LargeDataWrite(QVLARGEDATAREQUEST *request, CQvCmTransferThread *worker,
+                                     port::Event &cancel)
 {
     const CQvEndian &e = m_context.endian;
     const uint32_t total = TotalBytes(*request);
@@ -166,7 +171,8 @@ void CQvCmConnection::LargeDataWrite(QVLARGEDATAREQUEST *request, CQvCmTransferT
     ReportTransfer(request, QV_OK, total, done, worker);
 }
 
-void CQvCmConnection::LargeDataRead(QVLARGEDATAREQUEST *request, CQvCmTransferThread *worker, port::Event &cancel)
+void CQvCmConnection::LargeDataRead(QVLARGEDATAREQUEST *request, CQvCmTransferThread *worker,
+                                    port::Event &cancel)
 {
     const CQvEndian &e = m_context.endian;
     const uint32_t total = TotalBytes(*request);

@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 uint32_t TotalBytes(const QVLARGEDATAREQUEST &r)
 {
@@ -17,7 +18,10 @@ uint32_t TotalBytes(const QVLARGEDATAREQUEST &r)
 
 } // namespace
 
-CQvCmTransferThread::~CQvCmTransferThread() { Stop(); }
+CQvCmTransferThread::~CQvCmTransferThread()
+{
+    Stop();
+}
 
 int CQvCmTransferThread::Start(int suspended)
 {

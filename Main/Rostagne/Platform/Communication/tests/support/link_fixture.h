@@ -14,8 +14,9 @@
 #include <atomic>
 #include <memory>
 
-class LinkFixture : public ::testing::Test {
-protected:
+class LinkFixture : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         boxes = std::make_shared<port::RecordingMessageBox>();

@@ -4,7 +4,8 @@
 #include <chrono>
 #include <mutex>
 
-namespace {
+namespace
+{
 
 std::mutex g_pingerLock;
 std::shared_ptr<port::Pinger> g_pinger;
@@ -20,7 +21,10 @@ constexpr uint32_t kReplyMarginMs = 2000;
 
 } // namespace
 
-CQvCmICMP::~CQvCmICMP() { CloseReplyEvent(); }
+CQvCmICMP::~CQvCmICMP()
+{
+    CloseReplyEvent();
+}
 
 int CQvCmICMP::LoadIcmp()
 {
@@ -69,7 +73,8 @@ int CQvCmICMP::SendPing(const uint8_t address[4], uint32_t timeoutMs)
     std::array<uint8_t, 4> addr{address[0], address[1], address[2], address[3]};
     m_timeoutMs = timeoutMs;
     const int waitMs = static_cast<int>(timeoutMs > 60000 ? 60000 : timeoutMs);
-    m_pending = std::async(std::launch::async, [pinger, addr, waitMs] { return pinger->echo(addr.data(), waitMs); });
+    m_pending =
+        std::async(std::launch::async, [pinger, addr, waitMs] { return pinger->echo(addr.data(), waitMs); });
     return 1;
 }
 
@@ -77,7 +82,8 @@ int CQvCmICMP::WaitPingReply()
 {
     if (!m_pending.valid())
         return 0;
-    if (m_pending.wait_for(std::chrono::milliseconds(m_timeoutMs + kReplyMarginMs)) != std::future_status::ready)
+    if (m_pending.wait_for(std::chrono::milliseconds(m_timeoutMs + kReplyMarginMs)) !=
+        std::future_status::ready)
         return 0;
     return m_pending.get() ? 1 : 0;
 }

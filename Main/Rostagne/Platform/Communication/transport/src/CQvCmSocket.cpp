@@ -4,9 +4,13 @@
 
 #include <climits>
 
-namespace {
+namespace
+{
 
-int WaitMs(uint32_t timeoutMs) { return timeoutMs > INT_MAX ? INT_MAX : static_cast<int>(timeoutMs); }
+int WaitMs(uint32_t timeoutMs)
+{
+    return timeoutMs > INT_MAX ? INT_MAX : static_cast<int>(timeoutMs);
+}
 
 // The socket codes of the unit link; a would-block never leaves the core.
 int Code(port::NetResult r)
@@ -36,7 +40,10 @@ int Locked(port::CriticalSection &lock, const port::Socket &socket, std::size_t 
 
 } // namespace
 
-CQvCmSocket::~CQvCmSocket() { Close(); }
+CQvCmSocket::~CQvCmSocket()
+{
+    Close();
+}
 
 int CQvCmSocket::Create()
 {
@@ -83,7 +90,10 @@ int CQvCmSocket::IsOpen()
     return m_socket.isOpen() ? 1 : 0;
 }
 
-void CQvCmSocket::Close() { CloseSocket(); }
+void CQvCmSocket::Close()
+{
+    CloseSocket();
+}
 
 void CQvCmSocket::CloseSocket()
 {

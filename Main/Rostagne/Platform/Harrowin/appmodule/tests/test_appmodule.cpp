@@ -3,8 +3,8 @@
 
 #include "CQvLog.h"
 #include "CQvVerDB.h"
-#include "QvSystemCommands.h"
 #include "FakeCallLog.h"
+#include "QvSystemCommands.h"
 
 #include "port/library.h"
 #include "port/msgbox.h"
@@ -112,13 +112,22 @@ class FakeHost : public IQvApAppModuleHost
     }
     uint32_t GetOperationStatusCondition() override { return statusCondition; }
     void InitializeAllManager() override { fakes::AppendCall(kLogVariable, "host initialize all"); }
-    void ShowWaitCursor(bool on) override { fakes::AppendCall(kLogVariable, on ? "host wait" : "host unwait"); }
-    void RepaintWindow(HWND window) override { fakes::AppendCall(kLogVariable, "host repaint " + fakes::Hex(window)); }
+    void ShowWaitCursor(bool on) override
+    {
+        fakes::AppendCall(kLogVariable, on ? "host wait" : "host unwait");
+    }
+    void RepaintWindow(HWND window) override
+    {
+        fakes::AppendCall(kLogVariable, "host repaint " + fakes::Hex(window));
+    }
     void BringToForeground(HWND window) override
     {
         fakes::AppendCall(kLogVariable, "host foreground " + fakes::Hex(window));
     }
-    void SetKeyboardFocus(HWND window) override { fakes::AppendCall(kLogVariable, "host focus " + fakes::Hex(window)); }
+    void SetKeyboardFocus(HWND window) override
+    {
+        fakes::AppendCall(kLogVariable, "host focus " + fakes::Hex(window));
+    }
     void PostDelayMessage(UINT message) override
     {
         fakes::AppendCall(kLogVariable, "host post " + std::to_string(message));
@@ -453,7 +462,8 @@ TEST_F(AppModuleFixture, LibraryNamesOtherThanPlainFileNamesAreRefused)
         SCOPED_TRACE(c.module);
         if (c.loaded || c.library.empty())
             continue;
-        EXPECT_EQ(Count(log, "AppDLL [ " + c.library + " ] refused: not a plain file name in ModuleAppDll"), 1);
+        EXPECT_EQ(Count(log, "AppDLL [ " + c.library + " ] refused: not a plain file name in ModuleAppDll"),
+                  1);
         EXPECT_EQ(Count(log, "AppDLL [ " + c.library + " ] のロードに失敗しました"), 1);
     }
     EXPECT_EQ(Count(log, "モジュールDLLのロードに失敗しました"), 5);
@@ -464,10 +474,10 @@ TEST(LibraryName, OnlyPlainFileNamesPass)
     const struct {
         const char *name;
         bool plain;
-    } cases[] = {{"Teskar.dll", true}, {"a..b.dll", true},  {"..x", true},       {"", false},
-                 {".", false},          {"..", false},      {"..\\x", false},    {"a\\b", false},
-                 {"a/b", false},        {"/x", false},      {"\\x", false},      {"C:\\x", false},
-                 {"C:x", false},        {"x.dll:s", false}, {"\\\\srv\\x", false}};
+    } cases[] = {{"Teskar.dll", true}, {"a..b.dll", true}, {"..x", true},        {"", false},
+                 {".", false},         {"..", false},      {"..\\x", false},     {"a\\b", false},
+                 {"a/b", false},       {"/x", false},      {"\\x", false},       {"C:\\x", false},
+                 {"C:x", false},       {"x.dll:s", false}, {"\\\\srv\\x", false}};
     for (const auto &c : cases)
         EXPECT_EQ(QvIsPlainLibraryName(c.name), c.plain) << c.name;
 }
@@ -847,7 +857,8 @@ class CommandFixture : public AppModuleFixture
     void SetUp() override
     {
         AppModuleFixture::SetUp();
-        manager.SetInitProgress([](const std::string &line) { fakes::AppendCall(kLogVariable, "init " + line); });
+        manager.SetInitProgress(
+            [](const std::string &line) { fakes::AppendCall(kLogVariable, "init " + line); });
         QVUNITINF *unit = composition.AddUnit(0xA0);
         composition.AddSlot(unit, "FAKEMOD", {0x101, 0x102});
         ASSERT_EQ(manager.OnCreate(0), 0);
@@ -885,17 +896,25 @@ TEST_F(CommandFixture, EachCommandRunsItsFunctionOnItsChannels)
         std::vector<std::string> calls;
     };
     const std::vector<Case> cases = {
-        {20013, "", {"opelog :SOURce:STReam:STOP:AUNit 0", "ApIfUseFunction 0x101 30010 0 0",
-                     "ApIfUseFunction 0x102 30010 0 0"}},
+        {20013,
+         "",
+         {"opelog :SOURce:STReam:STOP:AUNit 0", "ApIfUseFunction 0x101 30010 0 0",
+          "ApIfUseFunction 0x102 30010 0 0"}},
         // Written once, at the first channel that can run the function.
-        {20014, "ApIfIsUsableFunction.0x101.30011=0",
+        {20014,
+         "ApIfIsUsableFunction.0x101.30011=0",
          {"opelog :SOURce:EALarm:STARt:AUNit 0", "ApIfUseFunction 0x102 30011 0 1"}},
-        {20023, "", {"opelog :CALCulate:CAPTure:STARt 0x101", "ApIfUseFunction 0x101 30020 0 1",
-                     "opelog :CALCulate:CAPTure:STARt 0x102", "ApIfUseFunction 0x102 30020 0 1"}},
-        {20024, "ApIfIsUsableFunction.0x102=0",
+        {20023,
+         "",
+         {"opelog :CALCulate:CAPTure:STARt 0x101", "ApIfUseFunction 0x101 30020 0 1",
+          "opelog :CALCulate:CAPTure:STARt 0x102", "ApIfUseFunction 0x102 30020 0 1"}},
+        {20024,
+         "ApIfIsUsableFunction.0x102=0",
          {"opelog :CALCulate:CAPTure:STOP 0x101", "ApIfUseFunction 0x101 30021 0 0"}},
-        {20018, "", {"opelog :MMEMory:LOG:STARt 0", "ApIfUseFunction 0x101 30015 0 1",
-                     "ApIfUseFunction 0x102 30015 0 1"}},
+        {20018,
+         "",
+         {"opelog :MMEMory:LOG:STARt 0", "ApIfUseFunction 0x101 30015 0 1",
+          "ApIfUseFunction 0x102 30015 0 1"}},
         {20019, "ApIfIsUsableFunction=0", {}},
         {20008, "", {"ApIfUseFunction 0x101 30001 0 1", "ApIfUseFunction 0x102 30001 0 1"}},
         {20011, "", {"ApIfUseFunction 0x101 30005 0 0", "ApIfUseFunction 0x102 30005 0 0"}},
@@ -935,11 +954,11 @@ TEST_F(CommandFixture, StatesFollowTheChannelsAnswers)
     // Visible first channel: the active-scope commands ask it.
     ASSERT_EQ(manager.SetVisibleChannel(kFirst, nullptr), 1);
     Script("[Answers]\n"
-           "ApIfIsUsableFunction.0x101.30010=0\n"     // stream stop: only the second can
-           "ApIfIsEnableFunction.0x102.30010=0\n"     // ... and it is not enabled
-           "ApIfIsEnableFunction.0x101.30009=0\n"     // stream start: enabled on the second
-           "ApIfIsUsableFunction.30011=0\n"           // error insertion: nobody
-           "ApIfIsEnableFunction.30004=0\n"           // not measuring
+           "ApIfIsUsableFunction.0x101.30010=0\n" // stream stop: only the second can
+           "ApIfIsEnableFunction.0x102.30010=0\n" // ... and it is not enabled
+           "ApIfIsEnableFunction.0x101.30009=0\n" // stream start: enabled on the second
+           "ApIfIsUsableFunction.30011=0\n"       // error insertion: nobody
+           "ApIfIsEnableFunction.30004=0\n"       // not measuring
            "ApIfIsUsableFunction.30001=0\n"
            "ApIfIsUsableFunction.30005=0\n");
     struct Expect {
@@ -1006,7 +1025,8 @@ TEST_F(CommandFixture, StreamStartTakesTheModuleTimeFourSecondsAhead)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.start);
-        Script(std::string("[Answers]\nChannelState.0x102=8\nApIfGetModuleCurrentTime=0\n[Time]\n") + c.time + "\n");
+        Script(std::string("[Answers]\nChannelState.0x102=8\nApIfGetModuleCurrentTime=0\n[Time]\n") + c.time +
+               "\n");
         Reset();
         EXPECT_EQ(manager.ExecCommand(20012), 1);
         EXPECT_EQ(CallsOf({"ApIfGetModuleCurrentTime", "ApIfUseFunction"}),
@@ -1021,8 +1041,9 @@ TEST_F(CommandFixture, StreamStartTakesTheModuleTimeFourSecondsAhead)
         Script(std::string("[Answers]\n") + script + "\n");
         Reset();
         EXPECT_EQ(manager.ExecCommand(20012), 1);
-        EXPECT_EQ(CallsOf({"ApIfUseFunction"}), (std::vector<std::string>{"ApIfUseFunction 0x101 30009 0 1",
-                                                                         "ApIfUseFunction 0x102 30009 0 1"}));
+        EXPECT_EQ(
+            CallsOf({"ApIfUseFunction"}),
+            (std::vector<std::string>{"ApIfUseFunction 0x101 30009 0 1", "ApIfUseFunction 0x102 30009 0 1"}));
     }
 }
 
@@ -1092,8 +1113,8 @@ TEST_F(CommandFixture, InitialSettingRunsItsStepsInOrder)
             boxes->script({c.answer});
         Reset();
         EXPECT_EQ(manager.ExecCommand(20005), 1);
-        EXPECT_EQ(CallsOf({"host", "init", "ApIfIsUsableFunction 0x101 30008", "ApIfIsUsableFunction 0x102 30008",
-                           "ApIfUseFunction", "ApIfNotify"}),
+        EXPECT_EQ(CallsOf({"host", "init", "ApIfIsUsableFunction 0x101 30008",
+                           "ApIfIsUsableFunction 0x102 30008", "ApIfUseFunction", "ApIfNotify"}),
                   c.calls);
         const auto shownBoxes = boxes->boxes();
         ASSERT_EQ(shownBoxes.size(), shown + c.boxes);
@@ -1141,7 +1162,10 @@ TEST_F(CommandFixture, MeasurementStartWaitsForEveryPreparedChannel)
         {"late", "", 3, 3,
          with(prepareBoth, {"ApIfUseFunction 0x101 30004 0 1", "ApIfUseFunction 0x102 30004 0 1"})},
         {"never", "", 0, 5, prepareBoth},
-        {"one channel", "ApIfIsUsableFunction.0x102.30004=0\n", 1, 1,
+        {"one channel",
+         "ApIfIsUsableFunction.0x102.30004=0\n",
+         1,
+         1,
          {"ApIfUseFunction 0x101 30002 &30004 1", "ApIfUseFunction 0x101 30004 0 1"}},
         {"none", "ApIfIsEnableFunction.30002=0\n", 1, 0, {}},
     };
@@ -1166,8 +1190,8 @@ TEST_F(CommandFixture, MeasurementStartWaitsForEveryPreparedChannel)
         EXPECT_EQ(manager.ExecCommand(20010), 1);
         EXPECT_EQ(host.polls, c.polls);
         EXPECT_EQ(CallsOf({"ApIfUseFunction"}), c.calls);
-        EXPECT_EQ(sink.events, c.calls.empty() ? std::vector<std::string>{}
-                                               : std::vector<std::string>{"10010 20010 1"});
+        EXPECT_EQ(sink.events,
+                  c.calls.empty() ? std::vector<std::string>{} : std::vector<std::string>{"10010 20010 1"});
         // The states are recomputed from the plug-ins' answers at the end.
         EXPECT_EQ(Stored(20010).nCheck, 0);
     }
@@ -1182,11 +1206,11 @@ TEST_F(CommandFixture, ChannelWideCallsAndStartUpNotices)
     manager.InitChannelSettings(Handle<HQVCHANNEL>(0x999)); // served by nobody
     EXPECT_EQ(manager.UseFunctionOnAllChannels(30032, 7), 1);
     EXPECT_EQ(manager.NotifyStartupFinished(0), 0);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{
-                           "ApIfIsUsableFunction 0x101 30008", "ApIfUseFunction 0x101 30008 0 1",
-                           "ApIfIsUsableFunction 0x102 30008", "ApIfUseFunction 0x101 30032 0 7",
-                           "ApIfUseFunction 0x102 30032 0 7", "ApIfNotifyStartupFinished 0x101",
-                           "ApIfNotifyStartupFinished 0x102"}));
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{"ApIfIsUsableFunction 0x101 30008", "ApIfUseFunction 0x101 30008 0 1",
+                                        "ApIfIsUsableFunction 0x102 30008", "ApIfUseFunction 0x101 30032 0 7",
+                                        "ApIfUseFunction 0x102 30032 0 7", "ApIfNotifyStartupFinished 0x101",
+                                        "ApIfNotifyStartupFinished 0x102"}));
 }
 
 // Channel A and B of one plug-in for the parameter relay.
@@ -1383,14 +1407,16 @@ TEST_F(ParameterFixture, DirectAccessReachesThePlugInAndChecksItsLists)
     info.dwParameterID = 5;
     EXPECT_EQ(direct.ChangeParameter(kFirst, 4, &info), 1);
     EXPECT_EQ(CallsOf({"ApIfChangeParameter", "ApIfUpdateParameterValueList"}),
-              (std::vector<std::string>{"ApIfChangeParameter 0x101 [0 4 -1]", "ApIfChangeParameter 0x101 [16 4 -1]"}));
+              (std::vector<std::string>{"ApIfChangeParameter 0x101 [0 4 -1]",
+                                        "ApIfChangeParameter 0x101 [16 4 -1]"}));
 }
 
 TEST(ValueUnits, CodesAndTheirTexts)
 {
     const std::pair<uint32_t, const char *> cases[] = {
-        {0x20011, "MHz"}, {0x40011, "GHz"}, {0x11, "Hz"}, {0x12, "\u03A9"}, {0x5, "s"}, {0x8000005, "ps"},
-        {0x16, "bit/s"}, {0x1, "%"}, {0x30011, nullptr}, {0x0, nullptr}, {0x21, nullptr},
+        {0x20011, "MHz"},   {0x40011, "GHz"},  {0x11, "Hz"},    {0x12, "\u03A9"},
+        {0x5, "s"},         {0x8000005, "ps"}, {0x16, "bit/s"}, {0x1, "%"},
+        {0x30011, nullptr}, {0x0, nullptr},    {0x21, nullptr},
     };
     for (const auto &[code, text] : cases) {
         SCOPED_TRACE(code);

@@ -70,8 +70,11 @@ template <typename R, typename... A> R Note(const char *name, A... args)
 } // namespace
 
 // The double: one recording definition per communication function.
-#define CM_DOUBLE(R, name, params, ...)                                                                          \
-    extern "C" R name params { return Note<R>(#name __VA_OPT__(, ) __VA_ARGS__); }
+#define CM_DOUBLE(R, name, params, ...)                                                                      \
+    extern "C" R name params                                                                                 \
+    {                                                                                                        \
+        return Note<R>(#name __VA_OPT__(, ) __VA_ARGS__);                                                    \
+    }
 
 CM_DOUBLE(int32_t, CmIfConnectionDisconnect, (HQVCONNECTION c), c)
 CM_DOUBLE(int32_t, CmIfConnectionReconnect, (HQVCONNECTION c), c)
@@ -83,10 +86,10 @@ CM_DOUBLE(struct QVLOGICINFO *, CmIfGetLogicInfo, (void *h), h)
 CM_DOUBLE(HQVUNIT, CmIfGetUnit, (void *h), h)
 CM_DOUBLE(HQVSLOT, CmIfGetSlot, (void *h), h)
 CM_DOUBLE(HQVCONNECTION, CmIfGetConnection, (void *h), h)
-CM_DOUBLE(int32_t, CmIfModuleSend, (HQVCONNECTION c, const void *b, uint32_t l, uint32_t t, uint32_t *s), c, b, l,
-          t, s)
-CM_DOUBLE(int32_t, CmIfModuleReceive, (HQVCONNECTION c, void *b, uint32_t l, uint32_t t, uint32_t *r), c, b, l, t,
-          r)
+CM_DOUBLE(int32_t, CmIfModuleSend, (HQVCONNECTION c, const void *b, uint32_t l, uint32_t t, uint32_t *s), c,
+          b, l, t, s)
+CM_DOUBLE(int32_t, CmIfModuleReceive, (HQVCONNECTION c, void *b, uint32_t l, uint32_t t, uint32_t *r), c, b,
+          l, t, r)
 CM_DOUBLE(int32_t, CmIfWriteModuleName, (HQVCONNECTION c, uint32_t m, const char *n), c, m, n)
 CM_DOUBLE(int32_t, CmIfReadModuleName, (HQVCONNECTION c, uint32_t m, char *n), c, m, n)
 CM_DOUBLE(int32_t, CmIfWriteModuleSerialNumber, (HQVCONNECTION c, uint32_t m, const char *s), c, m, s)
@@ -100,31 +103,35 @@ CM_DOUBLE(int32_t, CmIfSetModuleMode, (HQVCONNECTION c, uint32_t m), c, m)
 CM_DOUBLE(int32_t, CmIfResetModule, (HQVCONNECTION c), c)
 CM_DOUBLE(int32_t, CmIfSetDipSW, (HQVCONNECTION c, uint32_t m, const uint16_t *w), c, m, w)
 CM_DOUBLE(int32_t, CmIfGetDipSW, (HQVCONNECTION c, uint32_t m, uint16_t *w), c, m, w)
-CM_DOUBLE(int32_t, CmIfSetHardwereVersion, (HQVCONNECTION c, uint32_t m, uint32_t i, const uint8_t *v), c, m, i, v)
+CM_DOUBLE(int32_t, CmIfSetHardwereVersion, (HQVCONNECTION c, uint32_t m, uint32_t i, const uint8_t *v), c, m,
+          i, v)
 CM_DOUBLE(int32_t, CmIfGetHardwereVersion, (HQVCONNECTION c, uint32_t m, uint32_t i, uint8_t *v), c, m, i, v)
 CM_DOUBLE(int32_t, CmIfSetFPGAType, (HQVCONNECTION c, const uint8_t *a, const uint8_t *b), c, a, b)
-CM_DOUBLE(int32_t, CmIfSetObjectName, (HQVCONNECTION c, uint32_t a, uint32_t k, uint32_t b, const char *n), c, a, k,
-          b, n)
-CM_DOUBLE(int32_t, CmIfReadObjectName, (HQVCONNECTION c, uint32_t a, uint32_t k, uint32_t b, char *n), c, a, k, b,
-          n)
+CM_DOUBLE(int32_t, CmIfSetObjectName, (HQVCONNECTION c, uint32_t a, uint32_t k, uint32_t b, const char *n), c,
+          a, k, b, n)
+CM_DOUBLE(int32_t, CmIfReadObjectName, (HQVCONNECTION c, uint32_t a, uint32_t k, uint32_t b, char *n), c, a,
+          k, b, n)
 CM_DOUBLE(int32_t, CmIfWriteModuleParam, (HQVCHANNEL h, uint32_t n, struct QVPARAMITEM *i), h, n, i)
 CM_DOUBLE(int32_t, CmIfWriteModuleParamPack, (HQVCHANNEL h, uint32_t n, struct QVPARAMITEM *i), h, n, i)
 CM_DOUBLE(int32_t, CmIfReadModuleParam, (HQVCHANNEL h, uint32_t n, struct QVPARAMITEM *i), h, n, i)
 CM_DOUBLE(int32_t, CmIfWriteModuleData, (HQVCHANNEL h, uint32_t n, const struct QVDATAITEM *i), h, n, i)
 CM_DOUBLE(int32_t, CmIfReadModuleData, (HQVCHANNEL h, uint32_t n, struct QVDATAITEM *i), h, n, i)
 CM_DOUBLE(int32_t, CmIfReadModuleDataEx,
-          (HQVCONNECTION c, uint32_t m, uint32_t n, const struct QVDATAITEM *q, uint32_t *rn, struct QVDATAITEM *r),
+          (HQVCONNECTION c, uint32_t m, uint32_t n, const struct QVDATAITEM *q, uint32_t *rn,
+           struct QVDATAITEM *r),
           c, m, n, q, rn, r)
 CM_DOUBLE(int32_t, CmIfReadMeasureData,
           (HQVCONNECTION c, uint32_t m, uint32_t n, const struct QVMEASUREREQUEST *q, uint32_t *rn,
            struct QVMEASURERESULT *r),
           c, m, n, q, rn, r)
 CM_DOUBLE(struct QVLARGEDATAREQUEST *, CmIfRequestModuleLargeDataWrite,
-          (HQVCHANNEL h, uint32_t t, uint32_t a, uint32_t b, void *d, uint32_t s, QVLARGEDATAPROC p, uint32_t u), h,
-          t, a, b, d, s, p, u)
+          (HQVCHANNEL h, uint32_t t, uint32_t a, uint32_t b, void *d, uint32_t s, QVLARGEDATAPROC p,
+           uint32_t u),
+          h, t, a, b, d, s, p, u)
 CM_DOUBLE(struct QVLARGEDATAREQUEST *, CmIfRequestModuleLargeDataRead,
-          (HQVCHANNEL h, uint32_t t, uint32_t a, uint32_t b, void *d, uint32_t s, QVLARGEDATAPROC p, uint32_t u), h,
-          t, a, b, d, s, p, u)
+          (HQVCHANNEL h, uint32_t t, uint32_t a, uint32_t b, void *d, uint32_t s, QVLARGEDATAPROC p,
+           uint32_t u),
+          h, t, a, b, d, s, p, u)
 CM_DOUBLE(struct QVLARGEDATAREQUEST *, CmIfRequestModuleLargeDataTransfer, (struct QVLARGEDATAREQUEST * r), r)
 CM_DOUBLE(int32_t, CmIfCancelModuleLargeDataTransfer, (struct QVLARGEDATAREQUEST * r), r)
 CM_DOUBLE(int32_t, CmIfReadMonitorData, (HQVCONNECTION c, uint32_t *n, struct QVMONITORITEM *i), c, n, i)
@@ -134,11 +141,14 @@ CM_DOUBLE(int32_t, CmIfGetModuleRuntime, (HQVCONNECTION c, uint32_t i, uint32_t 
 CM_DOUBLE(int32_t, CmIfResetModuleRuntime, (HQVCONNECTION c, uint32_t i), c, i)
 CM_DOUBLE(int32_t, CmIfOperateModule, (HQVCONNECTION c, uint32_t o, uint32_t *v), c, o, v)
 CM_DOUBLE(int32_t, CmIfInstructOperation, (HQVCONNECTION c, int32_t s, int32_t k, int32_t *st), c, s, k, st)
-CM_DOUBLE(int32_t, CmIfInstructOperationList, (HQVCONNECTION c, uint32_t n, struct QVOPERATIONITEM *i), c, n, i)
-CM_DOUBLE(int32_t, CmIfWriteLogicParam, (HQVCONNECTION c, uint32_t m, uint32_t n, struct QVPARAMITEM *i), c, m, n, i)
-CM_DOUBLE(int32_t, CmIfWriteLogicData, (HQVCONNECTION c, uint32_t m, uint32_t n, const struct QVDATAITEM *i), c, m,
+CM_DOUBLE(int32_t, CmIfInstructOperationList, (HQVCONNECTION c, uint32_t n, struct QVOPERATIONITEM *i), c, n,
+          i)
+CM_DOUBLE(int32_t, CmIfWriteLogicParam, (HQVCONNECTION c, uint32_t m, uint32_t n, struct QVPARAMITEM *i), c,
+          m, n, i)
+CM_DOUBLE(int32_t, CmIfWriteLogicData, (HQVCONNECTION c, uint32_t m, uint32_t n, const struct QVDATAITEM *i),
+          c, m, n, i)
+CM_DOUBLE(int32_t, CmIfReadLogicData, (HQVCONNECTION c, uint32_t m, uint32_t n, struct QVDATAITEM *i), c, m,
           n, i)
-CM_DOUBLE(int32_t, CmIfReadLogicData, (HQVCONNECTION c, uint32_t m, uint32_t n, struct QVDATAITEM *i), c, m, n, i)
 CM_DOUBLE(int32_t, CmIfIsEnableFPGASwitch, (void *h), h)
 CM_DOUBLE(int32_t, CmIfIsPLDSubFlashVersionConflict, (void *h), h)
 CM_DOUBLE(struct QVFPGAINFO *, CmIfGetSubFPGAInfo, (void *h), h)
@@ -159,10 +169,10 @@ struct Forward {
 
 // One row: the entry point called with these arguments; the double must see
 // the same arguments, in the same order, under the same name.
-#define FORWARD(name, ...)                                                                                       \
-    Forward                                                                                                      \
-    {                                                                                                            \
-        #name, [] { return Word(AmIf##name(__VA_ARGS__)); }, Words(__VA_ARGS__)                                  \
+#define FORWARD(name, ...)                                                                                   \
+    Forward                                                                                                  \
+    {                                                                                                        \
+#name, [] { return Word(AmIf##name(__VA_ARGS__)); }, Words(__VA_ARGS__)                              \
     }
 
 // Handles and buffers are made-up addresses, each argument of a row apart
@@ -259,7 +269,8 @@ TEST(AmIfForwards, FilterBankCallsMapTheResult)
         for (const bool read : {true, false}) {
             g_calls.clear();
             g_answer = Word(c.communication);
-            const int32_t result = read ? AmIfReadFilterBankData(7, data, 9) : AmIfWriteFilterBankData(7, data, 9);
+            const int32_t result =
+                read ? AmIfReadFilterBankData(7, data, 9) : AmIfWriteFilterBankData(7, data, 9);
             EXPECT_EQ(result, c.mapped);
             ASSERT_EQ(g_calls.size(), 1u);
             EXPECT_EQ(g_calls[0].name, read ? "CmIfReadFilterBankData" : "CmIfWriteFilterBankData");

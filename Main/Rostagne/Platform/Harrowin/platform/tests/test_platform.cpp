@@ -12,10 +12,12 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
-class PlatformTest : public ::testing::Test {
-protected:
+class PlatformTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         CQvAmHarrowin::ResetConnectionLostReportForTest();
@@ -43,7 +45,9 @@ TEST_F(PlatformTest, QueueFilledFromThreadsDrainsOneRecordPerMessage)
     std::vector<std::pair<int, int>> seen; // (thread, sequence)
     int idles = 0;
     CQvAmHarrowinHooks hooks;
-    hooks.systemConfig = [&](LPARAM arg) { seen.emplace_back(static_cast<int>(arg >> 16), static_cast<int>(arg & 0xFFFF)); };
+    hooks.systemConfig = [&](LPARAM arg) {
+        seen.emplace_back(static_cast<int>(arg >> 16), static_cast<int>(arg & 0xFFFF));
+    };
     hooks.idle = [&] { ++idles; };
     am.SetHooks(hooks);
 
@@ -133,7 +137,8 @@ TEST_F(PlatformTest, RecordMayQueueWhileRunning)
 TEST_F(PlatformTest, ConnectionLostFromAnotherThreadReportsOnce)
 {
     CQvAmHarrowin am;
-    HWND main = port::CreateMessageWindow([](HWND h, UINT m, WPARAM w, LPARAM l) { return port::DefWindowProc(h, m, w, l); });
+    HWND main = port::CreateMessageWindow(
+        [](HWND h, UINT m, WPARAM w, LPARAM l) { return port::DefWindowProc(h, m, w, l); });
     ASSERT_NE(main, nullptr);
     int dialogsClosed = 0;
     CQvAmHarrowinHooks hooks;
@@ -184,7 +189,9 @@ TEST_F(PlatformTest, UnitLossListsSlotsOfItsConnection)
 {
     CQvAmHarrowin am;
     CQvAmHarrowinHooks hooks;
-    hooks.lostSlots = [](WPARAM unit, LPARAM conn) { return unit == 5 && conn == 9 ? std::string(" 1 1 3") : std::string(); };
+    hooks.lostSlots = [](WPARAM unit, LPARAM conn) {
+        return unit == 5 && conn == 9 ? std::string(" 1 1 3") : std::string();
+    };
     am.SetHooks(hooks);
     EXPECT_EQ(am.ConnectionLostText(5, 9), "Module not found.\n\n 1 1 3");
     EXPECT_EQ(am.ConnectionLostText(5, 8), "Module not found.\n\n");
@@ -240,8 +247,12 @@ TEST_F(PlatformTest, CommandStateChangesOfEverySubManagerReachTheReceivers)
 
 TEST(PlatformDebugProfile, SwitchRule)
 {
-    const struct { const char *value; bool on; } cases[] = {
-        {"TRUE", true}, {"true", true}, {"1", true}, {"TRUEX", true}, {"", false}, {"0", false}, {"yes", false}, {"10", false},
+    const struct {
+        const char *value;
+        bool on;
+    } cases[] = {
+        {"TRUE", true}, {"true", true}, {"1", true},    {"TRUEX", true},
+        {"", false},    {"0", false},   {"yes", false}, {"10", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(QvDebugProfileOn(c.value), c.on) << c.value;

@@ -27,12 +27,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <future>
-#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -40,10 +39,12 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
-class AnsweringPinger : public port::Pinger {
-public:
+class AnsweringPinger : public port::Pinger
+{
+  public:
     bool echo(const uint8_t[4], int) override { return true; }
 };
 
@@ -51,7 +52,8 @@ public:
 const char *const kFakePlugin = "MU100G,INFO,TestFakeModuleApp.dll,Fake module\n"
                                 "Ext,INFO,TestFakeModuleApp.dll,Fake extension\n";
 
-std::vector<std::string> Starting(const std::vector<std::string> &lines, const std::vector<std::string> &prefixes)
+std::vector<std::string> Starting(const std::vector<std::string> &lines,
+                                  const std::vector<std::string> &prefixes)
 {
     std::vector<std::string> kept;
     for (const std::string &line : lines)
@@ -63,8 +65,9 @@ std::vector<std::string> Starting(const std::vector<std::string> &lines, const s
     return kept;
 }
 
-class StartUp : public ::testing::Test {
-protected:
+class StartUp : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         CQvAmHarrowin::ResetConnectionLostReportForTest();
@@ -139,8 +142,7 @@ protected:
     }
 
     // Serves delayed messages until `done` holds (the UI thread's loop).
-    template <typename P>
-    bool PumpUntil(P &&done, int ms = 5000)
+    template <typename P> bool PumpUntil(P &&done, int ms = 5000)
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         MSG idle{};
@@ -182,8 +184,10 @@ protected:
     // What the fake plug-in must have seen for one start-up over `channels`.
     std::vector<std::string> ExpectedStartCalls(const std::vector<HQVCHANNEL> &channels) const
     {
-        std::vector<std::string> lines{"ApIfCreate " + std::to_string(reinterpret_cast<uintptr_t>(host.MainWindow()))};
-        std::string bind = "ApIfBindModule " + fakes::Hex(host.ModuleFrame()) + " " + std::to_string(channels.size());
+        std::vector<std::string> lines{"ApIfCreate " +
+                                       std::to_string(reinterpret_cast<uintptr_t>(host.MainWindow()))};
+        std::string bind =
+            "ApIfBindModule " + fakes::Hex(host.ModuleFrame()) + " " + std::to_string(channels.size());
         for (HQVCHANNEL channel : channels)
             bind += " " + fakes::Hex(channel);
         lines.push_back(bind);
@@ -195,8 +199,9 @@ protected:
     bool HostGot(DWORD event, int32_t value = 0)
     {
         const auto events = host.Events();
-        return std::any_of(events.begin(), events.end(),
-                           [&](const fakes::FakeMainHost::Event &e) { return e.id == event && e.value == value; });
+        return std::any_of(events.begin(), events.end(), [&](const fakes::FakeMainHost::Event &e) {
+            return e.id == event && e.value == value;
+        });
     }
 
     std::string verText = kFakePlugin;
@@ -275,11 +280,14 @@ TEST_F(StartUp, PluginProblemsLeaveTheChannelsUnserved)
         const char *box; // "" for none
     };
     const Case cases[] = {
-        {"required entry missing", "MU100G,INFO,TestApNoPrint.dll,No print\nExt,INFO,TestApNoPrint.dll,No print\n", ""},
-        {"library missing", "MU100G,INFO,TestApGhost.dll,Not installed\nExt,INFO,TestApGhost.dll,Not installed\n",
+        {"required entry missing",
+         "MU100G,INFO,TestApNoPrint.dll,No print\nExt,INFO,TestApNoPrint.dll,No print\n", ""},
+        {"library missing",
+         "MU100G,INFO,TestApGhost.dll,Not installed\nExt,INFO,TestApGhost.dll,Not installed\n",
          "Cannot open application software. DLL file does not exist."},
         {"module without a row", "OTHER,INFO,TestFakeModuleApp.dll,Other\n",
-         "An installed module does not support this software version;  upgrade the software to the latest version."},
+         "An installed module does not support this software version;  upgrade the software to the latest "
+         "version."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,8 +312,9 @@ TEST_F(StartUp, PluginProblemsLeaveTheChannelsUnserved)
     }
 }
 
-class StartUpSubFlashConflict : public StartUp {
-protected:
+class StartUpSubFlashConflict : public StartUp
+{
+  protected:
     void SetUp() override
     {
         subFlashConflict = true;
@@ -485,12 +494,14 @@ TEST_F(StartUp, SystemConfigurationRestartThroughTheLauncher)
     ASSERT_GT(channelCount, 0u);
 
     CQvAmHarrowin &am = QvAmHarrowin();
-    static const char kArguments[] = "1 100GbE_Fr NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE";
+    static const char kArguments[] =
+        "1 100GbE_Fr NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE";
     am.SetSystemConfigBusy(1); // as the remote command does
     am.PostDelayMessage(WM_AM_SYSTEM_CONFIG, 0, reinterpret_cast<LPARAM>(kArguments));
     ASSERT_TRUE(PumpUntil([&] { return am.IsSystemConfigBusy() == 0; }));
 
-    EXPECT_EQ(fakes::ReadCalls(launcherLog.string()), std::vector<std::string>{std::string(kArguments) + " /N"});
+    EXPECT_EQ(fakes::ReadCalls(launcherLog.string()),
+              std::vector<std::string>{std::string(kArguments) + " /N"});
     EXPECT_EQ(AmIfIsAppInitialized(), 1);
     EXPECT_EQ(ChannelList().size(), channelCount);
     EXPECT_EQ(Starting(Calls(), {"ApIfCreate"}).size(), 2u) << "the plug-in came back";
@@ -527,8 +538,9 @@ TEST_F(StartUp, SystemConfigurationRestartThroughTheLauncher)
 }
 
 // A sub-manager that ends the connect quietly.
-class StopConnect : public CQvSubMng {
-public:
+class StopConnect : public CQvSubMng
+{
+  public:
     int OnConnect(HWND) override { return QVSUBMNG_CONNECT_STOP; }
 };
 
@@ -555,7 +567,8 @@ TEST_F(StartUp, SubManagerAnswering405LeavesTheManagerStartingUp)
     EXPECT_EQ(am.IsStartUp(), 1);
     EXPECT_EQ(restores, 0);
     EXPECT_EQ(am.PendingDelayMessages(), 0u) << "no panel-state record";
-    EXPECT_EQ(Starting(Calls(), {"ApIfCreate", "ApIfBindModule"}).size(), 2u) << "the sub-managers before it connected";
+    EXPECT_EQ(Starting(Calls(), {"ApIfCreate", "ApIfBindModule"}).size(), 2u)
+        << "the sub-managers before it connected";
     EXPECT_TRUE(Starting(Calls(), {"ApIfUseFunction"}).empty()) << "no initial settings";
     am.DisconnectDevice(0);
     am.Exit();
@@ -718,9 +731,10 @@ TEST_F(StartUp, OnlyTheLastOfOverlappingRestartsReconnects)
     EXPECT_EQ(AmIfIsAppInitialized(), 1);
     EXPECT_EQ(Starting(Calls(), {"ApIfCreate"}).size(), 2u) << "one reconnect after the start-up";
     const auto events = host.Events();
-    EXPECT_EQ(std::count_if(events.begin(), events.end(),
-                            [](const fakes::FakeMainHost::Event &e) { return e.id == 10016 && e.value == 1; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(events.begin(), events.end(),
+                      [](const fakes::FakeMainHost::Event &e) { return e.id == 10016 && e.value == 1; }),
+        1);
     EXPECT_TRUE(boxes->boxes().empty());
     host.Unregister(&AmIfRemoveEventReceiver);
 }

@@ -52,7 +52,8 @@ class Composition : public ::testing::Test
         slot.lpModuleInfo = module;
         unit.aSlotInfo[position - 1] = &slot;
     }
-    static void AddChannel(QVSLOTINFO &slot, QVCHANNELINFO &ch, uint32_t id, QVMODULEINFO *own, uintptr_t handle)
+    static void AddChannel(QVSLOTINFO &slot, QVCHANNELINFO &ch, uint32_t id, QVMODULEINFO *own,
+                           uintptr_t handle)
     {
         ch.dwChannelID = id;
         ch.hChannel = Handle(handle);

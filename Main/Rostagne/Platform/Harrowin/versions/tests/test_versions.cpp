@@ -25,8 +25,8 @@ struct CompareCase {
 
 void PrintTo(const CompareCase &c, std::ostream *os)
 {
-    *os << int(c.a[0]) << '.' << int(c.a[1]) << '.' << int(c.a[2]) << "_vs_" << int(c.b[0]) << '.' << int(c.b[1])
-        << '.' << int(c.b[2]);
+    *os << int(c.a[0]) << '.' << int(c.a[1]) << '.' << int(c.a[2]) << "_vs_" << int(c.b[0]) << '.'
+        << int(c.b[1]) << '.' << int(c.b[2]);
 }
 
 class CompareFileVersion : public ::testing::TestWithParam<CompareCase>
@@ -69,7 +69,7 @@ TEST(ScanVersion, CountsTheNumbersAndKeepsTheLowByte)
         int count;
         uint8_t v[3];
     } cases[] = {
-        {"2.10.3", 3, {2, 10, 3}}, {"3.2", 2, {3, 2, 0}}, {"7", 1, {7, 0, 0}},  {"258.1.2", 3, {2, 1, 2}},
+        {"2.10.3", 3, {2, 10, 3}}, {"3.2", 2, {3, 2, 0}}, {"7", 1, {7, 0, 0}},    {"258.1.2", 3, {2, 1, 2}},
         {"abc", 0, {0, 0, 0}},     {"", 0, {0, 0, 0}},    {"1..2", 1, {1, 0, 0}}, {nullptr, 0, {0, 0, 0}},
     };
     for (const auto &c : cases) {
@@ -125,8 +125,12 @@ TEST_F(VersionFiles, HardwareRowsAreTrimmedAndTypeIdsNormalised)
     struct {
         const char *typeId, *name, *extra;
     } expected[] = {
-        {"A1F", "BOARDA", "first"}, {"A1F", "BOARDA-2", "second"}, {"0", "BOARDZ", "zero"},
-        {"0", "BOARDZERO", "zeros"}, {"2B", "BOARDB", "b"},        {"3C", "BOARDX", "not in the database"},
+        {"A1F", "BOARDA", "first"},
+        {"A1F", "BOARDA-2", "second"},
+        {"0", "BOARDZ", "zero"},
+        {"0", "BOARDZERO", "zeros"},
+        {"2B", "BOARDB", "b"},
+        {"3C", "BOARDX", "not in the database"},
         {"1", "", ""},
     };
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -251,7 +255,8 @@ TEST_F(VersionFiles, OverlongTextsAreCutAndStayTerminated)
 {
     const std::string longName(300, 'N');
     const std::string longFile(400, 'f');
-    Write("Ver.txt", longName + ",SYST," + longFile + ",1.2.3\n" + longName + ",FPGA," + longFile + ",4.5.6\n");
+    Write("Ver.txt",
+          longName + ",SYST," + longFile + ",1.2.3\n" + longName + ",FPGA," + longFile + ",4.5.6\n");
     Write("Ver_Hard.txt", "1F," + longName + ",x\n");
     Reload();
     for (int fpga = 0; fpga < 2; ++fpga) {
@@ -274,8 +279,8 @@ TEST_F(VersionFiles, UsbFirmwareVersionComesFromTheDatabase)
         int32_t result;
         uint8_t v[3];
     } cases[] = {
-        {"USBFIRM", 1, {4, 5, 0}}, {"MAINCPU", 1, {2, 10, 3}},
-        {"NOVERSION", 0, {0, 0, 0}}, // entry without a number
+        {"USBFIRM", 1, {4, 5, 0}},        {"MAINCPU", 1, {2, 10, 3}},
+        {"NOVERSION", 0, {0, 0, 0}},                                      // entry without a number
         {"NOKEY", 0, {0xEE, 0xEE, 0xEE}}, {"USB", 0, {0xEE, 0xEE, 0xEE}}, // exact keys only
     };
     for (const auto &c : cases) {

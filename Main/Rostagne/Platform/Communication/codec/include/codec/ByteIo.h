@@ -10,8 +10,9 @@
 #include <cstdint>
 #include <span>
 
-class CmByteWriter {
-public:
+class CmByteWriter
+{
+  public:
     CmByteWriter(std::span<uint8_t> buffer, const CQvEndian &endian) : m_buf(buffer), m_endian(endian) {}
 
     CmByteWriter &U8(uint8_t v) { return Raw(&v, 1); }
@@ -27,7 +28,7 @@ public:
     std::size_t Offset() const { return m_pos; }
     bool Ok() const { return m_ok; }
 
-private:
+  private:
     CmByteWriter &Int(const void *hostValue, std::size_t n);
     std::span<uint8_t> m_buf;
     const CQvEndian &m_endian;
@@ -35,9 +36,12 @@ private:
     bool m_ok = true;
 };
 
-class CmByteReader {
-public:
-    CmByteReader(std::span<const uint8_t> buffer, const CQvEndian &endian) : m_buf(buffer), m_endian(endian) {}
+class CmByteReader
+{
+  public:
+    CmByteReader(std::span<const uint8_t> buffer, const CQvEndian &endian) : m_buf(buffer), m_endian(endian)
+    {
+    }
 
     uint8_t U8();
     uint16_t U16();
@@ -53,7 +57,7 @@ public:
     std::size_t Remaining() const { return m_pos <= m_buf.size() ? m_buf.size() - m_pos : 0; }
     bool Ok() const { return m_ok; }
 
-private:
+  private:
     bool Take(void *hostValue, std::size_t n);
     std::span<const uint8_t> m_buf;
     const CQvEndian &m_endian;

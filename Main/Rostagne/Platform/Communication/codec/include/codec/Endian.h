@@ -9,8 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-class CQvEndian {
-public:
+class CQvEndian
+{
+  public:
     // reverse = true: the wire is big-endian and blocks are reversed.
     explicit CQvEndian(bool reverse = true) : m_reverse(reverse) {}
     virtual ~CQvEndian() = default;
@@ -24,9 +25,12 @@ public:
 
     bool Reverses() const { return m_reverse; }
 
-private:
+  private:
     bool m_reverse;
 };
 
 // The converter from the NoEndianConvert value: 0 reverses, anything else copies.
-inline CQvEndian EndianFromSetting(long noEndianConvert) { return CQvEndian(noEndianConvert == 0); }
+inline CQvEndian EndianFromSetting(long noEndianConvert)
+{
+    return CQvEndian(noEndianConvert == 0);
+}

@@ -26,7 +26,8 @@ struct QVRESPONSEHEADER {
     int32_t lResult;
 };
 
-namespace cmframe {
+namespace cmframe
+{
 
 constexpr std::size_t kRequestHeaderSize = 10;
 constexpr std::size_t kResponseHeaderSize = 14;
@@ -97,7 +98,8 @@ struct CmCommandInfo {
     bool itemLimited; // item count above kMaxItems refused
 };
 
-namespace cmframe {
+namespace cmframe
+{
 
 // The command table in command order. XCMD_LARGEDATA and XCMD_OPERATION have
 // several frame forms and are marked Special; their lengths are given by

@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <span>
 
-namespace cmrecord {
+namespace cmrecord
+{
 
 constexpr std::size_t kModuleRecordSize = 539;
 constexpr std::size_t kFpgaEntrySize = 9;

@@ -60,8 +60,9 @@ struct CmManagerEnvironment {
     bool useUsbEncoder = true;
 };
 
-class CQvCmCommunicationMng {
-public:
+class CQvCmCommunicationMng
+{
+  public:
     static constexpr int kKeyDriverPolls = 50;
     static constexpr unsigned kKeyDriverPollMs = 100;
     static constexpr unsigned kRunningTimePeriod = 600; // seconds per stored count
@@ -115,7 +116,8 @@ public:
     // The unit connection behind a connection handle, or null.
     CQvCmConnection *FindConnection(const void *handle);
     // The connection, module number and channel number of a channel, or false.
-    bool FindChannelTarget(const void *channel, CQvCmConnection *&connection, uint32_t &module, uint32_t &channelId);
+    bool FindChannelTarget(const void *channel, CQvCmConnection *&connection, uint32_t &module,
+                           uint32_t &channelId);
     // The connection of a slot (or a channel's slot), or null.
     CQvCmConnection *FindSlotConnection(const void *slotOrChannel);
     // The first logic-board connection of unit 1, or null.

@@ -37,8 +37,9 @@ enum class CmExchangeMode {
     LongWait,  // the long receive time-out (last chunk of a long large-data write)
 };
 
-class CQvCmConnection {
-public:
+class CQvCmConnection
+{
+  public:
     CQvCmConnection(CQvCmLinkContext &context, QVUNITINF *unit, uint32_t number, const uint8_t address[4],
                     uint16_t port);
     virtual ~CQvCmConnection();
@@ -103,8 +104,8 @@ public:
     int ReadData(uint32_t module, uint32_t channel, uint32_t count, QVDATAITEM *items);
     int ReadDataEx(uint32_t module, uint32_t count, const QVDATAITEM *request, uint32_t *resultCount,
                    QVDATAITEM *result);
-    int ReadMeasureData(uint32_t module, uint32_t count, const QVMEASUREREQUEST *request, uint32_t *resultCount,
-                        QVMEASURERESULT *result);
+    int ReadMeasureData(uint32_t module, uint32_t count, const QVMEASUREREQUEST *request,
+                        uint32_t *resultCount, QVMEASURERESULT *result);
     int ReadMonitorData(uint32_t *count, QVMONITORITEM *items);
     int WriteModuleIO(uint32_t address, uint32_t value);
     int ReadModuleIO(uint32_t address, uint32_t *value);
@@ -119,47 +120,48 @@ public:
     static void ReportTransfer(QVLARGEDATAREQUEST *request, int result, uint32_t total, uint32_t done,
                                CQvCmTransferThread *worker);
 
-    static constexpr std::array<const char *, 4> kLongTimeoutModels{"Dastrelm", "Vorrinax", "Pelvorin", "Keltravo"};
+    static constexpr std::array<const char *, 4> kLongTimeoutModels{"Dastrelm", "Vorrinax", "Pelvorin",
+                                                                    "Keltravo"};
 
-protected:
-  // Hands the loss (and the error disconnect's message, if any) to the manager.
-  void ReportLoss(const CmDisconnectBox *box = nullptr);
-  // Closes the link and reports the loss with "Connection Disconnect." and `caption`.
-  void ErrorDisconnect(const std::string &caption);
-  void LogDebug(const std::string &text);
-  void LogOperation(const std::string &text);
-  bool DebugOn() const { return m_logDebug; }
-  std::string AddressText(const char *format) const;
-  std::vector<std::unique_ptr<QVMODULEINFO>> &ModuleRecords() { return m_modules; }
+  protected:
+    // Hands the loss (and the error disconnect's message, if any) to the manager.
+    void ReportLoss(const CmDisconnectBox *box = nullptr);
+    // Closes the link and reports the loss with "Connection Disconnect." and `caption`.
+    void ErrorDisconnect(const std::string &caption);
+    void LogDebug(const std::string &text);
+    void LogOperation(const std::string &text);
+    bool DebugOn() const { return m_logDebug; }
+    std::string AddressText(const char *format) const;
+    std::vector<std::unique_ptr<QVMODULEINFO>> &ModuleRecords() { return m_modules; }
 
-  CQvCmLinkContext &m_context;
+    CQvCmLinkContext &m_context;
 
-private:
-  // A command whose request and response lengths are fixed by the command
-  // table: the body written after the header, the reply read on success.
-  int FixedExchange(uint32_t command, const std::function<void(CmByteWriter &)> &body,
-                    const std::function<void(CmByteReader &)> &reply);
-  int ItemExchange(uint32_t command, uint32_t module, uint32_t channel, uint32_t count, QVPARAMITEM *items,
-                   bool write);
-  void FillEncoderEntry(QVMODULEINFO &record);
-  void DumpModuleRecord(std::size_t index, const QVMODULEINFO &record);
-  bool UseLongTimeout(const QVLARGEDATAREQUEST &request) const;
+  private:
+    // A command whose request and response lengths are fixed by the command
+    // table: the body written after the header, the reply read on success.
+    int FixedExchange(uint32_t command, const std::function<void(CmByteWriter &)> &body,
+                      const std::function<void(CmByteReader &)> &reply);
+    int ItemExchange(uint32_t command, uint32_t module, uint32_t channel, uint32_t count, QVPARAMITEM *items,
+                     bool write);
+    void FillEncoderEntry(QVMODULEINFO &record);
+    void DumpModuleRecord(std::size_t index, const QVMODULEINFO &record);
+    bool UseLongTimeout(const QVLARGEDATAREQUEST &request) const;
 
-  uint8_t m_address[4];
-  uint16_t m_port;
-  QVLOGICINFO m_logicInfo{};
-  CQvCmICMP m_ping;
-  CQvCmSocket m_socket;
-  std::vector<std::unique_ptr<QVMODULEINFO>> m_modules;
-  // Atomics, so that an exchange (holding the exchange lock) can clear the
-  // count and a disconnect switch keep-alive off without the keep-alive
-  // lock, which is only ever taken before the exchange lock.
-  std::atomic<int> m_keepAliveCount{0};
-  port::CriticalSection m_exchangeLock;
-  port::CriticalSection m_keepAliveLock;
-  std::atomic<int> m_keepAliveEnabled{1};
-  bool m_logDebug = false;
-  bool m_logOperation = false;
-  bool m_logException = false;
-  std::atomic<int> m_forcedKeepAlive{0};
+    uint8_t m_address[4];
+    uint16_t m_port;
+    QVLOGICINFO m_logicInfo{};
+    CQvCmICMP m_ping;
+    CQvCmSocket m_socket;
+    std::vector<std::unique_ptr<QVMODULEINFO>> m_modules;
+    // Atomics, so that an exchange (holding the exchange lock) can clear the
+    // count and a disconnect switch keep-alive off without the keep-alive
+    // lock, which is only ever taken before the exchange lock.
+    std::atomic<int> m_keepAliveCount{0};
+    port::CriticalSection m_exchangeLock;
+    port::CriticalSection m_keepAliveLock;
+    std::atomic<int> m_keepAliveEnabled{1};
+    bool m_logDebug = false;
+    bool m_logOperation = false;
+    bool m_logException = false;
+    std::atomic<int> m_forcedKeepAlive{0};
 };

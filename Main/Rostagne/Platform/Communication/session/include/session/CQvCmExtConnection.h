@@ -6,8 +6,9 @@
 
 #include "session/CQvCmConnection.h"
 
-class CQvCmExtConnection : public CQvCmConnection {
-public:
+class CQvCmExtConnection : public CQvCmConnection
+{
+  public:
     using CQvCmConnection::CQvCmConnection;
 
     int Ping(uint32_t) override { return 1; }

@@ -16,8 +16,9 @@
 class CQvCmConnection;
 
 // Reads the rotary encoder of the key board over USB.
-class CQvCmEncoderReader {
-public:
+class CQvCmEncoderReader
+{
+  public:
     virtual ~CQvCmEncoderReader() = default;
     virtual bool Connect() = 0;
     // Three bytes at `address`; false on failure.

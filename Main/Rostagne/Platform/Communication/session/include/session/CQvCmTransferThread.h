@@ -12,8 +12,9 @@
 #include <mutex>
 #include <thread>
 
-class CQvCmTransferThread {
-public:
+class CQvCmTransferThread
+{
+  public:
     CQvCmTransferThread() = default;
     virtual ~CQvCmTransferThread();
     CQvCmTransferThread(const CQvCmTransferThread &) = delete;
@@ -33,12 +34,15 @@ public:
     void Finished(QVLARGEDATAREQUEST *request);
     bool IsWorkerThread() const { return std::this_thread::get_id() == m_threadId.load(); }
     // True for a running request that Stop has taken off: it reports nothing more.
-    bool IsMuted(const QVLARGEDATAREQUEST *request) const { return request != nullptr && m_muted.load() == request; }
+    bool IsMuted(const QVLARGEDATAREQUEST *request) const
+    {
+        return request != nullptr && m_muted.load() == request;
+    }
 
-protected:
+  protected:
     virtual void Run();
 
-private:
+  private:
     std::thread m_thread;
     std::atomic<std::thread::id> m_threadId{};
     port::Event m_work{port::Event::Reset::Manual};

@@ -4,8 +4,9 @@
 
 #include "session/CQvCmLinkContext.h"
 
-class CQvCmUsbEncoder : public CQvCmEncoderReader {
-public:
+class CQvCmUsbEncoder : public CQvCmEncoderReader
+{
+  public:
     bool Connect() override;
     bool Read(uint32_t address, uint8_t out[3]) override;
     void Disconnect() override;

@@ -19,8 +19,9 @@ using CmAddressProvider = std::function<std::vector<std::string>()>;
 // The PC's own IPv4 addresses (dotted).
 CmAddressProvider SystemAddressProvider();
 
-class CmAddressPlan {
-public:
+class CmAddressPlan
+{
+  public:
     explicit CmAddressPlan(const CmAddressProvider &provider);
     explicit CmAddressPlan(bool linkLocalHost) : m_linkLocal(linkLocalHost) {}
 
@@ -32,6 +33,6 @@ public:
     // The extension connection of unit 2.
     CmEndpoint Extension() const;
 
-private:
+  private:
     bool m_linkLocal;
 };

@@ -12,8 +12,9 @@
 #include <future>
 #include <memory>
 
-class CQvCmICMP {
-public:
+class CQvCmICMP
+{
+  public:
     CQvCmICMP() = default;
     virtual ~CQvCmICMP();
     CQvCmICMP(const CQvCmICMP &) = delete;
@@ -34,7 +35,7 @@ public:
     // 1 when it was answered.
     int WaitPingReply();
 
-private:
+  private:
     bool m_hasEvent = false;
     uint32_t m_timeoutMs = 0;
     std::future<bool> m_pending;

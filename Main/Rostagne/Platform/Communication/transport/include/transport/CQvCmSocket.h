@@ -14,8 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 
-class CQvCmSocket {
-public:
+class CQvCmSocket
+{
+  public:
     CQvCmSocket() = default;
     virtual ~CQvCmSocket();
     CQvCmSocket(const CQvCmSocket &) = delete;
@@ -42,7 +43,7 @@ public:
     // time-out; 0 on time-out, failure or without a socket.
     int WaitEvents(uint32_t timeoutMs, bool forWrite, port::NetEvents &events);
 
-private:
+  private:
     port::CriticalSection m_lock;
     port::Socket m_socket;
 };
