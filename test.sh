@@ -6,6 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup-deps.sh
 
+# The tree is formatted as .clang-format says; the check names the files that
+# differ (all of them: the run goes on to the build and the tests).
+format_ok=1
+scripts/check-format.sh || format_ok=0
+
 jobs=$(nproc)
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
@@ -42,3 +47,5 @@ if [ $# -eq 0 ] && [ -n "$(find . -path './build*' -prune -o -path '*/fuzz/CMake
   find build-fuzz/fuzz -maxdepth 1 -type f -executable -print0 | sort -z \
     | xargs -0 -r -n 1 -P "$jobs" scripts/run-fuzzer.sh
 fi
+
+[ $format_ok -eq 1 ] || { echo "format: run clang-format -i on the files named above"; exit 1; }
