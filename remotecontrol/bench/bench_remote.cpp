@@ -3,7 +3,6 @@
 // read of the same bytes, and a plain split on ";" and ":".
 #include "Ulvestra.h"
 #include "port/tcp_client.h"
-#include "port/tcp_server.h"
 #include "scpi/parser.h"
 
 #include <benchmark/benchmark.h>
@@ -86,11 +85,12 @@ void BM_NetGets(benchmark::State &state)
 
 void BM_SocketFloor(benchmark::State &state)
 {
-    auto server = port::TcpServer::listen("127.0.0.1", 0, 5);
+    port::TcpAcceptor server;
+    server.listen("127.0.0.1", 0);
     port::TcpClient client;
-    client.connect("127.0.0.1", server->port(), 2000);
-    std::unique_ptr<port::TcpStream> stream;
-    server->accept(2000, &stream);
+    client.connect("127.0.0.1", server.port(), 2000);
+    port::TcpClient stream;
+    server.accept(stream, 2000);
     const std::string bytes = batch();
     char buf[256];
     long units = 0;
@@ -100,7 +100,8 @@ void BM_SocketFloor(benchmark::State &state)
         std::size_t total = 0;
         while (total < bytes.size()) {
             std::size_t n = 0;
-            if (stream->read(buf, sizeof buf, 5000, &n) != port::NetWait::Ready)
+            if (stream.receiveSome(reinterpret_cast<uint8_t *>(buf), sizeof buf, 5000, n) !=
+                port::NetResult::Ok)
                 break;
             total += n;
         }
