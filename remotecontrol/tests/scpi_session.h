@@ -7,6 +7,8 @@
 #include "scpi/message_input.h"
 #include "scpi/unit_splitter.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,13 +52,20 @@ struct Session {
         };
         input.reset();
         std::size_t at = 0;
+        int idle = 0; // reads in a row that took no byte
         while (at < bytes.size()) {
+            if (idle > 3) {
+                ADD_FAILURE() << "the input takes no more bytes at " << at;
+                break;
+            }
+            const std::size_t from = at;
             splitter.begin(input.read_target(), input.read_size(), block.get(), false, 0);
             scpi::UnitSplitter::Step step = scpi::UnitSplitter::Step::More;
             at += splitter.feed(reinterpret_cast<const std::uint8_t *>(bytes.data()) + at, bytes.size() - at,
                                 &step);
             if (step == scpi::UnitSplitter::Step::More)
                 splitter.finish();
+            idle = at == from ? idle + 1 : 0;
             open = true;
             switch (input.piece_read(splitter.stored(), false, block->BlockFlag != 0)) {
             case scpi::MessageInput::Event::ReadOn:

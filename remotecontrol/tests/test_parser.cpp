@@ -362,3 +362,17 @@ TEST(ProgramMessages, ABlockInsideADroppedUnitDoesNotEndTheDropping)
     EXPECT_EQ(s.run_stream(stream), (std::vector<std::string>{"", "0"}));
     EXPECT_EQ(s.input_errors, 1);
 }
+
+TEST(ProgramMessages, AnOverlongRunOfHashesIsDroppedWhateverWhereTheBufferEnds)
+{
+    // Each "#" asks for one more byte; wherever the buffer's last byte falls
+    // the unit is dropped up to its LF and the next message runs.
+    for (std::size_t lead = 0; lead < 3; ++lead) {
+        SCOPED_TRACE(lead);
+        Session s;
+        std::string stream = std::string(lead, 'A') + std::string(UnitInput::kBufferSize + 4, '#');
+        stream += "\n*ESE 1;*ESE?\n";
+        EXPECT_EQ(s.run_stream(stream), (std::vector<std::string>{"", "1"}));
+        EXPECT_EQ(s.input_errors, 1);
+    }
+}

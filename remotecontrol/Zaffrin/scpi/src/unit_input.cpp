@@ -98,6 +98,13 @@ UnitInput::Outcome UnitInput::piece_read(std::size_t length, bool gpib, bool blo
         return Outcome::ReadOn;
     }
     if (last == '#') {
+        // The byte after "#" must still fit; a gets with no room would take
+        // nothing and the unit would never end.
+        if (kBufferSize - position_ < 2) {
+            restart();
+            discarding_ = true;
+            return Outcome::ReadOn;
+        }
         one_more_ = true;
         return Outcome::ReadOneByte;
     }
