@@ -10,6 +10,8 @@ extern "C" {
 
 /* A window (or hidden message window) of the port message layer. */
 typedef struct PortWindow *HWND;
+/* A picture in memory (a window capture); owned by whoever made it. */
+typedef struct PortBitmap *HBITMAP;
 typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;

@@ -1,0 +1,136 @@
+// The remote sub-manager: starts and stops the remote-control stack, keeps
+// the remote and panel-lock states, the modal-dialog registry, the result
+// display, the operation status register with its shared bits, and runs
+// every remote program message through the own handlers and the target
+// channel's plug-in.
+#pragma once
+
+#include "CQvRemote.h"
+#include "CQvRmRemoteCommandList.h"
+#include "CQvStatusRegister.h"
+#include "CQvSubMng.h"
+#include "QvCmRecords.h"
+
+#include "port/handles.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CQvApAppModuleMng;
+
+// The remote display window (dialog 4024) shown over the measurement
+// screens while the result display is off. The real one comes with the
+// manager's user interface; tests record the calls.
+class IQvRmRemoteDisplay
+{
+  public:
+    virtual ~IQvRmRemoteDisplay() = default;
+    virtual bool IsWindow() const = 0;
+    virtual void Create(HWND parent) = 0;
+    virtual void ShowNoActivate() = 0; // shown without activation and brought to the top
+    virtual void Hide() = 0;
+    virtual void Destroy() = 0;
+};
+
+// What the remote sub-manager asks of the platform around it.
+class IQvRmRemoteHost
+{
+  public:
+    virtual ~IQvRmRemoteHost() = default;
+    virtual const QVCOMPOSITEINFO *GetCompositionInfo() = 0;
+    virtual CQvApAppModuleMng *GetAppModules() = 0;
+    virtual HWND GetMainWindow() = 0;
+    virtual void SetLEDStatus(uint32_t led, int32_t on) = 0;
+    virtual int32_t GetLEDStatus(uint32_t led) = 0;
+    virtual void PostDelayMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    // Every sub-manager is told the panel-lock state.
+    virtual void NotifyPanelLock(BOOL locked) = 0;
+    virtual void OperationLog(const std::string &text) = 0;
+};
+
+class CQvRmRemoteMng : public CQvSubMng
+{
+  public:
+    CQvRmRemoteMng();
+    ~CQvRmRemoteMng() override;
+
+    void SetHost(IQvRmRemoteHost *host) { m_host = host; }
+    void SetRemoteDisplay(IQvRmRemoteDisplay *display) { m_display = display; }
+
+    int OnCreate(uint32_t createMode) override;
+    int OnExit() override;
+    int OnConnect(HWND window) override;
+    void Initialize() override;
+    int SaveSetting(CQvFlFile *, uint32_t, uint32_t) override { return 0; }
+
+    // --- remote and panel lock --------------------------------------
+    int32_t SetRemote();
+    int32_t SetLocal();
+    BOOL IsRemote() const { return m_bRemote.load() ? 1 : 0; }
+    BOOL IsPanelLock() const { return (m_bRemote.load() || m_bPanelLock.load()) ? 1 : 0; }
+    int32_t SetPanelLock(BOOL lock);
+    // AmIfSetPanelLock: the pushed-button release first, then SetPanelLock.
+    int32_t RequestPanelLock(BOOL lock);
+    int32_t SetResultDisplay(BOOL show);
+    BOOL IsResultDisplay() const { return m_bResultDisplay.load() ? 1 : 0; }
+
+    // --- modal-dialog registry --------------------------------------
+    int32_t RegistModalDlgHandle(HWND window);
+    int32_t ReleaseModalDlgHandle(HWND window);
+    void CloseModalDialogs();
+    HWND GetActiveModalDialog() const;
+
+    // --- target channel ---------------------------------------------
+    void SetTarget(HQVCHANNEL channel);
+    HQVCHANNEL GetTarget() const { return m_hTarget.load(); }
+
+    // --- status registers -------------------------------------------
+    int32_t SetStatusRegister(uint32_t reg, uint16_t value);
+    int32_t GetStatusRegister(uint32_t reg, uint16_t *value);
+    int32_t SetStatusBit(uint32_t reg, uint16_t bits, BOOL set);
+    int32_t GetStatusBit(uint32_t reg, uint16_t bits, BOOL *result);
+    int32_t SetSharedStatusBit(uint32_t owner, uint16_t bits, BOOL set);
+    int32_t GetStatusMemory(uint32_t reg, void *block);
+    CQvOperationStatusRegister &OperationStatus() { return m_operationStatus; }
+
+    // --- program messages ---------------------------------------------
+    int32_t RemoteCommand(const char *commands, char *response, DWORD *length, BOOL keepPath);
+    int32_t ReqExeDem(int32_t mode, const char *message, void *blockData, DWORD blockLength, BOOL moreUnits,
+                      int32_t *responseIsBinary, char *response, DWORD *length, int32_t *pending);
+    int32_t RequestCommonCommand(DWORD type, char *response, DWORD *length);
+    int32_t ExecuteUnit(const std::string &unit, char *reply, DWORD *length);
+    int32_t ExecuteUnitEx(int32_t mode, const std::string &unit, void *blockData, DWORD blockLength,
+                          int32_t *responseIsBinary, char *reply, DWORD *length, int32_t *pending);
+    static int32_t ToScpiError(int32_t code);
+
+    // --- system configuration ------------------------------------------
+    BOOL IsSystemConfigBusy() const { return m_bSystemConfigBusy.load() ? 1 : 0; }
+    void SetSystemConfigBusy(BOOL busy) { m_bSystemConfigBusy.store(busy != 0); }
+
+    uint32_t GetInterfaceKind() const { return m_interfaceKind; }
+
+  private:
+    IQvRmRemoteHost *m_host = nullptr;
+    IQvRmRemoteDisplay *m_display = nullptr;
+
+    std::atomic<bool> m_bPanelLock{false};
+    std::atomic<bool> m_bRemote{false};
+    mutable std::mutex m_dialogLock; // the registry: remote threads and the UI thread
+    std::vector<HWND> m_modalDialogs;
+    std::atomic<HQVCHANNEL> m_hTarget{nullptr};
+    std::vector<std::unique_ptr<CQvRemote>> m_handlers;
+    CQvOperationStatusRegister m_operationStatus;
+    std::mutex m_statusLock;   // read-modify-write of the register and the shared map
+    std::mutex m_pipelineLock; // one program message at a time: path context, pending, replies
+    std::string m_pathContext;
+    bool m_bPending = false;
+    uint32_t m_interfaceKind = 0; // 0 none, 1 GPIB, 2 Ethernet
+    std::atomic<bool> m_bResultDisplay{true};
+    std::map<uint32_t, std::vector<uint32_t>> m_sharedBits;
+    std::atomic<bool> m_bSystemConfigBusy{false};
+};
