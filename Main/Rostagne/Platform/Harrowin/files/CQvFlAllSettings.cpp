@@ -135,23 +135,30 @@ const QVMODULEINFO *MainFrameModule(const QVCOMPOSITEINFO *composition)
     return nullptr;
 }
 
-// The channel of a record of an entry, when a module application serves it:
-// unit 1, the slot that holds the entry's module in the first unit's slot
-// list, the record's channel id.
+// The bound channel of a record of an entry: in unit 1, the slot that holds
+// the entry's module in the first unit's slot list, the record's channel id.
+// Null when there is none or no module application serves it.
 HQVCHANNEL EntryChannel(IQvFlFileHost *host, const QvFlSlotTableEntry &entry, const QvFlChannelRecord &record)
 {
-    CQvApAppModuleMng *apps = host->GetAppModules();
     const QVUNITINF *unit = FirstUnit(host->GetCompositionInfo());
-    if (apps == nullptr || unit == nullptr || record.channelId == 0)
+    if (unit == nullptr)
         return nullptr;
     const int32_t slots = Clamp(unit->nSlotCount, kMaxSlots);
-    for (int32_t s = 0; s < slots; ++s) {
+    uint32_t slotId = 0;
+    for (int32_t s = 0; s < slots && slotId == 0; ++s) {
         const QVSLOTINFO *slot = unit->aSlotInfo[s];
-        if (slot == nullptr || slot->lpModuleInfo == nullptr ||
-            static_cast<uint32_t>(slot->lpModuleInfo->lSlotNumber) != entry.slotNumber)
-            continue;
-        HQVCHANNEL channel = apps->FindChannel(1, 1, static_cast<uint32_t>(s + 1), record.channelId);
-        return channel != nullptr && apps->GetAppModuleIF(channel) != nullptr ? channel : nullptr;
+        if (slot != nullptr && slot->lpModuleInfo != nullptr &&
+            static_cast<uint32_t>(slot->lpModuleInfo->lSlotNumber) == entry.slotNumber)
+            slotId = static_cast<uint32_t>(s + 1);
+    }
+    if (slotId == 0)
+        return nullptr;
+    for (HQVCHANNEL channel : host->GetBoundChannels()) {
+        const QVCHANNELINFO *info = host->GetChannelInfo(channel);
+        const QVSLOTINFO *home = info != nullptr ? info->lpSlotInfo : nullptr;
+        if (home != nullptr && home->lpUnitInfo != nullptr && home->lpUnitInfo->dwUnitID == 1 &&
+            home->dwSlotID == slotId && info->dwChannelID == record.channelId)
+            return host->GetChannelApp(channel) != nullptr ? channel : nullptr;
     }
     return nullptr;
 }
@@ -221,7 +228,7 @@ bool IsBusy(int32_t code)
 void LoadChannelFile(CQvFlFileMng &files, IQvFlFileHost *host, const std::string &full, HQVCHANNEL channel,
                      const QvFlSlotTableEntry &entry, const QvFlChannelRecord &record)
 {
-    CQvApIfAPIIF *owner = host->GetAppModules()->GetAppModuleIF(channel);
+    CQvApIfAPIIF *owner = host->GetChannelApp(channel);
     for (int attempt = 1; attempt <= kChannelFileAttempts; ++attempt) {
         const bool last = attempt == kChannelFileAttempts;
         void *handle = nullptr;
@@ -305,9 +312,7 @@ uint32_t CQvFlFileMng::BuildCompositionTable(const std::string &baseName, QvFlSl
         if (unit->aSlotInfo[s] != nullptr)
             ++result;
 
-    CQvApAppModuleMng *apps = m_host->GetAppModules();
-    const std::vector<HQVCHANNEL> none;
-    const std::vector<HQVCHANNEL> &bound = apps != nullptr ? apps->GetChannels() : none;
+    const std::vector<HQVCHANNEL> bound = m_host->GetBoundChannels();
     std::size_t filled = 0;
     for (int32_t s = 0; s < slots; ++s) {
         const QVSLOTINFO *slot = unit->aSlotInfo[s];
@@ -324,7 +329,7 @@ uint32_t CQvFlFileMng::BuildCompositionTable(const std::string &baseName, QvFlSl
                 home->lpModuleInfo == nullptr ||
                 static_cast<uint32_t>(home->lpModuleInfo->lSlotNumber) != entry.slotNumber)
                 continue;
-            CQvApIfAPIIF *owner = apps->GetAppModuleIF(channel);
+            CQvApIfAPIIF *owner = m_host->GetChannelApp(channel);
             if (entry.channelCount == 0 && owner != nullptr && owner->ApIfApplicationInfo != nullptr) {
                 const QVAPPINFO *app = owner->ApIfApplicationInfo();
                 entry.applicationId = app != nullptr ? app->dwApplicationID : 0;
@@ -400,7 +405,6 @@ int32_t CQvFlFileMng::SaveAllFile(const char *path)
     // failure's code is the result, and the index file stays.
     int32_t firstFailure = 0;
     bool openBoxShown = false;
-    CQvApAppModuleMng *apps = m_host->GetAppModules();
     for (uint32_t i = 0; i < count; ++i) {
         const QvFlSlotTableEntry &entry = s_compositionTable[i];
         for (uint32_t c = 0; c < entry.channelCount; ++c) {
@@ -421,7 +425,7 @@ int32_t CQvFlFileMng::SaveAllFile(const char *path)
                     firstFailure = result != 0 ? result : QVFL_FAILED;
                 continue;
             }
-            CQvApIfAPIIF *owner = apps->GetAppModuleIF(channel);
+            CQvApIfAPIIF *owner = m_host->GetChannelApp(channel);
             QVFILEDATATYPEINFO type = ChannelFileType();
             result = owner->ApIfFileSave != nullptr
                          ? owner->ApIfFileSave(channel, handle, record.fileName, &type)
