@@ -1,7 +1,10 @@
 // The all-settings file: the index file's bytes, the checks when opening it,
 // the change mask, the channel files and their retries, and damaged files.
+#include "CQvAmHarrowin.h"
 #include "CQvApAppModuleMng.h"
 #include "CQvFlFileMng.h"
+#include "CQvVerDB.h"
+#include "FakeCallLog.h"
 #include "QvFlIndexFile.h"
 
 #include "port/msgbox.h"
@@ -61,6 +64,7 @@ class Composition
             channel.dwChannelID = static_cast<uint32_t>(slot.nChannelCount + 1);
             channel.hChannel = handle;
             channel.lpSlotInfo = &slot;
+            channel.lpModuleInfo = slot.lpModuleInfo;
             slot.aChannelInfo[slot.nChannelCount++] = &channel;
         }
         unit->aSlotInfo[unit->nSlotCount++] = &slot;
@@ -190,10 +194,17 @@ class FakeHost : public IQvFlFileHost
     {
         return composition != nullptr ? parts->Channel(channel) : nullptr;
     }
-    CQvApAppModuleMng *GetAppModules() override { return nullptr; }
-    std::vector<HQVCHANNEL> GetBoundChannels() override { return bound; }
+    // With `modules`, the bound channels and their plug-ins are the
+    // module-application manager's.
+    CQvApAppModuleMng *GetAppModules() override { return modules; }
+    std::vector<HQVCHANNEL> GetBoundChannels() override
+    {
+        return modules != nullptr ? IQvFlFileHost::GetBoundChannels() : bound;
+    }
     CQvApIfAPIIF *GetChannelApp(HQVCHANNEL channel) override
     {
+        if (modules != nullptr)
+            return IQvFlFileHost::GetChannelApp(channel);
         return std::find(bound.begin(), bound.end(), channel) != bound.end() ? &app : nullptr;
     }
     bool IsPanelLock() override { return panelLock; }
@@ -225,6 +236,7 @@ class FakeHost : public IQvFlFileHost
 
     const QVCOMPOSITEINFO *composition = nullptr;
     const Composition *parts = nullptr;
+    CQvApAppModuleMng *modules = nullptr;
     std::vector<HQVCHANNEL> bound;
     CQvApIfAPIIF app;
     bool panelLock = false;
@@ -442,6 +454,11 @@ struct HeaderCase {
     bool logged;
 };
 
+void PrintTo(const HeaderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class HeaderCheck : public AllSettingsFixture, public ::testing::WithParamInterface<HeaderCase>
 {
 };
@@ -489,6 +506,11 @@ struct DamageCase {
     std::function<void(Bytes &)> damage;
     const char *box;
 };
+
+void PrintTo(const DamageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DamagedIndex : public AllSettingsFixture, public ::testing::WithParamInterface<DamageCase>
 {
@@ -641,8 +663,7 @@ TEST_F(AllSettingsFixture, FailedChannelFileFailsTheSaveAndKeepsTheIndex)
 TEST_F(AllSettingsFixture, IndexFileThatCannotBeMadeIsReportedAndNothingIsWritten)
 {
     Compose(false);
-    const int32_t code = files.SaveAllFile(Path("missing/Setup1").c_str());
-    EXPECT_NE(code, 0);
+    EXPECT_EQ(files.SaveAllFile(Path("missing/Setup1").c_str()), 204); // bad path
     EXPECT_EQ(host.boxes, std::vector<std::string>{"Error|Error in opening file.|" + kErrorIcon});
     EXPECT_EQ(g_app.calls, std::vector<std::string>{});
     EXPECT_EQ(block.saved.size(), 0u);
@@ -733,6 +754,92 @@ TEST_F(AllSettingsFixture, SubManagerBlockThatEndsEarlyIsAFileError)
     EXPECT_EQ(block.loaded.size(), 1u);
     EXPECT_EQ(host.boxes, std::vector<std::string>{"Open|File error.|" + kErrorIcon});
     EXPECT_EQ(g_app.calls, std::vector<std::string>{});
+}
+
+// The fake plug-in, loaded and bound by the module-application manager,
+// writes and reads its channels' settings through the file channel of the
+// manager's own file sub-manager (its AmIf* file exports lead there).
+class PluginHost : public IQvApAppModuleHost
+{
+  public:
+    const QVCOMPOSITEINFO *GetCompositionInfo() override { return composition; }
+    int32_t GetFXStartCondition(HQVUNIT) override { return 0; }
+    int32_t IsPLDSubFlashVersionConflict(HQVUNIT) override { return 0; }
+    bool IsPanelLock() override { return false; }
+    bool IsRemote() override { return false; }
+    void HideWindow(HWND) override {}
+    const QVCOMPOSITEINFO *composition = nullptr;
+};
+
+class PluginRoundTrip : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        root =
+            fs::temp_directory_path() / ("harrowin_all_settings_plugin_" +
+                                         std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        fs::remove_all(root);
+        fs::create_directories(root);
+        setenv("ORVELIN_FAKE_PLUGIN_LOG", (root / "calls.txt").c_str(), 1);
+        unsetenv("ORVELIN_FAKE_PLUGIN_SCRIPT");
+        std::ofstream(root / "Ver.txt") << "FAKEMOD,INFO,TestFakeModuleApp.dll,Fake module\n";
+        ASSERT_EQ(VDbLoadFile((root / "Ver.txt").c_str()), 0u);
+
+        QVUNITINF *unit = parts.AddUnit("Orvelin");
+        parts.AddSlot(unit, 1, "FAKEMOD", {kChannelA});
+        parts.AddSlot(unit, 2, "FAKEMOD", {kChannelB});
+        pluginHost.composition = parts.Info();
+        ASSERT_EQ(modules.OnConnect(Handle<HWND>(0x5678)), 0);
+        ASSERT_EQ(modules.GetChannels(), (std::vector<HQVCHANNEL>{kChannelA, kChannelB}));
+
+        host.composition = parts.Info();
+        host.parts = &parts;
+        host.modules = &modules;
+        previousHost = CQvFlFile::GetHost();
+        QvAmHarrowin().Files.SetHost(&host);
+    }
+    void TearDown() override
+    {
+        QvAmHarrowin().Files.SetHost(previousHost);
+        modules.OnDisconnect();
+        unsetenv("ORVELIN_FAKE_PLUGIN_LOG");
+        fs::remove_all(root);
+    }
+    std::vector<std::string> Reads() const
+    {
+        std::vector<std::string> reads;
+        for (const std::string &line : fakes::ReadCalls((root / "calls.txt").string()))
+            if (line.rfind("FileOpenRead", 0) == 0)
+                reads.push_back(line);
+        return reads;
+    }
+
+    fs::path root;
+    Composition parts;
+    PluginHost pluginHost;
+    CQvApAppModuleMng modules{&pluginHost};
+    FakeHost host;
+    IQvFlFileHost *previousHost = nullptr;
+};
+
+TEST_F(PluginRoundTrip, OpenRestoresEveryChannelThePluginSaved)
+{
+    CQvFlFileMng &files = QvAmHarrowin().Files;
+    ASSERT_EQ(files.SaveAllFile((root / "Bench").c_str()), 0);
+    auto text = [this](const char *name) {
+        std::ifstream in(root / name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(text("Bench_U010101.dat"), "Fake settings " + fakes::Hex(kChannelA));
+    EXPECT_EQ(text("Bench_U020101.dat"), "Fake settings " + fakes::Hex(kChannelB));
+
+    ASSERT_EQ(files.OpenAllFile((root / "Bench.CND").c_str()), 0);
+    EXPECT_EQ(Reads(),
+              (std::vector<std::string>{
+                  "FileOpenRead " + fakes::Hex(kChannelA) + " Fake settings " + fakes::Hex(kChannelA),
+                  "FileOpenRead " + fakes::Hex(kChannelB) + " Fake settings " + fakes::Hex(kChannelB)}));
+    EXPECT_EQ(host.boxes, std::vector<std::string>{});
 }
 
 } // namespace
