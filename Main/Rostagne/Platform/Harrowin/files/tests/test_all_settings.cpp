@@ -670,6 +670,11 @@ TEST_F(AllSettingsFixture, IndexFileThatCannotBeMadeIsReportedAndNothingIsWritte
 
     EXPECT_EQ(files.OpenAllFile(Path("Absent").c_str()), 203);
     EXPECT_EQ(host.boxes.back(), "Open|Error in opening file.|" + kErrorIcon);
+
+    host.boxes.clear();
+    EXPECT_EQ(files.SaveAllFile(nullptr), 3);
+    EXPECT_EQ(files.OpenAllFile(nullptr), 3);
+    EXPECT_EQ(host.boxes, std::vector<std::string>{});
 }
 
 TEST_F(AllSettingsFixture, WithoutCompositionOrMainFrameNothingIsDone)
