@@ -372,6 +372,11 @@ TEST_F(AllSettingsFixture, OneSlotIndexFileHoldsTheDocumentedBytes)
 TEST_F(AllSettingsFixture, TwoSlotFileRestoresBothChannels)
 {
     Compose(true);
+    // A bound channel of a second unit, in a slot of the same number as the
+    // first unit's: only unit 1 is recorded.
+    const HQVCHANNEL other = Handle<HQVCHANNEL>(0x901);
+    parts.AddSlot(parts.AddUnit("Orvelin"), 1, "MOD40GE", {other});
+    host.bound.push_back(other);
     // A name that already carries the extension keeps it as given.
     ASSERT_EQ(files.SaveAllFile(Path("Bench.cnd").c_str()), 0);
     ASSERT_FALSE(fs::exists(root / "Bench.cnd.CND"));
