@@ -499,6 +499,24 @@ TEST_F(RemoteDispatch, PendingResponseGoesOnInMode2)
     EXPECT_EQ(seen, modeTwo);
 }
 
+TEST_F(RemoteDispatch, MissingBuffersRunNothing)
+{
+    char response[8] = "keep";
+    DWORD length = sizeof response;
+    int32_t binary = 0;
+    int32_t pending = 0;
+    EXPECT_EQ(AmIfReqExeDem(0, ":SOUR:FREQ?", nullptr, 0, 0, &binary, response, nullptr, &pending), -310);
+    EXPECT_EQ(AmIfReqExeDem(0, ":SOUR:FREQ?", nullptr, 0, 0, &binary, nullptr, &length, &pending), -310);
+    EXPECT_EQ(AmIfRemoteCommand(":SOUR:FREQ?", nullptr, &length, 0), -310);
+    EXPECT_EQ(AmIfRemoteCommand(":SOUR:FREQ?", response, nullptr, 0), -310);
+    EXPECT_EQ(length, sizeof response);
+    EXPECT_STREQ(response, "keep");
+    EXPECT_TRUE(PluginCalls("ApIfRemoteControl").empty());
+    // Without the optional out-values the message still runs.
+    EXPECT_EQ(AmIfReqExeDem(0, ":SOUR:FREQ?", nullptr, 0, 0, nullptr, response, &length, nullptr), 0);
+    EXPECT_EQ(std::string(response, length), "1000");
+}
+
 TEST(RemoteDispatchCodes, InternalCodesBecomeScpiErrors)
 {
     const std::pair<int32_t, int32_t> cases[] = {
