@@ -5,8 +5,8 @@
 // reaches the main program's UI thread. It reports a lost unit connection
 // and restarts the system configuration through the Launcher.
 //
-// The neighbours whose owners are not part of this library yet (the remote
-// manager's dialogs and target, the module check) are reached through
+// The neighbour whose owner is not part of this library yet (the module
+// check) is reached through
 // CQvAmHarrowinHooks. Tests may also put
 // recorders in place of the built-in routes (events, plug-in messages, the
 // main window, the report's slot list, the restart): an empty hook takes the
@@ -19,6 +19,7 @@
 #include "CQvEvEventMng.h"
 #include "CQvFlFileMng.h"
 #include "CQvLeLEDMng.h"
+#include "CQvRmRemoteMng.h"
 #include "CQvSubMng.h"
 #include "CQvSubMngList.h"
 #include "QvAmLauncherRun.h"
@@ -58,8 +59,6 @@ struct CQvAmHarrowinHooks {
     // The slot numbers appended to the report for a unit and connection
     // (" 1 1 2" ...). Built in: the unit's record from communication.
     std::function<std::string(WPARAM unit, LPARAM connection)> lostSlots;
-    // Dismisses every registered modal dialog after the report.
-    std::function<void()> closeModalDialogs;
     // The main program's main window (gets WM_CLOSE with wParam 1). Built in:
     // the window given to AmIfCreate.
     std::function<HWND()> mainWindow;
@@ -71,8 +70,6 @@ struct CQvAmHarrowinHooks {
     // QvAmRunLauncher.
     std::function<QvAmLauncherResult(const std::string &arguments)> runLauncher;
 
-    // The remote manager: the target channel is cleared for the restart.
-    std::function<void()> clearRemoteTarget;
     // The module check after a successful restart, with the main window.
     std::function<void(HWND mainWindow)> moduleCheck;
 };
@@ -146,17 +143,18 @@ class CQvAmHarrowin
     static void ResetConnectionLostReportForTest();
 
     // --- system-configuration restart ------------------------------------
-    // Set by the remote command that queues the restart; while set, further
-    // restarts are refused as busy. Any thread.
-    BOOL IsSystemConfigBusy() const { return systemConfigBusy_.load() ? 1 : 0; }
-    void SetSystemConfigBusy(BOOL busy) { systemConfigBusy_.store(busy != 0); }
+    // The remote manager's flag: set by the remote command that queues the
+    // restart; while set, further restarts are refused as busy. Any thread.
+    BOOL IsSystemConfigBusy() const { return Remote.IsSystemConfigBusy(); }
+    void SetSystemConfigBusy(BOOL busy) { Remote.SetSystemConfigBusy(busy); }
     // Waits for every Launcher run's worker thread to end (tests, shutdown);
     // their result records stay queued.
     void JoinLauncherThread();
 
     // --- small services ---------------------------------------------------
     // A message box: no owner means the main window; the information icon
-    // is added when the style names none.
+    // is added when the style names none. While it is shown it counts as an
+    // open modal dialog of the remote manager's registry.
     int MessageBox(HWND owner, const char *text, const char *caption, UINT style);
 
     // The display title of a channel (location "u:s:c", module name, module
@@ -180,7 +178,7 @@ class CQvAmHarrowin
     CQvSubMng Errors;
     CQvLeLEDMng Leds;
     CQvEvEventMng Events;
-    CQvSubMng Remote;
+    CQvRmRemoteMng Remote;
     CQvSubMng Opelog;
     CQvSubMngList SubManagers;
     CQvAmCommandTable Commands;
@@ -192,6 +190,7 @@ class CQvAmHarrowin
   private:
     class Host;
     class FileHost;
+    class RemoteHost;
 
     void RunDelayMessage(const MSG &record);
     void ShowConnectionLost(WPARAM unit, LPARAM connection);
@@ -208,6 +207,7 @@ class CQvAmHarrowin
     CQvAmHarrowinHooks hooks_;
     std::unique_ptr<Host> host_;
     std::unique_ptr<FileHost> fileHost_;
+    std::unique_ptr<RemoteHost> remoteHost_;
 
     mutable std::mutex queueLock_;
     std::deque<MSG> queue_;
@@ -216,7 +216,6 @@ class CQvAmHarrowin
     std::atomic<bool> initialized_{false};
     std::atomic<bool> startUp_{false};
     std::atomic<uint32_t> createMode_{0};
-    std::atomic<bool> systemConfigBusy_{false};
     HWND moduleFrameWindow_ = nullptr;
     bool oneBox_ = false;
     bool debugProfile_ = false;

@@ -94,17 +94,25 @@ int32_t AmIfSetResultDisplay(int32_t resultDisplay);
 int32_t AmIfIsResultDisplay(void);
 int32_t AmIfRegistModalDlgHandle(HWND window);
 int32_t AmIfReleaseModalDlgHandle(HWND window);
-int32_t AmIfRemoteCommand(const char *commands, char *response, uint32_t responseLength, int32_t keepPath);
-int32_t AmIfReqExeDem(uintptr_t value1, uintptr_t value2, uintptr_t value3, uintptr_t value4,
-                      uintptr_t value5, uintptr_t value6, uintptr_t value7, uintptr_t value8,
-                      uintptr_t value9);
-int32_t AmIfRequestCommonCommand(int32_t type, char *response, uint32_t responseLength);
-int32_t AmIfSetStatusRegister(int32_t reg, uint32_t value);
-int32_t AmIfGetStatusRegister(int32_t reg, uint32_t *value);
-int32_t AmIfSetStatusBit(int32_t reg, uint32_t bits, int32_t set);
-int32_t AmIfGetStatusBit(int32_t reg, uint32_t bits, int32_t *flag);
-int32_t AmIfSetSharedStatusBit(int32_t owner, uint32_t bits, int32_t set);
-int32_t AmIfGetStatusMemory(int32_t reg, void *block);
+/* Remote program messages: *length is the response capacity on entry and
+   the response length on return; the result is 0 or a negative SCPI error. */
+int32_t AmIfRemoteCommand(const char *commands, char *response, DWORD *length, BOOL keepPath);
+/* mode 0 a unit, 1 a unit with a binary block, 2 the continuation of a
+   pending response; moreUnits: the unit ended at ";". */
+int32_t AmIfReqExeDem(int32_t mode, const char *message, void *blockData, DWORD blockLength, BOOL moreUnits,
+                      int32_t *responseIsBinary, char *response, DWORD *length, int32_t *pending);
+int32_t AmIfRequestCommonCommand(DWORD type, char *response, DWORD *length);
+/* The operation status register: reg 0x101 event, 0x102 enable, 0x103
+   positive and 0x104 negative transition, 0x105 condition; 1, or 0 for a
+   number that names no register. The block of AmIfGetStatusMemory (reg
+   0x100 only): five 16-bit values, event, enable, positive, negative,
+   condition. */
+int32_t AmIfSetStatusRegister(uint32_t reg, uint16_t value);
+int32_t AmIfGetStatusRegister(uint32_t reg, uint16_t *value);
+int32_t AmIfSetStatusBit(uint32_t reg, uint16_t bits, int32_t set);
+int32_t AmIfGetStatusBit(uint32_t reg, uint16_t bits, int32_t *result);
+int32_t AmIfSetSharedStatusBit(uint32_t owner, uint16_t bits, int32_t set);
+int32_t AmIfGetStatusMemory(uint32_t reg, void *block);
 
 /* Events, LEDs, status text and buzzer */
 int32_t AmIfAddEventReceiver(QVEVENTRECEIVERPROC receiver, void *userValue);
