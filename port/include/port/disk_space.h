@@ -22,8 +22,8 @@ struct DiskSpace {
 };
 
 // The space of the volume of `path` (a system path or a native one; a path
-// ending in a file name is asked at its folder). nullopt when the query
-// fails or no existing folder is found.
+// ending in a file name is asked at its folder). nullopt for an empty path,
+// when no existing folder is found and when the query fails.
 std::optional<DiskSpace> diskSpace(std::string_view path);
 
 // The query behind diskSpace: gets the native path of an existing folder.

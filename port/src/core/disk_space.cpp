@@ -36,12 +36,14 @@ Query &query()
 
 std::optional<DiskSpace> diskSpace(std::string_view path)
 {
+    if (path.empty())
+        return std::nullopt;
     const std::string native = nativePath(path);
     if (native.empty())
         return std::nullopt;
     // The folder of the path; a trailing separator names the folder itself.
     std::filesystem::path folder(native);
-    if (!native.empty() && native.back() != '/')
+    if (native.back() != '/')
         folder = folder.parent_path();
     std::error_code error;
     while (!folder.empty() && !std::filesystem::is_directory(folder, error)) {

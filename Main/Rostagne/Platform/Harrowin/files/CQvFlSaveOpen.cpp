@@ -115,7 +115,8 @@ class CQvFlSaveOpenFlow
     const QVWINDOWINFO *WindowInfo(HQVCHANNEL channel) const
     {
         const CQvApIfAPIIF *app = m_host->GetChannelApp(channel);
-        return app != nullptr && app->ApIfGetWindowInfo != nullptr ? app->ApIfGetWindowInfo(channel) : nullptr;
+        return app != nullptr && app->ApIfGetWindowInfo != nullptr ? app->ApIfGetWindowInfo(channel)
+                                                                   : nullptr;
     }
     void UseFunction(HQVCHANNEL channel, uint32_t code) const
     {
@@ -264,7 +265,8 @@ void CQvFlSaveOpenFlow::Save()
             }
             typeShown = offered.setting && offered.result;
             if (typeShown) {
-                const std::string subject = all ? std::string("ALL") : Replace(EntryText(m_target), '\n', ' ');
+                const std::string subject =
+                    all ? std::string("ALL") : Replace(EntryText(m_target), '\n', ' ');
                 const int32_t chosen = Select("Save " + subject, {"Setting", "Result"}, 1);
                 if (chosen < 0) {
                     if (!m_targetShown)
@@ -299,8 +301,8 @@ void CQvFlSaveOpenFlow::Save()
             folder = port::documentsPath(kSettingFolder);
             name = typeId == QVFL_TYPE_ALL_SETTINGS
                        ? m_files.MakeDefaultFileName("CND", nullptr)
-                       : m_files.MakeDefaultFileName(setting != nullptr ? setting->lpszBinaryFileExtension : nullptr,
-                                                     m_target);
+                       : m_files.MakeDefaultFileName(
+                             setting != nullptr ? setting->lpszBinaryFileExtension : nullptr, m_target);
         }
         const std::string title = std::string("File Name \"") + (all ? "ALL" : "Module") + "\"";
         if (m_dialogs->RunFileNameInput(title, folder, name) != IDOK) {
@@ -330,7 +332,8 @@ void CQvFlSaveOpenFlow::Save()
                 copy.bBinaryFileType = TRUE;
                 copy.bTextFileType = FALSE;
                 copy.bCSVFileType = FALSE;
-                m_files.SaveModuleSetting(m_target, &copy, (folder + name).c_str(), setting->lpszBinaryFileExtension);
+                m_files.SaveModuleSetting(m_target, &copy, (folder + name).c_str(),
+                                          setting->lpszBinaryFileExtension);
             }
         } else if (all) {
             SaveResults(folder + WithoutResultExtension(name), progress.get());
@@ -498,7 +501,8 @@ BOOL CQvFlFileMng::SaveModuleSetting(HQVCHANNEL channel, QVFILEDATATYPEINFO *typ
     RemoveFile(file);
     const QVCHANNELINFO *info = m_host->GetChannelInfo(channel);
     const QVSLOTINFO *slot = info != nullptr ? info->lpSlotInfo : nullptr;
-    const int unitId = slot != nullptr && slot->lpUnitInfo != nullptr ? static_cast<int>(slot->lpUnitInfo->dwUnitID) : 0;
+    const int unitId =
+        slot != nullptr && slot->lpUnitInfo != nullptr ? static_cast<int>(slot->lpUnitInfo->dwUnitID) : 0;
     m_host->DebugLog(Formatted(kSaveFailed, unitId, slot != nullptr ? static_cast<int>(slot->dwSlotID) : 0,
                                info != nullptr ? static_cast<int>(info->dwChannelID) : 0));
     return FALSE;

@@ -27,7 +27,8 @@ int32_t CQvFlFileMng::ExecuteScreenCopy()
     port::ui::ScreenRect rect;
     int screenWidth = 0, screenHeight = 0;
     HBITMAP bitmap = nullptr;
-    if (port::ui::WindowFrameRect(window, &rect) && port::ui::PrimaryScreenSize(&screenWidth, &screenHeight)) {
+    if (port::ui::WindowFrameRect(window, &rect) &&
+        port::ui::PrimaryScreenSize(&screenWidth, &screenHeight)) {
         // The part of the window on the primary screen.
         const int x0 = rect.left < 0 ? -rect.left : 0;
         const int y0 = rect.top < 0 ? -rect.top : 0;

@@ -18,15 +18,15 @@
 // The request of the selection window, fields in order. The layout values
 // (15, 768) belong to the window.
 typedef struct QVFLSELECTREQUEST {
-    int32_t nInitialSelection;     // 0
-    const char *lpszTitle;         // "Save", "Open", "Save ALL", ...
-    const char *const *lpszItems;  // the item texts
-    int32_t nItemCount;            //
-    int32_t reserved1[4];          // 0
-    int32_t nColumnCount;          // 4 for targets, 1 for data types
-    int32_t nLayout1;              // 15
-    int32_t reserved2[2];          // 0
-    int32_t nLayout2;              // 768
+    int32_t nInitialSelection;    // 0
+    const char *lpszTitle;        // "Save", "Open", "Save ALL", ...
+    const char *const *lpszItems; // the item texts
+    int32_t nItemCount;           //
+    int32_t reserved1[4];         // 0
+    int32_t nColumnCount;         // 4 for targets, 1 for data types
+    int32_t nLayout1;             // 15
+    int32_t reserved2[2];         // 0
+    int32_t nLayout2;             // 768
 } QVFLSELECTREQUEST;
 
 // The modeless progress window; it goes away with the object.
