@@ -5,6 +5,7 @@
 #include "CQvApAppModuleMng.h"
 #include "CQvFlFileMng.h"
 #include "QvFlDialogs.h"
+#include "QvFlFileSteps.h"
 
 #include "port/msgbox.h"
 #include "port/paths.h"
@@ -67,27 +68,9 @@ std::string Replace(std::string text, char from, char to)
     return text;
 }
 
-void RemoveFile(const std::string &path)
-{
-    std::error_code error;
-    std::filesystem::remove(port::nativePath(path), error);
-}
-
 struct Target {
     HQVCHANNEL channel;
     std::string text;
-};
-
-class WaitCursor
-{
-  public:
-    explicit WaitCursor(IQvFlFileHost *host) : m_host(host) { m_host->ShowWaitCursor(true); }
-    ~WaitCursor() { m_host->ShowWaitCursor(false); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-
-  private:
-    IQvFlFileHost *m_host;
 };
 
 } // namespace
@@ -318,7 +301,7 @@ void CQvFlSaveOpenFlow::Save()
 
         HWND main = m_host->GetMainWindow();
         m_host->RepaintWindow(main);
-        WaitCursor wait(m_host);
+        CQvFlWaitCursor wait(m_host);
         std::unique_ptr<IQvFlProgress> progress = m_dialogs->CreateProgress(main);
         if (progress) {
             progress->SetRange(all ? m_moduleCount : 1);
@@ -498,7 +481,7 @@ BOOL CQvFlFileMng::SaveModuleSetting(HQVCHANNEL channel, QVFILEDATATYPEINFO *typ
     EndFile(handle);
     if (result == 0)
         return TRUE;
-    RemoveFile(file);
+    QvFlRemoveFile(file);
     const QVCHANNELINFO *info = m_host->GetChannelInfo(channel);
     const QVSLOTINFO *slot = info != nullptr ? info->lpSlotInfo : nullptr;
     const int unitId =
@@ -556,4 +539,10 @@ uint32_t CQvFlFiler::GetAttributes(const std::string &path)
     if ((status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none)
         attributes |= ATTRIBUTE_READONLY;
     return attributes;
+}
+
+void QvFlRemoveFile(const std::string &path)
+{
+    std::error_code error;
+    std::filesystem::remove(port::nativePath(path), error);
 }

@@ -1,6 +1,7 @@
 // The screen copy: a PNG picture of the main window, or of a caller's bitmap,
 // in the user's Screen Copy folder under a time-stamped name.
 #include "CQvFlFileMng.h"
+#include "QvFlFileSteps.h"
 
 #include "port/bitmap.h"
 #include "port/disk_space.h"
@@ -54,19 +55,7 @@ int32_t CQvFlFileMng::SaveBitmapAsPng(HBITMAP bitmap)
         if (m_host != nullptr)
             m_host->DebugLog(text);
     };
-    struct WaitCursor {
-        IQvFlFileHost *host;
-        explicit WaitCursor(IQvFlFileHost *h) : host(h)
-        {
-            if (host != nullptr)
-                host->ShowWaitCursor(true);
-        }
-        ~WaitCursor()
-        {
-            if (host != nullptr)
-                host->ShowWaitCursor(false);
-        }
-    } wait(m_host);
+    CQvFlWaitCursor wait(m_host);
 
     // The free space of the volume the picture goes to.
     const std::string folder = port::documentsPath(kScreenCopyFolder);
