@@ -507,20 +507,6 @@ BOOL CQvFlFileMng::SaveResultFile(HQVCHANNEL channel, QVFILEDATATYPEINFO *type, 
     return FALSE;
 }
 
-const QVFILEDATATYPEINFO *CQvFlFileMng::FindDataType(HQVCHANNEL channel, uint32_t typeId) const
-{
-    const CQvApIfAPIIF *app = m_host != nullptr ? m_host->GetChannelApp(channel) : nullptr;
-    if (app == nullptr || app->ApIfGetFileDataTypeCount == nullptr || app->ApIfGetFileDataTypeInfo == nullptr)
-        return nullptr;
-    const int32_t count = app->ApIfGetFileDataTypeCount(channel);
-    for (int32_t i = 0; i < count; ++i) {
-        const QVFILEDATATYPEINFO *type = app->ApIfGetFileDataTypeInfo(channel, i);
-        if (type != nullptr && type->dwDataTypeID == typeId)
-            return type;
-    }
-    return nullptr;
-}
-
 bool CQvFlFiler::IsExist(const std::string &path)
 {
     std::error_code error;

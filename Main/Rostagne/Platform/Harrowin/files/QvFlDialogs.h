@@ -10,6 +10,7 @@
 #include "CQvFlFileMng.h"
 
 #include "port/handles.h"
+#include "port/msgbox.h"
 
 #include <cstdint>
 #include <memory>
@@ -45,24 +46,41 @@ class IQvFlDialogs
 {
   public:
     virtual ~IQvFlDialogs() = default;
+    // Until a window is there, each answers as cancelled (no progress window).
 
     // The selection window. 0 without showing anything (no items, more than
     // 50 items, more than 5 columns or more than 10 items a column) and when
     // the user cancels; non-zero when an item was chosen, its index (0 =
     // first) in *chosen.
-    virtual int32_t ShowSelectWindow(const QVFLSELECTREQUEST &request, int32_t *chosen) = 0;
+    virtual int32_t ShowSelectWindow(const QVFLSELECTREQUEST &request, int32_t *chosen)
+    {
+        (void)request, (void)chosen;
+        return 0;
+    }
 
     // CQvFlFileNameInputDlg: title, folder text and the name preset with the
     // default. IDOK with the edited name (without folder) in `name`.
-    virtual int RunFileNameInput(const std::string &title, const std::string &folder, std::string &name) = 0;
+    virtual int RunFileNameInput(const std::string &title, const std::string &folder, std::string &name)
+    {
+        (void)title, (void)folder, (void)name;
+        return IDCANCEL;
+    }
 
     // CQvFlFileNameSelectDlg: lists the folder's files with the extension.
     // IDOK with the chosen name (without folder) in `name`.
     virtual int RunFileNameSelect(const std::string &title, const std::string &folder,
-                                  const std::string &extension, std::string &name) = 0;
+                                  const std::string &extension, std::string &name)
+    {
+        (void)title, (void)folder, (void)extension, (void)name;
+        return IDCANCEL;
+    }
 
     // CQvFlProgressDlg, owned by `owner`.
-    virtual std::unique_ptr<IQvFlProgress> CreateProgress(HWND owner) = 0;
+    virtual std::unique_ptr<IQvFlProgress> CreateProgress(HWND owner)
+    {
+        (void)owner;
+        return nullptr;
+    }
 
     // The save dialog (CQvFlSaveDlg) on a caller's request record, without
     // owner; it browses from and updates the remembered location. IDOK when

@@ -1,5 +1,6 @@
 #include "CQvAmHarrowin.h"
 
+#include "AmIf.h"
 #include "CQvLog.h"
 #include "CQvVerDB.h"
 #include "CmIf.h"
@@ -19,9 +20,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 namespace
 {
@@ -88,7 +91,47 @@ class CQvAmHarrowin::Host : public IQvApAppModuleHost
     CQvAmHarrowin *owner_;
 };
 
-CQvAmHarrowin::CQvAmHarrowin() : Leds(&Events), Commands(&Extensions), host_(std::make_unique<Host>(this))
+// What the file sub-manager asks of the platform: communication's records,
+// the plug-ins, the panel and remote states and the message box of the
+// AmIf* interface, the logs and the operation log's command line.
+class CQvAmHarrowin::FileHost : public IQvFlFileHost
+{
+  public:
+    explicit FileHost(CQvAmHarrowin *owner) : owner_(owner) {}
+    const QVCOMPOSITEINFO *GetCompositionInfo() override { return CmIfGetCompositionInfo(); }
+    const QVCHANNELINFO *GetChannelInfo(HQVCHANNEL channel) override { return CmIfGetChannelInfo(channel); }
+    CQvApAppModuleMng *GetAppModules() override { return &owner_->AppModules; }
+    bool IsPanelLock() override { return AmIfIsPanelLock() != 0; }
+    bool IsRemote() override { return AmIfIsRemote() != 0; }
+    int MessageBox(HWND owner, const std::string &text, const std::string &caption, UINT style) override
+    {
+        return owner_->MessageBox(owner, text.c_str(), caption.c_str(), style);
+    }
+    HWND GetMainWindow() override { return owner_->GetMainWindowHandle(); }
+    void DebugLog(const std::string &text) override { CQvLog::GetInstance()->DebugLog(text.c_str()); }
+    void OperationLog(const std::string &text) override { CQvLog::GetInstance()->OperationLog(text.c_str()); }
+    void NotifyOpelogCommand(void *handle, const std::string &text) override
+    {
+        AmIfNotifyOpelogCommand(handle, text.c_str());
+    }
+    void ForEachSubManager(const std::function<bool(CQvSubMng &)> &visit) override
+    {
+        for (std::size_t i = 0; i < owner_->SubManagers.GetCount(); ++i)
+            if (CQvSubMng *sub = owner_->SubManagers.Get(i); sub != nullptr && !visit(*sub))
+                break;
+    }
+    void ShowWaitCursor(bool) override {}
+    void RepaintWindow(HWND) override {}
+    void EnableWindow(HWND, bool) override {}
+    void WaitRetry() override { std::this_thread::sleep_for(std::chrono::milliseconds(1000)); }
+
+  private:
+    CQvAmHarrowin *owner_;
+};
+
+CQvAmHarrowin::CQvAmHarrowin()
+    : Leds(&Events), Commands(&Extensions), host_(std::make_unique<Host>(this)),
+      fileHost_(std::make_unique<FileHost>(this))
 {
     oneBox_ = QvSysSettingOn(QvSysKey::SystemOneBox);
 
@@ -103,6 +146,7 @@ CQvAmHarrowin::CQvAmHarrowin() : Leds(&Events), Commands(&Extensions), host_(std
     SubManagers.Add(&Remote, "RemoteMng");
     SubManagers.Add(&Opelog, "");
     AppModules.SetHost(host_.get());
+    Files.SetHost(fileHost_.get());
     AppModules.SetEventSink(&Events);
     // Every sub-manager's command table announces its state changes (10010)
     // through the event manager.
@@ -183,8 +227,7 @@ int32_t CQvAmHarrowin::ConnectDevice(HWND moduleFrameWindow)
 
     bool restored = false;
     if (!QvSysSettingOn(QvSysKey::SystemNoBackup)) {
-        const int answer = hooks_.loadBackup ? hooks_.loadBackup() : QVAM_BACKUP_NOT_RESTORED;
-        restored = answer == QVAM_BACKUP_RESTORED;
+        restored = Files.DoLoadBackup() == QVFL_OK;
         if (!restored)
             HarrowinDebugLog(IDS_BACKUP_UNREADABLE, __FILE__, __LINE__);
     }
@@ -210,8 +253,8 @@ int32_t CQvAmHarrowin::DisconnectDevice(BOOL restartOnly)
 
     ExitStatus("FileMng.DoSaveBackup() running...");
     if (!connectionLost_.load() && initialized_.load() && !restartOnly &&
-        !QvSysSettingOn(QvSysKey::SystemNoBackup) && hooks_.saveBackup)
-        hooks_.saveBackup();
+        !QvSysSettingOn(QvSysKey::SystemNoBackup))
+        Files.DoSaveBackup();
     initialized_.store(false);
 
     SubManagers.Disconnect();
