@@ -42,6 +42,35 @@ std::string BackupSuffix(IQvFlFileHost &host, const CQvFlFileMng &files,
     return port::crt_format("_%.2d_%.2u_%.2u", slot, unit, info != nullptr ? info->dwChannelID : 0u);
 }
 
+enum class BackupStep { Skipped, NotOpened, Done };
+struct BackupRun {
+    BackupStep step;
+    int32_t result; // the plug-in's answer (8 without the entry point)
+    std::string path;
+};
+
+// One channel's backup: its file opened through the file channel, the
+// plug-in's save or open on it, the file closed.
+BackupRun RunBackup(CQvFlFileMng &files, IQvFlFileHost &host, HQVCHANNEL channel, bool save)
+{
+    const QVFILEDATATYPEINFO *type = files.FindDataType(channel, QVFL_TYPE_MODULE_SETTINGS);
+    if (type == nullptr)
+        return {BackupStep::Skipped, 0, {}};
+    BackupRun run{BackupStep::NotOpened, 0, files.BackupFilePath(channel)};
+    void *file = nullptr;
+    const int32_t opened =
+        save ? files.BeginSaveFile(run.path.c_str(), &file) : files.BeginOpenFile(run.path.c_str(), &file);
+    if (opened != QVFL_OK || file == nullptr)
+        return run;
+    CQvApIfAPIIF *app = host.GetChannelApp(channel);
+    auto *record = const_cast<QVFILEDATATYPEINFO *>(type); // the plug-in's own record
+    PFNAPIFFILESAVE entry = save ? app->ApIfFileSave : app->ApIfFileOpen;
+    run.result = entry != nullptr ? entry(channel, file, run.path.c_str(), record) : QVFL_NO_ENTRY_POINT;
+    files.EndFile(file);
+    run.step = BackupStep::Done;
+    return run;
+}
+
 } // namespace
 
 const QVFILEDATATYPEINFO *CQvFlFileMng::FindDataType(HQVCHANNEL channel, uint32_t typeId) const
@@ -76,22 +105,12 @@ int32_t CQvFlFileMng::DoSaveBackup()
     if (m_host == nullptr)
         return QVFL_OK;
     for (HQVCHANNEL channel : m_host->GetBoundChannels()) {
-        const QVFILEDATATYPEINFO *type = FindDataType(channel, QVFL_TYPE_MODULE_SETTINGS);
-        if (type == nullptr)
-            continue;
-        const std::string path = BackupFilePath(channel);
-        void *file = nullptr;
-        if (BeginSaveFile(path.c_str(), &file) != QVFL_OK || file == nullptr)
+        const BackupRun run = RunBackup(*this, *m_host, channel, true);
+        if (run.step == BackupStep::NotOpened)
             break; // later channels are not saved in this run
-        CQvApIfAPIIF *app = m_host->GetChannelApp(channel);
-        const int32_t result =
-            app->ApIfFileSave != nullptr
-                ? app->ApIfFileSave(channel, file, path.c_str(), const_cast<QVFILEDATATYPEINFO *>(type))
-                : QVFL_NO_ENTRY_POINT;
-        EndFile(file);
-        if (result != 0) {
+        if (run.step == BackupStep::Done && run.result != 0) {
             std::error_code ec;
-            std::filesystem::remove(path, ec);
+            std::filesystem::remove(run.path, ec);
         }
     }
     return QVFL_OK;
@@ -105,25 +124,14 @@ int32_t CQvFlFileMng::DoLoadBackup()
     bool restoredAny = false;
     bool failedAny = false;
     for (HQVCHANNEL channel : m_host->GetBoundChannels()) {
-        const QVFILEDATATYPEINFO *type = FindDataType(channel, QVFL_TYPE_MODULE_SETTINGS);
-        if (type == nullptr)
+        const BackupRun run = RunBackup(*this, *m_host, channel, false);
+        if (run.step == BackupStep::Skipped)
             continue;
-        const std::string path = BackupFilePath(channel);
-        void *file = nullptr;
-        if (BeginOpenFile(path.c_str(), &file) != QVFL_OK || file == nullptr) {
+        if (run.step == BackupStep::NotOpened) {
             failedAny = true;
             break; // later channels are not restored in this run
         }
-        CQvApIfAPIIF *app = m_host->GetChannelApp(channel);
-        const int32_t result =
-            app->ApIfFileOpen != nullptr
-                ? app->ApIfFileOpen(channel, file, path.c_str(), const_cast<QVFILEDATATYPEINFO *>(type))
-                : QVFL_NO_ENTRY_POINT;
-        EndFile(file);
-        if (result == 0)
-            restoredAny = true;
-        else
-            failedAny = true;
+        (run.result == 0 ? restoredAny : failedAny) = true;
     }
     return restoredAny && !failedAny ? QVFL_OK : QVFL_FAILED;
 }
