@@ -237,6 +237,23 @@ INSTANTIATE_TEST_SUITE_P(
                       SpaceCase{"ShortRemote", uint64_t{0}, false, true, 5, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The command records itself in the operation log first, whatever comes of
+// the copy, and answers 1 only for a written picture.
+TEST_F(ScreenCopy, TheCommandAnswersWhetherThePictureWasWritten)
+{
+    ShowMainWindow(0, 0, 40, 30);
+    EXPECT_EQ(files.ExecCommand(20004), 1);
+    EXPECT_EQ(host.trace, (std::vector<std::string>{"opelog :SYSTem:PRINt:COPY", "wait", "unwait"}));
+    EXPECT_EQ(Pictures().size(), 1u);
+
+    host.trace.clear();
+    freeBytes = uint64_t{1};
+    EXPECT_EQ(files.ExecCommand(20004), 0);
+    EXPECT_EQ(host.trace, (std::vector<std::string>{"opelog :SYSTem:PRINt:COPY", "wait",
+                                                    "box Insufficient disk space.", "unwait"}));
+    EXPECT_EQ(Pictures().size(), 1u);
+}
+
 TEST_F(ScreenCopy, StoresACallersBitmapAndLeavesItToTheCaller)
 {
     HBITMAP bitmap = port::createBitmap(3, 2);
