@@ -17,8 +17,10 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 class CQvApAppModuleMng;
+class CQvApIfAPIIF;
 class IQvFlDialogs;
 
 // What the file sub-manager asks of the platform around it. The platform
@@ -51,6 +53,10 @@ class IQvFlFileHost
     virtual void EnableWindow(HWND window, bool enable) = 0;
     // One wait between retries of a channel file (1000 ms).
     virtual void WaitRetry() = 0;
+    // The bound channels in binding order and the plug-in serving one (null
+    // for none). Built in: from GetAppModules().
+    virtual std::vector<HQVCHANNEL> GetBoundChannels();
+    virtual CQvApIfAPIIF *GetChannelApp(HQVCHANNEL channel);
 };
 
 // One channel of a slot entry of the all-settings file (304 bytes).
@@ -82,7 +88,8 @@ class CQvFlFileMng : public CQvSubMng
     CQvFlFileMng();
     ~CQvFlFileMng() override; // empties the handle set without closing
 
-    void SetHost(IQvFlFileHost *host) { m_host = host; }
+    // Also the host of the file objects' boxes.
+    void SetHost(IQvFlFileHost *host);
     void SetDialogs(IQvFlDialogs *dialogs) { m_dialogs = dialogs; }
 
     // --- sub-manager --------------------------------------------------
@@ -126,6 +133,11 @@ class CQvFlFileMng : public CQvSubMng
     static std::string TimeStampNow();
     std::string MakeTimeStampFileName(const char *extension) const;
     std::string MakeDefaultFileName(const char *extension, HQVCHANNEL channel) const;
+    // The same for a given time stamp.
+    std::string MakeDefaultFileNameAt(const std::string &timeStamp, const char *extension,
+                                      HQVCHANNEL channel) const;
+    // The slot number of the channel's module; 1 when it is not known.
+    int32_t SlotNumberOf(HQVCHANNEL channel) const;
 
     // --- all-settings file -------------------------------------------
     int32_t SaveAllFile(const char *path);
@@ -157,6 +169,8 @@ class CQvFlFileMng : public CQvSubMng
     const QVFILEDATATYPEINFO *FindDataType(HQVCHANNEL channel, uint32_t typeId) const;
 
   private:
+    int32_t BeginFile(const char *path, void **file, bool forWrite);
+
     IQvFlFileHost *m_host = nullptr;
     IQvFlDialogs *m_dialogs = nullptr;
     std::set<CQvFlFile *> m_files;
