@@ -51,6 +51,31 @@ class IQvRmRemoteHost
     // Every sub-manager is told the panel-lock state.
     virtual void NotifyPanelLock(BOOL locked) = 0;
     virtual void OperationLog(const std::string &text) = 0;
+
+    // The first channel of the module-application manager's channel list
+    // (null when it is empty).
+    virtual HQVCHANNEL GetFirstChannel() { return nullptr; }
+    // The module-application manager's IsMeasuring (LED 4).
+    virtual BOOL IsMeasuring() { return 0; }
+
+    // Window services of the modal-dialog registry and the panel lock. The
+    // built-in forms go through the message layer, whose windows are all
+    // shown and enabled and have no child controls; the user interface
+    // puts in the real answers.
+    virtual BOOL IsWindow(HWND window);
+    virtual BOOL IsWindowVisible(HWND window) { return IsWindow(window); }
+    virtual BOOL IsWindowEnabled(HWND window) { return IsWindow(window); }
+    // The child control with this identifier, or null.
+    virtual HWND GetDlgItem(HWND window, int id)
+    {
+        (void)window, (void)id;
+        return nullptr;
+    }
+    virtual LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // Before a panel lock: a push button that has the focus while the left
+    // mouse button is down gets its button-up (the cursor moved one pixel
+    // right of and below the button). Nothing without a pointer.
+    virtual void ReleasePressedButton() {}
 };
 
 class CQvRmRemoteMng : public CQvSubMng
@@ -77,7 +102,8 @@ class CQvRmRemoteMng : public CQvSubMng
     // AmIfSetPanelLock: the pushed-button release first, then SetPanelLock.
     int32_t RequestPanelLock(BOOL lock);
     int32_t SetResultDisplay(BOOL show);
-    BOOL IsResultDisplay() const { return m_bResultDisplay.load() ? 1 : 0; }
+    // The value last given (1 at the start).
+    BOOL IsResultDisplay() const { return m_resultDisplay.load(); }
 
     // --- modal-dialog registry --------------------------------------
     int32_t RegistModalDlgHandle(HWND window);
@@ -96,7 +122,13 @@ class CQvRmRemoteMng : public CQvSubMng
     int32_t GetStatusBit(uint32_t reg, uint16_t bits, BOOL *result);
     int32_t SetSharedStatusBit(uint32_t owner, uint16_t bits, BOOL set);
     int32_t GetStatusMemory(uint32_t reg, void *block);
+    // The operation status register; its fields are read and changed under
+    // the status lock through the operations above.
     CQvOperationStatusRegister &OperationStatus() { return m_operationStatus; }
+    // The condition, read under the status lock.
+    uint16_t GetOperationCondition();
+    // *CLS: the event register is cleared.
+    void ClearOperationEvent();
 
     // --- program messages ---------------------------------------------
     int32_t RemoteCommand(const char *commands, char *response, DWORD *length, BOOL keepPath);
@@ -107,6 +139,12 @@ class CQvRmRemoteMng : public CQvSubMng
     int32_t ExecuteUnitEx(int32_t mode, const std::string &unit, void *blockData, DWORD blockLength,
                           int32_t *responseIsBinary, char *reply, DWORD *length, int32_t *pending);
     static int32_t ToScpiError(int32_t code);
+    // Appends a handler behind those already asked (OnCreate; tests add their own).
+    void AddHandler(std::unique_ptr<CQvRemote> handler)
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_pipelineLock);
+        m_handlers.push_back(std::move(handler));
+    }
 
     // --- system configuration ------------------------------------------
     BOOL IsSystemConfigBusy() const { return m_bSystemConfigBusy.load() ? 1 : 0; }
@@ -115,6 +153,16 @@ class CQvRmRemoteMng : public CQvSubMng
     uint32_t GetInterfaceKind() const { return m_interfaceKind; }
 
   private:
+    // The register named by a number of the exports (bit 8 and a low byte
+    // 1-5), or null.
+    uint16_t *RegisterField(uint32_t reg);
+    // Writes a register under the status lock: the condition through
+    // SetCondition. True when `reg` names the condition.
+    bool WriteRegister(uint16_t *field, uint16_t value);
+    // After a condition change: LED 4 and the command-state message.
+    void AfterConditionChange();
+    bool IsAllowedDialog(HWND window) const;
+
     IQvRmRemoteHost *m_host = nullptr;
     IQvRmRemoteDisplay *m_display = nullptr;
 
@@ -125,12 +173,15 @@ class CQvRmRemoteMng : public CQvSubMng
     std::atomic<HQVCHANNEL> m_hTarget{nullptr};
     std::vector<std::unique_ptr<CQvRemote>> m_handlers;
     CQvOperationStatusRegister m_operationStatus;
-    std::mutex m_statusLock;   // read-modify-write of the register and the shared map
-    std::mutex m_pipelineLock; // one program message at a time: path context, pending, replies
+    std::mutex m_statusLock; // read-modify-write of the register and the shared map
+    // One program message at a time: path context, pending, replies. A
+    // message that a plug-in sends while it answers one on the same thread
+    // runs inside it instead of waiting for itself.
+    std::recursive_mutex m_pipelineLock;
     std::string m_pathContext;
     bool m_bPending = false;
     uint32_t m_interfaceKind = 0; // 0 none, 1 GPIB, 2 Ethernet
-    std::atomic<bool> m_bResultDisplay{true};
+    std::atomic<BOOL> m_resultDisplay{1};
     std::map<uint32_t, std::vector<uint32_t>> m_sharedBits;
     std::atomic<bool> m_bSystemConfigBusy{false};
 };
