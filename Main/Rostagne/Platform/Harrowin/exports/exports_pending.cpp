@@ -142,10 +142,12 @@ HARROWIN_EXPORT int32_t AmIfReqExeDem(uintptr_t, uintptr_t, uintptr_t, uintptr_t
     return 0;
 }
 
-HARROWIN_EXPORT int32_t AmIfRequestCommonCommand(int32_t, char *response, uint32_t responseLength)
+HARROWIN_EXPORT int32_t AmIfRequestCommonCommand(uint32_t, char *response, uint32_t *length)
 {
-    if (response != nullptr && responseLength > 0)
+    if (response != nullptr && length != nullptr && *length > 0)
         response[0] = '\0';
+    if (length != nullptr)
+        *length = 0;
     return 0;
 }
 

@@ -98,7 +98,8 @@ int32_t AmIfRemoteCommand(const char *commands, char *response, uint32_t respons
 int32_t AmIfReqExeDem(uintptr_t value1, uintptr_t value2, uintptr_t value3, uintptr_t value4,
                       uintptr_t value5, uintptr_t value6, uintptr_t value7, uintptr_t value8,
                       uintptr_t value9);
-int32_t AmIfRequestCommonCommand(int32_t type, char *response, uint32_t responseLength);
+/* *length: in the response capacity, out the response length. */
+int32_t AmIfRequestCommonCommand(uint32_t type, char *response, uint32_t *length);
 int32_t AmIfSetStatusRegister(int32_t reg, uint32_t value);
 int32_t AmIfGetStatusRegister(int32_t reg, uint32_t *value);
 int32_t AmIfSetStatusBit(int32_t reg, uint32_t bits, int32_t set);
