@@ -979,3 +979,40 @@ TEST_F(RemoteCommands, RunningTimeResetNeedsTheKeywordOfTheSettings)
 }
 
 } // namespace
+
+namespace
+{
+
+// The handlers the remote manager makes at create, common first, reached
+// through its program-message entry as a controller reaches them.
+TEST_F(RemoteCommands, ThroughTheManagersEntryTheControllerSeesScpiErrors)
+{
+    ASSERT_EQ(remote.OnCreate(0), 0);
+    struct Case {
+        const char *message;
+        int32_t result;
+        const char *reply;
+    };
+    const Case cases[] = {
+        {":MMEM:REC \"../x\"", -220, ""},
+        {":MMEM:STOR:AUN \"C:\\x\",SETUP", -220, ""},
+        {":UENT:ID 17", -220, ""},
+        {":SYST:TERM 2;:SYST:TERM?", -220, "0"},
+        {"TMRST WRONGKEY", -220, ""},
+        {"TMRST", -108, ""},
+        {"TMCNT?", 0, "TMCNT 000000"},
+        {":UENT:ID 4;:UENT:ID?;:UENT:LIST?", 0, "4;3,1,4"},
+        {":SYST:STAT?;:SYST:CONF E40G;:SYST:STAT?", 0, "1;0"},
+        {":SYST:CONF E40G", -221, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        char response[256];
+        DWORD length = sizeof response;
+        EXPECT_EQ(remote.RemoteCommand(c.message, response, &length, 0), c.result);
+        EXPECT_EQ(std::string(response, length), c.reply);
+    }
+    remote.OnExit();
+}
+
+} // namespace
