@@ -10,6 +10,7 @@
 #include "QvCmRecords.h"
 #include "QvEvents.h"
 #include "QvSysSettings.h"
+#include "Zaffrin.h"
 
 #include "port/crt.h"
 #include "port/message.h"
@@ -64,10 +65,11 @@ bool QvDebugProfileOn(const std::string &value)
 }
 
 // What the module-application manager asks of the platform: communication's
-// composition and unit state. Panel lock and remote state are off until the
-// remote manager owns them; plug-in windows are shown only by the main
-// program, so there is nothing to hide here. The initial setting resets the
-// sub-managers and queues the panel-state message through the platform.
+// composition and unit state, the remote manager's panel-lock and remote
+// states and its operation status register; plug-in windows are shown only
+// by the main program, so there is nothing to hide here. The initial setting
+// resets the sub-managers and queues the panel-state message through the
+// platform.
 class CQvAmHarrowin::Host : public IQvApAppModuleHost
 {
   public:
@@ -78,17 +80,93 @@ class CQvAmHarrowin::Host : public IQvApAppModuleHost
     {
         return CmIfIsPLDSubFlashVersionConflict(unit);
     }
-    bool IsPanelLock() override { return false; }
-    bool IsRemote() override { return false; }
+    bool IsPanelLock() override { return owner_->Remote.IsPanelLock() != 0; }
+    bool IsRemote() override { return owner_->Remote.IsRemote() != 0; }
     void HideWindow(HWND) override {}
+    void SetOperationStatusBit(uint32_t bits, bool on) override
+    {
+        owner_->Remote.SetStatusBit(kOperationCondition, static_cast<uint16_t>(bits), on ? 1 : 0);
+    }
+    uint32_t GetOperationStatusCondition() override { return owner_->Remote.GetOperationCondition(); }
     void InitializeAllManager() override { owner_->InitializeAllManager(); }
     void PostDelayMessage(UINT message) override { owner_->PostDelayMessage(message, 0, 0); }
+
+  private:
+    // The condition register of the operation status register.
+    static constexpr uint32_t kOperationCondition = 0x105;
+    CQvAmHarrowin *owner_;
+};
+
+// What the remote manager asks of the platform: the composition, the
+// module-application manager's channels and measuring state, the main
+// window, the lamps, the delayed-message queue, the panel-lock broadcast
+// and the operation log. The window services are the message layer's
+// (the built-in ones of the interface).
+class CQvAmHarrowin::RemoteHost : public IQvRmRemoteHost
+{
+  public:
+    explicit RemoteHost(CQvAmHarrowin *owner) : owner_(owner) {}
+    const QVCOMPOSITEINFO *GetCompositionInfo() override { return CmIfGetCompositionInfo(); }
+    CQvApAppModuleMng *GetAppModules() override { return &owner_->AppModules; }
+    HWND GetMainWindow() override
+    {
+        return owner_->hooks_.mainWindow ? owner_->hooks_.mainWindow() : owner_->GetMainWindowHandle();
+    }
+    void SetLEDStatus(uint32_t led, int32_t on) override { owner_->Leds.SetLEDStatus(led, on); }
+    int32_t GetLEDStatus(uint32_t led) override
+    {
+        int32_t status = 0;
+        return owner_->Leds.GetLEDStatus(led, &status) == 0 ? status : 0;
+    }
+    void PostDelayMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        owner_->PostDelayMessage(message, wParam, lParam);
+    }
+    void NotifyPanelLock(BOOL locked) override { owner_->NotifyPanelLock(locked); }
+    void OperationLog(const std::string &text) override
+    {
+        CQvLog::GetInstance()->OperationLog(text.c_str(), __FILE__, __LINE__);
+    }
+    HQVCHANNEL GetFirstChannel() override
+    {
+        const std::vector<HQVCHANNEL> &channels = owner_->AppModules.GetChannels();
+        return channels.empty() ? nullptr : channels.front();
+    }
+    BOOL IsMeasuring() override { return owner_->AppModules.IsMeasuring() != 0 ? 1 : 0; }
+
+    // What the own remote commands use. The file sub-manager's saves and
+    // opens keep the interface's answers until the platform holds it.
+    const QVCHANNELINFO *GetChannelInfo(HQVCHANNEL channel) override { return CmIfGetChannelInfo(channel); }
+    HQVCOMMAND GetCommandID(uint32_t commandId) override
+    {
+        return owner_->Commands.GetCommandIDByDllName(nullptr, commandId);
+    }
+    QVEXTENDCOMMANDSTATE *GetCommandState(HQVCOMMAND command) override
+    {
+        return owner_->Commands.GetCommandState(command);
+    }
+    int32_t ExecCommand(HQVCOMMAND command) override { return owner_->Commands.ExecCommand(command); }
+    CQvApIfAPIIF *FindDll(HQVCHANNEL channel) override { return owner_->AppModules.GetAppModuleIF(channel); }
+    HQVCHANNEL FindChannel(uint32_t unitId, uint32_t slotId, uint32_t channelId) override
+    {
+        return owner_->AppModules.FindChannel(1, unitId, slotId, channelId);
+    }
+    void UseFunctionOnAllChannels(uint32_t code, uint32_t value) override
+    {
+        owner_->AppModules.UseFunctionOnAllChannels(code, value);
+    }
+    int32_t SetResponseTerminator(int32_t mode) override { return i488_wtc(mode); }
 
   private:
     CQvAmHarrowin *owner_;
 };
 
-CQvAmHarrowin::CQvAmHarrowin() : Leds(&Events), Commands(&Extensions), host_(std::make_unique<Host>(this))
+CQvAmHarrowin::CQvAmHarrowin()
+    : Leds(
+          &Events, [this] { return static_cast<int>(Remote.IsPanelLock()); },
+          [this] { return static_cast<int>(Remote.IsRemote()); }),
+      Commands(&Extensions), host_(std::make_unique<Host>(this)),
+      remoteHost_(std::make_unique<RemoteHost>(this))
 {
     oneBox_ = QvSysSettingOn(QvSysKey::SystemOneBox);
 
@@ -104,6 +182,7 @@ CQvAmHarrowin::CQvAmHarrowin() : Leds(&Events), Commands(&Extensions), host_(std
     SubManagers.Add(&Opelog, "");
     AppModules.SetHost(host_.get());
     AppModules.SetEventSink(&Events);
+    Remote.SetHost(remoteHost_.get());
     // Every sub-manager's command table announces its state changes (10010)
     // through the event manager.
     for (std::size_t i = 0; i < SubManagers.GetCount(); ++i)
@@ -416,8 +495,7 @@ void CQvAmHarrowin::ShowConnectionLost(WPARAM unit, LPARAM connection)
     if (g_connectionLostShown.exchange(true))
         return;
     MessageBox(nullptr, ConnectionLostText(unit, connection).c_str(), kConnectionLost, MB_OK);
-    if (hooks_.closeModalDialogs)
-        hooks_.closeModalDialogs();
+    Remote.CloseModalDialogs();
     HWND main = hooks_.mainWindow ? hooks_.mainWindow() : GetMainWindowHandle();
     if (main != nullptr)
         port::PostMessage(main, port::WM_CLOSE, 1, 0);
@@ -434,9 +512,8 @@ void CQvAmHarrowin::RunSystemConfig(LPARAM arguments)
 {
     const char *given = reinterpret_cast<const char *>(arguments);
     const std::string text = given != nullptr ? given : "";
-    systemConfigBusy_.store(true);
-    if (hooks_.clearRemoteTarget)
-        hooks_.clearRemoteTarget();
+    Remote.SetSystemConfigBusy(1);
+    Remote.SetTarget(nullptr);
 
     DisconnectDevice(1);
     CmIfDisconnect();
@@ -529,7 +606,7 @@ void CQvAmHarrowin::OnLauncherResult(WPARAM success, LPARAM resultText)
     // Also after a failure: the units stay disconnected, but the next
     // system-configuration command is answered instead of refused as busy.
     if (!later)
-        systemConfigBusy_.store(false);
+        Remote.SetSystemConfigBusy(0);
 }
 
 // --- small services -----------------------------------------------------------

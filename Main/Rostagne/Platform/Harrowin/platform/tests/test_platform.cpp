@@ -140,11 +140,18 @@ TEST_F(PlatformTest, ConnectionLostFromAnotherThreadReportsOnce)
     HWND main = port::CreateMessageWindow(
         [](HWND h, UINT m, WPARAM w, LPARAM l) { return port::DefWindowProc(h, m, w, l); });
     ASSERT_NE(main, nullptr);
+    // A registered modal dialog is dismissed after the report.
     int dialogsClosed = 0;
+    HWND dialog = port::CreateMessageWindow([&dialogsClosed](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == port::WM_CLOSE)
+            ++dialogsClosed;
+        return port::DefWindowProc(h, m, w, l);
+    });
     CQvAmHarrowinHooks hooks;
     hooks.mainWindow = [main] { return main; };
-    hooks.closeModalDialogs = [&] { ++dialogsClosed; };
     am.SetHooks(hooks);
+    ASSERT_EQ(am.Remote.RegistModalDlgHandle(dialog), 1);
+    EXPECT_EQ(am.Remote.RegistModalDlgHandle(main), 0);
 
     std::thread comm([&am] {
         CQvAmHarrowin::OnConnectionLost(nullptr, nullptr, &am);
@@ -182,6 +189,7 @@ TEST_F(PlatformTest, ConnectionLostFromAnotherThreadReportsOnce)
     other.NotifyConnectionLost();
     other.PreTranslateMessage(&none);
     EXPECT_EQ(boxes_->boxes().size(), 1u);
+    port::DestroyWindow(dialog);
     port::DestroyWindow(main);
 }
 
