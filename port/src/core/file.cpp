@@ -82,9 +82,13 @@ FileCause openLockedFile(const std::string &nativePath, FileMode mode, int *fd)
     } while (d < 0 && errno == EINTR);
     if (d < 0)
         return openCause(errno, nativePath);
-    struct stat st {
-    };
-    if (::fstat(d, &st) == 0 && S_ISDIR(st.st_mode)) {
+    struct stat st = {};
+    if (::fstat(d, &st) != 0) {
+        const int error = errno;
+        ::close(d);
+        return causeOf(error);
+    }
+    if (S_ISDIR(st.st_mode)) {
         ::close(d);
         return FileCause::AccessDenied;
     }
@@ -97,7 +101,8 @@ FileCause openLockedFile(const std::string &nativePath, FileMode mode, int *fd)
         ::close(d);
         return error == EWOULDBLOCK ? FileCause::SharingViolation : causeOf(error);
     }
-    if (mode == FileMode::WriteTruncate && ::ftruncate(d, 0) != 0) {
+    // Devices (a test's full disk) have nothing to empty.
+    if (mode == FileMode::WriteTruncate && S_ISREG(st.st_mode) && ::ftruncate(d, 0) != 0) {
         const int error = errno;
         ::close(d);
         return causeOf(error);
@@ -162,13 +167,11 @@ bool fileStatus(int fd, const std::string &nativePath, FileInfo *info)
     if (info == nullptr || fd < 0)
         return false;
     *info = FileInfo{};
-    struct statx sx {
-    };
+    struct statx sx = {};
     int64_t birth = -1;
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME) != 0)
         birth = sx.stx_btime.tv_sec;
-    struct stat st {
-    };
+    struct stat st = {};
     if (::fstat(fd, &st) != 0)
         return false;
     info->creationTime = birth >= 0 ? birth : st.st_ctim.tv_sec;

@@ -1,6 +1,6 @@
-// AmIf* entry points whose owners (file channel and dialogs, remote
-// program messages and common commands, version mismatch, pop-up windows,
-// operation log, buzzer, screen copy) are not in the library yet: each
+// AmIf* entry points whose owners (remote program messages, version
+// mismatch, pop-up windows, operation log, buzzer) are not in the library
+// yet: each
 // answers as with no owner, touching only what the caller handed in. Also
 // the functions this system does not build: they take their arguments and
 // do nothing.
@@ -10,8 +10,6 @@
 namespace
 {
 
-constexpr int32_t kBadArgument = 3;
-constexpr int32_t kUnknownFile = 4;
 constexpr int32_t kNotServed = 5;
 
 template <typename T> void Clear(T *out)
@@ -37,60 +35,7 @@ HARROWIN_EXPORT int32_t AmIfIsVersionMissmatchSlot(HQVSLOT)
     return 0;
 }
 
-/* File dialogs and the file channel: no dialog is shown and no file is
-   opened, so the channel's handle set stays empty. */
-
-HARROWIN_EXPORT int32_t AmIfFileSaveDialog(void *)
-{
-    return 0;
-}
-HARROWIN_EXPORT int32_t AmIfFileOpenDialog(void *)
-{
-    return 0;
-}
-HARROWIN_EXPORT int32_t AmIfFileOpenDialogEx(void *, const char *)
-{
-    return 0;
-}
-
-HARROWIN_EXPORT int32_t AmIfBeginSaveFile(const char *, void **file)
-{
-    if (file == nullptr)
-        return kBadArgument;
-    *file = nullptr;
-    return kNotServed;
-}
-
-HARROWIN_EXPORT int32_t AmIfBeginOpenFile(const char *, void **file)
-{
-    if (file == nullptr)
-        return kBadArgument;
-    *file = nullptr;
-    return kNotServed;
-}
-
-HARROWIN_EXPORT int32_t AmIfWriteFile(void *, const void *, uint32_t)
-{
-    return kUnknownFile;
-}
-HARROWIN_EXPORT int32_t AmIfReadFile(void *, void *, uint32_t)
-{
-    return kUnknownFile;
-}
-HARROWIN_EXPORT int32_t AmIfEndFile(void *)
-{
-    return kUnknownFile;
-}
-HARROWIN_EXPORT void *AmIfGetFileStatus(void *)
-{
-    return nullptr;
-}
-HARROWIN_EXPORT int32_t AmIfExecuteScreenCopy(void *)
-{
-    return 0;
-}
-
-/* Remote program messages and common commands: no reply. */
+/* Remote program messages: no reply. */
 
 HARROWIN_EXPORT int32_t AmIfRemoteCommand(const char *, char *response, uint32_t responseLength, int32_t)
 {

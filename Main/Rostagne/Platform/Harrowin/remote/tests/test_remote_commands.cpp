@@ -1,7 +1,8 @@
 // The manager's own remote commands (the common and the closed handler) and
 // the common commands of the remote drivers, run against a composition of
 // the test's own whose channels the fake plug-in serves, with the file
-// channel of the file sub-manager and a recording remote host.
+// channel of the manager's file sub-manager and a recording remote host.
+#include "CQvAmHarrowin.h"
 #include "CQvApAppModuleMng.h"
 #include "CQvFlFileMng.h"
 #include "CQvRmCommonClosedRemote.h"
@@ -115,26 +116,6 @@ class AppHost : public IQvApAppModuleHost
     bool IsRemote() override { return false; }
     void HideWindow(HWND) override {}
     const QVCOMPOSITEINFO *composition = nullptr;
-};
-
-class FileHost : public IQvFlFileHost
-{
-  public:
-    const QVCOMPOSITEINFO *GetCompositionInfo() override { return nullptr; }
-    const QVCHANNELINFO *GetChannelInfo(HQVCHANNEL) override { return nullptr; }
-    CQvApAppModuleMng *GetAppModules() override { return nullptr; }
-    bool IsPanelLock() override { return false; }
-    bool IsRemote() override { return false; }
-    int MessageBox(HWND, const std::string &, const std::string &, UINT) override { return 1; }
-    HWND GetMainWindow() override { return nullptr; }
-    void DebugLog(const std::string &) override {}
-    void OperationLog(const std::string &) override {}
-    void NotifyOpelogCommand(void *, const std::string &) override {}
-    void ForEachSubManager(const std::function<bool(CQvSubMng &)> &) override {}
-    void ShowWaitCursor(bool) override {}
-    void RepaintWindow(HWND) override {}
-    void EnableWindow(HWND, bool) override {}
-    void WaitRetry() override {}
 };
 
 // The remote manager's surroundings: the composition, the plug-ins, the
@@ -289,11 +270,10 @@ class RemoteCommands : public ::testing::Test
         modules.SetMainWindow(Handle<HWND>(0x1234));
         ASSERT_EQ(modules.OnConnect(Handle<HWND>(0x5678)), 0);
         ASSERT_EQ(modules.GetChannels(), (std::vector<HQVCHANNEL>{kCh1, kCh2, kCh3}));
-        files.SetHost(&fileHost);
         host.composition = composition.Info();
         host.channels = &composition;
         host.modules = &modules;
-        host.files = &files;
+        host.files = &QvAmHarrowin().Files;
         remote.SetHost(&host);
         remote.SetTarget(kCh1);
         fs::remove(root / "calls.txt");
@@ -350,8 +330,6 @@ class RemoteCommands : public ::testing::Test
     Composition composition;
     AppHost appHost;
     CQvApAppModuleMng modules{&appHost};
-    FileHost fileHost;
-    CQvFlFileMng files;
     RemoteHost host;
     CQvRmRemoteMng remote;
     CQvRmCommonRemote common{&remote};
@@ -730,9 +708,10 @@ TEST_F(RemoteCommands, RecallOpensTheSettingThroughTheFileChannel)
         opened[0].substr(prefix.size(), opened[0].find(' ', prefix.size()) - prefix.size());
     EXPECT_NE(handle, "0");
     EXPECT_EQ(opened[0], prefix + handle + " " + SettingPath("bench.dat") + " 0");
-    // The handle is closed again.
+    // The plug-in read the file through the channel; the handle is closed again.
+    EXPECT_EQ(PluginCalls("FileOpenRead"), (std::vector<std::string>{"FileOpenRead 0x101 settings"}));
     EXPECT_EQ(host.calls, (std::vector<std::string>{"end file " + handle}));
-    EXPECT_EQ(files.FindFile(reinterpret_cast<void *>(std::stoull(handle, nullptr, 16))), nullptr);
+    EXPECT_EQ(host.files->FindFile(reinterpret_cast<void *>(std::stoull(handle, nullptr, 16))), nullptr);
 
     // A plug-in that fails the open, a missing file, no target.
     Script("[Answers]\nApIfFileOpen=202\n");
