@@ -366,6 +366,8 @@ int32_t CQvFlFileMng::SaveAllFile(const char *path)
     const QVCOMPOSITEINFO *composition = m_host->GetCompositionInfo();
     if (composition == nullptr)
         return QVFL_FAILED;
+    if (path == nullptr)
+        return QVFL_NULL_ARGUMENT;
     const QVMODULEINFO *mainFrame = MainFrameModule(composition);
     if (mainFrame == nullptr)
         return QVFL_NOT_DONE;
@@ -452,6 +454,8 @@ int32_t CQvFlFileMng::OpenAllFile(const char *path)
     WaitCursor wait(m_host);
     if (m_host->GetCompositionInfo() == nullptr)
         return QVFL_NOT_DONE;
+    if (path == nullptr)
+        return QVFL_NULL_ARGUMENT;
 
     const IndexPath index = SplitIndexPath(path);
     std::memset(s_fileTable, 0, sizeof s_fileTable);

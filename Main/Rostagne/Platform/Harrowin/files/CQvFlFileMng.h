@@ -140,7 +140,20 @@ class CQvFlFileMng : public CQvSubMng
     int32_t SlotNumberOf(HQVCHANNEL channel) const;
 
     // --- all-settings file -------------------------------------------
+    // Writes <path>.CND (the extension added unless present) and one file
+    // per bound channel beside it. 0; 2 without composition, 5 without a
+    // main frame, 3 for a null path; the index file's code (the file is then
+    // deleted); or the code of the first channel file that failed (the index
+    // file stays, the failed channel file is deleted).
     int32_t SaveAllFile(const char *path);
+    // Reads the index file and, for the slots whose entries match the
+    // composition, the channel files. 0; 5 without composition, 3 for a
+    // null path; 216 for a file that is not an all-settings file of this
+    // composition (counts past the tables included); the index file's code;
+    // or a sub-manager's LoadSetting error. The sub-managers' SaveSetting
+    // and LoadSetting get flag 1 and the version 100 ("01.00;"); LoadSetting's
+    // result pointer is the uint32_t change mask (bit s - 1: slot number s
+    // changed or absent).
     int32_t OpenAllFile(const char *path);
     // Fills `table` (16 entries) for the channel files of `baseName`; the
     // number of slots of the first unit that hold a record.
