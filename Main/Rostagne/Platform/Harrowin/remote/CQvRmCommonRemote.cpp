@@ -230,9 +230,20 @@ int32_t CQvRmCommonRemote::ExecuteCommand(HQVCHANNEL, uint32_t id, const std::st
     case CMD_SYST_TIME:
         return Time(native);
     case CMD_MMEM_REC:
-        return RecallSetting(params);
     case CMD_MMEM_STOR:
-        return StoreChannelFile(params);
+    case CMD_MMEM_REC_AUN:
+    case CMD_MMEM_STOR_AUN: {
+        const bool store = id == CMD_MMEM_STOR || id == CMD_MMEM_STOR_AUN;
+        std::string name;
+        bool setup = true;
+        if (const int32_t result = FileParameters(params, store, &name, &setup); result != QVRM_OK)
+            return result;
+        if (id == CMD_MMEM_REC)
+            return RecallSetting(name);
+        if (id == CMD_MMEM_STOR)
+            return StoreChannelFile(name, setup);
+        return id == CMD_MMEM_REC_AUN ? RecallAll(name) : StoreAll(name, setup);
+    }
     case CMD_MMEM_CAT:
         return Catalog();
     case CMD_MMEM_LOG_STAT:
@@ -260,10 +271,6 @@ int32_t CQvRmCommonRemote::ExecuteCommand(HQVCHANNEL, uint32_t id, const std::st
     case CMD_CALC_LIN_AUN:
         AppendInteger(host->GetLEDStatus(kLedLink) != 0 ? 1 : 0);
         return QVRM_OK;
-    case CMD_MMEM_REC_AUN:
-        return RecallAll(params);
-    case CMD_MMEM_STOR_AUN:
-        return StoreAll(params);
     case CMD_SYST_CONF:
         return SystemConfig(params);
     case CMD_SYST_STAT:
@@ -398,11 +405,8 @@ const QVFILEDATATYPEINFO *CQvRmCommonRemote::FindFileType(HQVCHANNEL channel, ui
     return nullptr;
 }
 
-int32_t CQvRmCommonRemote::RecallSetting(const CQvRemotemParamSeparator &params)
+int32_t CQvRmCommonRemote::RecallSetting(const std::string &name)
 {
-    std::string name;
-    if (const int32_t result = FileParameters(params, false, &name, nullptr); result != QVRM_OK)
-        return result;
     IQvRmRemoteHost *host = m_owner->GetHost();
     const HQVCHANNEL target = m_owner->GetTarget();
     CQvApIfAPIIF *dll = target != nullptr ? host->FindDll(target) : nullptr;
@@ -428,12 +432,8 @@ int32_t CQvRmCommonRemote::RecallSetting(const CQvRemotemParamSeparator &params)
     return result != 0 ? QVRM_DATA_OUT_OF_RANGE : QVRM_OK;
 }
 
-int32_t CQvRmCommonRemote::StoreChannelFile(const CQvRemotemParamSeparator &params)
+int32_t CQvRmCommonRemote::StoreChannelFile(const std::string &name, bool setup)
 {
-    std::string name;
-    bool setup = true;
-    if (const int32_t result = FileParameters(params, true, &name, &setup); result != QVRM_OK)
-        return result;
     IQvRmRemoteHost *host = m_owner->GetHost();
     const HQVCHANNEL target = m_owner->GetTarget();
     if (target == nullptr || host->FindDll(target) == nullptr)
@@ -607,11 +607,8 @@ int32_t CQvRmCommonRemote::AnyChannelCondition(uint16_t conditionBit)
     return QVRM_OK;
 }
 
-int32_t CQvRmCommonRemote::RecallAll(const CQvRemotemParamSeparator &params)
+int32_t CQvRmCommonRemote::RecallAll(const std::string &name)
 {
-    std::string name;
-    if (const int32_t result = FileParameters(params, false, &name, nullptr); result != QVRM_OK)
-        return result;
     const std::string path = SettingFolder() + name;
     if (path.size() > kMaxAllSettingsPath)
         return QVRM_PARAMETER;
@@ -622,12 +619,8 @@ int32_t CQvRmCommonRemote::RecallAll(const CQvRemotemParamSeparator &params)
     return result != 0 ? QVRM_DATA_OUT_OF_RANGE : QVRM_OK;
 }
 
-int32_t CQvRmCommonRemote::StoreAll(const CQvRemotemParamSeparator &params)
+int32_t CQvRmCommonRemote::StoreAll(const std::string &name, bool setup)
 {
-    std::string name;
-    bool setup = true;
-    if (const int32_t result = FileParameters(params, true, &name, &setup); result != QVRM_OK)
-        return result;
     IQvRmRemoteHost *host = m_owner->GetHost();
     CQvApAppModuleMng *modules = host->GetAppModules();
     if (setup) {

@@ -85,15 +85,15 @@ class CQvRmCommonRemote : public CQvRemote
     int32_t Terminator(const CQvRemotemParamSeparator &params, bool query);
     int32_t Date();
     int32_t Time(bool native);
-    int32_t RecallSetting(const CQvRemotemParamSeparator &params);
-    int32_t StoreChannelFile(const CQvRemotemParamSeparator &params);
+    int32_t RecallSetting(const std::string &name);
+    int32_t StoreChannelFile(const std::string &name, bool setup);
     int32_t Catalog();
     int32_t UnitId(const CQvRemotemParamSeparator &params, bool query);
     int32_t UnitList();
     int32_t StartIfAllReady(uint8_t stateBit, uint32_t command, uint32_t function);
     int32_t AnyChannelCondition(uint16_t conditionBit);
-    int32_t RecallAll(const CQvRemotemParamSeparator &params);
-    int32_t StoreAll(const CQvRemotemParamSeparator &params);
+    int32_t RecallAll(const std::string &name);
+    int32_t StoreAll(const std::string &name, bool setup);
     int32_t SystemConfig(const CQvRemotemParamSeparator &params);
     // Runs a manager command by identifier: 0, 310, or -221 when disabled.
     int32_t RunCommand(uint32_t commandId);
