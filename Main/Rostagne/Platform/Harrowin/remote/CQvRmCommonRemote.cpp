@@ -190,6 +190,17 @@ int32_t FileParameters(const CQvRemotemParamSeparator &params, bool withKind, st
     return QVRM_OK;
 }
 
+// Exactly one decimal parameter.
+int32_t OneDecimal(const CQvRemotemParamSeparator &params, long *value)
+{
+    if (params.GetCount() != 1)
+        return QVRM_PARAMETER_NOT_ALLOWED;
+    long error = 0;
+    if (params.ToDecimalNumericData(0, *value, error) == 0)
+        return static_cast<int32_t>(error);
+    return QVRM_OK;
+}
+
 } // namespace
 
 std::span<const QVREMOTEAPPTYPE> QvRmApplicationTable()
@@ -341,11 +352,9 @@ int32_t CQvRmCommonRemote::TargetIsOne(const CQvRemotemParamSeparator &params, b
         AppendInteger(1);
         return QVRM_OK;
     }
-    if (params.GetCount() != 1)
-        return QVRM_PARAMETER_NOT_ALLOWED;
-    long value = 0, error = 0;
-    if (params.ToDecimalNumericData(0, value, error) == 0)
-        return static_cast<int32_t>(error);
+    long value = 0;
+    if (const int32_t result = OneDecimal(params, &value); result != QVRM_OK)
+        return result;
     if (value != 1)
         return QVRM_PARAMETER;
     return target ? QVRM_OK : QVRM_DATA_OUT_OF_RANGE;
@@ -357,11 +366,9 @@ int32_t CQvRmCommonRemote::Terminator(const CQvRemotemParamSeparator &params, bo
         AppendInteger(m_responseTerminator);
         return QVRM_OK;
     }
-    if (params.GetCount() != 1)
-        return QVRM_PARAMETER_NOT_ALLOWED;
-    long value = 0, error = 0;
-    if (params.ToDecimalNumericData(0, value, error) == 0)
-        return static_cast<int32_t>(error);
+    long value = 0;
+    if (const int32_t result = OneDecimal(params, &value); result != QVRM_OK)
+        return result;
     if (value != 0 && value != 1)
         return QVRM_PARAMETER;
     m_responseTerminator = static_cast<int32_t>(value);
@@ -512,11 +519,9 @@ int32_t CQvRmCommonRemote::UnitId(const CQvRemotemParamSeparator &params, bool q
         AppendInteger(slot->lpModuleInfo->lSlotNumber);
         return QVRM_OK;
     }
-    if (params.GetCount() != 1)
-        return QVRM_PARAMETER_NOT_ALLOWED;
-    long value = 0, error = 0;
-    if (params.ToDecimalNumericData(0, value, error) == 0)
-        return static_cast<int32_t>(error);
+    long value = 0;
+    if (const int32_t result = OneDecimal(params, &value); result != QVRM_OK)
+        return result;
     if (value < 1 || value > kSlots)
         return QVRM_PARAMETER;
     const QVUNITINF *unit = FirstUnit(host->GetCompositionInfo());
