@@ -1,9 +1,6 @@
-// AmIf* entry points whose owners (remote program messages, version
-// mismatch, pop-up windows, operation log, buzzer) are not in the library
-// yet: each
-// answers as with no owner, touching only what the caller handed in. Also
-// the functions this system does not build: they take their arguments and
-// do nothing.
+// AmIf* entry points whose owners (version mismatch, pop-up windows,
+// operation log, buzzer) are not in the library yet: each answers as with no owner, touching only what the
+// caller handed in. Also the functions this system does not build: they take their arguments and do nothing.
 #include "AmIf.h"
 #include "QvAmExportGuard.h"
 
@@ -31,21 +28,6 @@ HARROWIN_EXPORT int32_t AmIfIsVersionMissmatchUnit(HQVUNIT)
     return 0;
 }
 HARROWIN_EXPORT int32_t AmIfIsVersionMissmatchSlot(HQVSLOT)
-{
-    return 0;
-}
-
-/* Remote program messages: no reply. */
-
-HARROWIN_EXPORT int32_t AmIfRemoteCommand(const char *, char *response, uint32_t responseLength, int32_t)
-{
-    if (response != nullptr && responseLength > 0)
-        response[0] = '\0';
-    return 0;
-}
-
-HARROWIN_EXPORT int32_t AmIfReqExeDem(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
-                                      uintptr_t, uintptr_t, uintptr_t)
 {
     return 0;
 }

@@ -24,11 +24,18 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace
 {
+
+// The windows of the message boxes that are, or were, open; one list for
+// the process.
+std::mutex g_messageBoxLock;
+std::vector<HWND> g_messageBoxes;
 
 // Shown at most once per process, whichever object or thread asks.
 std::atomic<bool> g_connectionLostShown{false};
@@ -663,8 +670,37 @@ int CQvAmHarrowin::MessageBox(HWND owner, const char *text, const char *caption,
 {
     if (owner == nullptr)
         owner = hooks_.mainWindow ? hooks_.mainWindow() : GetMainWindowHandle();
-    return port::messageBox(owner, text != nullptr ? text : "", caption != nullptr ? caption : "",
-                            QvMessageBoxStyle(style));
+    // The box's window while it is shown: listed and registered as an open
+    // modal dialog. The message-box service has no window of its own to
+    // give, so a window of the calling thread stands for it; a close
+    // request to it has no effect, the box stays until it is answered.
+    HWND box = port::CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    if (box != nullptr) {
+        {
+            std::lock_guard<std::mutex> lock(g_messageBoxLock);
+            g_messageBoxes.push_back(box);
+        }
+        Remote.RegistModalDlgHandle(box);
+    }
+    const int answer = port::messageBox(owner, text != nullptr ? text : "", caption != nullptr ? caption : "",
+                                        QvMessageBoxStyle(style));
+    if (box != nullptr)
+        port::DestroyWindow(box);
+
+    // The first listed box that has gone is released and dropped.
+    HWND gone = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_messageBoxLock);
+        auto it = std::find_if(g_messageBoxes.begin(), g_messageBoxes.end(),
+                               [](HWND w) { return !port::IsWindow(w); });
+        if (it != g_messageBoxes.end()) {
+            gone = *it;
+            g_messageBoxes.erase(it);
+        }
+    }
+    if (gone != nullptr)
+        Remote.ReleaseModalDlgHandle(gone);
+    return answer;
 }
 
 std::string CQvAmHarrowin::GetChannelTitle(HQVCHANNEL channel, bool withLocation, bool withText) const

@@ -153,7 +153,8 @@ class CQvAmHarrowin
 
     // --- small services ---------------------------------------------------
     // A message box: no owner means the main window; the information icon
-    // is added when the style names none.
+    // is added when the style names none. While it is shown it counts as an
+    // open modal dialog of the remote manager's registry.
     int MessageBox(HWND owner, const char *text, const char *caption, UINT style);
 
     // The display title of a channel (location "u:s:c", module name, module

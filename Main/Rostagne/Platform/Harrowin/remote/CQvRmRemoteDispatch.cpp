@@ -53,6 +53,13 @@ int32_t OfferToHandlers(const std::vector<std::unique_ptr<CQvRemote>> &handlers,
     return QVRM_UNDEFINED_HEADER;
 }
 
+// The bound plug-in that serves the channel; null when none does.
+CQvApIfAPIIF *ServingPlugin(IQvRmRemoteHost *host, HQVCHANNEL channel)
+{
+    CQvApAppModuleMng *modules = host != nullptr ? host->GetAppModules() : nullptr;
+    return modules != nullptr ? modules->GetAppModuleIF(channel) : nullptr;
+}
+
 // The header path the next message starts from.
 std::string PathToKeep(const CQvRmRemoteCommandList &units, bool keep)
 {
@@ -148,8 +155,7 @@ int32_t CQvRmRemoteMng::ExecuteUnit(const std::string &unit, char *reply, DWORD 
     const HQVCHANNEL target = m_hTarget.load();
     if (target == nullptr)
         return QVRM_DATA_OUT_OF_RANGE;
-    CQvApAppModuleMng *modules = m_host != nullptr ? m_host->GetAppModules() : nullptr;
-    CQvApIfAPIIF *plugin = modules != nullptr ? modules->GetAppModuleIF(target) : nullptr;
+    CQvApIfAPIIF *plugin = ServingPlugin(m_host, target);
     *length = 0;
     if (plugin == nullptr || plugin->ApIfRemoteControl == nullptr)
         return kNoEntryPoint;
@@ -174,8 +180,7 @@ int32_t CQvRmRemoteMng::ExecuteUnitEx(int32_t mode, const std::string &unit, voi
     const HQVCHANNEL target = m_hTarget.load();
     if (target == nullptr)
         return QVRM_DATA_OUT_OF_RANGE;
-    CQvApAppModuleMng *modules = m_host != nullptr ? m_host->GetAppModules() : nullptr;
-    CQvApIfAPIIF *plugin = modules != nullptr ? modules->GetAppModuleIF(target) : nullptr;
+    CQvApIfAPIIF *plugin = ServingPlugin(m_host, target);
     *length = 0;
     if (mode == 2 && (plugin == nullptr || plugin->ApIfReqExeDem == nullptr))
         return QVRM_DATA_OUT_OF_RANGE;

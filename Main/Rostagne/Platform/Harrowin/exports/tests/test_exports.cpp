@@ -307,7 +307,10 @@ TEST(AmIfFiles, ChannelRoundTripThroughTheFileManager)
 TEST(AmIfPending, FixedAnswers)
 {
     char buffer[4] = {'a', 'b', 'c', 0};
-    EXPECT_EQ(AmIfRemoteCommand("*IDN?", buffer, sizeof buffer, 0), 0);
+    // Without a target channel no unit finds a taker.
+    DWORD length = sizeof buffer;
+    EXPECT_EQ(AmIfRemoteCommand("*IDN?", buffer, &length, 0), -310);
+    EXPECT_EQ(length, 0u);
     EXPECT_EQ(buffer[0], '\0');
     EXPECT_EQ(AmIfIsPanelLock(), 0);
     EXPECT_EQ(AmIfIsRemote(), 0);

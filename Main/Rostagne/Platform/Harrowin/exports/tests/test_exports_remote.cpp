@@ -6,7 +6,7 @@
 #include "CQvAmHarrowin.h"
 #include "CQvLeLEDMng.h" // QVLEDSTATUS
 #include "RemoteControlStub.h"
-#include "Zaffrin.h"
+#include "ZaffrinOperationRegister.h"
 
 #include "port/message.h"
 
@@ -70,18 +70,8 @@ class AmIfRemote : public ::testing::Test
 
 TEST_F(AmIfRemote, StatusBitsReachTheDriverAndTheMeasuringLamp)
 {
-    const SCPI_REGDEF table[4] = {
-        {0, "NONE", 0xFFFF, 0x01, 0xFFFF, 0},
-        {1, "NONE", 0xFFFF, 0x02, 0xFFFF, 0},
-        {2, "QUESTIONABLE", 0xFFFF, 0x08, 0xFFFF, 0},
-        {3, "OPERATION", 0xFFFF, 0x80, 0xFFFF, 0},
-    };
-    ASSERT_EQ(scpi_regset(0, table, 4), 0);
-    auto driver = [] {
-        SCPI_REGVAL v{};
-        EXPECT_EQ(scpi_regval(3, &v), 0);
-        return v.condition;
-    };
+    fakes::zaffrin::RegisterStandardTable();
+    auto driver = fakes::zaffrin::OperationCondition;
 
     struct Step {
         uint16_t bits;

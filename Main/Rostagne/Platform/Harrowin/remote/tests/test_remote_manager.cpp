@@ -3,9 +3,9 @@
 // states, result display, the modal-dialog registry and the start and stop
 // of the remote stack.
 #include "CQvRmRemoteMng.h"
-#include "MivvelInternal.h"
+#include "MivvelTestFolder.h"
 #include "RemoteControlStub.h"
-#include "Zaffrin.h"
+#include "ZaffrinOperationRegister.h"
 
 #include "port/message.h"
 
@@ -246,18 +246,8 @@ TEST_F(RemoteManager, SharedBitsStayWhileAnyOwnerHoldsThePattern)
 
 TEST_F(RemoteManager, ConditionChangesReachTheDriverTheLedAndTheUserInterface)
 {
-    const SCPI_REGDEF table[4] = {
-        {0, "NONE", 0xFFFF, 0x01, 0xFFFF, 0},
-        {1, "NONE", 0xFFFF, 0x02, 0xFFFF, 0},
-        {2, "QUESTIONABLE", 0xFFFF, 0x08, 0xFFFF, 0},
-        {3, "OPERATION", 0xFFFF, 0x80, 0xFFFF, 0},
-    };
-    ASSERT_EQ(scpi_regset(0, table, 4), 0);
-    auto driverCondition = [] {
-        SCPI_REGVAL v{};
-        EXPECT_EQ(scpi_regval(3, &v), 0);
-        return v.condition;
-    };
+    fakes::zaffrin::RegisterStandardTable();
+    auto driverCondition = fakes::zaffrin::OperationCondition;
 
     struct Step {
         uint32_t reg;
@@ -483,19 +473,9 @@ class RemoteManagerSettings : public RemoteManager
     void SetUp() override
     {
         RemoteManager::SetUp();
-        saved = mivvel::SettingsFolder();
-        dir = fs::temp_directory_path() /
-              ("remote_mng_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        mivvel::SetSettingsFolder(dir.string());
+        dir = folder.path();
     }
-    void TearDown() override
-    {
-        mivvel::SetSettingsFolder(saved);
-        fs::remove_all(dir);
-    }
-    std::string saved;
+    mivvel::TestFolder folder{"remote_mng_settings"};
     fs::path dir;
 };
 
