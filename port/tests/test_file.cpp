@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -123,7 +123,6 @@ TEST(LockedFile, StatusOfAnOpenFile)
 {
     ScratchDir dir;
     const std::string path = dir / ".hidden.bin";
-    const std::time_t before = std::time(nullptr);
     writeText(path, "12345");
     std::filesystem::permissions(path, std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::remove);
@@ -133,8 +132,9 @@ TEST(LockedFile, StatusOfAnOpenFile)
     ASSERT_TRUE(port::fileStatus(r.fd, path, &info));
     EXPECT_EQ(info.size, 5);
     EXPECT_EQ(info.attributes, port::kFileAttrReadOnly | port::kFileAttrHidden | port::kFileAttrArchive);
-    EXPECT_GE(info.lastWriteTime, before);
-    EXPECT_LE(info.lastWriteTime, std::time(nullptr));
+    const auto written = std::chrono::file_clock::to_sys(std::filesystem::last_write_time(path));
+    EXPECT_EQ(info.lastWriteTime,
+              std::chrono::duration_cast<std::chrono::seconds>(written.time_since_epoch()).count());
     EXPECT_GT(info.creationTime, 0);
     EXPECT_FALSE(port::fileStatus(-1, path, &info));
 }

@@ -269,8 +269,12 @@ std::string CQvFlFileMng::TimeStampNow()
 {
     // One reading of the clock gives both the seconds and the milliseconds,
     // so a second boundary between two readings cannot put them apart.
-    const auto now = std::chrono::system_clock::now();
-    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
+    return TimeStampOf(std::chrono::system_clock::now());
+}
+
+std::string CQvFlFileMng::TimeStampOf(std::chrono::system_clock::time_point time)
+{
+    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());
     const std::time_t seconds = static_cast<std::time_t>(sinceEpoch.count() / 1000);
     const int milliseconds = static_cast<int>(sinceEpoch.count() % 1000);
     return FormatTimeStamp(port::local_time(seconds), milliseconds);

@@ -12,6 +12,7 @@
 
 #include "port/handles.h"
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -131,6 +132,8 @@ class CQvFlFileMng : public CQvSubMng
     static std::string FormatTimeStamp(const std::tm &time, int milliseconds);
     // Now as one clock reading: the local time and its milliseconds.
     static std::string TimeStampNow();
+    // The time stamp of one reading of the system clock.
+    static std::string TimeStampOf(std::chrono::system_clock::time_point time);
     std::string MakeTimeStampFileName(const char *extension) const;
     std::string MakeDefaultFileName(const char *extension, HQVCHANNEL channel) const;
     // The same for a given time stamp.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -318,6 +319,18 @@ TEST_F(Files, TimeStampsAndDefaultNames)
     };
     for (const auto &[arguments, name] : cases)
         EXPECT_EQ(files.MakeDefaultFileNameAt(stamp, arguments.first, arguments.second), name);
+
+    // Seconds and milliseconds of one instant, also next to a second boundary
+    // (the tests run with TZ=UTC).
+    using std::chrono::milliseconds;
+    const std::chrono::system_clock::time_point at(milliseconds(1331042709042LL));
+    const std::pair<milliseconds, const char *> instants[] = {
+        {milliseconds(0), "20120306T140509042"},
+        {milliseconds(957), "20120306T140509999"},
+        {milliseconds(958), "20120306T140510000"},
+    };
+    for (const auto &[offset, text] : instants)
+        EXPECT_EQ(CQvFlFileMng::TimeStampOf(at + offset), text);
 
     const std::string now = files.MakeTimeStampFileName("png");
     ASSERT_EQ(now.size(), 22u) << now;
