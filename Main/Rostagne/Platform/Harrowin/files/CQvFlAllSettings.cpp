@@ -4,6 +4,7 @@
 // channel's module application through the file channel.
 #include "CQvApAppModuleMng.h"
 #include "CQvFlFileMng.h"
+#include "QvFlFileSteps.h"
 #include "QvFlIndexFile.h"
 
 #include "port/msgbox.h"
@@ -80,25 +81,6 @@ IndexPath SplitIndexPath(const char *given)
     p.base = dot == std::string::npos ? name : name.substr(0, dot);
     return p;
 }
-
-void RemoveFile(const std::string &path)
-{
-    std::error_code ignored;
-    std::filesystem::remove(port::nativePath(path), ignored);
-}
-
-// Shows the wait cursor while it lives.
-class WaitCursor
-{
-  public:
-    explicit WaitCursor(IQvFlFileHost *host) : m_host(host) { m_host->ShowWaitCursor(true); }
-    ~WaitCursor() { m_host->ShowWaitCursor(false); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-
-  private:
-    IQvFlFileHost *m_host;
-};
 
 // The message boxes of both operations are left out while the panel is
 // locked (and so under remote control); the log lines are always written.
@@ -362,7 +344,7 @@ int32_t CQvFlFileMng::SaveAllFile(const char *path)
 {
     if (m_host == nullptr)
         return QVFL_FAILED;
-    WaitCursor wait(m_host);
+    CQvFlWaitCursor wait(m_host);
     const QVCOMPOSITEINFO *composition = m_host->GetCompositionInfo();
     if (composition == nullptr)
         return QVFL_FAILED;
@@ -399,7 +381,7 @@ int32_t CQvFlFileMng::SaveAllFile(const char *path)
     if (code == 0)
         code = closed;
     if (code != 0) {
-        RemoveFile(index.path);
+        QvFlRemoveFile(index.path);
         return code;
     }
 
@@ -436,7 +418,7 @@ int32_t CQvFlFileMng::SaveAllFile(const char *path)
             if (result == 0)
                 result = ended;
             if (result != 0) {
-                RemoveFile(full);
+                QvFlRemoveFile(full);
                 m_host->DebugLog(Format(kLogChannelSaveFailed, 1, static_cast<int>(entry.slotNumber),
                                         static_cast<int>(record.channelId)));
                 if (firstFailure == 0)
@@ -451,7 +433,7 @@ int32_t CQvFlFileMng::OpenAllFile(const char *path)
 {
     if (m_host == nullptr)
         return QVFL_NOT_DONE;
-    WaitCursor wait(m_host);
+    CQvFlWaitCursor wait(m_host);
     if (m_host->GetCompositionInfo() == nullptr)
         return QVFL_NOT_DONE;
     if (path == nullptr)

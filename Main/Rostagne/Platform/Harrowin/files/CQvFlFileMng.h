@@ -180,6 +180,9 @@ class CQvFlFileMng : public CQvSubMng
     BOOL SaveModuleSetting(HQVCHANNEL channel, QVFILEDATATYPEINFO *type, const char *path,
                            const char *extension);
     BOOL SaveResultFile(HQVCHANNEL channel, QVFILEDATATYPEINFO *type, const char *path);
+    // What a module's result file of an All save adds to the entered name:
+    // "_U" with the module's slot number, 01 and the channel id.
+    std::string ModuleFileSuffix(HQVCHANNEL channel) const;
 
     // The settings type (40002) of the channel's plug-in; null without one.
     const QVFILEDATATYPEINFO *FindDataType(HQVCHANNEL channel, uint32_t typeId) const;

@@ -144,8 +144,7 @@ class CQvAmHarrowin::RemoteHost : public IQvRmRemoteHost
     }
     BOOL IsMeasuring() override { return owner_->AppModules.IsMeasuring() != 0 ? 1 : 0; }
 
-    // What the own remote commands use. A channel's own setting and result
-    // saves keep the interface's answers until the file sub-manager has them.
+    // What the own remote commands use.
     const QVCHANNELINFO *GetChannelInfo(HQVCHANNEL channel) override { return CmIfGetChannelInfo(channel); }
     HQVCOMMAND GetCommandID(uint32_t commandId) override
     {
@@ -170,6 +169,15 @@ class CQvAmHarrowin::RemoteHost : public IQvRmRemoteHost
         return owner_->Files.BeginOpenFile(path, file);
     }
     int32_t EndFile(void *file) override { return owner_->Files.EndFile(file); }
+    BOOL SaveModuleSetting(HQVCHANNEL channel, QVFILEDATATYPEINFO *type, const char *path,
+                           const char *extension) override
+    {
+        return owner_->Files.SaveModuleSetting(channel, type, path, extension);
+    }
+    BOOL SaveResultFile(HQVCHANNEL channel, QVFILEDATATYPEINFO *type, const char *path) override
+    {
+        return owner_->Files.SaveResultFile(channel, type, path);
+    }
     int32_t SaveAllFile(const char *path) override { return owner_->Files.SaveAllFile(path); }
     int32_t OpenAllFile(const char *path) override { return owner_->Files.OpenAllFile(path); }
     int32_t SetResponseTerminator(int32_t mode) override { return i488_wtc(mode); }
