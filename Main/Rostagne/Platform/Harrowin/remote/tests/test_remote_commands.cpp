@@ -9,6 +9,7 @@
 #include "CQvRmCommonRemote.h"
 #include "CQvRmRemoteMng.h"
 #include "CQvVerDB.h"
+#include "FakeAppModuleHost.h"
 #include "FakeCallLog.h"
 #include "QvAmLauncherRun.h"
 
@@ -104,18 +105,6 @@ class Composition
     std::deque<QVSLOTINFO> m_slots;
     std::deque<QVCHANNELINFO> m_channels;
     std::deque<QVMODULEINFO> m_modules;
-};
-
-class AppHost : public IQvApAppModuleHost
-{
-  public:
-    const QVCOMPOSITEINFO *GetCompositionInfo() override { return composition; }
-    int32_t GetFXStartCondition(HQVUNIT) override { return 0; }
-    int32_t IsPLDSubFlashVersionConflict(HQVUNIT) override { return 0; }
-    bool IsPanelLock() override { return false; }
-    bool IsRemote() override { return false; }
-    void HideWindow(HWND) override {}
-    const QVCOMPOSITEINFO *composition = nullptr;
 };
 
 // The remote manager's surroundings: the composition, the plug-ins, the
@@ -328,7 +317,7 @@ class RemoteCommands : public ::testing::Test
 
     fs::path root, settings, results;
     Composition composition;
-    AppHost appHost;
+    fakes::FakeAppModuleHost appHost;
     CQvApAppModuleMng modules{&appHost};
     RemoteHost host;
     CQvRmRemoteMng remote;
