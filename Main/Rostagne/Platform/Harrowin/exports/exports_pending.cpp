@@ -1,16 +1,12 @@
-// AmIf* entry points whose owners (the common remote commands, version
-// mismatch, pop-up windows, operation log, buzzer) are not in the library
-// yet: each
-// answers as with no owner, touching only what the caller handed in. Also
-// the functions this system does not build: they take their arguments and
-// do nothing.
+// AmIf* entry points whose owners (version mismatch, pop-up windows,
+// operation log, buzzer) are not in the library yet: each answers as with no owner, touching only what the
+// caller handed in. Also the functions this system does not build: they take their arguments and do nothing.
 #include "AmIf.h"
 #include "QvAmExportGuard.h"
 
 namespace
 {
 
-constexpr int32_t kBadArgument = 3;
 constexpr int32_t kNotServed = 5;
 
 template <typename T> void Clear(T *out)
@@ -33,15 +29,6 @@ HARROWIN_EXPORT int32_t AmIfIsVersionMissmatchUnit(HQVUNIT)
 }
 HARROWIN_EXPORT int32_t AmIfIsVersionMissmatchSlot(HQVSLOT)
 {
-    return 0;
-}
-
-/* Remote common commands: no reply. */
-
-HARROWIN_EXPORT int32_t AmIfRequestCommonCommand(DWORD, char *response, DWORD *length)
-{
-    if (response != nullptr && length != nullptr && *length > 0)
-        response[0] = '\0';
     return 0;
 }
 

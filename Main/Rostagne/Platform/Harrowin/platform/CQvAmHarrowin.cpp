@@ -11,6 +11,7 @@
 #include "QvCmRecords.h"
 #include "QvEvents.h"
 #include "QvSysSettings.h"
+#include "Zaffrin.h"
 
 #include "port/crt.h"
 #include "port/message.h"
@@ -143,6 +144,44 @@ class CQvAmHarrowin::RemoteHost : public IQvRmRemoteHost
     }
     BOOL IsMeasuring() override { return owner_->AppModules.IsMeasuring() != 0 ? 1 : 0; }
 
+    // What the own remote commands use.
+    const QVCHANNELINFO *GetChannelInfo(HQVCHANNEL channel) override { return CmIfGetChannelInfo(channel); }
+    HQVCOMMAND GetCommandID(uint32_t commandId) override
+    {
+        return owner_->Commands.GetCommandIDByDllName(nullptr, commandId);
+    }
+    QVEXTENDCOMMANDSTATE *GetCommandState(HQVCOMMAND command) override
+    {
+        return owner_->Commands.GetCommandState(command);
+    }
+    int32_t ExecCommand(HQVCOMMAND command) override { return owner_->Commands.ExecCommand(command); }
+    CQvApIfAPIIF *FindDll(HQVCHANNEL channel) override { return owner_->AppModules.GetAppModuleIF(channel); }
+    HQVCHANNEL FindChannel(uint32_t unitId, uint32_t slotId, uint32_t channelId) override
+    {
+        return owner_->AppModules.FindChannel(1, unitId, slotId, channelId);
+    }
+    void UseFunctionOnAllChannels(uint32_t code, uint32_t value) override
+    {
+        owner_->AppModules.UseFunctionOnAllChannels(code, value);
+    }
+    int32_t BeginOpenFile(const char *path, void **file) override
+    {
+        return owner_->Files.BeginOpenFile(path, file);
+    }
+    int32_t EndFile(void *file) override { return owner_->Files.EndFile(file); }
+    BOOL SaveModuleSetting(HQVCHANNEL channel, QVFILEDATATYPEINFO *type, const char *path,
+                           const char *extension) override
+    {
+        return owner_->Files.SaveModuleSetting(channel, type, path, extension);
+    }
+    BOOL SaveResultFile(HQVCHANNEL channel, QVFILEDATATYPEINFO *type, const char *path) override
+    {
+        return owner_->Files.SaveResultFile(channel, type, path);
+    }
+    int32_t SaveAllFile(const char *path) override { return owner_->Files.SaveAllFile(path); }
+    int32_t OpenAllFile(const char *path) override { return owner_->Files.OpenAllFile(path); }
+    int32_t SetResponseTerminator(int32_t mode) override { return i488_wtc(mode); }
+
   private:
     CQvAmHarrowin *owner_;
 };
@@ -189,8 +228,8 @@ CQvAmHarrowin::CQvAmHarrowin()
     : Leds(
           &Events, [this] { return static_cast<int>(Remote.IsPanelLock()); },
           [this] { return static_cast<int>(Remote.IsRemote()); }),
-      Commands(&Extensions), host_(std::make_unique<Host>(this)), fileHost_(std::make_unique<FileHost>(this)),
-      remoteHost_(std::make_unique<RemoteHost>(this))
+      Commands(&Extensions), host_(std::make_unique<Host>(this)),
+      remoteHost_(std::make_unique<RemoteHost>(this)), fileHost_(std::make_unique<FileHost>(this))
 {
     oneBox_ = QvSysSettingOn(QvSysKey::SystemOneBox);
 

@@ -5,8 +5,8 @@
 // reaches the main program's UI thread. It reports a lost unit connection
 // and restarts the system configuration through the Launcher.
 //
-// The neighbour whose owner is not part of this library yet (the module
-// check) is reached through
+// The neighbours whose owners are not part of this library yet (the module
+// check) are reached through
 // CQvAmHarrowinHooks. Tests may also put
 // recorders in place of the built-in routes (events, plug-in messages, the
 // main window, the report's slot list, the restart): an empty hook takes the
@@ -189,8 +189,8 @@ class CQvAmHarrowin
 
   private:
     class Host;
-    class FileHost;
     class RemoteHost;
+    class FileHost;
 
     void RunDelayMessage(const MSG &record);
     void ShowConnectionLost(WPARAM unit, LPARAM connection);
@@ -206,8 +206,8 @@ class CQvAmHarrowin
 
     CQvAmHarrowinHooks hooks_;
     std::unique_ptr<Host> host_;
-    std::unique_ptr<FileHost> fileHost_;
     std::unique_ptr<RemoteHost> remoteHost_;
+    std::unique_ptr<FileHost> fileHost_;
 
     mutable std::mutex queueLock_;
     std::deque<MSG> queue_;

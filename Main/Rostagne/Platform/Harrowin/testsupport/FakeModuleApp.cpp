@@ -113,11 +113,6 @@ Records &R()
     return r;
 }
 
-std::string Payload(HQVCHANNEL channel)
-{
-    return Script("Files", "Payload", ("Fake settings " + Ch(channel)).c_str());
-}
-
 // The scripted answer of one remote unit (`key`: the unit, or "Continue"):
 // its reply copied into the caller's room (a NUL only when it fits behind
 // the text), a reply that does not fit answered -310 when the result was 0.
@@ -146,6 +141,11 @@ int32_t RemoteAnswer(const char *entry, const std::string &key, char *reply, int
             *length = port::profileInt(path, "RemoteLength", key, *length);
     }
     return result;
+}
+
+std::string Payload(HQVCHANNEL channel)
+{
+    return Script("Files", "Payload", ("Fake settings " + Ch(channel)).c_str());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "CQvApAppModuleMng.h"
 #include "CQvFlFileMng.h"
 #include "CQvVerDB.h"
+#include "FakeAppModuleHost.h"
 #include "FakeCallLog.h"
 #include "QvFlIndexFile.h"
 
@@ -769,17 +770,7 @@ TEST_F(AllSettingsFixture, SubManagerBlockThatEndsEarlyIsAFileError)
 // The fake plug-in, loaded and bound by the module-application manager,
 // writes and reads its channels' settings through the file channel of the
 // manager's own file sub-manager (its AmIf* file exports lead there).
-class PluginHost : public IQvApAppModuleHost
-{
-  public:
-    const QVCOMPOSITEINFO *GetCompositionInfo() override { return composition; }
-    int32_t GetFXStartCondition(HQVUNIT) override { return 0; }
-    int32_t IsPLDSubFlashVersionConflict(HQVUNIT) override { return 0; }
-    bool IsPanelLock() override { return false; }
-    bool IsRemote() override { return false; }
-    void HideWindow(HWND) override {}
-    const QVCOMPOSITEINFO *composition = nullptr;
-};
+using PluginHost = fakes::FakeAppModuleHost;
 
 class PluginRoundTrip : public ::testing::Test
 {
