@@ -1005,7 +1005,9 @@ void Handler::main_message(UINT message, WPARAM wParam, LPARAM lParam)
             notice(kCommError);
         break;
     case kMsgAccept:
-        if (terminated || op_ != I488_OP_RUN)
+        // Taken in any state: a client that connects while the enable is
+        // still completing is read once the handler runs.
+        if (terminated)
             break;
         raise(kEvAccept);
         schedule();
@@ -1221,6 +1223,7 @@ int Handler::ini(int iface, int address)
     address_ = address;
     handler_reset();
     error_flag_ = false;
+    RmtTransData.CrLfTerminator = 0; // replies end with LF until the manager says otherwise
     if (open_device(true) < 0) {
         close_device();
         return -1;

@@ -1,0 +1,323 @@
+// The remote handler over Ethernet: settings from SuData_Orveli.txt, the
+// device handler on its own thread, a controller on 127.0.0.1 and a
+// recording stand-in for the manager.
+#include "Jorrim.h"
+#include "Zaffrin.h"
+#include "manager_recorder.h"
+#include "port/tcp_client.h"
+#include "port/tcp_server.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace
+{
+
+// One working folder per test program: the settings reader keeps the
+// folder it was first loaded in.
+const fs::path &work_folder()
+{
+    static const fs::path folder = [] {
+        fs::path p = fs::path(ORVELIN_BUILD_TEST_DIR) / "jorrim_work" /
+                     std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+        fs::remove_all(p);
+        fs::create_directories(p / "remote_log");
+        fs::current_path(p);
+        return p;
+    }();
+    return folder;
+}
+
+void write_settings(const std::string &remote_block)
+{
+    std::ofstream(work_folder() / "SuData_Orveli.txt", std::ios::binary | std::ios::trunc) << remote_block;
+}
+
+std::string read_log()
+{
+    std::ifstream in(work_folder() / "remote_log" / "remote_Jorrim.log");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+uint16_t free_port()
+{
+    port::TcpAcceptor a;
+    EXPECT_TRUE(a.listen("127.0.0.1", 0));
+    uint16_t p = a.port();
+    a.close();
+    return p;
+}
+
+// The manager's side of the commands the tests send.
+recorder::Answer manager(const recorder::ExeCall &c)
+{
+    recorder::Answer a;
+    if (c.message == "MEAS:A?")
+        a.reply = "a";
+    else if (c.message == "MEAS:B?")
+        a.reply = "b";
+    else if (c.message == ":SYST:TERM 1" || c.message == ":SYST:TERM 0")
+        i488_wtc(c.message.back() - '0'); // the manager sets the terminator while it runs the command
+    else if (c.message == "DATA?") {
+        a.reply = std::string("#14AB\0C", 7);
+        a.binary = true;
+    } else if (c.message == "BIG?") {
+        a.reply.assign(RMT_RESPONSE_CAPACITY, 'z');
+        a.binary = true;
+    } else
+        a.result = -113;
+    return a;
+}
+
+class Controller
+{
+  public:
+    explicit Controller(uint16_t port)
+    {
+        for (int i = 0; i < 100 && client_.connect("127.0.0.1", port, 1000) != port::NetResult::Ok; ++i)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_TRUE(client_.isOpen());
+    }
+    void send(const std::string &text)
+    {
+        EXPECT_EQ(client_.sendAll(reinterpret_cast<const uint8_t *>(text.data()), text.size(), 2000),
+                  port::NetResult::Ok);
+    }
+    // Bytes up to and with the next LF; empty after 5 s.
+    std::string line()
+    {
+        std::string out;
+        uint8_t b = 0;
+        while (client_.receiveExact(&b, 1, 5000) == port::NetResult::Ok) {
+            out += char(b);
+            if (b == '\n')
+                return out;
+        }
+        return out;
+    }
+    std::string query(const std::string &text)
+    {
+        send(text);
+        return line();
+    }
+    std::string exact(std::size_t n)
+    {
+        std::string out(n, '\0');
+        if (client_.receiveExact(reinterpret_cast<uint8_t *>(out.data()), n, 10000) != port::NetResult::Ok)
+            return {};
+        return out;
+    }
+    // True when nothing arrives within ms.
+    bool quiet(int ms)
+    {
+        uint8_t b = 0;
+        std::size_t got = 0;
+        port::NetResult r = client_.receiveSome(&b, 1, ms, got);
+        return r == port::NetResult::Timeout;
+    }
+    // True when the tester closed the connection.
+    bool closed(int ms)
+    {
+        uint8_t b = 0;
+        std::size_t got = 0;
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) {
+            port::NetResult r = client_.receiveSome(&b, 1, 100, got);
+            if (r != port::NetResult::Timeout && got == 0)
+                return true;
+        }
+        return false;
+    }
+
+  private:
+    port::TcpClient client_;
+};
+
+long count(const std::vector<std::string> &calls, const std::string &call)
+{
+    return std::count(calls.begin(), calls.end(), call);
+}
+
+class EthernetRemote : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        recorder::reset();
+        recorder::on_exe(manager);
+        recorder::set_common_reply(1, "Velmora,Orvelin,0,1.00");
+        port_ = free_port();
+        write_settings("[Remote]\nActiveIf=Ethernet\nEtherPort=" + std::to_string(port_) + "\n");
+        ASSERT_EQ(RmtIfCreateModule(0), 0);
+        ASSERT_NE(RmtIfGetThreadID(), 0u);
+    }
+    void TearDown() override
+    {
+        RmtIfRst(0);
+        EXPECT_EQ(RmtIfExitModule(), 0);
+    }
+    uint16_t port_ = 0;
+};
+
+} // namespace
+
+TEST_F(EthernetRemote, ControllerSession)
+{
+    Controller c(port_);
+    EXPECT_EQ(c.query("*IDN?\n"), "Velmora,Orvelin,0,1.00\n");
+    EXPECT_EQ(c.query("*ESE 32;*ESE?\n"), "32\n");
+    c.send("BAD:HEAD 1\n");
+    EXPECT_EQ(c.query("SYST:ERR?\n"), "-113,\"Undefined header\"\n");
+    EXPECT_EQ(c.query("SYST:ERR?\n"), "0,\"No error\"\n");
+    // Two queries, one response message with one terminator.
+    EXPECT_EQ(c.query("MEAS:A?;MEAS:B?\n"), "a;b\n");
+    c.send(":SYST:TERM 1\n");
+    EXPECT_EQ(c.query("MEAS:A?\n"), "a\r\n");
+    // A binary reply carries the terminator in force.
+    c.send("DATA?\n");
+    EXPECT_EQ(c.exact(9), std::string("#14AB\0C\r\n", 9));
+    c.send(":SYST:TERM 0\n");
+    EXPECT_EQ(c.query("DATA?\n"), std::string("#14AB\0C\n", 8));
+    EXPECT_TRUE(c.quiet(200));
+
+    auto calls = recorder::calls();
+    EXPECT_EQ(count(calls, "AmIfSetRemote"), 1); // the first unit made it remote, once
+    EXPECT_EQ(count(calls, "AmIfReqExeDem 0 MEAS:A? more=1"), 1);
+    EXPECT_EQ(count(calls, "AmIfReqExeDem 0 MEAS:B? more=0"), 1);
+    EXPECT_EQ(count(calls, "AmIfRequestCommonCommand 1"), 1);
+}
+
+TEST_F(EthernetRemote, MessagesSentAheadWaitForTheReplyBefore)
+{
+    // Ethernet reads the next message only after the reply to the one
+    // before has gone out: nothing is lost or merged.
+    Controller c(port_);
+    c.send("*ESE 4\n*ESE?\nMEAS:A?\n*OPC?;MEAS:B?\n");
+    EXPECT_EQ(c.line(), "4\n");
+    EXPECT_EQ(c.line(), "a\n");
+    EXPECT_EQ(c.line(), "1;b\n");
+    EXPECT_TRUE(c.quiet(200));
+}
+
+TEST_F(EthernetRemote, ClosedGateHoldsTheNextCallback)
+{
+    EXPECT_EQ(RmtIfRst(2), 1);
+    ASSERT_EQ(RmtIfRst(1), 0);
+    Controller c(port_);
+    c.send("MEAS:A?\n");
+    EXPECT_TRUE(c.quiet(400));
+    EXPECT_EQ(count(recorder::calls(), "AmIfSetRemote"), 0);
+    ASSERT_EQ(RmtIfRst(0), 0);
+    EXPECT_EQ(c.line(), "a\n");
+    EXPECT_EQ(count(recorder::calls(), "AmIfSetRemote"), 1);
+}
+
+TEST_F(EthernetRemote, ReturnToLocalDropsTheClientOnceNoCallbackRuns)
+{
+    Controller c(port_);
+    EXPECT_EQ(c.query("MEAS:A?\n"), "a\n");
+    // Held while a callback runs...
+    ASSERT_EQ(RmtIfRst(1), 0);
+    c.send("MEAS:B?\n");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(RmtIfSetLocal(), 0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(count(recorder::calls(), "AmIfSetLocal"), 0);
+    // ...and served after it has returned: the reply still goes out first.
+    ASSERT_EQ(RmtIfRst(0), 0);
+    EXPECT_EQ(c.line(), "b\n");
+    EXPECT_TRUE(recorder::wait_for([](const auto &calls) { return count(calls, "AmIfSetLocal") == 1; }));
+    EXPECT_TRUE(c.closed(3000));
+    // A new controller is served again and makes the tester remote again.
+    Controller again(port_);
+    EXPECT_EQ(again.query("MEAS:A?\n"), "a\n");
+    EXPECT_EQ(count(recorder::calls(), "AmIfSetRemote"), 2);
+}
+
+TEST_F(EthernetRemote, BinaryReplyThatFillsDataKeepsItsTerminatorInside)
+{
+    Controller c(port_);
+    c.send(":SYST:TERM 1\n");
+    c.send("BIG?\n");
+    // The reply gives up its last byte so that CR LF stays within Data.
+    std::string got = c.exact(RMT_DATA_SIZE);
+    ASSERT_EQ(got.size(), RMT_DATA_SIZE);
+    EXPECT_EQ(got.substr(RMT_DATA_SIZE - 3), "z\r\n");
+    EXPECT_EQ(std::count(got.begin(), got.end(), 'z'), long(RMT_DATA_SIZE - 2));
+    EXPECT_EQ(RmtTransData.ResponseLength, RMT_DATA_SIZE);
+    EXPECT_TRUE(c.quiet(200));
+}
+
+TEST(RemoteHandlerExit, EndsBothThreadsWithAClientConnected)
+{
+    recorder::reset();
+    recorder::on_exe(manager);
+    uint16_t port = free_port();
+    write_settings("[Remote]\nActiveIf=Ethernet\nEtherPort=" + std::to_string(port) + "\n");
+    std::string before = read_log();
+    ASSERT_EQ(RmtIfCreateModule(0), 0);
+    Controller c(port);
+    EXPECT_EQ(c.query("MEAS:A?\n"), "a\n");
+    EXPECT_EQ(RmtIfExitModule(), 0);
+    EXPECT_EQ(RmtIfGetThreadID(), 0u);
+    EXPECT_TRUE(c.closed(2000));
+    std::string added = read_log().substr(before.size());
+    ASSERT_EQ(added.size(), 15u + 28u);
+    EXPECT_EQ(added.substr(15), "    :RmtIfExitModule -> End\n");
+    EXPECT_EQ(added[2], '/');
+    // Nothing listens any more.
+    port::TcpClient late;
+    EXPECT_NE(late.connect("127.0.0.1", port, 500), port::NetResult::Ok);
+    EXPECT_EQ(RmtIfExitModule(), 0);
+}
+
+TEST(RemoteHandlerSettings, NoRemoteInterfaceStartsNothing)
+{
+    struct Case {
+        const char *settings;
+        const char *logged; // the line added to the log, or ""
+    } cases[] = {
+        {"[Remote]\nActiveIf=None\nEtherPort=5001\n", ""},
+        {"[Remote]\nActiveIf=RS-232C\n", ""},
+        {"[Other]\nActiveIf=Ethernet\n", ""},
+        {"[Remote]\nActiveIf=Ethernet\n",
+         "    :RmtIfCreateModule -> EtherPort unreadable (-1), no remote control\n"},
+        {"[Remote]\nActiveIf=Ethernet\nEtherPort=70000\n",
+         "    :RmtIfCreateModule -> EtherPort unreadable (70000), no remote control\n"},
+        {"[Remote]\nActiveIf=GPIB\nGpibIfName=0\n",
+         "    :RmtIfCreateModule -> GpibAddrTovik unreadable (-1), no remote control\n"},
+    };
+    for (const Case &c : cases) {
+        write_settings(c.settings);
+        std::string before = read_log();
+        EXPECT_EQ(RmtIfCreateModule(0), 0) << c.settings;
+        EXPECT_EQ(RmtIfGetThreadID(), 0u) << c.settings;
+        EXPECT_EQ(RmtIfStatusCtrl(3, 0x10, 1), 0) << c.settings;
+        EXPECT_EQ(RmtIfSetLocal(), 0);
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(RmtIfExitModule(), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << c.settings;
+        std::string added = read_log().substr(before.size());
+        EXPECT_EQ(added.size() > 15 ? added.substr(15) : added, c.logged) << c.settings;
+    }
+}
+
+TEST(RemoteHandlerSettings, LoopbackNeedsTheSelfTestInterface)
+{
+    char reply[64] = {};
+    int length = sizeof reply;
+    EXPECT_EQ(RmtIfCommand("*IDN?", reply, &length), 1);
+}
