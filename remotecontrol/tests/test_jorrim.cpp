@@ -4,6 +4,7 @@
 #include "Jorrim.h"
 #include "Zaffrin.h"
 #include "manager_recorder.h"
+#include "port/process.h"
 #include "port/tcp_client.h"
 #include "port/tcp_server.h"
 
@@ -320,4 +321,50 @@ TEST(RemoteHandlerSettings, LoopbackNeedsTheSelfTestInterface)
     char reply[64] = {};
     int length = sizeof reply;
     EXPECT_EQ(RmtIfCommand("*IDN?", reply, &length), 1);
+}
+
+TEST_F(EthernetRemote, VisaClientSession)
+{
+    // The distribution's interpreter: its pyvisa packages load only there.
+    const fs::path transcript = work_folder() / "visa_transcript.txt";
+    fs::remove(transcript);
+    port::ProcessStart what;
+    what.program = "/usr/bin/python3";
+    what.arguments = {std::string(ORVELIN_SOURCE_DIR) + "/remotecontrol/tests/visa_client.py",
+                      std::to_string(port_), transcript.string()};
+    std::string error;
+    auto client = port::Process::start(what, &error);
+    ASSERT_NE(client, nullptr) << error;
+    ASSERT_EQ(client->wait(60000), port::ProcessWait::Ended);
+    EXPECT_EQ(client->exitCode(), 0);
+    std::ifstream in(transcript);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_EQ(s.str(), "Velmora,Orvelin,0,1.00\n"
+                       "32\n"
+                       "-113,\"Undefined header\"\n"
+                       "0,\"No error\"\n"
+                       "a;b\n"
+                       "65,66,0,67\n"
+                       "b\n");
+}
+
+TEST_F(EthernetRemote, ErrorsInAMessageAndInputErrors)
+{
+    Controller c(port_);
+    // An error ends its message: what follows is read as a message of its own.
+    EXPECT_EQ(c.query("*SRE 256;*ESE?\n"), "0\n");
+    EXPECT_EQ(c.query("BAD:HEAD;MEAS:A?\n"), "a\n");
+    // A second SYST:ERR? would be relative to "SYST": absolute ones are used.
+    EXPECT_EQ(c.query("SYST:ERR?;:SYST:ERR?;:SYST:ERR?\n"),
+              "-220,\"Parameter error\";-113,\"Undefined header\";0,\"No error\"\n");
+    // A message that ends in ";" ends there.
+    EXPECT_EQ(c.query("MEAS:B?;\n"), "b\n");
+    // A unit longer than the input buffer is dropped up to its LF.
+    c.send(std::string(150000, 'A') + "\n");
+    EXPECT_EQ(c.query("SYST:ERR?\n"), "-110,\"Command header error\"\n");
+    // Power-on, the execution error (-220) and the command errors (-113, -110).
+    EXPECT_EQ(c.query("*ESR?\n"), "176\n");
+    EXPECT_EQ(c.query("*ESR?\n"), "0\n");
+    EXPECT_EQ(count(recorder::calls(), "AmIfReqExeDem 0 BAD:HEAD more=1"), 1);
 }
