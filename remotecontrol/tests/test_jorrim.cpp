@@ -368,3 +368,26 @@ TEST_F(EthernetRemote, ErrorsInAMessageAndInputErrors)
     EXPECT_EQ(c.query("*ESR?\n"), "0\n");
     EXPECT_EQ(count(recorder::calls(), "AmIfReqExeDem 0 BAD:HEAD more=1"), 1);
 }
+
+TEST_F(EthernetRemote, ReturnToLocalHeldTooLongIsDropped)
+{
+    Controller c(port_);
+    EXPECT_EQ(c.query("MEAS:A?\n"), "a\n");
+    ASSERT_EQ(RmtIfRst(1), 0);
+    c.send("MEAS:B?\n"); // its callback waits at the gate
+    std::this_thread::sleep_for(100ms);
+    const std::string before = read_log();
+    EXPECT_EQ(RmtIfSetLocal(), 0);
+    // Retried every 10 ms for 30 s, then given up: the request no longer spins.
+    bool dropped = false;
+    for (int i = 0; i < 450 && !dropped; ++i) {
+        std::this_thread::sleep_for(100ms);
+        dropped = read_log().size() > before.size();
+    }
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(read_log().substr(before.size() + 15), "    :RmtIfSetLocal -> not served, dropped\n");
+    ASSERT_EQ(RmtIfRst(0), 0);
+    EXPECT_EQ(c.line(), "b\n");
+    EXPECT_TRUE(c.quiet(300)); // the client stays: the dropped request did nothing
+    EXPECT_EQ(count(recorder::calls(), "AmIfSetLocal"), 0);
+}

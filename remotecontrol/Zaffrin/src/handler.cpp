@@ -939,6 +939,8 @@ LRESULT Handler::main_proc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (message == port::WM_CREATE || message == port::WM_DESTROY)
         return 0;
+    if (message == kMsgUrqRequest)
+        return urq() == 0 ? 1 : 2; // 0 stays the failed send
     main_message(message, wParam, lParam);
     if (overflow_) {
         overflow_ = false;
@@ -956,9 +958,6 @@ void Handler::main_message(UINT message, WPARAM wParam, LPARAM lParam)
             command(0x820C);
         else if (iface_ == I488_IF_RS232C)
             set_remote(false);
-        break;
-    case kMsgUrqRequest:
-        urq();
         break;
     case kMsgBi:
     case kMsgBo:
@@ -1316,7 +1315,7 @@ int Handler::urq()
 {
     if (created_ && port::GetCurrentThreadId() != owner_) {
         // The handler's state belongs to its own thread.
-        return int(port::SendMessage(main_, kMsgUrqRequest, 0, 0)) == 0 ? 0 : -1;
+        return port::SendMessage(main_, kMsgUrqRequest, 0, 0) == 1 ? 0 : -1;
     }
     if (op_ != I488_OP_RUN)
         return -1;
