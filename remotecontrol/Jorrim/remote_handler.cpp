@@ -9,6 +9,7 @@
 #include "port/library.h"
 #include "port/message.h"
 #include "port/sync.h"
+#include "remote/guarded.h"
 #include "remote/manager_calls.h"
 #include "remote/remote_log.h"
 
@@ -301,22 +302,13 @@ void local_thread(port::Event *started)
     }
 }
 
-template <typename F> int guarded(F f, int on_error) noexcept
-{
-    try {
-        return f();
-    } catch (...) {
-        return on_error;
-    }
-}
-
 } // namespace
 
 extern "C" {
 
 int RmtIfCreateModule(int)
 {
-    return guarded(
+    return remote::guarded(
         [] {
             if (g_remote.handler.joinable() || g_remote.local.joinable())
                 return 0; // already running
@@ -346,7 +338,7 @@ int RmtIfCreateModule(int)
 
 int RmtIfExitModule(void)
 {
-    return guarded(
+    return remote::guarded(
         [] {
             if (g_remote.active == RMT_IF_NONE ||
                 (!g_remote.handler.joinable() && !g_remote.local.joinable()))
@@ -389,7 +381,7 @@ uint32_t RmtIfGetThreadID(void)
 
 int RmtIfCommand(const char *command, char *response, int *length)
 {
-    return guarded([=] { return i488_send(command, response, length) == 0 ? 0 : 1; }, 1);
+    return remote::guarded([=] { return i488_send(command, response, length) == 0 ? 0 : 1; }, 1);
 }
 
 int RmtIfRst(int mode)

@@ -1,6 +1,7 @@
 // The device handler's C exports of the status side, and the transfer block.
 #include "Zaffrin.h"
 
+#include "remote/guarded.h"
 #include "remote/remote_log.h"
 #include "scpi/status_model.h"
 #include "src/handler.h"
@@ -18,11 +19,7 @@ using zaffrin::status;
 
 template <typename F> int guarded(F f) noexcept
 {
-    try {
-        return f();
-    } catch (...) {
-        return -1;
-    }
+    return remote::guarded(f, -1);
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include "manager_recorder.h"
 #include "port/process.h"
 #include "port/tcp_client.h"
-#include "port/tcp_server.h"
 
 #include <gtest/gtest.h>
 
@@ -53,13 +52,18 @@ std::string read_log()
     return s.str();
 }
 
-uint16_t free_port()
+// The port the handler listens on: the settings ask for any free one (0),
+// so that tests running side by side never meet.
+uint16_t listening_port()
 {
-    port::TcpAcceptor a;
-    EXPECT_TRUE(a.listen("127.0.0.1", 0));
-    uint16_t p = a.port();
-    a.close();
-    return p;
+    short port = 0;
+    for (int i = 0; i < 200; ++i) {
+        if (i488_rport(&port) == 0 && port != 0)
+            return uint16_t(port);
+        std::this_thread::sleep_for(10ms);
+    }
+    ADD_FAILURE() << "the handler does not listen";
+    return 0;
 }
 
 // The manager's side of the commands the tests send.
@@ -160,10 +164,10 @@ class EthernetRemote : public ::testing::Test
         recorder::reset();
         recorder::on_exe(manager);
         recorder::set_common_reply(1, "Velmora,Orvelin,0,1.00");
-        port_ = free_port();
-        write_settings("[Remote]\nActiveIf=Ethernet\nEtherPort=" + std::to_string(port_) + "\n");
+        write_settings("[Remote]\nActiveIf=Ethernet\nEtherPort=0\n");
         ASSERT_EQ(RmtIfCreateModule(0), 0);
         ASSERT_NE(RmtIfGetThreadID(), 0u);
+        port_ = listening_port();
     }
     void TearDown() override
     {
@@ -243,7 +247,8 @@ TEST_F(EthernetRemote, ReturnToLocalDropsTheClientOnceNoCallbackRuns)
     EXPECT_TRUE(recorder::wait_for([](const auto &calls) { return count(calls, "AmIfSetLocal") == 1; }));
     EXPECT_TRUE(c.closed(3000));
     // A new controller is served again and makes the tester remote again.
-    Controller again(port_);
+    // The listener was opened again (on a new free port here).
+    Controller again(listening_port());
     EXPECT_EQ(again.query("MEAS:A?\n"), "a\n");
     EXPECT_EQ(count(recorder::calls(), "AmIfSetRemote"), 2);
 }
@@ -266,10 +271,10 @@ TEST(RemoteHandlerExit, EndsBothThreadsWithAClientConnected)
 {
     recorder::reset();
     recorder::on_exe(manager);
-    uint16_t port = free_port();
-    write_settings("[Remote]\nActiveIf=Ethernet\nEtherPort=" + std::to_string(port) + "\n");
+    write_settings("[Remote]\nActiveIf=Ethernet\nEtherPort=0\n");
     std::string before = read_log();
     ASSERT_EQ(RmtIfCreateModule(0), 0);
+    const uint16_t port = listening_port();
     Controller c(port);
     EXPECT_EQ(c.query("MEAS:A?\n"), "a\n");
     EXPECT_EQ(RmtIfExitModule(), 0);

@@ -10,6 +10,7 @@
 #include "Zaffrin.h"
 #include "mep.h"
 #include "port/message.h"
+#include "remote/guarded.h"
 #include "remote/manager_calls.h"
 #include "remote/remote_log.h"
 #include "scpi/errors.h"
@@ -1393,15 +1394,6 @@ int Handler::send(const char *command, char *response, int *length)
     return call.result;
 }
 
-template <typename F> int guarded(F f) noexcept
-{
-    try {
-        return f();
-    } catch (...) {
-        return -1;
-    }
-}
-
 char g_test_buffer[1024];
 
 } // namespace
@@ -1424,42 +1416,41 @@ HandlerView view()
 
 } // namespace zaffrin
 
-using zaffrin::guarded;
 using zaffrin::handler;
 
 extern "C" {
 
 int i488_cre(void)
 {
-    return guarded([] { return handler.cre(); });
+    return remote::guarded([] { return handler.cre(); }, -1);
 }
 int i488_ini(int interface_, int address)
 {
-    return guarded([=] { return handler.ini(interface_, address); });
+    return remote::guarded([=] { return handler.ini(interface_, address); }, -1);
 }
 int i488_ena(void)
 {
-    return guarded([] { return handler.ena(); });
+    return remote::guarded([] { return handler.ena(); }, -1);
 }
 int i488_ter(void)
 {
-    return guarded([] { return handler.ter(); });
+    return remote::guarded([] { return handler.ter(); }, -1);
 }
 int i488_del(int mode)
 {
-    return guarded([=] { return handler.del(mode); });
+    return remote::guarded([=] { return handler.del(mode); }, -1);
 }
 int i488_rei(int interface_)
 {
-    return guarded([=] { return handler.rei(interface_); });
+    return remote::guarded([=] { return handler.rei(interface_); }, -1);
 }
 int i488_urq(void)
 {
-    return guarded([] { return handler.urq(); });
+    return remote::guarded([] { return handler.urq(); }, -1);
 }
 int i488_wad(int address)
 {
-    return guarded([=] { return handler.wad(address); });
+    return remote::guarded([=] { return handler.wad(address); }, -1);
 }
 int i488_wport(int port)
 {
@@ -1482,27 +1473,27 @@ int i488_wmod(int)
 }
 int i488_appli(I488_APPLI callback)
 {
-    return guarded([=] { return handler.appli(callback); });
+    return remote::guarded([=] { return handler.appli(callback); }, -1);
 }
 int i488_cmd(int mask)
 {
-    return guarded([=] { return handler.cmd(mask); });
+    return remote::guarded([=] { return handler.cmd(mask); }, -1);
 }
 int i488_puts(int, const char *text)
 {
-    return guarded([=] { return handler.puts(text); });
+    return remote::guarded([=] { return handler.puts(text); }, -1);
 }
 int i488_write(int, const void *data, int count, int size)
 {
-    return guarded([=] { return handler.write(data, count, size); });
+    return remote::guarded([=] { return handler.write(data, count, size); }, -1);
 }
 int i488_blk(int kind, void *data, int length, int extra)
 {
-    return guarded([=] { return handler.blk(kind, data, length, extra); });
+    return remote::guarded([=] { return handler.blk(kind, data, length, extra); }, -1);
 }
 int i488_send(const char *command, char *response, int *length)
 {
-    return guarded([=] { return handler.send(command, response, length); });
+    return remote::guarded([=] { return handler.send(command, response, length); }, -1);
 }
 int i488_mem(int, int)
 {
