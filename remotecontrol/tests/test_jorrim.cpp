@@ -79,6 +79,8 @@ recorder::Answer manager(const recorder::ExeCall &c)
     else if (c.message == "DATA?") {
         a.reply = std::string("#14AB\0C", 7);
         a.binary = true;
+    } else if (c.message == "HUGE?") {
+        a.reply.assign(150000, 'h'); // more text than the output buffer holds
     } else if (c.message == "BIG?") {
         a.reply.assign(RMT_RESPONSE_CAPACITY, 'z');
         a.binary = true;
@@ -395,4 +397,16 @@ TEST_F(EthernetRemote, ReturnToLocalHeldTooLongIsDropped)
     EXPECT_EQ(c.line(), "b\n");
     EXPECT_TRUE(c.quiet(300)); // the client stays: the dropped request did nothing
     EXPECT_EQ(count(recorder::calls(), "AmIfSetLocal"), 0);
+}
+
+TEST_F(EthernetRemote, ReplyTooLargeForTheOutputBufferDeadlocksTheQuery)
+{
+    Controller c(port_);
+    c.send("HUGE?\n");
+    EXPECT_TRUE(c.quiet(300));
+    // The exchange recovers: the next message is read and answered.
+    EXPECT_EQ(c.query("SYST:ERR?\n"), "-350,\"Queue overflow\"\n");
+    // -430 at the end of the message has no text of its own: not queued.
+    EXPECT_EQ(c.query("SYST:ERR?\n"), "0,\"No error\"\n");
+    EXPECT_EQ(c.query("*ESR?\n"), "132\n"); // power-on and query error
 }
