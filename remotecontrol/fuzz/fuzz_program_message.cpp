@@ -112,8 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::size_t at = 0;
     while (at < stream.size()) {
         // The gets gets less room than the buffer has; the rest is a canary.
+        // It keeps room for one byte and its NUL: a gets of one byte takes
+        // nothing, and the input would wait for it forever.
         std::size_t room = input.read_size();
-        std::size_t gets_size = std::min(sizes[control % 6], room > kCanary ? room - kCanary : room);
+        std::size_t gets_size = std::min(sizes[control % 6], room >= kCanary + 2 ? room - kCanary : room);
         char *target = input.read_target();
         std::memset(target + gets_size, 0x5A, std::min(kCanary, room - gets_size));
         splitter.begin(target, gets_size, block.get(), crlf, mode);
