@@ -151,12 +151,12 @@ int turn()
         int r = i488_blk(20, t.Data, int(std::min<std::uint32_t>(t.PendingBlockLength, RMT_DATA_SIZE)), -1);
         t.PendingBlockLength = 0;
         t.DdmPending = 0;
-        if (r != 0) {
+        if (r != 0 && AmIfRequestCommonCommand != nullptr) {
             t.ResponseLength = RMT_RESPONSE_CAPACITY;
             AmIfRequestCommonCommand(kBlockRefused, reinterpret_cast<char *>(t.Data), &t.ResponseLength);
         }
     }
-    if (t.DdmPending == 1) {
+    if (t.DdmPending == 1 && AmIfReqExeDem != nullptr) {
         t.ResponseLength = RMT_RESPONSE_CAPACITY;
         AmIfReqExeDem(2, "", t.Data, t.BlockLength, t.UnitContinues,
                       reinterpret_cast<int32_t *>(&t.ResponseIsBinary), reinterpret_cast<char *>(t.Data),
@@ -179,16 +179,19 @@ int callback(int kind, const void *)
     case I488_NOTICE_TURN:
         return turn();
     case I488_NOTICE_REMOTE:
-        AmIfSetRemote();
+        if (AmIfSetRemote != nullptr)
+            AmIfSetRemote();
         return 0;
     case I488_NOTICE_LOCAL:
-        AmIfSetLocal();
+        if (AmIfSetLocal != nullptr)
+            AmIfSetLocal();
         return 0;
     case I488_NOTICE_RST:
     case I488_NOTICE_TRG:
         t.ResponseLength = 0x4FFF;
-        AmIfRequestCommonCommand(kind == I488_NOTICE_RST ? 2 : 13, reinterpret_cast<char *>(t.Data),
-                                 &t.ResponseLength);
+        if (AmIfRequestCommonCommand != nullptr)
+            AmIfRequestCommonCommand(kind == I488_NOTICE_RST ? 2 : 13, reinterpret_cast<char *>(t.Data),
+                                     &t.ResponseLength);
         return 0;
     case I488_NOTICE_ERROR:
     case I488_NOTICE_COMM_ERROR:

@@ -585,7 +585,10 @@ void Handler::execute_unit()
     case scpi::Execution::Action::ManagerCommon: {
         std::vector<char> reply(0x5000, '\0');
         std::uint32_t length = 0x4FFF;
-        int r = AmIfRequestCommonCommand(parsed_.number == scpi::kIdnQuery ? 1 : 14, reply.data(), &length);
+        int r =
+            AmIfRequestCommonCommand != nullptr
+                ? AmIfRequestCommonCommand(parsed_.number == scpi::kIdnQuery ? 1 : 14, reply.data(), &length)
+                : -113;
         if (r != 0) {
             unit_error(r, r & 0xFF, false);
             break;
@@ -612,9 +615,16 @@ void Handler::to_manager()
     t.ResponseLength = RMT_RESPONSE_CAPACITY;
     t.ResponseIsBinary = 0;
     t.PendingBlockLength = 0;
-    int r = AmIfReqExeDem(mode, text.data(), t.Data, t.BlockLength, t.UnitContinues,
-                          reinterpret_cast<int32_t *>(&t.ResponseIsBinary), reinterpret_cast<char *>(t.Data),
-                          &t.ResponseLength, reinterpret_cast<int32_t *>(&t.PendingBlockLength));
+    if (AmIfReqExeDem == nullptr) {
+        // No manager in this process: nobody knows the header.
+        t.ResponseLength = 0;
+    }
+    int r = AmIfReqExeDem == nullptr
+                ? -113
+                : AmIfReqExeDem(mode, text.data(), t.Data, t.BlockLength, t.UnitContinues,
+                                reinterpret_cast<int32_t *>(&t.ResponseIsBinary),
+                                reinterpret_cast<char *>(t.Data), &t.ResponseLength,
+                                reinterpret_cast<int32_t *>(&t.PendingBlockLength));
     t.ResponsePending = 0;
     t.ErrorClass = 0;
     // What the manager reports is never taken past the Data area.
