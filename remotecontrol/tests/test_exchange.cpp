@@ -3,6 +3,7 @@
 // a recording stand-in for the manager behind it.
 #include "Zaffrin.h"
 #include "manager_recorder.h"
+#include "port/message.h"
 #include "src/handler.h"
 
 #include <gtest/gtest.h>
@@ -213,4 +214,30 @@ TEST_F(SelfTest, TerminatorSetting)
     EXPECT_EQ(RmtTransData.CrLfTerminator, 1);
     EXPECT_EQ(i488_wtc(0), 0);
     EXPECT_EQ(RmtTransData.CrLfTerminator, 0);
+}
+
+TEST(DeviceHandlerEthernet, EnableAndTerminateGoThroughTheDriver)
+{
+    ASSERT_EQ(i488_wport(0), 0);
+    ASSERT_EQ(i488_cre(), 0);
+    ASSERT_EQ(i488_ini(I488_IF_ETHERNET, 0), 0);
+    EXPECT_EQ(zaffrin::view().registration, 0xC000u); // ACCEPT and CLOSE
+    short port = 0;
+    EXPECT_EQ(i488_rport(&port), 0);
+    EXPECT_NE(port, 0);
+    ASSERT_EQ(i488_appli(callback), 0);
+    ASSERT_EQ(i488_ena(), 0);
+    EXPECT_EQ(zaffrin::view().op_state, I488_OP_INI); // until the enable completes
+    for (int i = 0; i < 200 && zaffrin::view().op_state != I488_OP_RUN; ++i) {
+        port::WaitMessageTimeout(10);
+        port::PumpPending();
+    }
+    EXPECT_EQ(zaffrin::view().op_state, I488_OP_RUN);
+    EXPECT_EQ(zaffrin::view().mep_state, 0); // Idle: no client yet
+    // Returns once its completion has been handled.
+    EXPECT_EQ(i488_ter(), 0);
+    EXPECT_EQ(zaffrin::view().op_state, I488_OP_STOP);
+    EXPECT_EQ(i488_del(1), 0);
+    EXPECT_EQ(i488_rport(&port), 0); // the listener is closed
+    EXPECT_EQ(port, 0);
 }
