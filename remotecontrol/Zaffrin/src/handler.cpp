@@ -20,6 +20,7 @@
 #include "scpi/unit_splitter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -112,6 +113,8 @@ class Handler
         return index == 0 ? main_ : index == 1 ? pm_ : index == 2 ? rm_ : nullptr;
     }
     HandlerView view() const { return {op_, mep_, iface_, remote_, reg_}; }
+    // The interface, for the one export that other threads call (i488_rport).
+    int interface_any_thread() const { return iface_shared_.load(); }
 
   private:
     // Windows.
@@ -174,6 +177,7 @@ class Handler
     DWORD owner_ = 0;
     HWND main_ = nullptr, pm_ = nullptr, rm_ = nullptr;
     int iface_ = I488_IF_SELFTEST;
+    std::atomic<int> iface_shared_{I488_IF_SELFTEST};
     int address_ = 0;
     int op_ = I488_OP_STOP;
     int mep_ = kIdle;
@@ -1230,6 +1234,7 @@ int Handler::ini(int iface, int address)
     if (!created_ || initialised_ || iface < 0 || iface > 3 || address < 0 || address > 30)
         return -1;
     iface_ = iface;
+    iface_shared_ = iface;
     address_ = address;
     handler_reset();
     error_flag_ = false;
@@ -1313,6 +1318,7 @@ int Handler::rei(int iface)
     if (op_ != I488_OP_DEL || iface < 0 || iface > 3 || !created_)
         return -1;
     iface_ = iface;
+    iface_shared_ = iface;
     handler_reset();
     if (open_device(false) < 0) {
         op_ = I488_OP_DEL;
@@ -1469,7 +1475,7 @@ int i488_wport(int port)
 }
 int i488_rport(short *port)
 {
-    if (zaffrin::view().interface_ != I488_IF_ETHERNET || port == nullptr)
+    if (handler.interface_any_thread() != I488_IF_ETHERNET || port == nullptr)
         return -1;
     return net_rport(port) == 0 ? 0 : -1;
 }
