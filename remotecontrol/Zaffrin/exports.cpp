@@ -98,4 +98,29 @@ int scpi_qset(int code, intptr_t extra)
     });
 }
 
+int i488_wtc(int mode)
+{
+    if (mode != 0 && mode != 1)
+        return -1;
+    RmtTransData.CrLfTerminator = static_cast<uint8_t>(mode);
+    return 0;
+}
+
+int scpi_regval(int reg, SCPI_REGVAL *values)
+{
+    return guarded([=] {
+        if (values == nullptr)
+            return -1;
+        const std::optional<scpi::RegisterValues> v = status().values(reg);
+        if (!v)
+            return -1;
+        values->event = v->event;
+        values->enable = v->enable;
+        values->ptr = v->ptr;
+        values->ntr = v->ntr;
+        values->condition = v->condition;
+        return 0;
+    });
+}
+
 } // extern "C"

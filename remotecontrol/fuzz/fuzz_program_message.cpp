@@ -112,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::size_t at = 0;
     while (at < stream.size()) {
         // The gets gets less room than the buffer has; the rest is a canary.
-        // It keeps room for one byte and its NUL: a gets of one byte takes
-        // nothing, and the input would wait for it forever.
+        // Near the buffer's end the whole room is given, so that the gets
+        // still has space for a byte and its NUL, as the driver's has.
         std::size_t room = input.read_size();
         std::size_t gets_size = std::min(sizes[control % 6], room >= kCanary + 2 ? room - kCanary : room);
         char *target = input.read_target();

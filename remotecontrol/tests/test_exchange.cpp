@@ -208,14 +208,6 @@ TEST_F(SelfTest, TurnResultSetsTheEventStatusByClass)
     }
 }
 
-TEST_F(SelfTest, TerminatorSetting)
-{
-    EXPECT_EQ(i488_wtc(1), 0);
-    EXPECT_EQ(RmtTransData.CrLfTerminator, 1);
-    EXPECT_EQ(i488_wtc(0), 0);
-    EXPECT_EQ(RmtTransData.CrLfTerminator, 0);
-}
-
 TEST(DeviceHandlerEthernet, EnableAndTerminateGoThroughTheDriver)
 {
     ASSERT_EQ(i488_wport(0), 0);

@@ -106,3 +106,37 @@ TEST(ZaffrinExports, SetcdbitFromAnotherThread)
     // nothing reaches the status byte.
     EXPECT_EQ(i488_stb() & 0x80, 0);
 }
+
+TEST(ZaffrinExports, ResponseTerminatorSetter)
+{
+    struct Case {
+        int mode;
+        int result;
+        uint8_t crlf; // the flag afterwards
+    };
+    const Case cases[] = {{1, 0, 1}, {2, -1, 1}, {0, 0, 0}, {-1, -1, 0}, {7, -1, 0}, {1, 0, 1}, {0, 0, 0}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(i488_wtc(c.mode), c.result) << c.mode;
+        EXPECT_EQ(RmtTransData.CrLfTerminator, c.crlf) << c.mode;
+    }
+}
+
+TEST(ZaffrinExports, RegisterValuesReadBack)
+{
+    // A clear start: no condition bits left by another case, no events.
+    register_standard();
+    ASSERT_EQ(scpi_setcdbit(3, 0xFFFF, 0), 0);
+    register_standard();
+    SCPI_REGVAL v{};
+    EXPECT_EQ(scpi_regval(9, &v), -1);
+    EXPECT_EQ(scpi_regval(3, nullptr), -1);
+    ASSERT_EQ(scpi_setcdbit(3, 0x1010, 1), 0);
+    ASSERT_EQ(scpi_setcdbit(3, 0x0010, 0), 0);
+    ASSERT_EQ(scpi_regval(3, &v), 0);
+    EXPECT_EQ(v.condition, 0x1000);
+    EXPECT_EQ(v.event, 0x1010); // PTRansition 0xFFFF from the table
+    EXPECT_EQ(v.ptr, 0xFFFF);
+    EXPECT_EQ(v.ntr, 0);
+    EXPECT_EQ(v.enable, 0);
+    ASSERT_EQ(scpi_setcdbit(3, 0x1000, 0), 0);
+}

@@ -23,6 +23,15 @@ typedef struct SCPI_REGDEF {
     uint16_t ntrPreset;
 } SCPI_REGDEF;
 
+/* The values of one registered SCPI status register. */
+typedef struct SCPI_REGVAL {
+    uint16_t event;
+    uint16_t enable;
+    uint16_t ptr;
+    uint16_t ntr;
+    uint16_t condition;
+} SCPI_REGVAL;
+
 /* One (code, text) row of the application's error texts. */
 typedef struct SCPI_ERRTEXT {
     int32_t code;
@@ -89,8 +98,6 @@ int i488_blk(int kind, void *data, int length, int extra);
  * (text and NUL), out the reply's length. */
 int i488_send(const char *command, char *response, int *length);
 int i488_mem(int a, int b);
-/* 0 LF, 1 CR LF; -1 above 1. */
-int i488_wtc(int mode);
 
 HWND GetMYWINDID(int index);
 int Send_PostMessage(int index, UINT message, WPARAM wParam, LPARAM lParam);
@@ -111,6 +118,13 @@ int scpi_mtbadr(const SCPI_ERRTEXT *table, int count);
 int scpi_setcdbit(int reg, int pattern, int set);
 /* extra: a NUL-terminated additional text, or -1 for none. */
 int scpi_qset(int code, intptr_t extra);
+/* The response terminator: 0 line feed, 1 carriage return and line feed;
+   -1 for any other mode (the terminator stays). */
+int i488_wtc(int mode);
+/* Reads the values of a registered register (the self-test's and the
+   libraries' tests' view of what a controller reads with STATus queries);
+   -1 for an unregistered register or a null record. */
+int scpi_regval(int reg, SCPI_REGVAL *values);
 
 #ifdef __cplusplus
 }

@@ -1515,13 +1515,6 @@ int i488_mem(int, int)
 {
     return handler.mem();
 }
-int i488_wtc(int mode)
-{
-    if (mode < 0 || mode > 1)
-        return -1;
-    RmtTransData.CrLfTerminator = std::uint8_t(mode);
-    return 0;
-}
 HWND GetMYWINDID(int index)
 {
     return handler.window(index);

@@ -1,5 +1,5 @@
 // AmIf* entry points whose owners (file channel and dialogs, remote
-// control and status registers, version mismatch, pop-up windows,
+// program messages and common commands, version mismatch, pop-up windows,
 // operation log, buzzer, screen copy) are not in the library yet: each
 // answers as with no owner, touching only what the caller handed in. Also
 // the functions this system does not build: they take their arguments and
@@ -90,44 +90,7 @@ HARROWIN_EXPORT int32_t AmIfExecuteScreenCopy(void *)
     return 0;
 }
 
-/* Remote control, panel lock and status registers: local, unlocked. */
-
-HARROWIN_EXPORT int32_t AmIfSetPanelLock(int32_t)
-{
-    return 0;
-}
-HARROWIN_EXPORT int32_t AmIfIsPanelLock(void)
-{
-    return 0;
-}
-HARROWIN_EXPORT int32_t AmIfSetLocal(void)
-{
-    return 0;
-}
-HARROWIN_EXPORT int32_t AmIfSetRemote(void)
-{
-    return 0;
-}
-HARROWIN_EXPORT int32_t AmIfIsRemote(void)
-{
-    return 0;
-}
-HARROWIN_EXPORT int32_t AmIfSetResultDisplay(int32_t)
-{
-    return 0;
-}
-HARROWIN_EXPORT int32_t AmIfIsResultDisplay(void)
-{
-    return 0;
-}
-HARROWIN_EXPORT int32_t AmIfRegistModalDlgHandle(HWND)
-{
-    return 0;
-}
-HARROWIN_EXPORT int32_t AmIfReleaseModalDlgHandle(HWND)
-{
-    return 0;
-}
+/* Remote program messages and common commands: no reply. */
 
 HARROWIN_EXPORT int32_t AmIfRemoteCommand(const char *, char *response, uint32_t responseLength, int32_t)
 {
@@ -146,37 +109,6 @@ HARROWIN_EXPORT int32_t AmIfRequestCommonCommand(int32_t, char *response, uint32
 {
     if (response != nullptr && responseLength > 0)
         response[0] = '\0';
-    return 0;
-}
-
-HARROWIN_EXPORT int32_t AmIfSetStatusRegister(int32_t, uint32_t)
-{
-    return 0;
-}
-
-HARROWIN_EXPORT int32_t AmIfGetStatusRegister(int32_t, uint32_t *value)
-{
-    Clear(value);
-    return 0;
-}
-
-HARROWIN_EXPORT int32_t AmIfSetStatusBit(int32_t, uint32_t, int32_t)
-{
-    return 0;
-}
-
-HARROWIN_EXPORT int32_t AmIfGetStatusBit(int32_t, uint32_t, int32_t *flag)
-{
-    Clear(flag);
-    return 0;
-}
-
-HARROWIN_EXPORT int32_t AmIfSetSharedStatusBit(int32_t, uint32_t, int32_t)
-{
-    return 0;
-}
-HARROWIN_EXPORT int32_t AmIfGetStatusMemory(int32_t, void *)
-{
     return 0;
 }
 

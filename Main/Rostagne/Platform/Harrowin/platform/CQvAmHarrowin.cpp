@@ -21,10 +21,17 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace
 {
+
+// The windows of the message boxes that are, or were, open; one list for
+// the process.
+std::mutex g_messageBoxLock;
+std::vector<HWND> g_messageBoxes;
 
 // Shown at most once per process, whichever object or thread asks.
 std::atomic<bool> g_connectionLostShown{false};
@@ -64,10 +71,11 @@ bool QvDebugProfileOn(const std::string &value)
 }
 
 // What the module-application manager asks of the platform: communication's
-// composition and unit state. Panel lock and remote state are off until the
-// remote manager owns them; plug-in windows are shown only by the main
-// program, so there is nothing to hide here. The initial setting resets the
-// sub-managers and queues the panel-state message through the platform.
+// composition and unit state, the remote manager's panel-lock and remote
+// states and its operation status register; plug-in windows are shown only
+// by the main program, so there is nothing to hide here. The initial setting
+// resets the sub-managers and queues the panel-state message through the
+// platform.
 class CQvAmHarrowin::Host : public IQvApAppModuleHost
 {
   public:
@@ -78,17 +86,70 @@ class CQvAmHarrowin::Host : public IQvApAppModuleHost
     {
         return CmIfIsPLDSubFlashVersionConflict(unit);
     }
-    bool IsPanelLock() override { return false; }
-    bool IsRemote() override { return false; }
+    bool IsPanelLock() override { return owner_->Remote.IsPanelLock() != 0; }
+    bool IsRemote() override { return owner_->Remote.IsRemote() != 0; }
     void HideWindow(HWND) override {}
+    void SetOperationStatusBit(uint32_t bits, bool on) override
+    {
+        owner_->Remote.SetStatusBit(kOperationCondition, static_cast<uint16_t>(bits), on ? 1 : 0);
+    }
+    uint32_t GetOperationStatusCondition() override { return owner_->Remote.GetOperationCondition(); }
     void InitializeAllManager() override { owner_->InitializeAllManager(); }
     void PostDelayMessage(UINT message) override { owner_->PostDelayMessage(message, 0, 0); }
+
+  private:
+    // The condition register of the operation status register.
+    static constexpr uint32_t kOperationCondition = 0x105;
+    CQvAmHarrowin *owner_;
+};
+
+// What the remote manager asks of the platform: the composition, the
+// module-application manager's channels and measuring state, the main
+// window, the lamps, the delayed-message queue, the panel-lock broadcast
+// and the operation log. The window services are the message layer's
+// (the built-in ones of the interface).
+class CQvAmHarrowin::RemoteHost : public IQvRmRemoteHost
+{
+  public:
+    explicit RemoteHost(CQvAmHarrowin *owner) : owner_(owner) {}
+    const QVCOMPOSITEINFO *GetCompositionInfo() override { return CmIfGetCompositionInfo(); }
+    CQvApAppModuleMng *GetAppModules() override { return &owner_->AppModules; }
+    HWND GetMainWindow() override
+    {
+        return owner_->hooks_.mainWindow ? owner_->hooks_.mainWindow() : owner_->GetMainWindowHandle();
+    }
+    void SetLEDStatus(uint32_t led, int32_t on) override { owner_->Leds.SetLEDStatus(led, on); }
+    int32_t GetLEDStatus(uint32_t led) override
+    {
+        int32_t status = 0;
+        return owner_->Leds.GetLEDStatus(led, &status) == 0 ? status : 0;
+    }
+    void PostDelayMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        owner_->PostDelayMessage(message, wParam, lParam);
+    }
+    void NotifyPanelLock(BOOL locked) override { owner_->NotifyPanelLock(locked); }
+    void OperationLog(const std::string &text) override
+    {
+        CQvLog::GetInstance()->OperationLog(text.c_str(), __FILE__, __LINE__);
+    }
+    HQVCHANNEL GetFirstChannel() override
+    {
+        const std::vector<HQVCHANNEL> &channels = owner_->AppModules.GetChannels();
+        return channels.empty() ? nullptr : channels.front();
+    }
+    BOOL IsMeasuring() override { return owner_->AppModules.IsMeasuring() != 0 ? 1 : 0; }
 
   private:
     CQvAmHarrowin *owner_;
 };
 
-CQvAmHarrowin::CQvAmHarrowin() : Leds(&Events), Commands(&Extensions), host_(std::make_unique<Host>(this))
+CQvAmHarrowin::CQvAmHarrowin()
+    : Leds(
+          &Events, [this] { return static_cast<int>(Remote.IsPanelLock()); },
+          [this] { return static_cast<int>(Remote.IsRemote()); }),
+      Commands(&Extensions), host_(std::make_unique<Host>(this)),
+      remoteHost_(std::make_unique<RemoteHost>(this))
 {
     oneBox_ = QvSysSettingOn(QvSysKey::SystemOneBox);
 
@@ -104,6 +165,7 @@ CQvAmHarrowin::CQvAmHarrowin() : Leds(&Events), Commands(&Extensions), host_(std
     SubManagers.Add(&Opelog, "");
     AppModules.SetHost(host_.get());
     AppModules.SetEventSink(&Events);
+    Remote.SetHost(remoteHost_.get());
     // Every sub-manager's command table announces its state changes (10010)
     // through the event manager.
     for (std::size_t i = 0; i < SubManagers.GetCount(); ++i)
@@ -416,8 +478,7 @@ void CQvAmHarrowin::ShowConnectionLost(WPARAM unit, LPARAM connection)
     if (g_connectionLostShown.exchange(true))
         return;
     MessageBox(nullptr, ConnectionLostText(unit, connection).c_str(), kConnectionLost, MB_OK);
-    if (hooks_.closeModalDialogs)
-        hooks_.closeModalDialogs();
+    Remote.CloseModalDialogs();
     HWND main = hooks_.mainWindow ? hooks_.mainWindow() : GetMainWindowHandle();
     if (main != nullptr)
         port::PostMessage(main, port::WM_CLOSE, 1, 0);
@@ -434,9 +495,8 @@ void CQvAmHarrowin::RunSystemConfig(LPARAM arguments)
 {
     const char *given = reinterpret_cast<const char *>(arguments);
     const std::string text = given != nullptr ? given : "";
-    systemConfigBusy_.store(true);
-    if (hooks_.clearRemoteTarget)
-        hooks_.clearRemoteTarget();
+    Remote.SetSystemConfigBusy(1);
+    Remote.SetTarget(nullptr);
 
     DisconnectDevice(1);
     CmIfDisconnect();
@@ -529,7 +589,7 @@ void CQvAmHarrowin::OnLauncherResult(WPARAM success, LPARAM resultText)
     // Also after a failure: the units stay disconnected, but the next
     // system-configuration command is answered instead of refused as busy.
     if (!later)
-        systemConfigBusy_.store(false);
+        Remote.SetSystemConfigBusy(0);
 }
 
 // --- small services -----------------------------------------------------------
@@ -538,8 +598,37 @@ int CQvAmHarrowin::MessageBox(HWND owner, const char *text, const char *caption,
 {
     if (owner == nullptr)
         owner = hooks_.mainWindow ? hooks_.mainWindow() : GetMainWindowHandle();
-    return port::messageBox(owner, text != nullptr ? text : "", caption != nullptr ? caption : "",
-                            QvMessageBoxStyle(style));
+    // The box's window while it is shown: listed and registered as an open
+    // modal dialog. The message-box service has no window of its own to
+    // give, so a window of the calling thread stands for it; a close
+    // request to it has no effect, the box stays until it is answered.
+    HWND box = port::CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    if (box != nullptr) {
+        {
+            std::lock_guard<std::mutex> lock(g_messageBoxLock);
+            g_messageBoxes.push_back(box);
+        }
+        Remote.RegistModalDlgHandle(box);
+    }
+    const int answer = port::messageBox(owner, text != nullptr ? text : "", caption != nullptr ? caption : "",
+                                        QvMessageBoxStyle(style));
+    if (box != nullptr)
+        port::DestroyWindow(box);
+
+    // The first listed box that has gone is released and dropped.
+    HWND gone = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_messageBoxLock);
+        auto it = std::find_if(g_messageBoxes.begin(), g_messageBoxes.end(),
+                               [](HWND w) { return !port::IsWindow(w); });
+        if (it != g_messageBoxes.end()) {
+            gone = *it;
+            g_messageBoxes.erase(it);
+        }
+    }
+    if (gone != nullptr)
+        Remote.ReleaseModalDlgHandle(gone);
+    return answer;
 }
 
 std::string CQvAmHarrowin::GetChannelTitle(HQVCHANNEL channel, bool withLocation, bool withText) const

@@ -6,8 +6,8 @@
 // and restarts the system configuration through the Launcher.
 //
 // The neighbours whose owners are not part of this library yet (the file
-// manager's backups, the remote manager's dialogs and target, the module
-// check) are reached through CQvAmHarrowinHooks. Tests may also put
+// manager's backups, the module check) are reached through
+// CQvAmHarrowinHooks. Tests may also put
 // recorders in place of the built-in routes (events, plug-in messages, the
 // main window, the report's slot list, the restart): an empty hook takes the
 // built-in route.
@@ -18,6 +18,7 @@
 #include "CQvEmExDllMng.h"
 #include "CQvEvEventMng.h"
 #include "CQvLeLEDMng.h"
+#include "CQvRmRemoteMng.h"
 #include "CQvSubMng.h"
 #include "CQvSubMngList.h"
 #include "QvAmLauncherRun.h"
@@ -61,8 +62,6 @@ struct CQvAmHarrowinHooks {
     // The slot numbers appended to the report for a unit and connection
     // (" 1 1 2" ...). Built in: the unit's record from communication.
     std::function<std::string(WPARAM unit, LPARAM connection)> lostSlots;
-    // Dismisses every registered modal dialog after the report.
-    std::function<void()> closeModalDialogs;
     // The main program's main window (gets WM_CLOSE with wParam 1). Built in:
     // the window given to AmIfCreate.
     std::function<HWND()> mainWindow;
@@ -78,8 +77,6 @@ struct CQvAmHarrowinHooks {
     // QVAM_BACKUP_NOT_RESTORED; nothing is restored while unset) and save.
     std::function<int()> loadBackup;
     std::function<void()> saveBackup;
-    // The remote manager: the target channel is cleared for the restart.
-    std::function<void()> clearRemoteTarget;
     // The module check after a successful restart, with the main window.
     std::function<void(HWND mainWindow)> moduleCheck;
 };
@@ -152,17 +149,18 @@ class CQvAmHarrowin
     static void ResetConnectionLostReportForTest();
 
     // --- system-configuration restart ------------------------------------
-    // Set by the remote command that queues the restart; while set, further
-    // restarts are refused as busy. Any thread.
-    BOOL IsSystemConfigBusy() const { return systemConfigBusy_.load() ? 1 : 0; }
-    void SetSystemConfigBusy(BOOL busy) { systemConfigBusy_.store(busy != 0); }
+    // The remote manager's flag: set by the remote command that queues the
+    // restart; while set, further restarts are refused as busy. Any thread.
+    BOOL IsSystemConfigBusy() const { return Remote.IsSystemConfigBusy(); }
+    void SetSystemConfigBusy(BOOL busy) { Remote.SetSystemConfigBusy(busy); }
     // Waits for every Launcher run's worker thread to end (tests, shutdown);
     // their result records stay queued.
     void JoinLauncherThread();
 
     // --- small services ---------------------------------------------------
     // A message box: no owner means the main window; the information icon
-    // is added when the style names none.
+    // is added when the style names none. While it is shown it counts as an
+    // open modal dialog of the remote manager's registry.
     int MessageBox(HWND owner, const char *text, const char *caption, UINT style);
 
     // The display title of a channel (location "u:s:c", module name, module
@@ -186,7 +184,7 @@ class CQvAmHarrowin
     CQvSubMng Errors;
     CQvLeLEDMng Leds;
     CQvEvEventMng Events;
-    CQvSubMng Remote;
+    CQvRmRemoteMng Remote;
     CQvSubMng Opelog;
     CQvSubMngList SubManagers;
     CQvAmCommandTable Commands;
@@ -197,6 +195,7 @@ class CQvAmHarrowin
 
   private:
     class Host;
+    class RemoteHost;
 
     void RunDelayMessage(const MSG &record);
     void ShowConnectionLost(WPARAM unit, LPARAM connection);
@@ -212,6 +211,7 @@ class CQvAmHarrowin
 
     CQvAmHarrowinHooks hooks_;
     std::unique_ptr<Host> host_;
+    std::unique_ptr<RemoteHost> remoteHost_;
 
     mutable std::mutex queueLock_;
     std::deque<MSG> queue_;
@@ -220,7 +220,6 @@ class CQvAmHarrowin
     std::atomic<bool> initialized_{false};
     std::atomic<bool> startUp_{false};
     std::atomic<uint32_t> createMode_{0};
-    std::atomic<bool> systemConfigBusy_{false};
     HWND moduleFrameWindow_ = nullptr;
     bool oneBox_ = false;
     bool debugProfile_ = false;

@@ -51,6 +51,31 @@ class IQvRmRemoteHost
     // Every sub-manager is told the panel-lock state.
     virtual void NotifyPanelLock(BOOL locked) = 0;
     virtual void OperationLog(const std::string &text) = 0;
+
+    // The first channel of the module-application manager's channel list
+    // (null when it is empty).
+    virtual HQVCHANNEL GetFirstChannel() { return nullptr; }
+    // The module-application manager's IsMeasuring (LED 4).
+    virtual BOOL IsMeasuring() { return 0; }
+
+    // Window services of the modal-dialog registry and the panel lock. The
+    // built-in forms go through the message layer, whose windows are all
+    // shown and enabled and have no child controls; the user interface
+    // puts in the real answers.
+    virtual BOOL IsWindow(HWND window);
+    virtual BOOL IsWindowVisible(HWND window) { return IsWindow(window); }
+    virtual BOOL IsWindowEnabled(HWND window) { return IsWindow(window); }
+    // The child control with this identifier, or null.
+    virtual HWND GetDlgItem(HWND window, int id)
+    {
+        (void)window, (void)id;
+        return nullptr;
+    }
+    virtual LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // Before a panel lock: a push button that has the focus while the left
+    // mouse button is down gets its button-up (the cursor moved one pixel
+    // right of and below the button). Nothing without a pointer.
+    virtual void ReleasePressedButton() {}
 };
 
 class CQvRmRemoteMng : public CQvSubMng
@@ -77,7 +102,8 @@ class CQvRmRemoteMng : public CQvSubMng
     // AmIfSetPanelLock: the pushed-button release first, then SetPanelLock.
     int32_t RequestPanelLock(BOOL lock);
     int32_t SetResultDisplay(BOOL show);
-    BOOL IsResultDisplay() const { return m_bResultDisplay.load() ? 1 : 0; }
+    // The value last given (1 at the start).
+    BOOL IsResultDisplay() const { return m_resultDisplay.load(); }
 
     // --- modal-dialog registry --------------------------------------
     int32_t RegistModalDlgHandle(HWND window);
@@ -96,7 +122,13 @@ class CQvRmRemoteMng : public CQvSubMng
     int32_t GetStatusBit(uint32_t reg, uint16_t bits, BOOL *result);
     int32_t SetSharedStatusBit(uint32_t owner, uint16_t bits, BOOL set);
     int32_t GetStatusMemory(uint32_t reg, void *block);
+    // The operation status register; its fields are read and changed under
+    // the status lock through the operations above.
     CQvOperationStatusRegister &OperationStatus() { return m_operationStatus; }
+    // The condition, read under the status lock.
+    uint16_t GetOperationCondition();
+    // *CLS: the event register is cleared.
+    void ClearOperationEvent();
 
     // --- program messages ---------------------------------------------
     int32_t RemoteCommand(const char *commands, char *response, DWORD *length, BOOL keepPath);
@@ -115,6 +147,16 @@ class CQvRmRemoteMng : public CQvSubMng
     uint32_t GetInterfaceKind() const { return m_interfaceKind; }
 
   private:
+    // The register named by a number of the exports (bit 8 and a low byte
+    // 1-5), or null.
+    uint16_t *RegisterField(uint32_t reg);
+    // Writes a register under the status lock: the condition through
+    // SetCondition. True when `reg` names the condition.
+    bool WriteRegister(uint16_t *field, uint16_t value);
+    // After a condition change: LED 4 and the command-state message.
+    void AfterConditionChange();
+    bool IsAllowedDialog(HWND window) const;
+
     IQvRmRemoteHost *m_host = nullptr;
     IQvRmRemoteDisplay *m_display = nullptr;
 
@@ -130,7 +172,7 @@ class CQvRmRemoteMng : public CQvSubMng
     std::string m_pathContext;
     bool m_bPending = false;
     uint32_t m_interfaceKind = 0; // 0 none, 1 GPIB, 2 Ethernet
-    std::atomic<bool> m_bResultDisplay{true};
+    std::atomic<BOOL> m_resultDisplay{1};
     std::map<uint32_t, std::vector<uint32_t>> m_sharedBits;
     std::atomic<bool> m_bSystemConfigBusy{false};
 };

@@ -91,18 +91,12 @@ TEST(RemoteStub, RecordsCallsAndGivesTheDocumentedAnswers)
 {
     fakes::remote::Clear();
     EXPECT_EQ(RmtIfCreateModule(0), 0);
-    EXPECT_EQ(scpi_setcdbit(3, 0x0010, 1), 0);
-    EXPECT_EQ(scpi_setcdbit(99, 0x0010, 0), -1);
-    EXPECT_EQ(i488_wtc(1), 0);
-    EXPECT_EQ(i488_wtc(2), -1);
     fakes::remote::SetAnswer("RmtIfCreateModule", 1);
     EXPECT_EQ(RmtIfCreateModule(0), 1);
     EXPECT_EQ(RmtIfSetLocal(), 0);
     EXPECT_EQ(RmtIfExitModule(), 0);
-    EXPECT_EQ(fakes::remote::Calls(),
-              (std::vector<std::string>{"RmtIfCreateModule 0", "scpi_setcdbit 3 0x0010 1",
-                                        "scpi_setcdbit 99 0x0010 0", "i488_wtc 1", "i488_wtc 2",
-                                        "RmtIfCreateModule 0", "RmtIfSetLocal", "RmtIfExitModule"}));
+    EXPECT_EQ(fakes::remote::Calls(), (std::vector<std::string>{"RmtIfCreateModule 0", "RmtIfCreateModule 0",
+                                                                "RmtIfSetLocal", "RmtIfExitModule"}));
 }
 
 using Launcher = TempFolder;

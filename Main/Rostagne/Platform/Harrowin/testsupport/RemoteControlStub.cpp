@@ -2,7 +2,6 @@
 
 #include "FakeCallLog.h"
 
-#include <cstdio>
 #include <map>
 #include <mutex>
 
@@ -13,7 +12,6 @@ struct State {
     std::mutex lock;
     std::vector<std::string> calls;
     std::map<std::string, int32_t> answers;
-    int32_t highestRegister = 5;
 };
 
 State &S()
@@ -51,23 +49,6 @@ __attribute__((visibility("default"))) int32_t RmtIfSetLocal(void)
     return Record("RmtIfSetLocal", "RmtIfSetLocal", 0);
 }
 
-__attribute__((visibility("default"))) int32_t scpi_setcdbit(int32_t reg, uint16_t pattern, int32_t set)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "scpi_setcdbit %d 0x%04X %d", reg, pattern, set);
-    int32_t highest;
-    {
-        std::lock_guard<std::mutex> guard(S().lock);
-        highest = S().highestRegister;
-    }
-    return Record("scpi_setcdbit", text, reg < 0 || reg > highest ? -1 : 0);
-}
-
-__attribute__((visibility("default"))) int32_t i488_wtc(int32_t mode)
-{
-    return Record("i488_wtc", "i488_wtc " + std::to_string(mode), mode < 0 || mode > 1 ? -1 : 0);
-}
-
 } // extern "C"
 
 namespace fakes::remote
@@ -84,19 +65,12 @@ void Clear()
     std::lock_guard<std::mutex> guard(S().lock);
     S().calls.clear();
     S().answers.clear();
-    S().highestRegister = 5;
 }
 
 void SetAnswer(const std::string &entry, int32_t value)
 {
     std::lock_guard<std::mutex> guard(S().lock);
     S().answers[entry] = value;
-}
-
-void SetHighestRegister(int32_t reg)
-{
-    std::lock_guard<std::mutex> guard(S().lock);
-    S().highestRegister = reg;
 }
 
 } // namespace fakes::remote

@@ -99,12 +99,17 @@ int32_t AmIfReqExeDem(uintptr_t value1, uintptr_t value2, uintptr_t value3, uint
                       uintptr_t value5, uintptr_t value6, uintptr_t value7, uintptr_t value8,
                       uintptr_t value9);
 int32_t AmIfRequestCommonCommand(int32_t type, char *response, uint32_t responseLength);
-int32_t AmIfSetStatusRegister(int32_t reg, uint32_t value);
-int32_t AmIfGetStatusRegister(int32_t reg, uint32_t *value);
-int32_t AmIfSetStatusBit(int32_t reg, uint32_t bits, int32_t set);
-int32_t AmIfGetStatusBit(int32_t reg, uint32_t bits, int32_t *flag);
-int32_t AmIfSetSharedStatusBit(int32_t owner, uint32_t bits, int32_t set);
-int32_t AmIfGetStatusMemory(int32_t reg, void *block);
+/* The operation status register: reg 0x101 event, 0x102 enable, 0x103
+   positive and 0x104 negative transition, 0x105 condition; 1, or 0 for a
+   number that names no register. The block of AmIfGetStatusMemory (reg
+   0x100 only): five 16-bit values, event, enable, positive, negative,
+   condition. */
+int32_t AmIfSetStatusRegister(uint32_t reg, uint16_t value);
+int32_t AmIfGetStatusRegister(uint32_t reg, uint16_t *value);
+int32_t AmIfSetStatusBit(uint32_t reg, uint16_t bits, int32_t set);
+int32_t AmIfGetStatusBit(uint32_t reg, uint16_t bits, int32_t *result);
+int32_t AmIfSetSharedStatusBit(uint32_t owner, uint16_t bits, int32_t set);
+int32_t AmIfGetStatusMemory(uint32_t reg, void *block);
 
 /* Events, LEDs, status text and buzzer */
 int32_t AmIfAddEventReceiver(QVEVENTRECEIVERPROC receiver, void *userValue);

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../src/MivvelInternal.h"
+#include "MivvelTestFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -27,18 +29,11 @@ class MivvelTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        saved = mivvel::SettingsFolder();
-        dir = fs::temp_directory_path() /
-              ("mivvel_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        mivvel::SetSettingsFolder(dir.string());
+        folder = std::make_unique<mivvel::TestFolder>(
+            "mivvel_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = folder->path();
     }
-    void TearDown() override
-    {
-        mivvel::SetSettingsFolder(saved);
-        fs::remove_all(dir);
-    }
+    void TearDown() override { folder.reset(); }
     void UseFixture()
     {
         fs::copy_file(fs::path(ORVELIN_SOURCE_DIR) /
@@ -50,7 +45,7 @@ class MivvelTest : public ::testing::Test
         std::ofstream(dir / "SuData_Orveli.txt", std::ios::binary) << text;
     }
 
-    std::string saved;
+    std::unique_ptr<mivvel::TestFolder> folder;
     fs::path dir;
 };
 

@@ -140,11 +140,18 @@ TEST_F(PlatformTest, ConnectionLostFromAnotherThreadReportsOnce)
     HWND main = port::CreateMessageWindow(
         [](HWND h, UINT m, WPARAM w, LPARAM l) { return port::DefWindowProc(h, m, w, l); });
     ASSERT_NE(main, nullptr);
+    // A registered modal dialog is dismissed after the report.
     int dialogsClosed = 0;
+    HWND dialog = port::CreateMessageWindow([&dialogsClosed](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == port::WM_CLOSE)
+            ++dialogsClosed;
+        return port::DefWindowProc(h, m, w, l);
+    });
     CQvAmHarrowinHooks hooks;
     hooks.mainWindow = [main] { return main; };
-    hooks.closeModalDialogs = [&] { ++dialogsClosed; };
     am.SetHooks(hooks);
+    ASSERT_EQ(am.Remote.RegistModalDlgHandle(dialog), 1);
+    EXPECT_EQ(am.Remote.RegistModalDlgHandle(main), 0);
 
     std::thread comm([&am] {
         CQvAmHarrowin::OnConnectionLost(nullptr, nullptr, &am);
@@ -182,7 +189,58 @@ TEST_F(PlatformTest, ConnectionLostFromAnotherThreadReportsOnce)
     other.NotifyConnectionLost();
     other.PreTranslateMessage(&none);
     EXPECT_EQ(boxes_->boxes().size(), 1u);
+    port::DestroyWindow(dialog);
     port::DestroyWindow(main);
+}
+
+// While a box is shown it is an open modal dialog of the remote manager's
+// registry; once it is answered its window has gone and nothing of it stays
+// registered. A box inside a box: each answer drops its own window.
+TEST_F(PlatformTest, MessageBoxesCountAsOpenModalDialogs)
+{
+    CQvAmHarrowin am;
+    struct Service : port::MessageBoxService {
+        CQvAmHarrowin *am = nullptr;
+        HWND outer = nullptr, inner = nullptr, afterInner = nullptr, afterLock = nullptr;
+        int show(HWND, const std::string &text, const std::string &, UINT) override
+        {
+            if (text == "outer") {
+                outer = am->Remote.GetActiveModalDialog();
+                am->MessageBox(nullptr, "inner", "", MB_OK);
+                afterInner = am->Remote.GetActiveModalDialog();
+            } else if (text == "inner") {
+                // The first registered one is the active dialog: set the
+                // outer one aside for a moment to see the inner one.
+                EXPECT_EQ(am->Remote.ReleaseModalDlgHandle(outer), 1);
+                inner = am->Remote.GetActiveModalDialog();
+                EXPECT_EQ(am->Remote.RegistModalDlgHandle(outer), 1);
+            } else if (text == "locked") {
+                am->Remote.SetPanelLock(1); // dismisses the registry
+                afterLock = am->Remote.GetActiveModalDialog();
+            }
+            return IDYES;
+        }
+    };
+    auto service = std::make_shared<Service>();
+    service->am = &am;
+    port::setMessageBoxService(service);
+
+    EXPECT_EQ(am.MessageBox(nullptr, "outer", "", MB_YESNO), IDYES);
+    ASSERT_NE(service->outer, nullptr);
+    ASSERT_NE(service->inner, nullptr);
+    EXPECT_NE(service->inner, service->outer);
+    EXPECT_EQ(service->afterInner, service->outer);
+    EXPECT_FALSE(port::IsWindow(service->outer));
+    EXPECT_FALSE(port::IsWindow(service->inner));
+    EXPECT_EQ(am.Remote.ReleaseModalDlgHandle(service->outer), 0);
+    EXPECT_EQ(am.Remote.ReleaseModalDlgHandle(service->inner), 0);
+
+    // A box open while the panel locks: the registry is emptied; the box
+    // stays until it is answered and is then dropped from the list.
+    EXPECT_EQ(am.MessageBox(nullptr, "locked", "", MB_OK), IDYES);
+    EXPECT_EQ(service->afterLock, nullptr);
+    EXPECT_EQ(am.Remote.GetActiveModalDialog(), nullptr);
+    port::setMessageBoxService(boxes_);
 }
 
 TEST_F(PlatformTest, UnitLossListsSlotsOfItsConnection)
