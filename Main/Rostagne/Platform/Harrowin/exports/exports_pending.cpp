@@ -92,22 +92,9 @@ HARROWIN_EXPORT int32_t AmIfExecuteScreenCopy(void *)
 
 /* Remote program messages and common commands: no reply. */
 
-HARROWIN_EXPORT int32_t AmIfRemoteCommand(const char *, char *response, uint32_t responseLength, int32_t)
+HARROWIN_EXPORT int32_t AmIfRequestCommonCommand(DWORD, char *response, DWORD *length)
 {
-    if (response != nullptr && responseLength > 0)
-        response[0] = '\0';
-    return 0;
-}
-
-HARROWIN_EXPORT int32_t AmIfReqExeDem(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
-                                      uintptr_t, uintptr_t, uintptr_t)
-{
-    return 0;
-}
-
-HARROWIN_EXPORT int32_t AmIfRequestCommonCommand(int32_t, char *response, uint32_t responseLength)
-{
-    if (response != nullptr && responseLength > 0)
+    if (response != nullptr && length != nullptr && *length > 0)
         response[0] = '\0';
     return 0;
 }

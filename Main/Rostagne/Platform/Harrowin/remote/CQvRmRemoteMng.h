@@ -139,6 +139,12 @@ class CQvRmRemoteMng : public CQvSubMng
     int32_t ExecuteUnitEx(int32_t mode, const std::string &unit, void *blockData, DWORD blockLength,
                           int32_t *responseIsBinary, char *reply, DWORD *length, int32_t *pending);
     static int32_t ToScpiError(int32_t code);
+    // Appends a handler behind those already asked (OnCreate; tests add their own).
+    void AddHandler(std::unique_ptr<CQvRemote> handler)
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_pipelineLock);
+        m_handlers.push_back(std::move(handler));
+    }
 
     // --- system configuration ------------------------------------------
     BOOL IsSystemConfigBusy() const { return m_bSystemConfigBusy.load() ? 1 : 0; }
@@ -167,8 +173,11 @@ class CQvRmRemoteMng : public CQvSubMng
     std::atomic<HQVCHANNEL> m_hTarget{nullptr};
     std::vector<std::unique_ptr<CQvRemote>> m_handlers;
     CQvOperationStatusRegister m_operationStatus;
-    std::mutex m_statusLock;   // read-modify-write of the register and the shared map
-    std::mutex m_pipelineLock; // one program message at a time: path context, pending, replies
+    std::mutex m_statusLock; // read-modify-write of the register and the shared map
+    // One program message at a time: path context, pending, replies. A
+    // message that a plug-in sends while it answers one on the same thread
+    // runs inside it instead of waiting for itself.
+    std::recursive_mutex m_pipelineLock;
     std::string m_pathContext;
     bool m_bPending = false;
     uint32_t m_interfaceKind = 0; // 0 none, 1 GPIB, 2 Ethernet

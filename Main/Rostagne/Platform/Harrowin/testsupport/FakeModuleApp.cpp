@@ -13,7 +13,12 @@
 //             ConsumeMessage=<message number taken>
 //   [Time]    Hour, Minute, Second: the module time (default 12:34:56)
 //   [Info]    Name=<application name>, Version=<text>
-//   [Remote]  Reply=<reply text of ApIfRemoteControl>
+//   [Remote]  <unit>=<reply text of that unit>, else Reply=<reply text> of
+//             ApIfRemoteControl and ApIfReqExeDem; Continue=<reply text of
+//             ApIfReqExeDem in mode 2>
+//   [RemoteResult] <unit> or Continue=<result> (default: [Answers] of the entry)
+//   [RemotePending] <unit> or Continue=<pending value that ApIfReqExeDem reports>
+//   [RemoteLength] <unit> or Continue=<reply length reported, whatever was written>
 //   [Files]   Count=<file type count> (default 2)
 //   [Parameter] Value=<32-bit value read>, Enable=<enabled of the description>
 //             (read when [Answers] ApIfGetParameterInfo/Value=0)
@@ -101,6 +106,36 @@ Records &R()
 {
     static Records r;
     return r;
+}
+
+// The scripted answer of one remote unit (`key`: the unit, or "Continue"):
+// its reply copied into the caller's room (a NUL only when it fits behind
+// the text), a reply that does not fit answered -310 when the result was 0.
+int32_t RemoteAnswer(const char *entry, const std::string &key, char *reply, int32_t *length)
+{
+    int32_t result = Answer(entry, 0);
+    const std::string path = ScriptPath();
+    if (!path.empty() && !key.empty())
+        result = port::profileInt(path, "RemoteResult", key, result);
+    if (reply != nullptr && length != nullptr && *length >= 0) {
+        std::string text = Script("Remote", "Reply", "");
+        if (!path.empty() && !key.empty())
+            text = port::profileString(path, "Remote", key, text);
+        const std::size_t room = static_cast<std::size_t>(*length);
+        std::size_t n = text.size();
+        if (n >= room) {
+            n = room;
+            if (result == 0 && !text.empty())
+                result = -310;
+        }
+        std::memcpy(reply, text.data(), n);
+        if (n < room)
+            reply[n] = '\0';
+        *length = static_cast<int32_t>(n);
+        if (!path.empty() && !key.empty())
+            *length = port::profileInt(path, "RemoteLength", key, *length);
+    }
+    return result;
 }
 
 } // namespace
@@ -208,32 +243,26 @@ __attribute__((visibility("default"))) int32_t ApIfIsEnableFunction(HQVCHANNEL c
 __attribute__((visibility("default"))) int32_t ApIfRemoteControl(HQVCHANNEL channel, const char *command,
                                                                  char *reply, int32_t *length)
 {
-    Note("ApIfRemoteControl " + Ch(channel) + " " + (command != nullptr ? command : ""));
-    int32_t result = Answer("ApIfRemoteControl", 0);
-    if (reply != nullptr && length != nullptr && *length >= 0) {
-        const std::string text = Script("Remote", "Reply", "");
-        std::size_t n = text.size();
-        if (n >= static_cast<std::size_t>(*length)) {
-            n = static_cast<std::size_t>(*length);
-            if (result == 0 && !text.empty())
-                result = -310;
-        }
-        std::memcpy(reply, text.data(), n);
-        reply[n] = '\0';
-        *length = static_cast<int32_t>(n);
-    }
-    return result;
+    const std::string unit = command != nullptr ? command : "";
+    Note("ApIfRemoteControl " + Ch(channel) + " " + unit);
+    return RemoteAnswer("ApIfRemoteControl", unit, reply, length);
 }
 
 #ifndef FAKE_PLUGIN_REQUIRED_ONLY
-__attribute__((visibility("default"))) int32_t ApIfReqExeDem(HQVCHANNEL channel, int32_t mode, const char *,
-                                                             const void *, int32_t, int32_t *, char *,
-                                                             int32_t *length, int32_t *)
+__attribute__((visibility("default"))) int32_t ApIfReqExeDem(HQVCHANNEL channel, int32_t mode,
+                                                             const char *command, const void *,
+                                                             int32_t blockLength, int32_t *responseIsBinary,
+                                                             char *reply, int32_t *length, int32_t *pending)
 {
-    Note("ApIfReqExeDem " + Ch(channel) + " " + std::to_string(mode));
-    if (length != nullptr)
-        *length = 0;
-    return Answer("ApIfReqExeDem", 0);
+    const std::string unit = command != nullptr ? command : "";
+    Note("ApIfReqExeDem " + Ch(channel) + " " + std::to_string(mode) + " " + unit +
+         (blockLength > 0 ? " +" + std::to_string(blockLength) : std::string()));
+    const std::string key = mode == 2 ? std::string("Continue") : unit;
+    if (responseIsBinary != nullptr)
+        *responseIsBinary = 0;
+    if (pending != nullptr)
+        *pending = key.empty() ? 0 : Int("RemotePending", key.c_str(), 0);
+    return RemoteAnswer("ApIfReqExeDem", key, reply, length);
 }
 #endif
 

@@ -94,11 +94,14 @@ int32_t AmIfSetResultDisplay(int32_t resultDisplay);
 int32_t AmIfIsResultDisplay(void);
 int32_t AmIfRegistModalDlgHandle(HWND window);
 int32_t AmIfReleaseModalDlgHandle(HWND window);
-int32_t AmIfRemoteCommand(const char *commands, char *response, uint32_t responseLength, int32_t keepPath);
-int32_t AmIfReqExeDem(uintptr_t value1, uintptr_t value2, uintptr_t value3, uintptr_t value4,
-                      uintptr_t value5, uintptr_t value6, uintptr_t value7, uintptr_t value8,
-                      uintptr_t value9);
-int32_t AmIfRequestCommonCommand(int32_t type, char *response, uint32_t responseLength);
+/* Remote program messages: *length is the response capacity on entry and
+   the response length on return; the result is 0 or a negative SCPI error. */
+int32_t AmIfRemoteCommand(const char *commands, char *response, DWORD *length, BOOL keepPath);
+/* mode 0 a unit, 1 a unit with a binary block, 2 the continuation of a
+   pending response; moreUnits: the unit ended at ";". */
+int32_t AmIfReqExeDem(int32_t mode, const char *message, void *blockData, DWORD blockLength, BOOL moreUnits,
+                      int32_t *responseIsBinary, char *response, DWORD *length, int32_t *pending);
+int32_t AmIfRequestCommonCommand(DWORD type, char *response, DWORD *length);
 /* The operation status register: reg 0x101 event, 0x102 enable, 0x103
    positive and 0x104 negative transition, 0x105 condition; 1, or 0 for a
    number that names no register. The block of AmIfGetStatusMemory (reg

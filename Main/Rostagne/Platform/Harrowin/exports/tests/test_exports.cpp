@@ -284,7 +284,10 @@ TEST(AmIfPending, FixedAnswers)
     EXPECT_EQ(AmIfReadFile(buffer, buffer, 3), 4);
     EXPECT_EQ(AmIfEndFile(buffer), 4);
     EXPECT_EQ(AmIfGetFileStatus(buffer), nullptr);
-    EXPECT_EQ(AmIfRemoteCommand("*IDN?", buffer, sizeof buffer, 0), 0);
+    // Without a target channel no unit finds a taker.
+    DWORD length = sizeof buffer;
+    EXPECT_EQ(AmIfRemoteCommand("*IDN?", buffer, &length, 0), -310);
+    EXPECT_EQ(length, 0u);
     EXPECT_EQ(buffer[0], '\0');
     EXPECT_EQ(AmIfIsPanelLock(), 0);
     EXPECT_EQ(AmIfIsRemote(), 0);
