@@ -43,6 +43,8 @@ constexpr QvSysKeyDef kKeys[] = {
      false, 0, "OFF", T::On},
     {K::ErrorTestPPGEDIllegalMode, "SystemErrorTest", "PPGEDIllegalMode", Kind::Text, 32, false, 0, "OFF",
      T::On},
+    // The word the running-time reset of the remote maintenance commands asks for.
+    {K::RemoteResetKeyword, "Remote", "ResetKeyword", Kind::Text, 32, false, 0, "RUNRESET", T::None},
 };
 
 std::string Upper(std::string text)

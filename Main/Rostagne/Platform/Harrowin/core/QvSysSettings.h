@@ -32,6 +32,7 @@ enum class QvSysKey {
     ErrorTestWaveFormTemperature,
     ErrorTestWaveFormFatalTemperature,
     ErrorTestPPGEDIllegalMode,
+    RemoteResetKeyword,
 };
 
 struct QvSysKeyDef {

@@ -1,17 +1,12 @@
-// AmIf* entry points whose owners (file channel and dialogs, remote
-// program messages and common commands, version mismatch, pop-up windows,
-// operation log, buzzer, screen copy) are not in the library yet: each
-// answers as with no owner, touching only what the caller handed in. Also
-// the functions this system does not build: they take their arguments and
-// do nothing.
+// AmIf* entry points whose owners (version mismatch, pop-up windows,
+// operation log, buzzer) are not in the library yet: each answers as with no owner, touching only what the
+// caller handed in. Also the functions this system does not build: they take their arguments and do nothing.
 #include "AmIf.h"
 #include "QvAmExportGuard.h"
 
 namespace
 {
 
-constexpr int32_t kBadArgument = 3;
-constexpr int32_t kUnknownFile = 4;
 constexpr int32_t kNotServed = 5;
 
 template <typename T> void Clear(T *out)
@@ -34,68 +29,6 @@ HARROWIN_EXPORT int32_t AmIfIsVersionMissmatchUnit(HQVUNIT)
 }
 HARROWIN_EXPORT int32_t AmIfIsVersionMissmatchSlot(HQVSLOT)
 {
-    return 0;
-}
-
-/* File dialogs and the file channel: no dialog is shown and no file is
-   opened, so the channel's handle set stays empty. */
-
-HARROWIN_EXPORT int32_t AmIfFileSaveDialog(void *)
-{
-    return 0;
-}
-HARROWIN_EXPORT int32_t AmIfFileOpenDialog(void *)
-{
-    return 0;
-}
-HARROWIN_EXPORT int32_t AmIfFileOpenDialogEx(void *, const char *)
-{
-    return 0;
-}
-
-HARROWIN_EXPORT int32_t AmIfBeginSaveFile(const char *, void **file)
-{
-    if (file == nullptr)
-        return kBadArgument;
-    *file = nullptr;
-    return kNotServed;
-}
-
-HARROWIN_EXPORT int32_t AmIfBeginOpenFile(const char *, void **file)
-{
-    if (file == nullptr)
-        return kBadArgument;
-    *file = nullptr;
-    return kNotServed;
-}
-
-HARROWIN_EXPORT int32_t AmIfWriteFile(void *, const void *, uint32_t)
-{
-    return kUnknownFile;
-}
-HARROWIN_EXPORT int32_t AmIfReadFile(void *, void *, uint32_t)
-{
-    return kUnknownFile;
-}
-HARROWIN_EXPORT int32_t AmIfEndFile(void *)
-{
-    return kUnknownFile;
-}
-HARROWIN_EXPORT void *AmIfGetFileStatus(void *)
-{
-    return nullptr;
-}
-HARROWIN_EXPORT int32_t AmIfExecuteScreenCopy(void *)
-{
-    return 0;
-}
-
-/* Remote program messages and common commands: no reply. */
-
-HARROWIN_EXPORT int32_t AmIfRequestCommonCommand(DWORD, char *response, DWORD *length)
-{
-    if (response != nullptr && length != nullptr && *length > 0)
-        response[0] = '\0';
     return 0;
 }
 

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+class IQvFlFileHost;
+
 #pragma pack(push, 1)
 // Handed to plug-ins by pointer (AmIfGetFileStatus): packed, 280 bytes.
 typedef struct QVFILESTATUS {
@@ -51,6 +53,11 @@ class CQvFlFile
 
     // Cause 0 gives 0, causes 1..14 give 201 + cause, others 2.
     static int32_t ErrorCodeFromException(int cause);
+
+    // The process-wide host of the boxes and of their remote and panel-lock
+    // conditions (the file sub-manager's host); without one no box is shown.
+    static void SetHost(IQvFlFileHost *host);
+    static IQvFlFileHost *GetHost();
 
     bool IsOpen() const { return fd_ >= 0; }
     const std::string &GetPath() const { return path_; }

@@ -12,13 +12,16 @@
 
 #include "port/handles.h"
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 class CQvApAppModuleMng;
+class CQvApIfAPIIF;
 class IQvFlDialogs;
 
 // What the file sub-manager asks of the platform around it. The platform
@@ -51,6 +54,10 @@ class IQvFlFileHost
     virtual void EnableWindow(HWND window, bool enable) = 0;
     // One wait between retries of a channel file (1000 ms).
     virtual void WaitRetry() = 0;
+    // The bound channels in binding order and the plug-in serving one (null
+    // for none). Built in: from GetAppModules().
+    virtual std::vector<HQVCHANNEL> GetBoundChannels();
+    virtual CQvApIfAPIIF *GetChannelApp(HQVCHANNEL channel);
 };
 
 // One channel of a slot entry of the all-settings file (304 bytes).
@@ -82,7 +89,8 @@ class CQvFlFileMng : public CQvSubMng
     CQvFlFileMng();
     ~CQvFlFileMng() override; // empties the handle set without closing
 
-    void SetHost(IQvFlFileHost *host) { m_host = host; }
+    // Also the host of the file objects' boxes.
+    void SetHost(IQvFlFileHost *host);
     void SetDialogs(IQvFlDialogs *dialogs) { m_dialogs = dialogs; }
 
     // --- sub-manager --------------------------------------------------
@@ -124,11 +132,31 @@ class CQvFlFileMng : public CQvSubMng
     static std::string FormatTimeStamp(const std::tm &time, int milliseconds);
     // Now as one clock reading: the local time and its milliseconds.
     static std::string TimeStampNow();
+    // The time stamp of one reading of the system clock.
+    static std::string TimeStampOf(std::chrono::system_clock::time_point time);
     std::string MakeTimeStampFileName(const char *extension) const;
     std::string MakeDefaultFileName(const char *extension, HQVCHANNEL channel) const;
+    // The same for a given time stamp.
+    std::string MakeDefaultFileNameAt(const std::string &timeStamp, const char *extension,
+                                      HQVCHANNEL channel) const;
+    // The slot number of the channel's module; 1 when it is not known.
+    int32_t SlotNumberOf(HQVCHANNEL channel) const;
 
     // --- all-settings file -------------------------------------------
+    // Writes <path>.CND (the extension added unless present) and one file
+    // per bound channel beside it. 0; 2 without composition, 5 without a
+    // main frame, 3 for a null path; the index file's code (the file is then
+    // deleted); or the code of the first channel file that failed (the index
+    // file stays, the failed channel file is deleted).
     int32_t SaveAllFile(const char *path);
+    // Reads the index file and, for the slots whose entries match the
+    // composition, the channel files. 0; 5 without composition, 3 for a
+    // null path; 216 for a file that is not an all-settings file of this
+    // composition (counts past the tables included); the index file's code;
+    // or a sub-manager's LoadSetting error. The sub-managers' SaveSetting
+    // and LoadSetting get flag 1 and the version 100 ("01.00;"); LoadSetting's
+    // result pointer is the uint32_t change mask (bit s - 1: slot number s
+    // changed or absent).
     int32_t OpenAllFile(const char *path);
     // Fills `table` (16 entries) for the channel files of `baseName`; the
     // number of slots of the first unit that hold a record.
@@ -152,11 +180,16 @@ class CQvFlFileMng : public CQvSubMng
     BOOL SaveModuleSetting(HQVCHANNEL channel, QVFILEDATATYPEINFO *type, const char *path,
                            const char *extension);
     BOOL SaveResultFile(HQVCHANNEL channel, QVFILEDATATYPEINFO *type, const char *path);
+    // What a module's result file of an All save adds to the entered name:
+    // "_U" with the module's slot number, 01 and the channel id.
+    std::string ModuleFileSuffix(HQVCHANNEL channel) const;
 
     // The settings type (40002) of the channel's plug-in; null without one.
     const QVFILEDATATYPEINFO *FindDataType(HQVCHANNEL channel, uint32_t typeId) const;
 
   private:
+    int32_t BeginFile(const char *path, void **file, bool forWrite);
+
     IQvFlFileHost *m_host = nullptr;
     IQvFlDialogs *m_dialogs = nullptr;
     std::set<CQvFlFile *> m_files;

@@ -1,5 +1,6 @@
 #include "CQvAmHarrowin.h"
 
+#include "AmIf.h"
 #include "CQvLog.h"
 #include "CQvVerDB.h"
 #include "CmIf.h"
@@ -10,6 +11,7 @@
 #include "QvCmRecords.h"
 #include "QvEvents.h"
 #include "QvSysSettings.h"
+#include "Zaffrin.h"
 
 #include "port/crt.h"
 #include "port/message.h"
@@ -19,10 +21,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace
@@ -140,6 +144,82 @@ class CQvAmHarrowin::RemoteHost : public IQvRmRemoteHost
     }
     BOOL IsMeasuring() override { return owner_->AppModules.IsMeasuring() != 0 ? 1 : 0; }
 
+    // What the own remote commands use.
+    const QVCHANNELINFO *GetChannelInfo(HQVCHANNEL channel) override { return CmIfGetChannelInfo(channel); }
+    HQVCOMMAND GetCommandID(uint32_t commandId) override
+    {
+        return owner_->Commands.GetCommandIDByDllName(nullptr, commandId);
+    }
+    QVEXTENDCOMMANDSTATE *GetCommandState(HQVCOMMAND command) override
+    {
+        return owner_->Commands.GetCommandState(command);
+    }
+    int32_t ExecCommand(HQVCOMMAND command) override { return owner_->Commands.ExecCommand(command); }
+    CQvApIfAPIIF *FindDll(HQVCHANNEL channel) override { return owner_->AppModules.GetAppModuleIF(channel); }
+    HQVCHANNEL FindChannel(uint32_t unitId, uint32_t slotId, uint32_t channelId) override
+    {
+        return owner_->AppModules.FindChannel(1, unitId, slotId, channelId);
+    }
+    void UseFunctionOnAllChannels(uint32_t code, uint32_t value) override
+    {
+        owner_->AppModules.UseFunctionOnAllChannels(code, value);
+    }
+    int32_t BeginOpenFile(const char *path, void **file) override
+    {
+        return owner_->Files.BeginOpenFile(path, file);
+    }
+    int32_t EndFile(void *file) override { return owner_->Files.EndFile(file); }
+    BOOL SaveModuleSetting(HQVCHANNEL channel, QVFILEDATATYPEINFO *type, const char *path,
+                           const char *extension) override
+    {
+        return owner_->Files.SaveModuleSetting(channel, type, path, extension);
+    }
+    BOOL SaveResultFile(HQVCHANNEL channel, QVFILEDATATYPEINFO *type, const char *path) override
+    {
+        return owner_->Files.SaveResultFile(channel, type, path);
+    }
+    int32_t SaveAllFile(const char *path) override { return owner_->Files.SaveAllFile(path); }
+    int32_t OpenAllFile(const char *path) override { return owner_->Files.OpenAllFile(path); }
+    int32_t SetResponseTerminator(int32_t mode) override { return i488_wtc(mode); }
+
+  private:
+    CQvAmHarrowin *owner_;
+};
+
+// What the file sub-manager asks of the platform: communication's records,
+// the plug-ins, the panel and remote states and the message box of the
+// AmIf* interface, the logs and the operation log's command line.
+class CQvAmHarrowin::FileHost : public IQvFlFileHost
+{
+  public:
+    explicit FileHost(CQvAmHarrowin *owner) : owner_(owner) {}
+    const QVCOMPOSITEINFO *GetCompositionInfo() override { return CmIfGetCompositionInfo(); }
+    const QVCHANNELINFO *GetChannelInfo(HQVCHANNEL channel) override { return CmIfGetChannelInfo(channel); }
+    CQvApAppModuleMng *GetAppModules() override { return &owner_->AppModules; }
+    bool IsPanelLock() override { return AmIfIsPanelLock() != 0; }
+    bool IsRemote() override { return AmIfIsRemote() != 0; }
+    int MessageBox(HWND owner, const std::string &text, const std::string &caption, UINT style) override
+    {
+        return owner_->MessageBox(owner, text.c_str(), caption.c_str(), style);
+    }
+    HWND GetMainWindow() override { return owner_->GetMainWindowHandle(); }
+    void DebugLog(const std::string &text) override { CQvLog::GetInstance()->DebugLog(text.c_str()); }
+    void OperationLog(const std::string &text) override { CQvLog::GetInstance()->OperationLog(text.c_str()); }
+    void NotifyOpelogCommand(void *handle, const std::string &text) override
+    {
+        AmIfNotifyOpelogCommand(handle, text.c_str());
+    }
+    void ForEachSubManager(const std::function<bool(CQvSubMng &)> &visit) override
+    {
+        for (std::size_t i = 0; i < owner_->SubManagers.GetCount(); ++i)
+            if (CQvSubMng *sub = owner_->SubManagers.Get(i); sub != nullptr && !visit(*sub))
+                break;
+    }
+    void ShowWaitCursor(bool) override {}
+    void RepaintWindow(HWND) override {}
+    void EnableWindow(HWND, bool) override {}
+    void WaitRetry() override { std::this_thread::sleep_for(std::chrono::milliseconds(1000)); }
+
   private:
     CQvAmHarrowin *owner_;
 };
@@ -149,7 +229,7 @@ CQvAmHarrowin::CQvAmHarrowin()
           &Events, [this] { return static_cast<int>(Remote.IsPanelLock()); },
           [this] { return static_cast<int>(Remote.IsRemote()); }),
       Commands(&Extensions), host_(std::make_unique<Host>(this)),
-      remoteHost_(std::make_unique<RemoteHost>(this))
+      remoteHost_(std::make_unique<RemoteHost>(this)), fileHost_(std::make_unique<FileHost>(this))
 {
     oneBox_ = QvSysSettingOn(QvSysKey::SystemOneBox);
 
@@ -164,6 +244,7 @@ CQvAmHarrowin::CQvAmHarrowin()
     SubManagers.Add(&Remote, "RemoteMng");
     SubManagers.Add(&Opelog, "");
     AppModules.SetHost(host_.get());
+    Files.SetHost(fileHost_.get());
     AppModules.SetEventSink(&Events);
     Remote.SetHost(remoteHost_.get());
     // Every sub-manager's command table announces its state changes (10010)
@@ -245,8 +326,7 @@ int32_t CQvAmHarrowin::ConnectDevice(HWND moduleFrameWindow)
 
     bool restored = false;
     if (!QvSysSettingOn(QvSysKey::SystemNoBackup)) {
-        const int answer = hooks_.loadBackup ? hooks_.loadBackup() : QVAM_BACKUP_NOT_RESTORED;
-        restored = answer == QVAM_BACKUP_RESTORED;
+        restored = Files.DoLoadBackup() == QVFL_OK;
         if (!restored)
             HarrowinDebugLog(IDS_BACKUP_UNREADABLE, __FILE__, __LINE__);
     }
@@ -272,8 +352,8 @@ int32_t CQvAmHarrowin::DisconnectDevice(BOOL restartOnly)
 
     ExitStatus("FileMng.DoSaveBackup() running...");
     if (!connectionLost_.load() && initialized_.load() && !restartOnly &&
-        !QvSysSettingOn(QvSysKey::SystemNoBackup) && hooks_.saveBackup)
-        hooks_.saveBackup();
+        !QvSysSettingOn(QvSysKey::SystemNoBackup))
+        Files.DoSaveBackup();
     initialized_.store(false);
 
     SubManagers.Disconnect();

@@ -5,8 +5,8 @@
 // reaches the main program's UI thread. It reports a lost unit connection
 // and restarts the system configuration through the Launcher.
 //
-// The neighbours whose owners are not part of this library yet (the file
-// manager's backups, the module check) are reached through
+// The neighbours whose owners are not part of this library yet (the module
+// check) are reached through
 // CQvAmHarrowinHooks. Tests may also put
 // recorders in place of the built-in routes (events, plug-in messages, the
 // main window, the report's slot list, the restart): an empty hook takes the
@@ -17,6 +17,7 @@
 #include "CQvApAppModuleMng.h"
 #include "CQvEmExDllMng.h"
 #include "CQvEvEventMng.h"
+#include "CQvFlFileMng.h"
 #include "CQvLeLEDMng.h"
 #include "CQvRmRemoteMng.h"
 #include "CQvSubMng.h"
@@ -46,10 +47,6 @@ inline constexpr UINT WM_AM_LAUNCHER_RESULT = 33075;
 // Sent by the main program from its idle processing; never serves the queue.
 inline constexpr UINT WM_AM_IDLE = 33168;
 
-// Answers of the backup restore.
-inline constexpr int QVAM_BACKUP_RESTORED = 0;
-inline constexpr int QVAM_BACKUP_NOT_RESTORED = 2;
-
 struct CQvAmHarrowinHooks {
     // Offers a message to the application object, then the plug-ins, then the
     // extension DLLs; the first non-zero answer. Built in: the plug-ins.
@@ -73,10 +70,6 @@ struct CQvAmHarrowinHooks {
     // QvAmRunLauncher.
     std::function<QvAmLauncherResult(const std::string &arguments)> runLauncher;
 
-    // The file manager's backups: restore (QVAM_BACKUP_RESTORED or
-    // QVAM_BACKUP_NOT_RESTORED; nothing is restored while unset) and save.
-    std::function<int()> loadBackup;
-    std::function<void()> saveBackup;
     // The module check after a successful restart, with the main window.
     std::function<void(HWND mainWindow)> moduleCheck;
 };
@@ -103,11 +96,12 @@ class CQvAmHarrowin
     // loaded, the create broadcast, the commands registered; 0.
     int32_t Create(uint32_t createMode);
     // Units connected, the connect broadcast (405: ends quietly with 0, 406:
-    // the application is ended with 406 and 406 returned), the backups or
-    // initial settings; 0 or 406.
+    // the application is ended with 406 and 406 returned), the backups
+    // (Files.DoLoadBackup) or initial settings; 0 or 406.
     int32_t ConnectDevice(HWND moduleFrameWindow);
-    // The disconnect broadcast; restartOnly keeps the backups, the remote
-    // stack and the units (the system-configuration restart). 0.
+    // The backups (Files.DoSaveBackup), then the disconnect broadcast;
+    // restartOnly keeps the backups, the remote stack and the units (the
+    // system-configuration restart). 0.
     int32_t DisconnectDevice(BOOL restartOnly);
     // The exit broadcast, command handles freed, communication ended; 0.
     int32_t Exit();
@@ -177,7 +171,7 @@ class CQvAmHarrowin
     // this library yet are plain sub-managers that answer as with nothing to
     // do.
     CQvSubMng CommonControl;
-    CQvSubMng Files;
+    CQvFlFileMng Files;
     CQvApAppModuleMng AppModules;
     CQvEmExDllMng Extensions;
     CQvSubMng Buzzer;
@@ -196,6 +190,7 @@ class CQvAmHarrowin
   private:
     class Host;
     class RemoteHost;
+    class FileHost;
 
     void RunDelayMessage(const MSG &record);
     void ShowConnectionLost(WPARAM unit, LPARAM connection);
@@ -212,6 +207,7 @@ class CQvAmHarrowin
     CQvAmHarrowinHooks hooks_;
     std::unique_ptr<Host> host_;
     std::unique_ptr<RemoteHost> remoteHost_;
+    std::unique_ptr<FileHost> fileHost_;
 
     mutable std::mutex queueLock_;
     std::deque<MSG> queue_;

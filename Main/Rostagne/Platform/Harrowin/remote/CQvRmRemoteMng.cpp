@@ -1,5 +1,8 @@
 #include "CQvRmRemoteMng.h"
 
+#include "CQvRmCommonClosedRemote.h"
+#include "CQvRmCommonRemote.h"
+
 #include "Mivvel.h"
 #include "QvRmRemoteStack.h"
 
@@ -91,8 +94,9 @@ int CQvRmRemoteMng::OnCreate(uint32_t createMode)
         std::strcpy(text, "None");
     }
 
-    // The manager's own command handlers are created here, the common
-    // handler first, then the closed one.
+    // The manager's own command handlers, the common handler first.
+    AddHandler(std::make_unique<CQvRmCommonRemote>(this));
+    AddHandler(std::make_unique<CQvRmCommonClosedRemote>());
 
     if (SameText(text, "GPIB")) {
         m_interfaceKind = kInterfaceGpib;

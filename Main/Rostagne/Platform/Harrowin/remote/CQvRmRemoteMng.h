@@ -10,6 +10,7 @@
 #include "CQvStatusRegister.h"
 #include "CQvSubMng.h"
 #include "QvCmRecords.h"
+#include "QvCommand.h"
 
 #include "port/handles.h"
 
@@ -22,6 +23,8 @@
 #include <vector>
 
 class CQvApAppModuleMng;
+class CQvApIfAPIIF;
+struct QVFILEDATATYPEINFO;
 
 // The remote display window (dialog 4024) shown over the measurement
 // screens while the result display is off. The real one comes with the
@@ -76,6 +79,86 @@ class IQvRmRemoteHost
     // mouse button is down gets its button-up (the cursor moved one pixel
     // right of and below the button). Nothing without a pointer.
     virtual void ReleasePressedButton() {}
+
+    // What the own remote commands use; each answers as with no owner until
+    // the platform wires it.
+    // The channel's information; null for an unknown channel.
+    virtual const QVCHANNELINFO *GetChannelInfo(HQVCHANNEL channel)
+    {
+        (void)channel;
+        return nullptr;
+    }
+    // The manager's command table, looked up with no library name.
+    virtual HQVCOMMAND GetCommandID(uint32_t commandId)
+    {
+        (void)commandId;
+        return nullptr;
+    }
+    virtual QVEXTENDCOMMANDSTATE *GetCommandState(HQVCOMMAND command)
+    {
+        (void)command;
+        return nullptr;
+    }
+    virtual int32_t ExecCommand(HQVCOMMAND command)
+    {
+        (void)command;
+        return 9;
+    }
+    // The bound interface of the plug-in serving a channel; null when none.
+    virtual CQvApIfAPIIF *FindDll(HQVCHANNEL channel)
+    {
+        (void)channel;
+        return nullptr;
+    }
+    // The first module channel with these ids (0 matches any); null when none.
+    virtual HQVCHANNEL FindChannel(uint32_t unitId, uint32_t slotId, uint32_t channelId)
+    {
+        (void)unitId, (void)slotId, (void)channelId;
+        return nullptr;
+    }
+    // The function on every bound channel (ApIfUseFunction with no parameter).
+    virtual void UseFunctionOnAllChannels(uint32_t code, uint32_t value) { (void)code, (void)value; }
+    // The file sub-manager: the file channel, Save of a channel's settings
+    // and results (non-zero on success), the all-settings file (0 on success).
+    virtual int32_t BeginOpenFile(const char *path, void **file)
+    {
+        (void)path;
+        if (file != nullptr)
+            *file = nullptr;
+        return 5;
+    }
+    virtual int32_t EndFile(void *file)
+    {
+        (void)file;
+        return 4;
+    }
+    virtual BOOL SaveModuleSetting(HQVCHANNEL channel, QVFILEDATATYPEINFO *type, const char *path,
+                                   const char *extension)
+    {
+        (void)channel, (void)type, (void)path, (void)extension;
+        return 0;
+    }
+    virtual BOOL SaveResultFile(HQVCHANNEL channel, QVFILEDATATYPEINFO *type, const char *path)
+    {
+        (void)channel, (void)type, (void)path;
+        return 0;
+    }
+    virtual int32_t SaveAllFile(const char *path)
+    {
+        (void)path;
+        return 5;
+    }
+    virtual int32_t OpenAllFile(const char *path)
+    {
+        (void)path;
+        return 5;
+    }
+    // The remote driver's response terminator (i488_wtc): 0 LF, 1 CR LF.
+    virtual int32_t SetResponseTerminator(int32_t mode)
+    {
+        (void)mode;
+        return 0;
+    }
 };
 
 class CQvRmRemoteMng : public CQvSubMng
@@ -85,6 +168,7 @@ class CQvRmRemoteMng : public CQvSubMng
     ~CQvRmRemoteMng() override;
 
     void SetHost(IQvRmRemoteHost *host) { m_host = host; }
+    IQvRmRemoteHost *GetHost() const { return m_host; }
     void SetRemoteDisplay(IQvRmRemoteDisplay *display) { m_display = display; }
 
     int OnCreate(uint32_t createMode) override;

@@ -20,6 +20,11 @@
 //   [RemotePending] <unit> or Continue=<pending value that ApIfReqExeDem reports>
 //   [RemoteLength] <unit> or Continue=<reply length reported, whatever was written>
 //   [Files]   Count=<file type count> (default 2)
+//             Payload=<settings text> written by ApIfFileSave through the
+//             file channel (default "Fake settings <channel>"); ApIfFileOpen
+//             reads the file back through the channel and logs
+//             "FileOpenRead <channel> <text read>"; ApIfFileSave and
+//             ApIfFileOpen answer per channel as the function entries do
 //   [Parameter] Value=<32-bit value read>, Enable=<enabled of the description>
 //             (read when [Answers] ApIfGetParameterInfo/Value=0)
 #include "FakeCallLog.h"
@@ -138,7 +143,17 @@ int32_t RemoteAnswer(const char *entry, const std::string &key, char *reply, int
     return result;
 }
 
+std::string Payload(HQVCHANNEL channel)
+{
+    return Script("Files", "Payload", ("Fake settings " + Ch(channel)).c_str());
+}
+
 } // namespace
+
+// The manager's file channel. Weak: a test program without the manager can
+// still load the plug-in (the calls then fail).
+extern "C" __attribute__((weak)) int32_t AmIfWriteFile(void *file, const void *buffer, uint32_t length);
+extern "C" __attribute__((weak)) int32_t AmIfReadFile(void *file, void *buffer, uint32_t length);
 
 extern "C" {
 
@@ -376,7 +391,13 @@ __attribute__((visibility("default"))) int32_t ApIfFileSave(HQVCHANNEL channel, 
 {
     Note("ApIfFileSave " + Ch(channel) + " " + fakes::Hex(file) + " " + (path != nullptr ? path : "") + " " +
          std::to_string(type != nullptr ? type->dwDataTypeID : 40000));
-    return Answer("ApIfFileSave", 0);
+    const int32_t answer = ChannelAnswer("ApIfFileSave", channel, 0, 0);
+    if (answer != 0)
+        return answer;
+    if (&AmIfWriteFile == nullptr)
+        return 2;
+    const std::string payload = Payload(channel);
+    return AmIfWriteFile(file, payload.data(), static_cast<uint32_t>(payload.size()));
 }
 
 __attribute__((visibility("default"))) int32_t ApIfFileOpen(HQVCHANNEL channel, void *file, const char *path,
@@ -384,7 +405,15 @@ __attribute__((visibility("default"))) int32_t ApIfFileOpen(HQVCHANNEL channel, 
 {
     Note("ApIfFileOpen " + Ch(channel) + " " + fakes::Hex(file) + " " + (path != nullptr ? path : "") + " " +
          std::to_string(type != nullptr ? type->dwDataTypeID : 40000));
-    return Answer("ApIfFileOpen", 0);
+    const int32_t answer = ChannelAnswer("ApIfFileOpen", channel, 0, 0);
+    if (answer != 0)
+        return answer;
+    if (&AmIfReadFile == nullptr)
+        return 2;
+    char text[256] = {};
+    const int32_t read = AmIfReadFile(file, text, sizeof text - 1); // 215: the whole (shorter) file
+    Note("FileOpenRead " + Ch(channel) + " " + text);
+    return (read == 0 || read == 215) && text[0] != '\0' ? 0 : 2;
 }
 
 __attribute__((visibility("default"))) int32_t ApIfGetPrintTypeCount(HQVCHANNEL channel)

@@ -8,9 +8,11 @@
 #include "CQvLeLEDMng.h" // QVLEDSTATUS, the parameter of event 10015
 
 #include "port/msgbox.h"
+#include "port/paths.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -273,17 +275,38 @@ TEST(AmIfLifeCycle, MessageBoxOwnerIconAndAnswer)
     AmIfExit();
 }
 
-TEST(AmIfPending, FixedAnswers)
+// The file channel reaches the platform's file sub-manager: a round trip,
+// a short read, and handles it never gave out.
+TEST(AmIfFiles, ChannelRoundTripThroughTheFileManager)
 {
+    const std::string path = port::programPath("exports-channel.bin");
     void *file = reinterpret_cast<void *>(1);
-    EXPECT_EQ(AmIfBeginSaveFile("x", nullptr), 3);
-    EXPECT_NE(AmIfBeginSaveFile("x", &file), 0);
-    EXPECT_EQ(file, nullptr);
-    char buffer[4] = {'a', 'b', 'c', 0};
+    EXPECT_EQ(AmIfBeginSaveFile(path.c_str(), nullptr), 3);
+    ASSERT_EQ(AmIfBeginSaveFile(path.c_str(), &file), 0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(AmIfWriteFile(file, "abc", 3), 0);
+    EXPECT_EQ(AmIfEndFile(file), 0);
+    EXPECT_EQ(AmIfEndFile(file), 4);
+    ASSERT_EQ(AmIfBeginOpenFile(path.c_str(), &file), 0);
+    EXPECT_EQ(static_cast<QVFILESTATUS *>(AmIfGetFileStatus(file))->lSize, 3);
+    char buffer[4] = {};
+    EXPECT_EQ(AmIfReadFile(file, buffer, 4), 215);
+    EXPECT_STREQ(buffer, "abc");
+    EXPECT_EQ(AmIfEndFile(file), 0);
+    std::remove(path.c_str());
+
     EXPECT_EQ(AmIfWriteFile(buffer, buffer, 3), 4);
     EXPECT_EQ(AmIfReadFile(buffer, buffer, 3), 4);
     EXPECT_EQ(AmIfEndFile(buffer), 4);
     EXPECT_EQ(AmIfGetFileStatus(buffer), nullptr);
+    EXPECT_STREQ(buffer, "abc");
+    EXPECT_EQ(AmIfBeginOpenFile(port::programPath("missing.bin").c_str(), &file), 203);
+    EXPECT_EQ(file, nullptr);
+}
+
+TEST(AmIfPending, FixedAnswers)
+{
+    char buffer[4] = {'a', 'b', 'c', 0};
     // Without a target channel no unit finds a taker.
     DWORD length = sizeof buffer;
     EXPECT_EQ(AmIfRemoteCommand("*IDN?", buffer, &length, 0), -310);

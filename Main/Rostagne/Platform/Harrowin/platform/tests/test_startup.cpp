@@ -218,6 +218,10 @@ class StartUp : public ::testing::Test
     std::shared_ptr<port::MessageBoxService> previousBoxes;
 };
 
+// The backup file names of the composition's three bound channels: unit 1
+// slot 1 channels 1 and 2, unit 2 slot 1 channel 1.
+const char *const kBackupNames[] = {"Backup.dat", "Backup_01.dat", "Backup_01_02_01.dat"};
+
 const std::vector<std::string> kLifeCycleCalls{"ApIfCreate", "ApIfBindModule", "ApIfUseFunction", "ApIfExit"};
 
 TEST_F(StartUp, CreateConnectBindDisconnectExit)
@@ -552,20 +556,13 @@ TEST_F(StartUp, SubManagerAnswering405LeavesTheManagerStartingUp)
     CQvAmHarrowin am;
     StopConnect stop;
     am.SubManagers.Add(&stop, "Stop");
-    int restores = 0;
-    CQvAmHarrowinHooks hooks;
-    hooks.loadBackup = [&] {
-        ++restores;
-        return QVAM_BACKUP_NOT_RESTORED;
-    };
-    am.SetHooks(hooks);
     am.AppModules.SetMainWindow(host.MainWindow());
     ASSERT_EQ(am.Create(0), 0);
 
     EXPECT_EQ(am.ConnectDevice(host.ModuleFrame()), 0);
     EXPECT_EQ(am.IsAppInitialized(), 0);
     EXPECT_EQ(am.IsStartUp(), 1);
-    EXPECT_EQ(restores, 0);
+    EXPECT_TRUE(Starting(Calls(), {"ApIfFileOpen"}).empty()) << "no restore";
     EXPECT_EQ(am.PendingDelayMessages(), 0u) << "no panel-state record";
     EXPECT_EQ(Starting(Calls(), {"ApIfCreate", "ApIfBindModule"}).size(), 2u)
         << "the sub-managers before it connected";
@@ -574,57 +571,121 @@ TEST_F(StartUp, SubManagerAnswering405LeavesTheManagerStartingUp)
     am.Exit();
 }
 
-// With backups on, the restore is asked for; the initial settings run only
-// when nothing was restored; the disconnect saves unless a connection was
-// lost.
-TEST_F(StartUp, BackupsAreRestoredAndSavedUnlessNoBackup)
+// The backup files in SysFile\, name and content, in name order.
+std::vector<std::pair<std::string, std::string>> BackupFiles(const fs::path &program)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const fs::directory_entry &e : fs::directory_iterator(program / "SysFile")) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("Backup", 0) != 0)
+            continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        files.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void RemoveBackupFiles(const fs::path &program)
+{
+    for (const auto &[name, content] : BackupFiles(program))
+        fs::remove(program / "SysFile" / name);
+}
+
+// Each plug-in's settings go out through the file channel at the disconnect,
+// one file per bound channel, and come back at the next connect instead of
+// the initial settings. The first start without files, and a restore in
+// which one channel's file does not read back, fall back to the initial
+// settings of every channel.
+TEST_F(StartUp, BackupsAreSavedAtDisconnectAndRestoredAtConnect)
+{
+    WriteSettings("");
+    RemoveBackupFiles(program);
+    auto initialSettings = [&] {
+        std::vector<std::string> lines;
+        for (HQVCHANNEL channel : ChannelList())
+            lines.push_back("ApIfUseFunction " + fakes::Hex(channel) + " 30008 0 1");
+        return lines;
+    };
+
+    // First start: nothing to restore.
+    ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
+    ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+    const std::vector<HQVCHANNEL> first = ChannelList();
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(Starting(Calls(), {"ApIfUseFunction"}), initialSettings());
+    EXPECT_EQ(Starting(Calls(), {"FileOpenRead"}), std::vector<std::string>{});
+    AmIfDisconnectDevice();
+    AmIfExit();
+
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        saved.emplace_back(kBackupNames[i], "Fake settings " + fakes::Hex(first[i]));
+    std::sort(saved.begin(), saved.end());
+    ASSERT_EQ(BackupFiles(program), saved);
+
+    // Second start: every channel reads its own file back.
+    fs::remove(callLog);
+    ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
+    ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+    const std::vector<HQVCHANNEL> second = ChannelList();
+    ASSERT_EQ(second.size(), first.size());
+    std::vector<std::string> restored;
+    for (std::size_t i = 0; i < second.size(); ++i)
+        restored.push_back("FileOpenRead " + fakes::Hex(second[i]) + " Fake settings " +
+                           fakes::Hex(first[i]));
+    EXPECT_EQ(Starting(Calls(), {"FileOpenRead"}), restored);
+    EXPECT_EQ(Starting(Calls(), {"ApIfUseFunction"}), std::vector<std::string>{});
+    AmIfDisconnectDevice();
+    AmIfExit();
+
+    // Third start: the second channel's file is empty, so its plug-in
+    // refuses it; the others are read, and all get their initial settings.
+    fs::remove(callLog);
+    std::ofstream(program / "SysFile" / kBackupNames[1], std::ios::trunc);
+    ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
+    ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+    EXPECT_EQ(Starting(Calls(), {"FileOpenRead"}).size(), first.size());
+    EXPECT_EQ(Starting(Calls(), {"ApIfUseFunction"}), initialSettings());
+    AmIfDisconnectDevice();
+    AmIfExit();
+}
+
+// NoBackup "TRUE" (any case) switches both directions off, "1" does not; a
+// lost connection skips the save.
+TEST_F(StartUp, NoBackupAndALostConnectionSkipTheBackups)
 {
     struct Case {
         const char *name;
         const char *noBackup;
-        int restoreAnswer;
         bool lostBeforeDisconnect;
-        int restores;
-        bool initialSettings;
-        int saves;
+        bool restoreTried;
+        bool saved;
     };
     const Case cases[] = {
-        {"NoBackup", "TRUE", QVAM_BACKUP_RESTORED, false, 0, true, 0},
-        {"not restored", "", QVAM_BACKUP_NOT_RESTORED, false, 1, true, 1},
-        {"restored", "", QVAM_BACKUP_RESTORED, false, 1, false, 1},
-        {"NoBackup FALSE, restored", "FALSE", QVAM_BACKUP_RESTORED, false, 1, false, 1},
-        {"restored, connection lost", "", QVAM_BACKUP_RESTORED, true, 1, false, 0},
+        {"NoBackup TRUE", "TRUE", false, false, false},
+        {"NoBackup true", "true", false, false, false},
+        {"NoBackup 1", "1", false, true, true},
+        {"connection lost", "", true, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         WriteSettings(c.noBackup);
+        RemoveBackupFiles(program);
         fs::remove(callLog);
-        int restores = 0, saves = 0;
-        CQvAmHarrowinHooks hooks;
-        hooks.loadBackup = [&] {
-            ++restores;
-            return c.restoreAnswer;
-        };
-        hooks.saveBackup = [&] { ++saves; };
-        QvAmHarrowin().SetHooks(hooks);
-
         ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
         ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
-        EXPECT_EQ(AmIfIsAppInitialized(), 1);
-        EXPECT_EQ(restores, c.restores);
-        std::vector<std::string> initial;
-        if (c.initialSettings)
-            for (HQVCHANNEL channel : ChannelList())
-                initial.push_back("ApIfUseFunction " + fakes::Hex(channel) + " 30008 0 1");
-        EXPECT_EQ(Starting(Calls(), {"ApIfUseFunction"}), initial);
-
+        EXPECT_EQ(Starting(Calls(), {"ApIfUseFunction"}).size(), ChannelList().size()) << "initial settings";
+        // Without files the restore stops at the first channel's open.
+        EXPECT_EQ(Starting(Calls(), {"ApIfFileOpen"}).size(), 0u);
         if (c.lostBeforeDisconnect)
             AmIfNotifyConnectionLost(0, 0);
         AmIfDisconnectDevice();
-        EXPECT_EQ(saves, c.saves);
         AmIfExit();
-        QvAmHarrowin().SetHooks({});
+        EXPECT_EQ(BackupFiles(program).size(), c.saved ? 3u : 0u);
+        EXPECT_EQ(Starting(Calls(), {"ApIfFileSave"}).size(), c.saved ? 3u : 0u);
     }
+    RemoveBackupFiles(program);
 }
 
 // A second restart while the first Launcher still runs: the UI thread does

@@ -1,0 +1,164 @@
+// The IEEE 488.2 common commands that the remote drivers hand to the
+// manager: identification, options, reset, clear status and trigger.
+#include "CQvApAppModuleMng.h"
+#include "CQvRmRemoteMng.h"
+#include "CQvVerDB.h"
+
+#include "port/paths.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// Common-command numbers of the remote drivers.
+enum : DWORD {
+    kIdentify = 1,
+    kReset = 2,
+    kClearStatus = 6,
+    kTrigger = 13,
+    kOptions = 14,
+};
+
+// Everything else the remote driver does itself.
+constexpr int32_t kDriverHandles = -500;
+constexpr int32_t kReplyTooLong = -310;
+constexpr int32_t kFailed = 310;
+
+constexpr uint32_t kCommandInitialize = 20005;
+constexpr uint32_t kCommandMeasurementStop = 20011;
+constexpr uint32_t kCommandCounterStart = 20016;
+
+constexpr const char *kMaker = "VELMORA";
+constexpr const char *kNoVersion = "--.--.--";
+
+std::string Trim(const std::string &text)
+{
+    const char *blanks = " \t\r\n\v\f";
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// The first line of C:\Serial.dat that is neither empty nor a ";" comment,
+// trimmed; empty without one.
+std::string SerialNumber()
+{
+    std::ifstream in(port::nativePath("C:\\Serial.dat"));
+    for (std::string line; std::getline(in, line);) {
+        const std::string text = Trim(line);
+        if (!text.empty() && text[0] != ';')
+            return text;
+    }
+    return {};
+}
+
+// Copies the reply when it fits; *length is the reply's length either way.
+int32_t CopyReply(const std::string &reply, char *response, DWORD capacity, DWORD *length)
+{
+    *length = static_cast<DWORD>(reply.size());
+    if (response == nullptr || capacity < reply.size())
+        return kReplyTooLong;
+    std::memcpy(response, reply.data(), reply.size());
+    if (reply.size() < capacity)
+        response[reply.size()] = '\0';
+    return 0;
+}
+
+} // namespace
+
+int32_t CQvRmRemoteMng::RequestCommonCommand(DWORD type, char *response, DWORD *length)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_pipelineLock);
+        m_bPending = false;
+    }
+    IQvRmRemoteHost *host = m_host;
+
+    switch (type) {
+    case kIdentify: {
+        if (length == nullptr)
+            return kReplyTooLong;
+        const DWORD capacity = *length;
+        *length = 0;
+        const QVCOMPOSITEINFO *composition = host != nullptr ? host->GetCompositionInfo() : nullptr;
+        const QVMODULEINFO *module = nullptr;
+        for (int i = 0; composition != nullptr && i < std::clamp(composition->nUnitCount, 0, 4); ++i) {
+            const QVUNITINF *unit = composition->aUnitInfo[i];
+            if (unit != nullptr && unit->lpModuleInfo != nullptr) {
+                module = unit->lpModuleInfo;
+                break;
+            }
+        }
+        if (module == nullptr)
+            return kReplyTooLong;
+        const std::string model(module->szModuleName,
+                                strnlen(module->szModuleName, sizeof module->szModuleName));
+        const char *version = CQvVerDB::GetInstance().GetVerText("Orvelin", "ALLVERSION", 2);
+        const std::string reply = std::string(kMaker) + "," + model + "," + SerialNumber() + "," +
+                                  (version != nullptr && *version != '\0' ? version : kNoVersion);
+        return CopyReply(reply, response, capacity, length);
+    }
+    case kOptions: {
+        if (length == nullptr)
+            return kReplyTooLong;
+        const DWORD capacity = *length;
+        *length = 0;
+        if (host == nullptr || host->GetCompositionInfo() == nullptr)
+            return kReplyTooLong;
+        std::vector<uint16_t> options;
+        if (CQvApAppModuleMng *modules = host->GetAppModules()) {
+            for (HQVCHANNEL channel : modules->GetChannels()) {
+                const QVCHANNELINFO *info = host->GetChannelInfo(channel);
+                if (info == nullptr || info->lpModuleInfo == nullptr)
+                    continue;
+                for (const QVOPTIONINFO &option : info->lpModuleInfo->aOptionInfo)
+                    if (option.nOptionNumber != 0 &&
+                        std::find(options.begin(), options.end(), option.nOptionNumber) == options.end())
+                        options.push_back(option.nOptionNumber);
+            }
+        }
+        std::string reply;
+        for (uint16_t number : options) {
+            char item[16];
+            std::snprintf(item, sizeof item, "OPT%03u", static_cast<unsigned>(number));
+            reply += (reply.empty() ? "" : ",") + std::string(item);
+        }
+        return CopyReply(reply, response, capacity, length);
+    }
+    case kReset: {
+        if (host == nullptr)
+            return kFailed;
+        HQVCOMMAND stop = host->GetCommandID(kCommandMeasurementStop);
+        if (stop == nullptr || host->ExecCommand(stop) != 0)
+            return kFailed;
+        if (HQVCOMMAND initialize = host->GetCommandID(kCommandInitialize); initialize != nullptr) {
+            const QVEXTENDCOMMANDSTATE *state = host->GetCommandState(initialize);
+            if (state != nullptr && state->nEnable != 0)
+                host->ExecCommand(initialize);
+        }
+        const CQvApAppModuleMng *modules = host->GetAppModules();
+        SetTarget(modules != nullptr && !modules->GetChannels().empty() ? modules->GetChannels().front()
+                                                                        : nullptr);
+        return kDriverHandles;
+    }
+    case kClearStatus:
+        ClearOperationEvent();
+        return kDriverHandles;
+    case kTrigger: {
+        if (length != nullptr)
+            *length = 0;
+        HQVCOMMAND start = host != nullptr ? host->GetCommandID(kCommandCounterStart) : nullptr;
+        if (start == nullptr || host->ExecCommand(start) != 0)
+            return kFailed;
+        return 0;
+    }
+    default:
+        return kDriverHandles;
+    }
+}

@@ -1,0 +1,69 @@
+// Plain binary files opened for one user at a time.
+//
+// An open takes an advisory whole-file lock at once (without waiting), so a
+// second opener of the same file - through another descriptor of this
+// process or from another process - is refused with SharingViolation while
+// the first keeps it open. Every failure is sorted into one of the causes
+// below; their order is the order of the manager's file codes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace port
+{
+
+enum class FileCause : int {
+    None = 0,
+    Generic = 1,
+    NotFound = 2,
+    BadPath = 3,
+    TooManyOpen = 4,
+    AccessDenied = 5,
+    InvalidFile = 6,
+    RemoveCurrentDir = 7,
+    DirectoryFull = 8,
+    BadSeek = 9,
+    HardwareIo = 10,
+    SharingViolation = 11,
+    LockViolation = 12,
+    DiskFull = 13,
+    EndOfFile = 14,
+};
+
+enum class FileMode {
+    WriteTruncate, // created when missing, emptied once the lock is held; write only
+    ReadExisting,  // must exist; read only
+};
+
+// Opens `nativePath` with the lock held; on success *fd is the descriptor,
+// else *fd is -1.
+FileCause openLockedFile(const std::string &nativePath, FileMode mode, int *fd);
+// Writes every byte.
+FileCause writeFile(int fd, const void *buffer, std::size_t length);
+// Reads until `length` bytes or the end of the file; *got is what arrived.
+// Reaching the end early is no failure (None with *got < length).
+FileCause readFile(int fd, void *buffer, std::size_t length, std::size_t *got);
+// Releases the lock and closes.
+FileCause closeFile(int fd);
+
+// Attribute bits of the system's file status.
+inline constexpr uint8_t kFileAttrReadOnly = 0x01;
+inline constexpr uint8_t kFileAttrHidden = 0x02;
+inline constexpr uint8_t kFileAttrDirectory = 0x10;
+inline constexpr uint8_t kFileAttrArchive = 0x20;
+
+struct FileInfo {
+    int64_t creationTime = 0; // seconds since 1970-01-01 00:00 UTC (birth time when known, else change time)
+    int64_t lastWriteTime = 0;
+    int64_t lastAccessTime = 0;
+    int64_t size = 0;
+    uint8_t attributes = 0; // read-only without owner write permission, hidden for a leading '.',
+                            // directory, archive for every other file
+};
+
+// The status of an open descriptor; false when it cannot be read.
+bool fileStatus(int fd, const std::string &nativePath, FileInfo *info);
+
+} // namespace port

@@ -1,0 +1,192 @@
+#include "port/file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace port
+{
+namespace
+{
+
+FileCause causeOf(int error)
+{
+    switch (error) {
+    case 0:
+        return FileCause::None;
+    case ENOENT:
+        return FileCause::NotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EINVAL:
+        return FileCause::BadPath;
+    case EMFILE:
+    case ENFILE:
+        return FileCause::TooManyOpen;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case EBADF: // a read on a write-only descriptor or the reverse
+        return FileCause::AccessDenied;
+    case EBUSY:
+    case ETXTBSY:
+        return FileCause::SharingViolation;
+    case EDEADLK:
+    case ENOLCK:
+        return FileCause::LockViolation;
+    case ESPIPE:
+        return FileCause::BadSeek;
+    case EIO:
+        return FileCause::HardwareIo;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return FileCause::DiskFull;
+    default:
+        return FileCause::Generic;
+    }
+}
+
+// A missing file in a missing folder is a bad path, not a missing file.
+FileCause openCause(int error, const std::string &nativePath)
+{
+    if (error == ENOENT) {
+        std::error_code ec;
+        std::filesystem::path parent = std::filesystem::path(nativePath).parent_path();
+        if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
+            return FileCause::BadPath;
+    }
+    return causeOf(error);
+}
+
+} // namespace
+
+FileCause openLockedFile(const std::string &nativePath, FileMode mode, int *fd)
+{
+    if (fd == nullptr)
+        return FileCause::Generic;
+    *fd = -1;
+    if (nativePath.empty())
+        return FileCause::BadPath;
+    // Not truncated at open: another holder's content stays until the lock is ours.
+    const int flags = (mode == FileMode::WriteTruncate ? (O_WRONLY | O_CREAT) : O_RDONLY) | O_CLOEXEC;
+    int d;
+    do {
+        d = ::open(nativePath.c_str(), flags, 0666);
+    } while (d < 0 && errno == EINTR);
+    if (d < 0)
+        return openCause(errno, nativePath);
+    struct stat st = {};
+    if (::fstat(d, &st) != 0) {
+        const int error = errno;
+        ::close(d);
+        return causeOf(error);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(d);
+        return FileCause::AccessDenied;
+    }
+    int r;
+    do {
+        r = ::flock(d, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) {
+        const int error = errno;
+        ::close(d);
+        return error == EWOULDBLOCK ? FileCause::SharingViolation : causeOf(error);
+    }
+    // Devices (a test's full disk) have nothing to empty.
+    if (mode == FileMode::WriteTruncate && S_ISREG(st.st_mode) && ::ftruncate(d, 0) != 0) {
+        const int error = errno;
+        ::close(d);
+        return causeOf(error);
+    }
+    *fd = d;
+    return FileCause::None;
+}
+
+FileCause writeFile(int fd, const void *buffer, std::size_t length)
+{
+    const char *p = static_cast<const char *>(buffer);
+    while (length > 0) {
+        ssize_t n = ::write(fd, p, length);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return causeOf(errno);
+        }
+        if (n == 0)
+            return FileCause::DiskFull;
+        p += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return FileCause::None;
+}
+
+FileCause readFile(int fd, void *buffer, std::size_t length, std::size_t *got)
+{
+    std::size_t total = 0;
+    char *p = static_cast<char *>(buffer);
+    while (total < length) {
+        ssize_t n = ::read(fd, p + total, length - total);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (got != nullptr)
+                *got = total;
+            return causeOf(errno);
+        }
+        if (n == 0)
+            break;
+        total += static_cast<std::size_t>(n);
+    }
+    if (got != nullptr)
+        *got = total;
+    return FileCause::None;
+}
+
+FileCause closeFile(int fd)
+{
+    if (fd < 0)
+        return FileCause::InvalidFile;
+    ::flock(fd, LOCK_UN);
+    // The descriptor is gone after close whatever it answers; EINTR is not retried.
+    if (::close(fd) != 0 && errno != EINTR)
+        return causeOf(errno);
+    return FileCause::None;
+}
+
+bool fileStatus(int fd, const std::string &nativePath, FileInfo *info)
+{
+    if (info == nullptr || fd < 0)
+        return false;
+    *info = FileInfo{};
+    struct statx sx = {};
+    int64_t birth = -1;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME) != 0)
+        birth = sx.stx_btime.tv_sec;
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    info->creationTime = birth >= 0 ? birth : st.st_ctim.tv_sec;
+    info->lastWriteTime = st.st_mtim.tv_sec;
+    info->lastAccessTime = st.st_atim.tv_sec;
+    info->size = st.st_size;
+    uint8_t attributes = 0;
+    if ((st.st_mode & S_IWUSR) == 0)
+        attributes |= kFileAttrReadOnly;
+    const std::string name = std::filesystem::path(nativePath).filename().string();
+    if (!name.empty() && name[0] == '.')
+        attributes |= kFileAttrHidden;
+    attributes |= S_ISDIR(st.st_mode) ? kFileAttrDirectory : kFileAttrArchive;
+    info->attributes = attributes;
+    return true;
+}
+
+} // namespace port

@@ -1,0 +1,142 @@
+#include "port/file.h"
+
+#include "support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+using port::FileCause;
+using port::FileMode;
+using port_test::readText;
+using port_test::ScratchDir;
+using port_test::writeText;
+
+namespace
+{
+
+// Closes a descriptor that a test left open.
+struct Fd {
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            port::closeFile(fd);
+    }
+};
+
+TEST(LockedFile, SecondOpenerIsRefusedUntilTheFirstCloses)
+{
+    ScratchDir dir;
+    const std::string path = dir / "held.bin";
+    writeText(path, "kept");
+    struct Case {
+        FileMode first, second;
+    };
+    const Case cases[] = {
+        {FileMode::ReadExisting, FileMode::ReadExisting},
+        {FileMode::ReadExisting, FileMode::WriteTruncate},
+        {FileMode::WriteTruncate, FileMode::ReadExisting},
+        {FileMode::WriteTruncate, FileMode::WriteTruncate},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.first) * 10 + static_cast<int>(c.second));
+        writeText(path, "kept");
+        Fd holder;
+        ASSERT_EQ(port::openLockedFile(path, c.first, &holder.fd), FileCause::None);
+        if (c.first == FileMode::WriteTruncate) {
+            ASSERT_EQ(port::writeFile(holder.fd, "held", 4), FileCause::None);
+        }
+        int second = 7;
+        EXPECT_EQ(port::openLockedFile(path, c.second, &second), FileCause::SharingViolation);
+        EXPECT_EQ(second, -1);
+        // A refused writer empties nothing.
+        EXPECT_EQ(readText(path), c.first == FileMode::WriteTruncate ? "held" : "kept");
+        EXPECT_EQ(port::closeFile(holder.fd), FileCause::None);
+        holder.fd = -1;
+        Fd again;
+        EXPECT_EQ(port::openLockedFile(path, c.second, &again.fd), FileCause::None);
+    }
+}
+
+TEST(LockedFile, OpenFailuresAreSortedIntoCauses)
+{
+    ScratchDir dir;
+    std::filesystem::create_directories(dir / "folder");
+    struct Case {
+        std::string path;
+        FileMode mode;
+        FileCause cause;
+    };
+    const Case cases[] = {
+        {dir / "missing.bin", FileMode::ReadExisting, FileCause::NotFound},
+        {dir / "no/such/folder.bin", FileMode::ReadExisting, FileCause::BadPath},
+        {dir / "no/such/folder.bin", FileMode::WriteTruncate, FileCause::BadPath},
+        {dir / "folder", FileMode::ReadExisting, FileCause::AccessDenied},
+        {dir / "folder", FileMode::WriteTruncate, FileCause::AccessDenied},
+        {"", FileMode::ReadExisting, FileCause::BadPath},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        int fd = 7;
+        EXPECT_EQ(port::openLockedFile(c.path, c.mode, &fd), c.cause);
+        EXPECT_EQ(fd, -1);
+    }
+}
+
+TEST(LockedFile, WriteEmptiesReadStopsAtTheEnd)
+{
+    ScratchDir dir;
+    const std::string path = dir / "data.bin";
+    writeText(path, "an older and longer content");
+    Fd w;
+    ASSERT_EQ(port::openLockedFile(path, FileMode::WriteTruncate, &w.fd), FileCause::None);
+    EXPECT_EQ(port::writeFile(w.fd, "0123456789", 10), FileCause::None);
+    char byte = 0;
+    std::size_t got = 9;
+    EXPECT_EQ(port::readFile(w.fd, &byte, 1, &got), FileCause::AccessDenied) << "write-only";
+    EXPECT_EQ(port::closeFile(w.fd), FileCause::None);
+    w.fd = -1;
+
+    Fd r;
+    ASSERT_EQ(port::openLockedFile(path, FileMode::ReadExisting, &r.fd), FileCause::None);
+    char buffer[16] = {};
+    EXPECT_EQ(port::readFile(r.fd, buffer, 4, &got), FileCause::None);
+    EXPECT_EQ(got, 4u);
+    EXPECT_EQ(port::readFile(r.fd, buffer, sizeof buffer, &got), FileCause::None);
+    EXPECT_EQ(std::string(buffer, got), "456789");
+    EXPECT_EQ(port::writeFile(r.fd, "x", 1), FileCause::AccessDenied) << "read-only";
+}
+
+TEST(LockedFile, WriteToAFullDeviceIsDiskFull)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no full device";
+    Fd w;
+    ASSERT_EQ(port::openLockedFile("/dev/full", FileMode::WriteTruncate, &w.fd), FileCause::None);
+    EXPECT_EQ(port::writeFile(w.fd, "x", 1), FileCause::DiskFull);
+}
+
+TEST(LockedFile, StatusOfAnOpenFile)
+{
+    ScratchDir dir;
+    const std::string path = dir / ".hidden.bin";
+    writeText(path, "12345");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    Fd r;
+    ASSERT_EQ(port::openLockedFile(path, FileMode::ReadExisting, &r.fd), FileCause::None);
+    port::FileInfo info;
+    ASSERT_TRUE(port::fileStatus(r.fd, path, &info));
+    EXPECT_EQ(info.size, 5);
+    EXPECT_EQ(info.attributes, port::kFileAttrReadOnly | port::kFileAttrHidden | port::kFileAttrArchive);
+    const auto written = std::chrono::file_clock::to_sys(std::filesystem::last_write_time(path));
+    EXPECT_EQ(info.lastWriteTime,
+              std::chrono::duration_cast<std::chrono::seconds>(written.time_since_epoch()).count());
+    EXPECT_GT(info.creationTime, 0);
+    EXPECT_FALSE(port::fileStatus(-1, path, &info));
+}
+
+} // namespace
