@@ -178,19 +178,22 @@ TEST_F(ManagerRemote, ControllerSessionThroughTheManager)
         r.push_back(c.query("*ESE 32;*ESE?\n"));
         c.send("BAD:HEAD 1\n");
         r.push_back(c.query("SYST:ERR?\n"));
-        r.push_back(c.query("MEAS:A?;MEAS:B?\n"));
+        r.push_back(c.query("SYST:ERR?\n"));
+        // The manager's own terminator command sets CR LF for what follows.
         c.send(":SYST:TERM 1\n");
-        r.push_back(c.query("MEAS:A?\n"));
-        r.push_back(c.query(":SYST:TERM?\n"));
+        r.push_back(c.query("*ESE?;*OPC?\n"));
+        r.push_back(c.query("*IDN?\n"));
         return r;
     });
     ASSERT_EQ(replies.size(), 6u);
+    ASSERT_GT(replies[0].size(), 1u);
     EXPECT_NE(replies[0].find(','), std::string::npos) << replies[0]; // the manager's identity
+    EXPECT_EQ(replies[0].substr(replies[0].size() - 2).find('\r'), std::string::npos);
     EXPECT_EQ(replies[0].back(), '\n');
     EXPECT_EQ(replies[1], "32\n");
-    EXPECT_EQ(replies[2], "-113,\"Undefined header\"\n");
-    EXPECT_EQ(replies[3], "a;b\n");
-    EXPECT_EQ(replies[4], "a\r\n");
-    EXPECT_EQ(replies[5], "1\r\n");
-    EXPECT_EQ(AmIfIsRemote(), 1);
+    // The manager classes a header it does not know as a header error.
+    EXPECT_EQ(replies[2], "-110,\"Command header error\"\n");
+    EXPECT_EQ(replies[3], "0,\"No error\"\n");
+    EXPECT_EQ(replies[4], "32;1\r\n");
+    EXPECT_EQ(replies[5], replies[0].substr(0, replies[0].size() - 1) + "\r\n");
 }

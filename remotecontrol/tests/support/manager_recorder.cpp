@@ -106,7 +106,7 @@ int32_t AmIfReqExeDem(int32_t mode, const char *message, void *, uint32_t blockL
     return a.result;
 }
 
-int32_t AmIfRequestCommonCommand(int32_t type, char *response, uint32_t *length)
+int32_t AmIfRequestCommonCommand(uint32_t type, char *response, uint32_t *length)
 {
     record("AmIfRequestCommonCommand " + std::to_string(type));
     std::string reply;

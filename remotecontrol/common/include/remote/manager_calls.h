@@ -22,7 +22,7 @@ REMOTE_MANAGER_CALL int32_t AmIfReqExeDem(int32_t mode, const char *message, voi
                                           uint32_t blockLength, int32_t moreUnits, int32_t *responseIsBinary,
                                           char *response, uint32_t *length, int32_t *pendingBlock);
 /* type 0 block refused, 1 *IDN?, 2 *RST, 13 *TRG, 14 *OPT?; *length in/out. */
-REMOTE_MANAGER_CALL int32_t AmIfRequestCommonCommand(int32_t type, char *response, uint32_t *length);
+REMOTE_MANAGER_CALL int32_t AmIfRequestCommonCommand(uint32_t type, char *response, uint32_t *length);
 REMOTE_MANAGER_CALL int32_t AmIfSetRemote(void);
 REMOTE_MANAGER_CALL int32_t AmIfSetLocal(void);
 
