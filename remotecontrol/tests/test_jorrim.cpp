@@ -3,6 +3,7 @@
 // recording stand-in for the manager.
 #include "Jorrim.h"
 #include "Zaffrin.h"
+#include "controller.h"
 #include "manager_recorder.h"
 #include "port/process.h"
 #include "port/tcp_client.h"
@@ -89,69 +90,7 @@ recorder::Answer manager(const recorder::ExeCall &c)
     return a;
 }
 
-class Controller
-{
-  public:
-    explicit Controller(uint16_t port)
-    {
-        for (int i = 0; i < 100 && client_.connect("127.0.0.1", port, 1000) != port::NetResult::Ok; ++i)
-            std::this_thread::sleep_for(20ms);
-        EXPECT_TRUE(client_.isOpen());
-    }
-    void send(const std::string &text)
-    {
-        EXPECT_EQ(client_.sendAll(reinterpret_cast<const uint8_t *>(text.data()), text.size(), 2000),
-                  port::NetResult::Ok);
-    }
-    // Bytes up to and with the next LF; empty after 5 s.
-    std::string line()
-    {
-        std::string out;
-        uint8_t b = 0;
-        while (client_.receiveExact(&b, 1, 5000) == port::NetResult::Ok) {
-            out += char(b);
-            if (b == '\n')
-                return out;
-        }
-        return out;
-    }
-    std::string query(const std::string &text)
-    {
-        send(text);
-        return line();
-    }
-    std::string exact(std::size_t n)
-    {
-        std::string out(n, '\0');
-        if (client_.receiveExact(reinterpret_cast<uint8_t *>(out.data()), n, 10000) != port::NetResult::Ok)
-            return {};
-        return out;
-    }
-    // True when nothing arrives within ms.
-    bool quiet(int ms)
-    {
-        uint8_t b = 0;
-        std::size_t got = 0;
-        port::NetResult r = client_.receiveSome(&b, 1, ms, got);
-        return r == port::NetResult::Timeout;
-    }
-    // True when the tester closed the connection.
-    bool closed(int ms)
-    {
-        uint8_t b = 0;
-        std::size_t got = 0;
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            port::NetResult r = client_.receiveSome(&b, 1, 100, got);
-            if (r != port::NetResult::Timeout && got == 0)
-                return true;
-        }
-        return false;
-    }
-
-  private:
-    port::TcpClient client_;
-};
+using testing_remote::Controller;
 
 long count(const std::vector<std::string> &calls, const std::string &call)
 {

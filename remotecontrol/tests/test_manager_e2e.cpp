@@ -7,6 +7,7 @@
 #include "CQvAmHarrowin.h"
 #include "FakeMainHost.h"
 #include "Zaffrin.h"
+#include "controller.h"
 
 #include "emulator/server.h"
 #include "emulator/unitlink.h"
@@ -45,39 +46,7 @@ class AnsweringPinger : public port::Pinger
     bool echo(const uint8_t[4], int) override { return true; }
 };
 
-class Controller
-{
-  public:
-    explicit Controller(uint16_t port)
-    {
-        for (int i = 0; i < 100 && client_.connect("127.0.0.1", port, 1000) != port::NetResult::Ok; ++i)
-            std::this_thread::sleep_for(20ms);
-    }
-    bool open() const { return client_.isOpen(); }
-    void send(const std::string &text)
-    {
-        client_.sendAll(reinterpret_cast<const uint8_t *>(text.data()), text.size(), 2000);
-    }
-    std::string line()
-    {
-        std::string out;
-        uint8_t b = 0;
-        while (client_.receiveExact(&b, 1, 15000) == port::NetResult::Ok) {
-            out += char(b);
-            if (b == '\n')
-                return out;
-        }
-        return out;
-    }
-    std::string query(const std::string &text)
-    {
-        send(text);
-        return line();
-    }
-
-  private:
-    port::TcpClient client_;
-};
+using testing_remote::Controller;
 
 class ManagerRemote : public ::testing::Test
 {
@@ -171,7 +140,7 @@ TEST_F(ManagerRemote, ControllerSessionThroughTheManager)
 {
     const std::vector<std::string> replies = Talk([port = listening] {
         std::vector<std::string> r;
-        Controller c(port);
+        Controller c(port, 15000);
         if (!c.open())
             return r;
         r.push_back(c.query("*IDN?\n"));
