@@ -8,6 +8,7 @@ packages=(
   liblua5.2-dev libhidapi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tshark fonts-dejavu-core
+  python3-pyvisa python3-pyvisa-py
 )
 
 missing=()

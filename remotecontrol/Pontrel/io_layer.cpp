@@ -9,6 +9,7 @@
 #include "Ulvestra.h"
 #include "port/library.h"
 #include "port/message.h"
+#include "remote/guarded.h"
 
 #include <atomic>
 #include <chrono>
@@ -290,11 +291,7 @@ int IoLayer::ter(HWND window, UINT message, int mode)
 
 template <typename F> int guarded(F f) noexcept
 {
-    try {
-        return f();
-    } catch (...) {
-        return -10;
-    }
+    return remote::guarded(f, -10);
 }
 
 bool open_device()

@@ -19,6 +19,7 @@
 #include "port/env.h"
 #include "port/message.h"
 #include "port/tcp_client.h"
+#include "remote/guarded.h"
 #include "remote/remote_log.h"
 #include "scpi/unit_splitter.h"
 
@@ -592,14 +593,7 @@ int NetDriver::write(const void *data, int count, int size)
     return sent + term;
 }
 
-template <typename F> auto guarded(F f, decltype(f()) on_error) noexcept -> decltype(f())
-{
-    try {
-        return f();
-    } catch (...) {
-        return on_error;
-    }
-}
+using remote::guarded;
 
 } // namespace
 

@@ -1,8 +1,10 @@
-// The device handler's C exports: the transfer block and the status side.
+// The device handler's C exports of the status side, and the transfer block.
 #include "Zaffrin.h"
 
+#include "remote/guarded.h"
 #include "remote/remote_log.h"
 #include "scpi/status_model.h"
+#include "src/handler.h"
 
 #include <cstring>
 #include <string>
@@ -13,26 +15,11 @@ RMTTRANSDATA RmtTransData;
 namespace
 {
 
-scpi::StatusModel &status()
-{
-    static scpi::StatusModel model;
-    static bool logged = [] {
-        model.set_queue_log([](int code) {
-            remote::log_line("remote_i488.log", "scpi_qset [" + std::to_string(code) + "]");
-        });
-        return true;
-    }();
-    (void)logged;
-    return model;
-}
+using zaffrin::status;
 
 template <typename F> int guarded(F f) noexcept
 {
-    try {
-        return f();
-    } catch (...) {
-        return -1;
-    }
+    return remote::guarded(f, -1);
 }
 
 } // namespace

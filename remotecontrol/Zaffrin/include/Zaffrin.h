@@ -1,9 +1,12 @@
-/* IEEE 488.2 device handler: the transfer block and the status exports. */
+/* IEEE 488.2 device handler: the transfer block, the lifecycle and message
+ * exchange exports and the status exports. Everything but scpi_setcdbit runs
+ * on the thread that called i488_cre. */
 #ifndef ORVELIN_ZAFFRIN_H
 #define ORVELIN_ZAFFRIN_H
 
 #include <stdint.h>
 
+#include "port/handles.h"
 #include "remote/RmtTransData.h"
 
 #ifdef __cplusplus
@@ -37,6 +40,71 @@ typedef struct SCPI_ERRTEXT {
 
 /* The one transfer block of the process. */
 extern RMTTRANSDATA RmtTransData;
+
+/* Interfaces of i488_ini. */
+#define I488_IF_GPIB 0
+#define I488_IF_RS232C 1
+#define I488_IF_ETHERNET 2
+#define I488_IF_SELFTEST 3
+
+/* Operating states. */
+#define I488_OP_STOP 0
+#define I488_OP_RUN 1
+#define I488_OP_INI 2
+#define I488_OP_RESET 3
+#define I488_OP_TER 4
+#define I488_OP_DEL 5
+#define I488_OP_DEADLOCK 7
+
+/* Notice kinds passed to the application callback. */
+#define I488_NOTICE_TURN 0
+#define I488_NOTICE_REMOTE 1
+#define I488_NOTICE_LOCAL 2
+#define I488_NOTICE_RST 3
+#define I488_NOTICE_TRG 4
+#define I488_NOTICE_ERROR 5
+#define I488_NOTICE_COMM_ERROR 6
+
+/* The record passed with each notice: the notice word (detail code, flag
+ * bits, interface in the top bits) and three words about the current unit. */
+typedef struct I488_NOTICE_RECORD {
+    uint32_t word;
+    uint32_t unit[3];
+} I488_NOTICE_RECORD;
+
+typedef int (*I488_APPLI)(int kind, const void *notice);
+
+/* Lifecycle. */
+int i488_cre(void);
+int i488_ini(int interface_, int address);
+int i488_ena(void);
+int i488_ter(void);
+int i488_del(int mode);
+int i488_rei(int interface_);
+int i488_urq(void);
+int i488_wad(int address);
+int i488_wport(int port);
+int i488_rport(short *port);
+int i488_wspd(int value);
+int i488_wmod(int value);
+
+/* Message exchange. */
+int i488_appli(I488_APPLI callback);
+int i488_cmd(int mask);
+int i488_puts(int unused, const char *text);
+int i488_write(int unused, const void *data, int count, int size);
+int i488_blk(int kind, void *data, int length, int extra);
+/* Self-test: one program message; *length in the capacity of response
+ * (text and NUL), out the reply's length. */
+int i488_send(const char *command, char *response, int *length);
+int i488_mem(int a, int b);
+
+HWND GetMYWINDID(int index);
+int Send_PostMessage(int index, UINT message, WPARAM wParam, LPARAM lParam);
+void Save_RecvData(int a, int b);
+/* Stores the address of a 1,024-byte test buffer in *out. */
+int Test_Display(int a, int value, void **out);
+void **GetBinWork(void **out);
 
 int i488_stb(void);
 int i488_sre(int enable);

@@ -487,6 +487,14 @@ void StatusModel::preset()
 
 // Common commands -------------------------------------------------------------
 
+void StatusModel::reset_queue()
+{
+    std::unique_lock<std::mutex> l(mutex_);
+    clear_queue();
+    preset_ranges();
+    notify(l);
+}
+
 void StatusModel::cls()
 {
     std::unique_lock<std::mutex> l(mutex_);

@@ -1,8 +1,8 @@
 // The remote handler's entry points that the remote sub-manager calls
-// (start, stop, go to local). The handler library is not linked yet: the
-// references are weak, so that without it the manager runs as with no
-// remote interface configured, and a process that carries the entry points
-// (the tests' stand-in) serves them.
+// (start, stop, go to local). Harrowin.so links the remote handler Jorrim;
+// the references stay weak, so that the manager's objects linked without it
+// run as with no remote interface configured, and a process that carries
+// the entry points itself (the tests' stand-in) serves them.
 #pragma once
 
 #include <cstdint>

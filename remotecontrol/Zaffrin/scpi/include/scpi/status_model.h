@@ -67,6 +67,9 @@ class StatusModel
     // rebuilt. Enables keep their values.
     void reset();
 
+    // Every handler reset: the error queue emptied, its enable ranges preset.
+    void reset_queue();
+
     // Exports.
     int stb();
     int sre(int enable);           // -1 only reads; returns the old SRE

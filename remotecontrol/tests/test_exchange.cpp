@@ -1,0 +1,235 @@
+// The device handler's message exchange through the self-test interface:
+// one program message unit at a time, run synchronously by i488_send, with
+// a recording stand-in for the manager behind it.
+#include "Zaffrin.h"
+#include "manager_recorder.h"
+#include "port/message.h"
+#include "src/handler.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::vector<int> g_kinds;
+int g_turn_result = 0;
+
+// What the remote handler does with a TURN: hand the manager's reply over.
+int callback(int kind, const void *)
+{
+    g_kinds.push_back(kind);
+    if (kind != I488_NOTICE_TURN)
+        return 0;
+    RMTTRANSDATA &t = RmtTransData;
+    if (t.ResponsePending == 1 && t.ResponseLength != 0) {
+        t.Data[t.ResponseLength] = 0;
+        i488_puts(0, reinterpret_cast<const char *>(t.Data));
+        t.ResponsePending = 0;
+    }
+    return g_turn_result;
+}
+
+void register_standard()
+{
+    SCPI_REGDEF table[4] = {};
+    const char *names[4] = {"NONE", "NONE", "QUESTIONABLE", "OPERATION"};
+    const uint16_t bits[4] = {0x01, 0x02, 0x08, 0x80};
+    for (int i = 0; i < 4; ++i) {
+        table[i].number = uint16_t(i);
+        std::memcpy(table[i].name, names[i], std::strlen(names[i]));
+        table[i].parent = 0xFFFF;
+        table[i].parentBit = bits[i];
+        table[i].ptrPreset = 0xFFFF;
+    }
+    scpi_regset(0, table, 4);
+}
+
+class SelfTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        recorder::reset();
+        g_kinds.clear();
+        g_turn_result = 0;
+        ASSERT_EQ(i488_cre(), 0);
+        ASSERT_EQ(i488_ini(I488_IF_SELFTEST, 0), 0);
+        ASSERT_EQ(i488_appli(callback), 0);
+        register_standard();
+        ASSERT_EQ(i488_ena(), 0);
+    }
+    void TearDown() override
+    {
+        i488_ter();
+        i488_del(1);
+    }
+
+    // One unit; the reply, and the result in *result.
+    std::string send(const char *unit, int *result = nullptr)
+    {
+        char reply[256] = {};
+        int length = sizeof reply;
+        int r = i488_send(unit, reply, &length);
+        if (result)
+            *result = r;
+        EXPECT_EQ(length, int(std::strlen(reply)));
+        return reply;
+    }
+};
+
+} // namespace
+
+TEST(DeviceHandlerLifecycle, StatesAndRefusals)
+{
+    EXPECT_EQ(i488_ini(I488_IF_SELFTEST, 0), -1); // not created
+    ASSERT_EQ(i488_cre(), 0);
+    EXPECT_EQ(i488_cre(), -1);
+    EXPECT_EQ(i488_ini(I488_IF_SELFTEST, 31), -1);
+    EXPECT_EQ(i488_ini(4, 0), -1);
+    ASSERT_EQ(i488_ini(I488_IF_SELFTEST, 30), 0);
+    EXPECT_EQ(i488_ini(I488_IF_SELFTEST, 0), -1); // already initialised
+    EXPECT_EQ(zaffrin::view().op_state, I488_OP_STOP);
+    EXPECT_EQ(i488_cmd(0x7F), -1); // only in RUN
+    EXPECT_EQ(i488_mem(0, 0), 0);
+    ASSERT_EQ(i488_ena(), 0);
+    EXPECT_EQ(zaffrin::view().op_state, I488_OP_RUN);
+    EXPECT_EQ(i488_ena(), -1);
+    EXPECT_EQ(i488_appli(callback), -1); // only in STOP
+    EXPECT_EQ(i488_mem(0, 0), -1);
+    EXPECT_EQ(i488_puts(0, "early"), -1); // no notice delivered since the reset
+    EXPECT_EQ(i488_wtc(2), -1);
+    EXPECT_EQ(i488_ter(), 0);
+    EXPECT_EQ(zaffrin::view().op_state, I488_OP_STOP);
+    EXPECT_EQ(i488_del(2), -1);
+    EXPECT_EQ(i488_del(1), 0);
+    EXPECT_EQ(zaffrin::view().op_state, I488_OP_DEL);
+    EXPECT_EQ(GetMYWINDID(0), nullptr);
+}
+
+TEST(DeviceHandlerLifecycle, TransferBlockAndTestBuffer)
+{
+    void *block = nullptr;
+    EXPECT_EQ(GetBinWork(&block), &block);
+    EXPECT_EQ(block, &RmtTransData);
+    void *buffer = nullptr;
+    EXPECT_EQ(Test_Display(1, 2, &buffer), 0);
+    EXPECT_NE(buffer, nullptr);
+}
+
+TEST_F(SelfTest, HandlerCommandsAnswerWithoutTheManager)
+{
+    EXPECT_EQ(send("*ESE 32"), "");
+    EXPECT_EQ(send("*ESE?"), "32");
+    EXPECT_EQ(send("*ese 1"), "");
+    EXPECT_EQ(send("*ESE?"), "1");
+    EXPECT_EQ(send("*OPC?"), "1");
+    EXPECT_EQ(send(":SYST:VERS?"), "1999.0");
+    EXPECT_EQ(send("SYST:ERR?"), "0,\"No error\"");
+    EXPECT_TRUE(recorder::calls().empty());
+}
+
+TEST_F(SelfTest, OtherHeadersGoToTheManagerRaw)
+{
+    recorder::on_exe([](const recorder::ExeCall &c) {
+        recorder::Answer a;
+        if (c.message == "meas:freq?")
+            a.reply = "12.5";
+        else
+            a.result = -113;
+        return a;
+    });
+    int result = -1;
+    EXPECT_EQ(send("meas:freq?", &result), "12.5");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(send("FOO:BAR 1", &result), "");
+    EXPECT_EQ(result, 1); // command error
+    EXPECT_EQ(RmtTransData.ErrorClass, 1);
+    EXPECT_EQ(send("SYST:ERR?"), "-113,\"Undefined header\"");
+    EXPECT_EQ(send("SYST:ERR:NEXT?"), "");
+    EXPECT_EQ(recorder::calls(), (std::vector<std::string>{"AmIfReqExeDem 0 meas:freq? more=0",
+                                                           "AmIfReqExeDem 0 FOO:BAR 1 more=0",
+                                                           "AmIfReqExeDem 0 SYST:ERR:NEXT? more=0"}));
+    // Every unit for the manager, and only those, raised a TURN.
+    EXPECT_EQ(std::count(g_kinds.begin(), g_kinds.end(), I488_NOTICE_TURN), 3);
+}
+
+TEST_F(SelfTest, CommonQueriesFromTheManagerAndNotices)
+{
+    recorder::set_common_reply(1, "Velmora,Orvelin,0,1.00");
+    EXPECT_EQ(send("*IDN?"), "Velmora,Orvelin,0,1.00");
+    EXPECT_EQ(send("*RST"), "");
+    EXPECT_EQ(recorder::calls(), (std::vector<std::string>{"AmIfRequestCommonCommand 1"}));
+    EXPECT_EQ(g_kinds, (std::vector<int>{I488_NOTICE_RST}));
+}
+
+TEST_F(SelfTest, ParameterErrorsAreReportedAndClassed)
+{
+    struct Case {
+        const char *unit;
+        int result;
+        const char *error;
+    } cases[] = {
+        {"*SRE 256", 2, "-220,\"Parameter error\""},
+        {"*SRE 1,2", 1, "-108,\"Parameter not allowed\""},
+        {"STAT:NOPE:ENAB 1", 1, "-113,\"Undefined header\""},
+    };
+    for (const Case &c : cases) {
+        int result = -1;
+        EXPECT_EQ(send(c.unit, &result), "") << c.unit;
+        EXPECT_EQ(result, c.result) << c.unit;
+        EXPECT_EQ(send("SYST:ERR?"), c.error) << c.unit;
+    }
+    EXPECT_EQ(send("SYST:ERR?"), "0,\"No error\"");
+    int result = 0;
+    EXPECT_EQ(send("", &result), "");
+    EXPECT_EQ(result, -1); // nothing to assemble
+}
+
+TEST_F(SelfTest, TurnResultSetsTheEventStatusByClass)
+{
+    recorder::on_exe([](const recorder::ExeCall &) { return recorder::Answer{0, "x"}; });
+    struct Case {
+        int turn;
+        const char *esr;
+    } cases[] = {{1, "32"}, {2, "16"}, {3, "8"}, {0, "0"}};
+    send("*ESR?"); // clears PON
+    for (const Case &c : cases) {
+        g_turn_result = c.turn;
+        int result = -1;
+        // An erroring TURN discards the reply it had queued.
+        EXPECT_EQ(send("MEAS?", &result), c.turn == 0 ? "x" : "") << c.turn;
+        EXPECT_EQ(result, c.turn);
+        g_turn_result = 0;
+        EXPECT_EQ(send("*ESR?"), c.esr) << c.turn;
+    }
+}
+
+TEST(DeviceHandlerEthernet, EnableAndTerminateGoThroughTheDriver)
+{
+    ASSERT_EQ(i488_wport(0), 0);
+    ASSERT_EQ(i488_cre(), 0);
+    ASSERT_EQ(i488_ini(I488_IF_ETHERNET, 0), 0);
+    EXPECT_EQ(zaffrin::view().registration, 0xC000u); // ACCEPT and CLOSE
+    short port = 0;
+    EXPECT_EQ(i488_rport(&port), 0);
+    EXPECT_NE(port, 0);
+    ASSERT_EQ(i488_appli(callback), 0);
+    ASSERT_EQ(i488_ena(), 0);
+    EXPECT_EQ(zaffrin::view().op_state, I488_OP_INI); // until the enable completes
+    for (int i = 0; i < 200 && zaffrin::view().op_state != I488_OP_RUN; ++i) {
+        port::WaitMessageTimeout(10);
+        port::PumpPending();
+    }
+    EXPECT_EQ(zaffrin::view().op_state, I488_OP_RUN);
+    EXPECT_EQ(zaffrin::view().mep_state, 0); // Idle: no client yet
+    // Returns once its completion has been handled.
+    EXPECT_EQ(i488_ter(), 0);
+    EXPECT_EQ(zaffrin::view().op_state, I488_OP_STOP);
+    EXPECT_EQ(i488_del(1), 0);
+    EXPECT_EQ(i488_rport(&port), 0); // the listener is closed
+    EXPECT_EQ(port, 0);
+}

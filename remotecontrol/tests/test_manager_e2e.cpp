@@ -1,0 +1,168 @@
+// A controller on 127.0.0.1 against the whole stack: the manager started
+// and connected over emulated units whose modules name the fake plug-in,
+// its remote sub-manager starting the remote handler, the device handler
+// on the handler thread and the Ethernet driver. The test's thread is the
+// manager's UI thread and serves its queue while the controller talks.
+#include "AmIf.h"
+#include "CQvAmHarrowin.h"
+#include "FakeMainHost.h"
+#include "Zaffrin.h"
+#include "controller.h"
+
+#include "emulator/server.h"
+#include "emulator/unitlink.h"
+#include "manager/CQvCmCommunicationMng.h"
+#include "transport/CQvCmICMP.h"
+
+#include "port/message.h"
+#include "port/msgbox.h"
+#include "port/paths.h"
+#include "port/tcp_client.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace mivvel
+{
+void SetSettingsFolder(const std::string &folder);
+}
+
+namespace
+{
+
+class AnsweringPinger : public port::Pinger
+{
+  public:
+    bool echo(const uint8_t[4], int) override { return true; }
+};
+
+using testing_remote::Controller;
+
+class ManagerRemote : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        program = fs::path(port::programDir());
+        fs::create_directories(program / "SysFile");
+        fs::create_directories(program / "Log");
+        fs::create_directories(program / "remote_log");
+        const fs::path callLog = program / "calls.log";
+        const fs::path script = program / "script.ini";
+        std::ofstream(script) << "[Answers]\nApIfIsUsableFunction=1\n"
+                                 "[Remote]\nMEAS:A?=a\nMEAS:B?=b\n"
+                                 "[RemoteResult]\nBAD:HEAD 1=-113\n";
+        setenv("ORVELIN_FAKE_PLUGIN_LOG", callLog.c_str(), 1);
+        setenv("ORVELIN_FAKE_PLUGIN_SCRIPT", script.c_str(), 1);
+        std::ofstream(program / "Ver.txt") << "MU100G,INFO,TestFakeModuleApp.dll,Fake module\n"
+                                              "Ext,INFO,TestFakeModuleApp.dll,Fake extension\n";
+        std::ofstream(program / "SysFile" / "SelUnit.txt") << "1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
+        std::ofstream(program / "SysFile" / "Orvelin.ini")
+            << "[Communication]\nSendTimeout=1000\nReceiveTimeout=400\n[System]\nNoBackup=TRUE\n";
+        // The remote interface: Ethernet on a port the driver picks.
+        std::ofstream(program / "SuData_Orveli.txt") << "[Remote]\nActiveIf=Ethernet\nEtherPort=0\n";
+        mivvel::SetSettingsFolder(program.string());
+
+        boxes = std::make_shared<port::RecordingMessageBox>();
+        previousBoxes = port::setMessageBoxService(boxes);
+        CQvCmICMP::SetPinger(std::make_shared<AnsweringPinger>());
+        emulator::addDefaultModules(unit1);
+        ASSERT_TRUE(server1.start("127.0.0.1", 0, unit1.handlerFactory()));
+
+        CmManagerEnvironment env;
+        env.programDir = program.string();
+        env.hostAddresses = [] { return std::vector<std::string>{"127.0.0.1"}; };
+        env.moveEndpoint = [this](CmEndpoint &endpoint) {
+            if (endpoint.port == 60030)
+                endpoint.port = server1.port();
+        };
+        env.keyDriverRunning = [] { return false; };
+        env.sleep = [](unsigned) {};
+        env.tickMs = 10;
+        env.useUsbEncoder = false;
+        CQvCmCommunicationMng::ReplaceInstance(std::make_unique<CQvCmCommunicationMng>(env));
+
+        ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
+        ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+        short port = 0;
+        for (int i = 0; i < 200 && (i488_rport(&port) != 0 || port == 0); ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_NE(port, 0);
+        listening = uint16_t(port);
+    }
+
+    void TearDown() override
+    {
+        AmIfDisconnectDevice();
+        AmIfExit();
+        CQvCmCommunicationMng::ReplaceInstance(nullptr);
+        server1.stop();
+        port::setMessageBoxService(previousBoxes);
+    }
+
+    // Runs the controller on its own thread while this thread, the
+    // manager's UI thread, serves its windows and delayed messages.
+    template <typename F> auto Talk(F session)
+    {
+        auto result = std::async(std::launch::async, session);
+        MSG idle{};
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        while (result.wait_for(2ms) != std::future_status::ready &&
+               std::chrono::steady_clock::now() < until) {
+            port::PumpPending();
+            AmIfPreTranslateMessage(&idle);
+        }
+        return result.get();
+    }
+
+    fs::path program;
+    uint16_t listening = 0;
+    fakes::FakeMainHost host;
+    emulator::UnitLinkUnit unit1;
+    emulator::Server server1;
+    std::shared_ptr<port::RecordingMessageBox> boxes;
+    std::shared_ptr<port::MessageBoxService> previousBoxes;
+};
+
+} // namespace
+
+TEST_F(ManagerRemote, ControllerSessionThroughTheManager)
+{
+    const std::vector<std::string> replies = Talk([port = listening] {
+        std::vector<std::string> r;
+        Controller c(port, 15000);
+        if (!c.open())
+            return r;
+        r.push_back(c.query("*IDN?\n"));
+        r.push_back(c.query("*ESE 32;*ESE?\n"));
+        c.send("BAD:HEAD 1\n");
+        r.push_back(c.query("SYST:ERR?\n"));
+        r.push_back(c.query("SYST:ERR?\n"));
+        // The manager's own terminator command sets CR LF for what follows.
+        c.send(":SYST:TERM 1\n");
+        r.push_back(c.query("*ESE?;*OPC?\n"));
+        r.push_back(c.query("*IDN?\n"));
+        return r;
+    });
+    ASSERT_EQ(replies.size(), 6u);
+    ASSERT_GT(replies[0].size(), 1u);
+    EXPECT_NE(replies[0].find(','), std::string::npos) << replies[0]; // the manager's identity
+    EXPECT_EQ(replies[0].substr(replies[0].size() - 2).find('\r'), std::string::npos);
+    EXPECT_EQ(replies[0].back(), '\n');
+    EXPECT_EQ(replies[1], "32\n");
+    // The manager classes a header it does not know as a header error.
+    EXPECT_EQ(replies[2], "-110,\"Command header error\"\n");
+    EXPECT_EQ(replies[3], "0,\"No error\"\n");
+    EXPECT_EQ(replies[4], "32;1\r\n");
+    EXPECT_EQ(replies[5], replies[0].substr(0, replies[0].size() - 1) + "\r\n");
+}
