@@ -60,7 +60,7 @@ class ManagerRemote : public ::testing::Test
         const fs::path callLog = program / "calls.log";
         const fs::path script = program / "script.ini";
         std::ofstream(script) << "[Answers]\nApIfIsUsableFunction=1\n"
-                                 "[Remote]\nMEAS:A?=a\nMEAS:B?=b\n"
+                                 "[Remote]\n:MEAS:A?=a\n:MEAS:B?=b\n"
                                  "[RemoteResult]\nBAD:HEAD 1=-113\n";
         setenv("ORVELIN_FAKE_PLUGIN_LOG", callLog.c_str(), 1);
         setenv("ORVELIN_FAKE_PLUGIN_SCRIPT", script.c_str(), 1);
@@ -165,4 +165,24 @@ TEST_F(ManagerRemote, ControllerSessionThroughTheManager)
     EXPECT_EQ(replies[3], "0,\"No error\"\n");
     EXPECT_EQ(replies[4], "32;1\r\n");
     EXPECT_EQ(replies[5], replies[0].substr(0, replies[0].size() - 1) + "\r\n");
+}
+
+TEST_F(ManagerRemote, UnitsTheManagerDoesNotTakeReachThePlugIn)
+{
+    const std::vector<std::string> replies = Talk([port = listening] {
+        std::vector<std::string> r;
+        Controller c(port, 15000);
+        if (!c.open())
+            return r;
+        r.push_back(c.query(":MEAS:A?\n"));
+        // Two units of one message: one response, one terminator.
+        r.push_back(c.query(":MEAS:A?;:MEAS:B?\n"));
+        // The path of the first unit carries to the second.
+        r.push_back(c.query(":MEAS:A?;B?\n"));
+        // An own command and a plug-in unit in one message.
+        r.push_back(c.query("*ESE 4;:MEAS:B?;*ESE?\n"));
+        r.push_back(c.query("SYST:ERR?\n"));
+        return r;
+    });
+    EXPECT_EQ(replies, (std::vector<std::string>{"a\n", "a;b\n", "a;b\n", "b;4\n", "0,\"No error\"\n"}));
 }
