@@ -74,7 +74,7 @@ endfunction()
 
 # orvelin_plugin(<Name> ID <id> STARTUP_MODE <mode> TITLE <title> [EXTENSION <ext>]
 #                [SOURCES file...] [ENGINE target] [TESTS file... [TEST_LIBS target...]]
-#                [OUTPUT_DIRECTORY dir])
+#                [OUTPUT_DIRECTORY dir] [OWN_EXPORTS])
 # The skeleton every module-application plug-in is built from. A plug-in's
 # folder holds exports.cpp (the ApIf* entry points, thin), engine/ (its logic:
 # no Qt widgets, no sockets, no port/; a static library of its own, named as
@@ -83,6 +83,9 @@ endfunction()
 # - Output: ModuleAppDll/<Name>.so (OUTPUT_DIRECTORY puts a test double elsewhere).
 # - Links the framework, the plug-in contract (plugin_contract) and its engine,
 #   nothing else: the manager's internals stay out of reach.
+# - The ApIf* entry points are the framework's (qvframework_apif); the
+#   plug-in's main block only creates its application object (AppInstance).
+#   OWN_EXPORTS leaves them out, for test doubles that export their own.
 # - Exports the ApIf* entry points only (they are marked with default
 #   visibility): its code is built with hidden visibility and the version
 #   script plugin-exports.map makes everything else local.
@@ -97,7 +100,7 @@ endfunction()
 set(ORVELIN_PLUGIN_EXPORT_MAP ${CMAKE_CURRENT_LIST_DIR}/plugin-exports.map CACHE INTERNAL "")
 set(ORVELIN_PLUGIN_EXPORT_CHECK ${CMAKE_CURRENT_LIST_DIR}/CheckPluginExports.cmake CACHE INTERNAL "")
 function(orvelin_plugin name)
-  cmake_parse_arguments(P "" "ID;STARTUP_MODE;TITLE;EXTENSION;ENGINE;OUTPUT_DIRECTORY"
+  cmake_parse_arguments(P "OWN_EXPORTS" "ID;STARTUP_MODE;TITLE;EXTENSION;ENGINE;OUTPUT_DIRECTORY"
     "SOURCES;TESTS;TEST_LIBS" ${ARGN})
   if(P_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "orvelin_plugin(${name}): unknown arguments ${P_UNPARSED_ARGUMENTS}")
@@ -130,6 +133,9 @@ function(orvelin_plugin name)
     LINK_DEPENDS ${ORVELIN_PLUGIN_EXPORT_MAP})
   target_link_options(${name} PRIVATE "LINKER:--version-script=${ORVELIN_PLUGIN_EXPORT_MAP}")
   target_link_libraries(${name} PRIVATE orvelin_warnings qvframework plugin_contract ${P_ENGINE})
+  if(NOT P_OWN_EXPORTS)
+    target_link_libraries(${name} PRIVATE qvframework_apif)
+  endif()
   set(identity
     ORVELIN_APP_ID=${P_ID}
     ORVELIN_APP_STARTUP_MODE=${P_STARTUP_MODE}

@@ -1,0 +1,117 @@
+// The application object of a module-application plug-in: its identity, the
+// channel windows, the file types, and file save, open and backup through the
+// manager's file channel.
+#pragma once
+
+#include "QvApIf.h"
+#include "framework/FormApp.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace framework
+{
+
+// The head of every settings and report file (144 bytes, zero-padded texts).
+struct APP_SAVE_FILE_HEADER {
+    char FileID[16];
+    char CompanyName[16];
+    char ModelName[16];
+    char FileType[16];
+    char FileFormat[8];
+    char Version[8];
+    char Comment[64];
+};
+
+// File types of the manager's file channel.
+constexpr uint32_t kFileTypeDefault = 40000;
+constexpr uint32_t kFileTypeSettings = 40002;
+constexpr uint32_t kFileTypeReport = 40003;
+
+class TAppBase
+{
+  public:
+    // Makes the channel window of one channel.
+    using FormFactory = std::function<std::unique_ptr<TForm_App>(HWND parentWindow, HQVCHANNEL channel)>;
+
+    TAppBase(uint32_t id, const std::string &title, int32_t startupMode);
+    virtual ~TAppBase();
+    TAppBase(const TAppBase &) = delete;
+    TAppBase &operator=(const TAppBase &) = delete;
+
+    // --- Identity ---------------------------------------------------------------
+    bool NeedSwap = true;
+    uint32_t ThreadID = 0;
+    uint32_t ID = 0;
+    int32_t StartupMode = 0;
+    char Title[32] = {};
+    char Version[32] = {};
+    char CreationDate[32] = {};
+    char Copyright[64] = {};
+    char SaveFileID[16] = {};
+    char CompanyName[64] = {};
+    char ModelName[32] = {};
+    char DefaultFileExtension[16] = {};
+    // The channel-window class: TForm_App itself unless a build sets its own;
+    // empty makes no windows.
+    FormFactory DefaultFormClass;
+
+    void SetDefaultFileExtension(const std::string &extension);
+
+    // --- Virtual operations -------------------------------------------------------
+    virtual bool OnCreate(uint32_t option);
+    virtual void OnStartupFinished();
+    virtual bool OnExit();
+    virtual TForm_App *CreateForm(HWND parentWindow, HQVCHANNEL channel);
+    virtual QVAPPINFO *GetAppInfo();
+    virtual int32_t GetFileTypeCount(HQVCHANNEL channel);
+    virtual QVFILEDATATYPEINFO *GetFileTypeInfo(HQVCHANNEL channel, int32_t index);
+
+    // --- Channel windows ------------------------------------------------------------
+    int32_t ChannelCount() const { return static_cast<int32_t>(FForms.size()); }
+    void AddChannel(HWND parentWindow, HQVCHANNEL channel);
+    TForm_App *GetChannel(int32_t index) const;
+    TForm_App *FindChannel(HQVCHANNEL channel) const;
+    TForm_App *FindActiveForm() const;
+    bool FormExists(const TForm_App *form) const;
+    // Whether the calling thread is the one that created the object.
+    bool OnOwnThread() const;
+
+    // --- Files ----------------------------------------------------------------------
+    void PrepareSaveFileHeader(APP_SAVE_FILE_HEADER &header) const;
+    bool DoSave(HQVCHANNEL channel, void *file, const std::string &path, uint32_t fileType);
+    bool DoLoad(HQVCHANNEL channel, void *file, const std::string &path, uint32_t fileType);
+    bool DoBackup(HQVCHANNEL channel);
+    void NotifySystemError(HQVCHANNEL channel) { DoBackup(channel); }
+    // The fourth field of the "<ModelName>,ALLVERSION" row of Ver.txt; empty
+    // when there is none or the file cannot be read.
+    std::string InstallerVersion() const;
+
+    // --- Message boxes (the manager's) ------------------------------------------------
+    void ShowErrorMessage(const TForm_App *owner, const std::string &text) const;
+    bool ShowQuestion(const TForm_App *owner, const std::string &text) const;
+
+    bool PreTranslateMessage(MSG &msg);
+
+  private:
+    template <typename Run> bool RunFileCall(HQVCHANNEL channel, const std::string &path, Run &&run);
+
+    QVAPPINFO FAppInfo{};
+    std::vector<std::unique_ptr<TForm_App>> FForms;
+    QVFILEDATATYPEINFO FFileTypes[2]{};
+};
+
+// The one application object, made by the plug-in's load-time block; null
+// before it and after ApIfExit.
+extern TAppBase *AppInstance;
+
+// The folder of the running host program with a trailing separator.
+std::string ProgramFolder();
+// One string of a private-profile file named relative to the program folder.
+std::string ReadProfileString(const std::string &file, const std::string &section, const std::string &key,
+                              const std::string &defaultValue);
+
+} // namespace framework

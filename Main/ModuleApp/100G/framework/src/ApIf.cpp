@@ -1,0 +1,440 @@
+// The ApIf* entry points every module-application plug-in exports. Each finds
+// the application object and, where a channel is named, its window, and
+// forwards. Calls that must run on the plug-in's own thread are handed to the
+// channel window from any other thread and, where a result is needed, waited
+// for. No exception leaves an entry point.
+#include "QvApIf.h"
+#include "framework/AppBase.h"
+
+#include "port/message.h"
+#include "port/sync.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+using framework::AppInstance;
+using framework::TForm_App;
+using framework::TMeasFunction;
+using framework::TMeasOperation;
+
+namespace
+{
+
+constexpr uint32_t kRemoteWaitMs = 10000;
+constexpr uint32_t kFileWaitMs = 120000;
+
+struct MeasCode {
+    uint32_t code;
+    TMeasFunction func;
+    TMeasOperation ope;
+};
+
+// Searched in this order.
+constexpr MeasCode kMeasCodes[] = {
+    {30013, framework::mfCounter, framework::moStart},
+    {30014, framework::mfCounter, framework::moStop},
+    {30050, framework::mfCounter, framework::moResetEvent},
+    {30009, framework::mfStream, framework::moStart},
+    {30010, framework::mfStream, framework::moStop},
+    {30048, framework::mfStream, framework::moResetEvent},
+    {30011, framework::mfErrAlarm, framework::moStart},
+    {30012, framework::mfErrAlarm, framework::moStop},
+    {30049, framework::mfErrAlarm, framework::moResetEvent},
+    {30020, framework::mfCapture, framework::moStart},
+    {30021, framework::mfCapture, framework::moStop},
+    {30051, framework::mfCapture, framework::moResetEvent},
+};
+
+const MeasCode *FindMeasCode(uint32_t code)
+{
+    for (const MeasCode &m : kMeasCodes)
+        if (m.code == code)
+            return &m;
+    return nullptr;
+}
+
+TForm_App *Window(HQVCHANNEL channel)
+{
+    return AppInstance == nullptr ? nullptr : AppInstance->FindChannel(channel);
+}
+
+// The channel's window, else the first one.
+TForm_App *WindowOrFirst(HQVCHANNEL channel)
+{
+    TForm_App *form = Window(channel);
+    if (form == nullptr && AppInstance != nullptr)
+        form = AppInstance->GetChannel(0);
+    return form;
+}
+
+std::shared_ptr<framework::TRemoteContext> NewCall(const char *text)
+{
+    auto call = std::make_shared<framework::TRemoteContext>();
+    if (text != nullptr)
+        call->CmdStr.assign(text, strnlen(text, framework::kRemoteCmdSize - 1));
+    return call;
+}
+
+// Posts the call and waits for its answer; false on time-out.
+bool PostAndWait(TForm_App &form, UINT message, const std::shared_ptr<framework::TRemoteContext> &call,
+                 uint32_t timeoutMs)
+{
+    call->Event->reset();
+    if (!form.PostCall(message, call))
+        return false;
+    return call->Event->wait(timeoutMs) == port::WaitResult::Signalled;
+}
+
+// Copies the reply into the caller's buffer of *length characters and a zero.
+int32_t AnswerReply(int32_t result, const std::string &response, char *reply, int32_t *length)
+{
+    if (length == nullptr)
+        return result;
+    const std::size_t capacity = *length > 0 ? static_cast<std::size_t>(*length) : 0;
+    std::size_t count = response.size();
+    if (count >= capacity) {
+        count = capacity;
+        if (result == 0)
+            result = -310;
+    }
+    if (reply != nullptr) {
+        std::memcpy(reply, response.data(), count);
+        reply[count] = '\0';
+    } else {
+        count = 0;
+    }
+    *length = static_cast<int32_t>(count);
+    return result;
+}
+
+template <typename Run>
+int32_t FileCall(HQVCHANNEL channel, void *file, const char *path, const void *type, UINT message, Run &&run)
+{
+    uint32_t fileType = framework::kFileTypeDefault;
+    if (type != nullptr)
+        std::memcpy(&fileType, type, sizeof fileType);
+    if (AppInstance == nullptr)
+        return 5;
+    try {
+        if (AppInstance->OnOwnThread())
+            return run(channel, file, std::string(path != nullptr ? path : ""), fileType) ? 0 : 202;
+        TForm_App *form = WindowOrFirst(channel);
+        if (form == nullptr)
+            return 5;
+        auto call = NewCall(path);
+        call->ChannelHandle = channel;
+        call->FileHandle = file;
+        call->FileType = fileType;
+        if (!PostAndWait(*form, message, call, kFileWaitMs))
+            return 202;
+        return call->RespCode;
+    } catch (...) {
+        return 202;
+    }
+}
+
+} // namespace
+
+#define APIF_EXPORT __attribute__((visibility("default")))
+
+extern "C" {
+
+APIF_EXPORT int32_t ApIfCreate(uintptr_t option)
+{
+    if (AppInstance == nullptr)
+        return 5;
+    try {
+        return AppInstance->OnCreate(static_cast<uint32_t>(option)) ? 0 : 1;
+    } catch (...) {
+        return 1;
+    }
+}
+
+APIF_EXPORT int32_t ApIfExit(void)
+{
+    if (AppInstance == nullptr)
+        return 5;
+    try {
+        if (!AppInstance->OnExit())
+            return 1;
+    } catch (...) {
+        return 1;
+    }
+    framework::TAppBase *app = AppInstance;
+    AppInstance = nullptr;
+    delete app;
+    return 0;
+}
+
+APIF_EXPORT int32_t ApIfBindModule(HWND parent, int32_t count, HQVCHANNEL *channels)
+{
+    if (AppInstance == nullptr)
+        return 5;
+    try {
+        for (int32_t i = 0; channels != nullptr && i < count; ++i)
+            AppInstance->AddChannel(parent, channels[i]);
+    } catch (...) {
+        return 1;
+    }
+    return 0;
+}
+
+APIF_EXPORT QVWINDOWINFO *ApIfGetWindowInfo(HQVCHANNEL channel)
+{
+    TForm_App *form = Window(channel);
+    return form == nullptr ? nullptr : form->GetWindowInfo();
+}
+
+APIF_EXPORT int32_t ApIfFocusJump(uint32_t)
+{
+    return 0;
+}
+
+APIF_EXPORT QVAPPINFO *ApIfApplicationInfo(void)
+{
+    return AppInstance == nullptr ? nullptr : AppInstance->GetAppInfo();
+}
+
+APIF_EXPORT QVMODULESTATE *ApIfGetModuleState(HQVCHANNEL channel)
+{
+    TForm_App *form = Window(channel);
+    return form == nullptr ? nullptr : form->GetStateInfo();
+}
+
+APIF_EXPORT int32_t ApIfIsUsableFunction(HQVCHANNEL channel, uint32_t code)
+{
+    TForm_App *form = Window(channel);
+    if (form == nullptr)
+        return 0;
+    if (const MeasCode *m = FindMeasCode(code))
+        return form->HasFunction(m->func, m->ope) ? -1 : 0;
+    return code == 30008 || (code >= 30015 && code <= 30019) ? -1 : 0;
+}
+
+APIF_EXPORT int32_t ApIfUseFunction(HQVCHANNEL channel, uint32_t code, void *param, uint32_t)
+{
+    if (AppInstance == nullptr)
+        return 2;
+    const bool own = AppInstance->OnOwnThread();
+    TForm_App *form = Window(channel);
+    if (form == nullptr)
+        return 2;
+    try {
+        if (const MeasCode *m = FindMeasCode(code)) {
+            if (own)
+                return form->ExecuteFunction(m->func, m->ope, false, param) ? 0 : 1;
+            form->PostUseFunction(m->func, m->ope, param);
+            return 0;
+        }
+        switch (code) {
+        case 30008:
+            if (own)
+                form->InitSettings();
+            else
+                port::PostMessage(form->Handle(), framework::WM_APPIF_INITSETTINGS, 0, 0);
+            return 0;
+        case 30015:
+        case 30016:
+            if (own)
+                form->StartStopLog(code == 30015);
+            else
+                port::PostMessage(form->Handle(), framework::WM_APPIF_STARTSTOPLOG, code == 30015 ? 1 : 0, 0);
+            return 0;
+        case 30017:
+            form->ShowLogSettings();
+            return 0;
+        case 30018:
+            form->ShowOpelogSettings();
+            return 0;
+        case 30019:
+            form->WriteOpelogQuery();
+            return 0;
+        default:
+            return 2;
+        }
+    } catch (...) {
+        return 1;
+    }
+}
+
+APIF_EXPORT int32_t ApIfIsEnableFunction(HQVCHANNEL channel, uint32_t code)
+{
+    TForm_App *form = Window(channel);
+    if (form == nullptr)
+        return 0;
+    if (const MeasCode *m = FindMeasCode(code))
+        return form->IsFunctionEnabled(m->func, m->ope) ? -1 : 0;
+    switch (code) {
+    case 30008:
+        return form->AnyFunctionStarted() ? -1 : 0;
+    case 30015:
+    case 30016:
+    case 30019:
+        return -1;
+    case 30017:
+    case 30018:
+        return form->DialogOpen() ? 0 : -1;
+    default:
+        return 0;
+    }
+}
+
+APIF_EXPORT int32_t ApIfRemoteControl(HQVCHANNEL channel, const char *command, char *reply, int32_t *length)
+{
+    if (AppInstance == nullptr)
+        return -113;
+    TForm_App *form = WindowOrFirst(channel);
+    if (form == nullptr)
+        return -113;
+    std::string response;
+    int32_t result = -113;
+    if (AppInstance->OnOwnThread()) {
+        try {
+            result = form->RemoteCommand(command != nullptr ? command : "", response);
+        } catch (...) {
+            result = -310;
+            response.clear();
+        }
+    } else {
+        try {
+            auto call = NewCall(command);
+            if (PostAndWait(*form, framework::WM_APPIF_REMOTE, call, kRemoteWaitMs)) {
+                result = call->RespCode;
+                response = call->RespStr;
+            } else {
+                result = -310;
+            }
+        } catch (...) {
+            result = -310;
+            response.clear();
+        }
+    }
+    return AnswerReply(result, response, reply, length);
+}
+
+APIF_EXPORT int32_t ApIfGetParameterCount(HQVCHANNEL)
+{
+    return 0;
+}
+
+APIF_EXPORT int32_t ApIfGetParameterID(HQVCHANNEL, int32_t)
+{
+    return 0;
+}
+
+APIF_EXPORT int32_t ApIfGetParameterInfo(HQVCHANNEL, uint32_t, QVPARAMINFO *)
+{
+    return 3;
+}
+
+APIF_EXPORT int32_t ApIfGetParameterValue(HQVCHANNEL, uint32_t, int32_t, void *, uint32_t *)
+{
+    return 3;
+}
+
+APIF_EXPORT int32_t ApIfUpdateParameterValue(HQVCHANNEL, uint32_t, int32_t, const void *, uint32_t)
+{
+    return 0;
+}
+
+APIF_EXPORT int32_t ApIfUpdateParameterValueList(const QVPARAMVALUE *, int32_t)
+{
+    return 0;
+}
+
+APIF_EXPORT int32_t ApIfSetParameterValue(HQVCHANNEL, uint32_t, int32_t, const void *, uint32_t)
+{
+    return 0;
+}
+
+APIF_EXPORT int32_t ApIfSetParameterValueList(const QVPARAMVALUE *, int32_t)
+{
+    return 0;
+}
+
+APIF_EXPORT int32_t ApIfChangeParameter(HQVCHANNEL, QVPARAMCHANGELIST *)
+{
+    return 0;
+}
+
+APIF_EXPORT int32_t ApIfGetFileDataTypeCount(HQVCHANNEL channel)
+{
+    return AppInstance == nullptr ? 0 : AppInstance->GetFileTypeCount(channel);
+}
+
+APIF_EXPORT QVFILEDATATYPEINFO *ApIfGetFileDataTypeInfo(HQVCHANNEL channel, int32_t index)
+{
+    return AppInstance == nullptr ? nullptr : AppInstance->GetFileTypeInfo(channel, index);
+}
+
+APIF_EXPORT int32_t ApIfFileSave(HQVCHANNEL channel, void *file, const char *path, QVFILEDATATYPEINFO *type)
+{
+    return FileCall(channel, file, path, type, framework::WM_APPIF_FILESAVE,
+                    [](HQVCHANNEL c, void *f, const std::string &p, uint32_t t) {
+                        return AppInstance->DoSave(c, f, p, t);
+                    });
+}
+
+APIF_EXPORT int32_t ApIfFileOpen(HQVCHANNEL channel, void *file, const char *path, QVFILEDATATYPEINFO *type)
+{
+    return FileCall(channel, file, path, type, framework::WM_APPIF_FILEOPEN,
+                    [](HQVCHANNEL c, void *f, const std::string &p, uint32_t t) {
+                        return AppInstance->DoLoad(c, f, p, t);
+                    });
+}
+
+APIF_EXPORT int32_t ApIfGetPrintTypeCount(HQVCHANNEL)
+{
+    return 0;
+}
+
+APIF_EXPORT int32_t ApIfGetPrintTypeInfo(HQVCHANNEL, int32_t)
+{
+    return 0;
+}
+
+APIF_EXPORT int32_t ApIfPrint(HQVCHANNEL, int32_t, void *)
+{
+    return 0;
+}
+
+APIF_EXPORT void ApIfNotifyActiveState(HQVCHANNEL channel, int32_t active)
+{
+    if (TForm_App *form = Window(channel))
+        form->SetActive(active != 0);
+}
+
+APIF_EXPORT int32_t ApIfPreTranslateMessage(MSG *message)
+{
+    if (AppInstance == nullptr || message == nullptr)
+        return 0;
+    try {
+        return AppInstance->PreTranslateMessage(*message) ? -1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+APIF_EXPORT void ApIfNotifyCompositionChange(void *, void *) {}
+
+APIF_EXPORT void ApIfNotifyStartupFinished(HQVCHANNEL)
+{
+    if (AppInstance != nullptr)
+        AppInstance->OnStartupFinished();
+}
+
+APIF_EXPORT int32_t ApIfGetModuleCurrentTime(HQVCHANNEL channel, QVTIMEINFO *time)
+{
+    TForm_App *form = Window(channel);
+    if (form == nullptr || time == nullptr)
+        return 5;
+    try {
+        return form->GetModuleTime(*time) ? 0 : 5;
+    } catch (...) {
+        return 5;
+    }
+}
+
+} // extern "C"

@@ -1,0 +1,224 @@
+#include "framework/AppBase.h"
+
+#include "AmIf.h"
+#include "framework/ParamConv.h"
+
+#include "port/message.h"
+#include "port/paths.h"
+#include "port/profile.h"
+
+#include <algorithm>
+#include <cstring>
+
+// The manager's exports, bound by name when the plug-in is loaded into the
+// manager's process; weak so that a test program without the manager links.
+extern "C" __attribute__((weak)) int32_t AmIfMessageBox(HWND owner, const char *text, const char *caption,
+                                                        uint32_t style);
+
+namespace framework
+{
+
+TAppBase *AppInstance = nullptr;
+
+namespace
+{
+
+// Copies `text` into a zero-padded field of `size` bytes, at most `limit`
+// characters.
+void CopyField(char *field, std::size_t size, const std::string &text, std::size_t limit)
+{
+    std::memset(field, 0, size);
+    std::memcpy(field, text.data(), std::min({text.size(), limit, size - 1}));
+}
+
+const char *const kCopyright = "Copyright (C) Velmora Corporation. All rights reserved.";
+
+} // namespace
+
+std::string ProgramFolder()
+{
+    const std::string folder = port::programDir();
+    if (folder.empty())
+        return {};
+    return folder.back() == '/' ? folder : folder + "/";
+}
+
+std::string ReadProfileString(const std::string &file, const std::string &section, const std::string &key,
+                              const std::string &defaultValue)
+{
+    std::string value = port::profileString(file, section, key, {});
+    if (value.empty())
+        return defaultValue;
+    return value.substr(0, 255);
+}
+
+TAppBase::TAppBase(uint32_t id, const std::string &title, int32_t startupMode)
+    : ID(id), StartupMode(startupMode)
+{
+    CopyField(Title, sizeof Title, title, 31);
+    CopyField(SaveFileID, sizeof SaveFileID, "[Unit]", 15);
+    CopyField(CompanyName, sizeof CompanyName, "Velmora", 63);
+    CopyField(ModelName, sizeof ModelName, "Orvelin", 31);
+    CopyField(Copyright, sizeof Copyright, kCopyright, 63);
+    CopyField(Version, sizeof Version, "3.02", 31);
+    DefaultFormClass = [](HWND parent, HQVCHANNEL channel) {
+        return std::make_unique<TForm_App>(parent, channel);
+    };
+    ThreadID = port::GetCurrentThreadId();
+    // Module data is big-endian unless the settings switch the conversion off.
+    const std::string setting =
+        ReadProfileString("SysFile\\Orvelin.ini", "Communication", "NoEndianConvert", "0");
+    int value = 0;
+    try {
+        std::size_t used = 0;
+        value = std::stoi(setting, &used);
+        if (used != setting.size())
+            value = 0;
+    } catch (const std::exception &) {
+        value = 0;
+    }
+    NeedSwap = value == 0;
+    SetNeedSwap(NeedSwap);
+
+    FFileTypes[0] = QVFILEDATATYPEINFO{
+        kFileTypeSettings, "Module setting data", -1, 0, 0, "dat", nullptr, nullptr, -1, -1, -1};
+    FFileTypes[1] =
+        QVFILEDATATYPEINFO{kFileTypeReport, "Report data", 0, -1, 0, nullptr, "csv", "csv", -1, 0, -1};
+}
+
+TAppBase::~TAppBase() = default;
+
+void TAppBase::SetDefaultFileExtension(const std::string &extension)
+{
+    CopyField(DefaultFileExtension, sizeof DefaultFileExtension, extension, 15);
+}
+
+bool TAppBase::OnCreate(uint32_t)
+{
+    return true;
+}
+
+void TAppBase::OnStartupFinished()
+{
+    for (const auto &form : FForms)
+        port::PostMessage(form->Handle(), WM_APPIF_STARTUPFINISHED, 0, 0);
+}
+
+bool TAppBase::OnExit()
+{
+    for (const auto &form : FForms)
+        form->OnExit();
+    FForms.clear();
+    return true;
+}
+
+TForm_App *TAppBase::CreateForm(HWND parentWindow, HQVCHANNEL channel)
+{
+    if (!DefaultFormClass)
+        return nullptr;
+    std::unique_ptr<TForm_App> form = DefaultFormClass(parentWindow, channel);
+    if (!form)
+        return nullptr;
+    form->SetTitle(Title);
+    form->Show();
+    FForms.push_back(std::move(form));
+    return FForms.back().get();
+}
+
+QVAPPINFO *TAppBase::GetAppInfo()
+{
+    FAppInfo.dwApplicationID = static_cast<uint32_t>(StartupMode);
+    FAppInfo.lpszApplicationName = Title;
+    FAppInfo.lpszVersion = Version;
+    FAppInfo.lpszCreatedDate = CreationDate;
+    FAppInfo.lpszCopyright = Copyright;
+    return &FAppInfo;
+}
+
+int32_t TAppBase::GetFileTypeCount(HQVCHANNEL)
+{
+    return 2;
+}
+
+QVFILEDATATYPEINFO *TAppBase::GetFileTypeInfo(HQVCHANNEL, int32_t index)
+{
+    if (index != 0 && index != 1)
+        return nullptr;
+    if (index == 0)
+        FFileTypes[0].lpszBinaryFileExtension =
+            DefaultFileExtension[0] != '\0' ? DefaultFileExtension : "dat";
+    return &FFileTypes[index];
+}
+
+void TAppBase::AddChannel(HWND parentWindow, HQVCHANNEL channel)
+{
+    CreateForm(parentWindow, channel);
+}
+
+TForm_App *TAppBase::GetChannel(int32_t index) const
+{
+    if (index < 0 || index >= ChannelCount())
+        return nullptr;
+    return FForms[static_cast<std::size_t>(index)].get();
+}
+
+TForm_App *TAppBase::FindChannel(HQVCHANNEL channel) const
+{
+    for (const auto &form : FForms)
+        if (form->Channel() == channel)
+            return form.get();
+    return nullptr;
+}
+
+TForm_App *TAppBase::FindActiveForm() const
+{
+    for (const auto &form : FForms)
+        if (form->Active())
+            return form.get();
+    return nullptr;
+}
+
+bool TAppBase::FormExists(const TForm_App *form) const
+{
+    return std::any_of(FForms.begin(), FForms.end(), [form](const auto &f) { return f.get() == form; });
+}
+
+bool TAppBase::OnOwnThread() const
+{
+    return port::GetCurrentThreadId() == ThreadID;
+}
+
+void TAppBase::PrepareSaveFileHeader(APP_SAVE_FILE_HEADER &header) const
+{
+    header = APP_SAVE_FILE_HEADER{};
+    CopyField(header.FileID, sizeof header.FileID, SaveFileID, 15);
+    CopyField(header.CompanyName, sizeof header.CompanyName, CompanyName, 15);
+    CopyField(header.ModelName, sizeof header.ModelName, ModelName, 15);
+    CopyField(header.Version, sizeof header.Version, Version, 7);
+}
+
+void TAppBase::ShowErrorMessage(const TForm_App *owner, const std::string &text) const
+{
+    if (AmIfMessageBox != nullptr)
+        AmIfMessageBox(owner != nullptr ? owner->Handle() : nullptr, text.c_str(), Title, 48);
+}
+
+bool TAppBase::ShowQuestion(const TForm_App *owner, const std::string &text) const
+{
+    if (AmIfMessageBox == nullptr)
+        return false;
+    const uint32_t style = !text.empty() && text.back() == '?' ? 36 : 33;
+    const int32_t answer =
+        AmIfMessageBox(owner != nullptr ? owner->Handle() : nullptr, text.c_str(), Title, style);
+    return answer == 1 || answer == 6;
+}
+
+bool TAppBase::PreTranslateMessage(MSG &msg)
+{
+    // Hints, keys and dialogs belong to the channel window's controls, which
+    // this window does not have yet: nothing is consumed.
+    (void)msg;
+    return false;
+}
+
+} // namespace framework

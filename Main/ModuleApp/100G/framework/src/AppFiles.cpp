@@ -1,0 +1,114 @@
+// File save, open and backup of a channel through the manager's file channel.
+#include "framework/AppBase.h"
+
+#include "AmIf.h"
+#include "framework/ParamErrors.h"
+#include "framework/Stream.h"
+
+#include <cstring>
+
+extern "C" __attribute__((weak)) int32_t AmIfBeginSaveFile(const char *path, void **file);
+extern "C" __attribute__((weak)) int32_t AmIfEndFile(void *file);
+extern "C" __attribute__((weak)) int32_t AmIfWriteFile(void *file, const void *buffer, uint32_t length);
+extern "C" __attribute__((weak)) int32_t AmIfReadFile(void *file, void *buffer, uint32_t length);
+
+namespace framework
+{
+
+namespace
+{
+
+// The manager's file channel as a stream (until the shared one lands).
+class TManagerFileStream : public TStream
+{
+  public:
+    explicit TManagerFileStream(void *file) : FFile(file) {}
+    std::size_t Read(void *buffer, std::size_t count) override
+    {
+        if (AmIfReadFile == nullptr || AmIfReadFile(FFile, buffer, static_cast<uint32_t>(count)) != 0)
+            return 0;
+        FPosition += static_cast<std::int64_t>(count);
+        return count;
+    }
+    std::size_t Write(const void *buffer, std::size_t count) override
+    {
+        if (AmIfWriteFile == nullptr || AmIfWriteFile(FFile, buffer, static_cast<uint32_t>(count)) != 0)
+            return 0;
+        FPosition += static_cast<std::int64_t>(count);
+        return count;
+    }
+    std::int64_t Seek(std::int64_t, TSeekOrigin) override { return FPosition; }
+    std::int64_t Size() const override { return FPosition; }
+
+  private:
+    void *FFile;
+    std::int64_t FPosition = 0;
+};
+
+std::string FileNamePart(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+template <typename Run> bool TAppBase::RunFileCall(HQVCHANNEL channel, const std::string &path, Run &&run)
+{
+    TForm_App *form = FindChannel(channel);
+    if (form == nullptr)
+        return false;
+    try {
+        return run(*form);
+    } catch (const EStreamError &e) {
+        ShowErrorMessage(form, FileNamePart(path) + ": " + e.Message());
+    } catch (const EParameterError &e) {
+        ShowErrorMessage(form, e.Message());
+    }
+    return false;
+}
+
+bool TAppBase::DoSave(HQVCHANNEL channel, void *file, const std::string &path, uint32_t fileType)
+{
+    return RunFileCall(channel, path, [&](TForm_App &form) {
+        APP_SAVE_FILE_HEADER header;
+        PrepareSaveFileHeader(header);
+        if (fileType == kFileTypeReport) {
+            std::strcpy(header.FileType, "Report");
+            std::strcpy(header.FileFormat, "csv");
+            if (file == nullptr)
+                return form.SaveReportScript(path, header);
+        } else {
+            std::strcpy(header.FileType, "ALL_CND");
+            std::strcpy(header.FileFormat, "BIN");
+        }
+        TManagerFileStream stream(file);
+        if (fileType == kFileTypeReport)
+            return form.SaveResultCsv(stream, header);
+        return form.SaveSettings(stream, header, fileType);
+    });
+}
+
+bool TAppBase::DoLoad(HQVCHANNEL channel, void *file, const std::string &path, uint32_t fileType)
+{
+    return RunFileCall(channel, path, [&](TForm_App &form) {
+        if (fileType == kFileTypeReport)
+            return false; // reports are not read back
+        TManagerFileStream stream(file);
+        APP_SAVE_FILE_HEADER header{};
+        return form.LoadSettings(stream, header, fileType);
+    });
+}
+
+bool TAppBase::DoBackup(HQVCHANNEL channel)
+{
+    const std::string path = ProgramFolder() + "SysFile\\Backup." + DefaultFileExtension;
+    void *file = nullptr;
+    if (AmIfBeginSaveFile == nullptr || AmIfBeginSaveFile(path.c_str(), &file) != 0)
+        return false;
+    const bool saved = DoSave(channel, file, path, kFileTypeSettings);
+    AmIfEndFile(file);
+    return saved;
+}
+
+} // namespace framework
