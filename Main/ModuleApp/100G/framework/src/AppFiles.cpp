@@ -9,41 +9,12 @@
 
 extern "C" __attribute__((weak)) int32_t AmIfBeginSaveFile(const char *path, void **file);
 extern "C" __attribute__((weak)) int32_t AmIfEndFile(void *file);
-extern "C" __attribute__((weak)) int32_t AmIfWriteFile(void *file, const void *buffer, uint32_t length);
-extern "C" __attribute__((weak)) int32_t AmIfReadFile(void *file, void *buffer, uint32_t length);
 
 namespace framework
 {
 
 namespace
 {
-
-// The manager's file channel as a stream (until the shared one lands).
-class TManagerFileStream : public TStream
-{
-  public:
-    explicit TManagerFileStream(void *file) : FFile(file) {}
-    std::size_t Read(void *buffer, std::size_t count) override
-    {
-        if (AmIfReadFile == nullptr || AmIfReadFile(FFile, buffer, static_cast<uint32_t>(count)) != 0)
-            return 0;
-        FPosition += static_cast<std::int64_t>(count);
-        return count;
-    }
-    std::size_t Write(const void *buffer, std::size_t count) override
-    {
-        if (AmIfWriteFile == nullptr || AmIfWriteFile(FFile, buffer, static_cast<uint32_t>(count)) != 0)
-            return 0;
-        FPosition += static_cast<std::int64_t>(count);
-        return count;
-    }
-    std::int64_t Seek(std::int64_t, TSeekOrigin) override { return FPosition; }
-    std::int64_t Size() const override { return FPosition; }
-
-  private:
-    void *FFile;
-    std::int64_t FPosition = 0;
-};
 
 std::string FileNamePart(const std::string &path)
 {
@@ -82,7 +53,7 @@ bool TAppBase::DoSave(HQVCHANNEL channel, void *file, const std::string &path, u
             std::strcpy(header.FileType, "ALL_CND");
             std::strcpy(header.FileFormat, "BIN");
         }
-        TManagerFileStream stream(file);
+        TAmIfStream stream(file);
         if (fileType == kFileTypeReport)
             return form.SaveResultCsv(stream, header);
         return form.SaveSettings(stream, header, fileType);
@@ -94,7 +65,7 @@ bool TAppBase::DoLoad(HQVCHANNEL channel, void *file, const std::string &path, u
     return RunFileCall(channel, path, [&](TForm_App &form) {
         if (fileType == kFileTypeReport)
             return false; // reports are not read back
-        TManagerFileStream stream(file);
+        TAmIfStream stream(file);
         APP_SAVE_FILE_HEADER header{};
         return form.LoadSettings(stream, header, fileType);
     });

@@ -81,4 +81,34 @@ class TMemoryStream : public TStream
     std::size_t FPosition = 0;
 };
 
+// A stream over a file handle of the manager's file channel (AmIfReadFile,
+// AmIfWriteFile). It is read or written strictly in sequence: it has no size
+// and no position of its own beyond the count of bytes moved so far, and any
+// seek that would move it raises EStreamError. A call the channel refuses
+// moves nothing (0 bytes); every byte moved is added to Checksum, as an
+// unsigned byte, modulo 2^32. The handle stays the caller's: the stream never
+// ends the file.
+class TAmIfStream : public TStream
+{
+  public:
+    explicit TAmIfStream(void *hFile) : FHandle(hFile) {}
+
+    std::size_t Read(void *buffer, std::size_t count) override;
+    std::size_t Write(const void *buffer, std::size_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    // Unknown to the stream: the bytes moved so far.
+    std::int64_t Size() const override { return FMoved; }
+
+    void *Handle() const { return FHandle; }
+    std::uint32_t Checksum() const { return FChecksum; }
+    void SetChecksum(std::uint32_t value) { FChecksum = value; }
+
+  private:
+    void AddToChecksum(const void *bytes, std::size_t count);
+
+    void *FHandle;
+    std::uint32_t FChecksum = 0;
+    std::int64_t FMoved = 0;
+};
+
 } // namespace framework
