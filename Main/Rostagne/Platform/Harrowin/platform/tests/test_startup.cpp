@@ -274,6 +274,78 @@ TEST_F(StartUp, CreateConnectBindDisconnectExit)
     EXPECT_EQ(port::profileString(record, "Exit", "Status"), "Exit() finished.");
 }
 
+// The end-to-end run over a plug-in built from the framework: loaded from
+// ModuleAppDll, every entry point bound, each channel given a window, and
+// the records it hands out hold the application's values.
+TEST_F(StartUp, FrameworkPluginLoadsBindsAndAnswers)
+{
+    std::ofstream(program / "Ver.txt") << "MU100G,INFO,TestFrameworkApp.dll,100GbE\n"
+                                          "Ext,INFO,TestFrameworkApp.dll,Extension\n";
+    ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
+    ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+    const std::vector<HQVCHANNEL> channels = CompositionChannels();
+    ASSERT_EQ(channels.size(), 3u);
+    EXPECT_EQ(ChannelList(), channels);
+
+    const CQvApIfAPIIF *plugin = QvAmHarrowin().AppModules.GetAppModuleIF(channels[0]);
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(plugin->m_name, "TestFrameworkApp.dll");
+    EXPECT_EQ(QvAmHarrowin().AppModules.GetAppModuleIF(channels[2]), plugin) << "one library for all";
+    const auto lib = plugin->m_library.get();
+    ASSERT_NE(lib, nullptr);
+    for (const QvApIfEntry &entry : kQvApIfEntries)
+        EXPECT_EQ(lib->symbol(entry.name) != nullptr, std::string(entry.name) != "ApIfReqExeDem")
+            << entry.name;
+
+    const QVAPPINFO *info = plugin->ApIfApplicationInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->dwApplicationID, 0u);
+    EXPECT_STREQ(info->lpszApplicationName, "100GbE");
+    EXPECT_STREQ(info->lpszVersion, "3.02");
+    EXPECT_STREQ(info->lpszCreatedDate, "");
+
+    std::vector<HWND> windows;
+    for (HQVCHANNEL channel : channels) {
+        const QVWINDOWINFO *window = AmIfGetWindowInfo(channel);
+        ASSERT_NE(window, nullptr);
+        EXPECT_NE(window->hWindow, nullptr);
+        EXPECT_EQ(window->lWindowSize, 1u);
+        EXPECT_STREQ(window->lpszTitle, "100GbE");
+        windows.push_back(window->hWindow);
+        const QVMODULESTATE *state = AmIfGetModuleState(channel);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->byChannelState, 0u);
+        EXPECT_EQ(state->wChannelCond, 0u);
+        QVTIMEINFO time{};
+        EXPECT_EQ(plugin->ApIfGetModuleCurrentTime(channel, &time), 5);
+    }
+    EXPECT_NE(windows[0], windows[1]) << "a window per channel";
+
+    EXPECT_EQ(plugin->ApIfGetFileDataTypeCount(channels[0]), 2);
+    const QVFILEDATATYPEINFO *settings = plugin->ApIfGetFileDataTypeInfo(channels[0], 0);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->dwDataTypeID, 40002u);
+    EXPECT_STREQ(settings->lpszDataTypeName, "Module setting data");
+    EXPECT_STREQ(settings->lpszBinaryFileExtension, "E10");
+    const QVFILEDATATYPEINFO *report = plugin->ApIfGetFileDataTypeInfo(channels[0], 1);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->dwDataTypeID, 40003u);
+    EXPECT_STREQ(report->lpszTextFileExtension, "csv");
+    EXPECT_EQ(plugin->ApIfGetFileDataTypeInfo(channels[0], 2), nullptr);
+    EXPECT_EQ(plugin->ApIfGetPrintTypeCount(channels[0]), 0);
+    EXPECT_EQ(AmIfIsUsableFunction(channels[0], 30008), -1);
+    EXPECT_EQ(AmIfIsUsableFunction(channels[0], 30013), 0) << "the base window offers no measurement";
+    EXPECT_TRUE(boxes->boxes().empty());
+
+    // The end of the plug-in: a second exit finds no application object.
+    EXPECT_EQ(plugin->ApIfExit(), 0);
+    EXPECT_EQ(plugin->ApIfExit(), 5);
+    EXPECT_EQ(plugin->ApIfApplicationInfo(), nullptr);
+    EXPECT_EQ(AmIfDisconnectDevice(), 0);
+    EXPECT_TRUE(ChannelList().empty());
+    EXPECT_EQ(AmIfExit(), 0);
+}
+
 // Library problems are reported and leave the channels unserved; the
 // connect itself goes on.
 TEST_F(StartUp, PluginProblemsLeaveTheChannelsUnserved)
