@@ -32,6 +32,7 @@ constexpr SystemAction kAll[] = {
     SystemAction::StartSelfTest,
     SystemAction::StartGpibHelper,
     SystemAction::StartOnScreenKeyboard,
+    SystemAction::OpenFolder,
 };
 
 class SystemActionTest : public ::testing::Test
@@ -183,7 +184,8 @@ TEST_F(SystemActionTest, NamesAreStableAndFoundWithoutCase)
 {
     const char *expected[] = {
         "ShutDown",       "SetNetworkAddress", "EnableNetworkAdapter", "DisableNetworkAdapter",
-        "StartKeyDriver", "StartSelfTest",     "StartGpibHelper",      "StartOnScreenKeyboard"};
+        "StartKeyDriver", "StartSelfTest",     "StartGpibHelper",      "StartOnScreenKeyboard",
+        "OpenFolder"};
     for (std::size_t i = 0; i < std::size(kAll); ++i) {
         EXPECT_STREQ(port::actionName(kAll[i]), expected[i]);
         EXPECT_EQ(port::actionFromName(expected[i]), kAll[i]);

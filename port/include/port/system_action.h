@@ -1,5 +1,6 @@
 // System actions: everything that reaches outside the system (shutting the
-// PC down, changing its network set-up, starting outside tools) goes through
+// PC down, changing its network set-up, starting outside tools, showing a
+// folder in the file explorer) goes through
 // one process-wide registry.
 //
 // Each action runs the command configured for it: an argument vector whose
@@ -36,6 +37,7 @@ enum class SystemAction {
     StartSelfTest,         // {args}: the self-test program
     StartGpibHelper,       // {args}: the helper program the GPIB driver starts when it opens
     StartOnScreenKeyboard, // {args}: the system's on-screen keyboard
+    OpenFolder,            // {folder}: the file explorer shown on a folder
 };
 
 // Stable names ("ShutDown", "SetNetworkAddress", ...: the enumerator names),

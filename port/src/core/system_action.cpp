@@ -20,7 +20,7 @@ struct ActionInfo {
     bool tool;                              // takes "{args}"
 };
 
-constexpr std::array<ActionInfo, 8> kActions = {{
+constexpr std::array<ActionInfo, 9> kActions = {{
     {SystemAction::ShutDown, "ShutDown", {}, false},
     {SystemAction::SetNetworkAddress, "SetNetworkAddress", {"connection", "address", "mask"}, false},
     {SystemAction::EnableNetworkAdapter, "EnableNetworkAdapter", {"hardwareId"}, false},
@@ -29,6 +29,7 @@ constexpr std::array<ActionInfo, 8> kActions = {{
     {SystemAction::StartSelfTest, "StartSelfTest", {}, true},
     {SystemAction::StartGpibHelper, "StartGpibHelper", {}, true},
     {SystemAction::StartOnScreenKeyboard, "StartOnScreenKeyboard", {}, true},
+    {SystemAction::OpenFolder, "OpenFolder", {"folder"}, false},
 }};
 
 const ActionInfo &info(SystemAction action)

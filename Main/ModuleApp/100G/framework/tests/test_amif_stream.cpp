@@ -162,3 +162,32 @@ TEST_F(AmIfStreamTest, ItCannotSeek)
 }
 
 } // namespace
+
+#include "framework/TextFileReader.h"
+
+namespace
+{
+
+// Text read through the channel: the text reader asks 256 bytes at a time
+// and sums what the channel moved.
+TEST_F(AmIfStreamTest, TheTextReaderReadsThroughTheChannelAndSumsIt)
+{
+    const std::string text = std::string(250, 'a') + "\r\n" + "tail";
+    file.bytes.assign(text.begin(), text.end());
+    TAmIfStream stream(&file);
+    framework::TTextFileReader reader(stream);
+    std::string first;
+    while (!reader.IsEol())
+        first += reader.GetChar();
+    EXPECT_EQ(first, std::string(250, 'a'));
+    reader.SkipToNL();
+    std::string second;
+    while (!reader.IsEol())
+        second += reader.GetChar();
+    EXPECT_EQ(second, "tail");
+    EXPECT_EQ(stream.Checksum(), 250u * 'a' + '\r' + '\n' + 't' + 'a' + 'i' + 'l');
+    reader.SkipToNL();
+    EXPECT_TRUE(reader.IsEof());
+}
+
+} // namespace

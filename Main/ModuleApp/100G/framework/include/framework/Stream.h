@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace framework
@@ -29,6 +31,20 @@ class EReadError : public EStreamError
 };
 
 class EWriteError : public EStreamError
+{
+  public:
+    using EStreamError::EStreamError;
+};
+
+// A file that cannot be created or opened: "Cannot create file \"%s\"" /
+// "Cannot open file \"%s\"".
+class EFCreateError : public EStreamError
+{
+  public:
+    using EStreamError::EStreamError;
+};
+
+class EFOpenError : public EStreamError
 {
   public:
     using EStreamError::EStreamError;
@@ -79,6 +95,31 @@ class TMemoryStream : public TStream
   private:
     std::vector<std::uint8_t> FData;
     std::size_t FPosition = 0;
+};
+
+// A file on disk, named by a system path (port/paths.h). It takes no lock:
+// other readers and writers are not denied while it is open.
+class TFileStream : public TStream
+{
+  public:
+    enum class TMode {
+        fmCreate,   // created, or emptied when it exists; written
+        fmOpenRead, // must exist; read
+    };
+
+    TFileStream(const std::string &fileName, TMode mode);
+    ~TFileStream() override;
+    TFileStream(const TFileStream &) = delete;
+    TFileStream &operator=(const TFileStream &) = delete;
+
+    std::size_t Read(void *buffer, std::size_t count) override;
+    std::size_t Write(const void *buffer, std::size_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    std::int64_t Size() const override;
+
+  private:
+    std::FILE *FFile = nullptr;
+    TMode FMode;
 };
 
 // A stream over a file handle of the manager's file channel (AmIfReadFile,

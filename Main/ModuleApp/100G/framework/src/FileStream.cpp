@@ -1,0 +1,70 @@
+#include "framework/Stream.h"
+
+#include "port/paths.h"
+
+#include <limits>
+
+namespace framework
+{
+
+TFileStream::TFileStream(const std::string &fileName, TMode mode) : FMode(mode)
+{
+    const std::string native = port::nativePath(fileName);
+    if (!native.empty())
+        FFile = std::fopen(native.c_str(), mode == TMode::fmCreate ? "wb" : "rb");
+    if (FFile == nullptr && mode == TMode::fmCreate)
+        throw EFCreateError(FormatStr("Cannot create file \"%s\"", {fileName}));
+    if (FFile == nullptr)
+        throw EFOpenError(FormatStr("Cannot open file \"%s\"", {fileName}));
+}
+
+TFileStream::~TFileStream()
+{
+    std::fclose(FFile);
+}
+
+std::size_t TFileStream::Read(void *buffer, std::size_t count)
+{
+    if (count == 0 || FMode != TMode::fmOpenRead)
+        return 0;
+    return std::fread(buffer, 1, count, FFile);
+}
+
+std::size_t TFileStream::Write(const void *buffer, std::size_t count)
+{
+    if (count == 0 || FMode != TMode::fmCreate)
+        return 0;
+    const std::size_t n = std::fwrite(buffer, 1, count, FFile);
+    // Written through at once, so that a reader of the file sees every
+    // finished line.
+    if (std::fflush(FFile) != 0)
+        return 0;
+    return n;
+}
+
+std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin)
+{
+    const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
+                       : origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                          : SEEK_END;
+    if (offset < std::numeric_limits<long>::min() || offset > std::numeric_limits<long>::max())
+        throw EStreamError("Invalid stream position");
+    if (std::fseek(FFile, static_cast<long>(offset), whence) != 0) {
+        // Before the start: the position becomes 0, as for the other streams.
+        if (std::fseek(FFile, 0, SEEK_SET) != 0)
+            throw EStreamError("Invalid stream position");
+    }
+    return static_cast<std::int64_t>(std::ftell(FFile));
+}
+
+std::int64_t TFileStream::Size() const
+{
+    const long here = std::ftell(FFile);
+    if (here < 0 || std::fseek(FFile, 0, SEEK_END) != 0)
+        return 0;
+    const long end = std::ftell(FFile);
+    std::fseek(FFile, here, SEEK_SET);
+    return end < 0 ? 0 : end;
+}
+
+} // namespace framework
