@@ -2,10 +2,14 @@
 #include "framework/AppBase.h"
 
 #include "AmIf.h"
+#include "framework/CsvFile.h"
 #include "framework/ParamErrors.h"
 #include "framework/Stream.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <vector>
 
 extern "C" __attribute__((weak)) int32_t AmIfBeginSaveFile(const char *path, void **file);
 extern "C" __attribute__((weak)) int32_t AmIfEndFile(void *file);
@@ -20,6 +24,20 @@ std::string FileNamePart(const std::string &path)
 {
     const std::size_t slash = path.find_last_of("\\/");
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool SameText(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// A zero-padded field up to its first zero byte.
+std::string FieldText(const char *field, std::size_t size)
+{
+    return std::string(field, strnlen(field, size));
 }
 
 } // namespace
@@ -80,6 +98,36 @@ bool TAppBase::DoBackup(HQVCHANNEL channel)
     const bool saved = DoSave(channel, file, path, kFileTypeSettings);
     AmIfEndFile(file);
     return saved;
+}
+
+void TAppBase::WriteSaveFileHeader(TCsvWriter &csv, const APP_SAVE_FILE_HEADER &header) const
+{
+    csv.WriteField(FieldText(header.FileID, sizeof header.FileID));
+    csv.NextLine();
+    csv.WriteField(FieldText(header.CompanyName, sizeof header.CompanyName));
+    csv.WriteField(FieldText(header.ModelName, sizeof header.ModelName));
+    csv.WriteField(FieldText(header.FileType, sizeof header.FileType));
+    csv.WriteField(FieldText(header.FileFormat, sizeof header.FileFormat));
+    csv.WriteField(FieldText(header.Version, sizeof header.Version));
+    csv.NextLine();
+}
+
+std::string TAppBase::InstallerVersion() const
+{
+    try {
+        TCsvReader csv(ProgramFolder() + "Ver.txt");
+        while (!csv.IsEof()) {
+            std::vector<std::string> row;
+            while (csv.HasField())
+                row.push_back(csv.GetField());
+            if (row.size() >= 2 && SameText(row[0], ModelName) && SameText(row[1], "ALLVERSION"))
+                return row.size() >= 4 ? row[3] : std::string();
+            csv.NextLine();
+        }
+    } catch (const EStreamError &) {
+        // A missing or unreadable file has no version.
+    }
+    return {};
 }
 
 } // namespace framework

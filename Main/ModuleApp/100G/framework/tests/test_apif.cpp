@@ -4,6 +4,7 @@
 // object's settings, questions and file save and open.
 #include "QvApIf.h"
 #include "framework/AppBase.h"
+#include "framework/CsvFile.h"
 #include "framework/ParamConv.h"
 #include "framework/ParamErrors.h"
 #include "framework/Stream.h"
@@ -484,6 +485,49 @@ TEST(AppBase, TitleKeepsThirtyOneCharacters)
     TAppBase app(0x500, std::string(40, 'T'), 4);
     EXPECT_EQ(std::string(app.Title), std::string(31, 'T'));
     EXPECT_EQ(app.GetAppInfo()->dwApplicationID, 4u);
+}
+
+// The installer version is the fourth field of the model's ALLVERSION row,
+// wherever that row stands; empty without one or without the file. Ver.txt
+// has CR LF line ends.
+TEST(AppBase, InstallerVersionFromVerTxt)
+{
+    const fs::path ver = fs::path(port::programDir()) / "Ver.txt";
+    struct Case {
+        const char *content; // nullptr: no file
+        const char *version;
+    };
+    const Case cases[] = {
+        {"Orvelin,ALLVERSION,x,4.10\r\n", "4.10"},
+        {"MU100G,INFO,Teskar.dll,100GbE\r\norvelin,allversion,x,4.11,extra\r\nOrvelin,ALLVERSION,x,9\r\n",
+         "4.11"},
+        {"Orvelin,INFO,x,1\r\nOther,ALLVERSION,x,2\r\n", ""},
+        {"", ""},
+        {nullptr, ""},
+    };
+    TAppBase app(0x500, "40GbE", 4);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.content != nullptr ? c.content : "no file");
+        fs::remove(ver);
+        if (c.content != nullptr)
+            std::ofstream(ver) << c.content;
+        EXPECT_EQ(app.InstallerVersion(), c.version);
+    }
+    fs::remove(ver);
+}
+
+TEST(AppBase, ReportHeadIsTwoCsvLines)
+{
+    TAppBase app(0x500, "40GbE", 4);
+    framework::APP_SAVE_FILE_HEADER header;
+    app.PrepareSaveFileHeader(header);
+    std::strcpy(header.FileType, "Report");
+    std::strcpy(header.FileFormat, "csv");
+    framework::TMemoryStream stream;
+    framework::TCsvWriter csv(stream);
+    app.WriteSaveFileHeader(csv, header);
+    EXPECT_EQ(std::string(stream.Bytes().begin(), stream.Bytes().end()),
+              "[Unit]\r\nVelmora,Orvelin,Report,csv,3.02\r\n");
 }
 
 } // namespace

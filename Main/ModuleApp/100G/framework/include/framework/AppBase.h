@@ -15,6 +15,8 @@
 namespace framework
 {
 
+class TCsvWriter;
+
 // The head of every settings and report file (144 bytes, zero-padded texts).
 struct APP_SAVE_FILE_HEADER {
     char FileID[16];
@@ -82,6 +84,9 @@ class TAppBase
 
     // --- Files ----------------------------------------------------------------------
     void PrepareSaveFileHeader(APP_SAVE_FILE_HEADER &header) const;
+    // The report head: FileID; then CompanyName, ModelName, FileType,
+    // FileFormat and Version.
+    void WriteSaveFileHeader(TCsvWriter &csv, const APP_SAVE_FILE_HEADER &header) const;
     bool DoSave(HQVCHANNEL channel, void *file, const std::string &path, uint32_t fileType);
     bool DoLoad(HQVCHANNEL channel, void *file, const std::string &path, uint32_t fileType);
     bool DoBackup(HQVCHANNEL channel);
