@@ -76,7 +76,7 @@ endfunction()
 #                [SOURCES file...] [ENGINE target] [TESTS file... [TEST_LIBS target...]]
 #                [OUTPUT_DIRECTORY dir] [OWN_EXPORTS])
 # The skeleton every module-application plug-in is built from. A plug-in's
-# folder holds exports.cpp (the ApIf* entry points, thin), engine/ (its logic:
+# folder holds exports.cpp (its main block: the application object), engine/ (its logic:
 # no Qt widgets, no sockets, no port/; a static library of its own, named as
 # ENGINE), ui/ and tests/. SOURCES defaults to exports.cpp and ui/*.cpp of the
 # calling folder.
