@@ -21,17 +21,23 @@ struct FakeFile {
 
 FakeFile *Known = nullptr;
 
-} // namespace
-
-extern "C" int32_t AmIfWriteFile(void *file, const void *buffer, uint32_t length)
+// What a call on `file` is answered instead of moving bytes; 0 lets it move.
+int32_t Refusal(void *file)
 {
     if (file != Known || Known == nullptr)
         return 4;
     ++Known->calls;
-    if (int32_t r = Known->nextResult; r != 0) {
-        Known->nextResult = 0;
+    const int32_t r = Known->nextResult;
+    Known->nextResult = 0;
+    return r;
+}
+
+} // namespace
+
+extern "C" int32_t AmIfWriteFile(void *file, const void *buffer, uint32_t length)
+{
+    if (int32_t r = Refusal(file); r != 0)
         return r;
-    }
     const auto *p = static_cast<const std::uint8_t *>(buffer);
     Known->bytes.insert(Known->bytes.end(), p, p + length);
     return 0;
@@ -39,13 +45,8 @@ extern "C" int32_t AmIfWriteFile(void *file, const void *buffer, uint32_t length
 
 extern "C" int32_t AmIfReadFile(void *file, void *buffer, uint32_t length)
 {
-    if (file != Known || Known == nullptr)
-        return 4;
-    ++Known->calls;
-    if (int32_t r = Known->nextResult; r != 0) {
-        Known->nextResult = 0;
+    if (int32_t r = Refusal(file); r != 0)
         return r;
-    }
     const std::size_t left = Known->bytes.size() - Known->readPos;
     const std::size_t n = std::min<std::size_t>(left, length);
     std::memcpy(buffer, Known->bytes.data() + Known->readPos, n);
