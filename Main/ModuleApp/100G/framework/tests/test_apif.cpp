@@ -58,6 +58,27 @@ int32_t g_boxAnswer = 1;
 
 } // namespace
 
+namespace
+{
+// The manager's file channel: opening answers g_beginResult.
+int32_t g_beginResult = 0;
+std::vector<std::string> g_fileCalls;
+} // namespace
+
+extern "C" int32_t AmIfBeginSaveFile(const char *path, void **file)
+{
+    g_fileCalls.push_back(std::string("begin ") + path);
+    if (g_beginResult == 0)
+        *file = reinterpret_cast<void *>(0x77);
+    return g_beginResult;
+}
+
+extern "C" int32_t AmIfEndFile(void *file)
+{
+    g_fileCalls.push_back(file == reinterpret_cast<void *>(0x77) ? "end" : "end of another file");
+    return 0;
+}
+
 extern "C" int32_t AmIfMessageBox(HWND owner, const char *text, const char *caption, uint32_t style)
 {
     g_boxes.push_back({owner, text, caption, style});
@@ -485,6 +506,31 @@ TEST(AppBase, TitleKeepsThirtyOneCharacters)
     TAppBase app(0x500, std::string(40, 'T'), 4);
     EXPECT_EQ(std::string(app.Title), std::string(31, 'T'));
     EXPECT_EQ(app.GetAppInfo()->dwApplicationID, 4u);
+}
+
+// A backup is a settings save of the channel into SysFile\Backup.<ext>; a
+// file the manager does not open fails it quietly.
+TEST_F(ApIf, BackupSavesTheChannelsSettings)
+{
+    const std::string path = framework::ProgramFolder() + "SysFile\\Backup.E10";
+    for (int32_t begin : {0, 5}) {
+        SCOPED_TRACE(begin);
+        g_beginResult = begin;
+        g_fileCalls.clear();
+        Form(1).saved.clear();
+        AppInstance->NotifySystemError(Channel(0x102));
+        EXPECT_EQ(AppInstance->DoBackup(Channel(0x102)), begin == 0);
+        if (begin == 0) {
+            EXPECT_EQ(g_fileCalls,
+                      (std::vector<std::string>{"begin " + path, "end", "begin " + path, "end"}));
+            EXPECT_EQ(Form(1).saved, (std::vector<std::string>(2, "settings 40002 ALL_CND BIN")));
+        } else {
+            EXPECT_EQ(g_fileCalls, (std::vector<std::string>{"begin " + path, "begin " + path}));
+            EXPECT_TRUE(Form(1).saved.empty());
+        }
+    }
+    EXPECT_TRUE(g_boxes.empty());
+    g_beginResult = 0;
 }
 
 // The installer version is the fourth field of the model's ALLVERSION row,
