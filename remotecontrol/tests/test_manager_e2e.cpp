@@ -6,6 +6,7 @@
 #include "AmIf.h"
 #include "CQvAmHarrowin.h"
 #include "FakeMainHost.h"
+#include "LoopbackCommunication.h"
 #include "Zaffrin.h"
 #include "controller.h"
 
@@ -79,17 +80,7 @@ class ManagerRemote : public ::testing::Test
         emulator::addDefaultModules(unit1);
         ASSERT_TRUE(server1.start("127.0.0.1", 0, unit1.handlerFactory()));
 
-        CmManagerEnvironment env;
-        env.programDir = program.string();
-        env.hostAddresses = [] { return std::vector<std::string>{"127.0.0.1"}; };
-        env.moveEndpoint = [this](CmEndpoint &endpoint) {
-            if (endpoint.port == 60030)
-                endpoint.port = server1.port();
-        };
-        env.keyDriverRunning = [] { return false; };
-        env.sleep = [](unsigned) {};
-        env.tickMs = 10;
-        env.useUsbEncoder = false;
+        CmManagerEnvironment env = fakes::LoopbackCommunication(program.string(), {&server1});
         CQvCmCommunicationMng::ReplaceInstance(std::make_unique<CQvCmCommunicationMng>(env));
 
         ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);

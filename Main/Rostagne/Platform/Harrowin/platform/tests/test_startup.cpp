@@ -9,6 +9,7 @@
 #include "CmIf.h"
 #include "FakeCallLog.h"
 #include "FakeMainHost.h"
+#include "LoopbackCommunication.h"
 
 #include "codec/Frame.h"
 #include "emulator/server.h"
@@ -103,19 +104,7 @@ class StartUp : public ::testing::Test
         ASSERT_TRUE(server1.start("127.0.0.1", 0, unit1.handlerFactory()));
         ASSERT_TRUE(server2.start("127.0.0.1", 0, unit2.handlerFactory()));
 
-        CmManagerEnvironment env;
-        env.programDir = program.string();
-        env.hostAddresses = [] { return std::vector<std::string>{"127.0.0.1"}; };
-        env.moveEndpoint = [this](CmEndpoint &endpoint) {
-            if (endpoint.port == 60030)
-                endpoint.port = server1.port();
-            else if (endpoint.port == 60031)
-                endpoint.port = server2.port();
-        };
-        env.keyDriverRunning = [] { return false; };
-        env.sleep = [](unsigned) {};
-        env.tickMs = 10;
-        env.useUsbEncoder = false;
+        CmManagerEnvironment env = fakes::LoopbackCommunication(program.string(), {&server1, &server2});
         CQvCmCommunicationMng::ReplaceInstance(std::make_unique<CQvCmCommunicationMng>(env));
     }
 
