@@ -177,26 +177,28 @@ bool TCommControl::ReadDataEx(std::uint16_t item_id, void *param_buf, std::uint3
     return true;
 }
 
-bool TCommControl::ReadDataEx32(std::uint16_t item_id, std::uint32_t address, std::uint32_t &resp_data)
+// A read with a 4-byte address in module order and an answer of the value's
+// width, turned into host order.
+template <class T, class Convert>
+bool TCommControl::ReadAddressed(std::uint16_t item_id, std::uint32_t address, T &resp_data, Convert convert)
 {
     std::uint32_t param = HostToNetLong(address);
-    std::uint32_t answer = 0;
+    T answer = 0;
     std::uint32_t size = sizeof answer;
     if (!ReadDataEx(item_id, &param, sizeof param, &answer, size))
         return false;
-    resp_data = NetToHostLong(answer);
+    resp_data = convert(answer);
     return true;
+}
+
+bool TCommControl::ReadDataEx32(std::uint16_t item_id, std::uint32_t address, std::uint32_t &resp_data)
+{
+    return ReadAddressed(item_id, address, resp_data, NetToHostLong);
 }
 
 bool TCommControl::ReadDataEx64(std::uint16_t item_id, std::uint32_t address, std::int64_t &resp_data)
 {
-    std::uint32_t param = HostToNetLong(address);
-    std::int64_t answer = 0;
-    std::uint32_t size = sizeof answer;
-    if (!ReadDataEx(item_id, &param, sizeof param, &answer, size))
-        return false;
-    resp_data = NetToHostInt64(answer);
-    return true;
+    return ReadAddressed(item_id, address, resp_data, NetToHostInt64);
 }
 
 bool TCommControl::ReadMeasData(std::uint32_t item_id, void *resp_buf, std::uint32_t buf_size)

@@ -56,6 +56,22 @@ std::vector<std::uint8_t> Copy(const void *p, uint32_t n)
     return {b, b + n};
 }
 
+void RecordRead(HQVCONNECTION connection, uint32_t module, uint32_t count, uint32_t resultCount,
+                uint32_t itemId, const void *param, uint32_t paramSize)
+{
+    Link->connection = connection;
+    Link->module = module;
+    Link->count = count * 100 + resultCount;
+    Link->itemId = itemId;
+    Link->param = Copy(param, paramSize);
+}
+
+// The stand-in's answer into the response buffer, as far as it takes it.
+void Answer(void *buffer, uint32_t capacity)
+{
+    std::memcpy(buffer, Link->answer.data(), std::min<std::size_t>(Link->answer.size(), capacity));
+}
+
 } // namespace
 
 extern "C" {
@@ -81,15 +97,10 @@ int32_t AmIfWriteModuleData(HQVCHANNEL channel, uint32_t count, const QVDATAITEM
 int32_t AmIfReadModuleDataEx(HQVCONNECTION connection, uint32_t module, uint32_t count,
                              const QVDATAITEM *request, uint32_t *resultCount, QVDATAITEM *result)
 {
-    Link->connection = connection;
-    Link->module = module;
-    Link->count = count * 100 + *resultCount;
-    Link->itemId = request->wDataID;
-    Link->param = Copy(request->lpData, request->dwSize);
+    RecordRead(connection, module, count, *resultCount, request->wDataID, request->lpData, request->dwSize);
     if (Link->result != 0)
         return Link->result;
-    std::memcpy(result->lpData, Link->answer.data(),
-                std::min<std::size_t>(Link->answer.size(), result->dwSize));
+    Answer(result->lpData, result->dwSize);
     result->dwSize = Link->answerSize;
     return 0;
 }
@@ -97,16 +108,11 @@ int32_t AmIfReadModuleDataEx(HQVCONNECTION connection, uint32_t module, uint32_t
 int32_t AmIfReadMeasureData(HQVCONNECTION connection, uint32_t module, uint32_t count,
                             const QVMEASUREREQUEST *request, uint32_t *resultCount, QVMEASURERESULT *result)
 {
-    Link->connection = connection;
-    Link->module = module;
-    Link->count = count * 100 + *resultCount;
-    Link->itemId = request->dwItemID;
-    Link->param = Copy(request->lpParam, request->dwSize);
+    RecordRead(connection, module, count, *resultCount, request->dwItemID, request->lpParam, request->dwSize);
     Link->answerSize = result->dwSize;
     if (Link->result != 0)
         return Link->result;
-    std::memcpy(result->lpData, Link->answer.data(),
-                std::min<std::size_t>(Link->answer.size(), result->dwSize));
+    Answer(result->lpData, result->dwSize);
     return 0;
 }
 

@@ -101,6 +101,8 @@ class TCommControl
 
   private:
     void LoadSlotInfo();
+    template <class T, class Convert>
+    bool ReadAddressed(std::uint16_t item_id, std::uint32_t address, T &resp_data, Convert convert);
     void Send(const TCommSetData &packet, std::uint32_t mapped_id);
 
     HQVCHANNEL FChannel;
