@@ -52,6 +52,40 @@ std::vector<TSetDataEntry> &table()
     return rows;
 }
 
+// Searched in order, the first match wins.
+struct TSetIDTitle {
+    std::int64_t SetID;
+    const char *Title;
+};
+constexpr TSetIDTitle kTitles[] = {
+    {1, "Test Pattern Settings"},
+    {15, "Lane Mapping Settings"},
+    {2, "Relative Skew Settings"},
+    {3, "Error/Alarm Settings"},
+    {4, "Ethernet Settings"},
+    {5, "Port Settings"},
+    {6, "Clock Settings"},
+    {42, "Clock Settings"},
+    {7, "Test Pattern Settings"},
+    {32, "Test Pattern Settings"},
+    {8, "Error/Alarm Settings"},
+    {9, "Counter Settings"},
+    {35, "TIM/PLM Settings"},
+    {33, "OH Settings"},
+    {36, "GFP-T Settings"},
+    {37, "TP/TS Settings"},
+    {38, "APS Settings"},
+    {40, "Capture Settings"},
+    {10, "Test Pattern Settings"},
+    {11, "Error/Alarm Settings"},
+    {12, "Transceiver Settings"},
+    {51, "Flow Settings"},
+    {48, "Protocol Settings (ARP/ICMP)"},
+    {49, "Protocol Settings (Resolve)"},
+    {52, "Protocol Settings (Stream)"},
+    {53, "Protocol Settings (Ping)"},
+};
+
 } // namespace
 
 std::span<const TSetDataEntry> SetDataTable()
@@ -70,6 +104,29 @@ std::int64_t FindSetID(std::uint16_t item_id)
         if (row.ItemID == item_id)
             return row.SetID;
     return -1;
+}
+
+std::uint32_t MapSetID(std::uint32_t set_id)
+{
+    switch (set_id) {
+    case 42:
+    case 43:
+        return 6;
+    case 44:
+        return 1;
+    default:
+        return set_id;
+    }
+}
+
+void SetIDTitle(std::int64_t set_id, std::string &title)
+{
+    for (const auto &t : kTitles)
+        if (t.SetID == set_id) {
+            title = t.Title;
+            return;
+        }
+    title.clear();
 }
 
 } // namespace framework

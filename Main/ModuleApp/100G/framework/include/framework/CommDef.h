@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace framework
 {
@@ -19,5 +20,11 @@ std::span<const TSetDataEntry> SetDataTable();
 void AddSetDataEntry(std::uint32_t set_id, std::uint16_t item_id);
 // The group of the first row with that parameter id, -1 when none.
 std::int64_t FindSetID(std::uint16_t item_id);
+// The group id a packet of the group carries: its own, except the groups
+// that are sent apart from the group the module knows them under
+// (42 and 43 -> 6, 44 -> 1).
+std::uint32_t MapSetID(std::uint32_t set_id);
+// The group's title, "" for a group without one (and for -1).
+void SetIDTitle(std::int64_t set_id, std::string &title);
 
 } // namespace framework
