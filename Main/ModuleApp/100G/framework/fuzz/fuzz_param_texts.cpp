@@ -39,7 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     TListParameter list(5, "L", {"Internal|INTERNAL", "10 MHz Input|INPUT_10MHZ"}, 0, 4, 0);
     TMacAddressParameter addr(6, "M", "000000000000", 0);
     TStringParameter str(7, "S", "", 8, 0);
-    TParameter *params[] = {&hex, &bin, &dec, &real, &list, &addr, &str};
+    TBitParameter bits(8, "Bits", 9, 0, size % 2 == 0, 0);
+    bits.SetDigits(static_cast<int>(size % 40));
+    bits.SetName(static_cast<int>(size % 12), text);
+    TLaneNoParameter lanes(9, "Lanes", 20, 0);
+    lanes.SetLaneType(static_cast<int>(size % 2));
+    TBinaryParameter bytes(10, "Bytes", size % 3 == 0, 0);
+    TParameter *params[] = {&hex, &bin, &dec, &real, &list, &addr, &str, &bits, &lanes, &bytes};
     for (TParameter *p : params) {
         guard([&] { p->SetDisplayValue(text); });
         guard([&] { p->SetSaveValue(text); });
@@ -52,5 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         p->GetSaveValue();
         p->GetRemoteValue();
     }
+    for (int pos = -1; pos <= 8; ++pos)
+        bytes.SetBytes(pos, bytes.Bytes(7 - pos));
     return 0;
 }

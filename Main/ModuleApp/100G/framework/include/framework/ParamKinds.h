@@ -1,5 +1,5 @@
-// The basic parameter kinds: integer, real, list, boolean, MAC address and
-// string.
+// The basic parameter kinds: integer (with its bit, lane and byte forms),
+// real, list, boolean, MAC address and string.
 //
 // Display texts use the process's number format (port/numfmt.h); remote texts
 // never do. Binary forms follow the module byte order (NeedSwap()). A setter
@@ -89,6 +89,107 @@ class TIntParameter : public TParameter
     TIntParamFormat FFormat;
     int FOrigin = 0;
     bool FAsBinary = false;
+};
+
+// A value of BitCount bits whose bits can have names. Remote form "#B"
+// followed by max(BitCount, Digits) characters "0"/"1"; save form the names
+// of the set bits ("None" when no named bit is set).
+class TBitParameter : public TIntParameter
+{
+  public:
+    TBitParameter(std::uint16_t id, std::string title, int bit_count, std::int64_t default_value,
+                  bool is_reversed, TParamFlags flags);
+
+    int BitCount() const { return FBitCount; }
+    // Also sets the range 0..2^count-1 (the value is clamped).
+    void SetBitCount(int count);
+    int Digits() const { return FDigits; }
+    void SetDigits(int digits) { FDigits = digits; }
+    bool Reversed() const { return FReversed; }
+    void SetReversed(bool reversed) { FReversed = reversed; }
+    // Bits outside 0..63 read false; writing one goes through the range check.
+    bool Bit(int pos) const;
+    void SetBit(int pos, bool on);
+    // "" for a position without a name.
+    std::string Name(int pos) const;
+    // Grows the name list with empty names up to pos.
+    void SetName(int pos, const std::string &name);
+
+    std::string GetSaveValue() const override;
+    std::string GetRemoteValue() const override;
+    // EParamConvertError "<title>: invalid binary data<text>" without "#B" or
+    // for a character other than "0"/"1".
+    void SetRemoteValue(const std::string &val) override;
+    std::unique_ptr<TParameter> Clone() const override;
+
+  protected:
+    TBitParameter(const TBitParameter &) = default;
+    [[noreturn]] void InvalidBinaryData(const std::string &val) const;
+
+  private:
+    int FBitCount = 0;
+    int FDigits = 0;
+    bool FReversed;
+    std::vector<std::string> FBitNames;
+};
+
+// Lane numbers 0 to 19.
+using TLaneNo = int;
+
+// A set of selected lanes: lane n is bit n (LaneType 0) or bits 2n and 2n+1
+// (LaneType 1). Only bits 0 to 19 take part in the save and remote forms.
+class TLaneNoParameter : public TBitParameter
+{
+  public:
+    // Reversed, lane 0 selected by default, LaneType 0.
+    TLaneNoParameter(std::uint16_t id, std::string title, int lane_count, TParamFlags flags);
+
+    int LaneCount() const { return BitCount(); }
+    void SetLaneCount(int count) { SetBitCount(count); }
+    int LaneType() const { return FLaneType; }
+    void SetLaneType(int lane_type) { FLaneType = lane_type; }
+    bool LaneSelected(int pos) const { return Bit(pos); }
+    void SetLaneSelected(int pos, bool on) { SetBit(pos, on); }
+
+    // "Lane 0,Lane 3"; "None" when no lane is selected.
+    std::string GetSaveValue() const override;
+    // Items other than "Lane <n>" are ignored.
+    void SetSaveValue(const std::string &val) override;
+    // "#B" and one character a lane, lane 0 first.
+    std::string GetRemoteValue() const override;
+    void SetRemoteValue(const std::string &val) override;
+    std::unique_ptr<TParameter> Clone() const override;
+
+  protected:
+    TLaneNoParameter(const TLaneNoParameter &) = default;
+
+  private:
+    int BitsPerLane() const { return FLaneType == 1 ? 2 : 1; }
+    int FLaneType = 0;
+};
+
+// An 8-byte value addressed byte by byte: Bytes(0) is the least significant
+// byte, or the most significant one when Reversed.
+class TBinaryParameter : public TIntParameter
+{
+  public:
+    TBinaryParameter(std::uint16_t id, std::string title, bool is_reversed, TParamFlags flags);
+
+    bool Reversed() const { return FReversed; }
+    void SetReversed(bool reversed) { FReversed = reversed; }
+    // Positions 0 to 7; others read 0 and are not written.
+    std::uint8_t Bytes(int pos) const;
+    void SetBytes(int pos, std::uint8_t value);
+
+    std::unique_ptr<TParameter> Clone() const override;
+
+  protected:
+    TBinaryParameter(const TBinaryParameter &) = default;
+
+  private:
+    // The bit offset of a byte position, -1 outside 0..7.
+    int ByteShift(int pos) const;
+    bool FReversed;
 };
 
 class TRealParameter : public TParameter
