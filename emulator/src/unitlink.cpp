@@ -201,6 +201,61 @@ void UnitLinkUnit::setOperationState(int32_t state)
     operationState_ = state;
 }
 
+void UnitLinkUnit::defineApplication(const std::string &name, ModuleApplication app)
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    applications_[name] = std::move(app);
+}
+
+void UnitLinkUnit::setItemWidth(const std::string &application, uint16_t item, uint16_t width)
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    applications_[application].itemWidths[item] = width;
+}
+
+void UnitLinkUnit::registerMeasureBlock(const std::string &application, uint32_t item,
+                                        std::vector<uint8_t> bytes)
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    if (bytes.size() > kMaxMeasureSize)
+        bytes.resize(kMaxMeasureSize);
+    applications_[application].blocks[item] = std::move(bytes);
+}
+
+bool UnitLinkUnit::setPersonality(uint32_t module, const std::string &application)
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    if (applications_.count(application) == 0)
+        return false;
+    personalities_.insert_or_assign(module, ModulePersonality(application));
+    return true;
+}
+
+std::optional<ModulePersonality> UnitLinkUnit::personality(uint32_t module) const
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = personalities_.find(module);
+    if (it == personalities_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+ModulePersonality *UnitLinkUnit::PersonalityOf(uint32_t module)
+{
+    auto it = personalities_.find(module);
+    return it == personalities_.end() ? nullptr : &it->second;
+}
+
+const std::vector<uint8_t> *UnitLinkUnit::MeasureBlock(uint32_t module, uint32_t item) const
+{
+    auto p = personalities_.find(module);
+    if (p == personalities_.end())
+        return nullptr;
+    const ModuleApplication &app = applications_.at(p->second.application());
+    auto block = app.blocks.find(item);
+    return block == app.blocks.end() ? nullptr : &block->second;
+}
+
 void UnitLinkUnit::injectFault(const LinkFault &fault)
 {
     std::lock_guard<std::mutex> g(mutex_);

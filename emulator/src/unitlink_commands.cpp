@@ -25,6 +25,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr int32_t kUnitFailed = -1; // an unknown command, or a frame the command does not have
 constexpr int32_t kNotHeld = -2;    // no module in that slot, no large data of that type
 constexpr int32_t kBadItems = -3;   // an item that runs past the frame
+constexpr int32_t kRefused = -4;    // a setting packet or operation code a module personality refuses
 
 constexpr uint32_t kDefaultMeasureSize = 16; // bytes of a measurement item never sized
 constexpr std::size_t kObjectNameSize = 64;
@@ -310,6 +311,13 @@ struct UnitLinkUnit::Handlers {
             }
             std::vector<uint8_t> bytes(size);
             c.in.Raw(bytes.data(), size);
+            if (ModulePersonality *p = u.PersonalityOf(slot)) {
+                if (!p->writeSettingPacket(u.applications_.at(p->application()), bytes)) {
+                    c.result = kRefused;
+                    break;
+                }
+                continue;
+            }
             u.data_[{slot, id}] = std::move(bytes);
         }
         return Sized(c);
@@ -363,6 +371,13 @@ struct UnitLinkUnit::Handlers {
             const uint32_t item = c.in.U32();
             const uint32_t p1 = c.in.U32();
             const uint32_t p2 = c.in.U32();
+            if (const std::vector<uint8_t> *block = u.MeasureBlock(p1, item)) {
+                uint8_t head[kMeasureEntryHeadSize];
+                CmByteWriter(head, c.e).U32(item).U32(static_cast<uint32_t>(block->size()));
+                entries.insert(entries.end(), std::begin(head), std::end(head));
+                entries.insert(entries.end(), block->begin(), block->end());
+                continue;
+            }
             auto sz = u.measureSizes_.find(item);
             const uint32_t size = sz == u.measureSizes_.end() ? kDefaultMeasureSize : sz->second;
             const uint32_t reads = ++u.measureReads_[item];
@@ -433,7 +448,8 @@ struct UnitLinkUnit::Handlers {
     }
 
     // The single form echoes its value; the list answers each (slot, code)
-    // with the unit's operation state.
+    // with the unit's operation state, or on a module with a personality runs
+    // the code on its function and answers that function's state.
     static Bytes Operation(UnitLinkUnit &u, Call &c)
     {
         if (c.frame.size() == cmframe::kOperationRequestSize) {
@@ -443,12 +459,23 @@ struct UnitLinkUnit::Handlers {
         }
         const uint32_t n = c.in.U32();
         Bytes out(cmframe::FrameLength(cmframe::kOperationListResponse, n, 0), 0);
+        std::vector<std::pair<int32_t, int32_t>> entries(n);
+        for (auto &[slot, code] : entries) {
+            slot = c.in.I32();
+            code = c.in.I32();
+            const ModulePersonality *p = u.PersonalityOf(static_cast<uint32_t>(slot));
+            if (p != nullptr && !ModulePersonality::Knows(static_cast<uint32_t>(code)))
+                c.result = kRefused;
+        }
+        if (c.result != 0)
+            return out; // a code a module does not know: no module changes
         CmByteWriter w = Body(out, c.e);
         w.U32(n);
-        for (uint32_t i = 0; i < n; ++i) {
-            const int32_t slot = c.in.I32();
-            const int32_t code = c.in.I32();
-            w.I32(slot).I32(code).I32(u.operationState_);
+        for (const auto &[slot, code] : entries) {
+            int32_t state = u.operationState_;
+            if (ModulePersonality *p = u.PersonalityOf(static_cast<uint32_t>(slot)))
+                p->operate(static_cast<uint32_t>(code), state);
+            w.I32(slot).I32(code).I32(state);
         }
         return out;
     }

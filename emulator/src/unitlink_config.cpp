@@ -13,6 +13,10 @@
 //   monitor ITEM VALUE             (appended to the monitor list)
 //   large TYPE SIZE                (bytes counting up from 0)
 //   fault COMMAND KIND [VALUE]     KIND: short surplus echo silence close result
+//   application APP order big|little   byte order of the application's module data (defines APP)
+//   application APP item ID WIDTH      binary width of one of its setting items
+//   application APP block ITEM HEXBYTES   one of its measurement blocks
+//   personality MODULE APP         the module in that slot speaks as APP (defined above)
 #include "emulator/unitlink.h"
 
 #include <cstdio>
@@ -268,6 +272,45 @@ struct UnitLinkUnit::Statements {
         return true;
     }
 
+    static bool Application(UnitLinkUnit &u, std::istringstream &in)
+    {
+        std::string name, what;
+        if (!(in >> name >> what))
+            return false;
+        if (what == "order") {
+            std::string order;
+            if (!(in >> order) || (order != "big" && order != "little"))
+                return false;
+            std::lock_guard<std::mutex> g(u.mutex_);
+            u.applications_[name].bigEndian = order == "big";
+            return true;
+        }
+        unsigned long item = 0;
+        if (!(in >> item))
+            return false;
+        if (what == "item") {
+            unsigned long width = 0;
+            if (!(in >> width) || item > 0xFFFF || width > 0xFFFF)
+                return false;
+            u.setItemWidth(name, static_cast<uint16_t>(item), static_cast<uint16_t>(width));
+            return true;
+        }
+        std::string hex;
+        std::vector<uint8_t> bytes;
+        if (what != "block" || !(in >> hex) || !ParseHex(hex, bytes) || item > 0xFFFFFFFFul)
+            return false;
+        u.registerMeasureBlock(name, static_cast<uint32_t>(item), std::move(bytes));
+        return true;
+    }
+
+    static bool Personality(UnitLinkUnit &u, std::istringstream &in)
+    {
+        unsigned long module = 0;
+        std::string application;
+        return static_cast<bool>(in >> module >> application) &&
+               u.setPersonality(static_cast<uint32_t>(module), application);
+    }
+
     static Parser Find(const std::string &key)
     {
         static const std::pair<const char *, Parser> table[] = {
@@ -284,6 +327,8 @@ struct UnitLinkUnit::Statements {
             {"monitor", Monitor},
             {"large", Large},
             {"fault", Fault},
+            {"application", Application},
+            {"personality", Personality},
         };
         for (const auto &[name, parser] : table)
             if (key == name)

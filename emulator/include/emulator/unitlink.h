@@ -7,6 +7,7 @@
 // and refuses a request whose length the table does not give.
 #pragma once
 
+#include "emulator/module_personality.h"
 #include "emulator/server.h"
 
 #include "QvCmRecords.h"
@@ -91,7 +92,21 @@ class UnitLinkUnit
     std::optional<std::vector<uint8_t>> largeData(uint16_t dataType) const;
     // Chunk length the read side announces (at most 1024; tests shrink it).
     void setLargeChunk(uint32_t bytes);
+    // The state every operation answers on a module without a personality.
     void setOperationState(int32_t state);
+
+    // Module personalities. An application is defined (or replaced) whole,
+    // or one item width or measurement block at a time (defining it when
+    // new). A module given a personality decodes the setting packets written
+    // to it into its item store, runs each operation on its function, and
+    // answers the measurement reads whose first parameter is its slot with
+    // its application's blocks; false when the application is not defined.
+    void defineApplication(const std::string &name, ModuleApplication app);
+    void setItemWidth(const std::string &application, uint16_t item, uint16_t width);
+    void registerMeasureBlock(const std::string &application, uint32_t item, std::vector<uint8_t> bytes);
+    bool setPersonality(uint32_t module, const std::string &application);
+    // A copy of the module's personality as it stands, nothing without one.
+    std::optional<ModulePersonality> personality(uint32_t module) const;
 
     void injectFault(const LinkFault &fault);
     // The `n`th request from now gets no reply: its connection closes, and
@@ -142,6 +157,10 @@ class UnitLinkUnit
     std::vector<uint8_t> answer(uint32_t command, std::span<const uint8_t> frame, LargeState &large,
                                 int32_t &result);
     bool takeFault(uint32_t command, LinkFault &fault);
+    // Under the lock: the module's personality, and the block its
+    // application registered for a measurement item (nullptr when none).
+    ModulePersonality *PersonalityOf(uint32_t module);
+    const std::vector<uint8_t> *MeasureBlock(uint32_t module, uint32_t item) const;
     void logRequest(uint32_t command, std::span<const uint8_t> frame);
 
     CQvEndian endian_;
@@ -161,6 +180,8 @@ class UnitLinkUnit
     std::vector<uint8_t> mac_{0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
     uint32_t mode_ = 0;
     int32_t operationState_ = 1;
+    std::map<std::string, ModuleApplication> applications_;
+    std::map<uint32_t, ModulePersonality> personalities_;
     std::deque<LinkFault> faults_;
     uint32_t closeCountdown_ = 0;
     std::function<void()> onScriptedClose_;
