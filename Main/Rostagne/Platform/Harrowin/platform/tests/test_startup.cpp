@@ -1,6 +1,7 @@
 // The manager's run end to end through its C interface, as the main program
 // drives it: create, connect to emulated units whose modules name the fake
-// plug-in in Ver.txt, disconnect, exit; plug-in problems and a failing unit
+// plug-in in Ver.txt, disconnect, exit; the framework's module link to an
+// emulated module with a personality; plug-in problems and a failing unit
 // check; a connection lost on communication's thread and the error
 // disconnect's box shown by the manager; the system-configuration restart
 // through the fake Launcher.
@@ -14,6 +15,10 @@
 #include "codec/Frame.h"
 #include "emulator/server.h"
 #include "emulator/unitlink.h"
+#include "framework/CommControl.h"
+#include "framework/ParamConv.h"
+#include "framework/ParamKinds.h"
+#include "framework/Parameter.h"
 #include "manager/CQvCmCommunicationMng.h"
 #include "transport/CQvCmICMP.h"
 
@@ -33,7 +38,10 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -333,6 +341,67 @@ TEST_F(StartUp, FrameworkPluginLoadsBindsAndAnswers)
     EXPECT_EQ(AmIfDisconnectDevice(), 0);
     EXPECT_TRUE(ChannelList().empty());
     EXPECT_EQ(AmIfExit(), 0);
+}
+
+// The module link end to end: a channel's TCommControl writes a setting
+// group to a module that speaks as an application, whose item store then
+// holds each item with its id, slot and value bytes; an operation moves only
+// its own function.
+TEST_F(StartUp, ModuleLinkReachesTheEmulatedModule)
+{
+    emulator::ModuleApplication app;
+    app.bigEndian = true;
+    app.itemWidths = {{48, 1}, {49, 2}, {52, 4}};
+    // The module channels are the second unit's slot 1.
+    unit2.defineApplication("100GbE", app);
+    ASSERT_TRUE(unit2.setPersonality(1, "100GbE"));
+    ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
+    ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+    const std::vector<HQVCHANNEL> channels = CompositionChannels();
+    ASSERT_EQ(channels.size(), 3u);
+
+    framework::TCommControl comm(channels[0]);
+    ASSERT_EQ(comm.SlotNo(), 1);
+    const bool savedSwap = framework::NeedSwap();
+    framework::SetNeedSwap(true);
+    // Group 2 is items 48, 49 and 52; item 64 belongs to another group.
+    framework::TParamMgr params(true);
+    params.Add(std::make_unique<framework::TIntParameter>(52, "c", 0x789ABCDE, 0, 0xFFFFFFFF,
+                                                          framework::fpHex, 4, 0));
+    params.Add(std::make_unique<framework::TIntParameter>(64, "other", 7, 0, 255, framework::fpHex, 1, 0));
+    params.Add(std::make_unique<framework::TIntParameter>(48, "a", 0x12, 0, 255, framework::fpHex, 1, 0));
+    params.Add(
+        std::make_unique<framework::TIntParameter>(49, "b", 0x3456, 0, 0xFFFF, framework::fpHex, 2, 0));
+    EXPECT_TRUE(comm.SendParameters(2, params, nullptr));
+    framework::SetNeedSwap(savedSwap);
+
+    std::optional<emulator::ModulePersonality> module = unit2.personality(1);
+    ASSERT_TRUE(module.has_value());
+    EXPECT_EQ(module->packetsWritten(), 1u);
+    using Item = emulator::SettingItem;
+    const std::map<uint16_t, Item> expected = {
+        {48, Item{1, {0x12}}}, {49, Item{1, {0x34, 0x56}}}, {52, Item{1, {0x78, 0x9A, 0xBC, 0xDE}}}};
+    EXPECT_EQ(module->settingGroup(2), expected);
+
+    // Counter and stream start; the stream stops; a code no function has is
+    // refused and changes nothing.
+    const struct {
+        int32_t code;
+        bool ok;
+        uint32_t state;
+    } operations[] = {{0, true, 1}, {4, true, 1}, {5, true, 0}, {99, false, 77}};
+    for (const auto &op : operations) {
+        SCOPED_TRACE(op.code);
+        uint32_t state = 77;
+        EXPECT_EQ(comm.DoOperation(op.code, state), op.ok);
+        EXPECT_EQ(state, op.state);
+    }
+    module = unit2.personality(1);
+    ASSERT_TRUE(module.has_value());
+    EXPECT_TRUE(module->running(emulator::ModuleFunction::Counter));
+    EXPECT_FALSE(module->running(emulator::ModuleFunction::Stream));
+    EXPECT_FALSE(module->running(emulator::ModuleFunction::ErrAlarm));
+    EXPECT_EQ(module->settingGroup(2), expected) << "operations leave the settings alone";
 }
 
 // Library problems are reported and leave the channels unserved; the
