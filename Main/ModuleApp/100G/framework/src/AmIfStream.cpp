@@ -1,16 +1,8 @@
 #include "framework/Stream.h"
 
-#include "AmIf.h"
+#include "ManagerCalls.h"
 
 #include <limits>
-
-// The file channel is the manager's. The references are weak, so that a
-// plug-in also loads into a program without the manager (a test host); the
-// channel then refuses every call.
-extern "C" {
-__attribute__((weak)) int32_t AmIfWriteFile(void *file, const void *buffer, uint32_t length);
-__attribute__((weak)) int32_t AmIfReadFile(void *file, void *buffer, uint32_t length);
-}
 
 namespace framework
 {

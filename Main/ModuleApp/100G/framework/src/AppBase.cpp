@@ -1,6 +1,6 @@
 #include "framework/AppBase.h"
 
-#include "AmIf.h"
+#include "ManagerCalls.h"
 #include "framework/ParamConv.h"
 
 #include "port/message.h"
@@ -9,11 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-
-// The manager's exports, bound by name when the plug-in is loaded into the
-// manager's process; weak so that a test program without the manager links.
-extern "C" __attribute__((weak)) int32_t AmIfMessageBox(HWND owner, const char *text, const char *caption,
-                                                        uint32_t style);
 
 namespace framework
 {

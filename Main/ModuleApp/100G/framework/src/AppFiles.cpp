@@ -1,7 +1,7 @@
 // File save, open and backup of a channel through the manager's file channel.
 #include "framework/AppBase.h"
 
-#include "AmIf.h"
+#include "ManagerCalls.h"
 #include "framework/CsvFile.h"
 #include "framework/ParamErrors.h"
 #include "framework/Stream.h"
@@ -10,9 +10,6 @@
 #include <cctype>
 #include <cstring>
 #include <vector>
-
-extern "C" __attribute__((weak)) int32_t AmIfBeginSaveFile(const char *path, void **file);
-extern "C" __attribute__((weak)) int32_t AmIfEndFile(void *file);
 
 namespace framework
 {

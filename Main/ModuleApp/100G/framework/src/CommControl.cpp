@@ -5,28 +5,10 @@
 #include "framework/ParamErrors.h"
 #include "framework/Parameter.h"
 
-#include "AmIf.h"
+#include "ManagerCalls.h"
 
 #include <cstring>
 #include <string>
-
-// The unit link is the manager's. The references are weak, so that a plug-in
-// also loads into a program without the manager (a test host); the link then
-// refuses every call.
-extern "C" {
-__attribute__((weak)) struct QVCHANNELINFO *AmIfGetChannelInfo(HQVCHANNEL channel);
-__attribute__((weak)) HQVCONNECTION AmIfGetConnection(void *slotOrChannel);
-__attribute__((weak)) int32_t AmIfWriteModuleData(HQVCHANNEL channel, uint32_t count,
-                                                  const struct QVDATAITEM *items);
-__attribute__((weak)) int32_t AmIfReadModuleDataEx(HQVCONNECTION connection, uint32_t module, uint32_t count,
-                                                   const struct QVDATAITEM *request, uint32_t *resultCount,
-                                                   struct QVDATAITEM *result);
-__attribute__((weak)) int32_t AmIfReadMeasureData(HQVCONNECTION connection, uint32_t module, uint32_t count,
-                                                  const struct QVMEASUREREQUEST *request,
-                                                  uint32_t *resultCount, struct QVMEASURERESULT *result);
-__attribute__((weak)) int32_t AmIfInstructOperation(HQVCONNECTION connection, int32_t slot, int32_t code,
-                                                    int32_t *state);
-}
 
 namespace framework
 {

@@ -1,13 +1,8 @@
 #include "framework/MeasControl.h"
 
-#include "AmIf.h"
+#include "ManagerCalls.h"
 
 #include <utility>
-
-// The manager's exports, bound by name when the plug-in is loaded into the
-// manager's process; weak so that a test program without the manager links.
-extern "C" __attribute__((weak)) int32_t AmIfSetLEDStatus(uint32_t ledId, int32_t status);
-extern "C" __attribute__((weak)) int32_t AmIfSendEvent(uint32_t eventId, void *parameter);
 
 namespace framework
 {
