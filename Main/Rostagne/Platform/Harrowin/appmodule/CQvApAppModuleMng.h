@@ -43,7 +43,8 @@ class IQvApAppModuleHost
     // disconnect units (the composition is asked for again afterwards).
     virtual void CheckFirmwareVersions() {}
 
-    // Services the commands use; each does nothing until its owner is built.
+    // Services the commands use; the defaults do nothing (the platform's
+    // host serves them).
     // A line of the operation log (channel 0: not tied to a channel).
     virtual void WriteOperationLog(const std::string &text, HQVCHANNEL channel) { (void)text, (void)channel; }
     // Sets or clears bits of the operation status condition register.

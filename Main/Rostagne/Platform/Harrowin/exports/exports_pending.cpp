@@ -9,12 +9,6 @@ namespace
 
 constexpr int32_t kNotServed = 5;
 
-template <typename T> void Clear(T *out)
-{
-    if (out != nullptr)
-        *out = T{};
-}
-
 } // namespace
 
 /* Version mismatch */
