@@ -1,6 +1,12 @@
 #include "framework/FormApp.h"
 
 #include "framework/AppBase.h"
+#include "framework/AppRemote.h"
+#include "framework/CommControl.h"
+#include "framework/MeasControl.h"
+#include "framework/MeasData.h"
+#include "framework/OpelogCtrl.h"
+#include "framework/Parameter.h"
 
 #include "port/message.h"
 #include "port/sync.h"
@@ -14,8 +20,14 @@ TRemoteContext::TRemoteContext() : Event(std::make_unique<port::Event>(port::Eve
 
 TRemoteContext::~TRemoteContext() = default;
 
-TForm_App::TForm_App(HWND parentWindow, HQVCHANNEL channel) : FParentWindow(parentWindow), FChannel(channel)
+TForm_App::TForm_App(HWND parentWindow, HQVCHANNEL channel)
+    : FParameters(std::make_unique<TParamMgr>(true)), FCommControl(std::make_unique<TCommControl>(channel)),
+      FRemoteTable(std::make_unique<TAppRemote>()), FLogControl(std::make_unique<TLogControl>(this)),
+      FOpelogControl(std::make_unique<TOpelogControl>()), FParentWindow(parentWindow), FChannel(channel)
 {
+    FMeasControl = std::make_unique<TMeasControl>([this](std::uint32_t code, std::uint32_t &state) {
+        return FCommControl->DoOperation(static_cast<std::int32_t>(code), state);
+    });
     FHandle =
         port::CreateMessageWindow([this](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
             if (HandleAppIfMessage(message, wParam, lParam))

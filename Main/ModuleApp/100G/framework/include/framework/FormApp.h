@@ -1,10 +1,13 @@
-// The window of one bound channel. Until the channel window proper exists it
-// is a hidden message window of the plug-in's user-interface thread, which
-// serves the calls the entry points hand over from other threads, and a set
-// of virtual hooks every module application fills in.
+// The window of one bound channel. It owns everything per channel: the
+// parameters, the link to the module, measurement control, the last
+// measurement data, the remote command tree, the measurement log and the
+// operation-log items; it serves the calls the entry points hand over from
+// other threads, and every module application fills in its virtual hooks.
 #pragma once
 
 #include "QvApIf.h"
+#include "framework/AppScript.h"
+#include "framework/LogCtrl.h"
 #include "framework/MeasTypes.h"
 
 #include "port/handles.h"
@@ -25,6 +28,14 @@ namespace framework
 {
 
 class TStream;
+class TCsvWriter;
+class TParamMgr;
+class TCommControl;
+class TMeasControl;
+class TMeasDataProvider;
+class TAppRemote;
+class TLogControl;
+class TOpelogControl;
 struct APP_SAVE_FILE_HEADER;
 
 // Messages the entry points post to a channel window from another thread.
@@ -56,13 +67,29 @@ struct TRemoteContext {
     std::unique_ptr<port::Event> Event; // auto-reset, initially clear
 };
 
-class TForm_App
+class TForm_App : public ILogOwner, public IScriptOwner
 {
   public:
     TForm_App(HWND parentWindow, HQVCHANNEL channel);
-    virtual ~TForm_App();
+    ~TForm_App() override;
     TForm_App(const TForm_App &) = delete;
     TForm_App &operator=(const TForm_App &) = delete;
+
+    // --- What the window owns ---------------------------------------------------
+    // The parameter set is replaced by a successful LoadSettings: take
+    // references to single parameters anew after a load.
+    TParamMgr &Parameters() { return *FParameters; }
+    TCommControl &CommControl() { return *FCommControl; }
+    TMeasControl &MeasControl() { return *FMeasControl; }
+    // The last data FetchMeasData gave; may be null.
+    TMeasDataProvider *MeasData() { return FLastMeasData.get(); }
+    TAppRemote &RemoteTable() { return *FRemoteTable; }
+    TLogControl &LogControl() { return *FLogControl; }
+    TOpelogControl &OpelogControl() { return *FOpelogControl; }
+    std::int32_t UnitID() const override { return FUnitID; }
+    std::int32_t SlotID() const override { return FSlotID; }
+    std::int32_t PortID() const override { return FPortID; }
+    bool Locked() const { return FLocked; }
 
     HWND Handle() const { return FHandle; }
     HQVCHANNEL Channel() const { return FChannel; }
@@ -94,7 +121,8 @@ class TForm_App
     {
         return true;
     }
-    virtual void InitSettings() {}
+    // Defaults for every parameter, sent to the module (FormAppFiles.cpp).
+    virtual void InitSettings();
     virtual void StartStopLog(bool /*start*/) {}
     virtual void ShowLogSettings() {}
     virtual void ShowOpelogSettings() {}
@@ -110,14 +138,23 @@ class TForm_App
     // it initialised.
     virtual void OnStartupFinished();
     virtual void OnExit() {}
-    // Settings and result files (the stream is the manager's file channel).
-    virtual bool SaveSettings(TStream &, APP_SAVE_FILE_HEADER &, uint32_t /*fileType*/) { return false; }
-    virtual bool LoadSettings(TStream &, APP_SAVE_FILE_HEADER &, uint32_t /*fileType*/) { return false; }
-    virtual bool SaveResultCsv(TStream &, const APP_SAVE_FILE_HEADER &) { return false; }
-    virtual bool SaveReportScript(const std::string & /*path*/, const APP_SAVE_FILE_HEADER &)
-    {
-        return false;
-    }
+    // --- The channel's settings: to the module, to and from files, reports ---------
+    // (FormAppFiles.cpp.) The stream is the manager's file channel.
+    virtual bool SaveSettings(TStream &stream, APP_SAVE_FILE_HEADER &header, uint32_t fileType);
+    virtual bool LoadSettings(TStream &stream, APP_SAVE_FILE_HEADER &header, uint32_t fileType);
+    virtual bool SaveResultCsv(TStream &stream, const APP_SAVE_FILE_HEADER &header);
+    // `filePath` is a folder.
+    virtual bool SaveReportScript(const std::string &filePath, const APP_SAVE_FILE_HEADER &header);
+    void WriteReportHeader(TCsvWriter &csv, const APP_SAVE_FILE_HEADER &header) override;
+    // Sends groups 0 to 53 in the channel's order; a refused group raises
+    // the send error and ends it.
+    void SendAllSettings();
+    bool SendParameters(uint32_t groupId, TParamMgr &params, bool writeOpelog);
+    bool WriteOperationLog(uint32_t groupId, TParamMgr &params);
+    // The settings file: header, count, records, byte-sum trailer. Work on
+    // any parameter set; the stream must keep a running byte sum.
+    static bool SaveParameters(TStream &stream, TParamMgr &params, const APP_SAVE_FILE_HEADER &header);
+    static bool LoadParameters(TStream &stream, TParamMgr &params, APP_SAVE_FILE_HEADER &header);
 
     // --- Hand-over from other threads -----------------------------------------
     // Posts `message` with a call of its own; the window serves it on its
@@ -132,6 +169,20 @@ class TForm_App
   private:
     void ServeCall(UINT message, LPARAM id);
 
+  protected:
+    std::unique_ptr<TParamMgr> FParameters;
+    std::unique_ptr<TCommControl> FCommControl;
+    std::unique_ptr<TMeasControl> FMeasControl;
+    std::unique_ptr<TMeasDataProvider> FLastMeasData;
+    std::unique_ptr<TAppRemote> FRemoteTable;
+    std::unique_ptr<TLogControl> FLogControl;
+    std::unique_ptr<TOpelogControl> FOpelogControl;
+    std::int32_t FUnitID = 1;
+    std::int32_t FSlotID = 1;
+    std::int32_t FPortID = 1;
+    bool FLocked = false;
+
+  private:
     HWND FHandle = nullptr;
     HWND FParentWindow = nullptr;
     HQVCHANNEL FChannel = nullptr;

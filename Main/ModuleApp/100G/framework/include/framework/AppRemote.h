@@ -1,0 +1,103 @@
+// The remote commands one channel answers: a tree of SCPI keyword nodes,
+// each with the command types it allows, a handler and a tag, and the
+// decoders that render a setting or an operator's start or stop as the
+// command line that would produce it (for the operation log).
+//
+// Handlers run on the channel window's thread. They return 0 or a SCPI
+// error number (-110, -220, -221, -310) and add one string per reply value
+// for a query; they may raise EParameterError or EConvertError instead of
+// returning -220.
+#pragma once
+
+#include "framework/MeasControl.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace framework
+{
+
+class TForm_App;
+class TParamMgr;
+
+enum TRemoteCommandType : std::uint8_t { rcCommand, rcQuery };
+// Bit 1 command, bit 2 query; 3 both.
+using TRemoteCommandTypes = std::uint8_t;
+constexpr TRemoteCommandTypes kRemoteCommand = 1;
+constexpr TRemoteCommandTypes kRemoteQuery = 2;
+constexpr TRemoteCommandTypes kRemoteBoth = 3;
+
+enum TRemoteDecodeType : std::uint8_t { rtSetting, rtOpeStart, rtOpeStop };
+
+// Who a handler runs for: the channel window (with its parameters), or
+// only a parameter set when a decoder asks a handler for its reply.
+struct TRemoteSender {
+    TForm_App *Form = nullptr;
+    TParamMgr *Params = nullptr;
+};
+
+using TRemoteCommandHandler = std::int32_t (*)(TRemoteCommandType cmdType,
+                                               const std::vector<std::string> &params,
+                                               std::vector<std::string> &response, std::int32_t tag,
+                                               const TRemoteSender &sender);
+using TRemoteDecodeHandler = std::string (*)(const std::string &commandHeader, std::int32_t tag,
+                                             TParamMgr &params);
+
+struct TRemoteTableEntry {
+    TRemoteCommandTypes Types = 0;
+    TRemoteCommandHandler Handler = nullptr; // null for a node that is only a path
+    std::int32_t Tag = 0;
+};
+
+struct TRemoteTableNode {
+    std::string ShortName;
+    std::string LongName;
+    TRemoteTableEntry Entry;
+    std::vector<std::unique_ptr<TRemoteTableNode>> List;
+};
+
+struct TDecoderEntry {
+    TRemoteDecodeType Category = rtSetting;
+    std::int32_t Tag = 0;
+    std::string Header;
+    TRemoteDecodeHandler Handler = nullptr;
+};
+
+class TAppRemote
+{
+  public:
+    TAppRemote() = default;
+    ~TAppRemote();
+    TAppRemote(const TAppRemote &) = delete;
+    TAppRemote &operator=(const TAppRemote &) = delete;
+
+    void Add(const std::string &commandHeader, TRemoteCommandTypes types, TRemoteCommandHandler handler,
+             std::int32_t tag);
+    void AddDecoder(const std::string &commandHeader, TRemoteDecodeType category, std::int32_t tag,
+                    TRemoteDecodeHandler handler);
+    void Clear();
+    bool Find(const std::string &commandHeader, TRemoteTableEntry &entry) const;
+    // -113 for an unknown header or a type it does not allow, -220 for a
+    // conversion or parameter error inside the handler (the reply is then
+    // empty), else the handler's result; a query's replies joined by ",".
+    std::int32_t Execute(const std::string &commandLine, std::string &response, const TRemoteSender &sender);
+    std::string Decode(TRemoteDecodeType category, std::int32_t tag, TParamMgr &params) const;
+
+    const std::vector<std::unique_ptr<TRemoteTableNode>> &Root() const { return FRoot; }
+    const std::vector<TDecoderEntry> &Decoders() const { return FDecoders; }
+
+  private:
+    std::vector<std::unique_ptr<TRemoteTableNode>> FRoot;
+    std::vector<TDecoderEntry> FDecoders;
+};
+
+// --- Command-line helpers ---------------------------------------------------------
+void SplitCommandLine(const std::string &text, std::string &header, std::string &arguments,
+                      TRemoteCommandType &cmdType);
+std::vector<std::string> SplitCommandHeader(const std::string &text);
+std::vector<std::string> SplitParameters(const std::string &text);
+std::string JoinResponse(const std::vector<std::string> &list);
+
+} // namespace framework

@@ -1,0 +1,8 @@
+#include "framework/AppRemote.h"
+
+namespace framework
+{
+
+TAppRemote::~TAppRemote() = default;
+
+} // namespace framework

@@ -1,0 +1,5 @@
+#include "framework/MeasData.h"
+
+namespace framework
+{
+} // namespace framework

@@ -1,0 +1,8 @@
+#include "framework/OpelogCtrl.h"
+
+namespace framework
+{
+
+TOpelogControl::TOpelogControl() = default;
+
+} // namespace framework
