@@ -3,6 +3,7 @@
 #include "framework/AppBase.h"
 #include "framework/AppRemote.h"
 #include "framework/CommControl.h"
+#include "framework/CommDef.h"
 #include "framework/MeasControl.h"
 #include "framework/MeasData.h"
 #include "framework/OpelogCtrl.h"
@@ -40,6 +41,31 @@ TForm_App::~TForm_App()
 {
     if (FHandle != nullptr)
         port::DestroyWindow(FHandle);
+}
+
+TMeasDataProvider *TForm_App::FetchMeasData()
+{
+    return nullptr;
+}
+
+bool TForm_App::IsReportGroup(int32_t group)
+{
+    switch (group) {
+    case 4:
+    case 7:
+    case 10:
+    case 12:
+    case 35:
+    case 37:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TForm_App::GetGroupName(int32_t group, std::string &name)
+{
+    SetIDTitle(group, name);
 }
 
 void TForm_App::SetTitle(const std::string &text)

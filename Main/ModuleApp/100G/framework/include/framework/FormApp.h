@@ -111,6 +111,25 @@ class TForm_App : public ILogOwner, public IScriptOwner
     // --- Hooks ---------------------------------------------------------------
     virtual void UpdateWindowInfo(QVWINDOWINFO &) {}
     virtual void UpdateStateInfo(QVMODULESTATE &) {}
+    // With a setting dialog's button id, before (false) and after (true)
+    // its values are sent.
+    virtual void OnSettingChanged(int32_t /*id*/, bool /*isAfter*/) {}
+    // Run at the end of InitSettings.
+    virtual void OnInitSettings() {}
+    // False makes ExecuteFunction succeed without doing anything.
+    virtual bool OnBeforeFunction(TMeasFunction, TMeasOperation) { return true; }
+    // Just before the start or stop operation is sent.
+    virtual void OnPrepareFunction(TMeasFunction, bool /*isStart*/, const void * /*param*/) {}
+    // After a successful start or stop.
+    virtual void OnFunctionExecuted(TMeasFunction, bool /*isStart*/) {}
+    // The channel's measurement data of this tick. The window takes it
+    // over: a new object replaces (frees) the last one, the same object again
+    // keeps it. The base has none.
+    virtual TMeasDataProvider *FetchMeasData();
+    // Whether the group's settings go into the report: 4, 7, 10, 12, 35, 37.
+    virtual bool IsReportGroup(int32_t group);
+    // The group's title from the setting-group table.
+    virtual void GetGroupName(int32_t group, std::string &name);
     virtual bool HasFunction(TMeasFunction, TMeasOperation) const { return false; }
     virtual bool IsFunctionEnabled(TMeasFunction, TMeasOperation) const { return false; }
     // Whether any measurement function of the channel is started.
