@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 namespace
 {
 
@@ -24,7 +26,7 @@ class FolderUtilTest : public ::testing::Test
     void SetUp() override
     {
         dir = std::filesystem::temp_directory_path() /
-              ("orvelin-folder-util-" +
+              ("orvelin-folder-util-" + std::to_string(::getpid()) + "-" +
                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace
 {
 
@@ -104,7 +106,8 @@ TEST(TextFileReader, TellAndRewindReturnToALine)
 
 TEST(TextFileReader, OpensAFileByNameAndRefusesAMissingOne)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "orvelin-text-reader";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("orvelin-text-reader-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "t.txt").string();
     std::ofstream(path, std::ios::binary) << "one\r\ntwo";

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using files_test::Box;
 
@@ -156,7 +158,7 @@ class SaveOpen : public ::testing::Test
     {
         g_test = this;
         home = fs::temp_directory_path() /
-               ("harrowin_save_open_" +
+               ("harrowin_save_open_" + std::to_string(::getpid()) + "_" +
                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(home);
         userData = home / "Documents" / "Velmora" / "Orvelin" / "UserData";

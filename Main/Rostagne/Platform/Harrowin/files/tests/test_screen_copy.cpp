@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using files_test::Box;
 
@@ -55,7 +57,7 @@ class ScreenCopy : public ::testing::Test
     void SetUp() override
     {
         home = fs::temp_directory_path() /
-               ("harrowin_screen_copy_" +
+               ("harrowin_screen_copy_" + std::to_string(::getpid()) + "_" +
                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(home);
         folder = home / "Documents" / "Velmora" / "Orvelin" / "UserData" / "Screen Copy";
