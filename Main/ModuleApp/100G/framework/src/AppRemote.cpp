@@ -36,6 +36,11 @@ std::size_t unquotedEnd(const std::string &text, std::size_t pos)
     return pos;
 }
 
+bool isBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 } // namespace
 
 TAppRemote::~TAppRemote()
@@ -187,8 +192,11 @@ std::vector<std::string> SplitParameters(const std::string &text)
     while (pos < text.size()) {
         const char q = text[pos];
         if (q == '"' || q == '\'') {
-            // A quoted argument: the quotes go, a doubled quote stays as
-            // one, and the quote before a comma (or at the end) closes it.
+            // A quoted argument: the quotes go and a doubled quote stays as
+            // one. The quote that only blanks separate from a comma or the
+            // end closes it (the blanks go too, so `"a" , 2` is two
+            // arguments as a controller means them); any other lone quote
+            // is dropped and the argument goes on.
             std::string value;
             ++pos;
             bool closed = false;
@@ -197,23 +205,25 @@ std::vector<std::string> SplitParameters(const std::string &text)
                 if (c != q) {
                     value.push_back(c);
                     ++pos;
-                } else if (pos + 1 == text.size()) {
-                    pos = text.size();
-                    closed = true;
-                } else if (text[pos + 1] == ',') {
-                    pos += 2;
-                    closed = true;
-                } else if (text[pos + 1] == q) {
+                } else if (pos + 1 < text.size() && text[pos + 1] == q) {
                     value.push_back(q);
                     pos += 2;
                 } else {
-                    ++pos;
+                    std::size_t next = pos + 1;
+                    while (next < text.size() && isBlank(text[next]))
+                        ++next;
+                    if (next == text.size() || text[next] == ',') {
+                        pos = next + 1;
+                        closed = true;
+                    } else {
+                        ++pos;
+                    }
                 }
             }
             params.push_back(std::move(value));
         } else {
             const std::size_t end = unquotedEnd(text, pos);
-            params.push_back(qvtext::Trim(std::string_view(text).substr(pos, end - pos)));
+            params.push_back(qvtext::TrimIf(std::string_view(text).substr(pos, end - pos), isBlank));
             pos = end + 1;
         }
     }

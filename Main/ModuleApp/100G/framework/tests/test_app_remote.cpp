@@ -275,9 +275,13 @@ TEST(AppRemote, SplitParameters)
         {R"("a",)", {"a"}},
         {R"('a"b,c',d)", {R"(a"b,c)", "d"}},
         {R"(" a ")", {" a "}},
-        // A quote followed by anything but a comma or its double is dropped
-        // and the argument goes on.
+        // The closing quote may stand apart from its comma or the end.
+        {R"("abc" ,2)", {"abc", "2"}},
+        {"\"a\" ,\t\"b\"  ", {"a", "\"b\""}},
+        {R"('x'  )", {"x"}},
+        // Any other lone quote is dropped and the argument goes on.
         {R"("a"b,c)", {"ab,c"}},
+        {R"("a" b,c)", {"a b,c"}},
         // Unterminated quotes run to the end of the text.
         {R"("abc)", {"abc"}},
         {R"("a,b)", {"a,b"}},
