@@ -154,16 +154,13 @@ std::string FormatExp(long double x, std::int32_t precision)
     return port::formatExponent(static_cast<double>(x), precision, port::numberFormat().decimal_separator);
 }
 
-// Hours, minutes and seconds, then the fraction to `precision` digits with
-// a space after every third digit.
-std::string FormatTime(long double seconds, std::int32_t precision)
+// Hours, minutes and seconds of `ticks` units of 10^-precision s, then the
+// fraction to `precision` digits with a space after every third digit.
+std::string FormatTimeTicks(bool negative, std::uint64_t ticks, std::int32_t precision)
 {
-    const bool negative = seconds < 0;
-    long double s = std::fabs(seconds);
-    const long double scale = PowerOfTen(precision);
-    const long double scaled = std::floor(s * scale + 0.5L);
-    const auto ticks = static_cast<std::uint64_t>(std::min(scaled, 1.8e19L));
-    const auto unit = static_cast<std::uint64_t>(scale);
+    std::uint64_t unit = 1;
+    for (std::int32_t i = 0; i < precision; ++i)
+        unit *= 10;
     const std::uint64_t whole = ticks / unit;
     std::uint64_t fraction = ticks % unit;
     char buf[96];
@@ -184,6 +181,12 @@ std::string FormatTime(long double seconds, std::int32_t precision)
         }
     }
     return text;
+}
+
+std::string FormatTime(long double seconds, std::int32_t precision)
+{
+    const long double scaled = std::floor(std::fabs(seconds) * PowerOfTen(precision) + 0.5L);
+    return FormatTimeTicks(seconds < 0, static_cast<std::uint64_t>(std::min(scaled, 1.8e19L)), precision);
 }
 
 // A range limit in the item's format.
@@ -208,9 +211,12 @@ std::string FormatLimit(const TCounterItemInfo &info, long double limit, std::st
     return FormatReal(limit, info.Precision, false, sep);
 }
 
-// The value at the item's precision, in units of 10^-precision.
+// The value at the item's precision, in units of 10^-precision; the value
+// itself for the exponent format, whose precision is of the mantissa.
 long double ScaledValue(const TCounterItemInfo &info, const TCounterValue &v)
 {
+    if (info.Format == cfExp)
+        return CounterValueAsFloat(info, v) * PowerOfTen(info.Precision);
     if (v.ValueType == cvFixed)
         return static_cast<long double>(v.IntValue);
     const long double scaled = v.FloatValue * PowerOfTen(info.Precision);
@@ -568,21 +574,29 @@ std::string FormatCounterValue(const TCounterItemInfo &info, const TCounterValue
     const std::string sep = forCsv ? std::string() : port::numberFormat().thousands_separator;
     const long double scale = PowerOfTen(info.Precision);
     const long double scaled = ScaledValue(info, value);
-    if (info.MaxValue != kLargest &&
-        (value.Flags.Contains(cvOverflow) || scaled > std::round(info.MaxValue * scale)))
+    // A range limit at the item's precision.
+    const auto limit = [&](long double l) {
+        return info.Format == cfExp ? l * scale : std::round(l * scale);
+    };
+    if (info.MaxValue != kLargest && (value.Flags.Contains(cvOverflow) || scaled > limit(info.MaxValue)))
         return ">" + FormatLimit(info, info.MaxValue, sep);
     if (info.Format == cfExp && NumericValue(value) == 0) {
         return "0." + std::string(static_cast<std::size_t>(std::max(info.Precision, 0)), '0') + "E" +
                (value.Exponent < 0 ? "-" : "+") +
                std::to_string(std::abs(static_cast<long long>(value.Exponent)));
     }
-    if (info.MinValue != kSmallest &&
-        (value.Flags.Contains(cvUnderflow) || scaled < std::round(info.MinValue * scale)))
+    if (info.MinValue != kSmallest && (value.Flags.Contains(cvUnderflow) || scaled < limit(info.MinValue)))
         return "<" + FormatLimit(info, info.MinValue, sep);
     switch (info.Format) {
     case cfExp:
         return FormatExp(CounterValueAsFloat(info, value), info.Precision);
     case cfTime:
+        if (value.ValueType == cvFixed && info.Precision >= 0 && info.Precision <= 18) {
+            const std::int64_t v = value.IntValue;
+            return FormatTimeTicks(v < 0,
+                                   v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v),
+                                   info.Precision);
+        }
         return FormatTime(CounterValueAsFloat(info, value), info.Precision);
     case cfFixed:
         break;
