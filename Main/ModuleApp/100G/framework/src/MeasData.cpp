@@ -70,6 +70,19 @@ TCounterValue InvalidCounter()
 
 constexpr TCounterValueFlags kPlainValid{cvValid};
 
+// One value of a walk over readings or lanes: a valid one becomes the
+// result (history as inactive); true when it is the alarm state, which ends
+// the walk.
+bool TakeStatus(TStatusValue &result, TStatusValue v, TStatusLogic logic)
+{
+    if (!v.Flags.Contains(cvValid) || v.Value == svInvalid)
+        return false;
+    if (v.Value == svHistory)
+        v.Value = svInactive;
+    result = v;
+    return v.Value == (logic == slPositive ? svInactive : svActive);
+}
+
 bool IsStatusType(TMeasDataType type)
 {
     return type == mdCommonStatus || type == mdStatus;
@@ -265,7 +278,10 @@ const std::array<TCounterItemInfo, kCommonSpecialCount> kCommonSpecialItems{{
 
 // ---- free helpers -----------------------------------------------------------------------
 
-int FindCounterItem(const TCounterItemInfo *items, int count, const std::string &mnemonic)
+namespace
+{
+
+template <class TItem> int FindItem(const TItem *items, int count, const std::string &mnemonic)
 {
     if (mnemonic.empty())
         return -1;
@@ -276,44 +292,44 @@ int FindCounterItem(const TCounterItemInfo *items, int count, const std::string 
     return -1;
 }
 
+// The fields both kinds of item share; the caller sets the item itself.
+template <class TItem>
+void FillCommonInfo(TItemQueryInfo &info, TMeasDataType dataType, std::int32_t id, const TItem &item)
+{
+    info = TItemQueryInfo{};
+    info.Info.DataType = dataType;
+    info.ID = id;
+    info.Name = item.Name;
+    info.Mnemonic = item.Mnemonic;
+    info.Category = item.Category;
+    info.Flags = item.Flags;
+    info.CounterType = cdCurrent;
+    info.DataCount = 1;
+}
+
+} // namespace
+
+int FindCounterItem(const TCounterItemInfo *items, int count, const std::string &mnemonic)
+{
+    return FindItem(items, count, mnemonic);
+}
+
 int FindStatusItem(const TStatusItemInfo *items, int count, const std::string &mnemonic)
 {
-    if (mnemonic.empty())
-        return -1;
-    for (int i = 0; i < count; ++i) {
-        if (SameText(items[i].Mnemonic, mnemonic))
-            return i;
-    }
-    return -1;
+    return FindItem(items, count, mnemonic);
 }
 
 void FillQueryInfo(TItemQueryInfo &info, TMeasDataType dataType, std::int32_t id,
                    const TCounterItemInfo &item)
 {
-    info = TItemQueryInfo{};
-    info.Info.DataType = dataType;
+    FillCommonInfo(info, dataType, id, item);
     info.Info.Counter = item;
-    info.ID = id;
-    info.Name = item.Name;
-    info.Mnemonic = item.Mnemonic;
-    info.Category = item.Category;
-    info.Flags = item.Flags;
-    info.CounterType = cdCurrent;
-    info.DataCount = 1;
 }
 
 void FillQueryInfo(TItemQueryInfo &info, TMeasDataType dataType, std::int32_t id, const TStatusItemInfo &item)
 {
-    info = TItemQueryInfo{};
-    info.Info.DataType = dataType;
+    FillCommonInfo(info, dataType, id, item);
     info.Info.Status = item;
-    info.ID = id;
-    info.Name = item.Name;
-    info.Mnemonic = item.Mnemonic;
-    info.Category = item.Category;
-    info.Flags = item.Flags;
-    info.CounterType = cdCurrent;
-    info.DataCount = 1;
 }
 
 void ClearCounterValue(TCounterValue &value)
@@ -942,6 +958,25 @@ void TMeasDataProvider::EnumItemInfo(TMeasDataTypes dataTypes, std::vector<TItem
     }
 }
 
+namespace
+{
+
+// An empty result of the item's type (a status in its normal state, not
+// valid) and the item's description; false for an unknown item.
+bool StartAccumulation(TMeasDataProvider &data, TMeasDataType dataType, std::int32_t itemId,
+                       TMeasItemValue &result, TItemQueryInfo &info)
+{
+    result.DataType = dataType;
+    ClearItemValue(result);
+    if (!data.QueryItemInfo(dataType, itemId, info))
+        return false;
+    if (IsStatusType(dataType))
+        result.Status.Value = NormalState(info.Info.Status.Logic);
+    return true;
+}
+
+} // namespace
+
 int TMeasDataProvider::PeriodEntries(std::int32_t periodSecs, bool exact)
 {
     std::int64_t newest = 0;
@@ -967,23 +1002,15 @@ TMeasItemValue TMeasDataProvider::AccumulateItemData(TMeasDataType dataType, std
                                                      std::int32_t laneNo, std::int32_t period)
 {
     TMeasItemValue result;
-    result.DataType = dataType;
-    ClearItemValue(result);
     TItemQueryInfo info;
-    if (!QueryItemInfo(dataType, itemId, info))
+    if (!StartAccumulation(*this, dataType, itemId, result, info))
         return result;
     if (IsStatusType(dataType)) {
         const TStatusLogic logic = info.Info.Status.Logic;
-        result.Status.Value = NormalState(logic);
         const int entries = PeriodEntries(period, false);
         for (int n = 0; n < entries; ++n) {
-            TStatusValue v = QueryItemData(dataType, itemId, cdCurrent, laneNo, n, true).Status;
-            if (!v.Flags.Contains(cvValid) || v.Value == svInvalid)
-                continue;
-            if (v.Value == svHistory)
-                v.Value = svInactive;
-            result.Status = v;
-            if (v.Value == AlarmState(logic))
+            if (TakeStatus(result.Status, QueryItemData(dataType, itemId, cdCurrent, laneNo, n, true).Status,
+                           logic))
                 break;
         }
         return result;
@@ -1012,22 +1039,14 @@ TMeasItemValue TMeasDataProvider::AccumulateItemLanes(TMeasDataType dataType, st
                                                       TCounterStatType /*statType*/, int past, bool rawPeriod)
 {
     TMeasItemValue result;
-    result.DataType = dataType;
-    ClearItemValue(result);
     TItemQueryInfo info;
-    if (!QueryItemInfo(dataType, itemId, info))
+    if (!StartAccumulation(*this, dataType, itemId, result, info))
         return result;
     if (IsStatusType(dataType)) {
         const TStatusLogic logic = info.Info.Status.Logic;
-        result.Status.Value = NormalState(logic);
         for (int k = 0; k < info.DataCount; ++k) {
-            TStatusValue v = QueryItemData(dataType, itemId, counterType, k, past, rawPeriod).Status;
-            if (!v.Flags.Contains(cvValid) || v.Value == svInvalid)
-                continue;
-            if (v.Value == svHistory)
-                v.Value = svInactive;
-            result.Status = v;
-            if (v.Value == AlarmState(logic))
+            if (TakeStatus(result.Status,
+                           QueryItemData(dataType, itemId, counterType, k, past, rawPeriod).Status, logic))
                 break;
         }
         return result;
