@@ -346,6 +346,25 @@ TEST_F(LogCtrlTest, NoFileAndNoWritesWithoutMoreThan100KiBFree)
     }
 }
 
+TEST_F(LogCtrlTest, AFileThatCannotBeMadeLeavesTheLogStartedWithoutFile)
+{
+    std::ofstream(dir / "plain") << "x";
+    log.SetDirectory((dir / "plain" / "Log").string()); // below a file: no folder, no file
+    log.Start();
+    EXPECT_TRUE(log.Started());
+    EXPECT_EQ(log.LineCount(), 0);
+    EXPECT_EQ(log.FileName(), "");
+    Tick(0, true);
+    log.AddEvent("System Alarm");
+    log.Stop();
+    EXPECT_EQ(Files(), std::vector<std::string>{"plain"});
+
+    log.SetDirectory(dir.string()); // the next Start writes again
+    log.Start();
+    EXPECT_EQ(log.LineCount(), 4);
+    log.Stop();
+}
+
 TEST_F(LogCtrlTest, SettingsTakeEffectAtStartAndRestart)
 {
     SetTiming(ltPeriodic, 1);
