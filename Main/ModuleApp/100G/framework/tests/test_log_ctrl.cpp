@@ -1,25 +1,22 @@
 // The measurement log of a channel against a scripted measurement provider:
 // the exact file contents of error and periodic logging, the next file
-// after MaxCount lines, a full disk, and the log interval shared with the
-// other log controls through the manager's event manager (this program is
-// linked against the manager library, so the framework's weak manager calls
-// are the real ones).
+// after MaxCount lines, a full disk and a file that cannot be made. (The
+// shared log interval is tested with the manager library loaded, beside the
+// manager's exports.)
 #include "framework/CsvFile.h"
 #include "framework/LogCtrl.h"
 #include "framework/MeasControl.h"
 
-#include "AmIf.h"
-#include "CQvAmHarrowin.h"
 #include "framework/AppBase.h"
 
 #include "port/disk_space.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -411,46 +408,6 @@ TEST_F(LogCtrlTest, ItemsAreRegisteredInPlaceAndInitSettingsDisablesThem)
     EXPECT_EQ(cond.FilePrefix, "Log");
     EXPECT_EQ(cond.Timing, ltError);
     EXPECT_EQ(cond.Interval, 1);
-}
-
-// --- The shared interval, through the manager's event manager -----------------
-
-TEST(LogIntervalEvent, CodesFiveAndZeroReachTheOtherLogControl)
-{
-    TLogControl a(nullptr);
-    TLogControl b(nullptr);
-    TLogCondition cond = a.GetCondition(slNext);
-    cond.Timing = ltPeriodic;
-    cond.Interval = 5;
-    a.SetCondition(cond, slNext);
-    a.NotifyChange();
-    TLogCondition got = b.GetCondition(slNext);
-    EXPECT_EQ(got.Timing, ltPeriodic);
-    EXPECT_EQ(got.Interval, 5);
-    EXPECT_EQ(TLogControl::IntervalCode(a.GetCondition(slNext)), 5) << "the sender keeps its own";
-
-    cond.Timing = ltError;
-    cond.Interval = 30; // error logging sends code 0 whatever the interval
-    a.SetCondition(cond, slNext);
-    a.NotifyChange();
-    got = b.GetCondition(slNext);
-    EXPECT_EQ(got.Timing, ltError);
-    EXPECT_EQ(got.Interval, 1);
-    EXPECT_EQ(a.GetCondition(slNext).Interval, 30) << "the sender's code did not differ";
-}
-
-TEST(LogIntervalEvent, ReceiverIsRemovedWithTheLogControl)
-{
-    const std::size_t before = QvAmHarrowin().Events.GetReceiverCount();
-    TLogControl kept(nullptr);
-    {
-        TLogControl gone(nullptr);
-        EXPECT_EQ(QvAmHarrowin().Events.GetReceiverCount(), before + 2);
-    }
-    EXPECT_EQ(QvAmHarrowin().Events.GetReceiverCount(), before + 1);
-    std::int32_t code = 7;
-    EXPECT_EQ(AmIfSendEvent(kEventLogInterval, &code), 1);
-    EXPECT_EQ(kept.GetCondition(slNext).Interval, 7);
 }
 
 } // namespace
