@@ -18,6 +18,7 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -138,7 +139,8 @@ class LogCtrlTest : public ::testing::Test
     {
         dir = fs::temp_directory_path() /
               ("orvelin-log-ctrl-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(std::random_device{}()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         SetFree(std::uint64_t{1} << 30);
