@@ -70,6 +70,19 @@ TCounterValue InvalidCounter()
 
 constexpr TCounterValueFlags kPlainValid{cvValid};
 
+// One value of a walk over readings or lanes: a valid one becomes the
+// result (history as inactive); true when it is the alarm state, which ends
+// the walk.
+bool TakeStatus(TStatusValue &result, TStatusValue v, TStatusLogic logic)
+{
+    if (!v.Flags.Contains(cvValid) || v.Value == svInvalid)
+        return false;
+    if (v.Value == svHistory)
+        v.Value = svInactive;
+    result = v;
+    return v.Value == (logic == slPositive ? svInactive : svActive);
+}
+
 bool IsStatusType(TMeasDataType type)
 {
     return type == mdCommonStatus || type == mdStatus;
@@ -154,16 +167,13 @@ std::string FormatExp(long double x, std::int32_t precision)
     return port::formatExponent(static_cast<double>(x), precision, port::numberFormat().decimal_separator);
 }
 
-// Hours, minutes and seconds, then the fraction to `precision` digits with
-// a space after every third digit.
-std::string FormatTime(long double seconds, std::int32_t precision)
+// Hours, minutes and seconds of `ticks` units of 10^-precision s, then the
+// fraction to `precision` digits with a space after every third digit.
+std::string FormatTimeTicks(bool negative, std::uint64_t ticks, std::int32_t precision)
 {
-    const bool negative = seconds < 0;
-    long double s = std::fabs(seconds);
-    const long double scale = PowerOfTen(precision);
-    const long double scaled = std::floor(s * scale + 0.5L);
-    const auto ticks = static_cast<std::uint64_t>(std::min(scaled, 1.8e19L));
-    const auto unit = static_cast<std::uint64_t>(scale);
+    std::uint64_t unit = 1;
+    for (std::int32_t i = 0; i < precision; ++i)
+        unit *= 10;
     const std::uint64_t whole = ticks / unit;
     std::uint64_t fraction = ticks % unit;
     char buf[96];
@@ -184,6 +194,12 @@ std::string FormatTime(long double seconds, std::int32_t precision)
         }
     }
     return text;
+}
+
+std::string FormatTime(long double seconds, std::int32_t precision)
+{
+    const long double scaled = std::floor(std::fabs(seconds) * PowerOfTen(precision) + 0.5L);
+    return FormatTimeTicks(seconds < 0, static_cast<std::uint64_t>(std::min(scaled, 1.8e19L)), precision);
 }
 
 // A range limit in the item's format.
@@ -208,9 +224,12 @@ std::string FormatLimit(const TCounterItemInfo &info, long double limit, std::st
     return FormatReal(limit, info.Precision, false, sep);
 }
 
-// The value at the item's precision, in units of 10^-precision.
+// The value at the item's precision, in units of 10^-precision; the value
+// itself for the exponent format, whose precision is of the mantissa.
 long double ScaledValue(const TCounterItemInfo &info, const TCounterValue &v)
 {
+    if (info.Format == cfExp)
+        return CounterValueAsFloat(info, v) * PowerOfTen(info.Precision);
     if (v.ValueType == cvFixed)
         return static_cast<long double>(v.IntValue);
     const long double scaled = v.FloatValue * PowerOfTen(info.Precision);
@@ -259,7 +278,10 @@ const std::array<TCounterItemInfo, kCommonSpecialCount> kCommonSpecialItems{{
 
 // ---- free helpers -----------------------------------------------------------------------
 
-int FindCounterItem(const TCounterItemInfo *items, int count, const std::string &mnemonic)
+namespace
+{
+
+template <class TItem> int FindItem(const TItem *items, int count, const std::string &mnemonic)
 {
     if (mnemonic.empty())
         return -1;
@@ -270,44 +292,44 @@ int FindCounterItem(const TCounterItemInfo *items, int count, const std::string 
     return -1;
 }
 
+// The fields both kinds of item share; the caller sets the item itself.
+template <class TItem>
+void FillCommonInfo(TItemQueryInfo &info, TMeasDataType dataType, std::int32_t id, const TItem &item)
+{
+    info = TItemQueryInfo{};
+    info.Info.DataType = dataType;
+    info.ID = id;
+    info.Name = item.Name;
+    info.Mnemonic = item.Mnemonic;
+    info.Category = item.Category;
+    info.Flags = item.Flags;
+    info.CounterType = cdCurrent;
+    info.DataCount = 1;
+}
+
+} // namespace
+
+int FindCounterItem(const TCounterItemInfo *items, int count, const std::string &mnemonic)
+{
+    return FindItem(items, count, mnemonic);
+}
+
 int FindStatusItem(const TStatusItemInfo *items, int count, const std::string &mnemonic)
 {
-    if (mnemonic.empty())
-        return -1;
-    for (int i = 0; i < count; ++i) {
-        if (SameText(items[i].Mnemonic, mnemonic))
-            return i;
-    }
-    return -1;
+    return FindItem(items, count, mnemonic);
 }
 
 void FillQueryInfo(TItemQueryInfo &info, TMeasDataType dataType, std::int32_t id,
                    const TCounterItemInfo &item)
 {
-    info = TItemQueryInfo{};
-    info.Info.DataType = dataType;
+    FillCommonInfo(info, dataType, id, item);
     info.Info.Counter = item;
-    info.ID = id;
-    info.Name = item.Name;
-    info.Mnemonic = item.Mnemonic;
-    info.Category = item.Category;
-    info.Flags = item.Flags;
-    info.CounterType = cdCurrent;
-    info.DataCount = 1;
 }
 
 void FillQueryInfo(TItemQueryInfo &info, TMeasDataType dataType, std::int32_t id, const TStatusItemInfo &item)
 {
-    info = TItemQueryInfo{};
-    info.Info.DataType = dataType;
+    FillCommonInfo(info, dataType, id, item);
     info.Info.Status = item;
-    info.ID = id;
-    info.Name = item.Name;
-    info.Mnemonic = item.Mnemonic;
-    info.Category = item.Category;
-    info.Flags = item.Flags;
-    info.CounterType = cdCurrent;
-    info.DataCount = 1;
 }
 
 void ClearCounterValue(TCounterValue &value)
@@ -568,21 +590,29 @@ std::string FormatCounterValue(const TCounterItemInfo &info, const TCounterValue
     const std::string sep = forCsv ? std::string() : port::numberFormat().thousands_separator;
     const long double scale = PowerOfTen(info.Precision);
     const long double scaled = ScaledValue(info, value);
-    if (info.MaxValue != kLargest &&
-        (value.Flags.Contains(cvOverflow) || scaled > std::round(info.MaxValue * scale)))
+    // A range limit at the item's precision.
+    const auto limit = [&](long double l) {
+        return info.Format == cfExp ? l * scale : std::round(l * scale);
+    };
+    if (info.MaxValue != kLargest && (value.Flags.Contains(cvOverflow) || scaled > limit(info.MaxValue)))
         return ">" + FormatLimit(info, info.MaxValue, sep);
     if (info.Format == cfExp && NumericValue(value) == 0) {
         return "0." + std::string(static_cast<std::size_t>(std::max(info.Precision, 0)), '0') + "E" +
                (value.Exponent < 0 ? "-" : "+") +
                std::to_string(std::abs(static_cast<long long>(value.Exponent)));
     }
-    if (info.MinValue != kSmallest &&
-        (value.Flags.Contains(cvUnderflow) || scaled < std::round(info.MinValue * scale)))
+    if (info.MinValue != kSmallest && (value.Flags.Contains(cvUnderflow) || scaled < limit(info.MinValue)))
         return "<" + FormatLimit(info, info.MinValue, sep);
     switch (info.Format) {
     case cfExp:
         return FormatExp(CounterValueAsFloat(info, value), info.Precision);
     case cfTime:
+        if (value.ValueType == cvFixed && info.Precision >= 0 && info.Precision <= 18) {
+            const std::int64_t v = value.IntValue;
+            return FormatTimeTicks(v < 0,
+                                   v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v),
+                                   info.Precision);
+        }
         return FormatTime(CounterValueAsFloat(info, value), info.Precision);
     case cfFixed:
         break;
@@ -928,6 +958,25 @@ void TMeasDataProvider::EnumItemInfo(TMeasDataTypes dataTypes, std::vector<TItem
     }
 }
 
+namespace
+{
+
+// An empty result of the item's type (a status in its normal state, not
+// valid) and the item's description; false for an unknown item.
+bool StartAccumulation(TMeasDataProvider &data, TMeasDataType dataType, std::int32_t itemId,
+                       TMeasItemValue &result, TItemQueryInfo &info)
+{
+    result.DataType = dataType;
+    ClearItemValue(result);
+    if (!data.QueryItemInfo(dataType, itemId, info))
+        return false;
+    if (IsStatusType(dataType))
+        result.Status.Value = NormalState(info.Info.Status.Logic);
+    return true;
+}
+
+} // namespace
+
 int TMeasDataProvider::PeriodEntries(std::int32_t periodSecs, bool exact)
 {
     std::int64_t newest = 0;
@@ -953,23 +1002,15 @@ TMeasItemValue TMeasDataProvider::AccumulateItemData(TMeasDataType dataType, std
                                                      std::int32_t laneNo, std::int32_t period)
 {
     TMeasItemValue result;
-    result.DataType = dataType;
-    ClearItemValue(result);
     TItemQueryInfo info;
-    if (!QueryItemInfo(dataType, itemId, info))
+    if (!StartAccumulation(*this, dataType, itemId, result, info))
         return result;
     if (IsStatusType(dataType)) {
         const TStatusLogic logic = info.Info.Status.Logic;
-        result.Status.Value = NormalState(logic);
         const int entries = PeriodEntries(period, false);
         for (int n = 0; n < entries; ++n) {
-            TStatusValue v = QueryItemData(dataType, itemId, cdCurrent, laneNo, n, true).Status;
-            if (!v.Flags.Contains(cvValid) || v.Value == svInvalid)
-                continue;
-            if (v.Value == svHistory)
-                v.Value = svInactive;
-            result.Status = v;
-            if (v.Value == AlarmState(logic))
+            if (TakeStatus(result.Status, QueryItemData(dataType, itemId, cdCurrent, laneNo, n, true).Status,
+                           logic))
                 break;
         }
         return result;
@@ -998,22 +1039,14 @@ TMeasItemValue TMeasDataProvider::AccumulateItemLanes(TMeasDataType dataType, st
                                                       TCounterStatType /*statType*/, int past, bool rawPeriod)
 {
     TMeasItemValue result;
-    result.DataType = dataType;
-    ClearItemValue(result);
     TItemQueryInfo info;
-    if (!QueryItemInfo(dataType, itemId, info))
+    if (!StartAccumulation(*this, dataType, itemId, result, info))
         return result;
     if (IsStatusType(dataType)) {
         const TStatusLogic logic = info.Info.Status.Logic;
-        result.Status.Value = NormalState(logic);
         for (int k = 0; k < info.DataCount; ++k) {
-            TStatusValue v = QueryItemData(dataType, itemId, counterType, k, past, rawPeriod).Status;
-            if (!v.Flags.Contains(cvValid) || v.Value == svInvalid)
-                continue;
-            if (v.Value == svHistory)
-                v.Value = svInactive;
-            result.Status = v;
-            if (v.Value == AlarmState(logic))
+            if (TakeStatus(result.Status,
+                           QueryItemData(dataType, itemId, counterType, k, past, rawPeriod).Status, logic))
                 break;
         }
         return result;
