@@ -12,6 +12,8 @@
 #pragma weak AmIfReadFile
 #pragma weak AmIfEndFile
 #pragma weak AmIfMessageBox
+#pragma weak AmIfAddEventReceiver
+#pragma weak AmIfRemoveEventReceiver
 #pragma weak AmIfSendEvent
 #pragma weak AmIfSetLEDStatus
 #pragma weak AmIfGetChannelInfo

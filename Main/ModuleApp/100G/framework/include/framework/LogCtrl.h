@@ -5,13 +5,16 @@
 // "current" setting when the log starts.
 #pragma once
 
+#include "framework/FolderUtil.h"
 #include "framework/MeasData.h"
 
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace framework
@@ -104,6 +107,10 @@ class TLogControl
     void SetMaxCount(int count) { FMaxCount = count; }
     // The folder the files go to; the user-data "Log" folder by default.
     void SetDirectory(const std::string &folder) { FBaseDir = folder; }
+    // The local time of the time stamps and file names; the system's by
+    // default (tests set a fixed one).
+    using TClock = std::function<TStampTime()>;
+    void SetClock(TClock clock) { FClock = std::move(clock); }
 
     // The interval code of a condition: 0 for error logging, else seconds.
     static std::int32_t IntervalCode(const TLogCondition &cond);
@@ -112,8 +119,13 @@ class TLogControl
     static int32_t EventReceiver(void *user, std::uint32_t id, void *param);
     void OnLogIntervalEvent(std::int32_t code);
     void OpenFile(bool takeNextSettings);
-    void CloseFile();
-    void WriteTimeStamp();
+    void WriteHeads();
+    // Starts a line with its time stamp, first opening the next file when
+    // the open one is full; false when no file is left to write.
+    bool WriteTimeStamp();
+    void WriteEventLine(const std::string &text);
+    // A write that failed leaves the log without file.
+    template <typename Write> void Guarded(Write &&write);
 
     ILogOwner *FOwner;
     bool FStarted = false;
@@ -126,6 +138,7 @@ class TLogControl
     int FMaxCount = 65000;
     bool FFirstEvent = false;
     bool FReceiverAdded = false;
+    TClock FClock;
 };
 
 } // namespace framework
