@@ -20,3 +20,6 @@
 #pragma weak AmIfReadModuleDataEx
 #pragma weak AmIfReadMeasureData
 #pragma weak AmIfInstructOperation
+#pragma weak AmIfIsOpelogEnabled
+#pragma weak AmIfNotifyOpelogCommand
+#pragma weak AmIfWriteOpelogComment
