@@ -580,3 +580,85 @@ TEST_F(SendOrder, InitialiseResetsSendsAndThenRunsTheHook)
 }
 
 } // namespace
+
+namespace
+{
+
+// A decoder that writes the setting as the command that sets it.
+std::string SetCommand(const std::string &header, std::int32_t tag, TParamMgr &params)
+{
+    return header + " " + params.FindFromID(static_cast<std::uint16_t>(tag))->RemoteValue();
+}
+
+class Opelog : public FormFiles
+{
+  protected:
+    void SetUp() override
+    {
+        FormFiles::SetUp();
+        form->RemoteTable().AddDecoder(":FRAME:SIZE", framework::rtSetting, 96, SetCommand);
+        form->RemoteTable().AddDecoder(":SCRATCH", framework::rtSetting, 99, SetCommand);
+        form->RemoteTable().AddDecoder(":LOCAL", framework::rtSetting, 112, SetCommand);
+        form->RemoteTable().AddDecoder(":MODEL", framework::rtOpeStart, 1, SetCommand);
+        form->Parameters().SetIntValue(96, 1500);
+    }
+};
+
+TEST_F(Opelog, SentParametersAreLoggedUnderTheGroupTitle)
+{
+    // Group 4 sends 96, 97 and 99; 97 has no decoder.
+    EXPECT_TRUE(form->SendParameters(4, form->Parameters(), true));
+    EXPECT_EQ(manager.opelog, (std::vector<std::string>{"cmd ", "comment Ethernet Settings 0",
+                                                        "cmd :FRAME:SIZE 1500", "cmd :SCRATCH 7"}));
+    EXPECT_EQ(manager.packets.size(), 1u);
+
+    // Group 0 has no title and its one parameter only a decoder of another
+    // kind: nothing is logged.
+    manager.opelog.clear();
+    EXPECT_TRUE(form->SendParameters(0, form->Parameters(), true));
+    EXPECT_TRUE(manager.opelog.empty());
+}
+
+TEST_F(Opelog, NothingIsLoggedUnlessAskedForSentAndEnabled)
+{
+    const struct {
+        const char *what;
+        int enabled;
+        bool write;
+        std::uint32_t group;
+        std::uint16_t refuse;
+    } cases[] = {
+        {"not asked for", 1, false, 4, 0xFFFF},
+        {"log off", 0, true, 4, 0xFFFF},
+        {"nothing sent", 1, true, 5, 0xFFFF}, // 112 is never sent
+        {"refused", 1, true, 4, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        manager.opelog.clear();
+        manager.opelogEnabled = c.enabled;
+        manager.refuseGroup = c.refuse;
+        try {
+            form->SendParameters(c.group, form->Parameters(), c.write);
+        } catch (const EParameterError &) {
+            EXPECT_EQ(c.refuse, c.group);
+        }
+        EXPECT_TRUE(manager.opelog.empty());
+    }
+}
+
+// The lines of a group's parameters without sending them, also of those
+// that are never sent; ids the set lacks are passed over.
+TEST_F(Opelog, WriteOperationLogSendsNothing)
+{
+    auto view = form->Parameters().ExportByID({112, 96});
+    EXPECT_TRUE(form->WriteOperationLog(4, *view));
+    EXPECT_EQ(manager.opelog,
+              (std::vector<std::string>{"cmd ", "comment Ethernet Settings 0", "cmd :FRAME:SIZE 1500"}));
+    manager.opelog.clear();
+    EXPECT_TRUE(form->WriteOperationLog(5, form->Parameters()));
+    EXPECT_EQ(manager.opelog, (std::vector<std::string>{"cmd ", "comment Port Settings 0", "cmd :LOCAL 3"}));
+    EXPECT_TRUE(manager.packets.empty());
+}
+
+} // namespace
