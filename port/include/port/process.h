@@ -26,6 +26,14 @@ namespace port
 
 inline constexpr int kWaitForever = -1;
 
+// Splits a command-line text into arguments the way a command line of the
+// system is split (no shell is involved: shell characters are plain text):
+// blanks and tabs separate, double quotes group blanks into one argument
+// ("" inside quotes is one quote), and backslashes count only before a quote
+// (2n backslashes and a quote: n backslashes, the quote groups; 2n+1: n
+// backslashes and a literal quote). An unterminated quote runs to the end.
+std::vector<std::string> splitCommandLine(std::string_view text);
+
 struct ProcessStart {
     // The program: a path (relative paths from the caller's current folder),
     // or a name without '/' looked up on PATH. A path ending in ".exe" (any

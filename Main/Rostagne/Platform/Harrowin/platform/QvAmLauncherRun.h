@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <string>
-#include <vector>
 
 struct QvAmLauncherResult {
     bool success;
@@ -27,16 +26,9 @@ inline constexpr int kQvAmLauncherTimeoutMs = 120000;
 // most 259 characters).
 bool QvAmBuildLauncherArguments(const std::string &arguments, std::string *out);
 
-// Splits an argument text into arguments the way a command line of the
-// system is split: blanks and tabs separate, double quotes group blanks into
-// one argument ("" inside quotes is one quote), and backslashes count only
-// before a quote (2n backslashes and a quote: n backslashes, the quote
-// groups; 2n+1: n backslashes and a literal quote).
-std::vector<std::string> QvAmSplitLauncherArguments(const std::string &text);
-
-// Runs Launcher(.exe) of the program folder with the argument text (split as
-// above, never through a shell) and waits at most timeoutMs for it to end
-// (a negative time-out waits without limit). Success is exit code 0; other
+// Runs Launcher(.exe) of the program folder with the argument text (split
+// by port::splitCommandLine, never through a shell) and waits at most
+// timeoutMs for it to end (a negative time-out waits without limit). Success is exit code 0; other
 // results carry the text for the operator:
 //   "Launcher: exit with code 0x%x"        exit codes are 8-bit here (exit(-1)
 //                                          reads 0xff; a signal gives 128 + it)

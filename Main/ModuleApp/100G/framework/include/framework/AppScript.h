@@ -1,10 +1,18 @@
 // The host of a channel's report script: a Lua 5.2 state with the standard
 // libraries, the tables `gui`, `remote` and `win`, and the tables the report
 // hand-over fills (`report`).
+//
+// No Lua error leaves the host: Execute and SetVar run everything that may
+// raise one in protected mode and turn it into LastError. The functions the
+// script calls (remote.*, win.*) never hold an object with a destructor in
+// a frame a Lua error can unwind: they read their arguments and push their
+// results in plain frames and do their work in a C++ part that calls no Lua
+// function and catches every exception (see AppScript.cpp).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct lua_State;
 
@@ -38,10 +46,25 @@ class TAppScript
     const std::string &LastError() const { return FLastError; }
     void SetLastError(const std::string &text) { FLastError = text; }
 
+    // What one call of a script function hands back to its plain Lua frame:
+    // the strings to push, or the text of the error to raise. Kept in the
+    // host, not on the stack, so that nothing a Lua error unwinds owns it.
+    struct TCallResult {
+        std::vector<std::string> Texts;
+        std::string Error;
+    };
+
   private:
+    // Runs `body` (a plain C function given `data` as light user data) in
+    // protected mode; false with LastError set when it raised an error.
+    bool Protected(int (*body)(lua_State *), void *data);
+
     IScriptOwner *FOwner;
     lua_State *FLua = nullptr;
     std::string FLastError;
+    TCallResult FCall;
+
+    friend struct TAppScriptAccess;
 };
 
 } // namespace framework

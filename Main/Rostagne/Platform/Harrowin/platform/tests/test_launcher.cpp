@@ -1,5 +1,5 @@
-// The Launcher run: argument text, command-line splitting, and the run
-// itself against the fake Launcher copied into a program folder of its own.
+// The Launcher run: argument text and the run itself against the fake Launcher copied into a program folder
+// of its own.
 #include "QvAmLauncherRun.h"
 
 #include "port/process.h"
@@ -51,35 +51,6 @@ TEST(LauncherArguments, SystemConfigurationTextGetsTheSwitch)
     std::string out;
     ASSERT_TRUE(QvAmBuildLauncherArguments("3 100GbE_Fr NONE", &out));
     EXPECT_EQ(out, "3 100GbE_Fr NONE /N");
-}
-
-// --- Splitting --------------------------------------------------------------
-
-TEST(LauncherSplit, GivesTheArgumentsOfTheCommandLine)
-{
-    struct Case {
-        const char *text;
-        std::vector<std::string> tokens;
-    };
-    const Case cases[] = {
-        {"", {}},
-        {"   \t ", {}},
-        {"1 40GbE_Fr OTU4_No /N", {"1", "40GbE_Fr", "OTU4_No", "/N"}},
-        {"  1\t\t2   3 ", {"1", "2", "3"}},
-        {"\"a b\" c", {"a b", "c"}},
-        {"x\"a b\"y", {"xa by"}},
-        {"\"\" a", {"", "a"}},
-        {"\"unterminated a b", {"unterminated a b"}},
-        {"\"a \"\"q\"\" b\"", {"a \"q\" b"}},
-        {R"(a\b c\\d)", {R"(a\b)", R"(c\\d)"}},
-        {R"(\"a b)", {"\"a", "b"}},
-        {R"(\\"a b")", {R"(\a b)"}},
-        {R"(\\\"a b)", {R"(\"a)", "b"}},
-        {R"(end\)", {R"(end\)"}},
-        {"$(touch x) ;rm `y` |z &", {"$(touch", "x)", ";rm", "`y`", "|z", "&"}},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(QvAmSplitLauncherArguments(c.text), c.tokens) << c.text;
 }
 
 // --- Running the Launcher ---------------------------------------------------
