@@ -127,6 +127,24 @@ std::string AppText(const char *field, std::size_t width)
     return AppInstance != nullptr ? FieldText(field, width) : std::string();
 }
 
+// The last component of a folder path, trailing separators not counted.
+std::string LastComponent(std::string path)
+{
+    while (!path.empty() && (path.back() == '\\' || path.back() == '/'))
+        path.pop_back();
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string StampText()
+{
+    const TStampTime now = CurrentStampTime();
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", now.Year, now.Month, now.Day, now.Hour,
+                  now.Minute, now.Second);
+    return text;
+}
+
 // The operation-log lines of one group's parameters: the group's title as a
 // comment (when it has one), then each parameter as the remote command that
 // sets it (when the tree knows one).
@@ -307,8 +325,34 @@ bool TForm_App::SaveResultCsv(TStream &stream, const APP_SAVE_FILE_HEADER &heade
     return true;
 }
 
-bool TForm_App::SaveReportScript(const std::string &, const APP_SAVE_FILE_HEADER &)
+bool TForm_App::SaveReportScript(const std::string &filePath, const APP_SAVE_FILE_HEADER &)
 {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "_U%.2d%.2d%.2d", UnitID(), SlotID(), PortID());
+    const std::string fileName = LastComponent(filePath) + suffix;
+    std::error_code ec;
+    std::filesystem::create_directories(port::nativePath(filePath), ec);
+
+    const std::string script = ProgramFolder() + "Report" + "\\" + "make_report.lua";
+    const std::string errorLog = ProgramFolder() + "Log" + "\\" + "ReportError.log";
+
+    std::string withSeparator = filePath;
+    if (withSeparator.empty() || (withSeparator.back() != '\\' && withSeparator.back() != '/'))
+        withSeparator += '\\';
+
+    TAppScript host(this);
+    host.SetVar("report", "directory", filePath);
+    host.SetVar("report", "file_name", fileName);
+    host.SetVar("report", "file_path", withSeparator + fileName);
+    host.SetVar("report", "unit_id", static_cast<std::int64_t>(UnitID()));
+    host.SetVar("report", "module_name", Title());
+    host.SetVar("report", "module_type",
+                GetStartupModeCode(AppInstance != nullptr ? AppInstance->StartupMode : 0));
+    host.SetVar("report", "installer_version", AppInstance != nullptr ? AppInstance->InstallerVersion() : "");
+    if (host.Execute(port::nativePath(script)))
+        return true;
+    std::ofstream log(port::nativePath(errorLog), std::ios::app | std::ios::binary);
+    log << "[" << StampText() << "] " << host.LastError() << "\r\n";
     return false;
 }
 

@@ -15,8 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -659,6 +664,103 @@ TEST_F(Opelog, WriteOperationLogSendsNothing)
     EXPECT_TRUE(form->WriteOperationLog(5, form->Parameters()));
     EXPECT_EQ(manager.opelog, (std::vector<std::string>{"cmd ", "comment Port Settings 0", "cmd :LOCAL 3"}));
     EXPECT_TRUE(manager.packets.empty());
+}
+
+} // namespace
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+// The report script hand-over in a program folder of its own: the script
+// named by the hand-over writes the `report` table to a file of the test.
+class ReportScript : public FormFiles
+{
+  protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "form_files_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        fs::create_directories(dir / "prog" / "Report");
+        fs::create_directories(dir / "prog" / "Log");
+        const char *previous = std::getenv("ORVELIN_PROGRAM_DIR");
+        if (previous != nullptr)
+            savedProgramDir = previous;
+        setenv("ORVELIN_PROGRAM_DIR", (dir / "prog").c_str(), 1);
+        std::ofstream(dir / "prog" / "Ver.txt") << "Orvelin,ALLVERSION,x,5.6.7\r\n";
+        FormFiles::SetUp();
+    }
+    void TearDown() override
+    {
+        FormFiles::TearDown();
+        if (savedProgramDir.empty())
+            unsetenv("ORVELIN_PROGRAM_DIR");
+        else
+            setenv("ORVELIN_PROGRAM_DIR", savedProgramDir.c_str(), 1);
+        fs::remove_all(dir);
+    }
+
+    void WriteScript(const std::string &text)
+    {
+        std::ofstream(dir / "prog" / "Report" / "make_report.lua") << text;
+    }
+    bool Run() { return AppInstance->DoSave(kChannel, nullptr, "C:\\Reports\\Run1", kReport); }
+    std::string Read(const fs::path &path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    fs::path dir;
+    std::string savedProgramDir;
+};
+
+TEST_F(ReportScript, TheScriptGetsTheReportTable)
+{
+    const fs::path out = dir / "out.txt";
+    WriteScript("local f = assert(io.open('" + out.string() +
+                "', 'w'))\n"
+                "for _, k in ipairs({'directory', 'file_name', 'file_path', 'unit_id', 'module_name',\n"
+                "                    'module_type', 'installer_version'}) do\n"
+                "  f:write(k, '=', tostring(report[k]), ' ', type(report[k]), '\\n')\n"
+                "end\n"
+                "f:close()\n");
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(Read(out), "directory=C:\\Reports\\Run1 string\n"
+                         "file_name=Run1_U010101 string\n"
+                         "file_path=C:\\Reports\\Run1\\Run1_U010101 string\n"
+                         "unit_id=1 number\n"
+                         "module_name=100GbE string\n"
+                         "module_type=E100G string\n"
+                         "installer_version=5.6.7 string\n");
+    EXPECT_TRUE(fs::is_directory(dir / "prog" / "Drive_C" / "Reports" / "Run1"));
+    EXPECT_FALSE(fs::exists(dir / "prog" / "Log" / "ReportError.log"));
+    EXPECT_TRUE(manager.boxes.empty());
+}
+
+// A failing or missing script gives false and one line each in the error
+// log, which grows; no message box.
+TEST_F(ReportScript, FailuresAreAppendedToTheErrorLog)
+{
+    WriteScript("error('no template')\n");
+    EXPECT_FALSE(Run());
+    fs::remove(dir / "prog" / "Report" / "make_report.lua");
+    EXPECT_FALSE(Run());
+    const std::string log = Read(dir / "prog" / "Log" / "ReportError.log");
+    const std::regex line(R"(\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\] [^\r\n]+\r\n)");
+    std::smatch first;
+    ASSERT_TRUE(std::regex_search(log, first, line)) << log;
+    EXPECT_EQ(first.position(0), 0);
+    EXPECT_NE(first.str().find("no template"), std::string::npos) << log;
+    const std::string rest = first.suffix();
+    std::smatch second;
+    ASSERT_TRUE(std::regex_match(rest, second, line)) << log;
+    EXPECT_NE(rest.find("make_report.lua"), std::string::npos) << log;
+    EXPECT_TRUE(manager.boxes.empty());
 }
 
 } // namespace
