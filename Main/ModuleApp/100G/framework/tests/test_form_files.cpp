@@ -230,6 +230,13 @@ class FormFiles : public ::testing::Test
         return v;
     }
 
+    // The report CSV as the file channel got it.
+    std::string Report()
+    {
+        FakeFile file;
+        EXPECT_TRUE(AppInstance->DoSave(kChannel, &file, "C:\\Data\\report.csv", kReport));
+        return std::string(file.bytes.begin(), file.bytes.end());
+    }
     std::vector<std::uint8_t> Save()
     {
         FakeFile file;
@@ -483,18 +490,15 @@ TEST_F(FormFiles, AValueOutOfRangeEndsTheLoad)
 TEST_F(FormFiles, ReportListsThePrintableSettingsOfReportGroups)
 {
     SetOwnValues();
-    FakeFile file;
-    EXPECT_TRUE(AppInstance->DoSave(kChannel, &file, "C:\\Data\\report.csv", kReport));
-    const std::string text(file.bytes.begin(), file.bytes.end());
-    EXPECT_EQ(text, "[Unit]\r\n"
-                    "Velmora,Orvelin,Report,csv,3.02\r\n"
-                    "[MODULE_INFO]\r\n"
-                    "Unit 1,258\r\n"
-                    "[Ethernet Settings]\r\n"
-                    "Frame Size,1500\r\n"
-                    "Scratch,8\r\n"
-                    "[Test Pattern Settings]\r\n"
-                    "10\r\n");
+    EXPECT_EQ(Report(), "[Unit]\r\n"
+                        "Velmora,Orvelin,Report,csv,3.02\r\n"
+                        "[MODULE_INFO]\r\n"
+                        "Unit 1,258\r\n"
+                        "[Ethernet Settings]\r\n"
+                        "Frame Size,1500\r\n"
+                        "Scratch,8\r\n"
+                        "[Test Pattern Settings]\r\n"
+                        "10\r\n");
 }
 
 TEST_F(FormFiles, ReportWithoutReportGroupsHasTheHeadOnly)
@@ -502,13 +506,10 @@ TEST_F(FormFiles, ReportWithoutReportGroupsHasTheHeadOnly)
     form->Parameters().Clear();
     form->Parameters().Add(
         std::make_unique<TIntParameter>(112, "Local", 3, 0, 255, framework::fpDecimal, 1, 0));
-    FakeFile file;
-    EXPECT_TRUE(AppInstance->DoSave(kChannel, &file, "C:\\Data\\report.csv", kReport));
-    const std::string text(file.bytes.begin(), file.bytes.end());
-    EXPECT_EQ(text, "[Unit]\r\n"
-                    "Velmora,Orvelin,Report,csv,3.02\r\n"
-                    "[MODULE_INFO]\r\n"
-                    "Unit 1\r\n");
+    EXPECT_EQ(Report(), "[Unit]\r\n"
+                        "Velmora,Orvelin,Report,csv,3.02\r\n"
+                        "[MODULE_INFO]\r\n"
+                        "Unit 1\r\n");
 }
 
 // ---- To the module ------------------------------------------------------------

@@ -177,6 +177,18 @@ class StartUp : public ::testing::Test
         return list == nullptr ? std::vector<HQVCHANNEL>{} : std::vector<HQVCHANNEL>(list, list + count);
     }
 
+    // The second unit's slot 1 speaks as the application; the manager is
+    // created and connected, and `channels` are the composition's three.
+    void StartWithApplication(const emulator::ModuleApplication &app, std::vector<HQVCHANNEL> &channels)
+    {
+        unit2.defineApplication("100GbE", app);
+        ASSERT_TRUE(unit2.setPersonality(1, "100GbE"));
+        ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
+        ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+        channels = CompositionChannels();
+        ASSERT_EQ(channels.size(), 3u);
+    }
+
     std::vector<std::string> Calls() const { return fakes::ReadCalls(callLog.string()); }
 
     // What the fake plug-in must have seen for one start-up over `channels`.
@@ -354,12 +366,8 @@ TEST_F(StartUp, ModuleLinkReachesTheEmulatedModule)
     app.bigEndian = true;
     app.itemWidths = {{48, 1}, {49, 2}, {52, 4}};
     // The module channels are the second unit's slot 1.
-    unit2.defineApplication("100GbE", app);
-    ASSERT_TRUE(unit2.setPersonality(1, "100GbE"));
-    ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
-    ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
-    const std::vector<HQVCHANNEL> channels = CompositionChannels();
-    ASSERT_EQ(channels.size(), 3u);
+    std::vector<HQVCHANNEL> channels;
+    ASSERT_NO_FATAL_FAILURE(StartWithApplication(app, channels));
 
     framework::TCommControl comm(channels[0]);
     ASSERT_EQ(comm.SlotNo(), 1);
@@ -414,12 +422,8 @@ TEST_F(StartUp, SendAllSettingsReachesTheEmulatedModule)
     emulator::ModuleApplication app;
     app.bigEndian = true;
     app.itemWidths = {{1, 2}, {48, 1}, {96, 2}, {128, 1}, {129, 1}, {145, 1}, {146, 1}, {160, 1}};
-    unit2.defineApplication("100GbE", app);
-    ASSERT_TRUE(unit2.setPersonality(1, "100GbE"));
-    ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
-    ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
-    const std::vector<HQVCHANNEL> channels = CompositionChannels();
-    ASSERT_EQ(channels.size(), 3u);
+    std::vector<HQVCHANNEL> channels;
+    ASSERT_NO_FATAL_FAILURE(StartWithApplication(app, channels));
 
     const bool savedSwap = framework::NeedSwap();
     framework::SetNeedSwap(true);
