@@ -122,11 +122,6 @@ TAmIfStream &ManagerStream(TStream &stream)
     return *file;
 }
 
-std::string AppText(const char *field, std::size_t width)
-{
-    return AppInstance != nullptr ? FieldText(field, width) : std::string();
-}
-
 // The last component of a folder path, trailing separators not counted.
 std::string LastComponent(std::string path)
 {
@@ -253,10 +248,11 @@ bool TForm_App::LoadParameters(TStream &stream, TParamMgr &params, APP_SAVE_FILE
     TAmIfStream &file = ManagerStream(stream);
     ReadHeader(file, header);
     const std::string fileId = FieldText(header.FileID, sizeof header.FileID);
-    if (AppInstance == nullptr || fileId != AppText(AppInstance->SaveFileID, sizeof AppInstance->SaveFileID))
+    if (AppInstance == nullptr ||
+        fileId != FieldText(AppInstance->SaveFileID, sizeof AppInstance->SaveFileID))
         throw EStreamError("Invalid file ID");
     const std::string fileVersion = FieldText(header.Version, sizeof header.Version);
-    const bool sameVersion = fileVersion == AppText(AppInstance->Version, sizeof AppInstance->Version);
+    const bool sameVersion = fileVersion == FieldText(AppInstance->Version, sizeof AppInstance->Version);
 
     const std::uint32_t count = ReadU32(file);
     for (std::uint32_t i = 0; i < count; ++i) {
