@@ -22,3 +22,6 @@
 #pragma weak AmIfReadModuleDataEx
 #pragma weak AmIfReadMeasureData
 #pragma weak AmIfInstructOperation
+#pragma weak AmIfIsOpelogEnabled
+#pragma weak AmIfNotifyOpelogCommand
+#pragma weak AmIfWriteOpelogComment

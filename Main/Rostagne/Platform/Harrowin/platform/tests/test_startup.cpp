@@ -16,6 +16,7 @@
 #include "emulator/server.h"
 #include "emulator/unitlink.h"
 #include "framework/CommControl.h"
+#include "framework/FormApp.h"
 #include "framework/ParamConv.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
@@ -174,6 +175,18 @@ class StartUp : public ::testing::Test
         int32_t count = 0;
         HQVCHANNEL *list = AmIfGetChannelList(&count);
         return list == nullptr ? std::vector<HQVCHANNEL>{} : std::vector<HQVCHANNEL>(list, list + count);
+    }
+
+    // The second unit's slot 1 speaks as the application; the manager is
+    // created and connected, and `channels` are the composition's three.
+    void StartWithApplication(const emulator::ModuleApplication &app, std::vector<HQVCHANNEL> &channels)
+    {
+        unit2.defineApplication("100GbE", app);
+        ASSERT_TRUE(unit2.setPersonality(1, "100GbE"));
+        ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
+        ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+        channels = CompositionChannels();
+        ASSERT_EQ(channels.size(), 3u);
     }
 
     std::vector<std::string> Calls() const { return fakes::ReadCalls(callLog.string()); }
@@ -353,12 +366,8 @@ TEST_F(StartUp, ModuleLinkReachesTheEmulatedModule)
     app.bigEndian = true;
     app.itemWidths = {{48, 1}, {49, 2}, {52, 4}};
     // The module channels are the second unit's slot 1.
-    unit2.defineApplication("100GbE", app);
-    ASSERT_TRUE(unit2.setPersonality(1, "100GbE"));
-    ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
-    ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
-    const std::vector<HQVCHANNEL> channels = CompositionChannels();
-    ASSERT_EQ(channels.size(), 3u);
+    std::vector<HQVCHANNEL> channels;
+    ASSERT_NO_FATAL_FAILURE(StartWithApplication(app, channels));
 
     framework::TCommControl comm(channels[0]);
     ASSERT_EQ(comm.SlotNo(), 1);
@@ -402,6 +411,74 @@ TEST_F(StartUp, ModuleLinkReachesTheEmulatedModule)
     EXPECT_FALSE(module->running(emulator::ModuleFunction::Stream));
     EXPECT_FALSE(module->running(emulator::ModuleFunction::ErrAlarm));
     EXPECT_EQ(module->settingGroup(2), expected) << "operations leave the settings alone";
+}
+
+// A channel window's whole set reaches an emulated module group by group, in
+// the window's order (42 before 6, under the 6 the module knows it by); a
+// group the module refuses ends the run with the manager's code for the
+// unit's refusal, and the groups after it are not sent.
+TEST_F(StartUp, SendAllSettingsReachesTheEmulatedModule)
+{
+    emulator::ModuleApplication app;
+    app.bigEndian = true;
+    app.itemWidths = {{1, 2}, {48, 1}, {96, 2}, {128, 1}, {129, 1}, {145, 1}, {146, 1}, {160, 1}};
+    std::vector<HQVCHANNEL> channels;
+    ASSERT_NO_FATAL_FAILURE(StartWithApplication(app, channels));
+
+    const bool savedSwap = framework::NeedSwap();
+    framework::SetNeedSwap(true);
+    framework::TForm_App form(nullptr, channels[0]);
+    framework::TParamMgr &params = form.Parameters();
+    for (const auto &[id, width] : app.itemWidths)
+        params.Add(std::make_unique<framework::TIntParameter>(id, "p" + std::to_string(id), id & 0x7F, 0,
+                                                              width == 1 ? 0xFF : 0xFFFF, framework::fpHex,
+                                                              width, 0));
+
+    // (packet id, first item) of every setting packet the unit was sent.
+    auto sentPackets = [&] {
+        std::vector<std::pair<uint32_t, uint16_t>> sent;
+        for (const emulator::LinkRequest &r : unit2.requests()) {
+            // Header, slot, count, data sum; item id and size; the packet's
+            // group, length, count and zero; its first item's id.
+            if (r.command != XCMD_WRITEDATA || r.frame.size() < 44)
+                continue;
+            const std::vector<uint8_t> &f = r.frame;
+            sent.emplace_back(uint32_t(f[26]) << 24 | uint32_t(f[27]) << 16 | uint32_t(f[28]) << 8 | f[29],
+                              uint16_t(f[42] << 8 | f[43]));
+        }
+        return sent;
+    };
+
+    unit2.clearRequests();
+    form.SendAllSettings();
+    const std::vector<std::pair<uint32_t, uint16_t>> order = {{0, 1},   {2, 48},  {4, 96}, {6, 129},
+                                                              {6, 128}, {7, 145}, {8, 160}};
+    EXPECT_EQ(sentPackets(), order);
+    std::optional<emulator::ModulePersonality> module = unit2.personality(1);
+    ASSERT_TRUE(module.has_value());
+    using Item = emulator::SettingItem;
+    EXPECT_EQ(module->settingGroup(0), (std::map<uint16_t, Item>{{1, Item{1, {0x00, 0x01}}}}));
+    EXPECT_EQ(module->settingGroup(6),
+              (std::map<uint16_t, Item>{{128, Item{1, {0x00}}}, {129, Item{1, {0x01}}}}));
+    EXPECT_EQ(module->settingGroup(8), (std::map<uint16_t, Item>{{160, Item{1, {0x20}}}}));
+
+    // The module no longer knows item 145's width: group 7 does not decode.
+    app.itemWidths.erase(145);
+    unit2.defineApplication("100GbE", app);
+    unit2.clearRequests();
+    params.SetIntValue(160, 0x21);
+    try {
+        form.SendAllSettings();
+        ADD_FAILURE() << "the refused group raised nothing";
+    } catch (const framework::EParameterError &e) {
+        EXPECT_EQ(e.Message(), "Error on sending data (code=1304)");
+    }
+    EXPECT_EQ(sentPackets(), decltype(order)(order.begin(), order.end() - 1)) << "group 7 was tried last";
+    module = unit2.personality(1);
+    ASSERT_TRUE(module.has_value());
+    EXPECT_EQ(module->settingGroup(8), (std::map<uint16_t, Item>{{160, Item{1, {0x20}}}}))
+        << "not sent again";
+    framework::SetNeedSwap(savedSwap);
 }
 
 // Library problems are reported and leave the channels unserved; the
