@@ -63,7 +63,9 @@ void CQvGradationDialog::OnInitDialog()
 
 LRESULT CQvGradationDialog::WindowProc(UINT message, WPARAM wParam, LPARAM)
 {
-    if (message == port::WM_SYSCOMMAND && (wParam & 0xFFF0) == kScClose) {
+    // A close request (the manager closing its modal dialogs, or the close
+    // box) ends the dialog as cancelled.
+    if (message == port::WM_CLOSE || (message == port::WM_SYSCOMMAND && (wParam & 0xFFF0) == kScClose)) {
         reject();
         return 0;
     }

@@ -279,6 +279,14 @@ TEST_F(ControlDialogs, ModalDialogIsRegisteredWhileItRuns)
     EXPECT_EQ(dialog.RegisteredModalWindow(), nullptr);
 }
 
+TEST_F(ControlDialogs, CloseRequestEndsAModalDialog)
+{
+    RecordingDialog dialog;
+    QTimer::singleShot(50, &dialog, [&] { port::PostMessage(dialog.WindowHandle(), port::WM_CLOSE, 0, 0); });
+    EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
+    EXPECT_TRUE(port::IsWindow(dialog.WindowHandle()));
+}
+
 TEST_F(ControlDialogs, DialogAnswersTheLibraryMessages)
 {
     RecordingDialog dialog;

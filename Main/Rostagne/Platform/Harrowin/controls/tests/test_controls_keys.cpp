@@ -534,6 +534,48 @@ TEST_F(ControlKeys, CheckStyleButtonTogglesOncePerSpacePress)
     EXPECT_EQ(commands[0].lParam, reinterpret_cast<LPARAM>(button->GetControlWindow()));
 }
 
+TEST_F(ControlKeys, PanelAndCheckBoxClicksTellTheParent)
+{
+    RecordingDialog dialog;
+    FakeSource source;
+    source.Add(30, 2, 2);
+    auto *panel = new CQvPanelCheckBox(0, &dialog);
+    QvCtSetControlId(panel, 41);
+    auto *plainPanel = new CQvPanelButton(1, &dialog);
+    int clicks = 0;
+    QObject::connect(plainPanel, &QPushButton::clicked, [&] { ++clicks; });
+    auto *check = new CQvCheckBox(0, &dialog);
+    QvCtSetControlId(check, 42);
+    check->Inverted = 1;
+    check->BindItem(&source, nullptr, 30, 0);
+    ASSERT_TRUE(ShowActive(&dialog));
+
+    panel->setFocus();
+    Press(panel, {{Qt::Key_Return}});
+    EXPECT_EQ(panel->GetCheck(), 1);
+    Press(panel, {{Qt::Key_Return}});
+    EXPECT_EQ(panel->GetCheck(), 0);
+    plainPanel->setFocus();
+    Press(plainPanel, {{Qt::Key_Return}});
+    EXPECT_EQ(clicks, 1);
+
+    // Inverted: the value 0 shows checked; unchecking writes 1, checking 0.
+    EXPECT_TRUE(check->isChecked());
+    check->setFocus();
+    Press(check, {{Qt::Key_Space}});
+    Press(check, {{Qt::Key_Space}});
+    ASSERT_EQ(source.writes.size(), 2u);
+    EXPECT_EQ(source.writes[0].second, (std::vector<uint8_t>{1, 0}));
+    EXPECT_EQ(source.writes[1].second, (std::vector<uint8_t>{0, 0}));
+
+    std::vector<WPARAM> ids;
+    for (const RecordedMessage &m : dialog.Taken(port::WM_COMMAND)) {
+        ids.push_back(m.wParam);
+        EXPECT_EQ(m.lParam, 0);
+    }
+    EXPECT_EQ(ids, (std::vector<WPARAM>{41, 41, 42, 42}));
+}
+
 struct RadioFixture {
     RecordingDialog dialog;
     FakeSource source;
