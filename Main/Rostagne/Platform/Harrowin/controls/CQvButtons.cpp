@@ -79,16 +79,6 @@ QImage PartImage(uint32_t id)
     return image;
 }
 
-void NotifyDisabledWithoutFocus(QWidget *w, CQvCtCtrlBase &base, QEvent *event)
-{
-    if (event->type() == QEvent::EnabledChange && !w->isEnabled() && !QApplication::focusWidget())
-        base.NotifyDisabled();
-}
-
-bool IsEnter(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 } // namespace
 
 HBITMAP QvCtPanelBitmap(uint32_t id)
@@ -127,7 +117,7 @@ void CQvPanelButton::SetTextAlign(uint32_t style, bool redraw)
 
 bool CQvPanelButton::event(QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && IsEnter(static_cast<QKeyEvent *>(event)->key())) {
+    if (event->type() == QEvent::KeyPress && QvCtIsEnterKey(static_cast<QKeyEvent *>(event)->key())) {
         QvCtSendKey(this, Qt::Key_Space);
         return true;
     }
@@ -241,7 +231,7 @@ CQvButton::CQvButton(QWidget *parent) : QPushButton(parent), CQvCtCtrlBase(this)
 
 bool CQvButton::OnKeyNavigate(QKeyEvent *key)
 {
-    if (IsEnter(key->key())) {
+    if (QvCtIsEnterKey(key->key())) {
         QvCtSendKey(this, Qt::Key_Space);
         return true;
     }
@@ -294,7 +284,7 @@ void CQvButton::ShowControl(bool show)
 
 void CQvButton::changeEvent(QEvent *event)
 {
-    NotifyDisabledWithoutFocus(this, *this, event);
+    QvCtNotifyIfDisabledUnfocused(this, *this, event);
     QPushButton::changeEvent(event);
 }
 
@@ -352,11 +342,7 @@ void CQvRadioButton::OnInputModeChanged(int32_t oldMode, int32_t newMode)
 
 bool CQvRadioButton::OnKeyNavigate(QKeyEvent *key)
 {
-    if (IsEnter(key->key())) {
-        ChangeInputMode(QVCT_MODE_SELECT);
-        return true;
-    }
-    return false;
+    return QvCtEnterStartsMode(*this, key->key(), QVCT_MODE_SELECT);
 }
 
 bool CQvRadioButton::MoveInGroup(int step)
@@ -413,15 +399,8 @@ void CQvRadioButton::OnClicked()
 {
     if (!isChecked())
         return;
-    if (!Plain && IsBound()) {
-        QVPARAMINFO info{};
-        if (ReadItemInfo(info) && info.dwSize > 0) {
-            std::vector<uint8_t> value(info.dwSize);
-            QvCtIntegerToValue(static_cast<uint32_t>(PositionInGroup()), value.data(),
-                               std::min<uint32_t>(info.dwSize, 4));
-            WriteItemValue(value.data(), info.dwSize);
-        }
-    }
+    if (!Plain && IsBound())
+        WriteItemInteger(static_cast<uint32_t>(PositionInGroup()), 4);
     QvCtSendCommand(this, static_cast<WPARAM>(QvCtControlId(this)), 0);
 }
 
@@ -449,10 +428,8 @@ void CQvRadioButton::UpdateValue()
     if (Plain)
         return;
     QVPARAMINFO info{};
-    if (!ReadItemInfo(info) || info.dwSize == 0)
-        return;
-    std::vector<uint8_t> value(info.dwSize);
-    if (!ReadItemValue(value.data(), info.dwSize))
+    std::vector<uint8_t> value;
+    if (!ReadItem(info, value))
         return;
     EnableControl(info.bEnable != 0);
     if (info.dwKind != 1 && info.dwKind != 2)
@@ -463,7 +440,7 @@ void CQvRadioButton::UpdateValue()
 
 void CQvRadioButton::changeEvent(QEvent *event)
 {
-    NotifyDisabledWithoutFocus(this, *this, event);
+    QvCtNotifyIfDisabledUnfocused(this, *this, event);
     QRadioButton::changeEvent(event);
 }
 
@@ -485,15 +462,8 @@ CQvCheckBox::CQvCheckBox(int32_t plain, QWidget *parent)
     : QCheckBox(parent), CQvCtCtrlBase(this), Plain(plain)
 {
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (!Plain && IsBound()) {
-            QVPARAMINFO info{};
-            if (ReadItemInfo(info) && info.dwSize > 0) {
-                const bool on = isChecked() != (Inverted != 0);
-                std::vector<uint8_t> value(info.dwSize);
-                QvCtIntegerToValue(on ? 1 : 0, value.data(), info.dwSize);
-                WriteItemValue(value.data(), info.dwSize);
-            }
-        }
+        if (!Plain && IsBound())
+            WriteItemInteger(isChecked() != (Inverted != 0) ? 1 : 0);
         QvCtSendCommand(this, static_cast<WPARAM>(QvCtControlId(this)), 0);
     });
 }
@@ -503,10 +473,8 @@ void CQvCheckBox::UpdateValue()
     if (Plain)
         return;
     QVPARAMINFO info{};
-    if (!ReadItemInfo(info) || info.dwSize == 0)
-        return;
-    std::vector<uint8_t> value(info.dwSize);
-    if (!ReadItemValue(value.data(), info.dwSize))
+    std::vector<uint8_t> value;
+    if (!ReadItem(info, value))
         return;
     EnableControl(info.bEnable != 0);
     const bool on = QvCtValueAsInteger(value.data(), info.dwSize, false) != 0;
@@ -515,7 +483,7 @@ void CQvCheckBox::UpdateValue()
 
 void CQvCheckBox::changeEvent(QEvent *event)
 {
-    NotifyDisabledWithoutFocus(this, *this, event);
+    QvCtNotifyIfDisabledUnfocused(this, *this, event);
     QCheckBox::changeEvent(event);
 }
 

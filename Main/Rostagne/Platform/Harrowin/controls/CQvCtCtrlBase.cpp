@@ -105,6 +105,23 @@ bool QvCtPostCommand(const QWidget *control, WPARAM wParam, LPARAM lParam)
     return QvCtPostToParent(control, port::WM_COMMAND, wParam, lParam);
 }
 
+bool QvCtIsEnterKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+void QvCtTellModeChange(QWidget *control, int32_t oldMode, int32_t newMode)
+{
+    QvCtPostToParent(control, QVCT_WM_INPUTMODE_CHANGED, static_cast<WPARAM>(oldMode), newMode);
+    control->update();
+}
+
+void QvCtNotifyIfDisabledUnfocused(QWidget *control, CQvCtCtrlBase &base, const QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange && !control->isEnabled() && !QApplication::focusWidget())
+        base.NotifyDisabled();
+}
+
 bool QvCtSwallowBlockedInput(const QWidget *control, const QEvent *event)
 {
     switch (event->type()) {
@@ -263,6 +280,24 @@ bool CQvCtCtrlBase::WriteItemValue(const void *data, uint32_t size)
         return true;
     UpdateValue();
     return false;
+}
+
+bool CQvCtCtrlBase::ReadItem(QVPARAMINFO &info, std::vector<uint8_t> &value)
+{
+    if (!ReadItemInfo(info) || info.dwSize == 0)
+        return false;
+    value.assign(info.dwSize, 0);
+    return ReadItemValue(value.data(), info.dwSize);
+}
+
+bool CQvCtCtrlBase::WriteItemInteger(int64_t value, uint32_t maxBytes)
+{
+    QVPARAMINFO info{};
+    if (!ReadItemInfo(info) || info.dwSize == 0)
+        return false;
+    std::vector<uint8_t> buffer(info.dwSize, 0);
+    QvCtIntegerToValue(value, buffer.data(), std::min(info.dwSize, maxBytes));
+    return WriteItemValue(buffer.data(), info.dwSize);
 }
 
 // --- CQvCtCtrlGroup ----------------------------------------------------------

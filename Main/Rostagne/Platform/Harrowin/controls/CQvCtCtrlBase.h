@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <list>
+#include <vector>
 
 class CQvApParameterAccess;
 class QColor;
@@ -73,6 +74,13 @@ bool QvCtPostCommand(const QWidget *control, WPARAM wParam, LPARAM lParam);
 // consumed here; true when the event is to go no further.
 bool QvCtSwallowBlockedInput(const QWidget *control, const class QEvent *event);
 
+bool QvCtIsEnterKey(int key);
+// Tells the parent of a mode change (1128, posted) and repaints the control.
+void QvCtTellModeChange(QWidget *control, int32_t oldMode, int32_t newMode);
+// A control disabled while no window of the thread holds the focus tells its
+// parent (1130); for a control's change event.
+void QvCtNotifyIfDisabledUnfocused(QWidget *control, class CQvCtCtrlBase &base, const QEvent *event);
+
 // Sends a key press and release of `key` to the widget itself.
 void QvCtSendKey(QWidget *target, int key, bool shift = false);
 // Posts a key press of `key` to the widget itself.
@@ -87,6 +95,15 @@ template <typename Control> void QvCtChangeInputMode(Control &control, int32_t m
         return;
     QvCtStoreInputMode(mode);
     control.OnInputModeChanged(old, mode);
+}
+
+// Enter switches the control to `mode`; true when the key was Enter.
+template <typename Control> bool QvCtEnterStartsMode(Control &control, int key, int32_t mode)
+{
+    if (!QvCtIsEnterKey(key))
+        return false;
+    QvCtChangeInputMode(control, mode);
+    return true;
 }
 
 // The element numbers of the information record that the controls use are
@@ -134,6 +151,11 @@ class CQvCtCtrlBase
     bool ReadItemInfo(QVPARAMINFO &info);
     bool ReadItemValue(void *buffer, uint32_t size);
     bool WriteItemValue(const void *data, uint32_t size);
+    // The information and a value of its size (not empty).
+    bool ReadItem(QVPARAMINFO &info, std::vector<uint8_t> &value);
+    // Writes `value` as a little-endian integer in a buffer of the item's
+    // value size, in at most `maxBytes` of it (the rest zero).
+    bool WriteItemInteger(int64_t value, uint32_t maxBytes = 8);
 
     QWidget *ControlWidget() const { return m_window; }
 

@@ -15,10 +15,6 @@
 
 namespace
 {
-bool IsEnter(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 
 bool IsSpace(const QKeyEvent *key)
 {
@@ -107,7 +103,7 @@ void CQvStringEditBox::OnInputModeChanged(int32_t oldMode, int32_t newMode)
 
 bool CQvStringEditBox::OnKeyNavigate(QKeyEvent *key)
 {
-    if (IsEnter(key->key())) {
+    if (QvCtIsEnterKey(key->key())) {
         ChangeInputMode(QVCT_MODE_TEXT);
         deselect();
         setCursorPosition(static_cast<int>(text().size()));
@@ -264,6 +260,12 @@ void CQvStringEditBox::paintEvent(QPaintEvent *event)
     }
 }
 
+void CQvStringEditBox::changeEvent(QEvent *event)
+{
+    QvCtNotifyIfDisabledUnfocused(this, *this, event);
+    QLineEdit::changeEvent(event);
+}
+
 // --- CQvListBox --------------------------------------------------------------
 
 CQvListBox::CQvListBox(int32_t plain, QWidget *parent)
@@ -277,13 +279,12 @@ CQvListBox::CQvListBox(int32_t plain, QWidget *parent)
 
 void CQvListBox::OnInputModeChanged(int32_t oldMode, int32_t newMode)
 {
-    QvCtPostToParent(this, QVCT_WM_INPUTMODE_CHANGED, static_cast<WPARAM>(oldMode), newMode);
-    update();
+    QvCtTellModeChange(this, oldMode, newMode);
 }
 
 bool CQvListBox::OnKeyNavigate(QKeyEvent *key)
 {
-    if (IsEnter(key->key())) {
+    if (QvCtIsEnterKey(key->key())) {
         ChangeInputMode(QVCT_MODE_SELECT);
         return true;
     }
@@ -390,12 +391,10 @@ void CQvListBox::UpdateValue()
     if (Plain)
         return;
     QVPARAMINFO info{};
-    if (!ReadItemInfo(info))
+    std::vector<uint8_t> value;
+    if (!ReadItem(info, value))
         return;
     m_info = info;
-    std::vector<uint8_t> value(std::max<uint32_t>(info.dwSize, 1), 0);
-    if (info.dwSize > 0 && !ReadItemValue(value.data(), info.dwSize))
-        return;
     clear();
     m_rowEntries.clear();
     // The value is the same bit mask that Commit writes: bit i set for each
@@ -484,6 +483,12 @@ void CQvListBox::mouseDoubleClickEvent(QMouseEvent *)
         Commit();
     }
     ChangeInputMode(QVCT_MODE_NAVIGATE);
+}
+
+void CQvListBox::changeEvent(QEvent *event)
+{
+    QvCtNotifyIfDisabledUnfocused(this, *this, event);
+    QListWidget::changeEvent(event);
 }
 
 // --- CQvTreeView -------------------------------------------------------------
@@ -580,17 +585,12 @@ void CQvTreeView::MoveTo(QTreeWidgetItem *item)
 
 void CQvTreeView::OnInputModeChanged(int32_t oldMode, int32_t newMode)
 {
-    QvCtPostToParent(this, QVCT_WM_INPUTMODE_CHANGED, static_cast<WPARAM>(oldMode), newMode);
-    update();
+    QvCtTellModeChange(this, oldMode, newMode);
 }
 
 bool CQvTreeView::OnKeyNavigate(QKeyEvent *key)
 {
-    if (IsEnter(key->key())) {
-        ChangeInputMode(QVCT_MODE_SELECT);
-        return true;
-    }
-    return false;
+    return QvCtEnterStartsMode(*this, key->key(), QVCT_MODE_SELECT);
 }
 
 bool CQvTreeView::OnKeySelect(QKeyEvent *key)
@@ -835,7 +835,7 @@ void CQvComboBox::OnInputModeChanged(int32_t oldMode, int32_t newMode)
 
 bool CQvComboBox::OnKeyNavigate(QKeyEvent *key)
 {
-    if (IsEnter(key->key())) {
+    if (QvCtIsEnterKey(key->key())) {
         showPopup();
         m_keyboardMoved = 0;
         ChangeInputMode(QVCT_MODE_TEXT);
@@ -951,10 +951,8 @@ void CQvComboBox::UpdateValue()
     if (Plain)
         return;
     QVPARAMINFO info{};
-    if (!ReadItemInfo(info))
-        return;
-    std::vector<uint8_t> value(std::max<uint32_t>(info.dwSize, 1), 0);
-    if (info.dwSize > 0 && !ReadItemValue(value.data(), info.dwSize))
+    std::vector<uint8_t> value;
+    if (!ReadItem(info, value))
         return;
     clear();
     const int32_t entries =
@@ -978,15 +976,8 @@ void CQvComboBox::UpdateValue()
     EnableControl(info.bEnable != 0);
 }
 
-void CQvComboBox::UpdateState()
+void CQvComboBox::changeEvent(QEvent *event)
 {
-    QVPARAMINFO info{};
-    if (!ReadItemInfo(info))
-        return;
-    if (info.bVisible) {
-        ShowControl(true);
-        UpdateValue();
-    } else {
-        ShowControl(false);
-    }
+    QvCtNotifyIfDisabledUnfocused(this, *this, event);
+    QComboBox::changeEvent(event);
 }

@@ -48,6 +48,7 @@ class CQvStringEditBox : public QLineEdit, public CQvCtCtrlBase
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
   private:
     int32_t m_caretIndex = -1;
@@ -83,6 +84,7 @@ class CQvListBox : public QListWidget, public CQvCtCtrlBase
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
   private:
     void MoveTo(int row);
@@ -152,7 +154,6 @@ class CQvComboBox : public QComboBox, public CQvCtCtrlBase
     virtual bool OnKeyNavigate(QKeyEvent *key);
     virtual bool OnKeySelect(QKeyEvent *key);
     void UpdateValue() override;
-    void UpdateState() override;
     void OnItemValueChanged(HQVCHANNEL, uint32_t, int32_t, const void *, uint32_t) override { UpdateValue(); }
     void Hook2() override { UpdateValue(); }
     void ChangeInputMode(int32_t mode) { QvCtChangeInputMode(*this, mode); }
@@ -174,6 +175,7 @@ class CQvComboBox : public QComboBox, public CQvCtCtrlBase
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
   private:
     void Remember();

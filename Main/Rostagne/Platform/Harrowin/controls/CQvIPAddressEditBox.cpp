@@ -10,10 +10,6 @@
 
 namespace
 {
-bool IsEnter(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 
 // A field's keys go to the box first; its focus changes tell the box.
 class FieldFilter : public QObject
@@ -141,23 +137,17 @@ void CQvIPAddressEditBox::Accept()
     }
     for (size_t i = 0; i < m_saved.size(); ++i)
         m_saved[i] = static_cast<uint8_t>(address >> (8 * (3 - i)));
-    QVPARAMINFO info{};
-    if (ReadItemInfo(info) && info.dwSize > 0) {
-        std::vector<uint8_t> value(info.dwSize, 0);
-        QvCtIntegerToValue(address, value.data(), std::min<uint32_t>(info.dwSize, 4));
-        WriteItemValue(value.data(), info.dwSize);
-    }
+    WriteItemInteger(address, 4);
 }
 
 void CQvIPAddressEditBox::OnInputModeChanged(int32_t oldMode, int32_t newMode)
 {
-    QvCtPostToParent(this, QVCT_WM_INPUTMODE_CHANGED, static_cast<WPARAM>(oldMode), newMode);
-    update();
+    QvCtTellModeChange(this, oldMode, newMode);
 }
 
 bool CQvIPAddressEditBox::OnKeyNavigate(QKeyEvent *key)
 {
-    if (IsEnter(key->key())) {
+    if (QvCtIsEnterKey(key->key())) {
         ChangeInputMode(QVCT_MODE_TEXT);
         return true;
     }
@@ -169,7 +159,7 @@ bool CQvIPAddressEditBox::OnKeyNavigate(QKeyEvent *key)
 
 bool CQvIPAddressEditBox::OnKeyEdit(QKeyEvent *key)
 {
-    if (IsEnter(key->key())) {
+    if (QvCtIsEnterKey(key->key())) {
         Accept();
         ChangeInputMode(QVCT_MODE_NAVIGATE);
         return true;
@@ -195,10 +185,8 @@ bool CQvIPAddressEditBox::HandleKey(QKeyEvent *key)
 void CQvIPAddressEditBox::UpdateValue()
 {
     QVPARAMINFO info{};
-    if (!ReadItemInfo(info) || info.dwSize == 0)
-        return;
-    std::vector<uint8_t> value(info.dwSize, 0);
-    if (!ReadItemValue(value.data(), info.dwSize))
+    std::vector<uint8_t> value;
+    if (!ReadItem(info, value))
         return;
     const auto address =
         static_cast<uint32_t>(QvCtValueAsInteger(value.data(), std::min<uint32_t>(info.dwSize, 4), false));
@@ -218,7 +206,6 @@ void CQvIPAddressEditBox::paintEvent(QPaintEvent *)
 
 void CQvIPAddressEditBox::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::EnabledChange && !isEnabled() && !QApplication::focusWidget())
-        NotifyDisabled();
+    QvCtNotifyIfDisabledUnfocused(this, *this, event);
     QWidget::changeEvent(event);
 }

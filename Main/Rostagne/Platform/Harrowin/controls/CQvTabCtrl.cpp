@@ -9,10 +9,6 @@
 
 namespace
 {
-bool IsEnter(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 } // namespace
 
 CQvTabCtrl::CQvTabCtrl(QWidget *parent) : QTabBar(parent), CQvCtCtrlBase(this)
@@ -44,17 +40,12 @@ CQvDialog *CQvTabCtrl::PageOf(int tab) const
 
 void CQvTabCtrl::OnInputModeChanged(int32_t oldMode, int32_t newMode)
 {
-    QvCtPostToParent(this, QVCT_WM_INPUTMODE_CHANGED, static_cast<WPARAM>(oldMode), newMode);
-    update();
+    QvCtTellModeChange(this, oldMode, newMode);
 }
 
 bool CQvTabCtrl::OnKeyNavigate(QKeyEvent *key)
 {
-    if (IsEnter(key->key())) {
-        ChangeInputMode(QVCT_MODE_SELECT);
-        return true;
-    }
-    return false;
+    return QvCtEnterStartsMode(*this, key->key(), QVCT_MODE_SELECT);
 }
 
 bool CQvTabCtrl::OnKeySelect(QKeyEvent *key)
@@ -87,10 +78,8 @@ bool CQvTabCtrl::OnKeySelect(QKeyEvent *key)
 void CQvTabCtrl::UpdateValue()
 {
     QVPARAMINFO info{};
-    if (!ReadItemInfo(info) || info.dwSize == 0)
-        return;
-    std::vector<uint8_t> value(info.dwSize, 0);
-    if (!ReadItemValue(value.data(), info.dwSize))
+    std::vector<uint8_t> value;
+    if (!ReadItem(info, value))
         return;
     const int64_t tab = QvCtValueAsInteger(value.data(), info.dwSize, info.dwKind == 1);
     if (tab >= 0 && tab < count())
@@ -100,12 +89,8 @@ void CQvTabCtrl::UpdateValue()
 
 void CQvTabCtrl::WriteValue()
 {
-    QVPARAMINFO info{};
-    if (!ReadItemInfo(info) || info.dwSize == 0 || currentIndex() < 0)
-        return;
-    std::vector<uint8_t> value(info.dwSize, 0);
-    QvCtIntegerToValue(currentIndex(), value.data(), info.dwSize);
-    WriteItemValue(value.data(), info.dwSize);
+    if (currentIndex() >= 0)
+        WriteItemInteger(currentIndex());
 }
 
 bool CQvTabCtrl::event(QEvent *event)
@@ -157,7 +142,6 @@ void CQvTabCtrl::focusOutEvent(QFocusEvent *event)
 
 void CQvTabCtrl::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::EnabledChange && !isEnabled() && !QApplication::focusWidget())
-        NotifyDisabled();
+    QvCtNotifyIfDisabledUnfocused(this, *this, event);
     QTabBar::changeEvent(event);
 }

@@ -505,6 +505,35 @@ TEST_F(ControlDialogs, TabAndAddressMarksFollowTheMode)
     EXPECT_FALSE(IsFocusGreen(entry.pixel(2, 15)));
 }
 
+TEST_F(ControlDialogs, ControlDisabledWithoutAFocusWindowTellsItsParent)
+{
+    RecordingDialog dialog; // never shown: no window of the thread holds the focus
+    if (QWidget *focus = QApplication::focusWidget())
+        focus->clearFocus();
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    std::vector<std::pair<const char *, CQvCtCtrlBase *>> controls = {
+        {"edit", new CQvStringEditBox(1, &dialog)}, {"list", new CQvListBox(1, &dialog)},
+        {"combo", new CQvComboBox(1, &dialog)},     {"button", new CQvButton(&dialog)},
+        {"radio", new CQvRadioButton(1, &dialog)},  {"check", new CQvCheckBox(1, &dialog)},
+        {"tabs", new CQvTabCtrl(&dialog)},          {"ip", new CQvIPAddressEditBox(&dialog)},
+    };
+    for (auto &[name, control] : controls) {
+        dialog.Forget();
+        control->ControlWidget()->setEnabled(false);
+        auto notes = dialog.Taken(QVCT_WM_DISABLED);
+        ASSERT_EQ(notes.size(), 1u) << name;
+        EXPECT_EQ(notes[0].wParam, reinterpret_cast<WPARAM>(control->GetControlWindow())) << name;
+        EXPECT_EQ(notes[0].lParam, 1) << name;
+        // The dialog answers 0, so the control learns nobody took it.
+        EXPECT_FALSE(control->NotifyDisabled()) << name;
+    }
+    // The touch button answers for itself.
+    CQvTouchButton touch(0, &dialog);
+    dialog.Forget();
+    EXPECT_TRUE(touch.NotifyDisabled());
+    EXPECT_TRUE(dialog.Taken(QVCT_WM_DISABLED).empty());
+}
+
 // --- Panel buttons -------------------------------------------------------------
 
 TEST_F(ControlDialogs, PanelBitmapsHaveThePartSizes)
