@@ -46,6 +46,23 @@ void PaintFrameBand(QWidget *control)
         QvCtDrawNestedFrames(painter, r, 1, 0x00808080);
 }
 
+// What the list box and the tree view do with an event before their base
+// class: blocked input, keys of their mode table, the frame band; true when
+// the event is done.
+template <typename Control> bool HandleSelectingControlEvent(Control &control, QEvent *event)
+{
+    if (QvCtSwallowBlockedInput(&control, event))
+        return true;
+    if (event->type() == QEvent::KeyPress &&
+        DispatchKey(control, static_cast<QKeyEvent *>(event), QVCT_MODE_SELECT))
+        return true;
+    if (event->type() == QEvent::Paint) {
+        PaintFrameBand(&control);
+        return true;
+    }
+    return false;
+}
+
 // Rows drawn as the list box draws them: highlight colours while selected
 // in a focused list, button face while selected without the focus.
 class ListRowDelegate : public QStyledItemDelegate
@@ -423,16 +440,7 @@ void CQvListBox::UpdateValue()
 
 bool CQvListBox::event(QEvent *event)
 {
-    if (QvCtSwallowBlockedInput(this, event))
-        return true;
-    if (event->type() == QEvent::KeyPress &&
-        DispatchKey(*this, static_cast<QKeyEvent *>(event), QVCT_MODE_SELECT))
-        return true;
-    if (event->type() == QEvent::Paint) {
-        PaintFrameBand(this);
-        return true;
-    }
-    return QListWidget::event(event);
+    return HandleSelectingControlEvent(*this, event) || QListWidget::event(event);
 }
 
 bool CQvListBox::viewportEvent(QEvent *event)
@@ -652,16 +660,7 @@ bool CQvTreeView::OnKeySelect(QKeyEvent *key)
 
 bool CQvTreeView::event(QEvent *event)
 {
-    if (QvCtSwallowBlockedInput(this, event))
-        return true;
-    if (event->type() == QEvent::KeyPress &&
-        DispatchKey(*this, static_cast<QKeyEvent *>(event), QVCT_MODE_SELECT))
-        return true;
-    if (event->type() == QEvent::Paint) {
-        PaintFrameBand(this);
-        return true;
-    }
-    return QTreeWidget::event(event);
+    return HandleSelectingControlEvent(*this, event) || QTreeWidget::event(event);
 }
 
 void CQvTreeView::focusInEvent(QFocusEvent *event)
