@@ -185,6 +185,13 @@ bool TCommControl::ReadDataEx64(std::uint16_t item_id, std::uint32_t address, st
 
 bool TCommControl::ReadMeasData(std::uint32_t item_id, void *resp_buf, std::uint32_t buf_size)
 {
+    std::uint32_t resp_size = 0;
+    return ReadMeasData(item_id, resp_buf, buf_size, resp_size);
+}
+
+bool TCommControl::ReadMeasData(std::uint32_t item_id, void *resp_buf, std::uint32_t buf_size,
+                                std::uint32_t &resp_size)
+{
     if (resp_buf != nullptr)
         std::memset(resp_buf, 0, buf_size);
     if (AmIfReadMeasureData == nullptr)
@@ -194,8 +201,11 @@ bool TCommControl::ReadMeasData(std::uint32_t item_id, void *resp_buf, std::uint
     QVMEASUREREQUEST request{item_id, param, sizeof param};
     QVMEASURERESULT response{item_id, resp_buf, buf_size};
     std::uint32_t count = 1;
-    return AmIfReadMeasureData(FConnection, static_cast<std::uint32_t>(SlotNo()), 1, &request, &count,
-                               &response) == 0;
+    if (AmIfReadMeasureData(FConnection, static_cast<std::uint32_t>(SlotNo()), 1, &request, &count,
+                            &response) != 0)
+        return false;
+    resp_size = response.dwSize;
+    return true;
 }
 
 bool TCommControl::DoOperation(std::int32_t code, std::uint32_t &result_state)

@@ -97,6 +97,9 @@ class TCommControl
     // A measurement block; the buffer is zero-filled first and stays so on
     // failure.
     bool ReadMeasData(std::uint32_t item_id, void *resp_buf, std::uint32_t buf_size);
+    // The same; on success `resp_size` becomes the size the answer reported.
+    bool ReadMeasData(std::uint32_t item_id, void *resp_buf, std::uint32_t buf_size,
+                      std::uint32_t &resp_size);
     bool DoOperation(std::int32_t code, std::uint32_t &result_state);
 
   private:

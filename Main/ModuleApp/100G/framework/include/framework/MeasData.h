@@ -245,6 +245,14 @@ class TMeasDataProvider
     // Advances FDataIndex/FDataCount; the newest entry is then overwritten
     // in place.
     void AdvanceRing();
+    // Blocks 12546 and 12549 into the newest monitor entry, 12802 and 12803
+    // into the newest status entry. A read that fails or answers another
+    // size than the block's leaves that block's items invalid.
+    void ReadCommonMonitor(TCommControl &comm);
+    void ReadCommonStatus(TCommControl &comm);
+    // The lane values a common item has in an entry whose copy of
+    // ClockHasLane is `clockHasLane`; 1 for an item without lanes.
+    std::int32_t CommonLaneCount(TMeasDataType dataType, std::int32_t itemId, bool clockHasLane);
 
     int FDataIndex = 0;
     int FDataCount = 0;
@@ -305,8 +313,8 @@ std::string FormatStatusForCsv(const TStatusItemInfo &info, const TStatusValue &
 // A value of either kind as the result CSV writes it.
 std::string FormatItemForCsv(const TMeasItemInfo &info, const TMeasItemValue &value);
 
-// The process's thousands separator; none ('\0') unless set. Tests and the
-// main program set it.
+// The thousands separator of the process's number format (port/numfmt.h);
+// none ('\0') unless set. The setter replaces it in that format.
 char ThousandSeparator();
 void SetThousandSeparator(char separator);
 
