@@ -82,7 +82,11 @@ class TAppRemote
     // -113 for an unknown header or a type it does not allow, -220 for a
     // conversion or parameter error inside the handler (the reply is then
     // empty), else the handler's result; a query's replies joined by ",".
+    // Any other exception passes to the caller (the window's remote entry
+    // answers it).
     std::int32_t Execute(const std::string &commandLine, std::string &response, const TRemoteSender &sender);
+    // The text of the first decoder of that category and tag that has a
+    // handler; "" when there is none.
     std::string Decode(TRemoteDecodeType category, std::int32_t tag, TParamMgr &params) const;
 
     const std::vector<std::unique_ptr<TRemoteTableNode>> &Root() const { return FRoot; }
@@ -94,9 +98,13 @@ class TAppRemote
 };
 
 // --- Command-line helpers ---------------------------------------------------------
+// Header before the first blank, arguments after it; a header ending in "?"
+// is a query (the "?" removed).
 void SplitCommandLine(const std::string &text, std::string &header, std::string &arguments,
                       TRemoteCommandType &cmdType);
 std::vector<std::string> SplitCommandHeader(const std::string &text);
+// Arguments at commas outside quotes. A quoted argument loses its quotes
+// (a doubled quote stays as one); any other is trimmed and keeps them.
 std::vector<std::string> SplitParameters(const std::string &text);
 std::string JoinResponse(const std::vector<std::string> &list);
 
