@@ -31,14 +31,6 @@
 
 #include <cstring>
 
-#pragma weak AmIfGetSlotInfo
-#pragma weak AmIfGetVisibleChannel
-#pragma weak AmIfIsPanelLock
-#pragma weak AmIfIsRemote
-#pragma weak AmIfIsOpelogEnabled
-#pragma weak AmIfNotifyOpelogCommand
-#pragma weak AmIfWriteOpelogComment
-
 namespace framework
 {
 

@@ -125,7 +125,7 @@ using Texts = std::vector<std::string>;
 // A setting dialog that records what the window does to it. Closing tells
 // the window, as the dialog base does; a modal one runs `whileModal` as its
 // modal loop.
-class FakeDialog : public IFormDialog
+class FakeDialog : public virtual IFormDialog
 {
   public:
     FakeDialog(TForm_App &owner, std::vector<std::string> &log) : FOwner(owner), FLog(log) {}
@@ -709,6 +709,98 @@ TEST_F(FormAppTest, SystemAlarmClosesTheDialogOnceAndAClickRepeatsTheMessage)
     form->MeasControl().SetStatusBit(msCfpError, true);
     form->UpdateResults();
     EXPECT_EQ(g_manager.boxes, (Texts{alarm, alarm, alarm, "Optical Module Error."}));
+}
+
+TEST_F(FormAppTest, RemoteCommandClosesTheDialogAndRunsTheTree)
+{
+    static TForm_App *seenForm = nullptr;
+    form->RemoteTable().Add(
+        ":TEST:VALue", kRemoteBoth,
+        [](TRemoteCommandType, const std::vector<std::string> &, std::vector<std::string> &response,
+           std::int32_t tag, const TRemoteSender &sender) -> std::int32_t {
+            seenForm = sender.Form;
+            response.push_back(std::to_string(tag));
+            return 0;
+        },
+        42);
+    StartUp();
+    form->AddSettingButton(4, "Port", DialogClass());
+    form->SettingButtonClick(0);
+    std::string response;
+    EXPECT_EQ(form->RemoteCommand(":TEST:VAL?", response), 0);
+    EXPECT_EQ(response, "42");
+    EXPECT_EQ(seenForm, form.get());
+    EXPECT_EQ(form->GetActiveDialog(), nullptr);
+    EXPECT_EQ(dialogLog, (Texts{"show 4", "close"}));
+}
+
+// Log dialogs that record what they were given.
+class FakeLogDialog : public FakeDialog, public ILogSettingDialog, public IOpelogSettingDialog
+{
+  public:
+    using FakeDialog::FakeDialog;
+    void RegisterItems(TLogControl &log, TMeasDataProvider *) override { this->log = &log; }
+    void RegisterItems(TOpelogControl &opelog, TMeasDataProvider *) override { this->opelog = &opelog; }
+    TLogControl *log = nullptr;
+    TOpelogControl *opelog = nullptr;
+};
+
+class FakeFactory : public IDialogFactory
+{
+  public:
+    explicit FakeFactory(std::vector<std::string> &log) : FLog(log) {}
+    std::unique_ptr<ILogSettingDialog> CreateLogSetting(TForm_App &owner) override
+    {
+        auto dlg = std::make_unique<FakeLogDialog>(owner, FLog);
+        dlg->whileModal = [this, d = dlg.get(), &owner] {
+            seenCurrent = owner.GetActiveDialog() == static_cast<ILogSettingDialog *>(d);
+            seenLog = d->log == &owner.LogControl() && d->FParams == &owner.Parameters() &&
+                      d->FComm == &owner.CommControl();
+        };
+        return dlg;
+    }
+    std::unique_ptr<IOpelogSettingDialog> CreateOpelogSetting(TForm_App &owner) override
+    {
+        auto dlg = std::make_unique<FakeLogDialog>(owner, FLog);
+        dlg->whileModal = [this, d = dlg.get(), &owner] {
+            seenCurrent = owner.GetActiveDialog() == static_cast<IOpelogSettingDialog *>(d);
+            seenLog = d->opelog == &owner.OpelogControl() && d->FParams == &owner.Parameters();
+        };
+        return dlg;
+    }
+    bool seenCurrent = false;
+    bool seenLog = false;
+
+  private:
+    std::vector<std::string> &FLog;
+};
+
+TEST_F(FormAppTest, LogDialogsAreShownModallyThroughTheFactory)
+{
+    FakeFactory factory(dialogLog);
+    form->ShowLogSettings(); // no factory: nothing
+    EXPECT_TRUE(dialogLog.empty());
+    form->SetDialogFactory(&factory);
+    for (bool opelog : {false, true}) {
+        SCOPED_TRACE(opelog);
+        dialogLog.clear();
+        factory.seenCurrent = factory.seenLog = false;
+        if (opelog)
+            form->ShowOpelogSettings();
+        else
+            form->ShowLogSettings();
+        EXPECT_TRUE(factory.seenCurrent);
+        EXPECT_TRUE(factory.seenLog);
+        EXPECT_EQ(dialogLog, (Texts{"modal", "freed"}));
+        EXPECT_EQ(form->GetActiveDialog(), nullptr);
+    }
+    // Not while a setting dialog is open.
+    form->AddSettingButton(4, "Port", DialogClass());
+    form->SettingButtonClick(0);
+    dialogLog.clear();
+    form->ShowLogSettings();
+    form->ShowOpelogSettings();
+    EXPECT_TRUE(dialogLog.empty());
 }
 
 // --- Optical module --------------------------------------------------------------------------------
