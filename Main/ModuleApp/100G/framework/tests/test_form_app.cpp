@@ -355,6 +355,16 @@ TEST_F(FormAppTest, IsABorderlessDisabledWidgetWithTheTransceiverIndicator)
     EXPECT_EQ(form->Title(), std::string(63, 't'));
 }
 
+TEST_F(FormAppTest, UnreadableTransceiverSettingsShowOnTheIndicator)
+{
+    // No module answers the read here.
+    EXPECT_FALSE(form->ReadTransceiverSettings(0));
+    const TIndicator *trans = form->GetIndicator(form->TransIndicator());
+    EXPECT_EQ(trans->Text, "  Failed to read transceiver settings");
+    EXPECT_FALSE(form->ReadTransceiverSettings(0, false));
+    EXPECT_EQ(trans->Text, "");
+}
+
 TEST_F(FormAppTest, BecomesAQtChildOfItsParentFrame)
 {
     QWidget frame;
