@@ -16,8 +16,14 @@ set(entries)
 set(others)
 foreach(line IN LISTS lines)
   # "<address> <type> <name>"; the address is blank for absolute symbols.
+  # Lower-case types other than u, v, w and i are local symbols (kept in the
+  # table when a linked library names them too): nothing can bind to them.
   if(line MATCHES "^[0-9a-fA-F ]* ([A-Za-z]) (.+)$")
+    set(type "${CMAKE_MATCH_1}")
     set(symbol "${CMAKE_MATCH_2}")
+    if(type MATCHES "^[abcdgnprst]$")
+      continue()
+    endif()
     if(symbol MATCHES "^ApIf[A-Za-z_]+$")
       list(APPEND entries "${symbol}")
     else()

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace port::ui
 {
@@ -100,6 +102,10 @@ void WakeState::wake()
 
 thread_local Pump *t_pump = nullptr;
 
+// Handle to widget, for every attached handle still alive.
+std::mutex g_widgetLock;
+std::map<HWND, QWidget *> g_widgets;
+
 // Child of the widget: takes the handle away with it.
 class Binding : public QObject
 {
@@ -111,6 +117,10 @@ class Binding : public QObject
     ~Binding() override
     {
         *live_ = false; // the widget is half gone: nothing reaches its handler now
+        {
+            std::lock_guard<std::mutex> guard(g_widgetLock);
+            g_widgets.erase(hwnd_);
+        }
         DestroyWindow(hwnd_);
     }
 
@@ -152,6 +162,10 @@ HWND AttachWindow(QWidget *widget, WindowProc proc)
     if (hwnd == nullptr)
         return nullptr;
     new Binding(widget, hwnd, live);
+    {
+        std::lock_guard<std::mutex> guard(g_widgetLock);
+        g_widgets[hwnd] = widget;
+    }
     widget->setProperty(kWindowProperty, QVariant::fromValue(reinterpret_cast<quintptr>(hwnd)));
     return hwnd;
 }
@@ -165,6 +179,17 @@ HWND WindowOf(const QObject *widget)
         return nullptr;
     auto hwnd = reinterpret_cast<HWND>(v.value<quintptr>());
     return IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+QWidget *WidgetOf(HWND hwnd)
+{
+    if (hwnd == nullptr)
+        return nullptr;
+    std::lock_guard<std::mutex> guard(g_widgetLock);
+    auto it = g_widgets.find(hwnd);
+    if (it == g_widgets.end() || GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId())
+        return nullptr;
+    return it->second;
 }
 
 } // namespace port::ui

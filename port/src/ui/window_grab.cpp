@@ -17,16 +17,6 @@
 namespace port::ui
 {
 
-QWidget *WidgetOf(HWND window)
-{
-    if (window == nullptr || qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr)
-        return nullptr;
-    for (QWidget *widget : QApplication::allWidgets())
-        if (WindowOf(widget) == window)
-            return widget;
-    return nullptr;
-}
-
 bool WindowFrameRect(HWND window, ScreenRect *rect)
 {
     QWidget *widget = WidgetOf(window);

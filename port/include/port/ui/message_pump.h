@@ -32,5 +32,8 @@ void RemoveMessagePump();
 HWND AttachWindow(QWidget *widget, WindowProc proc);
 // The live handle attached to the widget, or null.
 HWND WindowOf(const QObject *widget);
+// The reverse: the widget a live handle is attached to (AttachWindow), when
+// both belong to the calling thread; null for any other handle.
+QWidget *WidgetOf(HWND hwnd);
 
 } // namespace port::ui

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "port/handles.h"
+#include "port/ui/message_pump.h"
 
 #include <string>
 
@@ -23,10 +24,6 @@ struct ScreenRect {
     int right = 0; // one past the last column
     int bottom = 0;
 };
-
-// The widget a window handle is attached to (AttachWindow), on the calling
-// thread; null for any other handle.
-QWidget *WidgetOf(HWND window);
 
 // The window's rectangle on the screen, frame included; false for a handle
 // without a widget.

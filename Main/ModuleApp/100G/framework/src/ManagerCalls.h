@@ -22,6 +22,10 @@
 #pragma weak AmIfReadModuleDataEx
 #pragma weak AmIfReadMeasureData
 #pragma weak AmIfInstructOperation
+#pragma weak AmIfGetSlotInfo
+#pragma weak AmIfGetVisibleChannel
+#pragma weak AmIfIsPanelLock
+#pragma weak AmIfIsRemote
 #pragma weak AmIfIsOpelogEnabled
 #pragma weak AmIfNotifyOpelogCommand
 #pragma weak AmIfWriteOpelogComment

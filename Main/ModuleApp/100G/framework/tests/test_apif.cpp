@@ -5,6 +5,7 @@
 #include "QvApIf.h"
 #include "framework/AppBase.h"
 #include "framework/CsvFile.h"
+#include "framework/MeasControl.h"
 #include "framework/ParamConv.h"
 #include "framework/ParamErrors.h"
 #include "framework/Stream.h"
@@ -262,10 +263,15 @@ TEST_F(ApIf, FunctionCodes)
         int32_t enabled;
         const char *ran; // "" when no function runs
     };
+    // The window allows counter and stream and enables the counter only;
+    // the counter runs.
     const Case cases[] = {
-        {30013, 0, 0, "0/0"}, {30010, 0, 0, "1/1"}, {30049, 0, 0, "2/2"}, {30021, 0, 0, "3/1"},
-        {30008, -1, 0, ""},   {30015, -1, -1, ""},  {30017, -1, -1, ""},  {30022, 0, 0, ""},
+        {30013, -1, -1, "0/0"}, {30010, -1, 0, "1/1"}, {30049, 0, 0, "2/2"}, {30021, 0, 0, "3/1"},
+        {30008, -1, -1, ""},    {30015, -1, -1, ""},   {30017, -1, -1, ""},  {30022, 0, 0, ""},
     };
+    Form(0).MeasControl().SetAllowedFunctions(
+        framework::TMeasFunctions{framework::mfCounter, framework::mfStream});
+    Form(0).MeasControl().Enable(framework::mfStream, false);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
         Form(0).functions.clear();

@@ -3,9 +3,33 @@
 #include "QvEvents.h"
 
 #include "port/message.h"
+#include "port/ui/message_pump.h"
+
+#include <QApplication>
+#include <QWidget>
 
 namespace fakes
 {
+
+namespace
+{
+
+// The widgets of the plug-ins need a QApplication; the host makes one for
+// the process when nobody has (the tests run on the offscreen platform).
+bool EnsureApplication()
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr)
+        return true;
+    if (QCoreApplication::instance() != nullptr)
+        return false;
+    static int argc = 1;
+    static char name[] = "FakeMainHost";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = new QApplication(argc, argv); // lives until the process ends
+    return app != nullptr;
+}
+
+} // namespace
 
 FakeMainHost::FakeMainHost()
 {
@@ -17,12 +41,22 @@ FakeMainHost::FakeMainHost()
         return 0;
     };
     m_main = port::CreateMessageWindow(record);
-    m_frame = port::CreateMessageWindow(record);
+    // The module frame is a widget, so that channel windows become its
+    // children.
+    if (EnsureApplication()) {
+        m_frameWidget = new QWidget;
+        m_frame = port::ui::AttachWindow(m_frameWidget, record);
+    } else {
+        m_frame = port::CreateMessageWindow(record);
+    }
 }
 
 FakeMainHost::~FakeMainHost()
 {
-    port::DestroyWindow(m_frame);
+    if (m_frameWidget != nullptr)
+        delete m_frameWidget; // takes its handle and any child left with it
+    else
+        port::DestroyWindow(m_frame);
     port::DestroyWindow(m_main);
 }
 

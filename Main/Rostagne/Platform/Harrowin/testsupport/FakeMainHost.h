@@ -1,6 +1,7 @@
-// Test stand-in of the main program around the manager: a main window and a
-// module frame (message windows of the calling thread) that record what is
-// sent or posted to them, and event receivers registered the way the main
+// Test stand-in of the main program around the manager: a main window (a
+// message window of the calling thread) and a module frame (a widget with a
+// window handle, the parent of the channel windows) that record what is sent
+// or posted to them, and event receivers registered the way the main
 // program registers them (they keep themselves registered across a
 // disconnect by clearing the 10255 flag).
 #pragma once
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <mutex>
 #include <vector>
+
+class QWidget;
 
 namespace fakes
 {
@@ -61,6 +64,7 @@ class FakeMainHost
   private:
     HWND m_main = nullptr;
     HWND m_frame = nullptr;
+    QWidget *m_frameWidget = nullptr;
     bool m_keep = true;
     std::mutex m_lock;
     std::vector<Message> m_messages;

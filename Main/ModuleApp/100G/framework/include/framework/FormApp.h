@@ -7,7 +7,9 @@
 
 #include "QvApIf.h"
 #include "framework/AppScript.h"
+#include "framework/FormInterfaces.h"
 #include "framework/LogCtrl.h"
+#include "framework/MeasControl.h"
 #include "framework/MeasTypes.h"
 
 #include "port/handles.h"
@@ -18,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace port
 {
@@ -67,9 +70,50 @@ struct TRemoteContext {
     std::unique_ptr<port::Event> Event; // auto-reset, initially clear
 };
 
+// Colours are RGB values (0x00BBGGRR); kColorNone leaves a colour as it is.
+using TColor = std::uint32_t;
+constexpr TColor kColorNone = 0x1FFFFFFF;
+constexpr TColor kColorRed = 0x000000FF;
+constexpr TColor kColorBtnFace = 0x00F0F0F0;
+constexpr TColor kColorBtnShadow = 0x00A0A0A0;
+constexpr TColor kColorBtnText = 0x00000000;
+
+// The manager event that tells of a panel lock or a remote/local change.
+constexpr std::uint32_t kEventPanelLock = 10013;
+
+// Messages of the window.
+inline constexpr const char *kTransFailedText = "  Failed to read transceiver settings";
+inline constexpr const char *kLogWriteErrorText = "Log Write Error.";
+inline constexpr const char *kSystemAlarmText =
+    "A system alarm is detected. The system will shut down in 30 seconds.";
+inline constexpr const char *kCfpErrorText = "Optical Module Error.";
+
+// One button of the setting column. `Tag` is the setting group (or button
+// id) of the dialog it opens; `ButtonEnabled` is what the application wants,
+// `Enabled` what the button is now (off while a dialog is open).
+struct TSettingButton {
+    std::int32_t Tag = 0;
+    std::string Caption;
+    TDialogClass DialogClass;
+    bool ButtonEnabled = true;
+    bool Enabled = true;
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
+// One label of the title bar.
+struct TIndicator {
+    std::string Text;
+    TColor Color = kColorNone;
+    bool Visible = false;
+    int Width = 0; // fixed by the sample text
+};
+
+struct TFormWidgets;
+
 class TForm_App : public ILogOwner, public IScriptOwner
 {
   public:
+    // Made disabled; the first start-up notice enables it.
     TForm_App(HWND parentWindow, HQVCHANNEL channel);
     ~TForm_App() override;
     TForm_App(const TForm_App &) = delete;
@@ -81,6 +125,7 @@ class TForm_App : public ILogOwner, public IScriptOwner
     TParamMgr &Parameters() { return *FParameters; }
     TCommControl &CommControl() { return *FCommControl; }
     TMeasControl &MeasControl() { return *FMeasControl; }
+    const TMeasControl &MeasControl() const { return *FMeasControl; }
     // The last data FetchMeasData gave; may be null.
     TMeasDataProvider *MeasData() { return FLastMeasData.get(); }
     TAppRemote &RemoteTable() { return *FRemoteTable; }
@@ -90,6 +135,11 @@ class TForm_App : public ILogOwner, public IScriptOwner
     std::int32_t SlotID() const override { return FSlotID; }
     std::int32_t PortID() const override { return FPortID; }
     bool Locked() const { return FLocked; }
+    bool SystemError() const { return FSystemError; }
+    bool CfpError() const { return FCfpError; }
+    std::uint8_t CfpStatus() const { return FCfpStatus; }
+    int ButtonHeight() const { return FButtonHeight; }
+    int ButtonSpacing() const { return FButtonSpacing; }
 
     HWND Handle() const { return FHandle; }
     HQVCHANNEL Channel() const { return FChannel; }
@@ -97,18 +147,25 @@ class TForm_App : public ILogOwner, public IScriptOwner
     bool Initialized() const { return FInitialized; }
     bool Active() const { return FActive; }
     bool Visible() const { return FVisible; }
+    // Enabled for input: after start-up, and not while locked.
+    bool Enabled() const { return FEnabled; }
     const std::string &Title() const { return FWindowTitle; }
+    TColor TitleColor() const { return FActiveColor; }
+    // The window's widget; null in a process without a QApplication (the
+    // window then has its message handle only).
+    QWidget *Widget() const;
 
     // At most 63 characters are kept.
     void SetTitle(const std::string &text);
     void SetActive(bool value);
-    void Show() { FVisible = true; }
+    void SetTitleColor(TColor color);
+    void Show();
 
     // The records handed to the manager, refreshed at each call.
     QVWINDOWINFO *GetWindowInfo();
     QVMODULESTATE *GetStateInfo();
 
-    // --- Hooks ---------------------------------------------------------------
+    // --- Hooks, in slot order ----------------------------------------------------
     virtual void UpdateWindowInfo(QVWINDOWINFO &) {}
     virtual void UpdateStateInfo(QVMODULESTATE &) {}
     // With a setting dialog's button id, before (false) and after (true)
@@ -126,35 +183,14 @@ class TForm_App : public ILogOwner, public IScriptOwner
     // over: a new object replaces (frees) the last one, the same object again
     // keeps it. The base has none.
     virtual TMeasDataProvider *FetchMeasData();
+    // The base logs the insertion or removal and closes the open dialog.
+    virtual void OnCfpStatusChanged(std::uint8_t oldStatus, std::uint8_t newStatus);
     // Whether the group's settings go into the report: 4, 7, 10, 12, 35, 37.
     virtual bool IsReportGroup(int32_t group);
     // The group's title from the setting-group table.
     virtual void GetGroupName(int32_t group, std::string &name);
-    virtual bool HasFunction(TMeasFunction, TMeasOperation) const { return false; }
-    virtual bool IsFunctionEnabled(TMeasFunction, TMeasOperation) const { return false; }
-    // Whether any measurement function of the channel is started.
-    virtual bool AnyFunctionStarted() const { return false; }
-    // Whether a setting dialog is open on the window.
-    virtual bool DialogOpen() const { return false; }
-    virtual bool ExecuteFunction(TMeasFunction, TMeasOperation, bool /*isRemote*/, const void * /*param*/)
-    {
-        return true;
-    }
-    // Defaults for every parameter, sent to the module (FormAppFiles.cpp).
-    virtual void InitSettings();
-    virtual void StartStopLog(bool /*start*/) {}
-    virtual void ShowLogSettings() {}
-    virtual void ShowOpelogSettings() {}
-    virtual void WriteOpelogQuery() {}
-    // The result number and, in `response`, the reply text.
-    virtual int32_t RemoteCommand(const std::string & /*command*/, std::string &response)
-    {
-        response.clear();
-        return -113;
-    }
-    virtual bool GetModuleTime(QVTIMEINFO &) { return false; }
-    // Run for every start-up notice; the base enables the window and marks
-    // it initialised.
+    // Run for every start-up notice: enables the window and repeats the
+    // measurement reset each time; timers and log items are set up once.
     virtual void OnStartupFinished();
     virtual void OnExit() {}
     // --- The channel's settings: to the module, to and from files, reports ---------
@@ -164,6 +200,35 @@ class TForm_App : public ILogOwner, public IScriptOwner
     virtual bool SaveResultCsv(TStream &stream, const APP_SAVE_FILE_HEADER &header);
     // `filePath` is a folder.
     virtual bool SaveReportScript(const std::string &filePath, const APP_SAVE_FILE_HEADER &header);
+    // --- Logs, module time, remote commands -----------------------------------------
+    // The measurement items into the log and the operation-log registry;
+    // `renew` clears both first and registers every item disabled.
+    virtual void RegisterLogItems(bool renew);
+    // Starts or stops the log; LED 13 follows.
+    virtual void StartStopLog(bool start);
+    virtual void ShowLogSettings();
+    virtual void ShowOpelogSettings();
+    virtual void WriteOpelogQuery();
+    virtual bool GetModuleTime(QVTIMEINFO &) { return false; }
+    // Closes the open dialog and runs the command in the remote tree; the
+    // result number and, in `response`, the reply text.
+    virtual int32_t RemoteCommand(const std::string &command, std::string &response);
+
+    // --- Measurement functions ------------------------------------------------------
+    // Among the functions of the measurement control.
+    virtual bool HasFunction(TMeasFunction func, TMeasOperation ope) const;
+    virtual bool IsFunctionEnabled(TMeasFunction func, TMeasOperation ope) const;
+    // Whether any measurement function of the channel is started.
+    virtual bool AnyFunctionStarted() const;
+    TMeasFunctions GetMeasState() const;
+    // Start, stop or event reset of one function with the hooks around it;
+    // writes the operator's start or stop to the operation log.
+    virtual bool ExecuteFunction(TMeasFunction func, TMeasOperation ope, bool isRemote, const void *param);
+    // Defaults for every parameter, sent to the module (FormAppFiles.cpp).
+    virtual void InitSettings();
+    // Whether a setting dialog is open on the window.
+    virtual bool DialogOpen() const { return FCurrentDialog != nullptr; }
+
     void WriteReportHeader(TCsvWriter &csv, const APP_SAVE_FILE_HEADER &header) override;
     // Sends groups 0 to 53 in the channel's order; a refused group raises
     // the send error and ends it.
@@ -175,6 +240,80 @@ class TForm_App : public ILogOwner, public IScriptOwner
     static bool SaveParameters(TStream &stream, TParamMgr &params, const APP_SAVE_FILE_HEADER &header);
     static bool LoadParameters(TStream &stream, TParamMgr &params, APP_SAVE_FILE_HEADER &header);
 
+    // --- Ticks ----------------------------------------------------------------------
+    // The 500 ms update tick and the 100 ms system tick (run by the window's
+    // timers once start-up has finished).
+    void UpdateTimerTimer();
+    void SystemTimerTimer();
+    bool UpdateTimerRunning() const { return FUpdateTimerRunning; }
+    bool SystemTimerRunning() const { return FSystemTimerRunning; }
+    // Reads the measurement data, follows the alarms and refreshes the sheets.
+    void UpdateResults();
+    void SetSystemError(bool value);
+    void SetCfpError(bool value);
+    // 0 is ignored, 3 counts as 1 (inserted).
+    void SetCfpStatus(std::uint8_t value);
+    void SetLocked(bool locked);
+    // The channel is one of the two the manager shows.
+    bool IsActiveChannel() const;
+
+    // --- Title bar ------------------------------------------------------------------
+    // A hidden, empty label whose width is fixed by `sampleText`; its index.
+    int AddIndicator(const std::string &sampleText, TColor initialColor);
+    // Shows the label; an index out of range is ignored.
+    void SetIndicator(int index, const std::string &text, TColor color);
+    const TIndicator *GetIndicator(int index) const;
+    int IndicatorCount() const { return static_cast<int>(FIndicators.size()); }
+    int TransIndicator() const { return FTransIndicator; }
+    void OnUpdateTransIndicator(bool result, bool isShow);
+    // Reads the transceiver settings block into the parameters through the
+    // module link and shows the outcome on the transceiver indicator.
+    bool ReadTransceiverSettings(int mode, bool isShow = true);
+
+    // --- Setting buttons and dialogs ------------------------------------------------------
+    int AddSettingButton(std::int32_t id, const std::string &caption, TDialogClass dialogClass);
+    int GetSettingButtonCount() const { return static_cast<int>(FSettingButtons.size()); }
+    // Null out of range.
+    const TSettingButton *GetSettingButton(int index) const;
+    void EnableSettingButton(int index, bool value);
+    // What a click on the button does.
+    void SettingButtonClick(int index);
+    IFormDialog *GetActiveDialog() const { return FCurrentDialog; }
+    void HideDialog();
+    // Closes the open dialog, then shows `dlg` modally as the current one.
+    int ShowModalDialog(IFormDialog &dlg);
+    // Called by a dialog when it closes.
+    void DialogClosed(IFormDialog *dlg);
+    void SettingChange(IFormDialog &dlg, bool isAfter);
+    void FireSettingChanged(std::int32_t id, bool isAfter);
+    // Makes the log dialogs; null shows none.
+    void SetDialogFactory(IDialogFactory *factory) { FDialogFactory = factory; }
+
+    // --- Result sheets --------------------------------------------------------------------
+    IResultSheet *AddResultSheet(std::int32_t id, const std::string &caption, TResultSheetClass sheetClass);
+    int GetResultSheetCount() const { return static_cast<int>(FSheets.size()); }
+    IResultSheet *GetResultSheet(int index) const;
+    template <typename T> T *FindResultSheet() const
+    {
+        for (const auto &s : FSheets)
+            if (auto *t = dynamic_cast<T *>(s.Sheet.get()))
+                return t;
+        return nullptr;
+    }
+    template <typename T> void ActivateResultSheet()
+    {
+        for (std::size_t i = 0; i < FSheets.size(); ++i)
+            if (dynamic_cast<T *>(FSheets[i].Sheet.get()) != nullptr) {
+                SetActiveSheetIndex(static_cast<int>(i));
+                return;
+            }
+    }
+    IResultSheet *GetActiveSheet() const;
+    int GetActiveSheetIndex() const { return FActiveSheet; }
+    void SetActiveSheetIndex(int index);
+    // The tab image of the sheet at `index` (-1 none).
+    int SheetImageIndex(int index) const;
+
     // --- Hand-over from other threads -----------------------------------------
     // Posts `message` with a call of its own; the window serves it on its
     // thread. False when the post failed (the call is then forgotten).
@@ -185,8 +324,18 @@ class TForm_App : public ILogOwner, public IScriptOwner
     // The window procedure's share of the messages above; false for others.
     bool HandleAppIfMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
+    // The manager's event receiver of the window.
+    static int EventReceiver(void *userValue, DWORD eventId, void *parameter);
+
   private:
     void ServeCall(UINT message, LPARAM id);
+    LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void ApplyEnabled();
+    void UpdateButtonStates();
+    void Recolor();
+    void Redraw();
+    void FreeClosedDialogs();
+    void ShowMessage(const std::string &text);
 
   protected:
     std::unique_ptr<TParamMgr> FParameters;
@@ -202,6 +351,14 @@ class TForm_App : public ILogOwner, public IScriptOwner
     bool FLocked = false;
 
   private:
+    struct TSheetEntry {
+        std::int32_t Tag = 0;
+        std::string Caption;
+        std::unique_ptr<IResultSheet> Sheet;
+        int ImageIndex = -1;
+    };
+
+    std::unique_ptr<TFormWidgets> FUi;
     HWND FHandle = nullptr;
     HWND FParentWindow = nullptr;
     HQVCHANNEL FChannel = nullptr;
@@ -209,9 +366,34 @@ class TForm_App : public ILogOwner, public IScriptOwner
     bool FEnabled = false;
     bool FActive = true;
     bool FVisible = false;
+    bool FSystemError = false;
+    bool FCfpError = false;
+    std::uint8_t FCfpStatus = 0;
+    bool FIsLogNG = false;
+    bool FMoving = false;
+    bool FUpdateTimerRunning = false;
+    bool FSystemTimerRunning = false;
+    bool FReceiverAdded = false;
+    int FButtonHeight = 45;
+    int FButtonSpacing = 16;
+    TColor FActiveColor = kColorBtnFace;
+    TColor FInactiveColor = kColorBtnShadow;
+    TColor FActiveCaptionColor = kColorBtnText;
+    TColor FInactiveCaptionColor = kColorBtnText;
     std::string FWindowTitle;
     QVWINDOWINFO FWindowInfo{};
     QVMODULESTATE FStateInfo{};
+    std::vector<TSettingButton> FSettingButtons;
+    std::vector<TIndicator> FIndicators;
+    int FTransIndicator = -1;
+    std::vector<TSheetEntry> FSheets;
+    int FActiveSheet = -1;
+    // The open setting dialog; FOwnedDialog holds it when it is modeless.
+    IFormDialog *FCurrentDialog = nullptr;
+    std::unique_ptr<IFormDialog> FOwnedDialog;
+    // Closed modeless dialogs, freed once their own call has returned.
+    std::vector<std::unique_ptr<IFormDialog>> FClosedDialogs;
+    IDialogFactory *FDialogFactory = nullptr;
 
     // Calls posted and not yet served, by the id carried in lParam. Posting
     // threads add, the window's thread takes.

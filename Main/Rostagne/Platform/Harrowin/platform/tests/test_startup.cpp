@@ -344,7 +344,8 @@ TEST_F(StartUp, FrameworkPluginLoadsBindsAndAnswers)
     EXPECT_EQ(plugin->ApIfGetFileDataTypeInfo(channels[0], 2), nullptr);
     EXPECT_EQ(plugin->ApIfGetPrintTypeCount(channels[0]), 0);
     EXPECT_EQ(AmIfIsUsableFunction(channels[0], 30008), -1);
-    EXPECT_EQ(AmIfIsUsableFunction(channels[0], 30013), 0) << "the base window offers no measurement";
+    EXPECT_EQ(AmIfIsUsableFunction(channels[0], 30013), -1)
+        << "the base window offers its measurement control's functions";
     EXPECT_TRUE(boxes->boxes().empty());
 
     // The end of the plug-in: a second exit finds no application object.
