@@ -9,6 +9,7 @@
 #include "framework/CsvFile.h"
 #include "framework/FolderUtil.h"
 #include "framework/FormApp.h"
+#include "framework/FormInterfaces.h"
 #include "framework/MeasControl.h"
 #include "framework/MeasData.h"
 #include "framework/ParamKinds.h"
@@ -168,10 +169,14 @@ void WriteOpelogLines(HQVCHANNEL channel, const TAppRemote &remote, TParamMgr &d
 
 void TForm_App::InitSettings()
 {
+    HideDialog();
     FMeasControl->ResetAll(false);
     StartStopLog(false);
     FParameters->Initialize();
     SendAllSettings();
+    for (int i = 0; i < GetResultSheetCount(); ++i)
+        if (IResultSheet *sheet = GetResultSheet(i))
+            sheet->OnInitialize();
     OnInitSettings();
 }
 
@@ -234,6 +239,9 @@ bool TForm_App::SaveParameters(TStream &stream, TParamMgr &params, const APP_SAV
 
 bool TForm_App::LoadSettings(TStream &stream, APP_SAVE_FILE_HEADER &header, uint32_t)
 {
+    // The open dialog holds references to single parameters of the set
+    // about to be replaced.
+    HideDialog();
     std::unique_ptr<TParamMgr> loaded = Parameters().Duplicate();
     loaded->Initialize();
     if (!LoadParameters(stream, *loaded, header))

@@ -186,7 +186,7 @@ class FakeSheet : public IResultSheet
         lastData = data;
         FLed = nextLed;
     }
-    void OnInitialize() override {}
+    void OnInitialize() override { ++initialized; }
     bool HasTabLed() const override { return true; }
     int TabLed() const override { return FLed; }
     void SetTabLed(int led) override { FLed = led; }
@@ -194,6 +194,7 @@ class FakeSheet : public IResultSheet
     TCommControl *commSet = nullptr;
     int shown = 0;
     int updates = 0;
+    int initialized = 0;
     int nextLed = 1;
     TMeasDataProvider *lastData = nullptr;
 
@@ -859,6 +860,26 @@ TEST_F(FormAppTest, ResultSheetsAreTabsUpdatedEveryTick)
     EXPECT_EQ(form->MeasData(), data);
     EXPECT_EQ(form->SheetImageIndex(0), 1);
     EXPECT_EQ(form->SheetImageIndex(1), 2);
+}
+
+// Initialising the settings closes the open dialog first (it holds single
+// parameters) and tells every sheet.
+TEST_F(FormAppTest, InitSettingsClosesTheDialogAndInitialisesEverySheet)
+{
+    StartUp();
+    ASSERT_EQ(form->AddSettingButton(4, "Port", DialogClass()), 0);
+    auto *a = static_cast<FakeSheet *>(
+        form->AddResultSheet(1, "Counter", [](TForm_App &) { return std::make_unique<FakeSheet>(); }));
+    auto *b = static_cast<FakeSheet *>(
+        form->AddResultSheet(2, "Other", [](TForm_App &) { return std::make_unique<OtherSheet>(); }));
+    form->SettingButtonClick(0);
+    ASSERT_NE(form->GetActiveDialog(), nullptr);
+
+    form->InitSettings();
+    EXPECT_EQ(form->GetActiveDialog(), nullptr);
+    EXPECT_EQ(dialogLog, (Texts{"show 4", "close"}));
+    EXPECT_EQ(a->initialized, 1);
+    EXPECT_EQ(b->initialized, 1);
 }
 
 // --- Measurement log ------------------------------------------------------------------------------------
