@@ -243,7 +243,8 @@ long double ScaledValue(const TCounterItemInfo &info, const TCounterValue &v)
 const std::array<TCounterItemInfo, kCommonMonitorCount> kCommonMonitorItems{{
     {"Rx Frequency (Hz)", "Hz", "RX_FREQ", "Frequency", cfFixed, 0, 0, kLargest, csSampling, {}},
     {"Rx Frequency Difference (ppm)", "ppm", "RX_FREQ_D", "Frequency", cfFixed, 1, -200, 200, csSampling, {}},
-    {"Optical Power", "dBm", "OPOWER", "Optical Monitor", cfFixed, 2, 0, kLargest, csSampling, {}},
+    // A power below 1 mW is negative: no lower limit.
+    {"Optical Power", "dBm", "OPOWER", "Optical Monitor", cfFixed, 2, kSmallest, kLargest, csSampling, {}},
 }};
 
 const std::array<TStatusItemInfo, kCommonStatusCount> kCommonStatusItems{{

@@ -337,6 +337,20 @@ TEST_F(MeasDataTest, AFrequencyIsHiddenWhenItsWholeDifferenceIsOutOfRange)
     EXPECT_EQ(MonitorText(data, miFrequencyDiff, 0), ">200.0");
 }
 
+// Below 1 mW the optical power is negative and is shown as it is, not as
+// under a range of 0 and up.
+TEST_F(MeasDataTest, AnOpticalPowerBelowOneMilliwattIsNegative)
+{
+    PlainBlocks(true, 100000000);
+    fake.blocks[kMeasBlockCfpMonitor] = PowerBlock(true, 2, {{1, 5000}, {1, 1}});
+    LinkOrder order(true);
+    TMeasDataProvider data;
+    data.CommonData.HasCfp = true;
+    data.ReadData(comm, {});
+    EXPECT_EQ(MonitorText(data, miCfpPower, 0), "-3.01");
+    EXPECT_EQ(MonitorText(data, miCfpPower, 1), "-40.00");
+}
+
 TEST_F(MeasDataTest, StatusBlocksInBothByteOrdersTakeHistoryByLogic)
 {
     for (bool big : {true, false}) {
