@@ -66,10 +66,12 @@ QvErErrorDlgRunner g_runner;
 
 } // namespace
 
-void QvErSetErrorDlgRunner(QvErErrorDlgRunner runner)
+QvErErrorDlgRunner QvErSetErrorDlgRunner(QvErErrorDlgRunner runner)
 {
     std::lock_guard<std::mutex> lock(g_runnerLock);
+    QvErErrorDlgRunner previous = std::move(g_runner);
     g_runner = std::move(runner);
+    return previous;
 }
 
 void QvErRunErrorDlg(CQvErErrorDlg &dialog, HWND owner)

@@ -167,7 +167,8 @@ class CQvErErrorDlg
 
 // The window of the dialog: the manager's user interface puts in a runner
 // that shows it modally over the dialog's content; without one nothing is
-// shown and the call returns at once. Process-wide.
+// shown and the call returns at once. Process-wide; returns the runner that
+// was in place.
 using QvErErrorDlgRunner = std::function<void(CQvErErrorDlg &dialog, HWND owner)>;
-void QvErSetErrorDlgRunner(QvErErrorDlgRunner runner);
+QvErErrorDlgRunner QvErSetErrorDlgRunner(QvErErrorDlgRunner runner);
 void QvErRunErrorDlg(CQvErErrorDlg &dialog, HWND owner);

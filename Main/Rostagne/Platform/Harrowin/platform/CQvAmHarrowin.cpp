@@ -5,6 +5,7 @@
 #include "CQvVerDB.h"
 #include "CmIf.h"
 #include "HarrowinStrings.h"
+#include "QvAlarmWindows.h"
 #include "QvAmDisconnectBox.h"
 #include "QvAmLauncherRun.h"
 #include "QvChannelTitle.h"
@@ -308,6 +309,7 @@ CQvAmHarrowin::CQvAmHarrowin()
     AppModules.SetEventSink(&Events);
     Remote.SetHost(remoteHost_.get());
     Errors.SetHost(errorHost_.get());
+    QvInstallAlarmWindows();
     // Every sub-manager's command table announces its state changes (10010)
     // through the event manager.
     for (std::size_t i = 0; i < SubManagers.GetCount(); ++i)

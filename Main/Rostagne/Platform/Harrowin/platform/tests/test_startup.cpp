@@ -315,14 +315,14 @@ TEST_F(StartUp, PluginModuleStatesRaiseTheSystemAlarm)
               1);
 
     std::vector<std::string> latched;
-    QvErSetErrorDlgRunner([&](CQvErErrorDlg &dialog, HWND owner) {
+    const QvErErrorDlgRunner previous = QvErSetErrorDlgRunner([&](CQvErErrorDlg &dialog, HWND owner) {
         EXPECT_EQ(owner, host.MainWindow());
         for (const CQvErErrorDlg::Row &row : dialog.GetRows())
             if (row.time != CQvErErrorDlg::kNotLatched)
                 latched.push_back(row.label);
     });
     EXPECT_EQ(app.Errors.ExecCommand(20007), 1);
-    QvErSetErrorDlgRunner({});
+    QvErSetErrorDlgRunner(previous);
     EXPECT_EQ(latched, (std::vector<std::string>{"PPG/ED Temperature", "Wave Form Temperature"}));
 
     ASSERT_EQ(AmIfDisconnectDevice(), 0);
