@@ -1,5 +1,8 @@
 #include "QvAlarmWindows.h"
 
+#include "CQvButtons.h"
+#include "CQvDialog.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
@@ -8,7 +11,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace
 {
@@ -67,61 +69,79 @@ class TestWindow : public IQvBzTestWindow
     QPointer<QLabel> label_;
 };
 
+// The "System Alarm" dialog (template 4001) on the control library's dialog:
+// OK (1) and Clear (4191) as panel buttons, the list (4149) with its two
+// columns; the focus list OK, Clear, list.
+class CQvErErrorDlgWindow : public CQvDialog
+{
+  public:
+    CQvErErrorDlgWindow(CQvErErrorDlg &dialog, QWidget *parent)
+        : CQvDialog(kTemplateId, parent), m_dialog(dialog), m_ok(new CQvPanelButton(0, this)),
+          m_clear(new CQvPanelButton(0, this)), m_list(new QTableWidget(0, 2, this))
+    {
+        const QColor face = QApplication::palette().color(QPalette::Button);
+        BackColor1 = BackColor2 =
+            static_cast<uint32_t>(face.red() | (face.green() << 8) | (face.blue() << 16));
+        setObjectName(QStringLiteral("SystemAlarm"));
+        resize(kDialogSize);
+        setFont(QFont(QStringLiteral("Arial"), 10));
+        m_ok->setText(QStringLiteral("OK"));
+        m_ok->setObjectName(QString::number(kOkId));
+        m_clear->setText(QStringLiteral("Clear"));
+        m_clear->setObjectName(QString::number(kClearId));
+        m_ok->setGeometry(10, 10, 80, 28);
+        m_clear->setGeometry(100, 10, 80, 28);
+        m_list->setObjectName(QString::number(kListId));
+        m_list->setGeometry(10, 54, kDialogSize.width() - 20, kDialogSize.height() - 64);
+        QObject::connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+        QObject::connect(m_clear, &QPushButton::clicked, this, [this] { m_dialog.OnClear(); });
+    }
+    ~CQvErErrorDlgWindow() override { m_dialog.SetRefresh({}); }
+
+  protected:
+    void OnInitDialog() override
+    {
+        CQvDialog::OnInitDialog();
+        UseFocusList = 1;
+        FocusList = {m_ok, m_clear, m_list};
+        SetTitle(QString::fromUtf8(CQvErErrorDlg::kTitle));
+        setWindowTitle(Title);
+        // Both buttons 105 x 35, keeping their top-left corners.
+        for (QPushButton *b : {static_cast<QPushButton *>(m_ok), static_cast<QPushButton *>(m_clear)})
+            b->setGeometry(QRect(b->pos(), kButtonSize));
+        m_list->clear();
+        m_list->setRowCount(0);
+        m_list->setHorizontalHeaderLabels({QString::fromUtf8(CQvErErrorDlg::ColumnTitle(0)),
+                                           QString::fromUtf8(CQvErErrorDlg::ColumnTitle(1))});
+        m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft);
+        m_list->verticalHeader()->hide();
+        m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_list->setShowGrid(true);
+        const int width = m_list->viewport()->width();
+        m_list->setColumnWidth(0, width * CQvErErrorDlg::ColumnFifths(0) / 5);
+        m_list->setColumnWidth(1, width * CQvErErrorDlg::ColumnFifths(1) / 5);
+        m_dialog.SetRefresh([this] { Fill(m_list, m_dialog); });
+        Fill(m_list, m_dialog);
+    }
+
+  private:
+    static constexpr uint32_t kTemplateId = 4001;
+    CQvErErrorDlg &m_dialog;
+    CQvPanelButton *m_ok;
+    CQvPanelButton *m_clear;
+    QTableWidget *m_list;
+};
+
 } // namespace
 
 void QvErRunErrorDlgWindow(CQvErErrorDlg &dialog, HWND)
 {
     if (QApplication::instance() == nullptr)
         return;
-    QDialog window;
-    window.setObjectName(QStringLiteral("SystemAlarm"));
-    window.setWindowTitle(QString::fromUtf8(CQvErErrorDlg::kTitle));
-    window.resize(kDialogSize);
-    window.setFont(QFont(QStringLiteral("Arial"), 10));
-
-    auto *list = new QTableWidget(0, 2, &window);
-    list->setObjectName(QString::number(kListId));
-    list->setHorizontalHeaderLabels(
-        {QString::fromUtf8(CQvErErrorDlg::ColumnTitle(0)), QString::fromUtf8(CQvErErrorDlg::ColumnTitle(1))});
-    list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft);
-    list->verticalHeader()->hide();
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setShowGrid(true);
-
-    auto *ok = new QPushButton(QStringLiteral("OK"), &window);
-    ok->setObjectName(QString::number(kOkId));
-    auto *clear = new QPushButton(QStringLiteral("Clear"), &window);
-    clear->setObjectName(QString::number(kClearId));
-    for (QPushButton *b : {ok, clear})
-        b->setFixedSize(kButtonSize);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(ok);
-    buttons->addWidget(clear);
-    buttons->addStretch();
-    auto *layout = new QVBoxLayout(&window);
-    layout->addLayout(buttons);
-    layout->addWidget(list);
-    // The focus list: OK, Clear, the list.
-    QWidget::setTabOrder(ok, clear);
-    QWidget::setTabOrder(clear, list);
-
-    auto widths = [list] {
-        const int width = list->viewport()->width();
-        list->setColumnWidth(0, width * CQvErErrorDlg::ColumnFifths(0) / 5);
-        list->setColumnWidth(1, width * CQvErErrorDlg::ColumnFifths(1) / 5);
-    };
-    dialog.SetRefresh([list, &dialog] { Fill(list, dialog); });
-    Fill(list, dialog);
-    QObject::connect(ok, &QPushButton::clicked, &window, &QDialog::accept);
-    QObject::connect(clear, &QPushButton::clicked, &window, [&dialog] { dialog.OnClear(); });
-    window.setWindowModality(Qt::ApplicationModal);
-    window.show();
-    widths();
-    window.exec();
-    dialog.SetRefresh({});
+    CQvErErrorDlgWindow window(dialog, nullptr);
+    window.DoModal();
 }
 
 std::unique_ptr<IQvBzTestWindow> QvBzMakeTestWindow()

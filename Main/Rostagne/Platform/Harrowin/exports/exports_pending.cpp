@@ -42,10 +42,6 @@ HARROWIN_EXPORT int32_t AmIfShowSelectWindow(void *, int32_t *)
     return 0;
 }
 
-HARROWIN_EXPORT void *AmIfGetCommonBitmapHandle(uint32_t)
-{
-    return nullptr;
-}
 HARROWIN_EXPORT int32_t AmIfWriteOpelogComment(const char *, int32_t)
 {
     return 0;
