@@ -1,5 +1,5 @@
 // AmIf* entry points whose owners (pop-up windows,
-// operation log, buzzer) are not in the library yet: each answers as with no owner, touching only what the
+// operation log) are not in the library yet: each answers as with no owner, touching only what the
 // caller handed in. Also the functions this system does not build: they take their arguments and do nothing.
 #include "AmIf.h"
 #include "QvAmExportGuard.h"
@@ -10,17 +10,6 @@ namespace
 constexpr int32_t kNotServed = 5;
 
 } // namespace
-
-/* Buzzer setting */
-
-HARROWIN_EXPORT int32_t AmIfSetBuzzerSetting(int32_t)
-{
-    return 0;
-}
-HARROWIN_EXPORT int32_t AmIfGetBuzzerSetting(void)
-{
-    return 0;
-}
 
 /* User-interface services: no window is shown, nothing is confirmed. */
 

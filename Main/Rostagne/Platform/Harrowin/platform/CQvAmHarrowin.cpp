@@ -5,6 +5,7 @@
 #include "CQvVerDB.h"
 #include "CmIf.h"
 #include "HarrowinStrings.h"
+#include "QvAlarmWindows.h"
 #include "QvAmDisconnectBox.h"
 #include "QvAmLauncherRun.h"
 #include "QvChannelTitle.h"
@@ -24,6 +25,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -242,12 +244,71 @@ class CQvAmHarrowin::FileHost : public IQvFlFileHost
     CQvAmHarrowin *owner_;
 };
 
+// What the error manager asks of the platform: the main window, the
+// channels and their plug-ins' module states, the lamps, the event manager,
+// the buzzer, the module-application manager's measuring state, the remote
+// state and its modal-dialog registry, the message box, and the alarm
+// dialog's window.
+class CQvAmHarrowin::ErrorHost : public IQvErErrorHost
+{
+  public:
+    explicit ErrorHost(CQvAmHarrowin *owner) : owner_(owner) {}
+    HWND GetMainWindow() override
+    {
+        return owner_->hooks_.mainWindow ? owner_->hooks_.mainWindow() : owner_->GetMainWindowHandle();
+    }
+    std::vector<HQVCHANNEL> GetChannels() override { return owner_->AppModules.GetChannels(); }
+    HQVCHANNEL GetShownChannel() override { return owner_->AppModules.GetActiveChannel(); }
+    QVMODULESTATE *GetModuleState(HQVCHANNEL channel) override
+    {
+        CQvApIfAPIIF *plugin = owner_->AppModules.GetAppModuleIF(channel);
+        if (plugin == nullptr || plugin->ApIfGetModuleState == nullptr)
+            return nullptr;
+        return plugin->ApIfGetModuleState(channel);
+    }
+    int32_t GetLEDStatus(uint32_t led) override
+    {
+        int32_t status = 0;
+        return owner_->Leds.GetLEDStatus(led, &status) == 0 ? status : 0;
+    }
+    void SetLEDStatus(uint32_t led, int32_t on) override { owner_->Leds.SetLEDStatus(led, on); }
+    void SendUnitStatesEvent() override
+    {
+        int32_t zero = 0;
+        owner_->Events.SendEvent(QVEVENT_UNIT_STATES, &zero);
+    }
+    void SetAlarmTone(int32_t on, int32_t tone) override { owner_->Buzzer.SetAlarmTone(on, tone); }
+    QVEXTENDCOMMANDSTATE *GetAppCommandState(uint32_t commandId) override
+    {
+        return owner_->AppModules.GetCommandState(commandId);
+    }
+    int32_t IsMeasuring() override { return owner_->AppModules.IsMeasuring(); }
+    bool IsRemote() override { return owner_->Remote.IsRemote() != 0; }
+    HWND GetActiveModalDialog() override { return owner_->Remote.GetActiveModalDialog(); }
+    void BringToTop(HWND) override {} // the main program keeps its window on top
+    void SendShowAlarm(HWND mainWindow) override
+    {
+        port::SendMessage(mainWindow, WM_ER_SHOW_SYSTEM_ALARM, 0, 0);
+    }
+    int MessageBox(HWND owner, const char *text, const char *caption, UINT style) override
+    {
+        return owner_->MessageBox(owner, text, caption, style);
+    }
+    // The dialog's window registers itself as the running modal dialog.
+    void RunDialog(CQvErErrorDlg &dialog, HWND owner) override { QvErRunErrorDlg(dialog, owner); }
+    std::time_t Now() override { return std::time(nullptr); }
+
+  private:
+    CQvAmHarrowin *owner_;
+};
+
 CQvAmHarrowin::CQvAmHarrowin()
     : Leds(
           &Events, [this] { return static_cast<int>(Remote.IsPanelLock()); },
           [this] { return static_cast<int>(Remote.IsRemote()); }),
       Commands(&Extensions), host_(std::make_unique<Host>(this)),
-      remoteHost_(std::make_unique<RemoteHost>(this)), fileHost_(std::make_unique<FileHost>(this))
+      remoteHost_(std::make_unique<RemoteHost>(this)), fileHost_(std::make_unique<FileHost>(this)),
+      errorHost_(std::make_unique<ErrorHost>(this))
 {
     oneBox_ = QvSysSettingOn(QvSysKey::SystemOneBox);
 
@@ -265,6 +326,8 @@ CQvAmHarrowin::CQvAmHarrowin()
     Files.SetHost(fileHost_.get());
     AppModules.SetEventSink(&Events);
     Remote.SetHost(remoteHost_.get());
+    Errors.SetHost(errorHost_.get());
+    QvInstallAlarmWindows();
     // Every sub-manager's command table announces its state changes (10010)
     // through the event manager.
     for (std::size_t i = 0; i < SubManagers.GetCount(); ++i)

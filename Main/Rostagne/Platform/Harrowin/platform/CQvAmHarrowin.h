@@ -15,7 +15,9 @@
 
 #include "CQvAmCommandTable.h"
 #include "CQvApAppModuleMng.h"
+#include "CQvBzBuzzerMng.h"
 #include "CQvEmExDllMng.h"
+#include "CQvErErrorMng.h"
 #include "CQvEvEventMng.h"
 #include "CQvFlFileMng.h"
 #include "CQvLeLEDMng.h"
@@ -174,8 +176,8 @@ class CQvAmHarrowin
     CQvFlFileMng Files;
     CQvApAppModuleMng AppModules;
     CQvEmExDllMng Extensions;
-    CQvSubMng Buzzer;
-    CQvSubMng Errors;
+    CQvBzBuzzerMng Buzzer;
+    CQvErErrorMng Errors;
     CQvLeLEDMng Leds;
     CQvEvEventMng Events;
     CQvRmRemoteMng Remote;
@@ -191,6 +193,7 @@ class CQvAmHarrowin
     class Host;
     class RemoteHost;
     class FileHost;
+    class ErrorHost;
 
     void RunDelayMessage(const MSG &record);
     void ShowConnectionLost(WPARAM unit, LPARAM connection);
@@ -208,6 +211,7 @@ class CQvAmHarrowin
     std::unique_ptr<Host> host_;
     std::unique_ptr<RemoteHost> remoteHost_;
     std::unique_ptr<FileHost> fileHost_;
+    std::unique_ptr<ErrorHost> errorHost_;
 
     mutable std::mutex queueLock_;
     std::deque<MSG> queue_;

@@ -9,7 +9,8 @@
 //             then <entry>.<channel>, then <entry>.<code> (channel in hex
 //             as logged, "0x101");
 //             Id=<application id>, ChannelCond=<condition bits of the
-//             module state>, ChannelState=<state bits> (also .<channel>),
+//             module state>, ChannelErr=<its alarm code>, ChannelState=<state
+//             bits> (each also .<channel>),
 //             ConsumeMessage=<message number taken>
 //   [Time]    Hour, Minute, Second: the module time (default 12:34:56)
 //   [Info]    Name=<application name>, Version=<text>
@@ -219,7 +220,8 @@ __attribute__((visibility("default"))) QVMODULESTATE *ApIfGetModuleState(HQVCHAN
     auto it = R().states.find(channel);
     if (it == R().states.end())
         return nullptr;
-    it->second.wChannelCond = static_cast<uint16_t>(Answer("ChannelCond", 0));
+    it->second.wChannelCond = static_cast<uint16_t>(ChannelAnswer("ChannelCond", channel, 0, 0));
+    it->second.wChannelErr = static_cast<uint16_t>(ChannelAnswer("ChannelErr", channel, 0, 0));
     it->second.byChannelState = static_cast<uint8_t>(ChannelAnswer("ChannelState", channel, 0, 0));
     return &it->second;
 }

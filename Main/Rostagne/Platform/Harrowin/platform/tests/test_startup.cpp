@@ -284,6 +284,68 @@ TEST_F(StartUp, CreateConnectBindDisconnectExit)
     EXPECT_EQ(port::profileString(record, "Exit", "Status"), "Exit() finished.");
 }
 
+// The system alarm over the fake plug-in: the module states it reports for
+// its channels give the lamps, the buzzer's tone, the latched alarms and the
+// dialog's rows, and the new alarm is sent to the main window; the check
+// timer runs from connect to disconnect.
+TEST_F(StartUp, PluginModuleStatesRaiseTheSystemAlarm)
+{
+    ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
+    host.Register(&AmIfAddEventReceiver);
+    ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+    CQvAmHarrowin &app = QvAmHarrowin();
+    EXPECT_TRUE(app.Errors.IsTimerRunning());
+    const std::vector<HQVCHANNEL> channels = CompositionChannels();
+    ASSERT_EQ(channels.size(), 3u);
+
+    // Channel 1: alarm 3 and tone 1; channel 3: alarm 7 and lamp 6.
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::ofstream(program / ("script-" + name + ".ini"))
+        << "[Answers]\nApIfIsUsableFunction=1\n"
+        << "ChannelCond." << fakes::Hex(channels[0]) << "=34\nChannelErr." << fakes::Hex(channels[0])
+        << "=3\n"
+        << "ChannelCond." << fakes::Hex(channels[2]) << "=514\nChannelErr." << fakes::Hex(channels[2])
+        << "=7\n";
+    host.Clear();
+    app.Errors.MonitorAlarms();
+
+    auto led = [](uint32_t id) {
+        int32_t status = -1;
+        EXPECT_EQ(AmIfGetLEDStatus(id, &status), 0);
+        return status;
+    };
+    EXPECT_EQ(led(2), 1);
+    EXPECT_EQ(led(6), 1);
+    EXPECT_EQ(led(7), 0);
+    EXPECT_EQ(app.Buzzer.GetAlarmToneOn(), 1);
+    EXPECT_EQ(app.Buzzer.GetAlarmTone(), 2);
+    EXPECT_TRUE(HostGot(10016, 0));
+    const auto messages = host.Messages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [&](const fakes::FakeMainHost::Message &m) {
+                                return m.window == host.MainWindow() && m.message == 33170;
+                            }),
+              1);
+
+    std::vector<std::string> latched;
+    const QvErErrorDlgRunner previous = QvErSetErrorDlgRunner([&](CQvErErrorDlg &dialog, HWND owner) {
+        EXPECT_EQ(owner, host.MainWindow());
+        for (const CQvErErrorDlg::Row &row : dialog.GetRows())
+            if (row.time != CQvErErrorDlg::kNotLatched)
+                latched.push_back(row.label);
+    });
+    EXPECT_EQ(app.Errors.ExecCommand(20007), 1);
+    QvErSetErrorDlgRunner(previous);
+    EXPECT_EQ(latched, (std::vector<std::string>{"PPG/ED Temperature", "Wave Form Temperature"}));
+
+    ASSERT_EQ(AmIfDisconnectDevice(), 0);
+    EXPECT_FALSE(app.Errors.IsTimerRunning());
+    host.Unregister(&AmIfRemoveEventReceiver);
+    // The initial state of every sub-manager clears the latched alarms.
+    app.InitializeAllManager();
+    EXPECT_FALSE(app.Errors.HasLatchedAlarm());
+}
+
 // The end-to-end run over a plug-in built from the framework: loaded from
 // ModuleAppDll, every entry point bound, each channel given a window, and
 // the records it hands out hold the application's values.
