@@ -7,6 +7,7 @@
 //   fpga SLOT CHANNEL INDEX NUMBER VERSION   FPGA entry INDEX (0-6) of the last record of SLOT/CHANNEL
 //   pld SLOT CHANNEL NUMBER VERSION          its PLD entry
 //   option SLOT CHANNEL INDEX NUMBER [HW]    its option entry INDEX (0-9)
+//   optionfpga SLOT CHANNEL INDEX ENTRY NUMBER VERSION   FPGA entry ENTRY (0-3) of that option entry
 //   item MODULE CHANNEL ITEM VALUE
 //   data MODULE ID HEXBYTES
 //   measure ITEM SIZE
@@ -190,6 +191,22 @@ struct UnitLinkUnit::Statements {
                                     });
     }
 
+    static bool OptionFpga(UnitLinkUnit &u, std::istringstream &in)
+    {
+        long slot = 0, channel = 0, index = 0, entry = 0, value = 0;
+        std::string version;
+        uint8_t parsed[3] = {0, 0, 0};
+        const bool ok = static_cast<bool>(in >> slot >> channel >> index >> entry >> value >> version) &&
+                        index >= 0 && index < 10 && entry >= 0 && entry < 4 && value >= 0 &&
+                        value <= 0xFFFF && ParseVersion(version, parsed);
+        return ok && u.updateModule(static_cast<int32_t>(slot), static_cast<int32_t>(channel),
+                                    [&](QVMODULEINFO &m) {
+                                        QVFPGAINFO &fpga = m.aOptionInfo[index].aFPGAInfo[entry];
+                                        fpga.nFPGANumber = static_cast<uint16_t>(value);
+                                        std::memcpy(fpga.aFPGAVersion, parsed, 3);
+                                    });
+    }
+
     static bool Item(UnitLinkUnit &u, std::istringstream &in)
     {
         unsigned long module = 0, channel = 0, item = 0;
@@ -321,6 +338,7 @@ struct UnitLinkUnit::Statements {
             {"fpga", VersionEntry<Entry::Fpga>},
             {"pld", VersionEntry<Entry::Pld>},
             {"option", VersionEntry<Entry::Option>},
+            {"optionfpga", OptionFpga},
             {"item", Item},
             {"data", Data},
             {"measure", Measure},

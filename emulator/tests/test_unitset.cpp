@@ -62,6 +62,7 @@ TEST(UnitSet, EachUnitAnswersItsOwnCompositionFromTheConfiguration)
                       "fpga 3 0 1 12 3.4.5\n"
                       "pld 3 0 7 0.0.9\n"
                       "option 3 0 2 40 1.0.0\n"
+                      "optionfpga 3 0 2 3 41 6.7.8\n"
                       "unit 2 0\n"
                       "mainframe Orvelin MF0002\n"
                       "doublewidth 5 2 Vorrinax1 SN5\n"
@@ -109,6 +110,9 @@ TEST(UnitSet, EachUnitAnswersItsOwnCompositionFromTheConfiguration)
             EXPECT_EQ(module.aPLDInfo[0].aFPGAVersion[2], 9);
             EXPECT_EQ(module.aOptionInfo[2].nOptionNumber, 40);
             EXPECT_EQ(module.aOptionInfo[2].aHardwareVersion[0], 1);
+            EXPECT_EQ(module.aOptionInfo[2].aFPGAInfo[3].nFPGANumber, 41);
+            EXPECT_EQ(module.aOptionInfo[2].aFPGAInfo[3].aFPGAVersion[0], 6);
+            EXPECT_EQ(module.aOptionInfo[2].aFPGAInfo[3].aFPGAVersion[2], 8);
         }
     }
     // Ports differ: no unit answers for another.
@@ -130,6 +134,8 @@ TEST(UnitSet, BadConfigurationLinesAreReportedWithTheirLine)
         {"fpga 3 0 1 12 3.4.5\n", ":1: bad fpga line"}, // no record of slot 3 yet
         {"module 3 0 1 MU\nfpga 3 0 7 12 3.4.5\n", ":2: bad fpga line"},
         {"module 3 0 1 MU\npld 3 0 7\n", ":2: bad pld line"},
+        {"module 3 0 1 MU\noptionfpga 3 0 2 4 41 6.7.8\n", ":2: bad optionfpga line"}, // entries 0-3
+        {"module 3 0 1 MU\noptionfpga 3 0 2 3 41\n", ":2: bad optionfpga line"},
     };
     for (const auto &[text, message] : table) {
         TempConfig config(text);

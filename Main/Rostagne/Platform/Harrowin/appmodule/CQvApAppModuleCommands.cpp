@@ -386,7 +386,7 @@ int CQvApAppModuleMng::IsMeasuring()
 
 int CQvApAppModuleMng::NotifyStartupFinished(uintptr_t)
 {
-    // The module check dialog comes before these notices once it is built.
+    ShowModuleCheckDialog();
     const std::vector<HQVCHANNEL> channels = m_aChannel;
     for (HQVCHANNEL channel : channels)
         if (const CQvApIfAPIIF *dll = GetAppModuleIF(channel);

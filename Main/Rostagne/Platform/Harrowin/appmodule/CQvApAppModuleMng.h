@@ -10,6 +10,7 @@
 #include "QvEvents.h"
 
 #include "QvResource.h"
+#include "QvVersionInfo.h"
 #include "port/library.h"
 
 #include <atomic>
@@ -40,8 +41,35 @@ class IQvApAppModuleHost
     // Hides a plug-in window until the main program shows it.
     virtual void HideWindow(HWND window) = 0;
     // The firmware version check between the unit check and the walk; it may
-    // disconnect units (the composition is asked for again afterwards).
+    // disconnect units (the composition is asked for again afterwards). The
+    // platform's host runs the manager's CheckFirmwareVersions.
     virtual void CheckFirmwareVersions() {}
+
+    // What the version check asks for; the defaults find nothing, read 0 and
+    // disconnect nothing.
+    // The release's FPGA file of a type id whose row name begins with the
+    // filter: 1 found (info filled), 0 not.
+    virtual int32_t GetFPGAFileInfo(uint16_t type, const char *filter, QVFPGAFILEINFO *info)
+    {
+        (void)type, (void)filter, (void)info;
+        return 0;
+    }
+    // The release's system firmware file: 1 found, 0 not.
+    virtual int32_t GetFirmFileInfo(const char *filter, QVFPGAFILEINFO *info)
+    {
+        (void)filter, (void)info;
+        return 0;
+    }
+    // [LaunchApplication] LaunchApplication of the settings file (default 0).
+    virtual int32_t GetLaunchApplication() { return 0; }
+    // Disconnects one unit of the composition.
+    virtual void UnitDisconnect(HQVUNIT unit) { (void)unit; }
+    // A channel's display title with its location and module text.
+    virtual std::string GetChannelTitle(HQVCHANNEL channel)
+    {
+        (void)channel;
+        return {};
+    }
 
     // Services the commands use; the defaults do nothing (the platform's
     // host serves them).
@@ -125,6 +153,15 @@ class CQvApIfAPIIF
     void Unload();
 };
 
+// One row of the module check dialog.
+struct QvModuleCheckEntry {
+    HQVCHANNEL channel = nullptr;
+    std::string expectedVersion;
+    std::string installedVersion;
+    int32_t fpgaFlag = 1;
+    int32_t optionFlag = 1;
+};
+
 class CQvApAppModuleMng : public CQvSubMng
 {
   public:
@@ -205,8 +242,23 @@ class CQvApAppModuleMng : public CQvSubMng
     void InitChannelSettings(HQVCHANNEL channel);
     // 1 while measuring (20010 checked, or the measuring status bit set).
     int IsMeasuring();
-    // Tells every channel's plug-in that start-up has finished; 0.
+    // Shows the module check dialog when an entry has a flag 0, then tells
+    // every channel's plug-in that start-up has finished; 0.
     int NotifyStartupFinished(uintptr_t unused);
+
+    // The version check of a connect: resets and fills the download mask and
+    // the mismatch lists, logs every download, and unless [LaunchApplication]
+    // says otherwise disconnects the units that need one.
+    void CheckFirmwareVersions();
+    // Bit i: the unit at composition index i needs a download.
+    uint32_t GetDisconnectedUnitInfo() const { return m_downloadMask; }
+    // 1 when the unit (or slot) is in its mismatch list, else 0.
+    int32_t IsVersionMissmatchUnit(HQVUNIT unit) const;
+    int32_t IsVersionMissmatchSlot(HQVSLOT slot) const;
+
+    // The entries of the module check dialog (nothing in this system fills
+    // them).
+    std::vector<QvModuleCheckEntry> &ModuleCheckEntries() { return m_moduleCheckEntries; }
     // The first visible channel, or the second when there is no first.
     HQVCHANNEL GetActiveChannel() const;
 
@@ -234,6 +286,9 @@ class CQvApAppModuleMng : public CQvSubMng
     int RunMeasurementStart();
     QVTIMEINFO *FindStartTime(QVTIMEINFO *record);
     std::string ChannelTitle(HQVCHANNEL channel) const;
+    void CompareVersion(int32_t unitIndex, const QVUNITINF &unit, const QVSLOTINFO &slot,
+                        const QVFPGAFILEINFO &expected, const uint8_t current[3]);
+    void ShowModuleCheckDialog();
 
     IQvApAppModuleHost *m_host = nullptr;
     Progress m_progress;
@@ -256,4 +311,10 @@ class CQvApAppModuleMng : public CQvSubMng
     std::atomic<HQVCHANNEL> m_hVisibleFirst{nullptr};
     std::atomic<HQVCHANNEL> m_hVisibleSecond{nullptr};
     std::vector<std::unique_ptr<uint8_t>> m_temporaryHandles;
+
+    // The version check's results: kept from one connect's check to the next.
+    uint32_t m_downloadMask = 0;
+    std::vector<HQVUNIT> m_aVersionMissmatchUnit;
+    std::vector<HQVSLOT> m_aVersionMissmatchSlot;
+    std::vector<QvModuleCheckEntry> m_moduleCheckEntries;
 };

@@ -1,4 +1,4 @@
-// AmIf* entry points whose owners (version mismatch, pop-up windows,
+// AmIf* entry points whose owners (pop-up windows,
 // operation log) are not in the library yet: each answers as with no owner, touching only what the
 // caller handed in. Also the functions this system does not build: they take their arguments and do nothing.
 #include "AmIf.h"
@@ -10,21 +10,6 @@ namespace
 constexpr int32_t kNotServed = 5;
 
 } // namespace
-
-/* Version mismatch */
-
-HARROWIN_EXPORT void *AmIfGetDisconnectedUnitInfo(void)
-{
-    return nullptr;
-}
-HARROWIN_EXPORT int32_t AmIfIsVersionMissmatchUnit(HQVUNIT)
-{
-    return 0;
-}
-HARROWIN_EXPORT int32_t AmIfIsVersionMissmatchSlot(HQVSLOT)
-{
-    return 0;
-}
 
 /* User-interface services: no window is shown, nothing is confirmed. */
 

@@ -12,6 +12,7 @@
 #include "QvCmRecords.h"
 #include "QvEvents.h"
 #include "QvSysSettings.h"
+#include "QvVersionInfo.h"
 #include "Zaffrin.h"
 
 #include "port/crt.h"
@@ -102,6 +103,23 @@ class CQvAmHarrowin::Host : public IQvApAppModuleHost
     uint32_t GetOperationStatusCondition() override { return owner_->Remote.GetOperationCondition(); }
     void InitializeAllManager() override { owner_->InitializeAllManager(); }
     void PostDelayMessage(UINT message) override { owner_->PostDelayMessage(message, 0, 0); }
+
+    // The version check over the release's lookups and the settings file.
+    void CheckFirmwareVersions() override { owner_->AppModules.CheckFirmwareVersions(); }
+    int32_t GetFPGAFileInfo(uint16_t type, const char *filter, QVFPGAFILEINFO *info) override
+    {
+        return AmIfGetFPGAFileInfo(type, filter, info);
+    }
+    int32_t GetFirmFileInfo(const char *filter, QVFPGAFILEINFO *info) override
+    {
+        return AmIfGetFirmFileInfo(filter, info);
+    }
+    int32_t GetLaunchApplication() override { return QvSysSettingInt(QvSysKey::LaunchApplication); }
+    void UnitDisconnect(HQVUNIT unit) override { CmIfUnitDisconnect(unit); }
+    std::string GetChannelTitle(HQVCHANNEL channel) override
+    {
+        return owner_->GetChannelTitle(channel, true, true);
+    }
 
   private:
     // The condition register of the operation status register.

@@ -68,7 +68,7 @@ int32_t AmIfUpdateModuleParameterValue(HQVCHANNEL channel, uint32_t id, int32_t 
                                        uint32_t size);
 int32_t AmIfUpdateModuleParameterValueList(const QVPARAMVALUE *entries, int32_t count);
 int32_t AmIfShowModuleCheckDlg(uintptr_t unused);
-void *AmIfGetDisconnectedUnitInfo(void);
+uint32_t AmIfGetDisconnectedUnitInfo(void);
 int32_t AmIfIsVersionMissmatchUnit(HQVUNIT unit);
 int32_t AmIfIsVersionMissmatchSlot(HQVSLOT slot);
 
