@@ -176,14 +176,18 @@ TEST_P(MainWndPlacement, FromTheStoredCorner)
     StartAndSettle();
     const QRect client = wnd->ClientScreenRect();
     EXPECT_EQ(client.size(), QSize(1280, 800));
-    if (c.clientLeft != -1)
+    if (c.clientLeft != -1) {
         EXPECT_EQ(client.left(), c.clientLeft);
-    if (c.clientRight != -1)
+    }
+    if (c.clientRight != -1) {
         EXPECT_EQ(client.right() + 1, c.clientRight);
-    if (c.windowTop != -1)
+    }
+    if (c.windowTop != -1) {
         EXPECT_EQ(wnd->frameGeometry().top(), c.windowTop);
-    if (c.clientBottom != -1)
+    }
+    if (c.clientBottom != -1) {
         EXPECT_EQ(client.bottom() + 1, c.clientBottom);
+    }
     EXPECT_EQ(wnd->IsOneBox(), c.oneBox);
     EXPECT_EQ(wnd->SystemMenuHasClose(), !c.oneBox);
     EXPECT_EQ(wnd->SystemMenuHasMinimize(), !c.oneBox);
@@ -198,8 +202,6 @@ TEST_P(MainWndPlacement, FromTheStoredCorner)
     ASSERT_TRUE(wnd->ExitOperationDone());
     const std::string storedX = c.oneBox ? std::to_string(c.x) : std::to_string(wnd->frameGeometry().left());
     EXPECT_EQ(Ini("Rostagne", "MainWndPosX"), storedX);
-    if (!c.oneBox)
-        EXPECT_EQ(Ini("Rostagne", "MainWndPosX"), std::to_string(wnd->frameGeometry().left()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Corners, MainWndPlacement,
