@@ -35,7 +35,6 @@ enum : UINT {
     WM_MAINWND_OVERLAY = 1128,      // wParam 1 show, 0 hide the disabling overlay
     WM_AMIF_IDLE = 33168,           // idle pseudo-message offered to the manager
     WM_AMIF_SYSTEMALARM = 33170,    // from the manager: run System Alarm
-    WM_KICKIDLE = 0x036A,           // the framework's idle message
 };
 
 // Template ids of the windows of the main program.

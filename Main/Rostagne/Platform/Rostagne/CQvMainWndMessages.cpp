@@ -7,6 +7,7 @@
 #include "CQvShortCutDlg.h"
 
 #include "AmIf.h"
+#include "QvEvents.h"
 
 #include "port/message.h"
 
@@ -17,10 +18,6 @@
 
 namespace
 {
-
-constexpr DWORD kEventVisibleChannels = 10006;
-constexpr DWORD kEventPanelLock = 10013;
-constexpr DWORD kEventServiceEnds = 10255;
 
 constexpr WPARAM kScNextWindow = 0xF040;
 constexpr WPARAM kScPrevWindow = 0xF050;
@@ -55,7 +52,7 @@ int CQvMainWnd::OnManagerEvent(void *userValue, DWORD eventId, void *parameter)
 int CQvMainWnd::OnEvent(DWORD eventId, void *parameter)
 {
     switch (eventId) {
-    case kEventVisibleChannels: {
+    case QVEVENT_ACTIVE_CHANNEL: {
         HQVCHANNEL left = nullptr;
         HQVCHANNEL right = nullptr;
         if (AmIfGetVisibleChannel(&left, &right) != 0) {
@@ -64,10 +61,10 @@ int CQvMainWnd::OnEvent(DWORD eventId, void *parameter)
         }
         return 1;
     }
-    case kEventPanelLock:
+    case QVEVENT_REMOTE_STATE:
         OnPanelLockChanged();
         return 1;
-    case kEventServiceEnds:
+    case QVEVENT_DISCONNECT:
         if (parameter != nullptr)
             *static_cast<int32_t *>(parameter) = 0; // removed by ExitOperation itself
         return 0;
@@ -178,7 +175,7 @@ LRESULT CQvMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             m_bCloseWithoutConfirm = 1;
         OnClose();
         return 0;
-    case WM_KICKIDLE: {
+    case port::WM_KICKIDLE: {
         MSG idle{};
         idle.message = WM_AMIF_IDLE;
         AmIfPreTranslateMessage(&idle);
