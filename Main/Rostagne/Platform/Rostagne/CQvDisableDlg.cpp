@@ -1,0 +1,5 @@
+#include "CQvDisableDlg.h"
+
+CQvDisableDlg::CQvDisableDlg() : QDialog(nullptr) {}
+
+CQvDisableDlg::~CQvDisableDlg() = default;
