@@ -14,7 +14,9 @@
 #include "port/handles.h"
 
 #include <QIcon>
+#include <QPoint>
 #include <QRect>
+#include <QSize>
 
 #include <cstdint>
 #include <string>
@@ -54,6 +56,11 @@ inline constexpr int kShortCutBarHeight = 72;
 
 // The window property that marks the running main window.
 inline constexpr const char *kMainApplicationName = "Orvelin_MAIN_APPLICATION";
+
+// Where the window's top-left corner goes: the stored corner moved so that
+// the client area lies on the screen (left and top win on a small screen);
+// in one-box mode the client area's corner at (0, 0).
+QPoint QvPlaceMainWindow(bool oneBox, QPoint stored, QPoint clientOffset, QSize client, QSize screen);
 
 class CQvMainWnd : public CQvDialog
 {
@@ -109,6 +116,7 @@ class CQvMainWnd : public CQvDialog
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -155,6 +163,7 @@ class CQvMainWnd : public CQvDialog
     CQvSplashDlg *m_pSplashDlg = nullptr;
     CQvDisableDlg m_DisableDlg;
 
+    int32_t m_connectResult = 0;
     bool m_receiverAdded = false;
     bool m_exitDone = false;
     bool m_closing = false;

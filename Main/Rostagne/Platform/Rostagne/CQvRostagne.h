@@ -11,6 +11,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,14 @@ class CQvRostagne
     // Start-up; false ends the process at once (another copy runs, or the
     // lock could not be taken).
     bool InitInstance();
+    // Its first steps: takes the instance lock and listens for raise
+    // requests; when another copy holds the lock, the box, the other copy
+    // raised, and false.
+    bool TakeSingleInstance();
+    // The window a raise request restores (the main window unless set) and
+    // what is told after a raise.
+    void SetRaiseTarget(class QWidget *window) { m_raiseTarget = window; }
+    void SetRaisedHandler(std::function<void()> handler) { m_onRaised = std::move(handler); }
     // Destroys the main window; the exit code of the process.
     int ExitInstance(int exitCode);
     // InitInstance, the message loop, ExitInstance: the exit code.
@@ -49,6 +58,11 @@ class CQvRostagne
     // Raises the running copy's main window (from another process); false
     // when none answers.
     static bool FindPreviousInstance();
+    // Restores a minimised window and brings it to the foreground.
+    static void RaiseWindow(class QWidget *window);
+    // The local socket beside the instance lock that the running copy
+    // listens on.
+    static std::string RaiseSocketPath();
 
   private:
     // Click activation of the panes; true when the message goes straight
@@ -59,7 +73,9 @@ class CQvRostagne
     CQvMainWnd *m_pMainWnd = nullptr;
     std::optional<port::InstanceLock> m_lock;
     QLocalServer *m_raiseServer = nullptr;
-    QObject *m_keyFilter = nullptr;
+    QObject *m_idle = nullptr;
+    class QWidget *m_raiseTarget = nullptr;
+    std::function<void()> m_onRaised;
 };
 
 // The keyboard hook: an event filter of the application that posts
