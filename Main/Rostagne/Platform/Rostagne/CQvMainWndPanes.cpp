@@ -186,6 +186,8 @@ void CQvMainWnd::ChooseStartupPanes()
     if (right != nullptr && QvPaneWindowInfo(right) == nullptr)
         right = nullptr;
     AmIfSetVisibleChannel(left, right);
+    // From now on a click into the inactive pane activates it.
+    InstallPaneClickActivation(this);
 }
 
 void CQvMainWnd::LayoutPanes(HQVCHANNEL left, HQVCHANNEL right)
