@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cctype>
@@ -143,8 +144,13 @@ QRect CQvMainWnd::ClientScreenRect() const
 void CQvMainWnd::SizeAndPlace()
 {
     resize(kMainClientWidth, kMainClientHeight);
-    const QRect frame = frameGeometry();
-    const QPoint clientOffset = geometry().topLeft() - frame.topLeft();
+    // The frame's margins as the window system reports them (known once the
+    // window exists, even before it is mapped).
+    QMargins margins;
+    if (const QWindow *window = windowHandle())
+        margins = window->frameMargins();
+    const QPoint clientOffset(margins.left(), margins.top());
+    const QRect frame(geometry().topLeft() - clientOffset, geometry().size());
     QPoint stored = frame.topLeft();
     if (!IsOneBox()) {
         const std::string ini = SettingsFile();
@@ -270,8 +276,11 @@ void CQvMainWnd::closeEvent(QCloseEvent *event)
 
 void CQvMainWnd::WriteExitStatus(bool on, const char *text)
 {
-    if (on)
-        port::writeProfileString(DebugProfileFile(), "Exit", "Status", text);
+    if (!on)
+        return;
+    const std::string file = DebugProfileFile();
+    port::writeProfileString(file, "Exit", "Status", text);
+    m_exitStatusLines.push_back(port::profileString(file, "Exit", "Status", ""));
 }
 
 void CQvMainWnd::ExitOperation()

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CQvFunctionDlg;
 class CQvShortCutDlg;
@@ -98,6 +99,9 @@ class CQvMainWnd : public CQvDialog
     bool IsOneBox() const { return m_bOneBox != 0; }
     bool CloseWithoutConfirmation() const { return m_bCloseWithoutConfirm != 0; }
     bool ExitOperationDone() const { return m_exitDone; }
+    int32_t ConnectResult() const { return m_connectResult; }
+    // The status lines the last shutdown left in the status file, in order.
+    const std::vector<std::string> &ExitStatusLines() const { return m_exitStatusLines; }
     // The client area in screen coordinates.
     QRect ClientScreenRect() const;
     // The items of the system menu that are still there and enabled.
@@ -164,6 +168,7 @@ class CQvMainWnd : public CQvDialog
     CQvDisableDlg m_DisableDlg;
 
     int32_t m_connectResult = 0;
+    std::vector<std::string> m_exitStatusLines;
     bool m_receiverAdded = false;
     bool m_exitDone = false;
     bool m_closing = false;

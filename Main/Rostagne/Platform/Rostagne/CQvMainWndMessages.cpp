@@ -214,7 +214,7 @@ void CQvMainWnd::OnMove()
     if (m_DisableDlg.isVisible())
         PlaceOverlay();
     if (IsOneBox() && isVisible() && geometry().topLeft() != QPoint(0, 0))
-        move(frameGeometry().topLeft() - geometry().topLeft());
+        setGeometry(QRect(QPoint(0, 0), size()));
 }
 
 void CQvMainWnd::moveEvent(QMoveEvent *event)
