@@ -352,6 +352,16 @@ class PaneClickFilter : public QObject
         const QEvent::Type type = event->type();
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
             return false;
+        // A press that a widget leaves to its parent comes here again (as a
+        // copy with the same time and place): it was handled the first time.
+        const auto *mouse = static_cast<const QMouseEvent *>(event);
+        if (type == QEvent::MouseButtonPress) {
+            if (m_havePress && mouse->timestamp() == m_lastStamp && mouse->globalPosition() == m_lastPlace)
+                return false;
+            m_havePress = true;
+            m_lastStamp = mouse->timestamp();
+            m_lastPlace = mouse->globalPosition();
+        }
         m_busy = true; // the corrected release passes straight through
         const bool consumed = QvPaneClick(m_wnd.data(), watched, event);
         m_busy = false;
@@ -361,6 +371,9 @@ class PaneClickFilter : public QObject
   private:
     QPointer<CQvMainWnd> m_wnd;
     bool m_busy = false;
+    bool m_havePress = false;
+    quint64 m_lastStamp = 0;
+    QPointF m_lastPlace;
 };
 
 QPointer<PaneClickFilter> g_filter;

@@ -192,8 +192,9 @@ TEST_F(PanelLock, LockCoversTheClientAreaDisablesTheFrameAndClosesAnOpenList)
     EXPECT_FALSE(combo->view()->isVisible());
     EXPECT_FALSE(wnd->ModuleFrame().isEnabled());
     EXPECT_EQ(wnd->DisableDlg().geometry(), wnd->ClientScreenRect());
-    if (wnd->FunctionDlg() != nullptr)
+    if (wnd->FunctionDlg() != nullptr) {
         EXPECT_FALSE(wnd->FunctionDlg()->isEnabled());
+    }
 
     AmIfSetPanelLock(0);
     ASSERT_TRUE(SpinUntil([&] { return !wnd->DisableDlg().isVisible(); }));

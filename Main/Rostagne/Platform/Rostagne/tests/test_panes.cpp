@@ -294,8 +294,9 @@ TEST_F(Panes, LayoutByWidthCodeInAFrameOf1172Pixels)
         const auto top =
             std::find_if(z.rbegin(), z.rend(), [&](QObject *o) { return o == widget(0) || o == widget(1); });
         EXPECT_EQ(*top == widget(1), t.rightOnTop) << t.what;
-        if (t.active >= 0)
+        if (t.active >= 0) {
             EXPECT_EQ(frame().window()->focusWidget(), widget(t.active)) << t.what;
+        }
     }
 }
 
@@ -378,6 +379,19 @@ TEST_F(Panes, AClickIntoTheInactivePaneActivatesItBeforeTheControlSeesIt)
     EXPECT_EQ(left->clicks, 1);
     EXPECT_EQ(strip->ActiveChannel(), channels[0]);
     EXPECT_EQ(Visible(), std::make_pair(channels[0], channels[1]));
+
+    // A press on a part that no control takes travels up the parents: it
+    // is handled once, and the shift stays for the release.
+    ASSERT_EQ(Span(1), std::make_pair(781, 1561));
+    auto *plain = new QWidget(widget(1));
+    plain->setGeometry(0, 50, 200, 200);
+    plain->show();
+    const QPoint onPlain = frame().mapTo(frame().window(), QPoint(781 + 100, 150));
+    QTest::mousePress(window, Qt::LeftButton, {}, onPlain);
+    EXPECT_EQ(strip->ActiveChannel(), channels[1]);
+    EXPECT_EQ(QvRightPaneShift(), 389);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, onPlain);
+    EXPECT_EQ(QvRightPaneShift(), 0);
 }
 
 } // namespace
