@@ -16,9 +16,19 @@ if [ -x "$prog/Rostagne" ]; then
   emu=$!
   trap 'kill $emu 2>/dev/null || true' EXIT
   sleep 1
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    # No display: the main program runs on Qt's offscreen platform and is
+    # reached through remote control and its screen copies.
+    export QT_QPA_PLATFORM=offscreen
+    docs="${HOME:-~}/Documents/Velmora/Orvelin/UserData"
+    echo "run: no display; the main program runs offscreen (Ctrl+C ends it)."
+    echo "run:   remote control: SCPI over TCP on 127.0.0.1, the Ethernet port of the remote settings"
+    echo "run:   screen copies (the Screen Copy command, \":SYSTem:PRINt:COPY\"): $docs/Screen Copy/"
+    echo "run:   with xvfb-run installed (scripts/setup-deps.sh): xvfb-run -a ./run.sh shows it on a virtual display"
+  fi
   "$prog/Rostagne"
 elif [ -x "$prog/UnitEmulator" ]; then
-  echo "run: the main program is not built yet; starting the unit emulator alone (Ctrl+C ends it)"
+  echo "run: the main program is not built; starting the unit emulator alone (Ctrl+C ends it)"
   exec "$prog/UnitEmulator" "$@"
 else
   echo "run: built the libraries in $prog; there is no program to start yet"

@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-charts-dev libgl-dev
   liblua5.2-dev libhidapi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  tshark fonts-dejavu-core
+  tshark fonts-dejavu-core xvfb xauth
   python3-pyvisa python3-pyvisa-py
 )
 

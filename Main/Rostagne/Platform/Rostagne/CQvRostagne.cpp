@@ -17,10 +17,14 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QWindow>
+
+#include <cstdio>
+#include <functional>
 
 namespace
 {
@@ -209,7 +213,18 @@ CQvRostagne *CQvRostagne::Instance()
 std::string CQvRostagne::RaiseSocketPath()
 {
     const std::string lock = port::InstanceLock::fileFor(kMainApplicationName);
-    return lock.empty() ? std::string() : lock + ".raise";
+    if (lock.empty())
+        return std::string();
+    std::string path = lock + ".raise";
+    // A local socket's path is short (the system's limit is about 100
+    // characters); a long runtime folder gives way to the temporary folder,
+    // under a name made from the lock's path.
+    if (path.size() >= 100) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/orvelin-%zx.raise", std::hash<std::string>{}(lock));
+        path = QDir::tempPath().toStdString() + name;
+    }
+    return path;
 }
 
 void CQvRostagne::RaiseWindow(QWidget *window)

@@ -54,8 +54,11 @@ inline void EnsureApplication()
     std::ofstream(config)
         << R"({"windowFrameMargins": false, "screens": [{"name": "Test", "x": 0, "y": 0, "width": 1600, "height": 1200,)"
            R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-    const std::string platform = "offscreen:configfile=" + config.string();
-    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    const char *current = std::getenv("QT_QPA_PLATFORM");
+    if (current == nullptr || std::string(current).rfind("offscreen", 0) == 0) {
+        const std::string platform = "offscreen:configfile=" + config.string();
+        setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    }
     static int argc = 1;
     static char name[] = "rostagne_test";
     static char *argv[] = {name, nullptr};

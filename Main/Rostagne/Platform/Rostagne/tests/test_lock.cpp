@@ -5,65 +5,17 @@
 // unlock.
 #include "CQvDisableDlg.h"
 #include "CQvFunctionDlg.h"
-#include "CQvMainWnd.h"
-#include "CQvMainWndPanes.h"
-#include "LoopbackCommunication.h"
+#include "MainWndFixture.h"
 
-#include "AmIf.h"
-#include "emulator/server.h"
-#include "emulator/unitlink.h"
-#include "manager/CQvCmCommunicationMng.h"
-
-#include "port/message.h"
-#include "port/paths.h"
 #include "port/ui/message_pump.h"
 
-#include <gtest/gtest.h>
-
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QImage>
-#include <QPainter>
 #include <QWindow>
-
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <thread>
-
-namespace fs = std::filesystem;
 
 namespace
 {
-
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "test_lock";
-    static char *argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr)
-        new QApplication(argc, argv);
-    port::ui::InstallMessagePump();
-}
-
-// The UI thread's loop as the main program runs it: Qt's events, and the
-// manager's deferred work, served as it pre-translates a message.
-template <typename F> bool SpinUntil(F done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    MSG any{};
-    while (!done()) {
-        AmIfPreTranslateMessage(&any);
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 TEST(DisableOverlay, DotsOnAClearGroundWithTwoClearStrips)
 {
@@ -108,45 +60,18 @@ TEST(DisableOverlay, DotsOnAClearGroundWithTwoClearStrips)
     EXPECT_TRUE(overlay.testAttribute(Qt::WA_TranslucentBackground));
 }
 
-class PanelLock : public ::testing::Test
+// The main window started over the emulated units with the framework-built
+// plug-in.
+class PanelLock : public MainWndTest
 {
   protected:
     void SetUp() override
     {
-        EnsureApplication();
-        program = fs::path(port::programDir());
-        fs::create_directories(program / "SysFile");
-        fs::create_directories(program / "Log");
-        std::ofstream(program / "Ver.txt") << "MU100G,INFO,TestFrameworkApp.dll,100GbE\n"
-                                              "Ext,INFO,TestFrameworkApp.dll,Extension\n";
-        std::ofstream(program / "SysFile" / "SelUnit.txt") << "1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
-        std::ofstream(program / "SysFile" / "Orvelin.ini") << "[Communication]\nSendTimeout=1000\n"
-                                                              "ReceiveTimeout=400\n[System]\nNoBackup=TRUE\n";
-        unit.addModule(emulator::UnitLinkUnit::slotRecord(1, 2, "MU100G", "EMU0000101"));
-        unit.addModule(emulator::UnitLinkUnit::channelRecord(1, 1, "MU100G", "EMU0000101"));
-        unit.addModule(emulator::UnitLinkUnit::channelRecord(1, 2, "MU100G", "EMU0000101"));
-        ASSERT_TRUE(server.start("127.0.0.1", 0, unit.handlerFactory()));
-        CQvCmCommunicationMng::ReplaceInstance(std::make_unique<CQvCmCommunicationMng>(
-            fakes::LoopbackCommunication(program.string(), {&server})));
-        wnd = std::make_unique<CQvMainWnd>();
-        ASSERT_TRUE(wnd->Create());
-        wnd->show(); // the start-up runs as the window initialises
+        verText = "MU100G,INFO,TestFrameworkApp.dll,100GbE\nExt,INFO,TestFrameworkApp.dll,Extension\n";
+        MainWndTest::SetUp();
+        Start();
         ASSERT_NE(AmIfGetCompositionInfo(), nullptr);
     }
-    void TearDown() override
-    {
-        RemovePaneClickActivation();
-        if (wnd)
-            wnd->ExitOperation();
-        wnd.reset();
-        CQvCmCommunicationMng::ReplaceInstance(nullptr);
-        server.stop();
-    }
-
-    fs::path program;
-    emulator::UnitLinkUnit unit;
-    emulator::Server server;
-    std::unique_ptr<CQvMainWnd> wnd;
 };
 
 // With nothing stored, the started window shows the manager's first channel
@@ -182,13 +107,13 @@ TEST_F(PanelLock, LockCoversTheClientAreaDisablesTheFrameAndClosesAnOpenList)
     auto *combo = new QComboBox(channel);
     combo->addItems({QStringLiteral("A"), QStringLiteral("B")});
     combo->show();
-    QApplication::setActiveWindow(wnd.get());
+    QApplication::setActiveWindow(wnd);
     combo->setFocus();
     combo->showPopup();
     ASSERT_TRUE(combo->view()->isVisible());
 
     AmIfSetPanelLock(1);
-    ASSERT_TRUE(SpinUntil([&] { return wnd->DisableDlg().isVisible(); }));
+    ASSERT_TRUE(PumpUntil([&] { return wnd->DisableDlg().isVisible(); }));
     EXPECT_FALSE(combo->view()->isVisible());
     EXPECT_FALSE(wnd->ModuleFrame().isEnabled());
     EXPECT_EQ(wnd->DisableDlg().geometry(), wnd->ClientScreenRect());
@@ -197,11 +122,11 @@ TEST_F(PanelLock, LockCoversTheClientAreaDisablesTheFrameAndClosesAnOpenList)
     }
 
     AmIfSetPanelLock(0);
-    ASSERT_TRUE(SpinUntil([&] { return !wnd->DisableDlg().isVisible(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !wnd->DisableDlg().isVisible(); }));
     EXPECT_TRUE(wnd->ModuleFrame().isEnabled());
     // Unlocking again changes nothing.
     AmIfSetPanelLock(0);
-    SpinUntil([] { return false; }, 200);
+    Pump(200);
     EXPECT_TRUE(wnd->ModuleFrame().isEnabled());
     EXPECT_FALSE(wnd->DisableDlg().isVisible());
 }

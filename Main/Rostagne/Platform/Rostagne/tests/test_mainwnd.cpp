@@ -214,6 +214,11 @@ struct DebugProfileCase {
     bool on;
 };
 
+void PrintTo(const DebugProfileCase &c, std::ostream *out)
+{
+    *out << '"' << c.value << '"';
+}
+
 class MainWndDebugProfile : public MainWndTest, public ::testing::WithParamInterface<DebugProfileCase>
 {
 };

@@ -163,6 +163,11 @@ struct PlacementCase {
     int clientLeft, clientRight, windowTop, clientBottom;
 };
 
+void PrintTo(const PlacementCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class MainWndPlacement : public MainWndMessages, public ::testing::WithParamInterface<PlacementCase>
 {
 };
