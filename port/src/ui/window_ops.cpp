@@ -7,86 +7,68 @@
 
 namespace port::ui
 {
+namespace
+{
 
-bool ShowWindowByHandle(HWND hwnd)
+// Runs `op` on the widget behind the handle; false when there is none.
+template <typename Op> bool WithWidget(HWND hwnd, Op op)
 {
     QWidget *widget = WidgetOf(hwnd);
     if (widget == nullptr)
         return false;
-    widget->show();
+    op(*widget);
     return true;
+}
+
+} // namespace
+
+bool ShowWindowByHandle(HWND hwnd)
+{
+    return WithWidget(hwnd, [](QWidget &w) { w.show(); });
 }
 
 bool HideWindowByHandle(HWND hwnd)
 {
-    QWidget *widget = WidgetOf(hwnd);
-    if (widget == nullptr)
-        return false;
-    widget->hide();
-    return true;
+    return WithWidget(hwnd, [](QWidget &w) { w.hide(); });
 }
 
 bool MoveWindowByHandle(HWND hwnd, int x, int y, int width, int height, bool repaint)
 {
-    QWidget *widget = WidgetOf(hwnd);
-    if (widget == nullptr || width < 0 || height < 0)
+    if (width < 0 || height < 0)
         return false;
-    widget->setGeometry(x, y, width, height);
-    if (repaint)
-        widget->update();
-    return true;
+    return WithWidget(hwnd, [&](QWidget &w) {
+        w.setGeometry(x, y, width, height);
+        if (repaint)
+            w.update();
+    });
 }
 
 bool RaiseWindowByHandle(HWND hwnd)
 {
-    QWidget *widget = WidgetOf(hwnd);
-    if (widget == nullptr)
-        return false;
-    widget->raise();
-    return true;
+    return WithWidget(hwnd, [](QWidget &w) { w.raise(); });
 }
 
 bool EnableWindowByHandle(HWND hwnd, bool enable)
 {
-    QWidget *widget = WidgetOf(hwnd);
-    if (widget == nullptr)
-        return false;
-    widget->setEnabled(enable);
-    return true;
+    return WithWidget(hwnd, [enable](QWidget &w) { w.setEnabled(enable); });
 }
 
 bool FocusWindowByHandle(HWND hwnd)
 {
-    QWidget *widget = WidgetOf(hwnd);
-    if (widget == nullptr)
-        return false;
-    widget->setFocus(Qt::OtherFocusReason);
-    return true;
+    return WithWidget(hwnd, [](QWidget &w) { w.setFocus(Qt::OtherFocusReason); });
 }
 
 bool RepaintWindowByHandle(HWND hwnd, bool now)
 {
-    QWidget *widget = WidgetOf(hwnd);
-    if (widget == nullptr)
-        return false;
-    if (now)
-        widget->repaint();
-    else
-        widget->update();
-    return true;
+    return WithWidget(hwnd, [now](QWidget &w) { now ? w.repaint() : w.update(); });
 }
 
 bool WindowRectByHandle(HWND hwnd, WindowRect &rect)
 {
-    QWidget *widget = WidgetOf(hwnd);
-    if (widget == nullptr)
-        return false;
-    const QPoint topLeft = widget->mapToGlobal(QPoint(0, 0));
-    rect.left = topLeft.x();
-    rect.top = topLeft.y();
-    rect.right = topLeft.x() + widget->width();
-    rect.bottom = topLeft.y() + widget->height();
-    return true;
+    return WithWidget(hwnd, [&rect](QWidget &w) {
+        const QPoint topLeft = w.mapToGlobal(QPoint(0, 0));
+        rect = {topLeft.x(), topLeft.y(), topLeft.x() + w.width(), topLeft.y() + w.height()};
+    });
 }
 
 } // namespace port::ui
