@@ -20,6 +20,7 @@
 #include "port/msgbox.h"
 #include "port/paths.h"
 #include "port/profile.h"
+#include "port/ui/window_ops.h"
 
 #include <algorithm>
 #include <cctype>
@@ -79,8 +80,8 @@ bool QvDebugProfileOn(const std::string &value)
 
 // What the module-application manager asks of the platform: communication's
 // composition and unit state, the remote manager's panel-lock and remote
-// states and its operation status register; plug-in windows are shown only
-// by the main program, so there is nothing to hide here. The initial setting
+// states and its operation status register; plug-in windows stay hidden
+// until the main program lays its panes out. The initial setting
 // resets the sub-managers and queues the panel-state message through the
 // platform.
 class CQvAmHarrowin::Host : public IQvApAppModuleHost
@@ -95,7 +96,7 @@ class CQvAmHarrowin::Host : public IQvApAppModuleHost
     }
     bool IsPanelLock() override { return owner_->Remote.IsPanelLock() != 0; }
     bool IsRemote() override { return owner_->Remote.IsRemote() != 0; }
-    void HideWindow(HWND) override {}
+    void HideWindow(HWND window) override { port::ui::HideWindowByHandle(window); }
     void SetOperationStatusBit(uint32_t bits, bool on) override
     {
         owner_->Remote.SetStatusBit(kOperationCondition, static_cast<uint16_t>(bits), on ? 1 : 0);
