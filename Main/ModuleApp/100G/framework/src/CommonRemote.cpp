@@ -421,70 +421,83 @@ std::int32_t StartStop(TRemoteCommandType, const Args &args, Replies &, std::int
     return ExecuteStartStop(*sender.Form, static_cast<TMeasFunction>(func), Start);
 }
 
-std::int32_t FunctionStatus(TRemoteCommandType, const Args &args, Replies &response, std::int32_t func,
-                            const TRemoteSender &sender)
-{
-    if (sender.Form == nullptr)
-        return -110;
-    CheckParamCount(args, 0);
-    response.push_back(
-        BoolToParamStr(sender.Form->MeasControl().IsStarted(static_cast<TMeasFunction>(func))));
-    return 0;
-}
-
-std::int32_t FunctionEvent(TRemoteCommandType, const Args &args, Replies &response, std::int32_t func,
-                           const TRemoteSender &sender)
-{
-    if (sender.Form == nullptr)
-        return -110;
-    CheckParamCount(args, 0);
-    response.push_back(
-        BoolToParamStr(sender.Form->MeasControl().EventOccured(static_cast<TMeasFunction>(func), true)));
-    return 0;
-}
-
-std::int32_t LinkState(TRemoteCommandType, const Args &args, Replies &response, std::int32_t bit,
+// A query of the window without arguments and with one reply.
+template <std::string (*Answer)(TForm_App &form, std::int32_t tag)>
+std::int32_t FormQuery(TRemoteCommandType, const Args &args, Replies &response, std::int32_t tag,
                        const TRemoteSender &sender)
 {
     if (sender.Form == nullptr)
         return -110;
     CheckParamCount(args, 0);
-    const bool on = sender.Form->MeasControl().StatusBits().Contains(static_cast<TMeasStatusBit>(bit));
-    response.emplace_back(on ? "1" : "0");
+    response.push_back(Answer(*sender.Form, tag));
     return 0;
 }
 
-std::int32_t ErrAlarmState(TRemoteCommandType, const Args &args, Replies &response, std::int32_t,
-                           const TRemoteSender &sender)
+std::string FunctionStatus(TForm_App &form, std::int32_t func)
 {
-    if (sender.Form == nullptr)
-        return -110;
-    CheckParamCount(args, 0);
-    const TMeasStatusBits bits = sender.Form->MeasControl().StatusBits();
-    response.emplace_back(bits.Contains(msErrAlarm) ? "1" : bits.Contains(msErrAlarmHistory) ? "2" : "0");
-    return 0;
+    return BoolToParamStr(form.MeasControl().IsStarted(static_cast<TMeasFunction>(func)));
+}
+
+// "1" once after an event of the function; the reading clears it.
+std::string FunctionEvent(TForm_App &form, std::int32_t func)
+{
+    return BoolToParamStr(form.MeasControl().EventOccured(static_cast<TMeasFunction>(func), true));
+}
+
+std::string StatusBit(TForm_App &form, std::int32_t bit)
+{
+    return form.MeasControl().StatusBits().Contains(static_cast<TMeasStatusBit>(bit)) ? "1" : "0";
+}
+
+std::string ErrAlarmState(TForm_App &form, std::int32_t)
+{
+    const TMeasStatusBits bits = form.MeasControl().StatusBits();
+    return bits.Contains(msErrAlarm) ? "1" : bits.Contains(msErrAlarmHistory) ? "2" : "0";
+}
+
+// The file-name part of the log's last file.
+std::string LogFileName(TForm_App &form, std::int32_t)
+{
+    std::string path = form.LogControl().FileName();
+    if (!path.empty() && (path.back() == '\\' || path.back() == '/'))
+        path.pop_back();
+    const std::size_t cut = path.find_last_of("\\/");
+    return QuoteParamStr(cut == std::string::npos ? path : path.substr(cut + 1));
 }
 
 // ---- Measurement log ----------------------------------------------------------------------------
 
-std::int32_t LogTiming(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t,
-                       const TRemoteSender &sender)
+// A setting of the next log condition: the query answers it, the command
+// takes one argument.
+template <std::string (*Get)(const TLogCondition &cond),
+          std::int32_t (*Set)(TLogControl &log, TLogCondition &cond, const std::string &arg)>
+std::int32_t NextLogSetting(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t,
+                            const TRemoteSender &sender)
 {
-    if (sender.Form == nullptr)
+    if (sender.Form == nullptr || (type != rcCommand && type != rcQuery))
         return -110;
     TLogControl &log = sender.Form->LogControl();
     TLogCondition cond = log.GetCondition(slNext);
     if (type == rcQuery) {
         CheckParamCount(args, 0);
-        const std::string mnemonic = LogTimingMnemonic(cond);
-        response.push_back(mnemonic.empty() ? "-----" : mnemonic);
+        response.push_back(Get(cond));
         return 0;
     }
-    if (type != rcCommand)
-        return -110;
     CheckParamCount(args, 1);
+    return Set(log, cond, args[0]);
+}
+
+std::string GetLogTiming(const TLogCondition &cond)
+{
+    const std::string mnemonic = LogTimingMnemonic(cond);
+    return mnemonic.empty() ? "-----" : mnemonic;
+}
+
+// Takes the row's timing and interval and restarts the log.
+std::int32_t SetLogTiming(TLogControl &log, TLogCondition &cond, const std::string &arg)
+{
     const auto row = std::find_if(kLogTimings.begin(), kLogTimings.end(),
-                                  [&](const TLogTimingRow &r) { return MatchMnemonic(r.Mnemonic, args[0]); });
+                                  [&](const TLogTimingRow &r) { return MatchMnemonic(r.Mnemonic, arg); });
     if (row == kLogTimings.end())
         return -220;
     cond.Timing = row->Timing;
@@ -492,6 +505,22 @@ std::int32_t LogTiming(TRemoteCommandType type, const Args &args, Replies &respo
     log.SetCondition(cond, slNext);
     log.NotifyChange();
     log.Restart();
+    return 0;
+}
+
+std::string GetLogPrefix(const TLogCondition &cond)
+{
+    return QuoteParamStr(cond.FilePrefix);
+}
+
+// Only stored: the log takes it with its next file.
+std::int32_t SetLogPrefix(TLogControl &log, TLogCondition &cond, const std::string &arg)
+{
+    std::string prefix = arg;
+    if (!IsValidFileNameText(prefix, 0))
+        return -220;
+    cond.FilePrefix = prefix;
+    log.SetCondition(cond, slNext);
     return 0;
 }
 
@@ -544,43 +573,6 @@ std::int32_t LogItem(TRemoteCommandType type, const Args &args, Replies &respons
     for (const TItemQueryInfo &info : chosen)
         log.EnableItem(info.Info.DataType, info.ID, true);
     log.Restart();
-    return 0;
-}
-
-std::int32_t LogPrefix(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t,
-                       const TRemoteSender &sender)
-{
-    if (sender.Form == nullptr)
-        return -110;
-    TLogControl &log = sender.Form->LogControl();
-    TLogCondition cond = log.GetCondition(slNext);
-    if (type == rcQuery) {
-        CheckParamCount(args, 0);
-        response.push_back(QuoteParamStr(cond.FilePrefix));
-        return 0;
-    }
-    if (type != rcCommand)
-        return -110;
-    CheckParamCount(args, 1);
-    std::string prefix = args[0];
-    if (!IsValidFileNameText(prefix, 0))
-        return -220;
-    cond.FilePrefix = prefix;
-    log.SetCondition(cond, slNext);
-    return 0;
-}
-
-std::int32_t LogFileName(TRemoteCommandType, const Args &args, Replies &response, std::int32_t,
-                         const TRemoteSender &sender)
-{
-    if (sender.Form == nullptr)
-        return -110;
-    CheckParamCount(args, 0);
-    std::string path = sender.Form->LogControl().FileName();
-    if (!path.empty() && (path.back() == '\\' || path.back() == '/'))
-        path.pop_back();
-    const std::size_t cut = path.find_last_of("\\/");
-    response.push_back(QuoteParamStr(cut == std::string::npos ? path : path.substr(cut + 1)));
     return 0;
 }
 
@@ -653,9 +645,9 @@ void AddMeasFunctionCommands(TAppRemote &remote, TMeasFunction func, const std::
 {
     remote.Add(header + ":STARt", kRemoteCommand, &StartStop<true>, func);
     remote.Add(header + ":STOP", kRemoteCommand, &StartStop<false>, func);
-    remote.Add(header + ":STATus", kRemoteQuery, &FunctionStatus, func);
+    remote.Add(header + ":STATus", kRemoteQuery, &FormQuery<&FunctionStatus>, func);
     if (with_event)
-        remote.Add(header + ":STARt:EVENt", kRemoteQuery, &FunctionEvent, func);
+        remote.Add(header + ":STARt:EVENt", kRemoteQuery, &FormQuery<&FunctionEvent>, func);
     if (with_decoders) {
         remote.AddDecoder(header + ":STARt", rtOpeStart, func, &HeaderOnly);
         remote.AddDecoder(header + ":STOP", rtOpeStop, func, &HeaderOnly);
@@ -812,12 +804,12 @@ void RegisterCommonCommands(TAppRemote &remote, int mode)
     AddMeasFunctionCommands(remote, mfErrAlarm, ":SOURce:EALarm", true, false);
     AddMeasFunctionCommands(remote, mfStream, ":SOURce:STReam", true, false);
     AddMeasFunctionCommands(remote, mfCapture, ":CALCulate:CAPTure", true, false);
-    remote.Add(":CALCulate:LINK", kRemoteQuery, &LinkState, msLink);
-    remote.Add(":CALCulate:EALARM", kRemoteQuery, &ErrAlarmState, 0);
-    remote.Add(":MMEMory:LOG:TIMing", kRemoteBoth, &LogTiming, 0);
+    remote.Add(":CALCulate:LINK", kRemoteQuery, &FormQuery<&StatusBit>, msLink);
+    remote.Add(":CALCulate:EALARM", kRemoteQuery, &FormQuery<&ErrAlarmState>, 0);
+    remote.Add(":MMEMory:LOG:TIMing", kRemoteBoth, &NextLogSetting<&GetLogTiming, &SetLogTiming>, 0);
     remote.Add(":MMEMory:LOG:ITEM", kRemoteBoth, &LogItem, 0);
-    remote.Add(":MMEMory:LOG:PREFix", kRemoteBoth, &LogPrefix, 0);
-    remote.Add(":MMEMory:LOG:FNAMe", kRemoteQuery, &LogFileName, 0);
+    remote.Add(":MMEMory:LOG:PREFix", kRemoteBoth, &NextLogSetting<&GetLogPrefix, &SetLogPrefix>, 0);
+    remote.Add(":MMEMory:LOG:FNAMe", kRemoteQuery, &FormQuery<&LogFileName>, 0);
     remote.Add(":CALCulate:DATA", kRemoteQuery, &CalculateData, 0);
     remote.Add(":CALCulate:DATA:TYPE", kRemoteBoth, &ParamCommandHandler, ID_COUNTER_DATA_TYPE);
 }

@@ -156,6 +156,21 @@ class CommonCommands : public ::testing::Test
 
     int32_t Run(const std::string &line, std::string &reply) { return form->RemoteCommand(line, reply); }
 
+    struct Line {
+        const char *line;
+        int32_t result;
+        const char *reply;
+    };
+    void RunLines(const std::vector<Line> &lines)
+    {
+        for (const Line &l : lines) {
+            SCOPED_TRACE(l.line);
+            std::string reply;
+            EXPECT_EQ(Run(l.line, reply), l.result);
+            EXPECT_EQ(reply, l.reply);
+        }
+    }
+
     Recorder rec;
     std::unique_ptr<TDataForm> form;
 };
@@ -203,18 +218,15 @@ TEST_F(CommonCommands, OnlyAnOperatorStartOrStopIsLogged)
 
 TEST_F(CommonCommands, EventsAndStatesOfTheFunctions)
 {
-    std::string reply;
     form->MeasControl().SetEvent(mfCounter);
-    EXPECT_EQ(Run(":CALC:COUN:STAR:EVEN?", reply), 0);
-    EXPECT_EQ(reply, "1");
-    EXPECT_EQ(Run(":CALC:COUN:STAR:EVEN?", reply), 0);
-    EXPECT_EQ(reply, "0");
+    RunLines({{":CALC:COUN:STAR:EVEN?", 0, "1"}, {":CALC:COUN:STAR:EVEN?", 0, "0"}});
 
     form->MeasControl().Enable(mfCounter, false);
-    EXPECT_EQ(Run(":CALCulate:COUNter:STARt", reply), -221);
-    EXPECT_EQ(Run(":CALCulate:COUNter:STOP", reply), -221);
-    form->MeasControl().SetAllowedFunctions({mfStream});
-    EXPECT_EQ(Run(":SOURce:EALarm:STARt", reply), -221) << "a function the window does not have";
+    form->MeasControl().SetAllowedFunctions({mfCounter, mfStream});
+    // Disabled, and a function the window does not have.
+    RunLines({{":CALCulate:COUNter:STARt", -221, ""},
+              {":CALCulate:COUNter:STOP", -221, ""},
+              {":SOURce:EALarm:STARt", -221, ""}});
 
     const struct {
         TMeasStatusBits bits;
@@ -227,21 +239,13 @@ TEST_F(CommonCommands, EventsAndStatesOfTheFunctions)
     };
     for (const auto &s : states) {
         form->MeasControl().SetStatusBits(s.bits);
-        EXPECT_EQ(Run(":CALCulate:LINK?", reply), 0);
-        EXPECT_EQ(reply, s.link);
-        EXPECT_EQ(Run(":CALCulate:EALARM?", reply), 0);
-        EXPECT_EQ(reply, s.alarm);
+        RunLines({{":CALCulate:LINK?", 0, s.link}, {":CALCulate:EALARM?", 0, s.alarm}});
     }
 }
 
 TEST_F(CommonCommands, LogItemsAndTheirOperationLogLines)
 {
-    std::string reply;
-    const struct {
-        const char *line;
-        int32_t result;
-        const char *reply;
-    } lines[] = {
+    RunLines({
         {":MMEMory:LOG:ITEM?", 0, "OFF"},
         {":MMEMory:LOG:ITEM LINK,\"ERRor COUNt\"", 0, ""},
         {":MMEMory:LOG:ITEM?", 0, "ERRor COUNt,LINK"}, // in the data's order
@@ -249,12 +253,7 @@ TEST_F(CommonCommands, LogItemsAndTheirOperationLogLines)
         {":MMEMory:LOG:ITEM LINK,NONE", -220, ""},
         {":MMEMory:LOG:ITEM", -220, ""},
         {":MMEMory:LOG:ITEM?", 0, "ERRor COUNt,LINK"}, // nothing changed by a refusal
-    };
-    for (const auto &l : lines) {
-        SCOPED_TRACE(l.line);
-        EXPECT_EQ(Run(l.line, reply), l.result);
-        EXPECT_EQ(reply, l.reply);
-    }
+    });
 
     TLogCondition cond = form->LogControl().GetCondition(slNext);
     cond.FilePrefix = "a\"b";
@@ -270,11 +269,9 @@ TEST_F(CommonCommands, LogItemsAndTheirOperationLogLines)
     rec.opelog.clear();
     cond.Interval = 5;
     form->LogControl().SetCondition(cond, slNext);
-    EXPECT_EQ(Run(":MMEMory:LOG:TIMing?", reply), 0);
-    EXPECT_EQ(reply, "-----");
-    EXPECT_EQ(Run(":MMEMory:LOG:ITEM off", reply), 0);
-    EXPECT_EQ(Run(":MMEMory:LOG:ITEM?", reply), 0);
-    EXPECT_EQ(reply, "OFF");
+    RunLines({{":MMEMory:LOG:TIMing?", 0, "-----"},
+              {":MMEMory:LOG:ITEM off", 0, ""},
+              {":MMEMory:LOG:ITEM?", 0, "OFF"}});
     WriteLogSettingsToOpelog(*form, form->LogControl());
     EXPECT_EQ(rec.opelog, (std::vector<std::string>{":MMEMory:LOG:PREFix \"a\"\"b\""}));
 }
@@ -285,31 +282,21 @@ TEST_F(CommonCommands, MeasurementDataQuery)
     const port::NumberFormat saved = format;
     format.thousands_separator = ",";
     port::setNumberFormat(format);
-    std::string reply;
-    const struct {
-        const char *line;
-        int32_t result;
-        const char *reply;
-    } lines[] = {
+    RunLines({
         {":CALCulate:DATA? \"ERRor COUNt\",LINK", 0, "1234567,5,2"}, // accumulated by default
         {":CALCulate:DATA:TYPE CURRENT", 0, ""},
         {":CALCulate:DATA:TYPE?", 0, "CURRENT"},
         {":CALCulate:DATA? LINK,\"ERRor COUNt\",HIDden", 0, "2,--------,--------,9"},
         {":CALCulate:DATA? LINK,NONE", -220, ""},
         {":CALCulate:DATA?", -220, ""},
-    };
-    for (const auto &l : lines) {
-        SCOPED_TRACE(l.line);
-        EXPECT_EQ(Run(l.line, reply), l.result);
-        EXPECT_EQ(reply, l.reply);
-    }
+    });
     port::setNumberFormat(saved);
 
     form->WithData = false;
     form->UpdateResults();
-    EXPECT_EQ(Run(":CALCulate:DATA? LINK", reply), -310);
-    EXPECT_EQ(Run(":MMEMory:LOG:ITEM?", reply), -310);
-    EXPECT_EQ(Run(":SOURce:CFP:OPTical:STATus?", reply), -310);
+    RunLines({{":CALCulate:DATA? LINK", -310, ""},
+              {":MMEMory:LOG:ITEM?", -310, ""},
+              {":SOURce:CFP:OPTical:STATus?", -310, ""}});
 }
 
 TEST_F(CommonCommands, RefusedSendsAnswer310AndKeepWhatWasSet)
