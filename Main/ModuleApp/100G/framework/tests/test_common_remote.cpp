@@ -15,6 +15,7 @@
 #include "framework/Parameter.h"
 
 #include "AmIf.h"
+#include "port/message.h"
 #include "port/numfmt.h"
 
 #include <gtest/gtest.h>
@@ -323,6 +324,18 @@ TEST_F(CommonCommands, RefusedSendsAnswer310AndKeepWhatWasSet)
     rec.groups.clear();
     EXPECT_EQ(Run(":SOURce:CLOCk INTERNAL", reply), 0);
     EXPECT_TRUE(rec.groups.empty());
+}
+
+// Answered at once; the window initialises its settings when it serves the
+// messages, then runs its start-up again.
+TEST_F(CommonCommands, MemoryInitializeIsPostedToTheWindow)
+{
+    RunLines({{":MMEMory:INITialize", 0, ""}, {":MMEMory:INITialize 1", -220, ""}});
+    EXPECT_TRUE(rec.groups.empty());
+    port::PumpPending();
+    EXPECT_EQ(rec.groups, (std::vector<std::uint16_t>{2, 6, 6, 15, 6}))
+        << "every group with something to send, in the window's order";
+    EXPECT_TRUE(form->Enabled());
 }
 
 TEST(FileNameText, CharactersAllowedByFlag)

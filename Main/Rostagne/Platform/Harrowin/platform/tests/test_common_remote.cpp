@@ -202,7 +202,23 @@ const std::vector<Line> kCommonLines = {
     {":CALCulate:COUNter:STARt 1", -220, ""},
     {":CALCulate:EALARM?", 0, "0"},
     {":ROUTe:MODE?", -110, ""},
+    {":MDIO:WRITe #H10,#H1234", 0, ""},
+    {":MDIO:WRITe 1,70000", -220, ""},
+    {":DEBug:WRITe #H200010,7", 0, ""},
+    {":DEBug:WRITe 1", -220, ""},
+    {":DEBug:READ?", 0, "0"},
+    {":DEBug:READ? #H200010,1", -220, ""},
 };
+
+// The register writes of the lines above, as the module holds them.
+void ExpectRegisterWrites(const std::function<std::vector<uint8_t>(uint32_t, uint16_t)> &item)
+{
+    EXPECT_EQ(item(13, 240), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(item(13, 242), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0x12, 0x34}));
+    EXPECT_EQ(item(13, 243), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0x20, 0x00, 0x10}));
+    EXPECT_EQ(item(13, 244), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 32}));
+    EXPECT_EQ(item(13, 246), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 7}));
+}
 
 TEST_F(CommonRemote, HundredGigabitBuild)
 {
@@ -233,6 +249,7 @@ TEST_F(CommonRemote, HundredGigabitBuild)
     Run({{":SOURce:CLOCk INTERNAL", 0, ""}, {":SOURce:CLOCk?", 0, "INTERNAL"}});
     EXPECT_EQ(Packets(), before) << "the clock already selected sends nothing";
     Run(kCommonLines);
+    ExpectRegisterWrites([this](uint32_t group, uint16_t id) { return Item(group, id); });
     ExpectStartEventReadOnce();
 }
 
@@ -264,6 +281,7 @@ TEST_F(CommonRemote, FortyGigabitBuild)
     Run({{":SOURce:MAPPing:LANE 1,1,1,1", 0, ""}, {":SOURce:MAPPing:LANE?", 0, "1,1,1,1"}});
     EXPECT_EQ(Item(15, 403), Value8(1));
     Run(kCommonLines);
+    ExpectRegisterWrites([this](uint32_t group, uint16_t id) { return Item(group, id); });
     ExpectStartEventReadOnce();
 }
 
