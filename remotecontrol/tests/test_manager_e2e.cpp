@@ -12,6 +12,8 @@
 
 #include "emulator/server.h"
 #include "emulator/unitlink.h"
+#include "framework/CommonParams.h"
+#include "framework/Parameter.h"
 #include "manager/CQvCmCommunicationMng.h"
 #include "transport/CQvCmICMP.h"
 
@@ -65,8 +67,8 @@ class ManagerRemote : public ::testing::Test
                                  "[RemoteResult]\nBAD:HEAD 1=-113\n";
         setenv("ORVELIN_FAKE_PLUGIN_LOG", callLog.c_str(), 1);
         setenv("ORVELIN_FAKE_PLUGIN_SCRIPT", script.c_str(), 1);
-        std::ofstream(program / "Ver.txt") << "MU100G,INFO,TestFakeModuleApp.dll,Fake module\n"
-                                              "Ext,INFO,TestFakeModuleApp.dll,Fake extension\n";
+        std::ofstream(program / "Ver.txt") << "MU100G,INFO," << plugin << ",Module\n"
+                                           << "Ext,INFO," << plugin << ",Extension\n";
         std::ofstream(program / "SysFile" / "SelUnit.txt") << "1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
         std::ofstream(program / "SysFile" / "Orvelin.ini")
             << "[Communication]\nSendTimeout=1000\nReceiveTimeout=400\n[System]\nNoBackup=TRUE\n";
@@ -78,6 +80,7 @@ class ManagerRemote : public ::testing::Test
         previousBoxes = port::setMessageBoxService(boxes);
         CQvCmICMP::SetPinger(std::make_shared<AnsweringPinger>());
         emulator::addDefaultModules(unit1);
+        PrepareUnit();
         ASSERT_TRUE(server1.start("127.0.0.1", 0, unit1.handlerFactory()));
 
         CmManagerEnvironment env = fakes::LoopbackCommunication(program.string(), {&server1});
@@ -116,6 +119,10 @@ class ManagerRemote : public ::testing::Test
         return result.get();
     }
 
+    // Before the unit is served.
+    virtual void PrepareUnit() {}
+
+    std::string plugin = "TestFakeModuleApp.dll";
     fs::path program;
     uint16_t listening = 0;
     fakes::FakeMainHost host;
@@ -176,4 +183,59 @@ TEST_F(ManagerRemote, UnitsTheManagerDoesNotTakeReachThePlugIn)
         return r;
     });
     EXPECT_EQ(replies, (std::vector<std::string>{"a\n", "a;b\n", "a;b\n", "b;4\n", "0,\"No error\"\n"}));
+}
+
+namespace
+{
+
+// The framework-built plug-in on a module that speaks as its application:
+// the common commands answer from the plug-in's own tree.
+class FrameworkRemote : public ManagerRemote
+{
+  protected:
+    FrameworkRemote() { plugin = "TestFrameworkApp.dll"; }
+
+    void PrepareUnit() override
+    {
+        emulator::ModuleApplication app;
+        framework::TParamMgr params(true);
+        framework::CreateCommonParameters(params, 0);
+        framework::CreateMdioParameters(params);
+        for (int i = 0; i < params.Count(); ++i)
+            app.itemWidths[params[i]->ID()] = static_cast<uint16_t>(params[i]->BinarySize());
+        unit1.defineApplication("App", app);
+        ASSERT_TRUE(unit1.setPersonality(1, "App"));
+    }
+};
+
+} // namespace
+
+TEST_F(FrameworkRemote, CommonCommandsAnswerFromThePlugInAndReachTheModule)
+{
+    const std::vector<std::string> replies = Talk([port = listening] {
+        std::vector<std::string> r;
+        Controller c(port, 15000);
+        if (!c.open())
+            return r;
+        c.send(":SOURce:MAPPing:LANE 19,18,17,16,15,14,13,12,11,10,9,8,7,6,5,4,3,2,1,0\n");
+        r.push_back(c.query(":SOURce:MAPPing:LANE?\n"));
+        r.push_back(c.query(":MDIO:READ? #H10\n"));
+        c.send(":SOURce:SKEW:BIT 5000\n");
+        r.push_back(c.query("SYST:ERR?\n"));
+        r.push_back(c.query(":MMEM:LOG:PREF test1;:MMEM:LOG:PREF?\n"));
+        r.push_back(c.query(":SOURce:TRANsceiver:VOD 9,6;:SOURce:TRANsceiver:VOD? 9\n"));
+        r.push_back(c.query("SYST:ERR?\n"));
+        return r;
+    });
+    EXPECT_EQ(replies, (std::vector<std::string>{"19,18,17,16,15,14,13,12,11,10,9,8,7,6,5,4,3,2,1,0\n",
+                                                 "#H0000\n", "-220,\"Parameter error\"\n", "\"test1\"\n",
+                                                 "6\n", "0,\"No error\"\n"}));
+    const std::optional<emulator::ModulePersonality> module = unit1.personality(1);
+    ASSERT_TRUE(module.has_value());
+    const std::optional<emulator::SettingItem> marker = module->settingItem(15, 400);
+    ASSERT_TRUE(marker.has_value());
+    EXPECT_EQ(marker->value, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 19}));
+    const std::optional<emulator::SettingItem> vod = module->settingItem(12, 292);
+    ASSERT_TRUE(vod.has_value());
+    EXPECT_EQ(vod->value, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 6}));
 }

@@ -6,6 +6,7 @@
 #include "framework/CommControl.h"
 #include "framework/CommDef.h"
 #include "framework/CommonParams.h"
+#include "framework/CommonRemote.h"
 #include "framework/MeasControl.h"
 #include "framework/MeasData.h"
 #include "framework/OpelogCtrl.h"
@@ -109,6 +110,9 @@ TForm_App::TForm_App(HWND parentWindow, HQVCHANNEL channel)
     FMeasControl = std::make_unique<TMeasControl>([this](std::uint32_t code, std::uint32_t &state) {
         return FCommControl->DoOperation(static_cast<std::int32_t>(code), state);
     });
+    // The commands every application answers, before the application's own
+    // table (which may register a header again to replace it).
+    RegisterCommonCommands(*FRemoteTable, AppInstance != nullptr ? AppInstance->StartupMode : 0);
     if (AmIfGetSlotInfo != nullptr)
         if (const QVSLOTINFO *slot = AmIfGetSlotInfo(channel);
             slot != nullptr && slot->lpModuleInfo != nullptr)

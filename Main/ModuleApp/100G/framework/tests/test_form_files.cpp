@@ -602,6 +602,8 @@ class Opelog : public FormFiles
     void SetUp() override
     {
         FormFiles::SetUp();
+        // Only these decoders: the window's common ones would answer for 112.
+        form->RemoteTable().Clear();
         form->RemoteTable().AddDecoder(":FRAME:SIZE", framework::rtSetting, 96, SetCommand);
         form->RemoteTable().AddDecoder(":SCRATCH", framework::rtSetting, 99, SetCommand);
         form->RemoteTable().AddDecoder(":LOCAL", framework::rtSetting, 112, SetCommand);

@@ -1,0 +1,288 @@
+// The commands every module application answers, sent through the plug-in's
+// ApIfRemoteControl to a framework-built plug-in bound by the manager to an
+// emulated module that speaks as the application: the 100GbE build (startup
+// mode 0) and the 40GbE build (startup mode 4), each with a table of command
+// lines, results and replies, and what reached the module.
+#include "AmIf.h"
+#include "CQvAmHarrowin.h"
+#include "FakeMainHost.h"
+#include "LoopbackCommunication.h"
+
+#include "emulator/server.h"
+#include "emulator/unitlink.h"
+#include "framework/CommonParams.h"
+#include "framework/Parameter.h"
+#include "manager/CQvCmCommunicationMng.h"
+#include "transport/CQvCmICMP.h"
+
+#include "port/message.h"
+#include "port/msgbox.h"
+#include "port/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+class AnsweringPinger : public port::Pinger
+{
+  public:
+    bool echo(const uint8_t[4], int) override { return true; }
+};
+
+struct Line {
+    const char *command;
+    int32_t result;
+    const char *reply;
+};
+
+// The module's common status block with the stream running.
+std::vector<uint8_t> StreamRunningStatus()
+{
+    std::vector<uint8_t> block(20, 0);
+    block[7] = 1;  // valid
+    block[11] = 1; // current
+    return block;
+}
+
+class CommonRemote : public ::testing::Test
+{
+  protected:
+    // Loads `plugin` (built for startup `mode`) on the unit's module, which
+    // knows the binary width of every common parameter.
+    void Start(const std::string &plugin, int mode)
+    {
+        const fs::path program(port::programDir());
+        fs::create_directories(program / "SysFile");
+        std::ofstream(program / "Ver.txt")
+            << "MU100G,INFO," << plugin << ",App\nExt,INFO," << plugin << ",Ext\n";
+        std::ofstream(program / "SysFile" / "SelUnit.txt") << "1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
+        std::ofstream(program / "SysFile" / "Orvelin.ini")
+            << "[Communication]\nSendTimeout=1000\nReceiveTimeout=400\n[System]\nNoBackup=TRUE\n";
+        boxes = std::make_shared<port::RecordingMessageBox>();
+        previousBoxes = port::setMessageBoxService(boxes);
+        CQvCmICMP::SetPinger(std::make_shared<AnsweringPinger>());
+
+        emulator::ModuleApplication app;
+        app.bigEndian = true;
+        framework::TParamMgr params(true);
+        framework::CreateCommonParameters(params, mode);
+        framework::CreateMdioParameters(params);
+        for (int i = 0; i < params.Count(); ++i)
+            app.itemWidths[params[i]->ID()] = static_cast<uint16_t>(params[i]->BinarySize());
+        for (uint16_t id = 243; id <= 246; ++id)
+            app.itemWidths[id] = 8;
+        app.blocks[12802] = StreamRunningStatus();
+        emulator::addDefaultModules(unit);
+        unit.defineApplication("App", app);
+        ASSERT_TRUE(unit.setPersonality(1, "App"));
+        ASSERT_TRUE(server.start("127.0.0.1", 0, unit.handlerFactory()));
+        CQvCmCommunicationMng::ReplaceInstance(std::make_unique<CQvCmCommunicationMng>(
+            fakes::LoopbackCommunication(program.string(), {&server})));
+        ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
+        ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+        int32_t count = 0;
+        HQVCHANNEL *list = AmIfGetChannelList(&count);
+        ASSERT_GT(count, 0);
+        channel = list[0];
+        remote = QvAmHarrowin().AppModules.GetAppModuleIF(channel);
+        ASSERT_NE(remote, nullptr);
+        ASSERT_NE(remote->ApIfRemoteControl, nullptr);
+    }
+
+    void TearDown() override
+    {
+        AmIfDisconnectDevice();
+        AmIfExit();
+        CQvCmCommunicationMng::ReplaceInstance(nullptr);
+        server.stop();
+        if (previousBoxes)
+            port::setMessageBoxService(previousBoxes);
+    }
+
+    int32_t Send(const std::string &command, std::string &reply)
+    {
+        char buffer[4096] = {};
+        int32_t length = sizeof buffer - 1;
+        const int32_t result = remote->ApIfRemoteControl(channel, command.c_str(), buffer, &length);
+        reply.assign(buffer, static_cast<std::size_t>(length));
+        return result;
+    }
+
+    void Run(const std::vector<Line> &lines)
+    {
+        for (const Line &l : lines) {
+            SCOPED_TRACE(l.command);
+            std::string reply;
+            EXPECT_EQ(Send(l.command, reply), l.result);
+            EXPECT_EQ(reply, l.reply);
+        }
+    }
+
+    // The value the module holds for the item; empty when it has none.
+    std::vector<uint8_t> Item(uint32_t group, uint16_t id) const
+    {
+        const std::optional<emulator::ModulePersonality> module = unit.personality(1);
+        const std::optional<emulator::SettingItem> item =
+            module ? module->settingItem(group, id) : std::nullopt;
+        return item ? item->value : std::vector<uint8_t>{};
+    }
+
+    std::size_t Packets() const
+    {
+        const std::optional<emulator::ModulePersonality> module = unit.personality(1);
+        return module ? module->packetsWritten() : 0;
+    }
+
+    // Serves the manager's and the plug-in's messages until `done` holds.
+    bool PumpUntil(const std::function<bool()> &done)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        MSG idle{};
+        while (std::chrono::steady_clock::now() < until) {
+            port::PumpPending();
+            AmIfPreTranslateMessage(&idle);
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+
+    // The stream's start event once the update tick has seen the stream
+    // running on the module: "1" once, then "0".
+    void ExpectStartEventReadOnce()
+    {
+        std::string reply;
+        ASSERT_NE(remote->ApIfNotifyStartupFinished, nullptr);
+        remote->ApIfNotifyStartupFinished(channel);
+        ASSERT_TRUE(PumpUntil([&] { return Send(":SOURce:STReam:STATus?", reply) == 0 && reply == "1"; }));
+        Run({{":SOURce:STReam:STARt:EVENt?", 0, "1"}, {":SOURce:STReam:STARt:EVENt?", 0, "0"}});
+    }
+
+    static std::vector<uint8_t> Value8(uint8_t low) { return {0, 0, 0, 0, 0, 0, 0, low}; }
+
+    fakes::FakeMainHost host;
+    emulator::UnitLinkUnit unit;
+    emulator::Server server;
+    HQVCHANNEL channel = nullptr;
+    const CQvApIfAPIIF *remote = nullptr;
+    std::shared_ptr<port::RecordingMessageBox> boxes;
+    std::shared_ptr<port::MessageBoxService> previousBoxes;
+};
+
+// The lines both builds answer alike.
+const std::vector<Line> kCommonLines = {
+    {":MDIO:READ? #H10", 0, "#H0000"},
+    {":MDIO:READ #H10", -113, ""},
+    {":MMEMory:LOG:TIMing e10s", 0, ""},
+    {":MMEMory:LOG:TIMing?", 0, "E10S"},
+    {":MMEM:LOG:TIM ERROR", 0, ""},
+    {":MMEMory:LOG:TIMing?", 0, "ERROR"},
+    {":MMEMory:LOG:TIMing E5S", -220, ""},
+    {":MMEMory:LOG:PREFix \"a:b\"", -220, ""},
+    {":MMEMory:LOG:PREFix test1", 0, ""},
+    {":MMEMory:LOG:PREFix?", 0, "\"test1\""},
+    {":CALCulate:CAPTure:STARt", -221, ""},
+    {":CALCulate:CAPTure:STATus?", 0, "0"},
+    {":CALCulate:COUNter:STATus?", 0, "1"},
+    {":CALCulate:COUNter:STOP", 0, ""},
+    {":CALCulate:COUNter:STARt 1", -220, ""},
+    {":CALCulate:EALARM?", 0, "0"},
+    {":ROUTe:MODE?", -110, ""},
+    {":MDIO:WRITe #H10,#H1234", 0, ""},
+    {":MDIO:WRITe 1,70000", -220, ""},
+    {":DEBug:WRITe #H200010,7", 0, ""},
+    {":DEBug:WRITe 1", -220, ""},
+    {":DEBug:READ?", 0, "0"},
+    {":DEBug:READ? #H200010,1", -220, ""},
+};
+
+// The register writes of the lines above, as the module holds them.
+void ExpectRegisterWrites(const std::function<std::vector<uint8_t>(uint32_t, uint16_t)> &item)
+{
+    EXPECT_EQ(item(13, 240), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(item(13, 242), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0x12, 0x34}));
+    EXPECT_EQ(item(13, 243), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0x20, 0x00, 0x10}));
+    EXPECT_EQ(item(13, 244), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 32}));
+    EXPECT_EQ(item(13, 246), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 7}));
+}
+
+TEST_F(CommonRemote, HundredGigabitBuild)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("TestFrameworkApp.dll", 0));
+    Run({
+        {":SOURce:MAPPing:LANE 19,18,17,16,15,14,13,12,11,10,9,8,7,6,5,4,3,2,1,0", 0, ""},
+        {":SOURce:MAPPing:LANE 3,2,1,0", -220, ""},
+        {":SOURce:SKEW:TYPE TX_LANE", 0, ""},
+        {":SOURce:SKEW:BIT 5000", -220, ""},
+        {":SOURce:SKEW:BIT 4224", 0, ""},
+        {":SOURce:SKEW:TYPE PHY_LANE", 0, ""},
+        {":SOURce:SKEW:BIT?", 0, "4224"},
+        {":SOURce:SKEW:BIT 5000", 0, ""},
+        {":SOURce:SKEW:TYPE?", 0, "PHY_LANE"},
+        {":SOURce:SKEW:TYPE TX_LANE", 0, ""},
+        {":SOURce:SKEW:BIT?", 0, "4224"},
+        {":SOURce:TRANsceiver:VOD 9,6", 0, ""},
+        {":SOURce:TRANsceiver:VOD? 9", 0, "6"},
+        {":SOURce:TRANsceiver:VOD 10,1", -220, ""},
+    });
+    EXPECT_EQ(Item(15, 400), Value8(19));
+    EXPECT_EQ(Item(15, 419), Value8(0));
+    EXPECT_EQ(Item(2, 52), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0x10, 0x80}))
+        << "the skew clipped to 4224";
+    EXPECT_EQ(Item(12, 292), Value8(6)) << "VOD lane 9";
+
+    const std::size_t before = Packets();
+    Run({{":SOURce:CLOCk INTERNAL", 0, ""}, {":SOURce:CLOCk?", 0, "INTERNAL"}});
+    EXPECT_EQ(Packets(), before) << "the clock already selected sends nothing";
+    Run(kCommonLines);
+    ExpectRegisterWrites([this](uint32_t group, uint16_t id) { return Item(group, id); });
+    ExpectStartEventReadOnce();
+}
+
+TEST_F(CommonRemote, FortyGigabitBuild)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("TestFrameworkApp40.dll", 4));
+    Run({
+        {":SOURce:MAPPing:LANE 3,2,1,0", 0, ""},
+        {":SOURce:MAPPing:LANE?", 0, "3,2,1,0"},
+        {":SOURce:MAPPing:LANE 3,2,1", -220, ""},
+        {":SOURce:MAPPing:LANE 4,2,1,0", -220, ""},
+        {":SOURce:MAPPing:LANE?", 0, "3,2,1,0"},
+        {":SOURce:SKEW:TYPE TX_LANE", -113, ""},
+        {":SOURce:SKEW:BIT 2000", 0, ""},
+        {":SOURce:TRANsceiver:VOD 2,5", 0, ""},
+        {":SOURce:TRANsceiver:VOD 4,5", -220, ""},
+        {":SOURce:TRANsceiver:VOD 2,7", -220, ""},
+        {":SOURce:TRANsceiver:VOD? 2", 0, "5"},
+        {":SOURce:TRANsceiver:VOD?", -220, ""},
+    });
+    EXPECT_EQ(Item(15, 400), Value8(3));
+    EXPECT_EQ(Item(15, 403), Value8(0));
+    EXPECT_EQ(Item(12, 264), Value8(5)) << "VOD lane 2";
+
+    const std::size_t before = Packets();
+    Run({{":SOURce:CLOCk INTERNAL", 0, ""}});
+    EXPECT_EQ(Packets(), before) << "the clock already selected sends nothing";
+    // Duplicates are accepted.
+    Run({{":SOURce:MAPPing:LANE 1,1,1,1", 0, ""}, {":SOURce:MAPPing:LANE?", 0, "1,1,1,1"}});
+    EXPECT_EQ(Item(15, 403), Value8(1));
+    Run(kCommonLines);
+    ExpectRegisterWrites([this](uint32_t group, uint16_t id) { return Item(group, id); });
+    ExpectStartEventReadOnce();
+}
+
+} // namespace
