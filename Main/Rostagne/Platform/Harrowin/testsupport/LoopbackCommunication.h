@@ -5,7 +5,10 @@
 #pragma once
 
 #include "emulator/server.h"
+#include "emulator/unitlink.h"
 #include "manager/CQvCmCommunicationMng.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -29,6 +32,26 @@ inline CmManagerEnvironment LoopbackCommunication(const std::string &programDir,
     env.tickMs = 10;
     env.useUsbEncoder = false;
     return env;
+}
+
+// The two units of the start-up tests, served on free ports of 127.0.0.1
+// with the communication manager over them: the first with the default
+// modules (its slot module's first FPGA version changed when
+// `firstFpgaDiffers`), the second with one module of two channels.
+inline void ServeTwoUnits(const std::string &programDir, emulator::UnitLinkUnit &unit1,
+                          emulator::UnitLinkUnit &unit2, emulator::Server &server1, emulator::Server &server2,
+                          bool firstFpgaDiffers)
+{
+    emulator::addDefaultModules(unit1);
+    if (firstFpgaDiffers)
+        unit1.updateModule(70, 0, [](QVMODULEINFO &frame) { frame.aPLDInfo[0].aFPGAVersion[0] = 1; });
+    unit2.addModule(emulator::UnitLinkUnit::slotRecord(1, 2, "MU100G", "EMU0000201"));
+    unit2.addModule(emulator::UnitLinkUnit::channelRecord(1, 1, "MU100G", "EMU0000201"));
+    unit2.addModule(emulator::UnitLinkUnit::channelRecord(1, 2, "MU100G", "EMU0000201"));
+    ASSERT_TRUE(server1.start("127.0.0.1", 0, unit1.handlerFactory()));
+    ASSERT_TRUE(server2.start("127.0.0.1", 0, unit2.handlerFactory()));
+    CmManagerEnvironment env = LoopbackCommunication(programDir, {&server1, &server2});
+    CQvCmCommunicationMng::ReplaceInstance(std::make_unique<CQvCmCommunicationMng>(env));
 }
 
 } // namespace fakes

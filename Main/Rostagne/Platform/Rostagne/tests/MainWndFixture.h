@@ -92,16 +92,7 @@ class MainWndTest : public ::testing::Test
         previousBoxes = port::setMessageBoxService(boxes);
         CQvCmICMP::SetPinger(std::make_shared<AnsweringPinger>());
 
-        emulator::addDefaultModules(unit1);
-        if (unitCheckFails)
-            unit1.updateModule(70, 0, [](QVMODULEINFO &frame) { frame.aPLDInfo[0].aFPGAVersion[0] = 1; });
-        unit2.addModule(emulator::UnitLinkUnit::slotRecord(1, 2, "MU100G", "EMU0000201"));
-        unit2.addModule(emulator::UnitLinkUnit::channelRecord(1, 1, "MU100G", "EMU0000201"));
-        unit2.addModule(emulator::UnitLinkUnit::channelRecord(1, 2, "MU100G", "EMU0000201"));
-        ASSERT_TRUE(server1.start("127.0.0.1", 0, unit1.handlerFactory()));
-        ASSERT_TRUE(server2.start("127.0.0.1", 0, unit2.handlerFactory()));
-        CmManagerEnvironment env = fakes::LoopbackCommunication(program.string(), {&server1, &server2});
-        CQvCmCommunicationMng::ReplaceInstance(std::make_unique<CQvCmCommunicationMng>(env));
+        fakes::ServeTwoUnits(program.string(), unit1, unit2, server1, server2, unitCheckFails);
 
         port::ui::InstallMessagePump();
         port::SetPreTranslateHook(port::HookScope::Thread, [this](MSG *msg) {
