@@ -891,15 +891,18 @@ namespace
 {
 
 // The length of the longest prefix of text of at most max bytes that ends
-// on a character boundary.
+// after a whole UTF-8 character.
 std::size_t WholeCharacters(const std::string &text, std::size_t max)
 {
-    if (text.size() <= max)
-        return text.size();
-    std::size_t n = max;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
-    return n;
+    const std::size_t n = std::min(text.size(), max);
+    std::size_t lead = n;
+    while (lead > 0 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead == 0)
+        return 0;
+    const auto c = static_cast<unsigned char>(text[lead - 1]);
+    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return lead - 1 + length <= n ? n : lead - 1;
 }
 
 } // namespace
