@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 #include <memory>
+#include <utility>
 
 #include "framework/ui/ButtonImages.h"
 #include "framework/ui/Buttons.h"
@@ -269,6 +271,20 @@ TEST_F(ButtonsTest, GrabShowsDownPiecesForACheckedToggleAndTheGreenFocusFrame)
     EXPECT_EQ(button->grab().toImage().pixel(face), MiddleFace("IDB_SELECTBTN_DU_M"));
 }
 
+// The first and last rows holding colour c, or {-1, -1}.
+std::pair<int, int> RowsWith(const QImage &img, const QColor &c)
+{
+    std::pair<int, int> rows{-1, -1};
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) == c.rgb()) {
+                if (rows.first < 0)
+                    rows.first = y;
+                rows.second = y;
+            }
+    return rows;
+}
+
 bool HasColor(const QImage &img, const QColor &c)
 {
     for (int y = 0; y < img.height(); ++y)
@@ -334,11 +350,42 @@ TEST_F(ButtonsTest, ImageBesideTheCaptionOnlyForAnIndexInTheList)
         button->SetImageIndex(c.index);
         EXPECT_EQ(HasColor(button->grab().toImage(), magenta), c.shown) << c.index;
     }
+    // An index beyond the list: the caption alone, centred as with no list.
+    button->SetImageIndex(1);
+    const QImage beyond = button->grab().toImage();
+    button->SetImageList(nullptr);
+    EXPECT_EQ(beyond, button->grab().toImage());
+    button->SetImageList(list.get());
     button->SetImageIndex(0);
     list.reset(); // a freed list is let go, as if set to none
     EXPECT_EQ(button->ImageList(), nullptr);
     EXPECT_EQ(button->ImageIndex(), -1);
     EXPECT_FALSE(HasColor(button->grab().toImage(), magenta));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ButtonsTest, FlatCaptionWithCarriageReturnsTakesALineMorePerReturn)
+{
+    auto *flat = new TQvFlatButton(window.get());
+    flat->resize(92, 60);
+    const QColor ink(0xFF, 0xFF, 0x00);
+    flat->SetTextColor(ink);
+    ShowAndActivate();
+    const int lineHeight = QFontMetrics(flat->font()).height();
+    flat->setText("Count");
+    const auto one = RowsWith(flat->grab().toImage(), ink);
+    flat->setText("Count\rRate");
+    const auto two = RowsWith(flat->grab().toImage(), ink);
+    ASSERT_GE(one.first, 0);
+    ASSERT_GE(two.first, 0);
+    EXPECT_LT(one.second - one.first, lineHeight);
+    EXPECT_GT(two.second - two.first, lineHeight);
+    // Both blocks are centred: the two-line one starts half a line higher.
+    EXPECT_NEAR(one.first - two.first, lineHeight / 2, 1);
 }
 
 } // namespace
