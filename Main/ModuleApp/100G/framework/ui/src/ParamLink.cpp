@@ -1,5 +1,7 @@
 #include "framework/ui/ParamLink.h"
 
+#include "framework/ui/Buttons.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -369,13 +371,43 @@ void TParamLink_Str::SaveValue()
 
 // ----------------------------------------------------------- TParamLink_List
 
+namespace
+{
+
+// A check box, a checkable button or a toggle panel button.
+bool IsToggleButton(QAbstractButton &button)
+{
+    if (auto *panel = qobject_cast<TQvPanelButton *>(&button))
+        return panel->Style() == btToggle;
+    return qobject_cast<QCheckBox *>(&button) != nullptr || button.isCheckable();
+}
+
+bool ButtonChecked(const QAbstractButton &button)
+{
+    if (auto *panel = qobject_cast<const TQvPanelButton *>(&button))
+        return panel->Checked();
+    return button.isChecked();
+}
+
+void SetButtonChecked(QAbstractButton &button, bool checked)
+{
+    if (auto *panel = qobject_cast<TQvPanelButton *>(&button))
+        panel->SetChecked(checked);
+    else
+        button.setChecked(checked);
+}
+
+} // namespace
+
 TParamLink_List::TParamLink_List(TListParameter &param, QAbstractButton &button, int columns,
                                  bool hide_disabled_item)
-    : TParamLink(param), FListParameter(&param), FButton(&button),
-      FIsToggle(qobject_cast<QCheckBox *>(&button) != nullptr || button.isCheckable()),
+    : TParamLink(param), FListParameter(&param), FButton(&button), FIsToggle(IsToggleButton(button)),
       FCurrentValue(param.SelectedIndex()), FListColumns(columns), FHideDisabledItem(hide_disabled_item)
 {
-    FClick = QObject::connect(&button, &QAbstractButton::clicked, [this] { Click(); });
+    if (auto *own = qobject_cast<TQvButtonBase *>(&button))
+        FClick = QObject::connect(own, &TQvButtonBase::OnClick, [this] { Click(); });
+    else
+        FClick = QObject::connect(&button, &QAbstractButton::clicked, [this] { Click(); });
 }
 
 TParamLink_List::~TParamLink_List()
@@ -397,7 +429,7 @@ void TParamLink_List::SetEnabled(bool enabled)
 void TParamLink_List::FetchValue()
 {
     if (FIsToggle && !FButton.isNull())
-        FCurrentValue = FButton->isChecked() ? 1 : 0;
+        FCurrentValue = ButtonChecked(*FButton) ? 1 : 0;
 }
 
 void TParamLink_List::ShowValue()
@@ -419,7 +451,7 @@ void TParamLink_List::Update()
         }
     FButton->setText(QString::fromStdString(caption));
     if (FIsToggle)
-        FButton->setChecked(FCurrentValue != 0);
+        SetButtonChecked(*FButton, FCurrentValue != 0);
 }
 
 void TParamLink_List::SaveValue()

@@ -19,6 +19,7 @@
 #include "framework/Exception.h"
 #include "framework/ParamErrors.h"
 #include "framework/ParamKinds.h"
+#include "framework/ui/Buttons.h"
 #include "framework/ui/ParamLink.h"
 
 using namespace framework;
@@ -285,18 +286,31 @@ TEST_F(ParamLinkTest, SelectWindowListsTheShownItems)
 TEST_F(ParamLinkTest, ToggleButtonFlipsWithoutAPopup)
 {
     TBoolParameter on(9, "Scramble", 0, 1, 0);
-    auto *box = new QCheckBox(&dialog);
-    auto &link = static_cast<TParamLink_List &>(links.AddLink(on, *box));
+    auto *panel = new TQvPanelButton(&dialog);
+    panel->SetStyle(btToggle);
+    auto &link = static_cast<TParamLink_List &>(links.AddLink(on, *panel));
+    EXPECT_TRUE(link.IsToggle());
     links.ShowValues();
-    EXPECT_EQ(box->text(), "Off");
+    EXPECT_EQ(panel->text(), "Off");
     for (int expected : {1, 0}) {
-        box->click();
+        panel->Click();
         EXPECT_EQ(link.CurrentValue(), expected);
-        EXPECT_EQ(box->isChecked(), expected == 1);
-        EXPECT_EQ(box->text(), expected ? "On" : "Off");
+        EXPECT_EQ(panel->Checked(), expected == 1);
+        EXPECT_EQ(panel->text(), expected ? "On" : "Off");
     }
     EXPECT_EQ(changed, (std::vector<std::uint16_t>{9, 9}));
     EXPECT_EQ(g.selectCalls + g.keypadCalls, 0);
+    links.SaveValues();
+    EXPECT_FALSE(on.BoolValue());
+
+    // A check box toggles the same way.
+    TBoolParameter other(19, "Other", 0, 1, 0);
+    auto *box = new QCheckBox(&dialog);
+    links.AddLink(other, *box);
+    box->click();
+    EXPECT_EQ(box->text(), "On");
+    links.SaveValues();
+    EXPECT_TRUE(other.BoolValue());
 
     // A plain button opens the select window; "&" shows doubled.
     TListParameter mode(10, "Mode", {"R&D", "Other"}, 1, 1, 0);
