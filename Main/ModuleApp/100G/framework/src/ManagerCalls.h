@@ -29,3 +29,6 @@
 #pragma weak AmIfIsOpelogEnabled
 #pragma weak AmIfNotifyOpelogCommand
 #pragma weak AmIfWriteOpelogComment
+#pragma weak AmIfShowCursorKeypadWindow
+#pragma weak AmIfShowSelectWindow
+#pragma weak AmIfInputString

@@ -129,6 +129,65 @@ const char *AmIfGetSatusMessage(void);
 int32_t AmIfSetBuzzerSetting(int32_t setting);
 int32_t AmIfGetBuzzerSetting(void);
 
+/* The cursor keypad's request (AmIfShowCursorKeypadWindow). While the
+ * window is open each value the operator sets is written into currentValue
+ * and reported to callback with context; the callback's result is not used. */
+typedef struct QVCURSORKEYPADREPORT {
+    uint32_t id;   /* the request's parameter id */
+    uint32_t flag; /* 0 or 1 */
+    int64_t value;
+} QVCURSORKEYPADREPORT;
+
+typedef int32_t (*QVCURSORKEYPADPROC)(const QVCURSORKEYPADREPORT *report, void *context);
+
+/* Number formats of the keypad's flags. */
+#define QVKEYPAD_DECIMAL 0x00000000u
+#define QVKEYPAD_HEX 0x20000000u
+#define QVKEYPAD_BINARY 0x10000000u
+
+typedef struct QVCURSORKEYPADINFO {
+    int32_t signMode; /* 1 when minValue is negative, else 2 */
+    uint32_t id;
+    uint32_t reserved1; /* 0 */
+    int64_t minValue;
+    int64_t maxValue;
+    const char *title;
+    uint32_t flags; /* QVKEYPAD_* */
+    int32_t precision;
+    int32_t step;
+    uint32_t reserved2; /* 0 */
+    int64_t defaultValue;
+    int64_t currentValue;
+    QVCURSORKEYPADPROC callback;
+    void *context;
+    HWND owner; /* null when none */
+} QVCURSORKEYPADINFO;
+
+/* The select window's request (AmIfShowSelectWindow). Bit i of enableMap
+ * (least significant first) is set when item i is enabled. */
+#define QVSELECTWINDOW_CONSTANT 0x300u
+
+typedef struct QVSELECTWINDOWINFO {
+    uint32_t id;
+    const char *title;
+    const char *const *items;
+    int32_t count;
+    const uint8_t *enableMap; /* (count + 7) / 8 bytes */
+    int64_t defaultPosition;  /* -1 when the default item is not listed */
+    int32_t columns;
+    int32_t maxLength;       /* of the longest item text, in characters */
+    int64_t currentPosition; /* -1 when the current item is not listed */
+    uint32_t constant;       /* QVSELECTWINDOW_CONSTANT */
+} QVSELECTWINDOWINFO;
+
+/* Its answer: the request's id and the chosen position. */
+typedef struct QVSELECTWINDOWANSWER {
+    int32_t id;
+    int32_t unused;
+    int32_t position;
+    int32_t reserved; /* 0 */
+} QVSELECTWINDOWANSWER;
+
 /* User-interface services */
 int32_t AmIfMessageBox(HWND owner, const char *text, const char *caption, uint32_t style);
 int32_t AmIfInputString(HWND owner, char *text, uint32_t size);
