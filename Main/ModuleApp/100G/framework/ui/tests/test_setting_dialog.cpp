@@ -305,6 +305,20 @@ TEST_F(SettingDialogTest, AModalChildMakesItsParentBusyAndASecondIsRefused)
     EXPECT_TRUE(form->changes.empty());
 }
 
+TEST_F(SettingDialogTest, APopupEditorOfAControlMakesTheDialogBusy)
+{
+    auto *edit = new QWidget(dialog);
+    ASSERT_TRUE(ui::BeginPopupEdit(edit));
+    EXPECT_TRUE(dialog->Busy());
+    EXPECT_FALSE(dialog->isEnabled());
+    EXPECT_FALSE(ui::BeginPopupEdit(edit));
+    TestDialog child(dialog);
+    EXPECT_EQ(child.ShowModal(), kModalCancel);
+    ui::EndPopupEdit(edit);
+    EXPECT_FALSE(dialog->Busy());
+    EXPECT_TRUE(dialog->isEnabled());
+}
+
 TEST_F(SettingDialogTest, PanelLockClosesWhatTheDialogOpened)
 {
     TestDialog child(dialog);

@@ -5,8 +5,13 @@
 
 #include "framework/FormInterfaces.h"
 
+#include <QAbstractButton>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPointer>
+
+// After the widgets its links point at.
+#include "framework/ui/ParamLink.h"
 
 #include <cstdint>
 #include <vector>
@@ -20,7 +25,7 @@ class TForm_App;
 class TParamMgr;
 class TCommControl;
 
-class TForm_DialogBase : public QDialog, public virtual IFormDialog
+class TForm_DialogBase : public QDialog, public virtual IFormDialog, public ui::IPopupEditHost
 {
   public:
     // Owned by a channel window: the window is told before and after an
@@ -55,6 +60,9 @@ class TForm_DialogBase : public QDialog, public virtual IFormDialog
     // first fails (and changes nothing) while one is open already.
     bool BeginPopupEdit();
     void EndPopupEdit();
+    // The pop-up editors of its controls make the dialog busy.
+    bool PopupBusy() const override { return FBusy; }
+    void SetPopupBusy(bool busy) override { SetBusy(busy); }
 
     // --- The changed groups ------------------------------------------------------
     // The parameter's setting group, unless it has none.
