@@ -5,13 +5,10 @@
 
 #include "framework/FormInterfaces.h"
 
-#include <QAbstractButton>
-#include <QDialog>
-#include <QLineEdit>
-#include <QPointer>
-
-// After the widgets its links point at.
 #include "framework/ui/ParamLink.h"
+
+#include <QDialog>
+#include <QPointer>
 
 #include <cstdint>
 #include <vector>

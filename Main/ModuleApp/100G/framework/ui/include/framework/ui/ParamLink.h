@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QPointer>
 
 #include "AmIf.h"
 
-class QAbstractButton;
-class QLineEdit;
 class QObject;
 class QWidget;
 
