@@ -1,0 +1,50 @@
+// Everything that depends on the line rate of the running application: bytes
+// and time, the largest inter-frame gap, gaps and rates in the five entry
+// units, gap rounding to what the module stores, the labels of the
+// frame-size and gap-size distribution counters, and the lane bit period of
+// skew values. The startup mode is the application object's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ethernet
+{
+
+enum TGapUnit { gtByte, gtPerc, gtFps, gtGbps, gtSec };
+
+struct TGapUnitInfo {
+    const char *Caption;
+    const char *UnitName;
+    int Precision;
+};
+extern const TGapUnitInfo GapUnitInfo[5];
+extern const char *const GapCountUnitNames[2];
+
+// The gap-size distribution counter settings (bytes; GapUnit 0 bytes, 1 us).
+struct TGapSizeCountSetting {
+    std::int64_t Start = 0;
+    std::int64_t Step = 0;
+    int GapUnit = 0;
+};
+
+double LineRateBps();
+std::int64_t MaxGapBytesOfMode();
+std::int64_t RoundHalfUp(double x);
+double BytesToSeconds(double bytes);
+std::int64_t SecondsToBytes(double seconds);
+double BytesToMicroseconds(double bytes);
+std::int64_t MicrosecondsToBytes(double us);
+double LineRatePercent(double bytes, double frames);
+int GapCountUnitPrecision(int unit);
+std::int64_t GapSizeCountLimit();
+std::int64_t MaxGapSizeCountStep(std::int64_t start);
+double GapUnitToBytes(double frame_size, double burst_size, double burst_gap, TGapUnit unit, double value);
+double BytesToGapUnit(double frame_size, double burst_size, double burst_gap, TGapUnit unit, double bytes);
+double RoundToMantissa20(bool allow_fraction, double x);
+double LaneBitPeriodNs(int startup_mode, int skew_type);
+double SkewBitsToNs(int startup_mode, int skew_type, double bits);
+std::string FrameSizeRangeText(int index, std::int64_t oversize_threshold);
+std::string GapSizeRangeText(int index, const TGapSizeCountSetting &setting);
+
+} // namespace ethernet
