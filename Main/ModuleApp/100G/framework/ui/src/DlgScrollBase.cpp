@@ -20,12 +20,14 @@ constexpr int kBarWidth = 48;
 
 } // namespace
 
-TForm_ScrollBase::TForm_ScrollBase(TForm_App &owner) : TForm_DialogBase(owner)
+TForm_ScrollBase::TForm_ScrollBase(TForm_App &owner)
+    : TForm_DialogBase(owner), FPaneClientWidth(kPaneClientWidth)
 {
     Build();
 }
 
-TForm_ScrollBase::TForm_ScrollBase(QWidget *owner) : TForm_DialogBase(owner)
+TForm_ScrollBase::TForm_ScrollBase(QWidget *owner)
+    : TForm_DialogBase(owner), FPaneClientWidth(kPaneClientWidth)
 {
     Build();
 }
@@ -64,11 +66,19 @@ void TForm_ScrollBase::Build()
 
 void TForm_ScrollBase::PlacePanes()
 {
-    FPaneClient->setGeometry(0, 0, kPaneClientWidth, height());
-    FPaneScroll->setGeometry(0, 0, FPaneClient->width(), FPaneClient->height());
+    FPaneClient->setGeometry(0, 0, FPaneClientWidth, height());
+    FPaneScroll->setGeometry(0, FTopBand, FPaneClient->width(),
+                             std::max(0, FPaneClient->height() - FTopBand));
     FSbVert->setGeometry(FPaneScroll->width() - kBarWidth, 0, kBarWidth, FPaneScroll->height());
     if (FPaneInner->width() == 0)
         FPaneInner->resize(FPaneScroll->width() - kBarWidth, FPaneInner->height());
+}
+
+void TForm_ScrollBase::SetPaneLayout(int paneClientWidth, int topBand)
+{
+    FPaneClientWidth = paneClientWidth;
+    FTopBand = topBand;
+    PlacePanes();
 }
 
 void TForm_ScrollBase::UpdateScrollRange()

@@ -32,6 +32,10 @@ class TForm_ScrollBase : public TForm_DialogBase
     void ControlEntered(QWidget *sender) { EnsureVisible(sender); }
 
   protected:
+    // A descendant's own layout: the width of PaneClient and the height of
+    // a band at its top that PaneScroll leaves free (0: none).
+    void SetPaneLayout(int paneClientWidth, int topBand);
+
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -44,6 +48,8 @@ class TForm_ScrollBase : public TForm_DialogBase
     QWidget *FPaneScroll = nullptr;
     QWidget *FPaneInner = nullptr;
     QScrollBar *FSbVert = nullptr;
+    int FPaneClientWidth;
+    int FTopBand = 0;
 };
 
 } // namespace framework
