@@ -549,21 +549,29 @@ TEST_F(SelectDialogsTest, InputTextTakesTheLineOnOkOnly)
 TEST_F(SelectDialogsTest, EllipsisEditsTheTextWithTheOnScreenKeyboard)
 {
     const struct {
+        int maxLength;
         const char *typed;
         const char *after;
-    } cases[] = {{"Keyboard text", "Keyboard text"}, {nullptr, "Start"}};
+        uint32_t buffer;
+    } cases[] = {
+        {24, "Keyboard text", "Keyboard text", 25},
+        {24, nullptr, "Start", 25},
+        // No limit: the keyboard still gets the whole text, not an empty one.
+        {0, "Keyboard text", "Keyboard text", 32768},
+    };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.typed == nullptr ? "cancelled" : c.typed);
+        SCOPED_TRACE(std::to_string(c.maxLength) + (c.typed == nullptr ? " cancelled" : " typed"));
         g = Script{};
         TForm_InputBox box(owner.get());
-        box.SetMaxLength(24);
+        box.SetMaxLength(c.maxLength);
         box.SetText("Start");
+        EXPECT_EQ(box.MaxLength(), c.maxLength);
         g.watched = &box;
         g.typed = c.typed;
         box.CmdEdit()->Click();
         EXPECT_EQ(g.inputCalls, 1);
         EXPECT_EQ(g.inputStart, "Start");
-        EXPECT_EQ(g.inputSize, 25u);
+        EXPECT_EQ(g.inputSize, c.buffer);
         EXPECT_FALSE(g.watchedEnabled);
         EXPECT_TRUE(box.isEnabled());
         EXPECT_EQ(box.Text(), c.after);
