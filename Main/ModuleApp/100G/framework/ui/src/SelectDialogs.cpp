@@ -164,7 +164,8 @@ void TForm_FileSel::ListupFiles(const std::string &folder, const std::vector<std
     });
 
     FLstFiles->clear();
-    for (const std::string &name : names)
+    FNames = std::move(names);
+    for (const std::string &name : FNames)
         FLstFiles->addItem(Q(name));
     for (int i = 0; i < FLstFiles->count(); ++i)
         FLstFiles->item(i)->setSizeHint(QSize(0, 21));
@@ -176,7 +177,10 @@ std::string TForm_FileSel::SelectedPath() const
     const QList<QListWidgetItem *> selected = FLstFiles->selectedItems();
     if (selected.isEmpty())
         return {};
-    return FDirectory + selected.front()->text().toStdString();
+    const int row = FLstFiles->row(selected.front());
+    if (row < 0 || row >= static_cast<int>(FNames.size()))
+        return {};
+    return FDirectory + FNames[static_cast<std::size_t>(row)];
 }
 
 void TForm_FileSel::UpdateOK()

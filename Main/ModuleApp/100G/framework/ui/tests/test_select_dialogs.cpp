@@ -189,6 +189,20 @@ TEST_F(SelectDialogsTest, FileListHoldsMatchingPlainFilesByNameWithoutCase)
     }
 }
 
+TEST_F(SelectDialogsTest, ChosenPathKeepsTheNameAsTheFileSystemGaveIt)
+{
+    // Not valid UTF-8: the list shows it decoded, the path must not be.
+    const std::string latin1 = "\xE9t\xE9.str";
+    Touch(latin1);
+    TForm_FileSel form(nullptr);
+    form.ListupFiles(dir.string(), {".str"});
+    ASSERT_EQ(form.LstFiles()->count(), 1);
+    form.LstFiles()->setCurrentRow(0);
+    const std::string path = form.SelectedPath();
+    EXPECT_EQ(path, dir.string() + "\\" + latin1);
+    EXPECT_TRUE(std::filesystem::exists(port::nativePath(path)));
+}
+
 TEST_F(SelectDialogsTest, EmptyOrMissingFolderListsNothingAndLeavesOkOff)
 {
     for (const std::string &folder : {dir.string() + "/", (dir / "missing").string()}) {

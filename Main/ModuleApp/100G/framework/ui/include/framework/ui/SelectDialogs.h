@@ -85,6 +85,9 @@ class TForm_FileSel : public ui::OwnedDialog
     void UpdateOK();
 
     std::string FDirectory;
+    // The listed names as the file system gave them (the list shows them
+    // decoded).
+    std::vector<std::string> FNames;
     QListWidget *FLstFiles = nullptr;
     ui::TQvPanelButton *FCmdOK = nullptr;
     ui::TQvPanelButton *FCmdCancel = nullptr;
