@@ -623,8 +623,9 @@ bool TForm_CustomKeypad::eventFilter(QObject *watched, QEvent *event)
 
 void TForm_CustomKeypad::showEvent(QShowEvent *event)
 {
-    // The keys' dialog-key filter is put on the window as they are shown;
-    // installed again, ours comes first, so that a key clicks once.
+    // The keys put their dialog-key filter on the window as they are shown;
+    // installed again, ours comes first: the form sees the keys before its
+    // controls.
     installEventFilter(this);
     QDialog::showEvent(event);
 }
@@ -679,8 +680,7 @@ bool EditRealWithKeypad(QWidget *owner, TRealParameter &param, double &value,
         return false;
     int result = kModalCancel;
     {
-        // A window of its own: a disabled owner would disable a child window.
-        auto keypad = std::make_unique<TForm_CustomKeypad>();
+        auto keypad = std::make_unique<TForm_CustomKeypad>(owner);
         keypad->SetTitle(PopupTitle(param.Title()));
         keypad->SetMinValue(param.MinValue());
         keypad->SetMaxValue(param.MaxValue());
