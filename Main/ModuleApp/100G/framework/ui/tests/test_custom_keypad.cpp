@@ -64,6 +64,19 @@ void Type(TForm_CustomKeypad &kp, const std::string &script)
     }
 }
 
+// A shown keypad of that format, range, precision and step with a script
+// typed on it.
+void Prepare(TForm_CustomKeypad &kp, TKeypardFormat format, double min, double max, int precision,
+             double increment, const std::string &typed)
+{
+    kp.SetNumberFormat(format);
+    kp.SetRange(min, max);
+    kp.SetPrecision(precision);
+    kp.SetIncrement(increment);
+    kp.show();
+    Type(kp, typed);
+}
+
 class KeypadTest : public ::testing::Test
 {
   protected:
@@ -112,11 +125,7 @@ TEST_F(KeypadTest, KeysBuildTheInputWithinTheDigitSignAndDecimalRules)
     };
     for (const Case &c : cases) {
         TForm_CustomKeypad kp;
-        kp.SetNumberFormat(c.format);
-        kp.SetRange(c.min, c.max);
-        kp.SetPrecision(c.precision);
-        kp.show();
-        Type(kp, c.typed);
+        Prepare(kp, c.format, c.min, c.max, c.precision, 1, c.typed);
         EXPECT_EQ(kp.CurrentInput(), c.input) << c.what;
         EXPECT_EQ(kp.LblNumber()->text().toStdString(), c.display) << c.what;
         EXPECT_EQ(kp.BtnEnter()->isEnabled(), *c.input != '\0') << c.what;
@@ -141,10 +150,7 @@ TEST_F(KeypadTest, KeysShownFollowTheFormatTheMinimumAndThePrecision)
     };
     for (const Case &c : cases) {
         TForm_CustomKeypad kp;
-        kp.SetNumberFormat(c.format);
-        kp.SetRange(c.min, 100);
-        kp.SetPrecision(c.precision);
-        kp.show();
+        Prepare(kp, c.format, c.min, 100, c.precision, 1, "");
         const std::string at =
             "case min " + std::to_string(c.min) + " precision " + std::to_string(c.precision);
         for (int d = 0; d < 16; ++d)
@@ -215,13 +221,8 @@ TEST_F(KeypadTest, ValueOfTheInputAndItsRounding)
     };
     for (const Case &c : cases) {
         TForm_CustomKeypad kp;
-        kp.SetNumberFormat(c.format);
-        kp.SetRange(c.min, c.max);
-        kp.SetPrecision(c.format == kDec ? 2 : 0);
-        kp.SetIncrement(c.increment);
         kp.SetCurrentValue(c.stored);
-        kp.show();
-        Type(kp, c.typed);
+        Prepare(kp, c.format, c.min, c.max, c.format == kDec ? 2 : 0, c.increment, c.typed);
         EXPECT_EQ(kp.Mantissa(), c.mantissa) << c.what;
         EXPECT_EQ(kp.Exponent(), c.exponent) << c.what;
         EXPECT_DOUBLE_EQ(kp.CurrentValue(), c.current) << c.what;
@@ -257,12 +258,7 @@ TEST_F(KeypadTest, FixValueAndMantissaRewriteTheInputWithItsDecimals)
     };
     for (const Case &c : cases) {
         TForm_CustomKeypad kp;
-        kp.SetNumberFormat(c.format);
-        kp.SetRange(c.min, c.max);
-        kp.SetPrecision(c.format == kDec ? 2 : 0);
-        kp.SetIncrement(c.increment);
-        kp.show();
-        Type(kp, c.typed);
+        Prepare(kp, c.format, c.min, c.max, c.format == kDec ? 2 : 0, c.increment, c.typed);
         if (c.fix)
             kp.FixValue();
         else
@@ -500,12 +496,9 @@ TEST_F(KeypadTest, ScreenshotsOfTheDecimalAndHexPadsShowTheirKeys)
     };
     for (const Pad &pad : {Pad{"keypad-decimal.png", kDec, "12"}, Pad{"keypad-hex.png", kHex, "A"}}) {
         TForm_CustomKeypad kp;
-        kp.SetNumberFormat(pad.format);
-        kp.SetRange(-10, pad.format == kDec ? 1000 : 0xFFFF);
-        kp.SetPrecision(pad.format == kDec ? 2 : 0);
         kp.SetTitle("Gap");
-        kp.show();
-        Type(kp, pad.typed);
+        Prepare(kp, pad.format, -10, pad.format == kDec ? 1000 : 0xFFFF, pad.format == kDec ? 2 : 0, 1,
+                pad.typed);
         const QImage img = kp.grab().toImage();
         ASSERT_EQ(img.size(), QSize(378, 359));
         img.save(QString::fromStdString(
