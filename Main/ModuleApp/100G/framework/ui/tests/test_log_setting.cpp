@@ -421,6 +421,21 @@ TEST_F(LogSettingTest, EachDialogHasOneFramePerCategoryInFirstSeenOrder)
     });
 }
 
+TEST_F(LogSettingTest, AFramesAllOnBringsItIntoViewOfTheScrollingContent)
+{
+    WhileShown<TForm_LogSetting>([](TForm_LogSetting &d) {
+        d.resize(d.width(), d.minimumHeight());
+        ASSERT_EQ(d.SbVert()->value(), 0);
+        ASSERT_TRUE(d.SbVert()->isVisibleTo(&d)) << "the content is taller than the dialog";
+        TFrame_LogSettingCategory &last = *d.Categories().back();
+        last.BtnEnableAll()->Click();
+        EXPECT_TRUE(last.Item(0)->Checked());
+        // The frame's top (with the content's border) at the top of the view.
+        EXPECT_EQ(d.SbVert()->value(), last.y() - TForm_ScrollBase::kInnerBorder);
+        d.CmdCancelClick();
+    });
+}
+
 TEST_F(LogSettingTest, OkSetsTheNextLogWritesTheOperationLogTellsTheOthersAndRestarts)
 {
     StartLogWithFrames();
