@@ -33,6 +33,9 @@ constexpr std::uint16_t kParamTiming = 1;
 constexpr std::uint16_t kParamPrefix = 2;
 constexpr int kPrefixMaxLength = 256;
 
+const TLogDialogBase::TLook kLogLook{"Form_LogSetting", "Log", {904, 533}, {712, 129}};
+const TLogDialogBase::TLook kOpelogLook{"Form_OpelogSetting", "Operation Log Select", {901, 533}, {397, 57}};
+
 QLabel *MakeLabel(QWidget *parent, const char *name, const char *caption, int left, int top, bool bold)
 {
     auto *l = new QLabel(QString::fromLatin1(caption), parent);
@@ -56,51 +59,6 @@ ui::TQvPanelButton *MakeButton(QWidget *parent, const char *name, const char *ca
     b->SetStyle(style);
     b->setGeometry(place);
     return b;
-}
-
-QGroupBox *MakeGroup(QWidget *parent, const QRect &place)
-{
-    auto *g = new QGroupBox(parent);
-    g->setObjectName("GrpCondition");
-    g->setFlat(true);
-    g->setGeometry(place);
-    return g;
-}
-
-// The two dialogs' frame: size, smallest size, buttons, and the content
-// pane wider than the base's.
-void SetUpForm(TForm_ScrollBase &form, const char *name, const char *caption, int width, int height)
-{
-    form.setObjectName(QString::fromLatin1(name));
-    form.setWindowTitle(QString::fromLatin1(caption));
-    form.resize(width, height);
-    form.CmdOK()->move(kButtonLeft, form.CmdOK()->y());
-    form.CmdApply()->move(kButtonLeft, form.CmdApply()->y());
-    form.CmdCancel()->move(kButtonLeft, form.CmdCancel()->y());
-    const int hscroll = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    form.setMinimumSize(width, form.CmdCancel()->y() + form.CmdCancel()->height() + hscroll);
-    form.PaneInner()->resize(kPaneClientWidth - kBarWidth, form.PaneInner()->height());
-}
-
-// The base lays its panes out for its own width; these dialogs' panes are
-// wider.
-void PlaceWidePanes(TForm_ScrollBase &form)
-{
-    const int h = form.height();
-    form.PaneClient()->setGeometry(0, 0, kPaneClientWidth, h);
-    form.PaneScroll()->setGeometry(0, 0, kPaneClientWidth, h);
-    form.SbVert()->setGeometry(kPaneClientWidth - kBarWidth, 0, kBarWidth, h);
-}
-
-// The content pane as wide as the visible part less the bar and as high as
-// the frames.
-void FitContent(TForm_ScrollBase &form, TLogCategoryList &categories)
-{
-    QWidget *inner = form.PaneInner();
-    inner->resize(form.PaneScroll()->width() - form.SbVert()->width(), inner->height());
-    categories.Place();
-    inner->resize(inner->width(), categories.Bottom() + TForm_ScrollBase::kInnerBorder);
-    form.UpdateScrollRange();
 }
 
 void ShowParameterError(const TForm_DialogBase &form, const EParameterError &e)
@@ -217,14 +175,74 @@ void TLogCategoryList::EnableAll(bool flag)
         f->EnableAll(flag, false);
 }
 
+// ----------------------------------------------------------- TLogDialogBase
+
+TLogDialogBase::TLogDialogBase(TForm_App &owner, const TLook &look) : TForm_ScrollBase(owner)
+{
+    Build(look);
+}
+
+TLogDialogBase::TLogDialogBase(QWidget *owner, const TLook &look) : TForm_ScrollBase(owner)
+{
+    Build(look);
+}
+
+void TLogDialogBase::Build(const TLook &look)
+{
+    setObjectName(QString::fromLatin1(look.Name));
+    setWindowTitle(QString::fromLatin1(look.Caption));
+    resize(look.Size);
+    for (QPushButton *b : {CmdOK(), CmdApply(), CmdCancel()})
+        b->move(kButtonLeft, b->y());
+    const int hscroll = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    setMinimumSize(look.Size.width(), CmdCancel()->y() + CmdCancel()->height() + hscroll);
+
+    QWidget *inner = PaneInner();
+    inner->resize(kPaneClientWidth - kBarWidth, inner->height());
+    FGrpCondition = new QGroupBox(inner);
+    FGrpCondition->setObjectName("GrpCondition");
+    FGrpCondition->setFlat(true);
+    FGrpCondition->setGeometry(QRect(QPoint(kInnerBorder, kInnerBorder), look.Condition));
+    FCategories = std::make_unique<TLogCategoryList>(*inner, *FGrpCondition);
+    FCategories->SetOnCtrlEnter([this](QWidget *sender) { OnCtrlEnter(sender); });
+    PlaceWidePanes();
+}
+
+// The base lays its panes out for its own width; these dialogs' panes are
+// wider.
+void TLogDialogBase::PlaceWidePanes()
+{
+    const int h = height();
+    PaneClient()->setGeometry(0, 0, kPaneClientWidth, h);
+    PaneScroll()->setGeometry(0, 0, kPaneClientWidth, h);
+    SbVert()->setGeometry(kPaneClientWidth - kBarWidth, 0, kBarWidth, h);
+}
+
+// The content as wide as the visible part less the bar and as high as the
+// frames.
+void TLogDialogBase::FitContent()
+{
+    QWidget *inner = PaneInner();
+    inner->resize(PaneScroll()->width() - SbVert()->width(), inner->height());
+    FCategories->Place();
+    inner->resize(inner->width(), FCategories->Bottom() + kInnerBorder);
+    UpdateScrollRange();
+}
+
+void TLogDialogBase::resizeEvent(QResizeEvent *event)
+{
+    TForm_ScrollBase::resizeEvent(event);
+    PlaceWidePanes();
+}
+
 // --------------------------------------------------------- TForm_LogSetting
 
-TForm_LogSetting::TForm_LogSetting(TForm_App &owner) : TForm_ScrollBase(owner)
+TForm_LogSetting::TForm_LogSetting(TForm_App &owner) : TLogDialogBase(owner, kLogLook)
 {
     FormCreate();
 }
 
-TForm_LogSetting::TForm_LogSetting(QWidget *owner) : TForm_ScrollBase(owner)
+TForm_LogSetting::TForm_LogSetting(QWidget *owner) : TLogDialogBase(owner, kLogLook)
 {
     FormCreate();
 }
@@ -237,45 +255,34 @@ TForm_LogSetting::~TForm_LogSetting()
 
 void TForm_LogSetting::FormCreate()
 {
-    SetUpForm(*this, "Form_LogSetting", "Log", 904, 533);
     FLocalParams = std::make_unique<TParamMgr>(true);
     FLinks = std::make_unique<ui::TParamLinkMgr>(this);
     FLinks->SetOnChange([this](ui::TParamLink &link) { OnLinkChange(link); });
 
-    QWidget *inner = PaneInner();
-    inner->resize(inner->width(), 161);
-    FGrpCondition = MakeGroup(inner, QRect(kInnerBorder, kInnerBorder, 712, 129));
-    MakeLabel(FGrpCondition, "LblCondition", "Condition", 8, 8, true);
-    MakeLabel(FGrpCondition, "LblTiming", "Timing", 16, 48, false);
-    FBtnTiming = MakeButton(FGrpCondition, "BtnTiming", "Whenever an error occurs", ui::btSelect,
-                            QRect(112, 40, 233, 35));
-    MakeLabel(FGrpCondition, "LblPrefix", "File Prefix", 368, 48, false);
-    FEditPrefix = new QLineEdit(FGrpCondition);
+    PaneInner()->resize(PaneInner()->width(), 161);
+    QGroupBox *group = GrpCondition();
+    MakeLabel(group, "LblCondition", "Condition", 8, 8, true);
+    MakeLabel(group, "LblTiming", "Timing", 16, 48, false);
+    FBtnTiming =
+        MakeButton(group, "BtnTiming", "Whenever an error occurs", ui::btSelect, QRect(112, 40, 233, 35));
+    MakeLabel(group, "LblPrefix", "File Prefix", 368, 48, false);
+    FEditPrefix = new QLineEdit(group);
     FEditPrefix->setObjectName("EditPrefix");
     FEditPrefix->setReadOnly(true);
     FEditPrefix->setGeometry(472, 40, 233, 35);
-    FBtnOpenFolder =
-        MakeButton(FGrpCondition, "BtnOpenFolder", "Open Folder", ui::btNormal, QRect(472, 86, 233, 35));
-    FBtnEnableAll =
-        MakeButton(FGrpCondition, "BtnEnableAll", "All Items On", ui::btNormal, QRect(16, 86, 145, 35));
+    FBtnOpenFolder = MakeButton(group, "BtnOpenFolder", "Open Folder", ui::btNormal, QRect(472, 86, 233, 35));
+    FBtnEnableAll = MakeButton(group, "BtnEnableAll", "All Items On", ui::btNormal, QRect(16, 86, 145, 35));
     FBtnDisableAll =
-        MakeButton(FGrpCondition, "BtnDisableAll", "All Items Off", ui::btNormal, QRect(176, 86, 145, 35));
+        MakeButton(group, "BtnDisableAll", "All Items Off", ui::btNormal, QRect(176, 86, 145, 35));
     connect(FBtnOpenFolder, &ui::TQvButtonBase::OnClick, this, [this] { BtnOpenFolderClick(); });
     connect(FBtnEnableAll, &ui::TQvButtonBase::OnClick, this, [this] { BtnEnableAllClick(); });
     connect(FBtnDisableAll, &ui::TQvButtonBase::OnClick, this, [this] { BtnDisableAllClick(); });
-
-    FCategories = std::make_unique<TLogCategoryList>(*inner, *FGrpCondition);
-    FCategories->SetOnCtrlEnter([this](QWidget *sender) { OnCtrlEnter(sender); });
-    PlaceWidePanes(*this);
 }
 
 void TForm_LogSetting::RegisterItems(TLogControl &log_ctrl, TMeasDataProvider *meas_data)
 {
     FLogControl = &log_ctrl;
-    FCategories->AddItems(meas_data, [&log_ctrl](TMeasDataType type, std::int32_t id) {
-        return log_ctrl.IsItemEnabled(type, id);
-    });
-    FitContent(*this, *FCategories);
+    FillCategories(log_ctrl, meas_data);
 }
 
 void TForm_LogSetting::InitControls()
@@ -342,9 +349,7 @@ bool TForm_LogSetting::ApplySettings()
     }
     cond.FilePrefix = FParam_Prefix->Value();
     FLogControl->SetCondition(cond, slNext);
-    FCategories->ForEachItem([this](TMeasDataType type, std::int32_t id, bool checked) {
-        FLogControl->EnableItem(type, id, checked);
-    });
+    StoreItems(*FLogControl);
     if (TForm_App *form = OwnerForm())
         WriteLogSettingsToOpelog(*form, *FLogControl);
     FLogControl->NotifyChange();
@@ -360,28 +365,22 @@ void TForm_LogSetting::BtnOpenFolderClick()
 
 void TForm_LogSetting::BtnEnableAllClick()
 {
-    FCategories->EnableAll(true);
+    CategoryList().EnableAll(true);
 }
 
 void TForm_LogSetting::BtnDisableAllClick()
 {
-    FCategories->EnableAll(false);
-}
-
-void TForm_LogSetting::resizeEvent(QResizeEvent *event)
-{
-    TForm_ScrollBase::resizeEvent(event);
-    PlaceWidePanes(*this);
+    CategoryList().EnableAll(false);
 }
 
 // ------------------------------------------------------ TForm_OpelogSetting
 
-TForm_OpelogSetting::TForm_OpelogSetting(TForm_App &owner) : TForm_ScrollBase(owner)
+TForm_OpelogSetting::TForm_OpelogSetting(TForm_App &owner) : TLogDialogBase(owner, kOpelogLook)
 {
     FormCreate();
 }
 
-TForm_OpelogSetting::TForm_OpelogSetting(QWidget *owner) : TForm_ScrollBase(owner)
+TForm_OpelogSetting::TForm_OpelogSetting(QWidget *owner) : TLogDialogBase(owner, kOpelogLook)
 {
     FormCreate();
 }
@@ -390,24 +389,16 @@ TForm_OpelogSetting::~TForm_OpelogSetting() = default;
 
 void TForm_OpelogSetting::FormCreate()
 {
-    SetUpForm(*this, "Form_OpelogSetting", "Operation Log Select", 901, 533);
-    QWidget *inner = PaneInner();
-    FGrpCondition = MakeGroup(inner, QRect(kInnerBorder, kInnerBorder, 397, 57));
-    MakeLabel(FGrpCondition, "LblCounter", "Counter", 8, 19, true);
+    QGroupBox *group = GrpCondition();
+    MakeLabel(group, "LblCounter", "Counter", 8, 19, true);
     FBtnCounterElapsed =
-        MakeButton(FGrpCondition, "BtnCounterElapsed", "Elapsed Time", ui::btToggle, QRect(112, 11, 145, 35));
-    FCategories = std::make_unique<TLogCategoryList>(*inner, *FGrpCondition);
-    FCategories->SetOnCtrlEnter([this](QWidget *sender) { OnCtrlEnter(sender); });
-    PlaceWidePanes(*this);
+        MakeButton(group, "BtnCounterElapsed", "Elapsed Time", ui::btToggle, QRect(112, 11, 145, 35));
 }
 
 void TForm_OpelogSetting::RegisterItems(TOpelogControl &log_ctrl, TMeasDataProvider *meas_data)
 {
     FLogControl = &log_ctrl;
-    FCategories->AddItems(meas_data, [&log_ctrl](TMeasDataType type, std::int32_t id) {
-        return log_ctrl.IsItemEnabled(type, id);
-    });
-    FitContent(*this, *FCategories);
+    FillCategories(log_ctrl, meas_data);
 }
 
 void TForm_OpelogSetting::InitControls()
@@ -423,16 +414,8 @@ bool TForm_OpelogSetting::ApplySettings()
     if (FLogControl == nullptr)
         return true;
     FLogControl->Condition.EnableElapsedTime = FBtnCounterElapsed->Checked();
-    FCategories->ForEachItem([this](TMeasDataType type, std::int32_t id, bool checked) {
-        FLogControl->EnableItem(type, id, checked);
-    });
+    StoreItems(*FLogControl);
     return true;
-}
-
-void TForm_OpelogSetting::resizeEvent(QResizeEvent *event)
-{
-    TForm_ScrollBase::resizeEvent(event);
-    PlaceWidePanes(*this);
 }
 
 // -------------------------------------------------------- TLogDialogFactory

@@ -10,6 +10,8 @@
 #include "framework/ui/DlgScrollBase.h"
 #include "framework/ui/ItemButton.h"
 
+#include <QSize>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -85,7 +87,55 @@ class TLogCategoryList
     TCtrlEnterEvent FOnCtrlEnter;
 };
 
-class TForm_LogSetting : public TForm_ScrollBase, public ILogSettingDialog
+// What the two dialogs share: their frame, the condition group at the top
+// of the content and the category frames below it.
+class TLogDialogBase : public TForm_ScrollBase
+{
+  public:
+    // What tells the dialogs apart.
+    struct TLook {
+        const char *Name;
+        const char *Caption;
+        QSize Size;
+        QSize Condition; // the condition group's size
+    };
+    const std::vector<TFrame_LogSettingCategory *> &Categories() const { return FCategories->Frames(); }
+    QGroupBox *GrpCondition() const { return FGrpCondition; }
+    void OnCtrlEnter(QWidget *sender) { ControlEntered(sender); }
+
+  protected:
+    TLogDialogBase(TForm_App &owner, const TLook &look);
+    TLogDialogBase(QWidget *owner, const TLook &look);
+
+    // One toggle per loggable item of the data, checked as `control` has it
+    // enabled; the content then fits the frames.
+    template <typename Control> void FillCategories(const Control &control, TMeasDataProvider *data)
+    {
+        FCategories->AddItems(data, [&control](TMeasDataType type, std::int32_t id) {
+            return control.IsItemEnabled(type, id);
+        });
+        FitContent();
+    }
+    // Every toggle's state into `control`.
+    template <typename Control> void StoreItems(Control &control) const
+    {
+        FCategories->ForEachItem([&control](TMeasDataType type, std::int32_t id, bool checked) {
+            control.EnableItem(type, id, checked);
+        });
+    }
+    TLogCategoryList &CategoryList() const { return *FCategories; }
+    void resizeEvent(QResizeEvent *event) override;
+
+  private:
+    void Build(const TLook &look);
+    void PlaceWidePanes();
+    void FitContent();
+
+    QGroupBox *FGrpCondition = nullptr;
+    std::unique_ptr<TLogCategoryList> FCategories;
+};
+
+class TForm_LogSetting : public TLogDialogBase, public ILogSettingDialog
 {
   public:
     explicit TForm_LogSetting(TForm_App &owner);
@@ -101,10 +151,7 @@ class TForm_LogSetting : public TForm_ScrollBase, public ILogSettingDialog
     void BtnOpenFolderClick();
     void BtnEnableAllClick();
     void BtnDisableAllClick();
-    void OnCtrlEnter(QWidget *sender) { ControlEntered(sender); }
 
-    const std::vector<TFrame_LogSettingCategory *> &Categories() const { return FCategories->Frames(); }
-    QGroupBox *GrpCondition() const { return FGrpCondition; }
     ui::TQvPanelButton *BtnTiming() const { return FBtnTiming; }
     QLineEdit *EditPrefix() const { return FEditPrefix; }
     ui::TQvPanelButton *BtnOpenFolder() const { return FBtnOpenFolder; }
@@ -117,7 +164,6 @@ class TForm_LogSetting : public TForm_ScrollBase, public ILogSettingDialog
   protected:
     void InitControls() override;
     bool StoreValues() override;
-    void resizeEvent(QResizeEvent *event) override;
 
   private:
     void FormCreate();
@@ -128,16 +174,14 @@ class TForm_LogSetting : public TForm_ScrollBase, public ILogSettingDialog
     TListParameter *FParam_Timing = nullptr;
     TStringParameter *FParam_Prefix = nullptr;
     std::unique_ptr<ui::TParamLinkMgr> FLinks;
-    QGroupBox *FGrpCondition = nullptr;
     ui::TQvPanelButton *FBtnTiming = nullptr;
     QLineEdit *FEditPrefix = nullptr;
     ui::TQvPanelButton *FBtnOpenFolder = nullptr;
     ui::TQvPanelButton *FBtnEnableAll = nullptr;
     ui::TQvPanelButton *FBtnDisableAll = nullptr;
-    std::unique_ptr<TLogCategoryList> FCategories;
 };
 
-class TForm_OpelogSetting : public TForm_ScrollBase, public IOpelogSettingDialog
+class TForm_OpelogSetting : public TLogDialogBase, public IOpelogSettingDialog
 {
   public:
     explicit TForm_OpelogSetting(TForm_App &owner);
@@ -147,24 +191,18 @@ class TForm_OpelogSetting : public TForm_ScrollBase, public IOpelogSettingDialog
     void RegisterItems(TOpelogControl &log_ctrl, TMeasDataProvider *meas_data) override;
     // The elapsed time and every item's state into the operation-log items.
     bool ApplySettings() override;
-    void OnCtrlEnter(QWidget *sender) { ControlEntered(sender); }
 
-    const std::vector<TFrame_LogSettingCategory *> &Categories() const { return FCategories->Frames(); }
-    QGroupBox *GrpCondition() const { return FGrpCondition; }
     ui::TQvPanelButton *BtnCounterElapsed() const { return FBtnCounterElapsed; }
 
   protected:
     void InitControls() override;
     bool StoreValues() override { return true; }
-    void resizeEvent(QResizeEvent *event) override;
 
   private:
     void FormCreate();
 
     TOpelogControl *FLogControl = nullptr;
-    QGroupBox *FGrpCondition = nullptr;
     ui::TQvPanelButton *FBtnCounterElapsed = nullptr;
-    std::unique_ptr<TLogCategoryList> FCategories;
 };
 
 // Makes the two dialogs for a channel window (TForm_App::SetDialogFactory).
