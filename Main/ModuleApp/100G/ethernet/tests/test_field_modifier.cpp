@@ -15,18 +15,26 @@ using streamtest::StreamParamTable;
 namespace
 {
 
-TFieldModifier Counter(int type, int start_bit, int length, std::int64_t from, std::int64_t to,
-                       std::int64_t step = 1)
+// Counts `length` bits `offset` bits into the field m is bound to.
+TFieldModifier Counting(TFieldModifier m, int type, int offset, int length, std::int64_t from,
+                        std::int64_t to, std::int64_t step)
 {
-    TFieldModifier m;
     m.SetType = type;
-    m.FieldOffset = start_bit;
-    m.Offset = 0;
+    m.Offset = offset;
     m.Length = length;
     m.MinValue = from;
     m.MaxValue = to;
     m.StepValue = step;
     return m;
+}
+
+// A counter on frame bits start_bit.. of the custom area.
+TFieldModifier Counter(int type, int start_bit, int length, std::int64_t from, std::int64_t to,
+                       std::int64_t step = 1)
+{
+    TFieldModifier m;
+    m.FieldOffset = start_bit;
+    return Counting(m, type, 0, length, from, to, step);
 }
 
 // A stream's pattern over the catalogue with the modifiers bound to it.
@@ -41,19 +49,12 @@ class FieldModifierTest : public ::testing::Test
         pattern.UpdateBinary(64);
     }
     TFieldData *Field(const std::string &id) { return pattern.FrameData()->FindField(id); }
-    // Counts `length` bits `offset` bits into the field.
     TFieldModifier On(const std::string &field_id, int offset, int length, std::int64_t from, std::int64_t to,
                       std::int64_t step, int type = ctIncrement)
     {
         TFieldModifier m;
         m.SetField(Field(field_id));
-        m.SetType = type;
-        m.Offset = offset;
-        m.Length = length;
-        m.MinValue = from;
-        m.MaxValue = to;
-        m.StepValue = step;
-        return m;
+        return Counting(m, type, offset, length, from, to, step);
     }
 
     std::unique_ptr<TFrameFormatDef> def;
