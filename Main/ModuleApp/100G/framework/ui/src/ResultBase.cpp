@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -73,6 +75,31 @@ class ResultCellDelegate : public QStyledItemDelegate
 
   private:
     TResultGrid *FGrid;
+};
+
+// Result grids draw their grid lines in their own colour, whatever the
+// application's style makes of the palette.
+class ResultGridStyle : public QProxyStyle
+{
+  public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *ret) const override
+    {
+        if (hint == SH_Table_GridLineColor)
+            if (const auto *grid = qobject_cast<const TResultGrid *>(widget))
+                return static_cast<int>(grid->GridLineColor().rgba());
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+
+    static ResultGridStyle *Instance()
+    {
+        static QPointer<ResultGridStyle> style;
+        if (style.isNull()) {
+            style = new ResultGridStyle;
+            style->setParent(QCoreApplication::instance());
+        }
+        return style.data();
+    }
 };
 
 // The palette of a result grid: the same colours enabled or not.
@@ -161,6 +188,7 @@ std::vector<QPixmap> MakeLedImages(int size)
 TResultGrid::TResultGrid(QWidget *parent) : QTableWidget(parent)
 {
     setItemDelegate(new ResultCellDelegate(this));
+    setStyle(ResultGridStyle::Instance());
     horizontalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setMinimumSectionSize(1);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { emit TopLeftChanged(); });
@@ -385,6 +413,9 @@ void SetupResultGrid(TResultGrid *grid, const QColor &color)
     grid->SetColor(color);
     grid->SetGridLineColor(ResultColor::GridLine);
     grid->setShowGrid(true);
+    // A text too wide for its cell is cut off, not elided or wrapped.
+    grid->setTextElideMode(Qt::ElideNone);
+    grid->setWordWrap(false);
     QFont f = grid->font();
     f.setPointSize(12);
     f.setBold(true);
@@ -1030,7 +1061,7 @@ int TFrame_ResultBase::AccumulateLaneStatus(TMeasDataProvider &data, std::int32_
         // still makes the LED red.
         if (v.Value == svHistory)
             result = kLedHistory;
-        else if (v.Flags.Contains(cvValid) && result == kLedNoData)
+        else if (IsValidStatus(v) && result == kLedNoData)
             result = kLedNormal;
     }
     return result;
