@@ -158,12 +158,6 @@ bool CountsError(const TCounterItemInfo &info, const TCounterValue &value)
     return value.Flags.Contains(cvOverflow) || CounterValueAsFloat(info, value) > 0;
 }
 
-void ShowOrHide(QWidget *w, bool shown)
-{
-    if (shown)
-        w->show();
-}
-
 } // namespace
 
 std::vector<QPixmap> MakeLedImages(int size)
@@ -593,8 +587,9 @@ void TCounterDisplayButton::Reposition()
     const QPoint offset = clipped ? QPoint(0, 0) : client->mapTo(grid->parentWidget(), QPoint(0, 0));
     if (parentWidget() != target) {
         const bool shown = !isHidden();
-        setParent(target);
-        ShowOrHide(this, shown);
+        setParent(target); // hides the button
+        if (shown)
+            show();
     }
     move(r.left() + offset.x(), r.top() + r.height() - height() + offset.y());
 }

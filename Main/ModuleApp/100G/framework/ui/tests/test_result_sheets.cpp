@@ -691,11 +691,17 @@ TEST_F(ResultSheetTest, DisplayButtonIsClippedByTheGridWhileItsCellIsPartlyOutOf
     QApplication::processEvents();
 
     CounterSheet owner;
+    // A second button on the same grid, over a cell that stays in view:
+    // every button follows the grid.
+    auto *other = new TCounterDisplayButton(&owner);
+    TFrame_ResultBase::PlaceDataTypeButton(other, grid, 0, 4, 1, 1);
+    other->AttachTo(grid, 0, 4);
     auto *button = new TCounterDisplayButton(&owner);
     TFrame_ResultBase::PlaceDataTypeButton(button, grid, 1, 3, 1, 1);
     button->AttachTo(grid, 1, 3);
     EXPECT_EQ(button->parentWidget(), &host);
     EXPECT_EQ(button->geometry(), QRect(120, 100, 100, 30));
+    EXPECT_EQ(other->parentWidget(), &host); // placed even though out of view
 
     button->Reposition();
     EXPECT_EQ(button->parentWidget(), grid->ClientArea()); // half out: clipped
@@ -706,6 +712,8 @@ TEST_F(ResultSheetTest, DisplayButtonIsClippedByTheGridWhileItsCellIsPartlyOutOf
     EXPECT_EQ(button->parentWidget(), &host);
     EXPECT_EQ(button->geometry(), QRect(120, 70, 100, 30));
     EXPECT_TRUE(button->isVisibleTo(&host));
+    EXPECT_EQ(other->parentWidget(), grid->ClientArea()); // row 4 half out
+    EXPECT_EQ(other->pos(), QPoint(0, 90));
 
     grid->verticalScrollBar()->setValue(4); // row 3 above the top
     EXPECT_EQ(button->parentWidget(), grid->ClientArea());
