@@ -560,6 +560,23 @@ TEST_F(ResultSheetTest, TextIsFittedAtTwelveElevenOrTenPointsElseNine)
     EXPECT_EQ(grid.CellFont(1, 0).pointSize(), 9);
 }
 
+TEST_F(ResultSheetTest, ColumnWidthGrowsToItsWidestTextAndNeverShrinks)
+{
+    TResultGrid *g = sheet->grid;
+    const QFontMetrics fm(g->font());
+    const int margin = 2 * kCxEdge + 2 * kCxBorder;
+    const QString wide = QStringLiteral("Frame Check Sequence Errors");
+    UpdateGridCell(g, 0, 2, wide);
+    sheet->AdjustColumnWidth(g, 0, QStringLiteral("x"));
+    EXPECT_EQ(g->ColWidth(0), fm.horizontalAdvance(wide) + margin);
+    const QString sample = wide + wide;
+    sheet->AdjustColumnWidth(g, 0, sample);
+    EXPECT_EQ(g->ColWidth(0), fm.horizontalAdvance(sample) + margin);
+    UpdateGridCell(g, 0, 2, QStringLiteral("x"));
+    sheet->AdjustColumnWidth(g, 0, QString());
+    EXPECT_EQ(g->ColWidth(0), fm.horizontalAdvance(sample) + margin);
+}
+
 TEST_F(ResultSheetTest, StripesSkipSeparatorRowsWithoutChangingTheTurn)
 {
     TResultGrid grid;
