@@ -22,7 +22,9 @@
 #include <QEvent>
 #include <QFont>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -95,6 +97,7 @@ struct TFormWidgets {
     QTabWidget *ResultPages = nullptr;
     std::vector<QLabel *> Indicators;
     std::vector<QPushButton *> Buttons;
+    std::vector<QIcon> TabImages;
 };
 
 TRemoteContext::TRemoteContext() : Event(std::make_unique<port::Event>(port::Event::Reset::Auto)) {}
@@ -461,24 +464,31 @@ void TForm_App::UpdateResults()
     SetCfpError(bits.Contains(msCfpError));
     for (std::size_t i = 0; i < FSheets.size(); ++i) {
         TSheetEntry &entry = FSheets[i];
-        entry.Sheet->SetTabLed(-1);
+        entry.Sheet->ClearTabLed();
         entry.Sheet->UpdateResult(FLastMeasData.get(), *FMeasControl);
-        if (entry.Sheet->HasTabLed())
-            entry.ImageIndex = entry.Sheet->TabLed();
-        else
-            entry.ImageIndex = -1;
-        if (FUi->ResultPages != nullptr && entry.Sheet->HasTabLed()) {
-            // The tab images are the sheets' LED colours.
-            static const TColor kLedColors[] = {0x808080, 0x00C000, 0x0000FF, 0x00A0FF};
-            QIcon icon;
-            if (entry.ImageIndex >= 0 && entry.ImageIndex < 4) {
-                QPixmap pm(11, 11);
-                pm.fill(ToQColor(kLedColors[entry.ImageIndex]));
-                icon = QIcon(pm);
-            }
-            FUi->ResultPages->setTabIcon(static_cast<int>(i), icon);
-        }
+        if (!entry.Sheet->HasTabLed())
+            continue;
+        const int image = entry.Sheet->TabLed();
+        if (image == entry.ImageIndex)
+            continue; // an unchanged LED is not set again
+        entry.ImageIndex = image;
+        if (FUi->ResultPages != nullptr)
+            FUi->ResultPages->setTabIcon(static_cast<int>(i), TabImage(image));
     }
+}
+
+// The tab image list: its first four images are the sheets' LED colours.
+QIcon TForm_App::TabImage(int index) const
+{
+    if (FUi->TabImages.empty())
+        for (std::uint32_t c : kLedImageColors) {
+            QPixmap pm(11, 11);
+            pm.fill(ToQColor(c));
+            FUi->TabImages.emplace_back(pm);
+        }
+    if (index < 0 || index >= static_cast<int>(FUi->TabImages.size()))
+        return {};
+    return FUi->TabImages[static_cast<std::size_t>(index)];
 }
 
 void TForm_App::SetSystemError(bool value)

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+class QIcon;
+
 namespace port
 {
 class Event;
@@ -328,6 +330,7 @@ class TForm_App : public ILogOwner, public IScriptOwner
     static int EventReceiver(void *userValue, DWORD eventId, void *parameter);
 
   private:
+    QIcon TabImage(int index) const;
     void ServeCall(UINT message, LPARAM id);
     LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void ApplyEnabled();

@@ -98,7 +98,14 @@ class IResultSheet
     // The image index of the tab LED, -1 for none.
     virtual int TabLed() const = 0;
     virtual void SetTabLed(int led) = 0;
+    // Before each update: green for a sheet with a tab LED, else none.
+    virtual void ClearTabLed() { SetTabLed(HasTabLed() ? 1 : -1); }
 };
+
+// The colours of the four LED images of the sheets and of the window's tab
+// images, 0x00BBGGRR: no valid data, normal, error or alarm now, error or
+// alarm earlier.
+inline constexpr std::uint32_t kLedImageColors[4] = {0x00808080, 0x0000C000, 0x000000FF, 0x0000A0FF};
 
 // The class of a setting button's dialog or of a sheet: makes one for the
 // window that owns it.
