@@ -1,5 +1,13 @@
 #include "engine/Calc100G.h"
 
+#include "framework/AppBase.h"
+#include "framework/CommonParams.h"
+#include "framework/ParamKinds.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
 namespace ethernet
 {
 
@@ -10,78 +18,225 @@ const TGapUnitInfo GapUnitInfo[5] = {{"Gap Size", "byte", 5},
                                      {"Interval", "s", 9}};
 const char *const GapCountUnitNames[2] = {"byte", "us"};
 
-// Outline: the bodies below are filled in with the line-rate helpers.
+namespace
+{
+
+// The startup mode of the running application; the 100GbE mode before the
+// application object exists.
+int RunningStartupMode()
+{
+    return framework::AppInstance != nullptr ? framework::AppInstance->StartupMode : 0;
+}
+
+// Lower bounds of the frame-size buckets 1..6.
+constexpr std::array<std::int64_t, 7> kFrameSizeBounds = {0, 64, 65, 128, 256, 512, 1024};
+
+constexpr double kMantissaLimit = 1048576.0; // 2^20
+
+std::string IntText(std::int64_t value)
+{
+    return framework::TIntParameter::ToDisplayValue(value, framework::fpDecimal, 0);
+}
+
+// A gap count bound in the unit of the distribution settings.
+std::string GapCountText(std::int64_t bytes, int unit)
+{
+    if (unit == 1)
+        return framework::TRealParameter::ToDisplayValue(BytesToMicroseconds(static_cast<double>(bytes)),
+                                                         GapCountUnitPrecision(1));
+    return IntText(bytes);
+}
+
+// Line time of one burst in bytes: B frames with their preamble, the burst
+// gap between them.
+double BurstBytes(double frame_size, double burst_size, double burst_gap)
+{
+    return burst_size * (frame_size + burst_gap + 8) - burst_gap;
+}
+
+} // namespace
+
 double LineRateBps()
 {
-    return 1e11;
+    return RunningStartupMode() == 4 ? 4e10 : 1e11;
 }
+
 std::int64_t MaxGapBytesOfMode()
 {
-    return 0;
+    switch (RunningStartupMode()) {
+    case 0:
+        return 0x15D40000000;
+    case 4:
+        return 0x8BB3000000;
+    default:
+        return 0;
+    }
 }
+
 std::int64_t RoundHalfUp(double x)
 {
-    return static_cast<std::int64_t>(x + 0.5);
+    // Saturates instead of converting a value the result cannot hold.
+    const double t = std::trunc(x + 0.5);
+    if (std::isnan(t))
+        return 0;
+    if (t >= 9223372036854775807.0)
+        return std::numeric_limits<std::int64_t>::max();
+    if (t <= -9223372036854775808.0)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(t);
 }
-double BytesToSeconds(double)
+
+double BytesToSeconds(double bytes)
 {
-    return 0;
+    return bytes * 8 / LineRateBps();
 }
-std::int64_t SecondsToBytes(double)
+
+std::int64_t SecondsToBytes(double seconds)
 {
-    return 0;
+    return RoundHalfUp(seconds * LineRateBps() / 8);
 }
-double BytesToMicroseconds(double)
+
+double BytesToMicroseconds(double bytes)
 {
-    return 0;
+    return BytesToSeconds(bytes) * 1e6;
 }
-std::int64_t MicrosecondsToBytes(double)
+
+std::int64_t MicrosecondsToBytes(double us)
 {
-    return 0;
+    return SecondsToBytes(us / 1e6);
 }
-double LineRatePercent(double, double)
+
+double LineRatePercent(double bytes, double frames)
 {
-    return 0;
+    return (bytes + 20 * frames) / (LineRateBps() / 8) * 100;
 }
-int GapCountUnitPrecision(int)
+
+int GapCountUnitPrecision(int unit)
 {
-    return 0;
+    if (unit != 1)
+        return 0;
+    return RunningStartupMode() == 4 ? 4 : 5;
 }
+
 std::int64_t GapSizeCountLimit()
 {
-    return 0;
+    return MaxGapBytesOfMode();
 }
-std::int64_t MaxGapSizeCountStep(std::int64_t)
+
+std::int64_t MaxGapSizeCountStep(std::int64_t start)
 {
-    return 0;
+    return (GapSizeCountLimit() - start) / 6;
 }
-double GapUnitToBytes(double, double, double, TGapUnit, double)
+
+double GapUnitToBytes(double frame_size, double burst_size, double burst_gap, TGapUnit unit, double value)
 {
-    return 0;
+    const double rate = LineRateBps();
+    const double burst = BurstBytes(frame_size, burst_size, burst_gap);
+    switch (unit) {
+    case gtByte:
+        return value;
+    case gtPerc:
+        return (frame_size + 20) * burst_size / (value / 100) - burst;
+    case gtFps:
+        return rate / 8 / value * burst_size - burst;
+    case gtGbps:
+        return rate / (value * 1e9) * frame_size * burst_size - burst;
+    case gtSec:
+        return rate / 8 * value - burst;
+    }
+    return value;
 }
-double BytesToGapUnit(double, double, double, TGapUnit, double)
+
+double BytesToGapUnit(double frame_size, double burst_size, double burst_gap, TGapUnit unit, double bytes)
 {
-    return 0;
+    if (burst_size < 2) {
+        burst_size = 1;
+        burst_gap = 0;
+    }
+    const double rate = LineRateBps();
+    const double cycle = bytes + BurstBytes(frame_size, burst_size, burst_gap);
+    switch (unit) {
+    case gtByte:
+        return bytes;
+    case gtPerc:
+        return (frame_size + 20) * burst_size / cycle * 100;
+    case gtFps:
+        return rate / 8 / cycle * burst_size;
+    case gtGbps:
+        return rate * frame_size / cycle * burst_size / 1e9;
+    case gtSec:
+        return cycle / rate * 8;
+    }
+    return bytes;
 }
-double RoundToMantissa20(bool, double x)
+
+double RoundToMantissa20(bool allow_fraction, double x)
 {
-    return x;
+    if (!std::isfinite(x))
+        return x;
+    double value = x;
+    int exponent = 20;
+    if (allow_fraction) {
+        value = std::ldexp(x, 20);
+        exponent = 0;
+    }
+    while (std::trunc(value + 0.5) >= kMantissaLimit) {
+        value /= 2;
+        ++exponent;
+    }
+    std::int64_t m = RoundHalfUp(value);
+    while (m != 0 && (m & 0x80000) == 0) {
+        m *= 2;
+        --exponent;
+    }
+    const double result = std::ldexp(static_cast<double>(m), exponent - 20);
+    return allow_fraction ? result : std::trunc(result);
 }
-double LaneBitPeriodNs(int, int)
+
+double LaneBitPeriodNs(int startup_mode, int skew_type)
 {
-    return 1.0;
+    const auto range = framework::GetSkewRange(startup_mode);
+    const double period = range ? range->NsPerBit : 1.0;
+    return skew_type == 1 && framework::Is100GFramedMode(startup_mode) ? period / 2 : period;
 }
-double SkewBitsToNs(int, int, double)
+
+double SkewBitsToNs(int startup_mode, int skew_type, double bits)
 {
-    return 0;
+    return LaneBitPeriodNs(startup_mode, skew_type) * bits;
 }
-std::string FrameSizeRangeText(int, std::int64_t)
+
+std::string FrameSizeRangeText(int index, std::int64_t oversize_threshold)
 {
-    return {};
+    if (index <= 0)
+        return "<" + IntText(kFrameSizeBounds[1]);
+    if (index <= 5) {
+        const std::int64_t low = kFrameSizeBounds[static_cast<std::size_t>(index)];
+        const std::int64_t high = kFrameSizeBounds[static_cast<std::size_t>(index) + 1] - 1;
+        return high <= low ? IntText(low) : IntText(low) + " to " + IntText(high);
+    }
+    if (index == 6) {
+        if (oversize_threshold <= 0)
+            return IntText(1024) + " to Oversize-1";
+        return oversize_threshold > 1024 ? IntText(1024) + " to " + IntText(oversize_threshold)
+                                         : IntText(1024);
+    }
+    if (oversize_threshold <= 0)
+        return "Oversize";
+    return ">" + IntText(oversize_threshold) + " (Oversize)";
 }
-std::string GapSizeRangeText(int, const TGapSizeCountSetting &)
+
+std::string GapSizeRangeText(int index, const TGapSizeCountSetting &setting)
 {
-    return {};
+    if (index <= 0)
+        return "<" + GapCountText(setting.Start, setting.GapUnit);
+    if (index <= 6) {
+        const std::int64_t low = setting.Start + setting.Step * (index - 1);
+        const std::int64_t high = low + setting.Step - 1;
+        if (high <= low)
+            return GapCountText(low, setting.GapUnit);
+        return GapCountText(low, setting.GapUnit) + " to " + GapCountText(high, setting.GapUnit);
+    }
+    return ">" + GapCountText(setting.Start + 6 * setting.Step - 1, setting.GapUnit);
 }
 
 } // namespace ethernet
