@@ -3,37 +3,23 @@
 // parameter that is sent reaches the module's store with its default value,
 // in its setting group (as the packet names it) and in its binary width;
 // nothing else arrives. The 100GbE and the 40GbE build.
-#include "AmIf.h"
-#include "FakeMainHost.h"
-#include "LoopbackCommunication.h"
+#include "PluginOverEmulator.h"
 
 #include "app/EthernetParams.h"
-#include "emulator/server.h"
-#include "emulator/unitlink.h"
+#include "emulator/module_personality.h"
 #include "framework/CommDef.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
 #include "framework/Stream.h"
-#include "manager/CQvCmCommunicationMng.h"
-#include "transport/CQvCmICMP.h"
-
-#include "port/message.h"
-#include "port/msgbox.h"
-#include "port/paths.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace
 {
@@ -41,12 +27,6 @@ namespace
 using ethernet::StreamModifierParamID;
 using ethernet::StreamParamID;
 using ethernet::VlanFilterParamID;
-
-class AnsweringPinger : public port::Pinger
-{
-  public:
-    bool echo(const uint8_t[4], int) override { return true; }
-};
 
 std::vector<uint8_t> BinaryOf(const framework::TParameter &p)
 {
@@ -64,47 +44,18 @@ void PrintTo(const Build &build, std::ostream *os)
     *os << build.plugin;
 }
 
-class EthernetSettings : public ::testing::TestWithParam<Build>
+class EthernetSettings : public fakes::PluginOverEmulator, public ::testing::WithParamInterface<Build>
 {
   protected:
     void SetUp() override
     {
         framework::SetNeedSwap(true);
         ethernet::RegisterEthernetParameters(table, GetParam().mode);
-
-        const fs::path program(port::programDir());
-        fs::create_directories(program / "SysFile");
-        std::ofstream(program / "Ver.txt")
-            << "MU100G,INFO," << GetParam().plugin << ",App\nExt,INFO," << GetParam().plugin << ",Ext\n";
-        std::ofstream(program / "SysFile" / "SelUnit.txt") << "1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
-        std::ofstream(program / "SysFile" / "Orvelin.ini")
-            << "[Communication]\nSendTimeout=1000\nReceiveTimeout=400\n[System]\nNoBackup=TRUE\n";
-        boxes = std::make_shared<port::RecordingMessageBox>();
-        previousBoxes = port::setMessageBoxService(boxes);
-        CQvCmICMP::SetPinger(std::make_shared<AnsweringPinger>());
-
         emulator::ModuleApplication app;
         app.bigEndian = true;
         for (int i = 0; i < table.Count(); ++i)
             app.itemWidths[table[i]->ID()] = static_cast<uint16_t>(table[i]->BinarySize());
-        emulator::addDefaultModules(unit);
-        unit.defineApplication("App", app);
-        ASSERT_TRUE(unit.setPersonality(1, "App"));
-        ASSERT_TRUE(server.start("127.0.0.1", 0, unit.handlerFactory()));
-        CQvCmCommunicationMng::ReplaceInstance(std::make_unique<CQvCmCommunicationMng>(
-            fakes::LoopbackCommunication(program.string(), {&server})));
-        ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
-        ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
-    }
-
-    void TearDown() override
-    {
-        AmIfDisconnectDevice();
-        AmIfExit();
-        CQvCmCommunicationMng::ReplaceInstance(nullptr);
-        server.stop();
-        if (previousBoxes)
-            port::setMessageBoxService(previousBoxes);
+        ASSERT_NO_FATAL_FAILURE(StartPlugin(GetParam().plugin, app));
     }
 
     // Every item the module holds, by (group, id).
@@ -120,28 +71,8 @@ class EthernetSettings : public ::testing::TestWithParam<Build>
         return store;
     }
 
-    // Serves the manager's and the plug-in's messages until `done` holds.
-    bool PumpUntil(const std::function<bool()> &done)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        MSG idle{};
-        while (std::chrono::steady_clock::now() < until) {
-            port::PumpPending();
-            AmIfPreTranslateMessage(&idle);
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done();
-    }
-
     // The table as a fresh window of the build holds it.
     framework::TParamMgr table{true};
-    fakes::FakeMainHost host;
-    emulator::UnitLinkUnit unit;
-    emulator::Server server;
-    std::shared_ptr<port::RecordingMessageBox> boxes;
-    std::shared_ptr<port::MessageBoxService> previousBoxes;
 };
 
 TEST_P(EthernetSettings, AFreshChannelSendsEveryDefaultInItsGroupAndWidth)
@@ -155,7 +86,7 @@ TEST_P(EthernetSettings, AFreshChannelSendsEveryDefaultInItsGroupAndWidth)
         if (group >= 0 && !p->HasFlag(framework::pfNoSet))
             expected[{framework::MapSetID(static_cast<uint32_t>(group)), p->ID()}] = BinaryOf(*p);
     }
-    ASSERT_TRUE(PumpUntil([&] { return Store().size() >= expected.size(); }))
+    ASSERT_TRUE(PumpUntil([&] { return Store().size() >= expected.size(); }, std::chrono::seconds(10)))
         << Store().size() << " of " << expected.size() << " items arrived";
     EXPECT_EQ(Store(), expected);
 
