@@ -92,6 +92,14 @@ constexpr std::int64_t kMaxMacCount = std::int64_t{1} << 48;
 constexpr std::int64_t kMaxUInt32 = 0xFFFFFFFF;
 constexpr int kSize = 8; // every integer, list and boolean of the table
 
+// AddItem takes a negative value for the item's own position: a negative
+// item value is set after the item is added.
+void AddValueItem(TListParameter &list, const std::string &entry, int value)
+{
+    const int index = list.AddItem(entry, 0);
+    list.SetItemValue(index, value);
+}
+
 // Adds the table's parameters to one manager and, when asked, its rows to
 // the setting-group table.
 class TRegistrar
@@ -126,7 +134,7 @@ class TRegistrar
     {
         TListParameter *list = List(id, title, {}, default_index, flags);
         for (const auto &[entry, value] : items)
-            list->AddItem(entry, value);
+            AddValueItem(*list, entry, value);
         return list;
     }
     TBoolParameter *Bool(std::uint16_t id, const std::string &title, bool def, TParamFlags flags = 0)
@@ -366,9 +374,9 @@ void AddChartItems(TRegistrar &r, int startup_mode)
     for (int i = 0; i < 3; ++i) {
         TListParameter *item = r.List(static_cast<std::uint16_t>(ID_CHART_ITEM + i),
                                       "Chart Item " + std::to_string(i + 1), {}, 0, pfNoSet | pfNoPrint);
-        item->AddItem("None", -1);
+        AddValueItem(*item, "None", -1);
         for (const TChartCounter &c : counters)
-            item->AddItem(c.Name, c.Id);
+            AddValueItem(*item, c.Name, c.Id);
         const int index = std::max(item->IndexOfValue(defaults[static_cast<std::size_t>(i)]), 0);
         item->SetDefaultIndex(index);
         item->Reset();

@@ -5,42 +5,22 @@
 // lines, results and replies, and what reached the module.
 #include "AmIf.h"
 #include "CQvAmHarrowin.h"
-#include "FakeMainHost.h"
-#include "LoopbackCommunication.h"
+#include "PluginOverEmulator.h"
 
-#include "emulator/server.h"
-#include "emulator/unitlink.h"
+#include "emulator/module_personality.h"
 #include "framework/CommonParams.h"
 #include "framework/Parameter.h"
-#include "manager/CQvCmCommunicationMng.h"
-#include "transport/CQvCmICMP.h"
-
-#include "port/message.h"
-#include "port/msgbox.h"
-#include "port/paths.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace
 {
-
-class AnsweringPinger : public port::Pinger
-{
-  public:
-    bool echo(const uint8_t[4], int) override { return true; }
-};
 
 struct Line {
     const char *command;
@@ -57,24 +37,13 @@ std::vector<uint8_t> StreamRunningStatus()
     return block;
 }
 
-class CommonRemote : public ::testing::Test
+class CommonRemote : public fakes::PluginOverEmulator
 {
   protected:
     // Loads `plugin` (built for startup `mode`) on the unit's module, which
     // knows the binary width of every common parameter.
     void Start(const std::string &plugin, int mode)
     {
-        const fs::path program(port::programDir());
-        fs::create_directories(program / "SysFile");
-        std::ofstream(program / "Ver.txt")
-            << "MU100G,INFO," << plugin << ",App\nExt,INFO," << plugin << ",Ext\n";
-        std::ofstream(program / "SysFile" / "SelUnit.txt") << "1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
-        std::ofstream(program / "SysFile" / "Orvelin.ini")
-            << "[Communication]\nSendTimeout=1000\nReceiveTimeout=400\n[System]\nNoBackup=TRUE\n";
-        boxes = std::make_shared<port::RecordingMessageBox>();
-        previousBoxes = port::setMessageBoxService(boxes);
-        CQvCmICMP::SetPinger(std::make_shared<AnsweringPinger>());
-
         emulator::ModuleApplication app;
         app.bigEndian = true;
         framework::TParamMgr params(true);
@@ -85,14 +54,7 @@ class CommonRemote : public ::testing::Test
         for (uint16_t id = 243; id <= 246; ++id)
             app.itemWidths[id] = 8;
         app.blocks[12802] = StreamRunningStatus();
-        emulator::addDefaultModules(unit);
-        unit.defineApplication("App", app);
-        ASSERT_TRUE(unit.setPersonality(1, "App"));
-        ASSERT_TRUE(server.start("127.0.0.1", 0, unit.handlerFactory()));
-        CQvCmCommunicationMng::ReplaceInstance(std::make_unique<CQvCmCommunicationMng>(
-            fakes::LoopbackCommunication(program.string(), {&server})));
-        ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
-        ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+        ASSERT_NO_FATAL_FAILURE(StartPlugin(plugin, app));
         int32_t count = 0;
         HQVCHANNEL *list = AmIfGetChannelList(&count);
         ASSERT_GT(count, 0);
@@ -100,16 +62,6 @@ class CommonRemote : public ::testing::Test
         remote = QvAmHarrowin().AppModules.GetAppModuleIF(channel);
         ASSERT_NE(remote, nullptr);
         ASSERT_NE(remote->ApIfRemoteControl, nullptr);
-    }
-
-    void TearDown() override
-    {
-        AmIfDisconnectDevice();
-        AmIfExit();
-        CQvCmCommunicationMng::ReplaceInstance(nullptr);
-        server.stop();
-        if (previousBoxes)
-            port::setMessageBoxService(previousBoxes);
     }
 
     int32_t Send(const std::string &command, std::string &reply)
@@ -146,21 +98,6 @@ class CommonRemote : public ::testing::Test
         return module ? module->packetsWritten() : 0;
     }
 
-    // Serves the manager's and the plug-in's messages until `done` holds.
-    bool PumpUntil(const std::function<bool()> &done)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        MSG idle{};
-        while (std::chrono::steady_clock::now() < until) {
-            port::PumpPending();
-            AmIfPreTranslateMessage(&idle);
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done();
-    }
-
     // The stream's start event once the update tick has seen the stream
     // running on the module: "1" once, then "0".
     void ExpectStartEventReadOnce()
@@ -174,13 +111,8 @@ class CommonRemote : public ::testing::Test
 
     static std::vector<uint8_t> Value8(uint8_t low) { return {0, 0, 0, 0, 0, 0, 0, low}; }
 
-    fakes::FakeMainHost host;
-    emulator::UnitLinkUnit unit;
-    emulator::Server server;
     HQVCHANNEL channel = nullptr;
     const CQvApIfAPIIF *remote = nullptr;
-    std::shared_ptr<port::RecordingMessageBox> boxes;
-    std::shared_ptr<port::MessageBoxService> previousBoxes;
 };
 
 // The lines both builds answer alike.
