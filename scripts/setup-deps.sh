@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-dev clang-format
-  qt6-base-dev qt6-charts-dev libgl-dev
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   liblua5.2-dev libhidapi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tshark fonts-dejavu-core xvfb xauth
