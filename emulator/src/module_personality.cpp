@@ -34,6 +34,8 @@ bool ModulePersonality::writeSettingPacket(const ModuleApplication &app, std::sp
     in.U32();
     if (!in.Ok() || packet.size() - kPacketHeadSize != length)
         return false;
+    if (app.refusedGroups.count(group) != 0)
+        return false;
     std::vector<std::pair<uint16_t, SettingItem>> decoded;
     for (uint32_t i = 0; i < count; ++i) {
         const uint16_t id = in.U16();
@@ -58,6 +60,7 @@ bool ModulePersonality::writeSettingPacket(const ModuleApplication &app, std::sp
     for (auto &[id, item] : decoded)
         items_[{group, id}] = std::move(item);
     ++packets_;
+    groups_.push_back(group);
     return true;
 }
 

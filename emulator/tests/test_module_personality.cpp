@@ -143,6 +143,22 @@ TEST_F(ModulePersonality, PacketThatDoesNotDecodeWholeIsRefusedAndKeepsNothing)
     }
 }
 
+TEST_F(ModulePersonality, GroupTheApplicationRefusesKeepsNothingAndOthersArriveInOrder)
+{
+    emulator::ModuleApplication app{true, {{96, 4}, {128, 1}}, {}, {6}};
+    unit.defineApplication("eth", app);
+    ASSERT_TRUE(unit.setPersonality(1, "eth"));
+    ASSERT_EQ(Write(1, 4, SettingPacket(true, 4, 1, {{96, {1, 2, 3, 4}}})), 0);
+    EXPECT_EQ(Write(1, 6, SettingPacket(true, 6, 1, {{128, {9}}})), 1304) << "the unit's refusal, -4";
+    ASSERT_EQ(Write(1, 4, SettingPacket(true, 4, 1, {{96, {5, 6, 7, 8}}})), 0);
+
+    const emulator::ModulePersonality p = Personality();
+    EXPECT_EQ(p.packetGroups(), (std::vector<uint32_t>{4, 4}));
+    EXPECT_EQ(p.packetsWritten(), 2u);
+    EXPECT_TRUE(p.settingGroup(6).empty());
+    EXPECT_EQ(p.settingItem(4, 96), (SettingItem{1, {5, 6, 7, 8}}));
+}
+
 TEST_F(ModulePersonality, OperationChangesOnlyThatFunctionsState)
 {
     QVOPERATIONITEM start[2] = {{1, 4, -9}, {1, 0, -9}}; // stream, counter

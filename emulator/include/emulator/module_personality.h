@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -54,6 +55,7 @@ struct ModuleApplication {
     bool bigEndian = true;                           // byte order of the module data
     std::map<uint16_t, uint16_t> itemWidths;         // binary width of each setting item
     std::map<uint32_t, std::vector<uint8_t>> blocks; // measurement blocks by item
+    std::set<uint32_t> refusedGroups = {};           // setting groups whose packets are refused
 };
 
 // One item of a setting packet as it was last written.
@@ -81,6 +83,8 @@ class ModulePersonality
     std::map<uint16_t, SettingItem> settingGroup(uint32_t group) const;
     // Setting packets kept since the module was set up.
     std::size_t packetsWritten() const { return packets_; }
+    // The group of every packet kept, in the order they came.
+    const std::vector<uint32_t> &packetGroups() const { return groups_; }
 
     // Runs one operation code, its function's state in `state`; false (and
     // nothing changes) for a code the module does not know.
@@ -93,6 +97,7 @@ class ModulePersonality
     std::string application_;
     std::map<std::pair<uint32_t, uint16_t>, SettingItem> items_;
     std::size_t packets_ = 0;
+    std::vector<uint32_t> groups_;
     bool running_[kModuleFunctionCount] = {};
     std::size_t resets_ = 0;
 };

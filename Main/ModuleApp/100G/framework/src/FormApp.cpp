@@ -50,6 +50,24 @@ constexpr int kSettingPaneWidth = 186;
 constexpr int kSettingPaneBorder = 8;
 constexpr int kLedLogRunning = 13;
 
+// Set by the plug-in; the plain push button without it.
+TSettingButtonMaker &SettingButtonMaker()
+{
+    static TSettingButtonMaker maker;
+    return maker;
+}
+
+QWidget *MakeSettingButton(QWidget *pane, const std::string &caption, std::function<void()> onClick)
+{
+    const TSettingButtonMaker &maker = SettingButtonMaker();
+    if (maker)
+        if (QWidget *button = maker(pane, caption, onClick))
+            return button;
+    auto *button = new QPushButton(QString::fromLocal8Bit(caption.c_str()), pane);
+    QObject::connect(button, &QPushButton::clicked, button, [onClick = std::move(onClick)] { onClick(); });
+    return button;
+}
+
 QColor ToQColor(TColor c)
 {
     return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
@@ -96,7 +114,7 @@ struct TFormWidgets {
     QLabel *LblSetting = nullptr;
     QTabWidget *ResultPages = nullptr;
     std::vector<QLabel *> Indicators;
-    std::vector<QPushButton *> Buttons;
+    std::vector<QWidget *> Buttons;
     std::vector<QIcon> TabImages;
 };
 
@@ -735,10 +753,12 @@ int TForm_App::AddSettingButton(std::int32_t id, const std::string &caption, TDi
     b.Height = FButtonHeight;
     b.Top = labelBottom + index * (FButtonHeight + FButtonSpacing) + 8;
     if (FUi->PaneSetting != nullptr) {
-        auto *button = new QPushButton(QString::fromLocal8Bit(caption.c_str()), FUi->PaneSetting);
+        QWidget *button =
+            MakeSettingButton(FUi->PaneSetting, caption, [this, index] { SettingButtonClick(index); });
+        if (button->parentWidget() != FUi->PaneSetting)
+            button->setParent(FUi->PaneSetting);
         button->setGeometry(b.Left, b.Top, b.Width, b.Height);
         button->setEnabled(b.Enabled);
-        QObject::connect(button, &QPushButton::clicked, button, [this, index] { SettingButtonClick(index); });
         button->show();
         FUi->Buttons.push_back(button);
     }
@@ -751,6 +771,18 @@ const TSettingButton *TForm_App::GetSettingButton(int index) const
     if (index < 0 || index >= static_cast<int>(FSettingButtons.size()))
         return nullptr;
     return &FSettingButtons[static_cast<std::size_t>(index)];
+}
+
+QWidget *TForm_App::GetSettingButtonWidget(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(FUi->Buttons.size()))
+        return nullptr;
+    return FUi->Buttons[static_cast<std::size_t>(index)];
+}
+
+void TForm_App::SetSettingButtonMaker(TSettingButtonMaker maker)
+{
+    SettingButtonMaker() = std::move(maker);
 }
 
 void TForm_App::UpdateButtonStates()

@@ -1,17 +1,83 @@
 // The smallest module-application plug-in: the framework's entry points and
 // application object with a channel window that holds the parameters every
 // application shares and reads the shared measurement data. Capture is
-// offered but disabled, so that a refused start can be seen. Its main block
-// is all a plug-in adds.
+// offered but disabled, so that a refused start can be seen. One panel
+// setting button, "Test", opens a setting dialog over three setting groups.
+// Its main block is all a plug-in adds.
 #include "framework/AppBase.h"
 #include "framework/CommControl.h"
 #include "framework/CommonParams.h"
 #include "framework/MeasControl.h"
 #include "framework/MeasData.h"
 #include "framework/Parameter.h"
+#include "framework/ui/AppSettingDialog.h"
+#include "framework/ui/Buttons.h"
+#include "framework/ui/SettingButtons.h"
+
+#include <QCheckBox>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <utility>
 
 namespace
 {
+
+// Its own group (the skew type, group 2) and the Tx reference clock output
+// (group 6), each on a toggle button, then the lane markers' group (15). While
+// "Store" is cleared the store step refuses.
+class TTestDialog : public framework::TForm_DialogBase
+{
+  public:
+    explicit TTestDialog(framework::TForm_App &owner) : TForm_DialogBase(owner)
+    {
+        setObjectName("Form_TestSetting");
+        setWindowTitle("Test");
+        int top = 16;
+        for (const auto &[name, caption] : kToggles) {
+            auto *button = new framework::ui::TQvPanelButton(this);
+            button->setObjectName(name);
+            button->setText(caption);
+            button->SetStyle(framework::ui::btToggle);
+            button->setGeometry(16, top, 180, 35);
+            top += 48;
+        }
+        FStore = new QCheckBox("Store", this);
+        FStore->setObjectName("ChkStore");
+        FStore->setChecked(true);
+        FStore->setGeometry(220, 16, 120, 35);
+    }
+
+  protected:
+    void InitControls() override
+    {
+        const std::uint16_t ids[] = {framework::ID_SKEW_TYPE, framework::ID_REFCLK_OUTPUT};
+        for (std::size_t i = 0; i < std::size(ids); ++i)
+            if (framework::TParameter *p = Parameters()->FindFromID(ids[i]))
+                ParamLinks().AddLink(*p, *findChild<QWidget *>(kToggles[i].first));
+        ParamLinks().ShowValues();
+    }
+
+    bool StoreValues() override
+    {
+        if (!FStore->isChecked())
+            return false;
+        ParamLinks().SaveValues();
+        AddChangedParameter(framework::ID_REFCLK_OUTPUT, false);
+        AddChangedParameter(framework::ID_LANE_MARKER, false);
+        return true;
+    }
+
+  private:
+    static constexpr std::pair<const char *, const char *> kToggles[] = {{"BtnSkewType", "Skew Type"},
+                                                                         {"BtnRefClock", "Ref. Clock"}};
+    QCheckBox *FStore = nullptr;
+};
 
 class TTestForm : public framework::TForm_App
 {
@@ -20,6 +86,21 @@ class TTestForm : public framework::TForm_App
     {
         framework::CreateCommonParameters(Parameters(), ORVELIN_APP_STARTUP_MODE);
         MeasControl().Enable(framework::mfCapture, false);
+        AddSettingButton(2, "Test",
+                         [](framework::TForm_App &owner) -> std::unique_ptr<framework::IFormDialog> {
+                             return std::make_unique<TTestDialog>(owner);
+                         });
+    }
+
+    // Kept on the window's widget, "<id> before" and "<id> after", for the
+    // tests that drive the dialog.
+    void OnSettingChanged(int32_t id, bool isAfter) override
+    {
+        if (QWidget *w = Widget()) {
+            QStringList changes = w->property("settingChanges").toStringList();
+            changes << QString::number(id) + (isAfter ? " after" : " before");
+            w->setProperty("settingChanges", changes);
+        }
     }
 
     // The window owns the object it is handed; the same one comes back each tick.
@@ -42,6 +123,7 @@ struct MainBlock {
         framework::AppInstance =
             new framework::TAppBase(ORVELIN_APP_ID, ORVELIN_APP_TITLE, ORVELIN_APP_STARTUP_MODE);
         framework::AppInstance->SetDefaultFileExtension(ORVELIN_APP_FILE_EXTENSION);
+        framework::ui::UsePanelSettingButtons();
         framework::AppInstance->DefaultFormClass = [](HWND parent, HQVCHANNEL channel) {
             return std::unique_ptr<framework::TForm_App>(std::make_unique<TTestForm>(parent, channel));
         };

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -111,6 +112,12 @@ struct TIndicator {
 };
 
 struct TFormWidgets;
+
+// Makes the widget of one setting button on the window's setting pane;
+// `onClick` runs for every click of it (by the mouse or by its keys). The
+// window places it, shows it and follows its enabled state.
+using TSettingButtonMaker =
+    std::function<QWidget *(QWidget *pane, const std::string &caption, std::function<void()> onClick)>;
 
 class TForm_App : public ILogOwner, public IScriptOwner
 {
@@ -278,6 +285,12 @@ class TForm_App : public ILogOwner, public IScriptOwner
     // Null out of range.
     const TSettingButton *GetSettingButton(int index) const;
     void EnableSettingButton(int index, bool value);
+    // The button's widget; null out of range or without widgets.
+    QWidget *GetSettingButtonWidget(int index) const;
+    // The maker of every setting button added from now on, in any window of
+    // this plug-in (which sets it once, in its main block); an empty one
+    // makes plain push buttons.
+    static void SetSettingButtonMaker(TSettingButtonMaker maker);
     // What a click on the button does.
     void SettingButtonClick(int index);
     IFormDialog *GetActiveDialog() const { return FCurrentDialog; }

@@ -9,7 +9,8 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFont>
-#include <QPushButton>
+
+#include <QVariant>
 
 #include <algorithm>
 #include <string>
@@ -36,6 +37,15 @@ QWidget *OwnerWindowOf(QWidget *w)
     return owner != nullptr ? owner->window() : nullptr;
 }
 
+// Marks the setting dialogs of every plug-in (each has a copy of this
+// library, so their classes cannot be compared).
+const char *const kSettingDialogProperty = "qvSettingDialog";
+
+bool IsSettingDialog(const QWidget *w)
+{
+    return w->property(kSettingDialogProperty).toBool();
+}
+
 } // namespace
 
 TForm_DialogBase::TForm_DialogBase(TForm_App &owner)
@@ -52,29 +62,38 @@ TForm_DialogBase::TForm_DialogBase(QWidget *owner) : QDialog(nullptr), FOwnerWid
     Build();
 }
 
-TForm_DialogBase::~TForm_DialogBase() = default;
+TForm_DialogBase::~TForm_DialogBase()
+{
+    // The links leave the controls while both still exist.
+    FParamLinks.reset();
+}
 
 void TForm_DialogBase::Build()
 {
     setObjectName("Form_DialogBase");
+    setProperty(kSettingDialogProperty, true);
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     QFont f(QStringLiteral("MS UI Gothic"));
     f.setPixelSize(16);
     setFont(f);
     setFixedSize(kClientWidth, kClientHeight);
+    FParamLinks = std::make_unique<ui::TParamLinkMgr>(this);
     auto make = [this](const char *name, const char *caption, int top) {
-        auto *b = new QPushButton(QString::fromLatin1(caption), this);
+        auto *b = new ui::TQvPanelButton(this);
+        b->setText(QString::fromLatin1(caption));
         b->setObjectName(QString::fromLatin1(name));
         b->setGeometry(kButtonLeft, top, kButtonWidth, kButtonHeight);
-        b->setAutoDefault(false);
         return b;
     };
     FCmdOK = make("CmdOK", "OK", 16);
     FCmdApply = make("CmdApply", "Apply", 64);
     FCmdCancel = make("CmdCancel", "Cancel", 112);
-    connect(FCmdOK, &QPushButton::clicked, this, [this] { CmdOKClick(); });
-    connect(FCmdApply, &QPushButton::clicked, this, [this] { CmdApplyClick(); });
-    connect(FCmdCancel, &QPushButton::clicked, this, [this] { CmdCancelClick(); });
+    FCmdCancel->SetCancel(true);
+    // OnClick: a mouse click, Enter on the focused button, the accelerator
+    // and (for Cancel) Esc.
+    connect(FCmdOK, &ui::TQvPanelButton::OnClick, this, [this] { CmdOKClick(); });
+    connect(FCmdApply, &ui::TQvPanelButton::OnClick, this, [this] { CmdApplyClick(); });
+    connect(FCmdCancel, &ui::TQvPanelButton::OnClick, this, [this] { CmdCancelClick(); });
     FChangedGroups.assign(1, static_cast<std::uint16_t>(FButtonID));
 }
 
@@ -167,6 +186,17 @@ void TForm_DialogBase::ClosePopup()
 {
     if (!FBusy)
         return;
+    // The manager's pop-up editors and message boxes: plain dialogs owned by
+    // the dialog's own owner window (setting dialogs are no such pop-ups).
+    if (QWidget *ownerWindow = OwnerWindowOf(this)) {
+        std::vector<QPointer<QDialog>> boxes;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(w); d != nullptr && d != this && !IsSettingDialog(d))
+                boxes.emplace_back(d);
+        for (const QPointer<QDialog> &d : boxes)
+            if (d && d->isVisible() && OwnerWindowOf(d) == ownerWindow)
+                d->reject();
+    }
     // Every window opened for this dialog (message boxes and child dialogs,
     // a child's own pop-ups first), newest first; a scan that closed
     // something starts again, as closing may have opened or freed others.
@@ -278,9 +308,9 @@ void TForm_DialogBase::CmdCancelClick()
 
 void TForm_DialogBase::reject()
 {
-    // Esc presses Cancel.
-    if (FCmdCancel != nullptr && FCmdCancel->isVisible() && FCmdCancel->isEnabled())
-        CmdCancelClick();
+    // Esc presses Cancel (also where no button has seen the key first).
+    if (FCmdCancel != nullptr && FCmdCancel->CanFocus())
+        FCmdCancel->Click();
 }
 
 // Ends a modal dialog with the result, hides a modeless one.

@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include <set>
+
 #include "framework/ui/ButtonImages.h"
 
 namespace framework::ui
@@ -21,13 +23,38 @@ constexpr int kEdge = 2;
 constexpr int kImageSpacing = 4;
 
 // Takes the key presses no control of its window took and offers them to the
-// window's buttons.
+// window's buttons. It lives only while buttons of this library use it: the
+// window may belong to the program that loaded the library (a channel
+// window is a child of the main program's frame), and must not keep this
+// code after the library's buttons are gone.
 class DialogKeyFilter : public QObject
 {
   public:
     static constexpr const char *kName = "qvDialogKeyFilter";
 
     explicit DialogKeyFilter(QWidget *window) : QObject(window), window_(window) { setObjectName(kName); }
+
+    // This library's filter of the window, made when it has none.
+    static DialogKeyFilter *Of(QWidget *window)
+    {
+        // Every library with buttons has its own filter: only its own is
+        // of this class.
+        for (QObject *o : window->findChildren<QObject *>(QLatin1String(kName), Qt::FindDirectChildrenOnly))
+            if (auto *f = dynamic_cast<DialogKeyFilter *>(o))
+                return f;
+        auto *f = new DialogKeyFilter(window);
+        window->installEventFilter(f);
+        return f;
+    }
+
+    void Use(const QObject *button) { users_.insert(button); }
+    // The last button gone takes the filter with it.
+    void Release(const QObject *button)
+    {
+        users_.erase(button);
+        if (users_.empty())
+            delete this;
+    }
 
     bool eventFilter(QObject *watched, QEvent *e) override
     {
@@ -42,6 +69,7 @@ class DialogKeyFilter : public QObject
 
   private:
     QWidget *window_;
+    std::set<const QObject *> users_;
 };
 
 // Stretches the left, middle and right pieces over r, each at full height.
@@ -187,13 +215,22 @@ bool TQvButtonBase::event(QEvent *e)
     return QAbstractButton::event(e);
 }
 
+TQvButtonBase::~TQvButtonBase()
+{
+    if (auto *f = static_cast<DialogKeyFilter *>(keyFilter_.data()))
+        f->Release(this);
+}
+
 void TQvButtonBase::WatchWindow()
 {
     QWidget *w = window();
-    // Found by name: the filter has no meta-object of its own to cast to.
-    if (w->findChild<QObject *>(QLatin1String(DialogKeyFilter::kName), Qt::FindDirectChildrenOnly) != nullptr)
+    if (keyFilter_ && keyFilter_->parent() == w)
         return;
-    w->installEventFilter(new DialogKeyFilter(w));
+    if (auto *old = static_cast<DialogKeyFilter *>(keyFilter_.data()))
+        old->Release(this);
+    DialogKeyFilter *f = DialogKeyFilter::Of(w);
+    f->Use(this);
+    keyFilter_ = f;
 }
 
 // ---- TQvPanelButton ----

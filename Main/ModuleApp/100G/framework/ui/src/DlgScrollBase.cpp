@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QPushButton>
 #include <QScrollBar>
 
 #include <algorithm>

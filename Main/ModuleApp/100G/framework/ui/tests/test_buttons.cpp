@@ -118,6 +118,34 @@ TEST_F(ButtonsTest, EscClicksOnlyACancelButtonAndEnterOnlyTheFocusedOne)
     EXPECT_EQ(cancelClicks, 0);
 }
 
+// The window may belong to the program that loaded the buttons' library: the
+// key filter must not stay on it once the last button is gone.
+TEST_F(ButtonsTest, KeyFilterLeavesTheWindowWithItsLastButton)
+{
+    auto filters = [&] {
+        return window
+            ->findChildren<QObject *>(QStringLiteral("qvDialogKeyFilter"), Qt::FindDirectChildrenOnly)
+            .size();
+    };
+    auto *pane = new QWidget(window.get());
+    auto *first = new TQvPanelButton(pane);
+    auto *cancel = new TQvPanelButton(pane);
+    cancel->SetCancel(true);
+    int clicks = 0;
+    QObject::connect(cancel, &TQvButtonBase::OnClick, [&] { ++clicks; });
+    ShowAndActivate();
+    EXPECT_EQ(filters(), 1);
+
+    delete first;
+    EXPECT_EQ(filters(), 1);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(clicks, 1) << "the remaining button still gets the keys";
+
+    delete pane;
+    EXPECT_EQ(filters(), 0);
+}
+
 TEST_F(ButtonsTest, CaptionAcceleratorClicksWithAltOrFromAButton)
 {
     auto *apply = new TQvPanelButton(window.get());

@@ -1,6 +1,7 @@
 // The setting dialog bases on the offscreen platform, over a channel window
-// whose module link records the setting packets (the manager's exports are
-// defined here).
+// whose module link records the setting packets and whose setting buttons
+// are panel buttons (the manager's exports, with a scripted cursor keypad,
+// are defined here).
 #include "AmIf.h"
 #include "framework/AppBase.h"
 #include "framework/CommDef.h"
@@ -10,15 +11,20 @@
 #include "framework/Parameter.h"
 #include "framework/ui/AppSettingDialog.h"
 #include "framework/ui/DlgScrollBase.h"
+#include "framework/ui/SettingButtons.h"
 
 #include "port/ui/message_pump.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdint>
@@ -37,9 +43,26 @@ struct Manager {
     std::vector<std::uint16_t> arrived; // the groups of the packets taken
     std::set<std::uint16_t> refused;
     std::vector<std::string> boxes;
+    int panelLock = 0;
+    // The cursor keypad: runs while the keypad is open.
+    std::function<void()> keypad;
+    int keypadCalls = 0;
 } g_manager;
 
 } // namespace
+
+extern "C" int32_t AmIfIsPanelLock()
+{
+    return g_manager.panelLock;
+}
+
+extern "C" int32_t AmIfShowCursorKeypadWindow(void *)
+{
+    ++g_manager.keypadCalls;
+    if (g_manager.keypad)
+        g_manager.keypad();
+    return 1;
+}
 
 extern "C" int32_t AmIfWriteModuleData(HQVCHANNEL, uint32_t count, const QVDATAITEM *items)
 {
@@ -103,6 +126,7 @@ class SettingDialogTest : public ::testing::Test
         g_manager = Manager{};
         AppInstance = new TAppBase(0x400, "100GbE", 0);
         form = std::make_unique<Form>(nullptr, reinterpret_cast<HQVCHANNEL>(0x101));
+        ui::UsePanelSettingButtons();
         form->HandleAppIfMessage(WM_APPIF_STARTUPFINISHED, 0, 0);
         groups = SendableGroups();
         ASSERT_GE(groups.size(), 4u);
@@ -117,6 +141,7 @@ class SettingDialogTest : public ::testing::Test
     }
     void TearDown() override
     {
+        TForm_App::SetSettingButtonMaker({});
         form.reset();
         port::PumpPending();
         delete AppInstance;
@@ -160,16 +185,54 @@ TEST_F(SettingDialogTest, OpenedByTheWindowWithTheButtonsInPlace)
     EXPECT_EQ(dialog->initialised, 1);
     EXPECT_EQ(dialog->size(), QSize(712, 213));
     const struct {
-        QPushButton *button;
+        ui::TQvPanelButton *button;
         const char *caption;
         int top;
-    } cases[] = {
-        {dialog->CmdOK(), "OK", 16}, {dialog->CmdApply(), "Apply", 64}, {dialog->CmdCancel(), "Cancel", 112}};
+        bool cancel;
+    } cases[] = {{dialog->CmdOK(), "OK", 16, false},
+                 {dialog->CmdApply(), "Apply", 64, false},
+                 {dialog->CmdCancel(), "Cancel", 112, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.caption);
         EXPECT_EQ(c.button->text(), QString::fromLatin1(c.caption));
         EXPECT_EQ(c.button->geometry(), QRect(610, c.top, 91, 35));
+        EXPECT_EQ(c.button->Style(), ui::btNormal);
+        EXPECT_EQ(c.button->Cancel(), c.cancel);
+        EXPECT_TRUE(c.button->isVisible());
     }
+}
+
+TEST_F(SettingDialogTest, SettingButtonsArePanelButtonsClickedByMouseOrKey)
+{
+    auto *button = qobject_cast<ui::TQvPanelButton *>(form->GetSettingButtonWidget(0));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Test"));
+    EXPECT_EQ(button->Style(), ui::btNormal);
+    const TSettingButton *b = form->GetSettingButton(0);
+    EXPECT_EQ(button->geometry(), QRect(b->Left, b->Top, b->Width, b->Height));
+    EXPECT_EQ(button->geometry().size(), QSize(186 - 32, 45));
+    EXPECT_FALSE(button->isEnabled()); // while its dialog is open
+
+    dialog->CmdCancel()->click();
+    EXPECT_EQ(form->GetActiveDialog(), nullptr);
+    EXPECT_TRUE(button->isEnabled());
+
+    // Enter on the focused button opens the dialog as a click does.
+    form->Widget()->show();
+    form->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
+    dialog = nullptr;
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(form->GetActiveDialog(), dialog);
+    EXPECT_FALSE(button->isEnabled());
+
+    // Without a maker the window makes plain push buttons.
+    TForm_App::SetSettingButtonMaker({});
+    form->AddSettingButton(groups[1], "Plain", nullptr);
+    EXPECT_NE(qobject_cast<QPushButton *>(form->GetSettingButtonWidget(1)), nullptr);
+    EXPECT_EQ(form->GetSettingButtonWidget(2), nullptr);
 }
 
 TEST_F(SettingDialogTest, ChangedGroupsAreListedOnceAtTheFrontOrEnd)
@@ -255,7 +318,7 @@ TEST_F(SettingDialogTest, AStoreThatFailsSendsNothingAndCallsNoHook)
     }
 }
 
-TEST_F(SettingDialogTest, EscapeCancelsWithoutSending)
+TEST_F(SettingDialogTest, EscapeCancelsWithoutSendingAndEnterPressesTheFocusedButton)
 {
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(dialog, &esc);
@@ -263,6 +326,15 @@ TEST_F(SettingDialogTest, EscapeCancelsWithoutSending)
     EXPECT_EQ(form->GetActiveDialog(), nullptr);
     EXPECT_TRUE(g_manager.arrived.empty());
     EXPECT_TRUE(form->changes.empty());
+
+    form->SettingButtonClick(0);
+    ASSERT_TRUE(dialog->isVisible());
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    dialog->CmdOK()->setFocus();
+    QTest::keyClick(dialog->CmdOK(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(g_manager.arrived, Groups({groups[0]}));
+    EXPECT_FALSE(dialog->isVisible());
 }
 
 TEST_F(SettingDialogTest, EnabledFollowsLockedAndBusy)
@@ -337,6 +409,53 @@ TEST_F(SettingDialogTest, PanelLockClosesWhatTheDialogOpened)
     EXPECT_FALSE(dialog->Busy());
     EXPECT_FALSE(dialog->isEnabled()); // still locked
     EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(SettingDialogTest, PanelLockCancelsAnOpenPopupOnOneTickAndLocksOnTheNext)
+{
+    // The dialog's own group parameter, edited through the cursor keypad.
+    TParameter *param = form->Parameters().FindFromID(static_cast<std::uint16_t>(0x7000 + groups[0]));
+    ASSERT_NE(param, nullptr);
+    auto *edit = new QLineEdit(dialog);
+    dialog->ParamLinks().AddLink(*param, *edit);
+    dialog->ParamLinks().ShowValues();
+    edit->show();
+
+    // The keypad: a modal window of the dialog's owner window, open until
+    // something closes it (or the test gives up).
+    bool busyWhileOpen = false, lockedWhenClosed = true, gaveUp = false;
+    int keypadResult = -1;
+    g_manager.keypad = [&] {
+        QDialog keypad(form->Widget()->window());
+        QTimer::singleShot(3000, &keypad, [&] {
+            gaveUp = true;
+            keypad.reject();
+        });
+        busyWhileOpen = dialog->Busy();
+        g_manager.panelLock = 1; // the panel is locked while the keypad is open
+        keypadResult = keypad.exec();
+        lockedWhenClosed = form->Locked() || dialog->Locked();
+    };
+    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+
+    EXPECT_EQ(g_manager.keypadCalls, 1);
+    EXPECT_TRUE(busyWhileOpen);
+    EXPECT_FALSE(gaveUp) << "the system tick did not close the keypad";
+    EXPECT_EQ(keypadResult, QDialog::Rejected);
+    EXPECT_FALSE(lockedWhenClosed) << "the lock is taken on a later tick";
+    EXPECT_FALSE(dialog->Busy());
+
+    // The next tick locks the window and the dialog, which stays open.
+    QElapsedTimer waited;
+    waited.start();
+    while (!form->Locked() && waited.elapsed() < 3000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(form->Locked());
+    EXPECT_TRUE(dialog->Locked());
+    EXPECT_FALSE(dialog->isEnabled());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(form->GetActiveDialog(), dialog);
+    EXPECT_TRUE(g_manager.arrived.empty());
 }
 
 // --- The scrolling dialog ------------------------------------------------------------------

@@ -2,7 +2,9 @@
 // ApIfRemoteControl to a framework-built plug-in bound by the manager to an
 // emulated module that speaks as the application: the 100GbE build (startup
 // mode 0) and the 40GbE build (startup mode 4), each with a table of command
-// lines, results and replies, and what reached the module.
+// lines, results and replies, and what reached the module. Then the
+// plug-in's setting dialog, driven through its widgets: the setting packets
+// its OK sends, a group the module refuses and a store step that refuses.
 #include "AmIf.h"
 #include "CQvAmHarrowin.h"
 #include "PluginOverEmulator.h"
@@ -10,6 +12,14 @@
 #include "emulator/module_personality.h"
 #include "framework/CommonParams.h"
 #include "framework/Parameter.h"
+#include "port/ui/message_pump.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -44,7 +54,6 @@ class CommonRemote : public fakes::PluginOverEmulator
     // knows the binary width of every common parameter.
     void Start(const std::string &plugin, int mode)
     {
-        emulator::ModuleApplication app;
         app.bigEndian = true;
         framework::TParamMgr params(true);
         framework::CreateCommonParameters(params, mode);
@@ -111,6 +120,7 @@ class CommonRemote : public fakes::PluginOverEmulator
 
     static std::vector<uint8_t> Value8(uint8_t low) { return {0, 0, 0, 0, 0, 0, 0, low}; }
 
+    emulator::ModuleApplication app; // as the unit was given it
     HQVCHANNEL channel = nullptr;
     const CQvApIfAPIIF *remote = nullptr;
 };
@@ -215,6 +225,134 @@ TEST_F(CommonRemote, FortyGigabitBuild)
     Run(kCommonLines);
     ExpectRegisterWrites([this](uint32_t group, uint16_t id) { return Item(group, id); });
     ExpectStartEventReadOnce();
+}
+
+// --- The plug-in's setting dialog --------------------------------------------------------
+
+class SettingDialogOverTheManager : public CommonRemote
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(Start("TestFrameworkApp.dll", 0));
+        const QVWINDOWINFO *info = remote->ApIfGetWindowInfo(channel);
+        ASSERT_NE(info, nullptr);
+        window = port::ui::WidgetOf(info->hWindow);
+        ASSERT_NE(window, nullptr);
+        remote->ApIfNotifyStartupFinished(channel);
+        ASSERT_TRUE(PumpUntil([&] { return window->isEnabled(); }));
+        for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+            if (b->text() == QStringLiteral("Test"))
+                settingButton = b;
+        ASSERT_NE(settingButton, nullptr);
+        EXPECT_STREQ(settingButton->metaObject()->className(), "framework::ui::TQvPanelButton");
+    }
+
+    // Clicks the setting button; the dialog it opened.
+    QWidget *OpenDialog()
+    {
+        settingButton->click();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("Form_TestSetting") && w->isVisible())
+                return w;
+        return nullptr;
+    }
+
+    static void Click(QWidget *dialog, const char *name)
+    {
+        auto *b = dialog->findChild<QAbstractButton *>(QString::fromLatin1(name));
+        ASSERT_NE(b, nullptr) << name;
+        b->click();
+    }
+
+    std::vector<uint32_t> PacketGroups() const
+    {
+        const std::optional<emulator::ModulePersonality> module = unit.personality(1);
+        return module ? module->packetGroups() : std::vector<uint32_t>{};
+    }
+
+    // The groups of the packets that came since `from` of them.
+    std::vector<uint32_t> GroupsSince(std::size_t from) const
+    {
+        const std::vector<uint32_t> all = PacketGroups();
+        return from < all.size()
+                   ? std::vector<uint32_t>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end())
+                   : std::vector<uint32_t>{};
+    }
+
+    std::vector<std::string> Boxes() const
+    {
+        std::vector<std::string> texts;
+        for (const port::RecordingMessageBox::Box &b : boxes->boxes())
+            texts.push_back(b.text);
+        return texts;
+    }
+
+    QStringList Changes() const { return window->property("settingChanges").toStringList(); }
+
+    QWidget *window = nullptr;
+    QAbstractButton *settingButton = nullptr;
+};
+
+using Groups = std::vector<uint32_t>;
+using Texts = std::vector<std::string>;
+
+TEST_F(SettingDialogOverTheManager, OkSendsTheGroupsInListOrderAsPacketsTheModuleDecodes)
+{
+    QWidget *dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(settingButton->isEnabled());
+    Click(dialog, "BtnSkewType"); // Tx Lane -> Physical Lane
+    Click(dialog, "BtnRefClock"); // 1/64 -> 1/16
+    const std::size_t before = PacketGroups().size();
+    Click(dialog, "CmdOK");
+
+    EXPECT_EQ(GroupsSince(before), Groups({2, 6, 15}));
+    EXPECT_EQ(Item(2, framework::ID_SKEW_TYPE), Value8(1));
+    EXPECT_EQ(Item(6, framework::ID_REFCLK_OUTPUT), Value8(0));
+    EXPECT_EQ(Item(15, framework::ID_LANE_MARKER + 19), Value8(19));
+    EXPECT_EQ(Changes(), QStringList({"2 before", "2 after"}));
+    EXPECT_EQ(Boxes(), Texts{});
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(settingButton->isEnabled());
+}
+
+TEST_F(SettingDialogOverTheManager, ARefusedGroupOrStoreKeepsTheDialogOpenWithTheError)
+{
+    app.refusedGroups = {6};
+    unit.defineApplication("App", app);
+    QWidget *dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    Click(dialog, "BtnSkewType");
+    Click(dialog, "BtnRefClock");
+    std::size_t before = PacketGroups().size();
+    Click(dialog, "CmdOK");
+
+    EXPECT_EQ(GroupsSince(before), Groups({2})) << "group 6 refused, 15 not sent";
+    EXPECT_EQ(Item(2, framework::ID_SKEW_TYPE), Value8(1));
+    EXPECT_EQ(Item(6, framework::ID_REFCLK_OUTPUT), Value8(1)) << "as start-up sent it";
+    EXPECT_EQ(Boxes(), Texts({"Error on setting data"}));
+    EXPECT_EQ(Changes(), QStringList({"2 before"}));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(settingButton->isEnabled());
+
+    // A store step that refuses sends nothing and tells the window nothing.
+    app.refusedGroups.clear();
+    unit.defineApplication("App", app);
+    auto *store = dialog->findChild<QCheckBox *>(QStringLiteral("ChkStore"));
+    ASSERT_NE(store, nullptr);
+    store->setChecked(false);
+    before = PacketGroups().size();
+    Click(dialog, "CmdOK");
+    EXPECT_EQ(GroupsSince(before), Groups{});
+    EXPECT_EQ(Boxes(), Texts({"Error on setting data", "Error on setting data"}));
+    EXPECT_EQ(Changes(), QStringList({"2 before"}));
+    EXPECT_TRUE(dialog->isVisible());
+
+    // Cancel closes it and gives the button back.
+    Click(dialog, "CmdCancel");
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(settingButton->isEnabled());
 }
 
 } // namespace

@@ -5,15 +5,15 @@
 
 #include "framework/FormInterfaces.h"
 
+#include "framework/ui/Buttons.h"
 #include "framework/ui/ParamLink.h"
 
 #include <QDialog>
 #include <QPointer>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
-
-class QPushButton;
 
 namespace framework
 {
@@ -77,10 +77,13 @@ class TForm_DialogBase : public QDialog, public virtual IFormDialog, public ui::
     TForm_App *OwnerForm() const { return FOwnerForm; }
     QWidget *OwnerWidget() const { return FOwnerWidget.data(); }
     TParamMgr *Parameters() const { return FParameters; }
+    // The links of the dialog's controls, with the dialog as their window.
+    ui::TParamLinkMgr &ParamLinks() const { return *FParamLinks; }
 
-    QPushButton *CmdOK() const { return FCmdOK; }
-    QPushButton *CmdApply() const { return FCmdApply; }
-    QPushButton *CmdCancel() const { return FCmdCancel; }
+    ui::TQvPanelButton *CmdOK() const { return FCmdOK; }
+    ui::TQvPanelButton *CmdApply() const { return FCmdApply; }
+    // Cancel: Esc presses it.
+    ui::TQvPanelButton *CmdCancel() const { return FCmdCancel; }
 
     void CmdOKClick();
     void CmdApplyClick();
@@ -114,9 +117,10 @@ class TForm_DialogBase : public QDialog, public virtual IFormDialog, public ui::
     bool FBusy = false;
     bool FModal = false;
     bool FClosing = false;
-    QPushButton *FCmdOK = nullptr;
-    QPushButton *FCmdApply = nullptr;
-    QPushButton *FCmdCancel = nullptr;
+    std::unique_ptr<ui::TParamLinkMgr> FParamLinks;
+    ui::TQvPanelButton *FCmdOK = nullptr;
+    ui::TQvPanelButton *FCmdApply = nullptr;
+    ui::TQvPanelButton *FCmdCancel = nullptr;
 };
 
 // The restore-active notice RestoreActive posts to the dialog itself.

@@ -64,6 +64,7 @@ class TQvButtonBase : public QAbstractButton
     Q_OBJECT
   public:
     explicit TQvButtonBase(QWidget *owner = nullptr);
+    ~TQvButtonBase() override;
 
     // Clicks the button: what a mouse click, the accelerator or a dialog key
     // does. Emits OnClick.
@@ -87,6 +88,8 @@ class TQvButtonBase : public QAbstractButton
 
   private:
     void WatchWindow();
+    // The dialog-key filter of the window, which this button keeps alive.
+    QPointer<QObject> keyFilter_;
 };
 
 enum TQvPanelButtonStyle { btNormal, btSelect, btToggle };
