@@ -192,7 +192,7 @@ void TLogDialogBase::Build(const TLook &look)
     setObjectName(QString::fromLatin1(look.Name));
     setWindowTitle(QString::fromLatin1(look.Caption));
     resize(look.Size);
-    for (QPushButton *b : {CmdOK(), CmdApply(), CmdCancel()})
+    for (ui::TQvPanelButton *b : {CmdOK(), CmdApply(), CmdCancel()})
         b->move(kButtonLeft, b->y());
     const int hscroll = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     setMinimumSize(look.Size.width(), CmdCancel()->y() + CmdCancel()->height() + hscroll);
