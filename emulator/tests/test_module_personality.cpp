@@ -91,7 +91,7 @@ TEST_F(ModulePersonality, SettingPacketLandsUnderItsGroupAndItemInTheModulesByte
 {
     for (const bool big : {true, false}) {
         SCOPED_TRACE(big ? "big-endian module data" : "little-endian module data");
-        unit.defineApplication("eth", {big, {{96, 4}, {97, 1}, {99, 8}}, {}});
+        unit.defineApplication("eth", {big, {{96, 4}, {97, 1}, {99, 8}}, {}, nullptr});
         ASSERT_TRUE(unit.setPersonality(1, "eth")); // a fresh store
         const Bytes rate = {0x11, 0x22, 0x33, 0x44};
         const Bytes mac = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -244,7 +244,7 @@ TEST(ModulePersonalityConfig, StatementsDefineApplicationsAndPersonalities)
     EXPECT_EQ(unit.personality(3)->application(), "eth");
 
     // The definitions take effect: a little-endian packet with item 96 of 4 bytes decodes.
-    emulator::ModuleApplication little{false, {{96, 4}}, {}};
+    emulator::ModuleApplication little{false, {{96, 4}}, {}, nullptr};
     emulator::ModulePersonality p("eth");
     EXPECT_TRUE(p.writeSettingPacket(little, SettingPacket(false, 4, 3, {{96, {1, 2, 3, 4}}})));
 
