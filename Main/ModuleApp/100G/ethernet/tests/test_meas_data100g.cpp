@@ -164,8 +164,9 @@ TEST(MeasData100GCatalogue, TablesHoldTheItemsAndTheirRules)
     std::set<std::string> mnemonics;
     int shown = 0;
     for (const TCounterItemInfo &item : kCounterItems) {
-        if (!item.Mnemonic.empty())
+        if (!item.Mnemonic.empty()) {
             EXPECT_TRUE(mnemonics.insert(std::string(item.Mnemonic)).second) << item.Mnemonic;
+        }
         // Every rate counter is a ratio shown as exponent, computed by the plug-in.
         if (item.Flags.Contains(ciRateCounter)) {
             EXPECT_EQ(item.Format, cfExp) << item.Name;
@@ -700,9 +701,10 @@ TEST_F(MeasData100G, AccumulatedCustomCountersOverAPeriod)
         const TMeasItemValue v = data->AccumulateItemData(mdCounter, c.index, c.lane, c.period);
         EXPECT_EQ(v.DataType, mdCounter);
         ASSERT_EQ(IsValidCounter(v.Counter), c.valid);
-        if (c.valid)
+        if (c.valid) {
             EXPECT_NEAR(static_cast<double>(NumericValueOf(v.Counter)), static_cast<double>(c.value),
                         static_cast<double>(c.value) * 1e-12);
+        }
     }
     // The framework's rules for the other kinds.
     const TMeasItemValue bytes = data->AccumulateItemData(mdCounter, ciTxGoodBytes, 0, 1);
