@@ -485,9 +485,14 @@ TCounterValue SumOf(std::initializer_list<TCounterValue> values)
 
 TMeasData100G::TMeasData100G(std::int32_t startupMode) : FStartupMode(startupMode) {}
 
-std::int32_t TMeasData100G::GetLaneCount()
+std::int32_t TMeasData100G::ModeLaneCount() const
 {
     return FStartupMode >= 4 && FStartupMode <= 7 ? 4 : kLanePlaces;
+}
+
+std::int32_t TMeasData100G::GetLaneCount()
+{
+    return ModeLaneCount();
 }
 
 void TMeasData100G::StoreCurrentCounters(TPeriodData &period, std::span<const std::uint8_t> block,
@@ -971,7 +976,7 @@ bool TMeasData100G::CountErrorAlarms(TCounterDataType counterType) const
     const TPeriodData *period = PeriodAt(0, true);
     if (period == nullptr)
         return false;
-    const std::int32_t lanes = FStartupMode >= 4 && FStartupMode <= 7 ? 4 : kLanePlaces;
+    const std::int32_t lanes = ModeLaneCount();
     for (int i = 0; i < kCounterCount; ++i) {
         const auto index = static_cast<TCounterIndex>(i);
         if (!kCounterItems[static_cast<std::size_t>(i)].Flags.Contains(ciError))

@@ -345,19 +345,20 @@ class TMeasData100G : public framework::TMeasDataProvider
     TGarpData GarpData;
     TPingData PingData;
 
-    // The period record of the ring entry (for tests and the result sheets).
+    // The period record of a ring entry (DataIndex() is the newest).
     const TPeriodData &Period(int ringIndex) const { return Data[static_cast<std::size_t>(ringIndex)]; }
 
-    // Block decoders into a period record, exposed for tests and fuzzing.
-    // `side` is the side the block fills; time items go into both.
+  private:
+    // 4 lanes in the 40GbE startup modes, else 20.
+    std::int32_t ModeLaneCount() const;
+    // Block decoders into a period record (blocks shorter than the layout
+    // store nothing); time items go into both sides.
     void StoreCurrentCounters(TPeriodData &period, std::span<const std::uint8_t> block, bool swap) const;
     void StoreAccumCounters(TPeriodData &period, std::span<const std::uint8_t> block, bool swap) const;
     static void StoreMonitors(TPeriodData &period, std::span<const std::uint8_t> block, bool swap);
     static void StoreStatuses(TPeriodData &period, std::span<const std::uint8_t> block, bool swap);
     // The derived counters of one side, from the values of that side.
     static void DeriveCounters(std::array<TCounterValue, kCounterSlots> &side);
-
-  private:
     void ReadCounterBlock(framework::TCommControl &comm, TCounterDataType side);
     const TPeriodData *PeriodAt(int past, bool rawPeriod) const;
     TCounterValue AccumulateCustom(TCounterIndex index, std::int32_t laneNo, std::int32_t period);

@@ -535,6 +535,24 @@ TEST_F(MeasData100G, FailedOrShortReadsClearWhatTheyCarry)
     EXPECT_TRUE(IsValidCounter(Value(*data, cdCurrent, ciTxGoodFrames, 0, 1)));
 }
 
+TEST_F(MeasData100G, ReusedRingEntryKeepsNothingOfItsOldPeriod)
+{
+    Blocks[kBlockCurrentCounters] = CounterBlock(kCur, true, 1, 5, 100);
+    Blocks[kBlockAccumCounters] = CounterBlock(kAcc, true, 1, 5, 100);
+    auto data = Make();
+    for (int i = 0; i < kMeasHistorySize; ++i)
+        Tick(*data);
+    ASSERT_TRUE(IsValidCounter(Value(*data, cdAccumulated, ciLatencyCur, 0)));
+    // The next tick overwrites the oldest entry; without the current block
+    // its current latency (kept on the accumulated side too) is gone.
+    Blocks.erase(kBlockCurrentCounters);
+    Tick(*data);
+    EXPECT_EQ(data->DataCount(), kMeasHistorySize);
+    EXPECT_FALSE(Value(*data, cdAccumulated, ciLatencyCur, 0).Flags.Contains(cvValid));
+    EXPECT_FALSE(Value(*data, cdAccumulated, ciLatencyCurOther).Flags.Contains(cvValid));
+    EXPECT_TRUE(IsValidCounter(Value(*data, cdAccumulated, ciLatencyMax, 0)));
+}
+
 TEST_F(MeasData100G, UpdateWordZeroRepeatsThePreviousPeriodNotUpdated)
 {
     auto data = Make();
