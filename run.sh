@@ -8,8 +8,9 @@ cmake --build build -j "$(nproc)"
 
 prog=build/Orvelin
 # Without options the emulator serves the local address plan (own unit on
-# 127.0.0.1:60030, extension unit on 60070) and the maintenance protocol.
-[ $# -eq 0 ] && set -- --local-plan
+# 127.0.0.1:60030, extension unit on 60070) and the maintenance protocol; the
+# module in slot 1 serves Ethernet measurement blocks whose counters grow.
+[ $# -eq 0 ] && set -- --local-plan --ethernet-module
 if [ -x "$prog/Rostagne" ]; then
   echo "run: starting the unit emulator and the main program"
   "$prog/UnitEmulator" "$@" &

@@ -1,4 +1,5 @@
 // UnitEmulator: stands in for the unit controllers on 127.0.0.1 (see the usage text).
+#include "emulator/ethernet_module.h"
 #include "emulator/maintenance.h"
 #include "emulator/server.h"
 #include "emulator/unitlink.h"
@@ -78,6 +79,8 @@ const char kUsage[] =
     "                             its Nth request or after T ms; with refuse, reconnects are then closed\n"
     "                             at once (repeatable)\n"
     "  --little-endian            the units use little-endian frames\n"
+    "  --ethernet-module          the module in slot 1 of every numbered unit serves the Ethernet\n"
+    "                             measurement blocks, its counters growing with every read\n"
     "  --unit-port-file PATH      write one line 'UNIT PORT' per unit into PATH once all listen\n"
     "General:\n"
     "  --seconds S                end after S seconds (default: on SIGINT/SIGTERM)\n"
@@ -137,6 +140,7 @@ struct Options {
     std::vector<unsigned long> linkPorts;
     std::string linkConfig;
     bool linkLittle = false;
+    bool ethernetModule = false;
     int planUnits = 0;
     std::vector<std::pair<int, emulator::DisconnectScript>> disconnects;
 };
@@ -175,6 +179,8 @@ int parseArguments(int argc, char **argv, Options &o)
             o.linkConfig = argv[++i];
         } else if (arg == "--unit-port-file" && hasValue) {
             o.unitPortFile = argv[++i];
+        } else if (arg == "--ethernet-module") {
+            o.ethernetModule = true;
         } else if (arg == "--little-endian") {
             o.linkLittle = true;
         } else if (arg == "--maintenance-port" && hasValue) {
@@ -241,6 +247,11 @@ bool buildUnits(const Options &o, emulator::UnitSet &units)
             return false;
         }
         units.scriptAtStart(number, script);
+    }
+    if (o.ethernetModule) {
+        for (emulator::EmulatedUnit *u : units.units())
+            if (u->number() >= 1)
+                emulator::AddEthernetModule(u->link(), 1, true);
     }
     return true;
 }

@@ -222,6 +222,19 @@ void UnitLinkUnit::registerMeasureBlock(const std::string &application, uint32_t
     applications_[application].blocks[item] = std::move(bytes);
 }
 
+void UnitLinkUnit::setMeasureSource(const std::string &application, std::shared_ptr<MeasureSource> source)
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    applications_[application].source = std::move(source);
+}
+
+std::shared_ptr<MeasureSource> UnitLinkUnit::measureSource(const std::string &application) const
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = applications_.find(application);
+    return it == applications_.end() ? nullptr : it->second.source;
+}
+
 bool UnitLinkUnit::setPersonality(uint32_t module, const std::string &application)
 {
     std::lock_guard<std::mutex> g(mutex_);
@@ -246,14 +259,24 @@ ModulePersonality *UnitLinkUnit::PersonalityOf(uint32_t module)
     return it == personalities_.end() ? nullptr : &it->second;
 }
 
-const std::vector<uint8_t> *UnitLinkUnit::MeasureBlock(uint32_t module, uint32_t item) const
+std::optional<std::vector<uint8_t>> UnitLinkUnit::MeasureBlock(uint32_t module, uint32_t item)
 {
     auto p = personalities_.find(module);
     if (p == personalities_.end())
-        return nullptr;
+        return std::nullopt;
     const ModuleApplication &app = applications_.at(p->second.application());
+    if (app.source) {
+        std::optional<std::vector<uint8_t>> bytes = app.source->block(item, app.bigEndian);
+        if (bytes) {
+            if (bytes->size() > kMaxMeasureSize)
+                bytes->resize(kMaxMeasureSize);
+            return bytes;
+        }
+    }
     auto block = app.blocks.find(item);
-    return block == app.blocks.end() ? nullptr : &block->second;
+    if (block == app.blocks.end())
+        return std::nullopt;
+    return block->second;
 }
 
 void UnitLinkUnit::injectFault(const LinkFault &fault)

@@ -371,7 +371,7 @@ struct UnitLinkUnit::Handlers {
             const uint32_t item = c.in.U32();
             const uint32_t p1 = c.in.U32();
             const uint32_t p2 = c.in.U32();
-            if (const std::vector<uint8_t> *block = u.MeasureBlock(p1, item)) {
+            if (const std::optional<std::vector<uint8_t>> block = u.MeasureBlock(p1, item)) {
                 uint8_t head[kMeasureEntryHeadSize];
                 CmByteWriter(head, c.e).U32(item).U32(static_cast<uint32_t>(block->size()));
                 entries.insert(entries.end(), std::begin(head), std::end(head));

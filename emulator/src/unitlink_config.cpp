@@ -17,8 +17,19 @@
 //   application APP order big|little   byte order of the application's module data (defines APP)
 //   application APP item ID WIDTH      binary width of one of its setting items
 //   application APP block ITEM HEXBYTES   one of its measurement blocks
+//   application APP ethernet [default]   APP serves the Ethernet blocks from a scenario: empty, or
+//                                  the growing one ./run.sh shows
+//   ethernet APP counter current|accumulated NUMBER PLACE VALUE [FLAGS]   one counter item (FLAGS:
+//                                  bit 0 valid, bit 1 overflow; 1 unless given; latencies in ns)
+//   ethernet APP monitor NUMBER PLACE VALUE [FLAGS]
+//   ethernet APP status GROUP WORD VALUE   GROUP 0 valid, 1 state, 2/3 history; WORD 0-2 lanes, 3 singles
+//   ethernet APP update CURRENT ACCUMULATED   the update words (0: no new data)
+//   ethernet APP elapsed SECONDS | grow on|off | garp VALID COUNT | ping VALID STATUS T0 .. T7
+//   ethernet APP history N A.B.C.D SIZE TTL TIME   ping history entry N (0-31), its mask bit set
 //   personality MODULE APP         the module in that slot speaks as APP (defined above)
 #include "emulator/unitlink.h"
+
+#include "emulator/ethernet_module.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -302,6 +313,15 @@ struct UnitLinkUnit::Statements {
             u.applications_[name].bigEndian = order == "big";
             return true;
         }
+        if (what == "ethernet") {
+            std::string kind;
+            in >> kind;
+            if (!kind.empty() && kind != "default")
+                return false;
+            u.setMeasureSource(name, std::make_shared<EthernetModule>(
+                                         kind == "default" ? DefaultEthernetScenario() : EthernetScenario{}));
+            return true;
+        }
         unsigned long item = 0;
         if (!(in >> item))
             return false;
@@ -317,6 +337,106 @@ struct UnitLinkUnit::Statements {
         if (what != "block" || !(in >> hex) || !ParseHex(hex, bytes) || item > 0xFFFFFFFFul)
             return false;
         u.registerMeasureBlock(name, static_cast<uint32_t>(item), std::move(bytes));
+        return true;
+    }
+
+    // One count and its optional flag byte.
+    static bool ReadCount(std::istringstream &in, EthernetCount &c)
+    {
+        long long value = 0;
+        if (!(in >> value))
+            return false;
+        c.value = static_cast<uint64_t>(value);
+        unsigned flags = 1;
+        if (in >> flags) {
+            if (flags > 3)
+                return false;
+        } else if (!in.eof()) {
+            return false;
+        }
+        c.flags = static_cast<uint8_t>(flags);
+        return true;
+    }
+
+    static bool EthernetScenarioLine(EthernetScenario &s, const std::string &what, std::istringstream &in)
+    {
+        if (what == "counter") {
+            std::string side;
+            int number = 0, place = 0;
+            EthernetCount c;
+            if (!(in >> side >> number >> place) || (side != "current" && side != "accumulated") ||
+                !ReadCount(in, c))
+                return false;
+            (side == "current" ? s.current : s.accumulated)[{number, place}] = c;
+            return true;
+        }
+        if (what == "monitor") {
+            int number = 0, place = 0;
+            EthernetCount c;
+            if (!(in >> number >> place) || !ReadCount(in, c))
+                return false;
+            s.monitors[{number, place}] = c;
+            return true;
+        }
+        if (what == "status") {
+            unsigned group = 0, word = 0;
+            uint32_t value = 0;
+            if (!(in >> group >> word >> std::hex >> value) || group > 3 || word > 3)
+                return false;
+            s.status[group][word] = value;
+            return true;
+        }
+        if (what == "update")
+            return static_cast<bool>(in >> s.currentUpdate >> s.accumulatedUpdate);
+        if (what == "elapsed")
+            return static_cast<bool>(in >> s.elapsedSeconds);
+        if (what == "grow") {
+            std::string on;
+            if (!(in >> on) || (on != "on" && on != "off"))
+                return false;
+            s.growing = on == "on";
+            return true;
+        }
+        if (what == "garp")
+            return static_cast<bool>(in >> s.garpValid >> s.garpCount);
+        if (what == "ping") {
+            if (!(in >> s.pingValid >> s.pingStatus))
+                return false;
+            for (uint32_t &t : s.pingTotals)
+                if (!(in >> t))
+                    return false;
+            return true;
+        }
+        if (what == "history") {
+            unsigned n = 0, a = 0, b = 0, c = 0, d = 0;
+            std::string address;
+            EthernetPingEntry e;
+            char tail = 0;
+            if (!(in >> n >> address >> e.size >> e.ttl >> e.time) || n > 31 ||
+                std::sscanf(address.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4 || a > 255 ||
+                b > 255 || c > 255 || d > 255)
+                return false;
+            e.address = {static_cast<uint8_t>(a), static_cast<uint8_t>(b), static_cast<uint8_t>(c),
+                         static_cast<uint8_t>(d)};
+            s.pingHistory[n] = e;
+            s.pingHistoryMask |= 1u << n;
+            return true;
+        }
+        return false;
+    }
+
+    static bool Ethernet(UnitLinkUnit &u, std::istringstream &in)
+    {
+        std::string name, what;
+        if (!(in >> name >> what))
+            return false;
+        const auto module = std::dynamic_pointer_cast<EthernetModule>(u.measureSource(name));
+        if (!module)
+            return false;
+        EthernetScenario s = module->scenario();
+        if (!EthernetScenarioLine(s, what, in))
+            return false;
+        module->setScenario(std::move(s));
         return true;
     }
 
@@ -346,6 +466,7 @@ struct UnitLinkUnit::Statements {
             {"large", Large},
             {"fault", Fault},
             {"application", Application},
+            {"ethernet", Ethernet},
             {"personality", Personality},
         };
         for (const auto &[name, parser] : table)

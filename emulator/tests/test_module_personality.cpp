@@ -3,6 +3,7 @@
 // store by group and item, an operation moves only its own function, the
 // application's measurement blocks are answered, and a module without a
 // personality keeps the plain unit's answers.
+#include "emulator/ethernet_module.h"
 #include "emulator/unitlink.h"
 
 #include "codec/ByteIo.h"
@@ -91,7 +92,7 @@ TEST_F(ModulePersonality, SettingPacketLandsUnderItsGroupAndItemInTheModulesByte
 {
     for (const bool big : {true, false}) {
         SCOPED_TRACE(big ? "big-endian module data" : "little-endian module data");
-        unit.defineApplication("eth", {big, {{96, 4}, {97, 1}, {99, 8}}, {}});
+        unit.defineApplication("eth", {big, {{96, 4}, {97, 1}, {99, 8}}, {}, nullptr});
         ASSERT_TRUE(unit.setPersonality(1, "eth")); // a fresh store
         const Bytes rate = {0x11, 0x22, 0x33, 0x44};
         const Bytes mac = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -239,6 +240,34 @@ TEST_F(ModulePersonality, RegisteredMeasurementBlockIsAnsweredForItsModule)
     }
 }
 
+TEST_F(ModulePersonality, MeasureSourceIsAskedBeforeTheFixedBlocks)
+{
+    // The Ethernet module of ./run.sh: its blocks grow with every read of the
+    // current counters; an item it does not serve keeps the fixed block.
+    emulator::AddEthernetModule(unit, 1, true);
+    unit.registerMeasureBlock("Ethernet", 0x3000, Bytes(8, 0xEE));
+    unit.registerMeasureBlock("Ethernet", 0x700, Bytes(8, 0xA5));
+    uint32_t own[2] = {1, 0};
+    QVMEASUREREQUEST req[3] = {{0x3000, own, 8}, {0x3001, own, 8}, {0x700, own, 8}};
+    std::vector<uint8_t> cur(2330), acc(2465), fixed(8);
+    uint64_t frames = 0;
+    for (uint32_t read = 1; read <= 4; ++read) {
+        SCOPED_TRACE(read);
+        QVMEASURERESULT res[3] = {{0, cur.data(), 2330}, {0, acc.data(), 2465}, {0, fixed.data(), 8}};
+        uint32_t count = 3;
+        ASSERT_EQ(connection->ReadMeasureData(1, 3, req, &count, res), 0);
+        EXPECT_EQ(res[0].dwSize, 2330u);
+        EXPECT_EQ(res[1].dwSize, 2465u);
+        EXPECT_EQ(fixed, Bytes(8, 0xA5));
+        // The module data is big-endian: update word 1, a second every two reads.
+        EXPECT_EQ(cur[3], 1);
+        EXPECT_EQ(CmByteReader({cur.data(), 8}, CQvEndian(true)).Seek(4).U32(), read / 2);
+        const uint64_t now = CmByteReader({acc.data() + 548 + 7 * 9 + 1, 8}, CQvEndian(true)).U64();
+        EXPECT_GT(now, frames) << "the accumulated Tx good frames grow";
+        frames = now;
+    }
+}
+
 TEST_F(ModulePersonality, ModuleWithoutPersonalityKeepsWrittenDataAsBytes)
 {
     const Bytes packet = SettingPacket(true, 4, 2, {{96, {1, 2, 3, 4}}});
@@ -260,7 +289,7 @@ TEST(ModulePersonalityConfig, StatementsDefineApplicationsAndPersonalities)
     EXPECT_EQ(unit.personality(3)->application(), "eth");
 
     // The definitions take effect: a little-endian packet with item 96 of 4 bytes decodes.
-    emulator::ModuleApplication little{false, {{96, 4}}, {}};
+    emulator::ModuleApplication little{false, {{96, 4}}, {}, nullptr};
     emulator::ModulePersonality p("eth");
     EXPECT_TRUE(p.writeSettingPacket(little, SettingPacket(false, 4, 3, {{96, {1, 2, 3, 4}}})));
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -50,12 +51,23 @@ constexpr uint32_t kStartupResetCode = 9;
 constexpr int32_t kFunctionStopped = 0;
 constexpr int32_t kFunctionRunning = 1;
 
+// Measurement blocks that may change with every read; nothing for an item
+// it does not serve. Called under the unit's lock.
+class MeasureSource
+{
+  public:
+    virtual ~MeasureSource() = default;
+    virtual std::optional<std::vector<uint8_t>> block(uint32_t item, bool bigEndian) = 0;
+};
+
 // What the modules of one application share.
 struct ModuleApplication {
     bool bigEndian = true;                           // byte order of the module data
     std::map<uint16_t, uint16_t> itemWidths;         // binary width of each setting item
     std::map<uint32_t, std::vector<uint8_t>> blocks; // measurement blocks by item
     std::set<uint32_t> refusedGroups = {};           // setting groups whose packets are refused
+    // Asked before `blocks` (may be null).
+    std::shared_ptr<MeasureSource> source;
 };
 
 // One item of a setting packet as it was last written.

@@ -104,6 +104,9 @@ class UnitLinkUnit
     void defineApplication(const std::string &name, ModuleApplication app);
     void setItemWidth(const std::string &application, uint16_t item, uint16_t width);
     void registerMeasureBlock(const std::string &application, uint32_t item, std::vector<uint8_t> bytes);
+    // Blocks that change with every read, asked before the registered ones.
+    void setMeasureSource(const std::string &application, std::shared_ptr<MeasureSource> source);
+    std::shared_ptr<MeasureSource> measureSource(const std::string &application) const;
     bool setPersonality(uint32_t module, const std::string &application);
     // A copy of the module's personality as it stands, nothing without one.
     std::optional<ModulePersonality> personality(uint32_t module) const;
@@ -160,7 +163,7 @@ class UnitLinkUnit
     // Under the lock: the module's personality, and the block its
     // application registered for a measurement item (nullptr when none).
     ModulePersonality *PersonalityOf(uint32_t module);
-    const std::vector<uint8_t> *MeasureBlock(uint32_t module, uint32_t item) const;
+    std::optional<std::vector<uint8_t>> MeasureBlock(uint32_t module, uint32_t item);
     void logRequest(uint32_t command, std::span<const uint8_t> frame);
 
     CQvEndian endian_;

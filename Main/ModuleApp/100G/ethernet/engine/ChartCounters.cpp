@@ -1,17 +1,24 @@
 #include "engine/ChartCounters.h"
 
+#include "engine/MeasData100G.h"
+
 namespace ethernet
 {
 
-// Filled from the counter catalogue once the measurement data has one.
 std::vector<TChartCounter> ChartableCounters()
 {
-    return {};
+    std::vector<TChartCounter> counters;
+    for (int i = 0; i < kCounterCount; ++i) {
+        const framework::TCounterItemInfo &item = kCounterItems[static_cast<std::size_t>(i)];
+        if (!item.Flags.Contains(framework::ciNoChart))
+            counters.push_back({std::string(item.Name), i});
+    }
+    return counters;
 }
 
 std::array<std::int32_t, 3> DefaultChartCounters()
 {
-    return {-1, -1, -1};
+    return {ciTxGoodFrames, ciRxGoodFrames, ciRxErrorFrames};
 }
 
 } // namespace ethernet

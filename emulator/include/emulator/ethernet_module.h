@@ -1,0 +1,102 @@
+// The measurement blocks of an Ethernet (40GbE/100GbE) module, served from a
+// scenario: counters by number and place (lane, frame-size or gap-size
+// bucket, flow) on the current and the accumulated side, the update words
+// and elapsed seconds of the counter blocks, monitors, the status and
+// history words, the GARP/NS count and the ping totals and history. Blocks
+// are written field by field in the module's byte order.
+//
+// A scenario may grow: every read of the current counters is then one
+// module period whose current values are added to the accumulated side, and
+// every second period is one more elapsed second.
+#pragma once
+
+#include "emulator/module_personality.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace emulator
+{
+
+namespace ethernet_blocks
+{
+constexpr uint32_t kCurrentCounters = 0x3000; // 2330 bytes
+constexpr uint32_t kAccumCounters = 0x3001;   // 2465 bytes
+constexpr uint32_t kMonitors = 0x3100;        // 261 bytes
+constexpr uint32_t kStatuses = 0x3200;        // 68 bytes
+constexpr uint32_t kGarp = 0x3300;            // 8 bytes
+constexpr uint32_t kPing = 0x3302;            // 940 bytes
+} // namespace ethernet_blocks
+
+// One item: the flag byte (bit 0 valid, bit 1 overflow) and its value. The
+// latency counters (numbers 91-93 and 100-102) hold signed nanoseconds and
+// go out as time items.
+struct EthernetCount {
+    uint64_t value = 0;
+    uint8_t flags = 1;
+};
+
+struct EthernetPingEntry {
+    std::array<uint8_t, 16> address{}; // an IPv4 address in the first four
+    uint32_t size = 0;
+    uint32_t ttl = 0;
+    uint32_t time = 0; // 0xFFFFFFFF: no reply
+};
+
+struct EthernetScenario {
+    using Key = std::pair<int, int>; // counter or monitor number, place
+    std::map<Key, EthernetCount> current;
+    std::map<Key, EthernetCount> accumulated;
+    uint16_t currentUpdate = 1; // 0: no new data
+    uint16_t accumulatedUpdate = 1;
+    uint32_t elapsedSeconds = 0;
+    std::map<Key, EthernetCount> monitors;
+    // Valid, state, history A, history B; each: SH lock lanes, AM lock
+    // lanes, skew stability lanes, the single statuses (bit 0 link ... bit 8 ping).
+    std::array<std::array<uint32_t, 4>, 4> status{};
+    uint16_t garpValid = 1;
+    uint32_t garpCount = 0;
+    uint16_t pingValid = 0;
+    uint32_t pingStatus = 0;
+    std::array<uint32_t, 8> pingTotals{};
+    uint32_t pingHistoryMask = 0;
+    std::array<EthernetPingEntry, 32> pingHistory{};
+    bool growing = false;
+};
+
+// What ./run.sh serves: the link up, all lanes locked, traffic on both
+// sides growing at about line rate, a latency per flow 0.
+EthernetScenario DefaultEthernetScenario();
+
+// The block of the scenario for `item`; empty for an item it does not serve.
+std::vector<uint8_t> EncodeEthernetBlock(const EthernetScenario &scenario, uint32_t item, bool bigEndian);
+
+class EthernetModule : public MeasureSource
+{
+  public:
+    explicit EthernetModule(EthernetScenario scenario = {}) : scenario_(std::move(scenario)) {}
+
+    void setScenario(EthernetScenario scenario);
+    EthernetScenario scenario() const;
+    std::optional<std::vector<uint8_t>> block(uint32_t item, bool bigEndian) override;
+
+  private:
+    mutable std::mutex mutex_;
+    EthernetScenario scenario_;
+    uint64_t periods_ = 0;
+};
+
+class UnitLinkUnit;
+// Gives the module in `slot` an Ethernet personality (application
+// "Ethernet" in the unit's byte order) serving the growing default scenario;
+// the module is returned for changes.
+std::shared_ptr<EthernetModule> AddEthernetModule(UnitLinkUnit &unit, uint32_t slot, bool bigEndian);
+
+} // namespace emulator

@@ -1,0 +1,269 @@
+#include "emulator/ethernet_module.h"
+
+#include "emulator/unitlink.h"
+
+#include <initializer_list>
+
+namespace emulator
+{
+namespace
+{
+
+// A block being written, field by field, in the module's byte order.
+class BlockWriter
+{
+  public:
+    BlockWriter(std::size_t size, bool bigEndian) : bytes_(size, 0), big_(bigEndian) {}
+    void word(std::size_t at, uint64_t value, int size)
+    {
+        for (int i = 0; i < size; ++i) {
+            const int shift = big_ ? 8 * (size - 1 - i) : 8 * i;
+            bytes_.at(at + static_cast<std::size_t>(i)) = static_cast<uint8_t>(value >> shift);
+        }
+    }
+    void item(std::size_t at, const EthernetCount &c, int size)
+    {
+        bytes_.at(at) = c.flags;
+        word(at + 1, c.value, size);
+    }
+    void raw(std::size_t at, const uint8_t *data, std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            bytes_.at(at + i) = data[i];
+    }
+    std::vector<uint8_t> take() { return std::move(bytes_); }
+
+  private:
+    std::vector<uint8_t> bytes_;
+    bool big_;
+};
+
+bool isLatency(int counter)
+{
+    return (counter >= 91 && counter <= 93) || (counter >= 100 && counter <= 102);
+}
+
+// Signed nanoseconds as the module's time word: ns, us, ms (10 bits each),
+// seconds, minutes (6 bits each), then the sign (1 positive).
+uint64_t timeWord(int64_t ns)
+{
+    const bool positive = ns >= 0;
+    uint64_t n = positive ? static_cast<uint64_t>(ns) : 0 - static_cast<uint64_t>(ns);
+    const uint64_t nano = n % 1000, micro = n / 1000 % 1000, milli = n / 1000000 % 1000;
+    const uint64_t secs = n / 1000000000;
+    const uint64_t minutes = secs / 60 > 63 ? 63 : secs / 60;
+    return nano | micro << 10 | milli << 20 | (secs % 60) << 30 | minutes << 36 |
+           static_cast<uint64_t>(positive ? 1 : 0) << 42;
+}
+
+// A run of 9-byte items of one counter at consecutive places.
+struct Run {
+    std::size_t at;
+    int counter;
+    int places;
+};
+
+// The counter items that are not lane, bucket or flow items, in block order.
+constexpr int kListCurrent[] = {3,  72, 73, 74, 75, 4,  6,  7,  8,  14, 10, 11, 12, 13, 25, 27, 28,
+                                30, 32, 33, 34, 35, 36, 37, 52, 38, 15, 39, 16, 40, 49, 50, 51};
+constexpr int kListAccum[] = {3,  72, 73, 74, 75, 6,  7,  8,  10, 11, 12, 13, 14, 27, 28, 29,
+                              30, 32, 33, 34, 35, 36, 37, 52, 38, 15, 39, 16, 40, 49, 50, 51};
+constexpr int kListTraffic[] = {18, 42, 17, 41, 20, 44, 19, 43, 21, 45, 54, 63, 55, 64,
+                                56, 65, 57, 66, 58, 67, 59, 68, 60, 69, 61, 70, 62, 71};
+
+constexpr Run kCurrentRuns[] = {
+    {8, 0, 20},     {188, 1, 20},   {368, 2, 20},   {854, 80, 8},   {926, 81, 8},   {998, 82, 8},
+    {1070, 83, 8},  {1142, 84, 16}, {1286, 85, 16}, {1430, 94, 1},  {1439, 95, 1},  {1448, 88, 16},
+    {1592, 89, 16}, {1736, 98, 1},  {1745, 99, 1},  {1754, 90, 16}, {1916, 91, 16}, {2060, 100, 1},
+};
+constexpr Run kAccumRuns[] = {
+    {8, 0, 20},     {188, 1, 20},   {368, 2, 20},   {845, 80, 8},   {917, 81, 8},
+    {989, 82, 8},   {1061, 83, 8},  {1133, 84, 16}, {1277, 85, 16}, {1421, 94, 1},
+    {1430, 95, 1},  {1439, 88, 16}, {1583, 89, 16}, {1727, 98, 1},  {1736, 99, 1},
+    {1745, 90, 16}, {1907, 92, 16}, {2051, 93, 16}, {2195, 101, 1}, {2204, 102, 1},
+};
+
+template <std::size_t NRuns, std::size_t NList>
+std::vector<uint8_t> counterBlock(std::size_t size,
+                                  const std::map<EthernetScenario::Key, EthernetCount> &side, uint16_t update,
+                                  uint32_t seconds, const Run (&runs)[NRuns], const int (&list)[NList],
+                                  std::size_t trafficAt, bool big)
+{
+    BlockWriter w(size, big);
+    w.word(2, update, 2);
+    w.word(4, seconds, 4);
+    const auto put = [&](std::size_t at, int counter, int place) {
+        const auto it = side.find({counter, place});
+        if (it == side.end())
+            return; // not valid
+        EthernetCount c = it->second;
+        if (isLatency(counter))
+            c.value = timeWord(static_cast<int64_t>(c.value));
+        w.item(at, c, 8);
+    };
+    for (const Run &r : runs)
+        for (int k = 0; k < r.places; ++k)
+            put(r.at + 9 * static_cast<std::size_t>(k), r.counter, k);
+    for (std::size_t i = 0; i < NList; ++i)
+        put(548 + 9 * i, list[i], 0);
+    for (std::size_t i = 0; i < std::size(kListTraffic); ++i)
+        put(trafficAt + 9 * i, kListTraffic[i], 0);
+    return w.take();
+}
+
+std::vector<uint8_t> monitorBlock(const EthernetScenario &s, bool big)
+{
+    BlockWriter w(261, big);
+    const auto put = [&](std::size_t at, int monitor, int place, int size) {
+        const auto it = s.monitors.find({monitor, place});
+        if (it != s.monitors.end())
+            w.item(at, it->second, size);
+    };
+    for (int k = 0; k < 20; ++k) {
+        put(4 + 5 * static_cast<std::size_t>(k), 0, k, 4);
+        put(104 + 5 * static_cast<std::size_t>(k), 1, k, 4);
+    }
+    for (int i = 0; i < 6; ++i)
+        put(204 + 5 * static_cast<std::size_t>(i), 2 + i, 0, 4);
+    for (int i = 0; i < 3; ++i)
+        put(234 + 9 * static_cast<std::size_t>(i), 8 + i, 0, 8);
+    return w.take();
+}
+
+std::vector<uint8_t> statusBlock(const EthernetScenario &s, bool big)
+{
+    BlockWriter w(68, big);
+    for (std::size_t g = 0; g < 4; ++g)
+        for (std::size_t k = 0; k < 4; ++k)
+            w.word(4 + 16 * g + 4 * k, s.status[g][k], 4);
+    return w.take();
+}
+
+std::vector<uint8_t> pingBlock(const EthernetScenario &s, bool big)
+{
+    BlockWriter w(940, big);
+    w.word(2, s.pingValid, 2);
+    w.word(4, s.pingStatus, 4);
+    for (std::size_t i = 0; i < s.pingTotals.size(); ++i)
+        w.word(8 + 4 * i, s.pingTotals[i], 4);
+    w.word(40, s.pingHistoryMask, 4);
+    for (std::size_t n = 0; n < s.pingHistory.size(); ++n) {
+        const EthernetPingEntry &e = s.pingHistory[n];
+        const std::size_t at = 44 + 28 * n;
+        w.raw(at, e.address.data(), e.address.size());
+        w.word(at + 16, e.size, 4);
+        w.word(at + 20, e.ttl, 4);
+        w.word(at + 24, e.time, 4);
+    }
+    return w.take();
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodeEthernetBlock(const EthernetScenario &s, uint32_t item, bool bigEndian)
+{
+    switch (item) {
+    case ethernet_blocks::kCurrentCounters:
+        return counterBlock(2330, s.current, s.currentUpdate, s.elapsedSeconds, kCurrentRuns, kListCurrent,
+                            2078, bigEndian);
+    case ethernet_blocks::kAccumCounters:
+        return counterBlock(2465, s.accumulated, s.accumulatedUpdate, s.elapsedSeconds, kAccumRuns,
+                            kListAccum, 2213, bigEndian);
+    case ethernet_blocks::kMonitors:
+        return monitorBlock(s, bigEndian);
+    case ethernet_blocks::kStatuses:
+        return statusBlock(s, bigEndian);
+    case ethernet_blocks::kGarp: {
+        BlockWriter w(8, bigEndian);
+        w.word(2, s.garpValid, 2);
+        w.word(4, s.garpCount, 4);
+        return w.take();
+    }
+    case ethernet_blocks::kPing:
+        return pingBlock(s, bigEndian);
+    default:
+        return {};
+    }
+}
+
+EthernetScenario DefaultEthernetScenario()
+{
+    EthernetScenario s;
+    s.growing = true;
+    // Half a second at 100 Gbit/s of 1518-byte frames.
+    constexpr uint64_t frames = 4063719, bytes = frames * 1518;
+    for (int counter : {6, 27}) // good bytes
+        s.current[{counter, 0}] = {bytes, 1};
+    for (int counter : {8, 30, 17, 41}) // good and broadcast frames
+        s.current[{counter, 0}] = {counter < 17 || counter == 30 ? frames : frames / 100, 1};
+    for (int counter : {3, 36, 49}) // invalid blocks, FCS errors, error signals: none
+        s.current[{counter, 0}] = {0, 1};
+    for (int counter : {72, 73, 74, 75}) // the PCS denominators
+        s.current[{counter, 0}] = {counter == 74 ? 50000000000ull : 781250000ull, 1};
+    for (int lane = 0; lane < 20; ++lane)
+        for (int counter : {0, 1, 2})
+            s.current[{counter, lane}] = {0, 1};
+    s.current[{84, 0}] = {frames, 1};
+    s.current[{85, 0}] = {frames, 1};
+    s.current[{88, 0}] = {bytes, 1};
+    s.current[{89, 0}] = {bytes, 1};
+    s.current[{90, 0}] = {0, 1};
+    s.current[{91, 0}] = {1234, 1}; // 1.234 us
+    s.accumulated = s.current;
+    s.accumulated.erase({91, 0});
+    s.accumulated[{92, 0}] = {1500, 1};
+    s.accumulated[{93, 0}] = {1100, 1};
+    for (int lane = 0; lane < 20; ++lane) {
+        s.monitors[{0, lane}] = {static_cast<uint64_t>(lane), 1};
+        s.monitors[{1, lane}] = {static_cast<uint64_t>(lane % 4), 1};
+    }
+    s.monitors[{8, 0}] = {103125000000ull / 10, 1}; // 10.3125 GHz
+    s.monitors[{9, 0}] = {0, 1};
+    // Every lane and single status measured; the link up.
+    s.status[0] = {0xFFFFF, 0xFFFFF, 0xFFFFF, 0x1FF};
+    s.status[1] = {0, 0, 0, 0x001};
+    return s;
+}
+
+void EthernetModule::setScenario(EthernetScenario scenario)
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    scenario_ = std::move(scenario);
+    periods_ = 0;
+}
+
+EthernetScenario EthernetModule::scenario() const
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    return scenario_;
+}
+
+std::optional<std::vector<uint8_t>> EthernetModule::block(uint32_t item, bool bigEndian)
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    if (scenario_.growing && item == ethernet_blocks::kCurrentCounters) {
+        ++periods_;
+        if (periods_ % 2 == 0)
+            ++scenario_.elapsedSeconds;
+        for (const auto &[key, count] : scenario_.current)
+            if (!isLatency(key.first))
+                scenario_.accumulated[key].value += count.value;
+    }
+    std::vector<uint8_t> bytes = EncodeEthernetBlock(scenario_, item, bigEndian);
+    if (bytes.empty())
+        return std::nullopt;
+    return bytes;
+}
+
+std::shared_ptr<EthernetModule> AddEthernetModule(UnitLinkUnit &unit, uint32_t slot, bool bigEndian)
+{
+    ModuleApplication app;
+    app.bigEndian = bigEndian;
+    auto module = std::make_shared<EthernetModule>(DefaultEthernetScenario());
+    app.source = module;
+    unit.defineApplication("Ethernet", std::move(app));
+    unit.setPersonality(slot, "Ethernet");
+    return module;
+}
+
+} // namespace emulator

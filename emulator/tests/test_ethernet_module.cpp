@@ -1,0 +1,179 @@
+// The Ethernet module's blocks from a scenario: the configuration
+// statements that set it, the time items of the latencies, the ping entries
+// and the growth of a default scenario with every read of the current
+// counters.
+#include "emulator/ethernet_module.h"
+#include "emulator/unitlink.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using emulator::EthernetCount;
+using emulator::EthernetModule;
+using emulator::EthernetScenario;
+namespace blocks = emulator::ethernet_blocks;
+
+uint64_t Big(const std::vector<uint8_t> &b, std::size_t at, int size)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < size; ++i)
+        v = v << 8 | b.at(at + static_cast<std::size_t>(i));
+    return v;
+}
+
+uint64_t Little(const std::vector<uint8_t> &b, std::size_t at, int size)
+{
+    uint64_t v = 0;
+    for (int i = size; i-- > 0;)
+        v = v << 8 | b.at(at + static_cast<std::size_t>(i));
+    return v;
+}
+
+TEST(EthernetModule, BlocksHaveTheirSizesAndFieldsInEitherOrder)
+{
+    EthernetScenario s;
+    s.currentUpdate = 7;
+    s.elapsedSeconds = 0x01020304;
+    s.current[{8, 0}] = {0x1122334455667788ull, 3};          // Tx good frames, list A position 8
+    s.current[{91, 2}] = {62003004005ull, 1};                // latency flow 2: 1 min 2 s 3 ms 4 us 5 ns
+    s.accumulated[{93, 0}] = {static_cast<uint64_t>(-5), 1}; // min latency flow 0: -5 ns
+    s.accumulated[{71, 0}] = {9, 1};                         // Rx PINGv6 reply, the last item
+    s.monitors[{1, 19}] = {8192, 1};
+    s.status[3][3] = 0x1FF;
+    s.garpCount = 0xAABBCCDD;
+    s.pingValid = 1;
+    s.pingStatus = 4;
+    s.pingTotals[7] = 3;
+    s.pingHistoryMask = 0x80000000;
+    s.pingHistory[31] = {{10, 0, 0, 1}, 64, 128, 0xFFFFFFFF};
+    for (bool big : {true, false}) {
+        SCOPED_TRACE(big ? "big" : "little");
+        const auto word = [big](const std::vector<uint8_t> &b, std::size_t at, int size) {
+            return big ? Big(b, at, size) : Little(b, at, size);
+        };
+        const std::vector<uint8_t> cur = EncodeEthernetBlock(s, blocks::kCurrentCounters, big);
+        ASSERT_EQ(cur.size(), 2330u);
+        EXPECT_EQ(word(cur, 2, 2), 7u);
+        EXPECT_EQ(word(cur, 4, 4), 0x01020304u);
+        EXPECT_EQ(cur[548 + 8 * 9], 3);
+        EXPECT_EQ(word(cur, 548 + 8 * 9 + 1, 8), 0x1122334455667788ull);
+        EXPECT_EQ(cur[548], 0); // not in the scenario: not valid
+        const uint64_t time = word(cur, 1916 + 2 * 9 + 1, 8);
+        EXPECT_EQ(time, 5u | 4u << 10 | 3u << 20 | 2ull << 30 | 1ull << 36 | 1ull << 42);
+        const std::vector<uint8_t> acc = EncodeEthernetBlock(s, blocks::kAccumCounters, big);
+        ASSERT_EQ(acc.size(), 2465u);
+        EXPECT_EQ(word(acc, 2051 + 1, 8), 5u); // negative: sign bit 0
+        EXPECT_EQ(word(acc, 2213 + 27 * 9 + 1, 8), 9u);
+        const std::vector<uint8_t> mon = EncodeEthernetBlock(s, blocks::kMonitors, big);
+        ASSERT_EQ(mon.size(), 261u);
+        EXPECT_EQ(word(mon, 104 + 19 * 5 + 1, 4), 8192u);
+        const std::vector<uint8_t> st = EncodeEthernetBlock(s, blocks::kStatuses, big);
+        ASSERT_EQ(st.size(), 68u);
+        EXPECT_EQ(word(st, 64, 4), 0x1FFu); // history B, singles
+        const std::vector<uint8_t> garp = EncodeEthernetBlock(s, blocks::kGarp, big);
+        ASSERT_EQ(garp.size(), 8u);
+        EXPECT_EQ(word(garp, 2, 2), 1u);
+        EXPECT_EQ(word(garp, 4, 4), 0xAABBCCDDu);
+        const std::vector<uint8_t> ping = EncodeEthernetBlock(s, blocks::kPing, big);
+        ASSERT_EQ(ping.size(), 940u);
+        EXPECT_EQ(word(ping, 4, 4), 4u);
+        EXPECT_EQ(word(ping, 36, 4), 3u);
+        EXPECT_EQ(word(ping, 40, 4), 0x80000000u);
+        const std::size_t entry = 44 + 31 * 28;
+        EXPECT_EQ(Big(ping, entry, 4), 0x0A000001u); // the address as it stands
+        EXPECT_EQ(word(ping, entry + 24, 4), 0xFFFFFFFFu);
+        EXPECT_TRUE(EncodeEthernetBlock(s, 0x3301, big).empty());
+    }
+}
+
+TEST(EthernetModule, DefaultScenarioGrowsWithEveryReadOfTheCurrentCounters)
+{
+    EthernetModule module(emulator::DefaultEthernetScenario());
+    const EthernetScenario start = module.scenario();
+    const uint64_t perPeriod = start.current.at({8, 0}).value;
+    ASSERT_GT(perPeriod, 0u);
+    const uint64_t before = start.accumulated.at({8, 0}).value;
+    ASSERT_TRUE(module.block(blocks::kAccumCounters, true).has_value());
+    EXPECT_EQ(module.scenario().accumulated.at({8, 0}).value, before);
+    for (int n = 1; n <= 4; ++n) {
+        ASSERT_TRUE(module.block(blocks::kCurrentCounters, true).has_value());
+        EXPECT_EQ(module.scenario().accumulated.at({8, 0}).value,
+                  before + perPeriod * static_cast<uint64_t>(n));
+        EXPECT_EQ(module.scenario().elapsedSeconds, static_cast<uint32_t>(n / 2));
+    }
+    // Latencies are samples, not sums.
+    EXPECT_EQ(module.scenario().accumulated.count({91, 0}), 0u);
+    EXPECT_EQ(module.scenario().accumulated.at({92, 0}).value, start.accumulated.at({92, 0}).value);
+    EXPECT_FALSE(module.block(0x1234, true).has_value());
+}
+
+TEST(EthernetModule, ConfigurationStatements)
+{
+    emulator::UnitLinkUnit unit;
+    std::string error;
+    const char *good[] = {
+        "application eth ethernet",
+        "ethernet eth counter current 8 0 100",
+        "ethernet eth counter accumulated 2 19 5 3",
+        "ethernet eth counter current 91 0 -1500",
+        "ethernet eth monitor 1 3 40 0",
+        "ethernet eth status 1 3 1ff",
+        "ethernet eth update 0 1",
+        "ethernet eth elapsed 61",
+        "ethernet eth garp 1 12",
+        "ethernet eth ping 1 4 1 2 3 4 5 6 7 8",
+        "ethernet eth history 3 192.168.0.9 64 128 4294967295",
+        "ethernet eth grow on  # counting",
+    };
+    for (const char *line : good)
+        EXPECT_TRUE(unit.applyStatement(line, error)) << line << ": " << error;
+    const auto module = std::dynamic_pointer_cast<EthernetModule>(unit.measureSource("eth"));
+    ASSERT_NE(module, nullptr);
+    const EthernetScenario s = module->scenario();
+    EXPECT_EQ(s.current.at({8, 0}).value, 100u);
+    EXPECT_EQ(s.current.at({8, 0}).flags, 1);
+    EXPECT_EQ(s.accumulated.at({2, 19}).flags, 3);
+    EXPECT_EQ(static_cast<int64_t>(s.current.at({91, 0}).value), -1500);
+    EXPECT_EQ(s.monitors.at({1, 3}).flags, 0);
+    EXPECT_EQ(s.status[1][3], 0x1FFu);
+    EXPECT_EQ(s.currentUpdate, 0);
+    EXPECT_EQ(s.accumulatedUpdate, 1);
+    EXPECT_EQ(s.elapsedSeconds, 61u);
+    EXPECT_EQ(s.garpCount, 12u);
+    EXPECT_EQ(s.pingStatus, 4u);
+    EXPECT_EQ(s.pingTotals[7], 8u);
+    EXPECT_EQ(s.pingHistoryMask, 1u << 3);
+    EXPECT_EQ(s.pingHistory[3].address[3], 9);
+    EXPECT_EQ(s.pingHistory[3].time, 0xFFFFFFFFu);
+    EXPECT_TRUE(s.growing);
+
+    const char *bad[] = {
+        "ethernet nobody counter current 8 0 1", // no such application
+        "ethernet eth counter both 8 0 1",       // no such side
+        "ethernet eth counter current 8 0 1 4",  // flags beyond valid and overflow
+        "ethernet eth counter current 8 0 x",    // no value
+        "ethernet eth status 4 0 1",             // no such group
+        "ethernet eth history 32 1.2.3.4 1 1 1", // no such entry
+        "ethernet eth history 1 1.2.3 1 1 1",    // not an address
+        "ethernet eth ping 1 4 1 2",             // totals missing
+        "ethernet eth grow maybe",
+        "ethernet eth speed 10",
+        "application eth ethernet fancy",
+    };
+    for (const char *line : bad)
+        EXPECT_FALSE(unit.applyStatement(line, error)) << line;
+    EXPECT_EQ(module->scenario().current.at({8, 0}).value, 100u); // nothing changed
+
+    ASSERT_TRUE(unit.applyStatement("application demo ethernet default", error));
+    const auto demo = std::dynamic_pointer_cast<EthernetModule>(unit.measureSource("demo"));
+    ASSERT_NE(demo, nullptr);
+    EXPECT_TRUE(demo->scenario().growing);
+}
+
+} // namespace
