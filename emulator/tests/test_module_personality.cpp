@@ -92,7 +92,7 @@ TEST_F(ModulePersonality, SettingPacketLandsUnderItsGroupAndItemInTheModulesByte
 {
     for (const bool big : {true, false}) {
         SCOPED_TRACE(big ? "big-endian module data" : "little-endian module data");
-        unit.defineApplication("eth", {big, {{96, 4}, {97, 1}, {99, 8}}, {}, nullptr});
+        unit.defineApplication("eth", {big, {{96, 4}, {97, 1}, {99, 8}}, {}, {}, nullptr});
         ASSERT_TRUE(unit.setPersonality(1, "eth")); // a fresh store
         const Bytes rate = {0x11, 0x22, 0x33, 0x44};
         const Bytes mac = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -146,7 +146,7 @@ TEST_F(ModulePersonality, PacketThatDoesNotDecodeWholeIsRefusedAndKeepsNothing)
 
 TEST_F(ModulePersonality, GroupTheApplicationRefusesKeepsNothingAndOthersArriveInOrder)
 {
-    emulator::ModuleApplication app{true, {{96, 4}, {128, 1}}, {}, {6}};
+    emulator::ModuleApplication app{true, {{96, 4}, {128, 1}}, {}, {6}, nullptr};
     unit.defineApplication("eth", app);
     ASSERT_TRUE(unit.setPersonality(1, "eth"));
     ASSERT_EQ(Write(1, 4, SettingPacket(true, 4, 1, {{96, {1, 2, 3, 4}}})), 0);
@@ -289,7 +289,7 @@ TEST(ModulePersonalityConfig, StatementsDefineApplicationsAndPersonalities)
     EXPECT_EQ(unit.personality(3)->application(), "eth");
 
     // The definitions take effect: a little-endian packet with item 96 of 4 bytes decodes.
-    emulator::ModuleApplication little{false, {{96, 4}}, {}, nullptr};
+    emulator::ModuleApplication little{false, {{96, 4}}, {}, {}, nullptr};
     emulator::ModulePersonality p("eth");
     EXPECT_TRUE(p.writeSettingPacket(little, SettingPacket(false, 4, 3, {{96, {1, 2, 3, 4}}})));
 
