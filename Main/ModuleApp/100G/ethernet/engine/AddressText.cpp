@@ -1,6 +1,7 @@
 #include "engine/AddressText.h"
 
-#include <cstdio>
+#include "QvText.h"
+
 #include <vector>
 
 namespace ethernet
@@ -14,17 +15,6 @@ namespace
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-int hexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 void appendHexByte(std::string &out, std::uint8_t b)
 {
     out += kHexDigits[b >> 4];
@@ -33,9 +23,7 @@ void appendHexByte(std::string &out, std::uint8_t b)
 
 std::string upperHex(std::uint32_t value)
 {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%X", value);
-    return buf;
+    return qvtext::Format("%X", value);
 }
 
 // Hex pair `index` of `text`: 0 unless both characters are inside the text
@@ -45,8 +33,8 @@ std::uint8_t hexPair(std::string_view text, std::size_t index)
     const std::size_t at = 2 * index;
     if (at + 2 > text.size())
         return 0;
-    const int hi = hexDigitValue(text[at]);
-    const int lo = hexDigitValue(text[at + 1]);
+    const int hi = qvtext::HexDigit(text[at]);
+    const int lo = qvtext::HexDigit(text[at + 1]);
     if (hi < 0 || lo < 0)
         return 0;
     return static_cast<std::uint8_t>(hi * 16 + lo);
@@ -65,7 +53,7 @@ std::uint32_t groupValue(std::string_view part)
         return 0;
     std::uint32_t value = 0;
     for (char c : part) {
-        const int d = hexDigitValue(c);
+        const int d = qvtext::HexDigit(c);
         if (d < 0)
             return 0;
         value = value * 16 + static_cast<std::uint32_t>(d);
@@ -111,8 +99,7 @@ std::string IPv4ParamText(const TParamMgr &parameters, std::uint16_t id)
     const TBinaryParameter *p = binaryParam(parameters, id);
     if (p == nullptr)
         return {};
-    return std::to_string(p->Bytes(0)) + "." + std::to_string(p->Bytes(1)) + "." +
-           std::to_string(p->Bytes(2)) + "." + std::to_string(p->Bytes(3));
+    return qvtext::Format("%d.%d.%d.%d", p->Bytes(0), p->Bytes(1), p->Bytes(2), p->Bytes(3));
 }
 
 std::string IPv6ParamsToHex(const TParamMgr &parameters, std::uint16_t id)
@@ -199,8 +186,7 @@ std::string FieldIPv4Text(const TFieldData *field)
     if (field == nullptr)
         return "(none)";
     const auto &a = field->Value.AddressValue;
-    return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." +
-           std::to_string(a[3]);
+    return qvtext::Format("%d.%d.%d.%d", a[0], a[1], a[2], a[3]);
 }
 
 std::string FieldIPv6Text(const TFieldData *field)
