@@ -1,0 +1,161 @@
+#include "engine/StreamFiles.h"
+
+#include "framework/FolderUtil.h"
+#include "framework/Stream.h"
+
+#include <array>
+#include <climits>
+#include <cstdio>
+#include <string>
+
+namespace ethernet
+{
+
+namespace
+{
+
+constexpr const char *kUserDataFolder = "Velmora\\Orvelin\\UserData\\";
+constexpr std::size_t kBytesPerLine = 16;
+constexpr std::size_t kReadChunk = 4096;
+
+int HexValue(std::uint8_t c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+std::string AtLine(const char *message, std::size_t line)
+{
+    return std::string(message) + " at line " + std::to_string(line);
+}
+
+// The reader's states, fed a piece of the text at a time.
+class THexPatternReader
+{
+  public:
+    explicit THexPatternReader(std::span<std::uint8_t> buffer) : FBuffer(buffer) {}
+
+    void Feed(std::span<const std::uint8_t> text)
+    {
+        for (const std::uint8_t c : text) {
+            const int digit = HexValue(c);
+            switch (FState) {
+            case TState::InByte:
+                if (digit < 0)
+                    throw EInOutError(AtLine("A hexadecimal digit is required", FLine));
+                Store(static_cast<std::uint8_t>(FHigh * 16 + digit));
+                FState = TState::Between;
+                break;
+            case TState::InComment:
+                if (c == '\n') {
+                    ++FLine;
+                    FState = TState::Between;
+                }
+                break;
+            case TState::Between:
+                if (digit >= 0) {
+                    FHigh = digit;
+                    FState = TState::InByte;
+                } else if (c == '\n') {
+                    ++FLine;
+                } else if (c != ' ' && c != '\t' && c != '\r') {
+                    FState = TState::InComment;
+                }
+                break;
+            }
+        }
+    }
+
+    // The number of bytes the text held.
+    int Finish() const
+    {
+        if (FState == TState::InByte)
+            throw EInOutError(AtLine("Invalid character", FLine));
+        // A count beyond the int range (a text of gigabytes) stays at its end.
+        return FCount > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(FCount);
+    }
+
+  private:
+    // After a byte the reader is where it is between bytes: a digit starts
+    // the next one ("0A1B").
+    enum class TState { Between, InByte, InComment };
+
+    void Store(std::uint8_t value)
+    {
+        if (FCount < FBuffer.size())
+            FBuffer[FCount] = value;
+        ++FCount;
+    }
+
+    std::span<std::uint8_t> FBuffer;
+    TState FState = TState::Between;
+    int FHigh = 0;
+    std::size_t FCount = 0;
+    std::size_t FLine = 1;
+};
+
+} // namespace
+
+std::string StreamFolder()
+{
+    return framework::GetMyDocumentsFolder() + kUserDataFolder + "Stream\\";
+}
+
+std::string SettingFolder()
+{
+    return framework::GetMyDocumentsFolder() + kUserDataFolder + "Setting\\";
+}
+
+// The folder ends in its separator already: the name follows it directly.
+std::string StreamPatternFileName(int stream_no)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "Stream_%.3d.txt", stream_no + 1);
+    return StreamFolder() + name;
+}
+
+void WriteHexPatternFile(const std::string &file_name, std::span<const std::uint8_t> bytes)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(bytes.size() * 3 + bytes.size() / kBytesPerLine);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i % kBytesPerLine != 0)
+            text += ' ';
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 0x0F];
+        if (i % kBytesPerLine == kBytesPerLine - 1)
+            text += "\r\n";
+    }
+    framework::TFileStream file(file_name, framework::TFileStream::TMode::fmCreate);
+    file.WriteBuffer(text.data(), text.size());
+}
+
+int ReadHexPatternText(std::span<const std::uint8_t> text, std::span<std::uint8_t> buffer)
+{
+    THexPatternReader reader(buffer);
+    reader.Feed(text);
+    return reader.Finish();
+}
+
+int ReadHexPatternFile(const std::string &file_name, std::span<std::uint8_t> buffer)
+{
+    // The stream closes the file on every way out.
+    framework::TFileStream file(file_name, framework::TFileStream::TMode::fmOpenRead);
+    THexPatternReader reader(buffer);
+    std::array<std::uint8_t, kReadChunk> chunk;
+    for (;;) {
+        const std::size_t n = file.Read(chunk.data(), chunk.size());
+        if (n == 0)
+            break;
+        reader.Feed(std::span<const std::uint8_t>(chunk.data(), n));
+    }
+    return reader.Finish();
+}
+
+} // namespace ethernet

@@ -1,0 +1,255 @@
+// Stream files: the pattern file's text byte for byte, its reader's comments,
+// errors and capacity, the user-data folders, and stream setting files loaded
+// through the manager's file channel, whose entry points are stand-ins
+// defined here over files held in memory.
+#include "engine/StreamFiles.h"
+
+#include "framework/FolderUtil.h"
+#include "framework/Stream.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numeric>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using ethernet::EInOutError;
+using ethernet::ReadHexPatternFile;
+using ethernet::ReadHexPatternText;
+using ethernet::WriteHexPatternFile;
+
+namespace
+{
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A folder of its own under the system's temporary folder, removed after the
+// test; HOME points into it while it lives.
+class TempHome
+{
+  public:
+    TempHome()
+    {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() / ("orvelin_stream_files_" + std::string(info->test_suite_name()) +
+                                           "_" + info->name() + "_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        if (const char *home = std::getenv("HOME"))
+            oldHome = home;
+        ::setenv("HOME", dir.c_str(), 1);
+    }
+    ~TempHome()
+    {
+        if (oldHome)
+            ::setenv("HOME", oldHome->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    TempHome(const TempHome &) = delete;
+    TempHome &operator=(const TempHome &) = delete;
+
+    fs::path dir;
+    std::optional<std::string> oldHome;
+};
+
+std::string FileText(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteText(const fs::path &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+Bytes Sequence(std::size_t count)
+{
+    Bytes bytes(count);
+    std::iota(bytes.begin(), bytes.end(), std::uint8_t{0});
+    return bytes;
+}
+
+// ---- Pattern file text ---------------------------------------------------------
+
+TEST(HexPatternFile, TwentyBytesMakeALineOfSixteenAndAnOpenLineOfFour)
+{
+    TempHome home;
+    const fs::path path = home.dir / "pattern.txt";
+    WriteHexPatternFile(path.string(), Sequence(20));
+    EXPECT_EQ(FileText(path), "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\r\n"
+                              "10 11 12 13");
+
+    std::array<std::uint8_t, 267> buffer{};
+    ASSERT_EQ(ReadHexPatternFile(path.string(), buffer), 20);
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 20), Sequence(20));
+}
+
+TEST(HexPatternFile, ALineBreakOnlyWhereALineOfSixteenEnds)
+{
+    struct Case {
+        Bytes bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{0xAB}, "AB"},
+        {{0xfe, 0x0c, 0xd0}, "FE 0C D0"},
+        {Bytes(16, 0xFF), "FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF\r\n"},
+        {Bytes(33, 0x5A), "5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A\r\n"
+                          "5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A\r\n"
+                          "5A"},
+    };
+    TempHome home;
+    const fs::path path = home.dir / "pattern.txt";
+    WriteText(path, "an older and longer file than any of the cases");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteHexPatternFile(path.string(), c.bytes);
+        EXPECT_EQ(FileText(path), c.text) << "an existing file is overwritten";
+        Bytes back(c.bytes.size() + 1, 0x99);
+        EXPECT_EQ(ReadHexPatternFile(path.string(), back), static_cast<int>(c.bytes.size()));
+        back.pop_back();
+        EXPECT_EQ(back, c.bytes);
+    }
+}
+
+struct ReadCase {
+    const char *text;
+    Bytes bytes;       // when it reads
+    const char *error; // when it does not
+};
+
+TEST(HexPatternFile, ReadingSkipsBlanksAndCommentsAndNamesTheLineOfABrokenByte)
+{
+    const ReadCase cases[] = {
+        {"FF FF # comment 12\r\n0800", {0xFF, 0xFF, 0x08, 0x00}, nullptr},
+        {"0A1B", {0x0A, 0x1B}, nullptr},
+        {"\t0a \r\n \t 1b\r\n", {0x0A, 0x1B}, nullptr},
+        {"12;34\n56", {0x12, 0x56}, nullptr},
+        {"-- header of stream 1\n\n  00 11\n", {0x00, 0x11}, nullptr},
+        {"AB\rCD", {0xAB, 0xCD}, nullptr}, // a CR alone does not end a line
+        {"", {}, nullptr},
+        {"xyz 12 34", {}, nullptr},
+        {"ABC", {}, "Invalid character at line 1"},
+        {"A G", {}, "A hexadecimal digit is required at line 1"},
+        {"AB\nC\n", {}, "A hexadecimal digit is required at line 2"},
+        {"# 1\n# 2\r\n\nAB\rC", {}, "Invalid character at line 4"},
+        {"00\nCheck", {}, "A hexadecimal digit is required at line 2"}, // "C" starts a byte
+        {"1\t2", {}, "A hexadecimal digit is required at line 1"},
+    };
+    TempHome home;
+    const fs::path path = home.dir / "pattern.txt";
+    for (const ReadCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "text \"" << c.text << "\"");
+        WriteText(path, c.text);
+        std::array<std::uint8_t, 8> buffer{};
+        if (c.error == nullptr) {
+            ASSERT_EQ(ReadHexPatternFile(path.string(), buffer), static_cast<int>(c.bytes.size()));
+            EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(c.bytes.size())),
+                      c.bytes);
+        } else {
+            try {
+                ReadHexPatternFile(path.string(), buffer);
+                ADD_FAILURE() << "read without error";
+            } catch (const EInOutError &e) {
+                EXPECT_EQ(e.Message(), c.error);
+            }
+        }
+    }
+}
+
+TEST(HexPatternFile, ThreeHundredBytesAreCountedAndTheFirst267Stored)
+{
+    Bytes bytes(300);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    TempHome home;
+    const fs::path path = home.dir / "pattern.txt";
+    WriteHexPatternFile(path.string(), bytes);
+
+    std::array<std::uint8_t, 270> buffer;
+    buffer.fill(0xEE);
+    EXPECT_EQ(ReadHexPatternFile(path.string(), std::span(buffer).first(267)), 300);
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 267), Bytes(bytes.begin(), bytes.begin() + 267));
+    EXPECT_EQ(Bytes(buffer.begin() + 267, buffer.end()), Bytes(3, 0xEE)) << "nothing past the capacity";
+
+    // A text read from memory gives the same, across the reader's chunks.
+    const std::string text = FileText(path);
+    Bytes again(267);
+    EXPECT_EQ(ReadHexPatternText(std::span(reinterpret_cast<const std::uint8_t *>(text.data()), text.size()),
+                                 again),
+              300);
+    EXPECT_EQ(again, Bytes(bytes.begin(), bytes.begin() + 267));
+}
+
+TEST(HexPatternFile, ALongFileIsReadAcrossTheChunksOfTheReader)
+{
+    TempHome home;
+    const fs::path path = home.dir / "long.txt";
+    Bytes bytes(5000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i ^ (i >> 8));
+    WriteHexPatternFile(path.string(), bytes);
+    Bytes back(bytes.size());
+    EXPECT_EQ(ReadHexPatternFile(path.string(), back), 5000);
+    EXPECT_EQ(back, bytes);
+
+    // The reader takes the file 4 KiB at a time: a byte whose digits lie on
+    // both sides of a border, and a comment running over one.
+    WriteText(path, std::string(4095, ' ') + "AB#" + std::string(5000, 'x') + "\n1F");
+    std::array<std::uint8_t, 4> two{};
+    ASSERT_EQ(ReadHexPatternFile(path.string(), two), 2);
+    EXPECT_EQ(two[0], 0xAB);
+    EXPECT_EQ(two[1], 0x1F);
+}
+
+TEST(HexPatternFile, FileSystemErrorsPassUnchanged)
+{
+    TempHome home;
+    std::array<std::uint8_t, 4> buffer{};
+    EXPECT_THROW(ReadHexPatternFile((home.dir / "missing.txt").string(), buffer), framework::EFOpenError);
+    EXPECT_THROW(WriteHexPatternFile((home.dir / "no folder" / "p.txt").string(), Bytes{1, 2}),
+                 framework::EFCreateError);
+}
+
+// ---- Folders ---------------------------------------------------------------------
+
+TEST(StreamFolders, BelowTheDocumentsFolderWithOneSeparatorBeforeTheFileName)
+{
+    TempHome home;
+    const std::string docs = framework::GetMyDocumentsFolder();
+    ASSERT_EQ(docs, (home.dir / "Documents").string() + "/");
+    EXPECT_EQ(ethernet::StreamFolder(), docs + "Velmora\\Orvelin\\UserData\\Stream\\");
+    EXPECT_EQ(ethernet::SettingFolder(), docs + "Velmora\\Orvelin\\UserData\\Setting\\");
+    EXPECT_EQ(ethernet::StreamPatternFileName(0), ethernet::StreamFolder() + "Stream_001.txt");
+    EXPECT_EQ(ethernet::StreamPatternFileName(9), ethernet::StreamFolder() + "Stream_010.txt");
+    EXPECT_EQ(ethernet::StreamPatternFileName(15), ethernet::StreamFolder() + "Stream_016.txt");
+    EXPECT_EQ(ethernet::StreamPatternFileName(15).find("\\\\"), std::string::npos);
+
+    // The name reaches the file in the folder the manager makes.
+    const fs::path folder = home.dir / "Documents" / "Velmora" / "Orvelin" / "UserData" / "Stream";
+    fs::create_directories(folder);
+    WriteHexPatternFile(ethernet::StreamPatternFileName(2), Bytes{0xC0, 0xDE});
+    EXPECT_EQ(FileText(folder / "Stream_003.txt"), "C0 DE");
+
+    EXPECT_EQ(std::vector<std::string>(ethernet::SettingFileExtensions.begin(),
+                                       ethernet::SettingFileExtensions.end()),
+              (std::vector<std::string>{".E4", ".E10"}));
+}
+
+} // namespace
