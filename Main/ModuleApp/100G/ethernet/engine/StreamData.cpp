@@ -488,7 +488,7 @@ int TStreamEntry::Validate(std::string &err_msg)
 TStreamData::TStreamData(const TFrameFormatDef *frame_def, const TStreamParams *parameters)
     : FFrameDef(frame_def)
 {
-    for (int i = 0; i < kStreamCount; ++i)
+    for (int i = 0; i < kStreamEntryCount; ++i)
         FEntries[static_cast<std::size_t>(i)] = std::make_unique<TStreamEntry>(this, i);
     Initialize(false);
     if (parameters != nullptr)
@@ -515,7 +515,7 @@ void TStreamData::Copy(TStreamData &other)
     if (&other == this)
         return;
     Setting = other.Setting;
-    for (int i = 0; i < kStreamCount; ++i)
+    for (int i = 0; i < kStreamEntryCount; ++i)
         Entry(i).Copy(other.Entry(i));
 }
 
@@ -563,7 +563,7 @@ int TStreamData::ValidCount() const
 
 void TStreamData::CopyEntry(int num_from, int num_to)
 {
-    if (num_from < 0 || num_from >= kStreamCount || num_to < 0 || num_to >= kStreamCount ||
+    if (num_from < 0 || num_from >= kStreamEntryCount || num_to < 0 || num_to >= kStreamEntryCount ||
         num_from == num_to)
         return;
     Entry(num_to).Copy(Entry(num_from));
@@ -571,7 +571,7 @@ void TStreamData::CopyEntry(int num_from, int num_to)
 
 void TStreamData::MoveEntry(int num_from, int num_to)
 {
-    if (num_from < 0 || num_from >= kStreamCount || num_to < 0 || num_to >= kStreamCount ||
+    if (num_from < 0 || num_from >= kStreamEntryCount || num_to < 0 || num_to >= kStreamEntryCount ||
         num_from == num_to)
         return;
     TStreamEntry scratch(this, -1);

@@ -21,7 +21,7 @@
 namespace ethernet
 {
 
-inline constexpr int kStreamCount = 16;
+inline constexpr int kStreamEntryCount = 16;
 inline constexpr int kMaxPatternBytes = 267; // the two addresses and 255 bytes
 
 using TStreamNo = int;         // 0..15
@@ -228,7 +228,7 @@ class TStreamData
 
   private:
     const TFrameFormatDef *FFrameDef;
-    std::array<std::unique_ptr<TStreamEntry>, kStreamCount> FEntries;
+    std::array<std::unique_ptr<TStreamEntry>, kStreamEntryCount> FEntries;
 };
 
 } // namespace ethernet
