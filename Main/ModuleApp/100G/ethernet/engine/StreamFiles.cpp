@@ -1,12 +1,29 @@
 #include "engine/StreamFiles.h"
 
+#include "engine/StreamData.h"
+#include "engine/StreamParams.h"
+#include "framework/AppBase.h"
+#include "framework/CommDef.h"
 #include "framework/FolderUtil.h"
+#include "framework/FormApp.h"
+#include "framework/ParamErrors.h"
+#include "framework/Parameter.h"
 #include "framework/Stream.h"
+
+#include "AmIf.h"
+
+#include <algorithm>
 
 #include <array>
 #include <climits>
 #include <cstdio>
+#include <memory>
 #include <string>
+
+// The manager binds these when it loads the plug-in; a program without it
+// (a test host) has none, and opening then fails.
+#pragma weak AmIfBeginOpenFile
+#pragma weak AmIfEndFile
 
 namespace ethernet
 {
@@ -17,6 +34,7 @@ namespace
 constexpr const char *kUserDataFolder = "Velmora\\Orvelin\\UserData\\";
 constexpr std::size_t kBytesPerLine = 16;
 constexpr std::size_t kReadChunk = 4096;
+constexpr std::uint16_t kFrameBertID = 98;
 
 int HexValue(std::uint8_t c)
 {
@@ -99,6 +117,38 @@ class THexPatternReader
     std::size_t FLine = 1;
 };
 
+// A file of the manager's file channel, ended on every way out.
+class TManagerFile
+{
+  public:
+    explicit TManagerFile(const std::string &file_name)
+    {
+        if (AmIfBeginOpenFile == nullptr || AmIfBeginOpenFile(file_name.c_str(), &FHandle) != 0) {
+            FHandle = nullptr;
+            throw framework::EStreamError("Cannot open file");
+        }
+    }
+    ~TManagerFile()
+    {
+        if (AmIfEndFile != nullptr)
+            AmIfEndFile(FHandle);
+    }
+    TManagerFile(const TManagerFile &) = delete;
+    TManagerFile &operator=(const TManagerFile &) = delete;
+
+    void *Handle() const { return FHandle; }
+
+  private:
+    void *FHandle = nullptr;
+};
+
+bool IsStreamSetting(const framework::TParameter &p)
+{
+    const std::int64_t group = framework::FindSetID(p.ID());
+    return group < 0 || std::find(StreamSettingGroups.begin(), StreamSettingGroups.end(), group) !=
+                            StreamSettingGroups.end();
+}
+
 } // namespace
 
 std::string StreamFolder()
@@ -156,6 +206,40 @@ int ReadHexPatternFile(const std::string &file_name, std::span<std::uint8_t> buf
         reader.Feed(std::span<const std::uint8_t>(chunk.data(), n));
     }
     return reader.Finish();
+}
+
+void LoadStreamSettingFile(framework::TForm_App &form, const std::string &file_name,
+                           const TStreamParams &parameters, TStreamData &data)
+{
+    TManagerFile file(file_name);
+
+    // The channel's stream settings, reset to their defaults.
+    const framework::TParamMgr &own = parameters.Parameters();
+    framework::TParamMgr copy(true);
+    for (int i = 0; i < own.Count(); ++i)
+        if (IsStreamSetting(*own[i]))
+            copy.Add(own[i]->Clone());
+    copy.Initialize();
+
+    framework::TAmIfStream stream(file.Handle());
+    framework::APP_SAVE_FILE_HEADER header{};
+    if (!form.LoadParameters(stream, copy, header))
+        return;
+
+    if (copy.GetIntValue(kFrameBertID, 0) != own.GetIntValue(kFrameBertID, 0))
+        throw framework::EParameterError("Incompatible data file");
+
+    // An import that fails halfway (a header that does not decode) must not
+    // leave the operator's streams half replaced.
+    const TStreamParams loaded(
+        copy, [&parameters](int stream_no, int item) { return parameters.ItemID(stream_no, item); },
+        [&parameters](int stream_no, int item, int mod_no) {
+            return parameters.ModifierItemID(stream_no, item, mod_no);
+        });
+    TStreamData scratch(data.FrameDef());
+    scratch.FrameBERT = data.FrameBERT;
+    scratch.ImportParams(loaded);
+    data.Copy(scratch);
 }
 
 } // namespace ethernet

@@ -21,6 +21,7 @@ namespace ethernet
 {
 
 class TStreamData;
+class TStreamParams;
 
 // An input/output error of a pattern file's text: the message ends in
 // " at line <n>", lines counting from 1.
@@ -63,16 +64,22 @@ int ReadHexPatternFile(const std::string &file_name, std::span<std::uint8_t> buf
 // The same over a text in memory.
 int ReadHexPatternText(std::span<const std::uint8_t> text, std::span<std::uint8_t> buffer);
 
+// The setting groups a stream setting file is read for; parameters of no
+// group (-1) are kept as well.
+inline constexpr std::array<std::int64_t, 5> StreamSettingGroups = {1, 5, 44, 49, 50};
+
 // Loads the stream settings of a channel settings file into `data`: the file
 // is opened through the manager's file channel (EStreamError "Cannot open
-// file"), read by the channel window's settings loader into a reset copy of
-// `parameters` kept to the stream groups (1, 5, 44, 49, 50 and the
-// parameters of no group), and refused with EParameterError "Incompatible
-// data file" when its frame BERT setting (98) differs from `parameters`'.
-// The loader's own errors pass unchanged. `parameters` is never changed, and
-// `data` changes only when the whole file loaded and imported. The caller
+// file"), read by the channel window's settings loader (`form`'s) into a
+// reset copy of the channel's parameters kept to the stream groups, and
+// refused with EParameterError "Incompatible data file" when its frame BERT
+// setting (98) differs from the channel's. The loader's errors and those of
+// the import (a header that does not decode) pass unchanged. The channel's
+// parameters are never changed, and `data` changes only when the whole file
+// loaded and imported: the import goes to a scratch model first. The caller
 // updates and exports the stream data when the operator applies it.
+// `parameters` gives the channel's parameters and their per-stream ids.
 void LoadStreamSettingFile(framework::TForm_App &form, const std::string &file_name,
-                           framework::TParamMgr &parameters, TStreamData &data);
+                           const TStreamParams &parameters, TStreamData &data);
 
 } // namespace ethernet

@@ -2,19 +2,33 @@
 // errors and capacity, the user-data folders, and stream setting files loaded
 // through the manager's file channel, whose entry points are stand-ins
 // defined here over files held in memory.
+#include "app/EthernetParams.h"
+#include "engine/FrameDef100G.h"
+#include "engine/StreamData.h"
 #include "engine/StreamFiles.h"
+#include "engine/StreamParams.h"
 
+#include "framework/AppBase.h"
 #include "framework/FolderUtil.h"
+#include "framework/FormApp.h"
+#include "framework/ParamErrors.h"
+#include "framework/Parameter.h"
 #include "framework/Stream.h"
+
+#include "AmIf.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <span>
@@ -22,6 +36,58 @@
 #include <vector>
 
 #include <unistd.h>
+
+namespace
+{
+
+// The manager's file channel over files held in memory, by path.
+struct FakeFile {
+    std::vector<std::uint8_t> bytes;
+    std::size_t readPos = 0;
+};
+std::map<std::string, FakeFile> *Files = nullptr;
+std::vector<void *> *EndedFiles = nullptr;
+
+} // namespace
+
+extern "C" {
+
+int32_t AmIfBeginOpenFile(const char *path, void **file)
+{
+    if (Files == nullptr || Files->count(path) == 0)
+        return 404;
+    FakeFile &f = (*Files)[path];
+    f.readPos = 0;
+    *file = &f;
+    return 0;
+}
+
+int32_t AmIfWriteFile(void *file, const void *buffer, uint32_t length)
+{
+    auto *f = static_cast<FakeFile *>(file);
+    const auto *p = static_cast<const std::uint8_t *>(buffer);
+    f->bytes.insert(f->bytes.end(), p, p + length);
+    return 0;
+}
+
+int32_t AmIfReadFile(void *file, void *buffer, uint32_t length)
+{
+    auto *f = static_cast<FakeFile *>(file);
+    if (f->bytes.size() - f->readPos < length)
+        return 215;
+    std::memcpy(buffer, f->bytes.data() + f->readPos, length);
+    f->readPos += length;
+    return 0;
+}
+
+int32_t AmIfEndFile(void *file)
+{
+    if (EndedFiles != nullptr)
+        EndedFiles->push_back(file);
+    return 0;
+}
+
+} // extern "C"
 
 namespace fs = std::filesystem;
 using ethernet::EInOutError;
@@ -250,6 +316,197 @@ TEST(StreamFolders, BelowTheDocumentsFolderWithOneSeparatorBeforeTheFileName)
     EXPECT_EQ(std::vector<std::string>(ethernet::SettingFileExtensions.begin(),
                                        ethernet::SettingFileExtensions.end()),
               (std::vector<std::string>{".E4", ".E10"}));
+}
+
+// ---- Stream setting files ----------------------------------------------------------
+
+HQVCHANNEL const kChannel = reinterpret_cast<HQVCHANNEL>(0x1000);
+
+class TEthernetForm : public framework::TForm_App
+{
+  public:
+    TEthernetForm(HWND parent, HQVCHANNEL channel) : TForm_App(parent, channel)
+    {
+        ethernet::RegisterEthernetParameters(Parameters(), framework::AppInstance->StartupMode);
+    }
+};
+
+// What the stream model holds of every entry, for "unchanged".
+std::string Fingerprint(const ethernet::TStreamData &data)
+{
+    std::string text =
+        std::to_string(data.Setting.DurationCount) + "/" + std::to_string(data.Setting.TestPattern);
+    for (int s = 0; s < ethernet::kStreamEntryCount; ++s) {
+        const ethernet::TStreamEntry &e = data.Entry(s);
+        text += "|" + std::to_string(e.Enabled) + "," + std::to_string(e.FlowID) + "," +
+                std::to_string(e.FrameSizeValue) + "," + std::to_string(e.FrameCount) + "," + e.UserName +
+                "," + std::to_string(e.HeaderPattern.Length) + "," + e.GetHeaderFormat();
+    }
+    return text;
+}
+
+std::vector<std::vector<std::uint8_t>> Binaries(const framework::TParamMgr &params)
+{
+    std::vector<std::vector<std::uint8_t>> all;
+    for (int i = 0; i < params.Count(); ++i) {
+        framework::TMemoryStream stream;
+        params[i]->WriteBinary(stream);
+        all.push_back(stream.Bytes());
+    }
+    return all;
+}
+
+class StreamSettingFile : public ::testing::Test
+{
+  protected:
+    StreamSettingFile()
+    {
+        framework::AppInstance = new framework::TAppBase(0x400, "Ethernet", 0);
+        framework::AppInstance->DefaultFormClass = [](HWND parent, HQVCHANNEL channel) {
+            return std::make_unique<TEthernetForm>(parent, channel);
+        };
+        framework::AppInstance->AddChannel(nullptr, kChannel);
+        form = framework::AppInstance->FindChannel(kChannel);
+        channel = std::make_unique<ethernet::TStreamParams>(form->Parameters(), ethernet::StreamParamID,
+                                                            ethernet::StreamModifierParamID);
+        data = std::make_unique<ethernet::TStreamData>(def.get(), channel.get());
+        Files = &files;
+        EndedFiles = &ended;
+    }
+    ~StreamSettingFile() override
+    {
+        Files = nullptr;
+        EndedFiles = nullptr;
+        data.reset();
+        channel.reset();
+        delete framework::AppInstance;
+        framework::AppInstance = nullptr;
+    }
+
+    // A settings file of the channel's table with some values changed.
+    void SaveFile(const std::string &path, const std::function<void(framework::TParamMgr &)> &change)
+    {
+        std::unique_ptr<framework::TParamMgr> params = form->Parameters().Duplicate();
+        change(*params);
+        framework::APP_SAVE_FILE_HEADER header{};
+        framework::AppInstance->PrepareSaveFileHeader(header);
+        FakeFile &file = files[path];
+        file.bytes.clear();
+        framework::TAmIfStream stream(&file);
+        ASSERT_TRUE(framework::TForm_App::SaveParameters(stream, *params, header));
+    }
+
+    void Load(const std::string &path) { ethernet::LoadStreamSettingFile(*form, path, *channel, *data); }
+
+    std::unique_ptr<ethernet::TFrameFormatDef> def = ethernet::BuildFrameFormatDef();
+    framework::TForm_App *form = nullptr;
+    std::unique_ptr<ethernet::TStreamParams> channel;
+    std::unique_ptr<ethernet::TStreamData> data;
+    std::map<std::string, FakeFile> files;
+    std::vector<void *> ended;
+};
+
+using ethernet::StreamParamID;
+
+// Streams 3 and 0 changed, and settings of other groups beside them.
+void ChangeStreams(framework::TParamMgr &p)
+{
+    p.SetIntValue(StreamParamID(3, 0), 1);     // enabled
+    p.SetIntValue(StreamParamID(3, 140), 128); // frame size
+    p.SetIntValue(StreamParamID(3, 35), 42);   // flow id
+    p.SetIntValue(StreamParamID(0, 11), 7);    // burst/frame count
+    p.SetIntValue(ethernet::ID_DURATION_COUNT, 5);
+    p.SetIntValue(435, 2); // test pattern Word16
+    p.SetIntValue(112, 1); // loopback: no stream setting
+}
+
+TEST_F(StreamSettingFile, AGoodFileLoadsItsStreamsIntoTheModelAndLeavesTheChannelAlone)
+{
+    SaveFile("C:\\Data\\streams.E10", ChangeStreams);
+    const auto before = Binaries(form->Parameters());
+
+    ASSERT_NO_THROW(Load("C:\\Data\\streams.E10"));
+    EXPECT_TRUE(data->Entry(3).Enabled);
+    EXPECT_EQ(data->Entry(3).FrameSizeValue, 128);
+    EXPECT_EQ(data->Entry(3).FlowID, 42);
+    EXPECT_EQ(data->Entry(0).FrameCount, 7);
+    EXPECT_TRUE(data->Entry(0).Enabled);
+    EXPECT_FALSE(data->Entry(1).Enabled);
+    EXPECT_EQ(data->Setting.DurationCount, 5);
+    EXPECT_EQ(data->Setting.TestPattern, 2);
+
+    EXPECT_EQ(Binaries(form->Parameters()), before) << "the channel's own parameters are not changed";
+    EXPECT_EQ(ended, std::vector<void *>{&files["C:\\Data\\streams.E10"]});
+}
+
+// Every failure leaves the streams as they were and ends an opened file.
+TEST_F(StreamSettingFile, EveryFailureLeavesTheStreamsUnchanged)
+{
+    SaveFile("bert.E10", [](framework::TParamMgr &p) {
+        ChangeStreams(p);
+        p.SetIntValue(ethernet::ID_FRAME_BERT, 1);
+    });
+    SaveFile("checksum.E10", ChangeStreams);
+    files["checksum.E10"].bytes[100] ^= 0x01; // in the header's comment
+    SaveFile("other.E10", ChangeStreams);
+    files["other.E10"].bytes[0] = 'X'; // another application's file id
+    SaveFile("short.E10", ChangeStreams);
+    files["short.E10"].bytes.resize(1000);
+    // Stream 0 is imported before stream 5, whose VLAN and IPv4 headers are given 2 bytes.
+    SaveFile("decode.E10", [](framework::TParamMgr &p) {
+        ChangeStreams(p);
+        p.SetIntValue(StreamParamID(0, 140), 256);
+        dynamic_cast<framework::TStringParameter &>(*p.FindFromID(StreamParamID(5, 143)))
+            .SetValue("VLAN1,IPV4");
+        p.SetIntValue(StreamParamID(5, 24), 2);
+    });
+
+    struct Case {
+        const char *file;
+        const char *message;
+        bool parameterError;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"missing.E10", "Cannot open file", false, false},
+        {"bert.E10", "Incompatible data file", true, true},
+        {"checksum.E10", "Bad checksum", false, true},
+        {"other.E10", "Invalid file ID", false, true},
+        {"short.E10", "Stream read error", false, true},
+        {"decode.E10", "Error on decoding frame data", true, true},
+    };
+    data->Entry(2).Enabled = true;
+    data->Entry(2).UserName = "kept";
+    const std::string streams = Fingerprint(*data);
+    const auto params = Binaries(form->Parameters());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        ended.clear();
+        try {
+            Load(c.file);
+            ADD_FAILURE() << "loaded";
+        } catch (const framework::EParameterError &e) {
+            EXPECT_TRUE(c.parameterError);
+            EXPECT_EQ(e.Message(), c.message);
+        } catch (const framework::EStreamError &e) {
+            EXPECT_FALSE(c.parameterError);
+            EXPECT_EQ(e.Message(), c.message);
+        }
+        EXPECT_EQ(Fingerprint(*data), streams);
+        EXPECT_EQ(Binaries(form->Parameters()), params);
+        EXPECT_EQ(ended.size(), c.opened ? 1u : 0u);
+    }
+}
+
+TEST_F(StreamSettingFile, AFrameBertFileLoadsIntoAFrameBertChannel)
+{
+    SaveFile("bert.E10", [](framework::TParamMgr &p) {
+        ChangeStreams(p);
+        p.SetIntValue(ethernet::ID_FRAME_BERT, 1);
+    });
+    form->Parameters().SetIntValue(ethernet::ID_FRAME_BERT, 1);
+    ASSERT_NO_THROW(Load("bert.E10"));
+    EXPECT_EQ(data->Entry(3).FrameSizeValue, 128);
 }
 
 } // namespace
