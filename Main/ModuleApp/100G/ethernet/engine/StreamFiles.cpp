@@ -11,9 +11,9 @@
 #include "framework/Stream.h"
 
 #include "AmIf.h"
+#include "QvText.h"
 
 #include <algorithm>
-
 #include <array>
 #include <climits>
 #include <cstdio>
@@ -36,17 +36,6 @@ constexpr std::size_t kBytesPerLine = 16;
 constexpr std::size_t kReadChunk = 4096;
 constexpr std::uint16_t kFrameBertID = 98;
 
-int HexValue(std::uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 std::string AtLine(const char *message, std::size_t line)
 {
     return std::string(message) + " at line " + std::to_string(line);
@@ -61,7 +50,7 @@ class THexPatternReader
     void Feed(std::span<const std::uint8_t> text)
     {
         for (const std::uint8_t c : text) {
-            const int digit = HexValue(c);
+            const int digit = qvtext::HexDigit(static_cast<char>(c));
             switch (FState) {
             case TState::InByte:
                 if (digit < 0)
