@@ -418,6 +418,9 @@ void ChangeStreams(framework::TParamMgr &p)
     p.SetIntValue(ethernet::ID_DURATION_COUNT, 5);
     p.SetIntValue(435, 2); // test pattern Word16
     p.SetIntValue(112, 1); // loopback: no stream setting
+    // Stream 4 with a VLAN tag and IPv4: 4 + 2 + 20 header bytes after SA.
+    dynamic_cast<framework::TStringParameter &>(*p.FindFromID(StreamParamID(4, 143))).SetValue("VLAN1,IPV4");
+    p.SetIntValue(StreamParamID(4, 24), 26);
 }
 
 TEST_F(StreamSettingFile, AGoodFileLoadsItsStreamsIntoTheModelAndLeavesTheChannelAlone)
@@ -434,6 +437,8 @@ TEST_F(StreamSettingFile, AGoodFileLoadsItsStreamsIntoTheModelAndLeavesTheChanne
     EXPECT_FALSE(data->Entry(1).Enabled);
     EXPECT_EQ(data->Setting.DurationCount, 5);
     EXPECT_EQ(data->Setting.TestPattern, 2);
+    EXPECT_EQ(data->Entry(4).GetHeaderFormat(), "VLAN1,IPV4");
+    EXPECT_EQ(data->Entry(4).HeaderPattern.Length, 26);
 
     EXPECT_EQ(Binaries(form->Parameters()), before) << "the channel's own parameters are not changed";
     EXPECT_EQ(ended, std::vector<void *>{&files["C:\\Data\\streams.E10"]});
