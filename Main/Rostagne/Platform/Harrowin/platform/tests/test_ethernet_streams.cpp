@@ -3,6 +3,7 @@
 // store holds, in every stream item, what the same model computes here
 // (header bytes, frame type word, gap integer and fraction, modifier window,
 // duration), and a few of them as worked out by hand.
+#include "ModuleStore.h"
 #include "PluginOverEmulator.h"
 
 #include "app/EthernetParams.h"
@@ -29,14 +30,8 @@ namespace
 using ethernet::StreamModifierParamID;
 using ethernet::StreamParamID;
 
-using TStore = std::map<std::pair<uint32_t, uint16_t>, std::vector<uint8_t>>;
-
-std::vector<uint8_t> BinaryOf(const framework::TParameter &p)
-{
-    framework::TMemoryStream stream;
-    p.WriteBinary(stream);
-    return stream.Bytes();
-}
+using fakes::BinaryOf;
+using TStore = fakes::ModuleStore;
 
 std::vector<uint8_t> BigEndian(std::uint64_t value)
 {
@@ -53,24 +48,10 @@ class EthernetStreams : public fakes::PluginOverEmulator
     {
         framework::SetNeedSwap(true);
         ethernet::RegisterEthernetParameters(table, 0);
-        emulator::ModuleApplication app;
-        app.bigEndian = true;
-        for (int i = 0; i < table.Count(); ++i)
-            app.itemWidths[table[i]->ID()] = static_cast<uint16_t>(table[i]->BinarySize());
-        ASSERT_NO_FATAL_FAILURE(StartPlugin("TestEthernetStreams.dll", app));
+        ASSERT_NO_FATAL_FAILURE(StartPlugin("TestEthernetStreams.dll", fakes::TableApplication(table)));
     }
 
-    TStore Store() const
-    {
-        TStore store;
-        const std::optional<emulator::ModulePersonality> module = unit.personality(1);
-        if (!module)
-            return store;
-        for (uint32_t group = 0; group <= 60; ++group)
-            for (const auto &[id, item] : module->settingGroup(group))
-                store[{group, id}] = item.value;
-        return store;
-    }
+    TStore Store() const { return fakes::StoredItems(unit); }
 
     framework::TParamMgr table{true};
 };
