@@ -1,10 +1,21 @@
 // A module-application plug-in whose channel windows hold the Ethernet
 // parameter table and nothing else of the Ethernet application: what the
-// manager's tests load to see the table reach an emulated module.
+// manager's tests load to see the table reach an emulated module. Built with
+// ORVELIN_TEST_SENDS_STREAMS, a window also exports two streams into the
+// table once the fresh channel's defaults are sent, and sends the stream
+// groups.
 #include "app/EthernetParams.h"
 
 #include "framework/AppBase.h"
 #include "framework/FormApp.h"
+
+#ifdef ORVELIN_TEST_SENDS_STREAMS
+#include "engine/FrameDef100G.h"
+#include "engine/StreamData.h"
+#include "tests/TwoStreams.h"
+
+#include <exception>
+#endif
 
 #include <memory>
 
@@ -18,6 +29,28 @@ class TTableForm : public framework::TForm_App
     {
         ethernet::RegisterEthernetParameters(Parameters(), ORVELIN_APP_STARTUP_MODE);
     }
+
+#ifdef ORVELIN_TEST_SENDS_STREAMS
+  protected:
+    void OnInitSettings() override
+    {
+        try {
+            ethernet::TStreamData data(FFrameDef.get());
+            streamtest::MakeTwoStreams(data);
+            ethernet::TStreamParams params(Parameters(), ethernet::StreamParamID,
+                                           ethernet::StreamModifierParamID);
+            data.ExportParams(params);
+            for (std::uint32_t group : {ethernet::SETID_STREAM_EXT, ethernet::SETID_STREAM_MODIFIER,
+                                        ethernet::SETID_STREAM, ethernet::SETID_STREAM_PROTOCOL})
+                SendParameters(group, Parameters(), false);
+        } catch (const std::exception &e) {
+            framework::AppInstance->ShowErrorMessage(this, e.what());
+        }
+    }
+
+  private:
+    std::unique_ptr<ethernet::TFrameFormatDef> FFrameDef = ethernet::BuildFrameFormatDef();
+#endif
 };
 
 struct MainBlock {

@@ -3,6 +3,7 @@
 // parameter that is sent reaches the module's store with its default value,
 // in its setting group (as the packet names it) and in its binary width;
 // nothing else arrives. The 100GbE and the 40GbE build.
+#include "ModuleStore.h"
 #include "PluginOverEmulator.h"
 
 #include "app/EthernetParams.h"
@@ -28,12 +29,7 @@ using ethernet::StreamModifierParamID;
 using ethernet::StreamParamID;
 using ethernet::VlanFilterParamID;
 
-std::vector<uint8_t> BinaryOf(const framework::TParameter &p)
-{
-    framework::TMemoryStream stream;
-    p.WriteBinary(stream);
-    return stream.Bytes();
-}
+using fakes::BinaryOf;
 
 struct Build {
     const char *plugin;
@@ -51,25 +47,11 @@ class EthernetSettings : public fakes::PluginOverEmulator, public ::testing::Wit
     {
         framework::SetNeedSwap(true);
         ethernet::RegisterEthernetParameters(table, GetParam().mode);
-        emulator::ModuleApplication app;
-        app.bigEndian = true;
-        for (int i = 0; i < table.Count(); ++i)
-            app.itemWidths[table[i]->ID()] = static_cast<uint16_t>(table[i]->BinarySize());
-        ASSERT_NO_FATAL_FAILURE(StartPlugin(GetParam().plugin, app));
+        ASSERT_NO_FATAL_FAILURE(StartPlugin(GetParam().plugin, fakes::TableApplication(table)));
     }
 
     // Every item the module holds, by (group, id).
-    std::map<std::pair<uint32_t, uint16_t>, std::vector<uint8_t>> Store() const
-    {
-        std::map<std::pair<uint32_t, uint16_t>, std::vector<uint8_t>> store;
-        const std::optional<emulator::ModulePersonality> module = unit.personality(1);
-        if (!module)
-            return store;
-        for (uint32_t group = 0; group <= 60; ++group)
-            for (const auto &[id, item] : module->settingGroup(group))
-                store[{group, id}] = item.value;
-        return store;
-    }
+    fakes::ModuleStore Store() const { return fakes::StoredItems(unit); }
 
     // The table as a fresh window of the build holds it.
     framework::TParamMgr table{true};
