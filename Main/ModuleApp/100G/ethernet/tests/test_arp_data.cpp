@@ -5,6 +5,9 @@
 // defined here, that answers block 0x3301 from a fixture.
 #include "app/EthernetParams.h"
 #include "engine/ArpData.h"
+#include "engine/FrameDef100G.h"
+#include "engine/StreamData.h"
+#include "engine/StreamParams.h"
 #include "framework/CommControl.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
@@ -337,6 +340,64 @@ TEST_F(ArpData, ClearingAndConditionImport)
     EXPECT_FALSE(data.IsVliadAll(asIPv6));
     EXPECT_EQ(data.Stream[3].Name, "-");
     EXPECT_FALSE(data.Stream[3].Enabled);
+}
+
+TEST_F(ArpData, StreamDigestAndWritingTheResolvedAddressBack)
+{
+    const std::unique_ptr<TFrameFormatDef> def = BuildFrameFormatDef();
+    TStreamParams sp(params, StreamParamID, StreamModifierParamID);
+    TStreamData streams(def.get());
+    struct Case {
+        const char *ids;
+        bool enabled;
+        TArpStreamType type;
+        const char *ip;
+    } cases[] = {
+        {"NONE,IPV4", true, asIPv4, "192.168.1.20"},
+        {"VLAN1,IPV6", true, asIPv6, "2001:DB8::1"},
+        {"VLAN1,ARP", false, asNone, "-"},
+        {"NONE,IPV4", false, asNone, "-"}, // the stream is off
+    };
+    for (int n = 0; n < 4; ++n) {
+        const Case &c = cases[n];
+        TStreamEntry &e = streams.Entry(n);
+        e.SetHeaderFormat(c.ids);
+        params.SetIntValue(StreamParamID(n, 0), n < 3 ? 1 : 0);
+        if (TFieldData *f = e.FindField("IPV4_DA"))
+            f->Value.SetValue({192, 168, 1, 20});
+        if (TFieldData *f = e.FindField("IPV6_DA"))
+            f->Value.SetValue({0x20, 0x01, 0x0D, 0xB8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
+        e.FindField("ETH_DA")->Value.SetValue({2, 0, 0, 0, 0, static_cast<std::uint8_t>(n)});
+    }
+    data.ClearStream();
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE(cases[n].ids);
+        data.ImportStream(streams, sp, n);
+        const TArpData::TStream &s = data.Stream[static_cast<std::size_t>(n)];
+        EXPECT_EQ(s.Enabled, cases[n].enabled);
+        EXPECT_EQ(s.Iptype, cases[n].type);
+        EXPECT_EQ(s.Ip, cases[n].ip);
+        EXPECT_EQ(s.Name, cases[n].enabled ? streams.Entry(n).Name() : "-");
+        EXPECT_EQ(s.DA, cases[n].enabled ? (TMacAddress{2, 0, 0, 0, 0, static_cast<std::uint8_t>(n)})
+                                         : TMacAddress{});
+    }
+    EXPECT_TRUE(data.IsVliadAll(asIPv4));
+    EXPECT_TRUE(data.IsVliadAll(asIPv6));
+
+    // stream 0 resolved anew; stream 1 resolved but its update already taken
+    params.SetIntValue(ID_RESOLVE_TYPE, 0);
+    params.SetIntValue(1740, 0x0003);
+    data.ImportArpResolveCondition(params);
+    ASSERT_TRUE(Read(ArpBlock(0x0003, {{0, {asDone, kMac}}, {1, {asDone, kMac}}})));
+    data.ClearArpResolveUpdateFlag(1);
+    data.ExportStream(streams, sp, 0, false);
+    data.ExportStream(streams, sp, 1, false);
+    EXPECT_EQ(streams.Entry(0).FindField("ETH_DA")->Value.AddressValue[5], 0x5E);
+    EXPECT_EQ(streams.Entry(1).FindField("ETH_DA")->Value.AddressValue[5], 0x01);
+    data.ExportStream(streams, sp, 0, true);
+    EXPECT_EQ(streams.Entry(0).DA.Value, kMac);
+    data.ExportStream(streams, sp, 1, true);
+    EXPECT_EQ(streams.Entry(1).DA.Value, TMacAddress{});
 }
 
 TEST(ArpManager, StateTableOfALocalAndARemoteRun)
