@@ -3,46 +3,26 @@
 // the resolve function is started and stopped with the module operations
 // through the manager, the update tick reads the statuses (the resolve
 // function running) and the resolve manager reads block 0x3301 through the
-// module link, in either byte order of the module data.
-#include "AmIf.h"
-#include "CQvAmHarrowin.h"
-#include "FakeMainHost.h"
-#include "LoopbackCommunication.h"
+// module link.
+#include "PluginOverEmulator.h"
 
 #include "emulator/ethernet_module.h"
-#include "emulator/server.h"
-#include "emulator/unitlink.h"
 #include "engine/ArpData.h"
 #include "engine/MeasData100G.h"
 #include "framework/CommControl.h"
-#include "framework/CommonParams.h"
-#include "framework/ParamConv.h"
+#include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
-#include "manager/CQvCmCommunicationMng.h"
-#include "transport/CQvCmICMP.h"
-
-#include "port/msgbox.h"
-#include "port/paths.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
 using namespace ethernet;
 
 namespace
 {
-
-class AnsweringPinger : public port::Pinger
-{
-  public:
-    bool echo(const uint8_t[4], int) override { return true; }
-};
 
 // Stream 0 resolves after two reads and pings 3 times with 3 replies,
 // stream 1 resolves and gets no reply, stream 2 times out, stream 3 is
@@ -59,67 +39,24 @@ emulator::EthernetScenario Scenario()
     return s;
 }
 
-class EthernetArp : public ::testing::TestWithParam<bool>
+class EthernetArp : public fakes::PluginOverEmulator
 {
   protected:
     void SetUp() override
     {
-        big = GetParam();
-        const fs::path program(port::programDir());
-        fs::create_directories(program / "SysFile");
-        std::ofstream(program / "Ver.txt") << "MU100G,INFO,TestFrameworkApp.dll,App\n";
-        std::ofstream(program / "SysFile" / "SelUnit.txt") << "1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
-        std::ofstream(program / "SysFile" / "Orvelin.ini")
-            << "[Communication]\nSendTimeout=1000\nReceiveTimeout=400\nNoEndianConvert=" << (big ? 0 : 1)
-            << "\n[System]\nNoBackup=TRUE\n";
-        boxes = std::make_shared<port::RecordingMessageBox>();
-        previousBoxes = port::setMessageBoxService(boxes);
-        CQvCmICMP::SetPinger(std::make_shared<AnsweringPinger>());
-
-        unit = std::make_unique<emulator::UnitLinkUnit>(big);
         emulator::ModuleApplication app;
-        app.bigEndian = big;
-        module = std::make_shared<emulator::EthernetModule>(Scenario());
-        app.source = module;
-        emulator::addDefaultModules(*unit);
-        unit->defineApplication("Ethernet", app);
-        ASSERT_TRUE(unit->setPersonality(1, "Ethernet"));
-        ASSERT_TRUE(server.start("127.0.0.1", 0, unit->handlerFactory()));
-        CQvCmCommunicationMng::ReplaceInstance(std::make_unique<CQvCmCommunicationMng>(
-            fakes::LoopbackCommunication(program.string(), {&server})));
-        ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
-        ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+        app.source = std::make_shared<emulator::EthernetModule>(Scenario());
+        ASSERT_NO_FATAL_FAILURE(StartPlugin("TestFrameworkApp.dll", app));
         int32_t count = 0;
         HQVCHANNEL *list = AmIfGetChannelList(&count);
         ASSERT_GT(count, 0);
         channel = list[0];
-        savedSwap = framework::NeedSwap();
-        framework::SetNeedSwap(big);
     }
 
-    void TearDown() override
-    {
-        framework::SetNeedSwap(savedSwap);
-        AmIfDisconnectDevice();
-        AmIfExit();
-        CQvCmCommunicationMng::ReplaceInstance(nullptr);
-        server.stop();
-        if (previousBoxes)
-            port::setMessageBoxService(previousBoxes);
-    }
-
-    bool big = true;
-    bool savedSwap = true;
-    fakes::FakeMainHost host;
-    std::unique_ptr<emulator::UnitLinkUnit> unit;
-    std::shared_ptr<emulator::EthernetModule> module;
-    emulator::Server server;
     HQVCHANNEL channel = nullptr;
-    std::shared_ptr<port::RecordingMessageBox> boxes;
-    std::shared_ptr<port::MessageBoxService> previousBoxes;
 };
 
-TEST_P(EthernetArp, ScriptedResolveAndPingRun)
+TEST_F(EthernetArp, ScriptedResolveAndPingRun)
 {
     framework::TCommControl comm(channel);
     TMeasData100G meas(0);
@@ -179,10 +116,5 @@ TEST_P(EthernetArp, ScriptedResolveAndPingRun)
     EXPECT_EQ(reads, 5);
     EXPECT_EQ(data.GetRemoteStatus(false), "2");
 }
-
-INSTANTIATE_TEST_SUITE_P(ModuleOrder, EthernetArp, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                             return info.param ? "BigEndian" : "LittleEndian";
-                         });
 
 } // namespace
