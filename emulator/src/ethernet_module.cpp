@@ -158,7 +158,35 @@ std::vector<uint8_t> pingBlock(const EthernetScenario &s, bool big)
     return w.take();
 }
 
+constexpr std::size_t kArpSize = 388;
+
+uint16_t arpMask(const EthernetScenario &s)
+{
+    uint16_t mask = 0;
+    for (std::size_t n = 0; n < s.arp.size(); ++n)
+        if (s.arp[n].valid)
+            mask = static_cast<uint16_t>(mask | 1u << n);
+    return mask;
+}
+
 } // namespace
+
+std::vector<uint8_t> EncodeArpBlock(uint16_t validMask, const std::array<EthernetArpRecord, 16> &records,
+                                    bool bigEndian)
+{
+    BlockWriter w(kArpSize, bigEndian);
+    w.word(2, validMask, 2);
+    for (std::size_t n = 0; n < records.size(); ++n) {
+        const EthernetArpRecord &r = records[n];
+        const std::size_t at = 4 + 24 * n;
+        w.word(at, r.arpState, 4);
+        w.raw(at + 4, r.mac.data(), r.mac.size());
+        w.word(at + 12, r.pingState, 4);
+        w.word(at + 16, r.pingReplies, 4);
+        w.word(at + 20, r.pingRequests, 4);
+    }
+    return w.take();
+}
 
 std::vector<uint8_t> EncodeEthernetBlock(const EthernetScenario &s, uint32_t item, bool bigEndian)
 {
@@ -181,6 +209,8 @@ std::vector<uint8_t> EncodeEthernetBlock(const EthernetScenario &s, uint32_t ite
     }
     case ethernet_blocks::kPing:
         return pingBlock(s, bigEndian);
+    case ethernet_blocks::kArp:
+        return EncodeArpBlock(arpMask(s), {}, bigEndian);
     default:
         return {};
     }
@@ -249,10 +279,90 @@ std::optional<std::vector<uint8_t>> EthernetModule::block(uint32_t item, bool bi
             if (!isLatency(key.first))
                 scenario_.accumulated[key].value += count.value;
     }
-    std::vector<uint8_t> bytes = EncodeEthernetBlock(scenario_, item, bigEndian);
+    if (item == ethernet_blocks::kArp) {
+        if ((running_ & kResolveStatusBit) != 0)
+            advanceResolve();
+        return EncodeArpBlock(arpMask(scenario_), arpRecords_, bigEndian);
+    }
+    std::vector<uint8_t> bytes;
+    if (item == ethernet_blocks::kStatuses) {
+        EthernetScenario shown = scenario_;
+        constexpr uint32_t all = kReplyStatusBit | kGarpStatusBit | kResolveStatusBit | kPingStatusBit;
+        shown.status[0][3] |= all;
+        shown.status[1][3] |= running_;
+        bytes = EncodeEthernetBlock(shown, item, bigEndian);
+    } else {
+        bytes = EncodeEthernetBlock(scenario_, item, bigEndian);
+    }
     if (bytes.empty())
         return std::nullopt;
     return bytes;
+}
+
+void EthernetModule::operated(uint32_t code)
+{
+    static constexpr struct {
+        uint32_t start, stop, bit;
+    } functions[] = {{25, 26, kReplyStatusBit},
+                     {27, 28, kGarpStatusBit},
+                     {31, 32, kResolveStatusBit},
+                     {33, 34, kPingStatusBit}};
+    std::lock_guard<std::mutex> g(mutex_);
+    for (const auto &f : functions) {
+        if (code == f.start) {
+            running_ |= f.bit;
+            if (f.bit == kResolveStatusBit) {
+                resolveReads_ = 0;
+                arpRecords_ = {};
+            }
+        } else if (code == f.stop) {
+            running_ &= ~f.bit;
+            if (f.bit == kResolveStatusBit)
+                for (EthernetArpRecord &r : arpRecords_) {
+                    if (r.arpState == 1)
+                        r.arpState = 0;
+                    if (r.pingState == 1)
+                        r.pingState = 0;
+                }
+        }
+    }
+}
+
+uint32_t EthernetModule::runningFunctions() const
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    return running_;
+}
+
+void EthernetModule::advanceResolve()
+{
+    ++resolveReads_;
+    for (std::size_t n = 0; n < arpRecords_.size(); ++n) {
+        const EthernetArpScript &script = scenario_.arp[n];
+        EthernetArpRecord &r = arpRecords_[n];
+        if (!script.valid)
+            continue;
+        r = EthernetArpRecord{};
+        if (resolveReads_ <= script.executingReads) {
+            r.arpState = 1;
+            continue;
+        }
+        if (!script.resolves) {
+            r.arpState = 2;
+            continue;
+        }
+        r.arpState = 3;
+        r.mac = script.mac;
+        if (script.pingRequests == 0)
+            continue;
+        r.pingRequests = script.pingRequests;
+        if (resolveReads_ - script.executingReads <= script.pingReads) {
+            r.pingState = 1;
+        } else {
+            r.pingState = 2;
+            r.pingReplies = script.pingReplies;
+        }
+    }
 }
 
 std::shared_ptr<EthernetModule> AddEthernetModule(UnitLinkUnit &unit, uint32_t slot, bool bigEndian)

@@ -279,6 +279,16 @@ std::optional<std::vector<uint8_t>> UnitLinkUnit::MeasureBlock(uint32_t module, 
     return block->second;
 }
 
+void UnitLinkUnit::Operated(uint32_t module, uint32_t code)
+{
+    auto p = personalities_.find(module);
+    if (p == personalities_.end())
+        return;
+    const ModuleApplication &app = applications_.at(p->second.application());
+    if (app.source)
+        app.source->operated(code);
+}
+
 void UnitLinkUnit::injectFault(const LinkFault &fault)
 {
     std::lock_guard<std::mutex> g(mutex_);

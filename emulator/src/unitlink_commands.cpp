@@ -473,8 +473,10 @@ struct UnitLinkUnit::Handlers {
         w.U32(n);
         for (const auto &[slot, code] : entries) {
             int32_t state = u.operationState_;
-            if (ModulePersonality *p = u.PersonalityOf(static_cast<uint32_t>(slot)))
+            if (ModulePersonality *p = u.PersonalityOf(static_cast<uint32_t>(slot))) {
                 p->operate(static_cast<uint32_t>(code), state);
+                u.Operated(static_cast<uint32_t>(slot), static_cast<uint32_t>(code));
+            }
             w.I32(slot).I32(code).I32(state);
         }
         return out;

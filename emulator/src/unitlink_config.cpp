@@ -26,6 +26,10 @@
 //   ethernet APP update CURRENT ACCUMULATED   the update words (0: no new data)
 //   ethernet APP elapsed SECONDS | grow on|off | garp VALID COUNT | ping VALID STATUS T0 .. T7
 //   ethernet APP history N A.B.C.D SIZE TTL TIME   ping history entry N (0-31), its mask bit set
+//   ethernet APP arp STREAM READS MAC|timeout [PINGREADS REQUESTS REPLIES]   the resolve script of
+//                                  stream 0-15 (its record valid): executing for READS reads of
+//                                  0x3301 after the resolve starts, then done with MAC
+//                                  (00-11-22-33-44-55) or timed out; then the ping
 //   personality MODULE APP         the module in that slot speaks as APP (defined above)
 #include "emulator/unitlink.h"
 
@@ -405,6 +409,33 @@ struct UnitLinkUnit::Statements {
             for (uint32_t &t : s.pingTotals)
                 if (!(in >> t))
                     return false;
+            return true;
+        }
+        if (what == "arp") {
+            unsigned n = 0;
+            std::string result;
+            EthernetArpScript a;
+            a.valid = true;
+            if (!(in >> n >> a.executingReads >> result) || n > 15)
+                return false;
+            if (result == "timeout") {
+                a.resolves = false;
+            } else {
+                unsigned m[6] = {};
+                char tail = 0;
+                if (std::sscanf(result.c_str(), "%2x-%2x-%2x-%2x-%2x-%2x%c", &m[0], &m[1], &m[2], &m[3],
+                                &m[4], &m[5], &tail) != 6)
+                    return false;
+                for (std::size_t i = 0; i < 6; ++i)
+                    a.mac[i] = static_cast<uint8_t>(m[i]);
+            }
+            if (in >> a.pingReads) {
+                if (!(in >> a.pingRequests >> a.pingReplies))
+                    return false;
+            } else if (!in.eof()) {
+                return false;
+            }
+            s.arp[n] = a;
             return true;
         }
         if (what == "history") {

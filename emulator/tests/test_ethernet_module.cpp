@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,7 +89,8 @@ TEST(EthernetModule, BlocksHaveTheirSizesAndFieldsInEitherOrder)
         const std::size_t entry = 44 + 31 * 28;
         EXPECT_EQ(Big(ping, entry, 4), 0x0A000001u); // the address as it stands
         EXPECT_EQ(word(ping, entry + 24, 4), 0xFFFFFFFFu);
-        EXPECT_TRUE(EncodeEthernetBlock(s, 0x3301, big).empty());
+        EXPECT_EQ(EncodeEthernetBlock(s, 0x3301, big).size(), 388u); // resolve records, all stopped
+        EXPECT_TRUE(EncodeEthernetBlock(s, 0x3303, big).empty());
     }
 }
 
@@ -130,6 +132,8 @@ TEST(EthernetModule, ConfigurationStatements)
         "ethernet eth ping 1 4 1 2 3 4 5 6 7 8",
         "ethernet eth history 3 192.168.0.9 64 128 4294967295",
         "ethernet eth grow on  # counting",
+        "ethernet eth arp 2 3 00-1A-2B-3C-4D-5E 1 3 2",
+        "ethernet eth arp 15 1 timeout",
     };
     for (const char *line : good)
         EXPECT_TRUE(unit.applyStatement(line, error)) << line << ": " << error;
@@ -152,6 +156,15 @@ TEST(EthernetModule, ConfigurationStatements)
     EXPECT_EQ(s.pingHistory[3].address[3], 9);
     EXPECT_EQ(s.pingHistory[3].time, 0xFFFFFFFFu);
     EXPECT_TRUE(s.growing);
+    EXPECT_TRUE(s.arp[2].valid && s.arp[2].resolves);
+    EXPECT_EQ(s.arp[2].executingReads, 3u);
+    EXPECT_EQ(s.arp[2].mac, (std::array<uint8_t, 6>{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}));
+    EXPECT_EQ(s.arp[2].pingReads, 1u);
+    EXPECT_EQ(s.arp[2].pingRequests, 3u);
+    EXPECT_EQ(s.arp[2].pingReplies, 2u);
+    EXPECT_TRUE(s.arp[15].valid);
+    EXPECT_FALSE(s.arp[15].resolves);
+    EXPECT_FALSE(s.arp[0].valid);
 
     const char *bad[] = {
         "ethernet nobody counter current 8 0 1", // no such application
@@ -164,6 +177,9 @@ TEST(EthernetModule, ConfigurationStatements)
         "ethernet eth ping 1 4 1 2",             // totals missing
         "ethernet eth grow maybe",
         "ethernet eth speed 10",
+        "ethernet eth arp 16 1 timeout",       // no such stream
+        "ethernet eth arp 1 1 00-1A-2B-3C-4D", // not an address
+        "ethernet eth arp 1 1 timeout 1 3",    // ping replies missing
         "application eth ethernet fancy",
     };
     for (const char *line : bad)
@@ -174,6 +190,68 @@ TEST(EthernetModule, ConfigurationStatements)
     const auto demo = std::dynamic_pointer_cast<EthernetModule>(unit.measureSource("demo"));
     ASSERT_NE(demo, nullptr);
     EXPECT_TRUE(demo->scenario().growing);
+}
+
+// Reads of block 0x3301 while the resolve runs follow each stream's
+// script; the function states show in the single statuses.
+TEST(EthernetModule, ResolveScriptsAndFunctionStates)
+{
+    EthernetScenario s;
+    s.arp[0] = {true, 2, true, {2, 0, 0, 0, 0, 9}, 1, 3, 3}; // resolves, pings with replies
+    s.arp[1] = {true, 1, false};                             // times out
+    s.arp[4] = {true, 5, true, {2, 0, 0, 0, 0, 4}};          // still executing when stopped
+    EthernetModule module(s);
+    struct Rec {
+        uint64_t arp, ping, replies, requests;
+    };
+    const auto record = [&module](int n) {
+        const std::vector<uint8_t> b = *module.block(blocks::kArp, true);
+        EXPECT_EQ(b.size(), 388u);
+        EXPECT_EQ(Big(b, 2, 2), 0x13u);
+        const std::size_t at = 4 + 24 * static_cast<std::size_t>(n);
+        return Rec{Big(b, at, 4), Big(b, at + 12, 4), Big(b, at + 16, 4), Big(b, at + 20, 4)};
+    };
+    const auto singles = [&module](int group) {
+        return Big(*module.block(blocks::kStatuses, true), 4 + 16 * static_cast<std::size_t>(group) + 12, 4);
+    };
+    EXPECT_EQ(record(0).arp, 0u); // not started: stopped, however often read
+    EXPECT_EQ(record(0).arp, 0u);
+    EXPECT_EQ(singles(1), 0u);
+    EXPECT_EQ(singles(0), 0x1E0u);
+
+    module.operated(25); // reply
+    module.operated(31); // resolve
+    EXPECT_EQ(singles(1), emulator::kReplyStatusBit | emulator::kResolveStatusBit);
+    // stream 0 over four reads: executing twice, then done and pinging, then the ping done
+    struct Step {
+        uint64_t arp0, ping0, replies0, requests0, arp1;
+    } steps[] = {{1, 0, 0, 0, 1}, {1, 0, 0, 0, 2}, {3, 1, 0, 3, 2}, {3, 2, 3, 3, 2}};
+    for (const Step &st : steps) {
+        const std::vector<uint8_t> b = *module.block(blocks::kArp, true);
+        EXPECT_EQ(Big(b, 4, 4), st.arp0);
+        EXPECT_EQ(Big(b, 16, 4), st.ping0);
+        EXPECT_EQ(Big(b, 20, 4), st.replies0);
+        EXPECT_EQ(Big(b, 24, 4), st.requests0);
+        EXPECT_EQ(Big(b, 28, 4), st.arp1);
+        EXPECT_EQ(Big(b, 4 + 24 * 4, 4), 1u);
+    }
+    const std::vector<uint8_t> b = *module.block(blocks::kArp, true);
+    EXPECT_EQ(Big(b, 8, 4), 0x02000000u); // the address's first four bytes
+    EXPECT_EQ(Big(b, 12, 2), 0x0009u);
+
+    module.operated(32); // resolve stop: the executing stream stops, the others keep their result
+    EXPECT_EQ(singles(1), emulator::kReplyStatusBit);
+    EXPECT_EQ(record(4).arp, 0u);
+    EXPECT_EQ(record(0).arp, 3u);
+    EXPECT_EQ(record(0).replies, 3u);
+    EXPECT_EQ(record(1).arp, 2u);
+
+    module.operated(27);
+    module.operated(33);
+    module.operated(26);
+    EXPECT_EQ(module.runningFunctions(), emulator::kGarpStatusBit | emulator::kPingStatusBit);
+    module.operated(31); // a new run starts from the beginning
+    EXPECT_EQ(record(0).arp, 1u);
 }
 
 } // namespace

@@ -32,8 +32,32 @@ constexpr uint32_t kAccumCounters = 0x3001;   // 2465 bytes
 constexpr uint32_t kMonitors = 0x3100;        // 261 bytes
 constexpr uint32_t kStatuses = 0x3200;        // 68 bytes
 constexpr uint32_t kGarp = 0x3300;            // 8 bytes
+constexpr uint32_t kArp = 0x3301;             // 388 bytes
 constexpr uint32_t kPing = 0x3302;            // 940 bytes
 } // namespace ethernet_blocks
+
+// Bits of the single statuses (status word 3) that show the protocol
+// functions running: reply, GARP, resolve, ping.
+constexpr uint32_t kReplyStatusBit = 1u << 5;
+constexpr uint32_t kGarpStatusBit = 1u << 6;
+constexpr uint32_t kResolveStatusBit = 1u << 7;
+constexpr uint32_t kPingStatusBit = 1u << 8;
+
+// How one stream's resolve runs once the resolve function starts, counted
+// in reads of block 0x3301: executing for `executingReads` reads, then done
+// with `mac` or timed out; when done and `pingRequests` is not 0, the ping
+// executes (no reply yet, all requests sent) for `pingReads` more reads and
+// then is done with `pingReplies` replies. Stopping the function stops what
+// still executes; the rest keeps its last state.
+struct EthernetArpScript {
+    bool valid = false; // the stream's record is valid
+    uint32_t executingReads = 0;
+    bool resolves = true;
+    std::array<uint8_t, 6> mac{};
+    uint32_t pingReads = 0;
+    uint32_t pingRequests = 0;
+    uint32_t pingReplies = 0;
+};
 
 // One item: the flag byte (bit 0 valid, bit 1 overflow) and its value. The
 // latency counters (numbers 91-93 and 100-102) hold signed nanoseconds and
@@ -68,6 +92,7 @@ struct EthernetScenario {
     std::array<uint32_t, 8> pingTotals{};
     uint32_t pingHistoryMask = 0;
     std::array<EthernetPingEntry, 32> pingHistory{};
+    std::array<EthernetArpScript, 16> arp{};
     bool growing = false;
 };
 
@@ -76,7 +101,20 @@ struct EthernetScenario {
 EthernetScenario DefaultEthernetScenario();
 
 // The block of the scenario for `item`; empty for an item it does not serve.
+// Block 0x3301 shows every stream stopped (the scripts run in EthernetModule).
 std::vector<uint8_t> EncodeEthernetBlock(const EthernetScenario &scenario, uint32_t item, bool bigEndian);
+
+// One stream's record of block 0x3301 (states as the module numbers them:
+// resolve 0 stop, 1 executing, 2 timeout, 3 done; ping 0 stop, 1 executing, 2 done).
+struct EthernetArpRecord {
+    uint32_t arpState = 0;
+    std::array<uint8_t, 6> mac{};
+    uint32_t pingState = 0;
+    uint32_t pingReplies = 0;
+    uint32_t pingRequests = 0;
+};
+std::vector<uint8_t> EncodeArpBlock(uint16_t validMask, const std::array<EthernetArpRecord, 16> &records,
+                                    bool bigEndian);
 
 class EthernetModule : public MeasureSource
 {
@@ -86,11 +124,21 @@ class EthernetModule : public MeasureSource
     void setScenario(EthernetScenario scenario);
     EthernetScenario scenario() const;
     std::optional<std::vector<uint8_t>> block(uint32_t item, bool bigEndian) override;
+    // The reply, GARP, resolve and ping codes (25-28, 31-34) start and stop
+    // those functions; a resolve start runs the streams' scripts afresh.
+    void operated(uint32_t code) override;
+    // The status bits of the functions now running.
+    uint32_t runningFunctions() const;
 
   private:
+    void advanceResolve();
+
     mutable std::mutex mutex_;
     EthernetScenario scenario_;
     uint64_t periods_ = 0;
+    uint32_t running_ = 0;
+    uint32_t resolveReads_ = 0;
+    std::array<EthernetArpRecord, 16> arpRecords_{};
 };
 
 class UnitLinkUnit;

@@ -58,6 +58,8 @@ class MeasureSource
   public:
     virtual ~MeasureSource() = default;
     virtual std::optional<std::vector<uint8_t>> block(uint32_t item, bool bigEndian) = 0;
+    // An operation code the module ran (after its personality took it).
+    virtual void operated(uint32_t /*code*/) {}
 };
 
 // What the modules of one application share.
