@@ -184,7 +184,7 @@ std::string CompressIPv6Text(std::string_view text)
 std::string FieldIPv4Text(const TFieldData *field)
 {
     if (field == nullptr)
-        return "(none)";
+        return kNoAddressField;
     const auto &a = field->Value.AddressValue;
     return qvtext::Format("%d.%d.%d.%d", a[0], a[1], a[2], a[3]);
 }
@@ -192,7 +192,7 @@ std::string FieldIPv4Text(const TFieldData *field)
 std::string FieldIPv6Text(const TFieldData *field)
 {
     if (field == nullptr)
-        return "(none)";
+        return kNoAddressField;
     const auto &a = field->Value.AddressValue;
     std::string text;
     for (std::size_t i = 0; i < 16; i += 2) {

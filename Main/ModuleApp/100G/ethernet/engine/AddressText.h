@@ -54,6 +54,7 @@ std::string CompressIPv6Text(std::string_view text);
 
 // The text of an address field found in a stream's header; "(none)" for no
 // field (a custom pattern, or the header is not chosen).
+inline constexpr const char *kNoAddressField = "(none)";
 std::string FieldIPv4Text(const TFieldData *field);
 std::string FieldIPv6Text(const TFieldData *field);
 // The first 6 address bytes of the field into `mac`; nothing for no field.

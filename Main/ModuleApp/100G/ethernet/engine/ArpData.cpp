@@ -1,5 +1,6 @@
 #include "engine/ArpData.h"
 
+#include "engine/AddressText.h"
 #include "engine/StreamData.h"
 
 #include "framework/CommControl.h"
@@ -41,49 +42,6 @@ std::string CountsText(std::uint32_t replies, std::uint32_t requests)
     char text[32];
     std::snprintf(text, sizeof text, "%u/%u", replies, requests);
     return text;
-}
-
-// The text of a stream's IPv4 or IPv6 address field; "(none)" when its
-// header has no such field.
-constexpr const char *kNoField = "(none)";
-
-std::string IPv4FieldText(TStreamEntry &entry, const std::string &field_id)
-{
-    const TFieldData *field = entry.FindField(field_id);
-    if (field == nullptr)
-        return kNoField;
-    const TAddressValue &a = field->Value.AddressValue;
-    char text[20];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", a[0], a[1], a[2], a[3]);
-    return text;
-}
-
-// Eight groups, the first zero run written as "::" (all zero: "::0").
-std::string IPv6FieldText(TStreamEntry &entry, const std::string &field_id)
-{
-    const TFieldData *field = entry.FindField(field_id);
-    if (field == nullptr)
-        return kNoField;
-    const TAddressValue &a = field->Value.AddressValue;
-    enum { kBefore, kInRun, kAfter } run = kBefore;
-    std::string text;
-    char group[8];
-    for (int g = 0; g < 8; ++g) {
-        const unsigned v = a[2 * static_cast<std::size_t>(g)] * 256u + a[2 * static_cast<std::size_t>(g) + 1];
-        if (v != 0) {
-            std::snprintf(group, sizeof group, "%X", v);
-            text += (g == 0 ? "" : run == kInRun ? "::" : ":") + std::string(group);
-            if (run == kInRun)
-                run = kAfter;
-        } else if (run == kBefore) {
-            run = kInRun;
-        } else if (run == kAfter) {
-            text += ":0";
-        }
-    }
-    if (run == kInRun)
-        text += "::";
-    return text.empty() || text == "::" ? "::0" : text;
 }
 
 } // namespace
@@ -163,9 +121,9 @@ void TArpData::ImportStream(TStreamData &data, const TStreamParams &params, int 
     if (!s.Enabled)
         return;
     s.Name = entry.Name();
-    s.Ip = IPv4FieldText(entry, "IPV4_DA");
-    if (s.Ip == kNoField)
-        s.Ip = IPv6FieldText(entry, "IPV6_DA");
+    s.Ip = StreamIPv4FieldText("IPV4_DA", entry);
+    if (s.Ip == kNoAddressField)
+        s.Ip = StreamIPv6FieldText("IPV6_DA", entry);
     s.Iptype = pattern.IsArpValidStream(params, stream_no, asIPv4)   ? asIPv4
                : pattern.IsArpValidStream(params, stream_no, asIPv6) ? asIPv6
                                                                      : asNone;
