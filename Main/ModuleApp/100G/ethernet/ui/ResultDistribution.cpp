@@ -31,6 +31,18 @@ const QColor kBarColors[kRangeCount] = {
     {0xFF, 0x00, 0xFF}, {0x00, 0xC0, 0xC0}, {0xFF, 0x80, 0x00}, {0x80, 0x00, 0x80},
 };
 
+// The chart's category row of a range: the axis counts from the bottom.
+int RangeRow(int range)
+{
+    return kRangeCount - 1 - range;
+}
+
+// A title of one or more lines (the chart draws rich text).
+void SetChartTitle(QChart *chart, const QString &title)
+{
+    chart->setTitle(QString(title).replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+}
+
 TDistributionChart MakeChart(QWidget *parent, const QString &title, const QString &name)
 {
     TDistributionChart c;
@@ -45,7 +57,7 @@ TDistributionChart MakeChart(QWidget *parent, const QString &title, const QStrin
     f.setBold(true);
     chart->setTitleFont(f);
     chart->setTitleBrush(Qt::black);
-    chart->setTitle(title);
+    SetChartTitle(chart, title);
     chart->setMargins(QMargins(2, 2, 2, 2));
 
     c.Series = new QHorizontalStackedBarSeries;
@@ -58,14 +70,13 @@ TDistributionChart MakeChart(QWidget *parent, const QString &title, const QStrin
         for (int j = 0; j < kRangeCount; ++j)
             set->append(0.0);
         c.Series->append(set);
-        categories << QString::number(i);
+        categories << QString::number(kRangeCount - 1 - i);
     }
     chart->addSeries(c.Series);
 
-    // The ranges run top down without labels or grid.
+    // The ranges run top down (range 0 in the top row) without labels or grid.
     auto *rangeAxis = new QBarCategoryAxis;
     rangeAxis->append(categories);
-    rangeAxis->setReverse(true);
     rangeAxis->setLabelsVisible(false);
     rangeAxis->setGridLineVisible(false);
     chart->addAxis(rangeAxis, Qt::AlignLeft);
@@ -100,14 +111,15 @@ QChart *TDistributionChart::Chart() const
 
 QString TDistributionChart::Title() const
 {
-    return Chart() ? Chart()->title() : QString();
+    return Chart() ? QString(Chart()->title()).replace(QStringLiteral("<br>"), QStringLiteral("\n"))
+                   : QString();
 }
 
 double TDistributionChart::Bar(int i) const
 {
     if (!Series || i < 0 || i >= Series->count())
         return 0.0;
-    return Series->barSets().at(i)->at(i);
+    return Series->barSets().at(i)->at(RangeRow(i));
 }
 
 TFrame_ResultDistribution::TFrame_ResultDistribution(TForm_App &owner) : TFrame_ResultBase(owner)
@@ -228,8 +240,8 @@ void TFrame_ResultDistribution::ShowChart(TMeasData100G &data, TDistributionChar
             value =
                 v.ValueType == cvFloat ? static_cast<double>(v.FloatValue) : static_cast<double>(v.IntValue);
         values.push_back(value);
-        if (sets[i]->at(i) != value)
-            sets[i]->replace(i, value);
+        if (sets[i]->at(RangeRow(i)) != value)
+            sets[i]->replace(RangeRow(i), value);
     }
     chart.ValueAxis->setRange(0.0, DistributionAxisMax(values));
 }
@@ -251,8 +263,8 @@ void TFrame_ResultDistribution::UpdateResult(TMeasDataProvider *provider, TMeasC
         }
         const QString suffix =
             chartType == cdAccumulated ? QStringLiteral("(Accumulated)") : QStringLiteral("(Current)");
-        ChartFrame.Chart()->setTitle(FChartFrameCaption + QLatin1Char('\n') + suffix);
-        ChartGap.Chart()->setTitle(FChartGapCaption + QLatin1Char('\n') + suffix);
+        SetChartTitle(ChartFrame.Chart(), FChartFrameCaption + QLatin1Char('\n') + suffix);
+        SetChartTitle(ChartGap.Chart(), FChartGapCaption + QLatin1Char('\n') + suffix);
         FDisplayTypeChanged = false;
     }
 

@@ -125,10 +125,10 @@ TEST_F(ResultDistribution, ValuesBarsAndAxis)
         // The bars are the Rx current counts; an empty range has no bar.
         EXPECT_EQ(Sheet->ChartFrame.Bar(i), i == 2 ? 0.0 : 20.0 + i);
         EXPECT_EQ(Sheet->ChartGap.Bar(i), i == 2 ? 0.0 : 40.0 + i);
-        // Each range's set stands only in its own row.
+        // Each range's set stands only in its own row (rows count from the bottom).
         const QBarSet *set = Sheet->ChartFrame.Series->barSets().at(i);
         for (int j = 0; j < 8; ++j)
-            if (j != i)
+            if (j != 7 - i)
                 EXPECT_EQ(set->at(j), 0.0);
     }
     EXPECT_DOUBLE_EQ(Sheet->ChartFrame.ValueAxis->max(), 27 * 1.01);
@@ -212,10 +212,15 @@ TEST_F(ResultDistribution, ScreenshotShowsTheBars)
     ASSERT_EQ(image.size(), Sheet->size());
     const QRect frameChart = Sheet->ChartFrame.View->geometry();
     const QRect gapChart = Sheet->ChartGap.View->geometry();
-    // Bar 1 (green) and bar 0 (red) are painted in both charts, nowhere else.
+    // Bar 0 (red) stands in the top half of both charts, bar 7 (purple)
+    // in the bottom half; neither colour is anywhere else.
     for (const QRect &r : {frameChart, gapChart}) {
-        EXPECT_GT(CountColor(image, r, qRgb(0x00, 0x80, 0x00)), 50);
-        EXPECT_GT(CountColor(image, r, qRgb(0xFF, 0x00, 0x00)), 50);
+        const QRect top(r.left(), r.top(), r.width(), r.height() / 2);
+        const QRect bottom(r.left(), r.top() + r.height() / 2, r.width(), r.height() - r.height() / 2);
+        EXPECT_GT(CountColor(image, top, qRgb(0xFF, 0x00, 0x00)), 50);
+        EXPECT_EQ(CountColor(image, bottom, qRgb(0xFF, 0x00, 0x00)), 0);
+        EXPECT_GT(CountColor(image, bottom, qRgb(0x80, 0x00, 0x80)), 50);
+        EXPECT_EQ(CountColor(image, top, qRgb(0x80, 0x00, 0x80)), 0);
     }
     EXPECT_EQ(CountColor(image, Sheet->GridFrame->geometry().adjusted(0, 0, -16, 0), qRgb(0x00, 0x80, 0x00)),
               0);
