@@ -243,7 +243,6 @@ TEST_F(ResultCfpWindow, ButtonsSwitchTheOutputAndIndicatorFollows)
     OpelogEnabled = true;
     QTest::mouseClick(Sheet->BtnOptTxOn, Qt::LeftButton);
     EXPECT_EQ(Operations.back(), 29);
-    const std::string line = Form->RemoteTable().Decode(rtOpeStart, 4, Form->Parameters());
     // The common command table's line for the optical output.
     EXPECT_EQ(Form->RemoteTable().Decode(rtOpeStart, 4, Form->Parameters()), ":SOURce:CFP:OPTical:ON");
     EXPECT_EQ(Opelog, std::vector<std::string>{":SOURce:CFP:OPTical:ON"});
