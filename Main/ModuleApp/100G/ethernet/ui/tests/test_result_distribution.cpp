@@ -127,9 +127,11 @@ TEST_F(ResultDistribution, ValuesBarsAndAxis)
         EXPECT_EQ(Sheet->ChartGap.Bar(i), i == 2 ? 0.0 : 40.0 + i);
         // Each range's set stands only in its own row (rows count from the bottom).
         const QBarSet *set = Sheet->ChartFrame.Series->barSets().at(i);
-        for (int j = 0; j < 8; ++j)
-            if (j != 7 - i)
+        for (int j = 0; j < 8; ++j) {
+            if (j != 7 - i) {
                 EXPECT_EQ(set->at(j), 0.0);
+            }
+        }
     }
     EXPECT_DOUBLE_EQ(Sheet->ChartFrame.ValueAxis->max(), 27 * 1.01);
     EXPECT_DOUBLE_EQ(Sheet->ChartGap.ValueAxis->max(), 47 * 1.01);
