@@ -11,6 +11,11 @@
 #include "framework/ui/ResultBase.h"
 
 #include "AmIf.h"
+#include "port/numfmt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
 
 #include <QImage>
 #include <QString>
@@ -113,11 +118,12 @@ struct TChannel {
     framework::TMeasControl Ctrl{[](std::uint32_t, std::uint32_t &) { return true; }};
 };
 
-// The widget as the offscreen platform paints it, kept as a test output.
+// The widget as the offscreen platform paints it, kept as a test output in
+// the test program folder.
 inline QImage Grab(QWidget &w, const QString &fileName)
 {
     QImage image = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    image.save(fileName);
+    image.save(QString::fromLocal8Bit(ORVELIN_BUILD_TEST_DIR) + QLatin1Char('/') + fileName);
     return image;
 }
 
@@ -130,6 +136,17 @@ inline int CountColor(const QImage &image, const QRect &rect, QRgb color)
         for (int x = r.left(); x <= r.right(); ++x)
             n += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF) ? 1 : 0;
     return n;
+}
+
+// The test program's run: offscreen widgets, the number format the
+// captions are written in ("1,024", "0.01000").
+inline int RunSheetTests(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    port::setNumberFormat({'.', ","});
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }
 
 } // namespace sheettest

@@ -9,7 +9,6 @@
 #include "framework/AppBase.h"
 #include "framework/AppRemote.h"
 #include "framework/FormApp.h"
-#include "port/numfmt.h"
 #include "port/ui/message_pump.h"
 
 #include <gtest/gtest.h>
@@ -262,9 +261,5 @@ TEST_F(ResultCfpWindow, ButtonsSwitchTheOutputAndIndicatorFollows)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    port::setNumberFormat({'.', ","});
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return sheettest::RunSheetTests(argc, argv);
 }

@@ -5,7 +5,6 @@
 #include "ui/ResultChart.h"
 
 #include "SheetFixture.h"
-#include "port/numfmt.h"
 
 #include <gtest/gtest.h>
 
@@ -258,9 +257,5 @@ TEST_F(ResultChart, ScreenshotAfterTenSeconds)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    port::setNumberFormat({'.', ","});
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return sheettest::RunSheetTests(argc, argv);
 }

@@ -6,8 +6,6 @@
 
 #include "SheetFixture.h"
 
-#include "port/numfmt.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -232,9 +230,5 @@ TEST_F(ResultDistribution, ScreenshotShowsTheBars)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    port::setNumberFormat({'.', ","});
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return sheettest::RunSheetTests(argc, argv);
 }
