@@ -199,7 +199,7 @@ void TFrame_ResultAll::Build()
         auto *lbl = new QLabel(Q(text), GrpGauges);
         lbl->setObjectName(Q(name));
         lbl->setFont(caption);
-        lbl->setGeometry(10, y, 137, 20);
+        lbl->setGeometry(6, y, 148, 20);
         return lbl;
     };
     LblTxRate = makeLabel("LblTxRate", "Tx Rate (%)", 24);
