@@ -120,7 +120,8 @@ void TFrame_ResultLanes::Build()
 
     GrpAll = new QWidget(this);
     GrpAll->setObjectName(QStringLiteral("GrpAll"));
-    GrpAll->setGeometry(130, 22, 841, 21);
+    // Right of the Count/Rate button, which stands at the top left.
+    GrpAll->setGeometry(302, 22, 760, 21);
     auto *row = new QHBoxLayout(GrpAll);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -228,7 +229,13 @@ void TFrame_ResultLanes::OnShow()
     for (int b = 0; b < 3; ++b) {
         const int col = kFirstCounterCol + 2 * b;
         const TCounterItemInfo &info = kCounterItems[kLaneErrorCounters[static_cast<std::size_t>(b)].Count];
-        AddColumnHeader(Name(info.Name), GridRx, col, 0, 2, 1, Qt::AlignHCenter | Qt::AlignTop);
+        // Right-aligned and at 10 points, clear of the total's LED at the left.
+        AddColumnHeader(Name(info.Name), GridRx, col, 0, 2, 1, Qt::AlignRight | Qt::AlignTop);
+        if (QTableWidgetItem *it = GridRx->Cell(col, 0)) {
+            QFont f = GridRx->CellFont(col, 0);
+            f.setPointSize(10);
+            it->setFont(f);
+        }
         TotalInfo[static_cast<std::size_t>(b)].first =
             CreateTotalValueLabel(GridRx, col, 0, 2, 1, QStringLiteral("Total (Accumulated)"));
         TotalInfo[static_cast<std::size_t>(b)].second = CreateTotalLedLabel(GridRx, col, 0, 2, 1);

@@ -136,9 +136,11 @@ template <class Sheet> class SheetFixture : public ::testing::Test
         QApplication::processEvents();
     }
 
-    void TearDown() override
+    void TearDown() override { Close(); }
+    void Close()
     {
         form.reset();
+        sheet = nullptr;
         port::PumpPending();
         delete AppInstance;
         AppInstance = nullptr;
