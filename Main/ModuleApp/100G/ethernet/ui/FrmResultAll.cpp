@@ -316,13 +316,16 @@ int TFrame_ResultAll::RowsInView() const
 void TFrame_ResultAll::RebuildGrid()
 {
     // 1
+    // Merges of the old rows go first, so that none outlives a row it covered.
+    for (int r = kFixedRows; r < GridAll->RowCount(); ++r)
+        for (int c = 0; c < GridAll->ColCount(); ++c)
+            if (GridAll->BaseCell(c, r) == QPoint(c, r))
+                GridAll->SplitCells(c, r);
     GridAll->SetRowCount(FVisibleRowCount + kFixedRows);
     for (int r = kFixedRows; r < GridAll->RowCount(); ++r) {
         GridAll->setRowHidden(r, false);
-        for (int c = 0; c < GridAll->ColCount(); ++c) {
-            GridAll->SplitCells(c, r);
+        for (int c = 0; c < GridAll->ColCount(); ++c)
             delete GridAll->takeItem(r, c);
-        }
     }
     // 2-3
     for (int k = 0; k < FVisibleRowCount; ++k) {

@@ -165,8 +165,9 @@ TEST_F(RateGaugeWidget, ReadoutColourNeedleAnimationAndHiddenGauges)
         EXPECT_EQ(gauge->ReadoutColor().red() == 255, s.red) << s.value;
         EXPECT_EQ(gauge->ReadoutColor().green() == 128, !s.red) << s.value;
         EXPECT_EQ(gauge->Animating(), s.animating) << s.value;
-        if (!s.animating)
+        if (!s.animating) {
             EXPECT_EQ(gauge->NeedleValue(), gauge->Value()) << s.value;
+        }
     }
     QTRY_COMPARE_WITH_TIMEOUT(gauge->Animating(), false, 2000);
     EXPECT_EQ(gauge->NeedleValue(), 10);
