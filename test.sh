@@ -32,13 +32,15 @@ fi
 
 # The Ethernet traffic engine's and parameter table's tests under
 # AddressSanitizer and UBSan: only their targets are built, and ctest runs
-# only the tests of their folder.
+# only the tests of their folder (the Qt sheets and dialogs of ui/ are not
+# built there).
 if [ $# -eq 0 ]; then
   cmake -S . -B build-asan -G Ninja -DORVELIN_SANITIZE=ON -DORVELIN_WERROR=$werror >/dev/null
   cmake --build build-asan -j "$jobs" --target ethernet_engine_tests ethernet_tshark_tests \
     ethernet_app_tests TestEthernetApp TestEthernetApp40
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir build-asan/Main/ModuleApp/100G/ethernet --output-on-failure -j "$jobs" --timeout 300
+    ctest --test-dir build-asan/Main/ModuleApp/100G/ethernet --output-on-failure -j "$jobs" --timeout 300 \
+    --exclude-regex '^ethernet_ui_'
 fi
 
 # Fuzz targets (clang + libFuzzer): build them, then run each briefly, side by
