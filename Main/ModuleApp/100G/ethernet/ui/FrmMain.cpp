@@ -45,7 +45,6 @@ constexpr std::uint16_t kLoopbackMode = 112;
 constexpr std::uint16_t kClockSource = 129;
 constexpr std::uint16_t kMplsTpCw = 148;
 constexpr std::uint16_t kGapCountUnit = 3857;
-constexpr std::uint16_t kCaptureTrigger = 99;
 constexpr std::uint16_t kGarpMode = 1732;
 constexpr std::int64_t kClockSyncInput = 4;
 
@@ -85,6 +84,7 @@ TForm_100GMain::~TForm_100GMain()
     // then the frame definition.
     FOwnedMeasData.reset();
     FFrameDef.reset();
+    FArpResovleMng.reset();
 }
 
 void TForm_100GMain::SetUtcClock(TUtcClock clock)
@@ -119,7 +119,11 @@ void TForm_100GMain::FormCreate()
     FOwnedMeasData = std::make_unique<TMeasData100G>(mode);
     FMeasData = FOwnedMeasData.get();
     FMeasData->CommonData.HasCfp = true;
-    // 7. The capture and resolve managers join here.
+    // 7. The resolve manager reads through the window's module link; the
+    // capture manager joins here.
+    FArpResovleMng = std::make_unique<TArpManager>(this);
+    FArpResovleMng->OnDataNeeded = [this](TArpManager &mng) { mng.GetData(CommControl()); };
+    FArpResovleMng->OnDataChanged = [](TArpManager &) {};
     // 8. The protocol functions, allowed and enabled.
     TMeasFunctions allowed = MeasControl().AllowedFunctions();
     for (TMeasFunction f : kProtocolFunctions)
@@ -233,12 +237,14 @@ void TForm_100GMain::OnInitSettings()
 
 bool TForm_100GMain::OnBeforeFunction(TMeasFunction func, TMeasOperation ope)
 {
-    // The capture manager answers for mfCapture (trigger condition 99) and
-    // the resolve manager for mfResolve once they join; until then both go
-    // ahead.
-    (void)Parameters().GetIntValue(kCaptureTrigger, 0);
-    (void)func;
-    (void)ope;
+    // The capture manager answers for mfCapture (with the trigger condition
+    // of 99) once it joins; until then a capture goes ahead.
+    if (func == mfResolve) {
+        if (ope == moStart)
+            return FArpResovleMng->OnStart();
+        if (ope == moStop)
+            return FArpResovleMng->OnStop();
+    }
     return true;
 }
 
@@ -305,7 +311,8 @@ framework::TMeasDataProvider *TForm_100GMain::FetchMeasData()
     // 6.
     if (MeasControl().IsStarted(mfGARP) && FMeasData->ReadGarpData(CommControl()))
         UpdateGarpResult();
-    // 7. Resolve status to the resolve manager (once it joins).
+    // 7.
+    FArpResovleMng->NotifyStatus(IsStatusActive(FMeasData->GetStatusValue(siResolve, 0, 0, false)));
     // 8.
     if (MeasControl().IsStarted(mfPing)) {
         if (!FIsInitSetting_Ping && FMeasData->ReadPingData(CommControl()))
@@ -335,8 +342,16 @@ void TForm_100GMain::OnStartupFinished()
 
 void TForm_100GMain::OnExit()
 {
-    for (TMeasFunction f : kProtocolFunctions)
+    for (TMeasFunction f : kProtocolFunctions) {
+        // The resolve manager refuses a stop unless it sees a resolve
+        // starting or running; the module is told to stop all the same, so
+        // that nothing of it outlives the window.
+        const bool refused =
+            f == mfResolve && FArpResovleMng->State != psWaitStart && FArpResovleMng->State != psStart;
         ExecuteFunction(f, moStop, false, nullptr);
+        if (refused)
+            MeasControl().StartStop(mfResolve, false, true);
+    }
     TForm_App::OnExit();
 }
 
@@ -401,8 +416,7 @@ void TForm_100GMain::ClearChart()
 
 void TForm_100GMain::ClearArpResults()
 {
-    // The resolve manager's per-stream results are cleared here once it
-    // joins the window.
+    FArpResovleMng->Data().ClearArpResolveDataAll(false, false);
 }
 
 void TForm_100GMain::UpdateGarpResult()

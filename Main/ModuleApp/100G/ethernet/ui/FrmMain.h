@@ -6,6 +6,7 @@
 // update and the rules that follow a settings change.
 #pragma once
 
+#include "engine/ArpData.h"
 #include "engine/FrameDef.h"
 #include "engine/MeasData100G.h"
 #include "framework/FormApp.h"
@@ -73,6 +74,7 @@ class TForm_100GMain : public framework::TForm_App
     static void SetUtcClock(TUtcClock clock);
 
     const TFrameFormatDef *FrameDef() const { return FFrameDef.get(); }
+    TArpManager &ArpResovleMng() { return *FArpResovleMng; }
     TMeasData100G &EthernetData() { return *FMeasData; }
     bool IsInitSettingPing() const { return FIsInitSetting_Ping; }
 
@@ -121,6 +123,7 @@ class TForm_100GMain : public framework::TForm_App
     std::unique_ptr<TMeasData100G> FOwnedMeasData; // until the window takes it over
     TMeasData100G *FMeasData = nullptr;
     std::unique_ptr<TFrameFormatDef> FFrameDef;
+    std::unique_ptr<TArpManager> FArpResovleMng;
     bool FIsInitSetting_Ping = false;
     framework::TLogDialogFactory FDialogFactory;
     std::map<std::int32_t, bool> FTabVisible;

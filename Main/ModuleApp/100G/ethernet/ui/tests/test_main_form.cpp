@@ -287,6 +287,26 @@ TEST_F(MainForm, ExitStopsReplyGarpResolveAndPingInThatOrder)
         EXPECT_FALSE(Form().MeasControl().IsStarted(f)) << f;
 }
 
+TEST_F(MainForm, ResolveStartAndStopAskTheResolveManager)
+{
+    ethernet::TArpManager &mng = Form().ArpResovleMng();
+    // Idle: the manager refuses a stop, which then succeeds doing nothing.
+    EXPECT_TRUE(Form().ExecuteFunction(mfResolve, moStop, false, nullptr));
+    EXPECT_EQ(Own(), Lines{});
+    EXPECT_TRUE(Form().ExecuteFunction(mfResolve, moStart, false, nullptr));
+    EXPECT_EQ(Own(), (Lines{"op 32", "op 31"}));
+    EXPECT_EQ(mng.State, ethernet::psWaitStart);
+    Journal.clear();
+    EXPECT_TRUE(Form().ExecuteFunction(mfResolve, moStop, false, nullptr));
+    EXPECT_EQ(Own(), (Lines{"op 32"}));
+    EXPECT_EQ(mng.State, ethernet::psWaitStop);
+    // On exit, a resolve the manager saw start is stopped once.
+    ASSERT_TRUE(Form().ExecuteFunction(mfResolve, moStart, false, nullptr));
+    Journal.clear();
+    Form().OnExit();
+    EXPECT_EQ(Own(), (Lines{"op 26", "op 28", "op 32", "op 34"}));
+}
+
 TEST_F(MainForm, FrameBertFromASettingsFileHidesProtocolAndTheGroupFiveChangeBackRestoresIt)
 {
     Form().OnStartupFinished();
