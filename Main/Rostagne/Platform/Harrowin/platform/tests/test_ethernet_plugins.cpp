@@ -12,9 +12,15 @@
 #include "app/EthernetParams.h"
 #include "codec/Frame.h"
 #include "emulator/module_personality.h"
+#include "framework/AppBase.h"
 #include "framework/CommonParams.h"
+#include "framework/FormApp.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
+#include "framework/Stream.h"
+
+#include <QApplication>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +113,52 @@ class EthernetPlugins : public fakes::PluginOverEmulator, public ::testing::With
         return lines;
     }
 
+    // A settings file of the Ethernet table with Frame BERT as given,
+    // written through the manager's file channel; its path.
+    std::string WriteSettings(bool frameBert, const std::string &name) const
+    {
+        framework::TParamMgr params(true);
+        ethernet::RegisterEthernetParameters(params, GetParam().mode);
+        params.SetIntValue(98, frameBert ? 1 : 0);
+        framework::APP_SAVE_FILE_HEADER header{};
+        std::strcpy(header.FileID, "[Unit]");
+        std::strcpy(header.CompanyName, "Velmora");
+        std::strcpy(header.ModelName, "Orvelin");
+        std::strcpy(header.FileType, "ALL_CND");
+        std::strcpy(header.FileFormat, "BIN");
+        std::strcpy(header.Version, "3.02");
+        const std::string path = (std::filesystem::path(port::programDir()) / name).string();
+        void *file = nullptr;
+        EXPECT_EQ(AmIfBeginSaveFile(path.c_str(), &file), 0);
+        framework::TAmIfStream stream(file);
+        EXPECT_TRUE(framework::TForm_App::SaveParameters(stream, params, header));
+        EXPECT_EQ(AmIfEndFile(file), 0);
+        return path;
+    }
+
+    // Opens a settings file on the first channel as the manager does.
+    void Open(const CQvApIfAPIIF &plugin, const std::string &path) const
+    {
+        void *file = nullptr;
+        ASSERT_EQ(AmIfBeginOpenFile(path.c_str(), &file), 0);
+        EXPECT_EQ(plugin.ApIfFileOpen(channels[0], file, path.c_str(),
+                                      plugin.ApIfGetFileDataTypeInfo(channels[0], 0)),
+                  0);
+        AmIfEndFile(file);
+    }
+
+    // How many of the plug-in's windows show, and hide, their Protocol tab.
+    static std::pair<int, int> ProtocolTabs()
+    {
+        std::pair<int, int> shownHidden{0, 0};
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *tabs = qobject_cast<QTabWidget *>(w))
+                for (int i = 0; i < tabs->count(); ++i)
+                    if (tabs->tabText(i) == "Protocol")
+                        ++(tabs->isTabVisible(i) ? shownHidden.first : shownHidden.second);
+        return shownHidden;
+    }
+
     std::vector<HQVCHANNEL> channels;
 };
 
@@ -166,6 +218,30 @@ TEST_P(EthernetPlugins, StartupStreamStartAndExitReachTheModule)
     for (int k = 0; k < 2; ++k)
         expected.insert(expected.end(), {"op 26", "op 28", "op 32", "op 34"});
     EXPECT_EQ(stops, expected);
+    for (const auto &box : boxes->boxes())
+        ADD_FAILURE() << "message box: " << box.text;
+}
+
+TEST_P(EthernetPlugins, FrameBertFromASettingsFileStopsReplyUntilALoadTurnsItOff)
+{
+    ASSERT_FALSE(channels.empty());
+    const CQvApIfAPIIF *plugin = QvAmHarrowin().AppModules.GetAppModuleIF(channels[0]);
+    ASSERT_NE(plugin, nullptr);
+    plugin->ApIfNotifyStartupFinished(channels[0]);
+    ASSERT_TRUE(PumpUntil([&] { return Running(ModuleFunction::Reply); }));
+    const int windows = ProtocolTabs().first;
+    EXPECT_EQ(ProtocolTabs().second, 0);
+
+    // Frame BERT on: the window's Protocol tab goes and the reply stops.
+    Open(*plugin, WriteSettings(true, "bert.E"));
+    EXPECT_TRUE(PumpUntil([&] { return !Running(ModuleFunction::Reply); }));
+    EXPECT_EQ(ProtocolTabs(), std::make_pair(windows - 1, 1));
+    EXPECT_EQ(Item(5, 98), 1u);
+
+    // The port group back to Frame BERT off: tab shown, reply started.
+    Open(*plugin, WriteSettings(false, "nobert.E"));
+    EXPECT_TRUE(PumpUntil([&] { return Running(ModuleFunction::Reply); }));
+    EXPECT_EQ(ProtocolTabs(), std::make_pair(windows, 0));
     for (const auto &box : boxes->boxes())
         ADD_FAILURE() << "message box: " << box.text;
 }
