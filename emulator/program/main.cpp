@@ -79,8 +79,9 @@ const char kUsage[] =
     "                             its Nth request or after T ms; with refuse, reconnects are then closed\n"
     "                             at once (repeatable)\n"
     "  --little-endian            the units use little-endian frames\n"
-    "  --ethernet-module          the module in slot 1 of every numbered unit serves the Ethernet\n"
-    "                             measurement blocks, its counters growing with every read\n"
+    "  --ethernet-module          the modules in slots 1 (100GbE) and 2 (40GbE) of every numbered unit\n"
+    "                             serve the Ethernet measurement blocks, their counters growing with\n"
+    "                             every read\n"
     "  --unit-port-file PATH      write one line 'UNIT PORT' per unit into PATH once all listen\n"
     "General:\n"
     "  --seconds S                end after S seconds (default: on SIGINT/SIGTERM)\n"
@@ -251,7 +252,8 @@ bool buildUnits(const Options &o, emulator::UnitSet &units)
     if (o.ethernetModule) {
         for (emulator::EmulatedUnit *u : units.units())
             if (u->number() >= 1)
-                emulator::AddEthernetModule(u->link(), 1, true);
+                for (uint32_t slot : {1u, 2u})
+                    emulator::AddEthernetModule(u->link(), slot, true);
     }
     return true;
 }

@@ -82,6 +82,13 @@ void AddDefaultComposition(UnitLinkUnit &unit, int number)
     module.aFPGAInfo[0].aFPGAVersion[0] = 2;
     module.aOptionInfo[0].nOptionNumber = 5;
     unit.addModule(module);
+    // A 40GbE module beside it.
+    std::snprintf(serial, sizeof serial, "EMU%02u00002", static_cast<unsigned>(number) % 100u);
+    QVMODULEINFO forty = UnitLinkUnit::slotRecord(2, 1, "MU40G", serial);
+    forty.aHardwareVersion[0] = 1;
+    forty.aFPGAInfo[0].nFPGANumber = 1;
+    forty.aFPGAInfo[0].aFPGAVersion[0] = 2;
+    unit.addModule(forty);
 }
 
 EmulatedUnit &UnitSet::add(int number, uint16_t port, bool bigEndian)

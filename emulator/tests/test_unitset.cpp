@@ -84,7 +84,10 @@ TEST(UnitSet, EachUnitAnswersItsOwnCompositionFromTheConfiguration)
           {6, 0, 2, "Vorrinax1", "SN5"},
           {7, 1, 0, "MU10G", "C71"},
           {7, 2, 0, "MU10G", "C72"}}},
-        {3, {{70, 0, 0, "Orvelin", "EMU0300070"}, {1, 0, 2, "MU100G", "EMU0300001"}}},
+        {3,
+         {{70, 0, 0, "Orvelin", "EMU0300070"},
+          {1, 0, 2, "MU100G", "EMU0300001"},
+          {2, 0, 1, "MU40G", "EMU0300002"}}},
         {0, {{1, 0, 1, "Ext", ""}}},
     };
     for (const auto &[number, want] : table) {
@@ -202,7 +205,11 @@ TEST_P(ScriptedLoss, TheUnitClosesRefusesAndThenAcceptsAReconnect)
     ASSERT_TRUE(again.connect(lost.port()));
     auto records = again.moduleInfo();
     ASSERT_TRUE(records.has_value());
-    ExpectRecords(*records, {{70, 0, 0, "Orvelin", "EMU0100070"}, {1, 0, 2, "MU100G", "EMU0100001"}}, 1);
+    ExpectRecords(*records,
+                  {{70, 0, 0, "Orvelin", "EMU0100070"},
+                   {1, 0, 2, "MU100G", "EMU0100001"},
+                   {2, 0, 1, "MU40G", "EMU0100002"}},
+                  1);
     // The scripted close does not come back on its own.
     EXPECT_TRUE(again.moduleInfo().has_value());
 

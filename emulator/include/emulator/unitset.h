@@ -62,8 +62,9 @@ class EmulatedUnit
 };
 
 // The default composition of unit `number`: its main-frame record (slot 70,
-// "Orvelin", serial EMU<nn>00070) and one two-channel module in slot 1; the
-// extension unit (0) lists one single-channel module "Ext".
+// "Orvelin", serial EMU<nn>00070), a two-channel 100GbE module "MU100G" in
+// slot 1 and a single-channel 40GbE module "MU40G" in slot 2; the extension
+// unit (0) lists one single-channel module "Ext".
 void AddDefaultComposition(UnitLinkUnit &unit, int number);
 
 class UnitSet

@@ -1,0 +1,503 @@
+#include "ui/FrmMain.h"
+
+#include "app/EthernetParams.h"
+#include "engine/FrameDef100G.h"
+#include "engine/HeaderPattern.h"
+#include "engine/StreamParams.h"
+#include "framework/AppBase.h"
+#include "framework/CommControl.h"
+#include "framework/CommonParams.h"
+#include "framework/ParamErrors.h"
+#include "framework/Parameter.h"
+#include "ui/FrmPlaceholders.h"
+
+#include <QTabWidget>
+#include <QWidget>
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace ethernet
+{
+
+using framework::mfCapture;
+using framework::mfCounter;
+using framework::mfGARP;
+using framework::mfPing;
+using framework::mfREPLY;
+using framework::mfResolve;
+using framework::mfStream;
+using framework::moStart;
+using framework::moStop;
+using framework::TMeasFunction;
+using framework::TMeasFunctions;
+using framework::TMeasOperation;
+
+namespace
+{
+
+constexpr std::uint16_t kFrameBert = 98;
+constexpr std::uint16_t kOversizeThreshold = 96;
+constexpr std::uint16_t kGapCountMin = 101;
+constexpr std::uint16_t kGapCountStep = 102;
+constexpr std::uint16_t kLoopbackMode = 112;
+constexpr std::uint16_t kClockSource = 129;
+constexpr std::uint16_t kMplsTpCw = 148;
+constexpr std::uint16_t kGapCountUnit = 3857;
+constexpr std::uint16_t kGarpMode = 1732;
+constexpr std::int64_t kClockSyncInput = 4;
+
+// Channel state bits the window reports.
+constexpr std::uint8_t kStateEthernet = 4;
+constexpr std::uint8_t kStateSyncInput = 8;
+
+std::mutex ClockLock;
+TForm_100GMain::TUtcClock UtcClock;
+
+std::chrono::system_clock::time_point UtcNow()
+{
+    std::lock_guard<std::mutex> g(ClockLock);
+    return UtcClock ? UtcClock() : std::chrono::system_clock::now();
+}
+
+// Sends a set made for the call in setting group 1; a refusal is not
+// reported.
+void SendTemporary(framework::TCommControl &comm, framework::TParamMgr &set)
+{
+    try {
+        comm.SendParameters(1, set, nullptr);
+    } catch (const framework::EParameterError &) {
+    }
+}
+
+} // namespace
+
+TForm_100GMain::TForm_100GMain(HWND parentWindow, HQVCHANNEL channel) : TForm_App(parentWindow, channel)
+{
+    FormCreate();
+}
+
+TForm_100GMain::~TForm_100GMain()
+{
+    // FormDestroy: the measurement data (unless the window took it over),
+    // then the frame definition.
+    FOwnedMeasData.reset();
+    FFrameDef.reset();
+    FArpResovleMng.reset();
+}
+
+void TForm_100GMain::SetUtcClock(TUtcClock clock)
+{
+    std::lock_guard<std::mutex> g(ClockLock);
+    UtcClock = std::move(clock);
+}
+
+void TForm_100GMain::FormCreate()
+{
+    const std::int32_t mode = framework::AppInstance != nullptr ? framework::AppInstance->StartupMode : 0;
+    // 1-2. The parameter table; the Ethernet remote commands come with their
+    // own tables.
+    RegisterEthernetParameters(Parameters(), mode);
+    // 3-4. The setting buttons; "Stream" picks its dialog at each click.
+    for (const TMainButton &b : kMainButtons) {
+        if (b.Id == 1) {
+            AddSettingButton(b.Id, b.Caption, [this](framework::TForm_App &owner) {
+                return PlaceholderDialogClass(IsFrameBert() ? "Test Pattern" : "Stream")(owner);
+            });
+        } else {
+            AddSettingButton(b.Id, b.Caption, PlaceholderDialogClass(b.Caption));
+        }
+    }
+    // 5. The result sheets, "All Lanes" active.
+    for (const TMainSheet &s : kMainSheets) {
+        AddResultSheet(s.Id, s.Caption, PlaceholderSheetClass(s.Caption));
+        FTabVisible[s.Id] = true;
+    }
+    SetActiveSheetIndex(SheetIndex(kSheetAllLanes));
+    // 6. The measurement data, with the optical-module items.
+    FOwnedMeasData = std::make_unique<TMeasData100G>(mode);
+    FMeasData = FOwnedMeasData.get();
+    FMeasData->CommonData.HasCfp = true;
+    // 7. The resolve manager reads through the window's module link; the
+    // capture manager joins here.
+    FArpResovleMng = std::make_unique<TArpManager>(this);
+    FArpResovleMng->OnDataNeeded = [this](TArpManager &mng) { mng.GetData(CommControl()); };
+    FArpResovleMng->OnDataChanged = [](TArpManager &) {};
+    // 8. The protocol functions, allowed and enabled.
+    TMeasFunctions allowed = MeasControl().AllowedFunctions();
+    for (TMeasFunction f : kProtocolFunctions)
+        allowed.Include(f);
+    MeasControl().SetAllowedFunctions(allowed);
+    MeasControl().Enable(TMeasFunctions{mfREPLY, mfGARP, mfResolve, mfPing}, true);
+    // 9.
+    FIsInitSetting_Ping = false;
+    // 10. The capture sheet shows the capture manager's data.
+    if (TPlaceholderSheet *capture = PlaceholderSheet(kSheetCapture))
+        ++capture->Calls.CaptureRefresh;
+    // 11.
+    FFrameDef = BuildFrameFormatDef();
+
+    SetDialogFactory(&FDialogFactory);
+}
+
+int TForm_100GMain::SheetIndex(std::int32_t sheetId) const
+{
+    for (int i = 0; i < static_cast<int>(std::size(kMainSheets)); ++i)
+        if (kMainSheets[i].Id == sheetId && i < GetResultSheetCount())
+            return i;
+    return -1;
+}
+
+TPlaceholderSheet *TForm_100GMain::PlaceholderSheet(std::int32_t sheetId) const
+{
+    const int index = SheetIndex(sheetId);
+    return index < 0 ? nullptr : dynamic_cast<TPlaceholderSheet *>(GetResultSheet(index));
+}
+
+void TForm_100GMain::SetSheetTabVisible(std::int32_t sheetId, bool visible)
+{
+    const int index = SheetIndex(sheetId);
+    if (index < 0)
+        return;
+    FTabVisible[sheetId] = visible;
+    // The sheet's widget sits on a page of the window's tab widget.
+    QWidget *w = GetResultSheet(index)->Widget();
+    for (QWidget *p = w; p != nullptr; p = p->parentWidget()) {
+        auto *tabs = qobject_cast<QTabWidget *>(p);
+        if (tabs == nullptr)
+            continue;
+        for (int t = 0; t < tabs->count(); ++t)
+            if (QWidget *page = tabs->widget(t); page != nullptr && (page == w || page->isAncestorOf(w))) {
+                tabs->setTabVisible(t, visible);
+                return;
+            }
+    }
+}
+
+bool TForm_100GMain::GetSheetTabVisible(std::int32_t sheetId) const
+{
+    if (SheetIndex(sheetId) < 0)
+        return false;
+    const auto it = FTabVisible.find(sheetId);
+    return it != FTabVisible.end() && it->second;
+}
+
+bool TForm_100GMain::IsFrameBert() const
+{
+    return const_cast<TForm_100GMain *>(this)->Parameters().GetIntValue(kFrameBert, 0) != 0;
+}
+
+// --- Hooks -------------------------------------------------------------------------
+
+void TForm_100GMain::UpdateStateInfo(QVMODULESTATE &state)
+{
+    state.byChannelState |= kStateEthernet;
+    if (Parameters().GetIntValue(kClockSource, 0) == kClockSyncInput)
+        state.byChannelState |= kStateSyncInput;
+}
+
+void TForm_100GMain::OnSettingChanged(std::int32_t group, bool isAfter)
+{
+    if (!isAfter)
+        return;
+    switch (group) {
+    case 1:
+    case 48:
+        UpdateGarpResult();
+        RestartReplyFunctions(true);
+        break;
+    case 4:
+        ClearChart();
+        CounterSettingChanged();
+        break;
+    case 5:
+        UpdateProtocolState(false);
+        break;
+    case 53:
+        UpdatePingResult();
+        RestartPing(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm_100GMain::OnInitSettings()
+{
+    FIsInitSetting_Ping = true;
+    TForm_App::OnInitSettings();
+    ClearArpResults();
+    OnSettingChanged(53, true);
+    if (GetSheetTabVisible(kSheetProtocol))
+        if (TPlaceholderSheet *protocol = PlaceholderSheet(kSheetProtocol))
+            ++protocol->Calls.ClearPing;
+    FMeasData->ClearPingData(true);
+}
+
+bool TForm_100GMain::OnBeforeFunction(TMeasFunction func, TMeasOperation ope)
+{
+    // The capture manager answers for mfCapture (with the trigger condition
+    // of 99) once it joins; until then a capture goes ahead.
+    if (func == mfResolve) {
+        if (ope == moStart)
+            return FArpResovleMng->OnStart();
+        if (ope == moStop)
+            return FArpResovleMng->OnStop();
+    }
+    return true;
+}
+
+void TForm_100GMain::OnPrepareFunction(TMeasFunction func, bool isStart, const void *param)
+{
+    if (func != mfStream || !isStart)
+        return;
+    std::uint16_t second = 0;
+    if (param != nullptr)
+        std::memcpy(&second, static_cast<const std::uint8_t *>(param) + 4, sizeof second);
+    framework::TParamMgr set(true);
+    framework::CreateStartSyncParameters(set, param != nullptr, second);
+    SendTemporary(CommControl(), set);
+}
+
+void TForm_100GMain::OnFunctionExecuted(TMeasFunction func, bool isStart)
+{
+    if (!isStart)
+        return;
+    switch (func) {
+    case mfCounter:
+        ClearChart();
+        break;
+    case mfREPLY:
+        MeasControl().SetEvent(mfREPLY);
+        break;
+    case mfGARP:
+        MeasControl().SetEvent(mfGARP);
+        FMeasData->ClearGarpData(true);
+        break;
+    case mfPing:
+        MeasControl().SetEvent(mfPing);
+        FMeasData->ClearPingData(true);
+        if (GetSheetTabVisible(kSheetProtocol))
+            if (TPlaceholderSheet *protocol = PlaceholderSheet(kSheetProtocol))
+                ++protocol->Calls.ClearPing;
+        break;
+    default:
+        break;
+    }
+}
+
+framework::TMeasDataProvider *TForm_100GMain::FetchMeasData()
+{
+    framework::TParamMgr &params = Parameters();
+    // 1. The conditions of this reading.
+    TMeasCondition &c = FMeasData->Condition;
+    c.HasBitError = params.GetIntValue(kFrameBert, 0) == 1;
+    c.OversizeThreshold = static_cast<std::int32_t>(params.GetIntValue(kOversizeThreshold, 0));
+    c.GapSizeCount.Start = params.GetIntValue(kGapCountMin, 0);
+    c.GapSizeCount.Step = params.GetIntValue(kGapCountStep, 0);
+    c.GapSizeCount.GapUnit = static_cast<int>(params.GetIntValue(kGapCountUnit, 0));
+    c.MplstpCw = params.GetIntValue(kMplsTpCw, 0) == 1;
+    // 2.
+    FMeasData->ReadData(CommControl(), MeasControl().StartedFunctions());
+    FMeasData->UpdateStatus(MeasControl());
+    // 3.
+    if (params.GetIntValue(kLoopbackMode, 0) == 1)
+        MeasControl().SetStatusBit(framework::msLoopback, true);
+    // 4. The optical module's state byte.
+    SetCfpStatus(static_cast<std::uint8_t>(
+        FMeasData->GetCommonStatusValue(framework::siCfpAbsent, 0, 0, false).Value));
+    // 5. Capture status to the capture manager (once it joins).
+    // 6.
+    if (MeasControl().IsStarted(mfGARP) && FMeasData->ReadGarpData(CommControl()))
+        UpdateGarpResult();
+    // 7.
+    FArpResovleMng->NotifyStatus(IsStatusActive(FMeasData->GetStatusValue(siResolve, 0, 0, false)));
+    // 8.
+    if (MeasControl().IsStarted(mfPing)) {
+        if (!FIsInitSetting_Ping && FMeasData->ReadPingData(CommControl()))
+            UpdatePingResult();
+    } else {
+        FIsInitSetting_Ping = false;
+    }
+    // The window takes the data over at its first reading.
+    FOwnedMeasData.release();
+    return FMeasData;
+}
+
+void TForm_100GMain::OnCfpStatusChanged(std::uint8_t oldStatus, std::uint8_t newStatus)
+{
+    TForm_App::OnCfpStatusChanged(oldStatus, newStatus);
+    ReadTransceiverSettings(framework::AppInstance != nullptr ? framework::AppInstance->StartupMode : 0,
+                            true);
+}
+
+void TForm_100GMain::OnStartupFinished()
+{
+    TForm_App::OnStartupFinished();
+    SendModuleTime();
+    CounterSettingChanged();
+    UpdateProtocolState(true);
+}
+
+void TForm_100GMain::OnExit()
+{
+    for (TMeasFunction f : kProtocolFunctions) {
+        // The resolve manager refuses a stop unless it sees a resolve
+        // starting or running; the module is told to stop all the same, so
+        // that nothing of it outlives the window.
+        const bool refused =
+            f == mfResolve && FArpResovleMng->State != psWaitStart && FArpResovleMng->State != psStart;
+        ExecuteFunction(f, moStop, false, nullptr);
+        if (refused)
+            MeasControl().StartStop(mfResolve, false, true);
+    }
+    TForm_App::OnExit();
+}
+
+bool TForm_100GMain::LoadSettings(framework::TStream &stream, framework::APP_SAVE_FILE_HEADER &header,
+                                  std::uint32_t fileType)
+{
+    const bool result = TForm_App::LoadSettings(stream, header, fileType);
+    if (!result)
+        return result;
+    for (std::int32_t group : {4, 5, 48, 53})
+        OnSettingChanged(group, true);
+    ClearArpResults();
+    if (!MeasControl().IsStarted(mfPing)) {
+        if (GetSheetTabVisible(kSheetProtocol))
+            if (TPlaceholderSheet *protocol = PlaceholderSheet(kSheetProtocol))
+                ++protocol->Calls.ClearPing;
+        FMeasData->ClearPingData(true);
+    }
+    return result;
+}
+
+bool TForm_100GMain::GetModuleTime(QVTIMEINFO &timeInfo)
+{
+    const auto part = [this](TMonitorIndex index) {
+        const framework::TCounterValue v = FMeasData->GetMonitorValue(index, 0, 0, false);
+        if (v.ValueType == framework::cvFixed)
+            return static_cast<std::uint16_t>(v.IntValue);
+        return static_cast<std::uint16_t>(std::trunc(static_cast<double>(v.FloatValue)));
+    };
+    timeInfo.usHr = part(miTimeStampHH);
+    timeInfo.usMin = part(miTimeStampMM);
+    timeInfo.usSec = part(miTimeStampSS);
+    return true;
+}
+
+// --- Own operations ----------------------------------------------------------------------
+
+void TForm_100GMain::SendModuleTime()
+{
+    using namespace std::chrono;
+    const system_clock::time_point now = UtcNow();
+    const hh_mm_ss<seconds> time(duration_cast<seconds>(now - floor<days>(now)));
+    framework::TParamMgr set(true);
+    framework::CreateTimeParameters(set, static_cast<int>(time.hours().count()),
+                                    static_cast<int>(time.minutes().count()),
+                                    static_cast<int>(time.seconds().count()));
+    SendTemporary(CommControl(), set);
+}
+
+void TForm_100GMain::CounterSettingChanged()
+{
+    for (std::int32_t id : {kSheetAllLanes, kSheetTestFrames})
+        if (TPlaceholderSheet *sheet = PlaceholderSheet(id))
+            ++sheet->Calls.CounterSettingChanged;
+}
+
+void TForm_100GMain::ClearChart()
+{
+    if (TPlaceholderSheet *chart = PlaceholderSheet(kSheetChart))
+        ++chart->Calls.ClearChart;
+}
+
+void TForm_100GMain::ClearArpResults()
+{
+    FArpResovleMng->Data().ClearArpResolveDataAll(false, false);
+}
+
+void TForm_100GMain::UpdateGarpResult()
+{
+    FMeasData->ImportGarpCondition(Parameters());
+    if (GetSheetTabVisible(kSheetProtocol))
+        if (TPlaceholderSheet *protocol = PlaceholderSheet(kSheetProtocol)) {
+            protocol->Calls.GarpMode = Parameters().GetIntValue(kGarpMode, 0);
+            ++protocol->Calls.UpdateArp;
+        }
+}
+
+void TForm_100GMain::UpdatePingResult()
+{
+    FMeasData->ImportPingCondition(Parameters());
+    if (GetSheetTabVisible(kSheetProtocol))
+        if (TPlaceholderSheet *protocol = PlaceholderSheet(kSheetProtocol))
+            ++protocol->Calls.UpdatePing;
+}
+
+bool TForm_100GMain::ValidGarpStream()
+{
+    if (!FMeasData->GarpData.Condition.IsGarp)
+        return false;
+    TStreamParams streams(Parameters(), StreamParamID, StreamModifierParamID);
+    for (int n = 0; n < 16; ++n) {
+        THeaderPattern pattern(FFrameDef.get(), nullptr, nullptr);
+        try {
+            pattern.ImportParams(streams, n);
+        } catch (const framework::EParameterError &) {
+            continue;
+        }
+        if (pattern.IsArpValidStream(streams, n, asIPall))
+            return true;
+    }
+    return false;
+}
+
+void TForm_100GMain::RestartReplyFunctions(bool isAfter)
+{
+    const bool valid = ValidGarpStream();
+    if (isAfter && MeasControl().IsStarted(mfGARP)) {
+        if (!valid)
+            ExecuteFunction(mfGARP, moStop, false, nullptr);
+        else if (MeasControl().Restart(TMeasFunctions{mfGARP}))
+            OnFunctionExecuted(mfGARP, true);
+    }
+    if (isAfter && MeasControl().IsStarted(mfREPLY))
+        if (MeasControl().Restart(TMeasFunctions{mfREPLY}))
+            OnFunctionExecuted(mfREPLY, true);
+}
+
+void TForm_100GMain::RestartPing(bool isAfter)
+{
+    if (isAfter && MeasControl().IsStarted(mfPing))
+        if (MeasControl().Restart(TMeasFunctions{mfPing}))
+            OnFunctionExecuted(mfPing, true);
+    if (GetSheetTabVisible(kSheetProtocol))
+        if (TPlaceholderSheet *protocol = PlaceholderSheet(kSheetProtocol))
+            ++protocol->Calls.PingSettingData;
+}
+
+void TForm_100GMain::UpdateProtocolState(bool force)
+{
+    const bool enabled = !IsFrameBert();
+    if (!force && enabled == GetSheetTabVisible(kSheetProtocol))
+        return;
+    SetSheetTabVisible(kSheetProtocol, enabled);
+    if (enabled != MeasControl().IsEnabled(mfREPLY))
+        MeasControl().Enable(TMeasFunctions{mfREPLY, mfGARP, mfResolve, mfPing}, enabled);
+    if (!enabled) {
+        for (TMeasFunction f : {mfREPLY, mfGARP, mfPing})
+            if (MeasControl().IsStarted(f))
+                ExecuteFunction(f, moStop, false, nullptr);
+    } else if (force || !MeasControl().IsStarted(mfREPLY)) {
+        ExecuteFunction(mfREPLY, moStart, false, nullptr);
+    }
+    UpdateGarpResult();
+    ClearArpResults();
+    FMeasData->ClearPingData(true);
+    UpdatePingResult();
+}
+
+} // namespace ethernet

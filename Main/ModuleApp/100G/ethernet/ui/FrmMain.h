@@ -1,0 +1,132 @@
+// The channel window of the Ethernet application (40GbE and 100GbE builds
+// alike: what differs comes from the startup mode). It registers the
+// parameter table, adds the setting buttons and the result sheets, owns the
+// Ethernet measurement data and the frame format definition, and fills in
+// the window's hooks: start-up, measurement start and stop, the periodic
+// update and the rules that follow a settings change.
+#pragma once
+
+#include "engine/ArpData.h"
+#include "engine/FrameDef.h"
+#include "engine/MeasData100G.h"
+#include "framework/FormApp.h"
+#include "framework/ui/LogSetting.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace ethernet
+{
+
+class TPlaceholderSheet;
+
+// Setting buttons (their ids are their setting groups) and result sheets of
+// the window, in the order they are added.
+struct TMainButton {
+    std::int32_t Id;
+    const char *Caption;
+};
+inline constexpr TMainButton kMainButtons[] = {
+    {1, "Stream"}, {15, "Lane Mapping"}, {2, "Relative Skew"}, {3, "Error/Alarm"},  {4, "Counter/Capture"},
+    {5, "Port"},   {13, "MDIO"},         {6, "Clock"},         {12, "Transceiver"},
+};
+struct TMainSheet {
+    std::int32_t Id;
+    const char *Caption;
+};
+inline constexpr std::int32_t kSheetTestFrames = 8199;
+inline constexpr std::int32_t kSheetDistribution = 8200;
+inline constexpr std::int32_t kSheetAllLanes = 8193;
+inline constexpr std::int32_t kSheetIndividual = 8194;
+inline constexpr std::int32_t kSheetOpt = 8196;
+inline constexpr std::int32_t kSheetChart = 8197;
+inline constexpr std::int32_t kSheetCapture = 8198;
+inline constexpr std::int32_t kSheetProtocol = 8211;
+inline constexpr TMainSheet kMainSheets[] = {
+    {kSheetTestFrames, "Test Frames"},
+    {kSheetDistribution, "Distribution"},
+    {kSheetAllLanes, "All Lanes"},
+    {kSheetIndividual, "Individual"},
+    {kSheetOpt, "Opt"},
+    {kSheetChart, "Chart"},
+    {kSheetCapture, "Capture"},
+    {kSheetProtocol, "Protocol"},
+};
+
+// The protocol functions the window adds, in the order it stops them.
+inline constexpr framework::TMeasFunction kProtocolFunctions[] = {framework::mfREPLY, framework::mfGARP,
+                                                                  framework::mfResolve, framework::mfPing};
+
+class TForm_100GMain : public framework::TForm_App
+{
+  public:
+    // The clock SendModuleTime reads: UTC, as time since the epoch.
+    using TUtcClock = std::function<std::chrono::system_clock::time_point()>;
+
+    TForm_100GMain(HWND parentWindow, HQVCHANNEL channel);
+    ~TForm_100GMain() override;
+
+    // Replaces the clock of every window (an empty one restores the PC's).
+    static void SetUtcClock(TUtcClock clock);
+
+    const TFrameFormatDef *FrameDef() const { return FFrameDef.get(); }
+    TArpManager &ArpResovleMng() { return *FArpResovleMng; }
+    TMeasData100G &EthernetData() { return *FMeasData; }
+    bool IsInitSettingPing() const { return FIsInitSetting_Ping; }
+
+    // --- Hooks ----------------------------------------------------------------------
+    void UpdateStateInfo(QVMODULESTATE &state) override;
+    void OnSettingChanged(std::int32_t group, bool isAfter) override;
+    void OnInitSettings() override;
+    bool OnBeforeFunction(framework::TMeasFunction func, framework::TMeasOperation ope) override;
+    void OnPrepareFunction(framework::TMeasFunction func, bool isStart, const void *param) override;
+    void OnFunctionExecuted(framework::TMeasFunction func, bool isStart) override;
+    framework::TMeasDataProvider *FetchMeasData() override;
+    void OnCfpStatusChanged(std::uint8_t oldStatus, std::uint8_t newStatus) override;
+    void OnStartupFinished() override;
+    void OnExit() override;
+    bool LoadSettings(framework::TStream &stream, framework::APP_SAVE_FILE_HEADER &header,
+                      std::uint32_t fileType) override;
+    bool GetModuleTime(QVTIMEINFO &timeInfo) override;
+
+    // --- Own operations -------------------------------------------------------------
+    void SendModuleTime();
+    void CounterSettingChanged();
+    void ClearChart();
+    void UpdateProtocolState(bool force);
+    void RestartReplyFunctions(bool isAfter);
+    void UpdateGarpResult();
+    void RestartPing(bool isAfter);
+    void UpdatePingResult();
+    // The tab that holds the sheet with this id; a missing sheet is ignored
+    // (and reads as hidden).
+    void SetSheetTabVisible(std::int32_t sheetId, bool visible);
+    bool GetSheetTabVisible(std::int32_t sheetId) const;
+    // Parameter 98 "Frame BERT"; false when missing.
+    bool IsFrameBert() const;
+    // A stream can take part in ARP/NDP and GARP sending is on for one.
+    bool ValidGarpStream();
+
+    // The stand-in behind a sheet id (null for a real sheet or none).
+    TPlaceholderSheet *PlaceholderSheet(std::int32_t sheetId) const;
+    int SheetIndex(std::int32_t sheetId) const;
+
+  private:
+    void FormCreate();
+    void ClearArpResults();
+    void StreamButtonDialogs();
+
+    std::unique_ptr<TMeasData100G> FOwnedMeasData; // until the window takes it over
+    TMeasData100G *FMeasData = nullptr;
+    std::unique_ptr<TFrameFormatDef> FFrameDef;
+    std::unique_ptr<TArpManager> FArpResovleMng;
+    bool FIsInitSetting_Ping = false;
+    framework::TLogDialogFactory FDialogFactory;
+    std::map<std::int32_t, bool> FTabVisible;
+};
+
+} // namespace ethernet

@@ -1,0 +1,31 @@
+// The application object of the Ethernet plug-ins (40GbE and 100GbE builds).
+#pragma once
+
+#include "framework/AppBase.h"
+
+#include <functional>
+
+namespace ethernet
+{
+
+class TMorveltMain : public framework::TAppBase
+{
+  public:
+    using TAppBase::TAppBase;
+
+    // The windows' exit and release, then the external viewer's watcher is
+    // stopped (waiting up to 3,000 ms for it).
+    bool OnExit() override;
+
+    // Stops the watcher of the capture viewer; the capture export installs
+    // it when it starts one.
+    std::function<void(int waitMs)> StopViewerWatcher;
+};
+
+// The main block of a build: the application object with the build's
+// identity, the Ethernet window as its channel-window class, panel buttons
+// as setting buttons.
+void CreateEthernetApplication(std::uint32_t id, const char *title, std::int32_t startupMode,
+                               const char *extension);
+
+} // namespace ethernet
