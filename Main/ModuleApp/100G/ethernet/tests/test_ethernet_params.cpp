@@ -3,6 +3,7 @@
 // items against the counter catalogue, the setting-group rows of a second
 // channel window, and the table through a settings file and a report. The
 // manager's file channel and module data writes are stand-ins defined here.
+#include "FakeFileChannel.h"
 #include "app/EthernetParams.h"
 #include "engine/ChartCounters.h"
 
@@ -40,10 +41,7 @@ using ethernet::VlanFilterParamID;
 using framework::TParameter;
 using framework::TParamMgr;
 
-struct FakeFile {
-    std::vector<std::uint8_t> bytes;
-    std::size_t readPos = 0;
-};
+using fakes::FakeFile;
 
 // What reached the module: every packet's group and item ids.
 struct Packet {
@@ -64,24 +62,6 @@ std::uint16_t Be16(const std::uint8_t *p)
 } // namespace
 
 extern "C" {
-
-int32_t AmIfWriteFile(void *file, const void *buffer, uint32_t length)
-{
-    auto *f = static_cast<FakeFile *>(file);
-    const auto *p = static_cast<const std::uint8_t *>(buffer);
-    f->bytes.insert(f->bytes.end(), p, p + length);
-    return 0;
-}
-
-int32_t AmIfReadFile(void *file, void *buffer, uint32_t length)
-{
-    auto *f = static_cast<FakeFile *>(file);
-    if (f->bytes.size() - f->readPos < length)
-        return 215;
-    std::memcpy(buffer, f->bytes.data() + f->readPos, length);
-    f->readPos += length;
-    return 0;
-}
 
 int32_t AmIfWriteModuleData(HQVCHANNEL, uint32_t count, const QVDATAITEM *items)
 {

@@ -2,6 +2,7 @@
 // errors and capacity, the user-data folders, and stream setting files loaded
 // through the manager's file channel, whose entry points are stand-ins
 // defined here over files held in memory.
+#include "FakeFileChannel.h"
 #include "app/EthernetParams.h"
 #include "engine/FrameDef100G.h"
 #include "engine/StreamData.h"
@@ -41,10 +42,7 @@ namespace
 {
 
 // The manager's file channel over files held in memory, by path.
-struct FakeFile {
-    std::vector<std::uint8_t> bytes;
-    std::size_t readPos = 0;
-};
+using fakes::FakeFile;
 std::map<std::string, FakeFile> *Files = nullptr;
 std::vector<void *> *EndedFiles = nullptr;
 
@@ -59,24 +57,6 @@ int32_t AmIfBeginOpenFile(const char *path, void **file)
     FakeFile &f = (*Files)[path];
     f.readPos = 0;
     *file = &f;
-    return 0;
-}
-
-int32_t AmIfWriteFile(void *file, const void *buffer, uint32_t length)
-{
-    auto *f = static_cast<FakeFile *>(file);
-    const auto *p = static_cast<const std::uint8_t *>(buffer);
-    f->bytes.insert(f->bytes.end(), p, p + length);
-    return 0;
-}
-
-int32_t AmIfReadFile(void *file, void *buffer, uint32_t length)
-{
-    auto *f = static_cast<FakeFile *>(file);
-    if (f->bytes.size() - f->readPos < length)
-        return 215;
-    std::memcpy(buffer, f->bytes.data() + f->readPos, length);
-    f->readPos += length;
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // and read back, its checks, the report CSV, and the sending of the setting
 // groups with their operation-log lines. The manager's file channel, module
 // data writes, operation log and message box are stand-ins defined here.
+#include "FakeFileChannel.h"
 #include "framework/AppBase.h"
 #include "framework/AppRemote.h"
 #include "framework/CommDef.h"
@@ -28,10 +29,7 @@
 namespace
 {
 
-struct FakeFile {
-    std::vector<std::uint8_t> bytes;
-    std::size_t readPos = 0;
-};
+using fakes::FakeFile;
 
 struct Packet {
     std::uint16_t group;              // as the packet carries it
@@ -82,24 +80,6 @@ std::vector<std::uint16_t> ItemIds(const std::uint8_t *p, std::size_t size)
 } // namespace
 
 extern "C" {
-
-int32_t AmIfWriteFile(void *file, const void *buffer, uint32_t length)
-{
-    auto *f = static_cast<FakeFile *>(file);
-    const auto *p = static_cast<const std::uint8_t *>(buffer);
-    f->bytes.insert(f->bytes.end(), p, p + length);
-    return 0;
-}
-
-int32_t AmIfReadFile(void *file, void *buffer, uint32_t length)
-{
-    auto *f = static_cast<FakeFile *>(file);
-    if (f->bytes.size() - f->readPos < length)
-        return 215; // the channel refuses a read past the end and moves nothing
-    std::memcpy(buffer, f->bytes.data() + f->readPos, length);
-    f->readPos += length;
-    return 0;
-}
 
 int32_t AmIfWriteModuleData(HQVCHANNEL channel, uint32_t count, const QVDATAITEM *items)
 {

@@ -2,6 +2,7 @@
 // the manager's exports (defined here) that keep one journal of the setting
 // packets and module operations in the order they were sent.
 #include "AmIf.h"
+#include "FakeFileChannel.h"
 #include "app/EthernetParams.h"
 #include "framework/AppBase.h"
 #include "framework/CommonParams.h"
@@ -49,10 +50,7 @@ HQVCHANNEL const kChannel = reinterpret_cast<HQVCHANNEL>(0x1000);
 // ("op 4").
 std::vector<std::string> Journal;
 
-struct FakeFile {
-    std::vector<std::uint8_t> bytes;
-    std::size_t readPos = 0;
-};
+using fakes::FakeFile;
 
 // The widths of the items the window sends in group 1 by itself.
 int WidthOf(std::uint16_t id)
@@ -119,24 +117,6 @@ int32_t AmIfMessageBox(HWND, const char *text, const char *, uint32_t)
 {
     ADD_FAILURE() << "message box: " << text;
     return 1;
-}
-
-int32_t AmIfWriteFile(void *file, const void *buffer, uint32_t length)
-{
-    auto *f = static_cast<FakeFile *>(file);
-    const auto *p = static_cast<const std::uint8_t *>(buffer);
-    f->bytes.insert(f->bytes.end(), p, p + length);
-    return 0;
-}
-
-int32_t AmIfReadFile(void *file, void *buffer, uint32_t length)
-{
-    auto *f = static_cast<FakeFile *>(file);
-    if (f->bytes.size() - f->readPos < length)
-        return 215;
-    std::memcpy(buffer, f->bytes.data() + f->readPos, length);
-    f->readPos += length;
-    return 0;
 }
 
 } // extern "C"
