@@ -5,6 +5,7 @@
 // scenario. Include it in one source of a test program.
 #pragma once
 
+#include "QtTestSupport.h"
 #include "app/EthernetParams.h"
 #include "emulator/ethernet_module.h"
 #include "engine/MeasData100G.h"
@@ -80,15 +81,6 @@ namespace sheet_test
 
 using namespace framework;
 
-inline void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "ethernet_ui_sheets";
-    static char *argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr)
-        new QApplication(argc, argv);
-}
-
 // A counter item of the scenario.
 inline emulator::EthernetCount Count(std::uint64_t value, std::uint8_t flags = 1)
 {
@@ -118,7 +110,7 @@ class TSheetForm : public TForm_App
 template <class Sheet> class SheetFixture : public ::testing::Test
 {
   protected:
-    static void SetUpTestSuite() { EnsureApplication(); }
+    static void SetUpTestSuite() { ui_test::EnsureQtApplication(); }
 
     void Open(int startupMode)
     {

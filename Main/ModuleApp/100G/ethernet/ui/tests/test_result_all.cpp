@@ -129,7 +129,7 @@ TEST(RateGauge, ErroredFramePercent)
 class RateGaugeWidget : public ::testing::Test
 {
   protected:
-    static void SetUpTestSuite() { sheet_test::EnsureApplication(); }
+    static void SetUpTestSuite() { ui_test::EnsureQtApplication(); }
 };
 
 TEST_F(RateGaugeWidget, ReadoutColourNeedleAnimationAndHiddenGauges)

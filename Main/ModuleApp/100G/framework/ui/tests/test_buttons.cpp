@@ -2,6 +2,7 @@
 // of a window (Esc, Enter, accelerators, colour-button shortcuts) and what
 // the drawn pixels show.
 
+#include "QtTestSupport.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -24,14 +25,7 @@ namespace
 class ButtonsTest : public ::testing::Test
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test_buttons";
-        static char *argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr)
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { ui_test::EnsureQtApplication(); }
 
     void SetUp() override
     {

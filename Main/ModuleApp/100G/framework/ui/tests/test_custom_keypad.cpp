@@ -1,6 +1,7 @@
 // The numeric keypad, offscreen: what the keys and the computer keyboard do
 // to the input, the value read from it, the modal editor of a real
 // parameter, the drag strip and what the drawn pads show.
+#include "QtTestSupport.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -80,14 +81,7 @@ void Prepare(TForm_CustomKeypad &kp, TKeypardFormat format, double min, double m
 class KeypadTest : public ::testing::Test
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test_custom_keypad";
-        static char *argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr)
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { ui_test::EnsureQtApplication(); }
 };
 
 TEST_F(KeypadTest, KeysBuildTheInputWithinTheDigitSignAndDecimalRules)

@@ -4,6 +4,7 @@
 // operation log, events, module writes and message boxes are recorded; the
 // folder opener runs a recorder.
 #include "AmIf.h"
+#include "QtTestSupport.h"
 #include "framework/AppBase.h"
 #include "framework/FormApp.h"
 #include "framework/LogCtrl.h"
@@ -172,15 +173,7 @@ class Form : public TForm_App
     TSmallData *FData = nullptr;
 };
 
-void Click(QWidget &w)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(&w, &press);
-    QApplication::sendEvent(&w, &release);
-}
+using ui_test::Click;
 
 // The ids of a frame's toggles, in order.
 Ids FrameIds(const TFrame_LogSettingCategory &frame)
@@ -227,14 +220,7 @@ bool SameCondition(const TLogCondition &a, const TLogCondition &b)
 class LogSettingTest : public ::testing::Test
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test_log_setting";
-        static char *argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr)
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { ui_test::EnsureQtApplication(); }
     void SetUp() override
     {
         g = Manager{};

@@ -1,5 +1,6 @@
 // Parameter-control links and the pop-up editors, against a scripted
 // stand-in for the manager's keypad, select window and on-screen keyboard.
+#include "QtTestSupport.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -115,15 +116,7 @@ class Dialog : public QWidget, public IPopupEditHost
     int busyChanges = 0;
 };
 
-void Click(QWidget &w)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(&w, &press);
-    QApplication::sendEvent(&w, &release);
-}
+using ui_test::Click;
 
 void Key(QWidget &w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {})
 {
@@ -134,14 +127,7 @@ void Key(QWidget &w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const
 class ParamLinkTest : public ::testing::Test
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test_param_link";
-        static char *argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr)
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { ui_test::EnsureQtApplication(); }
     void SetUp() override
     {
         g = Script{};

@@ -4,6 +4,7 @@
 // over a scrolled grid, copying, the channel window's tick over its sheets,
 // and the result pop-up window.
 #include "AmIf.h"
+#include "QtTestSupport.h"
 #include "framework/AppBase.h"
 #include "framework/FormApp.h"
 #include "framework/MeasControl.h"
@@ -270,14 +271,7 @@ QColor Rgb(std::uint32_t bgr)
 class ResultSheetTest : public ::testing::Test
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test_result_sheets";
-        static char *argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr)
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { ui_test::EnsureQtApplication(); }
 
     void SetUp() override
     {

@@ -1,6 +1,7 @@
 // The pickers and the text input box, run modally against a scripted
 // cursor keypad and on-screen keyboard, with the file explorer replaced by
 // the system-action recorder.
+#include "QtTestSupport.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -85,27 +86,12 @@ extern "C" int32_t AmIfInputString(HWND, char *text, uint32_t size)
 namespace
 {
 
-void Click(QWidget &w)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(&w, &press);
-    QApplication::sendEvent(&w, &release);
-}
+using ui_test::Click;
 
 class SelectDialogsTest : public ::testing::Test
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test_select_dialogs";
-        static char *argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr)
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { ui_test::EnsureQtApplication(); }
     void SetUp() override
     {
         g = Script{};

@@ -3,6 +3,7 @@
 // are panel buttons (the manager's exports, with a scripted cursor keypad,
 // are defined here).
 #include "AmIf.h"
+#include "QtTestSupport.h"
 #include "framework/AppBase.h"
 #include "framework/CommDef.h"
 #include "framework/FormApp.h"
@@ -113,14 +114,7 @@ class TestDialog : public TForm_DialogBase
 class SettingDialogTest : public ::testing::Test
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test_setting_dialog";
-        static char *argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr)
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { ui_test::EnsureQtApplication(); }
     void SetUp() override
     {
         g_manager = Manager{};
