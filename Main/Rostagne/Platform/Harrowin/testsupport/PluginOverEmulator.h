@@ -41,6 +41,12 @@ class AnsweringPinger : public port::Pinger
 class PluginOverEmulator : public ::testing::Test
 {
   protected:
+    // The unit answers in the module's byte order; a little-endian unit is
+    // also told to the communication settings.
+    explicit PluginOverEmulator(bool bigEndianUnit = true) : unit(bigEndianUnit), bigEndianUnit(bigEndianUnit)
+    {
+    }
+
     // Loads `plugin` (a ModuleAppDll file name) on the unit's slot 1, whose
     // module speaks as `app`.
     void StartPlugin(const std::string &plugin, const emulator::ModuleApplication &app)
@@ -52,7 +58,8 @@ class PluginOverEmulator : public ::testing::Test
             << "MU100G,INFO," << plugin << ",App\nExt,INFO," << plugin << ",Ext\n";
         std::ofstream(program / "SysFile" / "SelUnit.txt") << "1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
         std::ofstream(program / "SysFile" / "Orvelin.ini")
-            << "[Communication]\nSendTimeout=1000\nReceiveTimeout=400\n[System]\nNoBackup=TRUE\n";
+            << "[Communication]\nSendTimeout=1000\nReceiveTimeout=400\n"
+            << (bigEndianUnit ? "" : "NoEndianConvert=1\n") << "[System]\nNoBackup=TRUE\n";
         boxes = std::make_shared<port::RecordingMessageBox>();
         previousBoxes = port::setMessageBoxService(boxes);
         CQvCmICMP::SetPinger(std::make_shared<AnsweringPinger>());
@@ -96,6 +103,7 @@ class PluginOverEmulator : public ::testing::Test
 
     FakeMainHost host;
     emulator::UnitLinkUnit unit;
+    const bool bigEndianUnit;
     emulator::Server server;
     std::shared_ptr<port::RecordingMessageBox> boxes;
     std::shared_ptr<port::MessageBoxService> previousBoxes;

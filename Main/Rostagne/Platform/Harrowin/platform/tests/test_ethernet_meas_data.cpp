@@ -7,44 +7,27 @@
 // ping records.
 #include "AmIf.h"
 #include "CQvAmHarrowin.h"
-#include "FakeMainHost.h"
-#include "LoopbackCommunication.h"
+#include "PluginOverEmulator.h"
 
 #include "emulator/ethernet_module.h"
-#include "emulator/server.h"
-#include "emulator/unitlink.h"
 #include "engine/MeasData100G.h"
 #include "framework/CommControl.h"
 #include "framework/CommonParams.h"
 #include "framework/MeasControl.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
-#include "manager/CQvCmCommunicationMng.h"
-#include "transport/CQvCmICMP.h"
-
-#include "port/msgbox.h"
-#include "port/paths.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
-namespace fs = std::filesystem;
 using namespace ethernet;
 using framework::cdAccumulated;
 using framework::cdCurrent;
 
 namespace
 {
-
-class AnsweringPinger : public port::Pinger
-{
-  public:
-    bool echo(const uint8_t[4], int) override { return true; }
-};
 
 // Tx 1,000,000 frames of 1,230 bytes in the module's period and 4 errored
 // on reception, BIP errors on lanes 0 and 3, a test-frame flow with its
@@ -87,24 +70,14 @@ emulator::EthernetScenario Scenario()
     return s;
 }
 
-class EthernetMeasData : public ::testing::TestWithParam<bool>
+class EthernetMeasData : public ::testing::WithParamInterface<bool>, public fakes::PluginOverEmulator
 {
   protected:
+    EthernetMeasData() : PluginOverEmulator(GetParam()) {}
+
     void SetUp() override
     {
         big = GetParam();
-        const fs::path program(port::programDir());
-        fs::create_directories(program / "SysFile");
-        std::ofstream(program / "Ver.txt") << "MU100G,INFO,TestFrameworkApp.dll,App\n";
-        std::ofstream(program / "SysFile" / "SelUnit.txt") << "1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
-        std::ofstream(program / "SysFile" / "Orvelin.ini")
-            << "[Communication]\nSendTimeout=1000\nReceiveTimeout=400\nNoEndianConvert=" << (big ? 0 : 1)
-            << "\n[System]\nNoBackup=TRUE\n";
-        boxes = std::make_shared<port::RecordingMessageBox>();
-        previousBoxes = port::setMessageBoxService(boxes);
-        CQvCmICMP::SetPinger(std::make_shared<AnsweringPinger>());
-
-        unit = std::make_unique<emulator::UnitLinkUnit>(big);
         emulator::ModuleApplication app;
         app.bigEndian = big;
         framework::TParamMgr params(true);
@@ -114,14 +87,7 @@ class EthernetMeasData : public ::testing::TestWithParam<bool>
             app.itemWidths[params[i]->ID()] = static_cast<uint16_t>(params[i]->BinarySize());
         module = std::make_shared<emulator::EthernetModule>(Scenario());
         app.source = module;
-        emulator::addDefaultModules(*unit);
-        unit->defineApplication("Ethernet", app);
-        ASSERT_TRUE(unit->setPersonality(1, "Ethernet"));
-        ASSERT_TRUE(server.start("127.0.0.1", 0, unit->handlerFactory()));
-        CQvCmCommunicationMng::ReplaceInstance(std::make_unique<CQvCmCommunicationMng>(
-            fakes::LoopbackCommunication(program.string(), {&server})));
-        ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
-        ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+        ASSERT_NO_FATAL_FAILURE(StartPlugin("TestFrameworkApp.dll", app));
         int32_t count = 0;
         HQVCHANNEL *list = AmIfGetChannelList(&count);
         ASSERT_GT(count, 0);
@@ -133,23 +99,13 @@ class EthernetMeasData : public ::testing::TestWithParam<bool>
     void TearDown() override
     {
         framework::SetNeedSwap(savedSwap);
-        AmIfDisconnectDevice();
-        AmIfExit();
-        CQvCmCommunicationMng::ReplaceInstance(nullptr);
-        server.stop();
-        if (previousBoxes)
-            port::setMessageBoxService(previousBoxes);
+        PluginOverEmulator::TearDown();
     }
 
     bool big = true;
     bool savedSwap = true;
-    fakes::FakeMainHost host;
-    std::unique_ptr<emulator::UnitLinkUnit> unit;
     std::shared_ptr<emulator::EthernetModule> module;
-    emulator::Server server;
     HQVCHANNEL channel = nullptr;
-    std::shared_ptr<port::RecordingMessageBox> boxes;
-    std::shared_ptr<port::MessageBoxService> previousBoxes;
 };
 
 TEST_P(EthernetMeasData, ProviderReadsTheModulesScenario)
