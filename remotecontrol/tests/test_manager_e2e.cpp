@@ -10,6 +10,8 @@
 #include "Zaffrin.h"
 #include "controller.h"
 
+#include "app/EthernetParams.h"
+#include "emulator/ethernet_module.h"
 #include "emulator/server.h"
 #include "emulator/unitlink.h"
 #include "framework/CommonParams.h"
@@ -238,4 +240,74 @@ TEST_F(FrameworkRemote, CommonCommandsAnswerFromThePlugInAndReachTheModule)
     const std::optional<emulator::SettingItem> vod = module->settingItem(12, 292);
     ASSERT_TRUE(vod.has_value());
     EXPECT_EQ(vod->value, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 6}));
+}
+
+namespace
+{
+
+// The 100GbE plug-in as it ships, on a module that answers its whole table
+// and reports counters from a scenario.
+class EthernetRemote : public ManagerRemote
+{
+  protected:
+    EthernetRemote() { plugin = "Morvelt.dll"; }
+
+    void PrepareUnit() override
+    {
+        emulator::ModuleApplication app;
+        app.bigEndian = true;
+        framework::TParamMgr table(true);
+        ethernet::RegisterEthernetParameters(table, 0);
+        framework::CreateTimeParameters(table, 0, 0, 0);
+        framework::CreateStartSyncParameters(table, false, 0);
+        for (int i = 0; i < table.Count(); ++i)
+            app.itemWidths[table[i]->ID()] = static_cast<uint16_t>(table[i]->BinarySize());
+        emulator::EthernetScenario s;
+        s.elapsedSeconds = 1;
+        for (auto *side : {&s.current, &s.accumulated}) {
+            const uint64_t n = side == &s.current ? 1 : 10;
+            (*side)[{8, 0}] = {1000000 * n, 1}; // Tx good frames
+            (*side)[{30, 0}] = {999996 * n, 1}; // Rx good frames
+            (*side)[{36, 0}] = {4 * n, 1};      // Rx FCS errors
+        }
+        app.source = std::make_shared<emulator::EthernetModule>(s);
+        unit1.defineApplication("Ethernet", app);
+        ASSERT_TRUE(unit1.setPersonality(1, "Ethernet"));
+    }
+};
+
+} // namespace
+
+TEST_F(EthernetRemote, TheModulesCountersComeBackThroughTheDataQuery)
+{
+    int32_t count = 0;
+    HQVCHANNEL *list = AmIfGetChannelList(&count);
+    ASSERT_GT(count, 0);
+    const CQvApIfAPIIF *plugin = QvAmHarrowin().AppModules.GetAppModuleIF(list[0]);
+    ASSERT_NE(plugin, nullptr);
+    plugin->ApIfNotifyStartupFinished(list[0]);
+
+    const std::vector<std::string> replies = Talk([port = listening] {
+        std::vector<std::string> r;
+        Controller c(port, 15000);
+        if (!c.open())
+            return r;
+        // The window's update tick reads the module's counters.
+        std::string first;
+        for (int i = 0; i < 100; ++i) {
+            first = c.query(":CALCulate:DATA? TGFRAME\n");
+            if (first == "10000000\n")
+                break;
+            std::this_thread::sleep_for(50ms);
+        }
+        r.push_back(first);
+        r.push_back(c.query(":CALCulate:DATA? TGFRAME,RGFRAME,RFCS\n"));
+        c.send(":CALCulate:DATA:TYPE CURRENT\n");
+        r.push_back(c.query(":CALCulate:DATA? RGFRAME,RFCS\n"));
+        c.send(":CALC:DATA? NONE\n"); // no item of that name: no response, an error
+        r.push_back(c.query("SYST:ERR?\n"));
+        return r;
+    });
+    EXPECT_EQ(replies, (std::vector<std::string>{"10000000\n", "10000000,9999960,40\n", "999996,4\n",
+                                                 "-220,\"Parameter error\"\n"}));
 }

@@ -10,6 +10,11 @@
 #include "framework/ParamErrors.h"
 #include "framework/Parameter.h"
 #include "ui/FrmPlaceholders.h"
+#include "ui/FrmResultAll.h"
+#include "ui/FrmResultLanes.h"
+#include "ui/ResultCfp.h"
+#include "ui/ResultChart.h"
+#include "ui/ResultDistribution.h"
 
 #include <QTabWidget>
 #include <QWidget>
@@ -71,6 +76,32 @@ void SendTemporary(framework::TCommControl &comm, framework::TParamMgr &set)
     }
 }
 
+template <class TSheet> framework::TResultSheetClass SheetClass()
+{
+    return [](framework::TForm_App &owner) -> std::unique_ptr<framework::IResultSheet> {
+        return std::make_unique<TSheet>(owner);
+    };
+}
+
+// The class of each tab's sheet; the sheets still to come stand in.
+framework::TResultSheetClass SheetClassOf(const TMainSheet &sheet)
+{
+    switch (sheet.Id) {
+    case kSheetAllLanes:
+        return SheetClass<TFrame_ResultAll>();
+    case kSheetIndividual:
+        return SheetClass<TFrame_ResultLanes>();
+    case kSheetOpt:
+        return SheetClass<ui::TFrame_ResultCfp>();
+    case kSheetChart:
+        return SheetClass<ui::TFrame_ResultChart100G>();
+    case kSheetDistribution:
+        return SheetClass<ui::TFrame_ResultDistribution>();
+    default:
+        return PlaceholderSheetClass(sheet.Caption);
+    }
+}
+
 } // namespace
 
 TForm_100GMain::TForm_100GMain(HWND parentWindow, HQVCHANNEL channel) : TForm_App(parentWindow, channel)
@@ -111,7 +142,7 @@ void TForm_100GMain::FormCreate()
     }
     // 5. The result sheets, "All Lanes" active.
     for (const TMainSheet &s : kMainSheets) {
-        AddResultSheet(s.Id, s.Caption, PlaceholderSheetClass(s.Caption));
+        AddResultSheet(s.Id, s.Caption, SheetClassOf(s));
         FTabVisible[s.Id] = true;
     }
     SetActiveSheetIndex(SheetIndex(kSheetAllLanes));
@@ -149,10 +180,15 @@ int TForm_100GMain::SheetIndex(std::int32_t sheetId) const
     return -1;
 }
 
-TPlaceholderSheet *TForm_100GMain::PlaceholderSheet(std::int32_t sheetId) const
+framework::IResultSheet *TForm_100GMain::SheetById(std::int32_t sheetId) const
 {
     const int index = SheetIndex(sheetId);
-    return index < 0 ? nullptr : dynamic_cast<TPlaceholderSheet *>(GetResultSheet(index));
+    return index < 0 ? nullptr : GetResultSheet(index);
+}
+
+TPlaceholderSheet *TForm_100GMain::PlaceholderSheet(std::int32_t sheetId) const
+{
+    return dynamic_cast<TPlaceholderSheet *>(SheetById(sheetId));
 }
 
 void TForm_100GMain::SetSheetTabVisible(std::int32_t sheetId, bool visible)
@@ -403,15 +439,16 @@ void TForm_100GMain::SendModuleTime()
 
 void TForm_100GMain::CounterSettingChanged()
 {
-    for (std::int32_t id : {kSheetAllLanes, kSheetTestFrames})
-        if (TPlaceholderSheet *sheet = PlaceholderSheet(id))
-            ++sheet->Calls.CounterSettingChanged;
+    if (auto *all = dynamic_cast<TFrame_ResultAll *>(SheetById(kSheetAllLanes)))
+        all->CounterSettingChanged();
+    if (TPlaceholderSheet *sheet = PlaceholderSheet(kSheetTestFrames))
+        ++sheet->Calls.CounterSettingChanged;
 }
 
 void TForm_100GMain::ClearChart()
 {
-    if (TPlaceholderSheet *chart = PlaceholderSheet(kSheetChart))
-        ++chart->Calls.ClearChart;
+    if (auto *chart = dynamic_cast<ui::TFrame_ResultChart *>(SheetById(kSheetChart)))
+        chart->ClearChart();
 }
 
 void TForm_100GMain::ClearArpResults()

@@ -111,6 +111,8 @@ class TForm_100GMain : public framework::TForm_App
     // A stream can take part in ARP/NDP and GARP sending is on for one.
     bool ValidGarpStream();
 
+    // The sheet behind an id (null for none).
+    framework::IResultSheet *SheetById(std::int32_t sheetId) const;
     // The stand-in behind a sheet id (null for a real sheet or none).
     TPlaceholderSheet *PlaceholderSheet(std::int32_t sheetId) const;
     int SheetIndex(std::int32_t sheetId) const;

@@ -12,7 +12,9 @@
 #include "framework/Stream.h"
 #include "ui/FrmMain.h"
 #include "ui/FrmPlaceholders.h"
+#include "ui/FrmResultAll.h"
 #include "ui/MorveltMain.h"
+#include "ui/ResultChart.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +151,20 @@ class MainForm : public ::testing::Test
         return dynamic_cast<ethernet::TForm_100GMain &>(*framework::AppInstance->FindChannel(kChannel));
     }
     ethernet::TPlaceholderSheet &Sheet(std::int32_t id) { return *Form().PlaceholderSheet(id); }
+    template <class TSheet> TSheet &RealSheet(std::int32_t id)
+    {
+        auto *sheet = dynamic_cast<TSheet *>(Form().SheetById(id));
+        EXPECT_NE(sheet, nullptr) << id;
+        return *sheet;
+    }
+    ethernet::TFrame_ResultAll &AllLanes()
+    {
+        return RealSheet<ethernet::TFrame_ResultAll>(ethernet::kSheetAllLanes);
+    }
+    ethernet::ui::TFrame_ResultChart &Chart()
+    {
+        return RealSheet<ethernet::ui::TFrame_ResultChart>(ethernet::kSheetChart);
+    }
 
     // Journal lines that are operations or packets of the window's own
     // group-1 items (the full table sends of a load are left out).
@@ -224,11 +240,14 @@ TEST_F(MainForm, StartupSendsTheUtcTimeThenStartsTheReplyFunction)
     // next day already.
     const sys_seconds at = sys_days{year{2026} / December / 16} + hours{23} + minutes{59} + seconds{58};
     ethernet::TForm_100GMain::SetUtcClock([at] { return system_clock::time_point(at); });
+    // Rows hidden in the settings: the All Lanes sheet takes them at start-up.
+    ASSERT_EQ(AllLanes().VisibleRowCount(), 38);
+    Form().Parameters().FindFromID(ethernet::ID_COUNTER_HIDE_ALL)->SetDisplayValue("LOS,FREQ,FREQ_D");
     Form().OnStartupFinished();
     EXPECT_EQ(From("group 1: 368"), (Lines{"group 1: 368=23 369=59 370=58", "op 26", "op 25"}));
     EXPECT_TRUE(Form().MeasControl().IsStarted(mfREPLY));
     EXPECT_TRUE(Form().GetSheetTabVisible(ethernet::kSheetProtocol));
-    EXPECT_EQ(Sheet(ethernet::kSheetAllLanes).Calls.CounterSettingChanged, 1);
+    EXPECT_EQ(AllLanes().VisibleRowCount(), 34);
     EXPECT_EQ(Sheet(ethernet::kSheetTestFrames).Calls.CounterSettingChanged, 1);
 }
 
@@ -358,12 +377,20 @@ TEST_F(MainForm, SettingGroupRules)
 {
     Form().OnStartupFinished();
     ASSERT_TRUE(Form().ExecuteFunction(mfPing, moStart, false, nullptr));
-    ethernet::TPlaceholderCalls before = Sheet(ethernet::kSheetChart).Calls;
-    const int lanesBefore = Sheet(ethernet::kSheetAllLanes).Calls.CounterSettingChanged;
+    // The chart holds points of a running counter; rows get hidden.
+    ethernet::ui::TFrame_ResultChart &chart = Chart();
+    chart.Series(0).AddPoint(1000, 5.0, true);
+    chart.Series(1).AddPoint(1000, 6.0, true);
+    ASSERT_EQ(chart.Series(0).Points().size(), 1u);
+    Form().Parameters().FindFromID(ethernet::ID_COUNTER_HIDE_ALL)->SetDisplayValue("LOS,FREQ,FREQ_D");
+    const int framesBefore = Sheet(ethernet::kSheetTestFrames).Calls.CounterSettingChanged;
     Journal.clear();
     Form().FireSettingChanged(4, true); // counter: chart cleared, sheets told
-    EXPECT_EQ(Sheet(ethernet::kSheetChart).Calls.ClearChart, before.ClearChart + 1);
-    EXPECT_EQ(Sheet(ethernet::kSheetAllLanes).Calls.CounterSettingChanged, lanesBefore + 1);
+    EXPECT_EQ(chart.ValidPoints(), 0);
+    EXPECT_TRUE(chart.Series(0).Points().empty());
+    EXPECT_TRUE(chart.Series(1).Points().empty());
+    EXPECT_EQ(AllLanes().VisibleRowCount(), 34);
+    EXPECT_EQ(Sheet(ethernet::kSheetTestFrames).Calls.CounterSettingChanged, framesBefore + 1);
     EXPECT_EQ(Own(), Lines{});
     Form().FireSettingChanged(53, true); // ping: restarted
     EXPECT_EQ(Own(), (Lines{"op 34", "op 33"}));
