@@ -64,7 +64,10 @@ QString ChartItemTitle(const QString &name, std::int32_t laneNo, std::int32_t su
 
 struct TChartItem {
     framework::TMeasDataType DataType = framework::mdCounter;
-    std::int32_t ItemId = -1; // none
+    // -1 none; before the first choice no item at all, so that a first
+    // choice of none still hides the series.
+    std::int32_t ItemId = kNotChosen;
+    static constexpr std::int32_t kNotChosen = -2;
     std::int32_t LaneNo = 0;
 };
 

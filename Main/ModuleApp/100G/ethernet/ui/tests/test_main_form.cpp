@@ -8,6 +8,7 @@
 #include "framework/CommonParams.h"
 #include "framework/FormApp.h"
 #include "framework/ParamConv.h"
+#include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
 #include "framework/Stream.h"
 #include "ui/FrmMain.h"
@@ -371,6 +372,35 @@ TEST_F(MainForm, AStreamChangeWithoutAValidStreamStopsGarpAndRestartsReply)
     EXPECT_FALSE(Form().MeasControl().IsStarted(mfGARP));
     EXPECT_TRUE(Form().MeasControl().IsStarted(mfREPLY));
     EXPECT_EQ(Sheet(ethernet::kSheetProtocol).Calls.GarpMode, 0);
+}
+
+TEST_F(MainForm, TheChartFollowsItsItemParametersAtTheNextUpdate)
+{
+    using framework::TListParameter;
+    ethernet::ui::TFrame_ResultChart &chart = Chart();
+    const auto list = [&](std::uint16_t id) {
+        auto *p = dynamic_cast<TListParameter *>(Form().Parameters().FindFromID(id));
+        EXPECT_NE(p, nullptr) << id;
+        return p;
+    };
+    // Item 1: BIP errors of lane 3; item 2: received good frames; item 3:
+    // none.
+    list(3888)->SelectValue(2);
+    list(3896)->SelectValue(3);
+    list(3889)->SelectValue(30);
+    list(3890)->SelectValue(-1);
+    Form().UpdateResults();
+    EXPECT_EQ(chart.Series(0).Title(), "BIP Error #3 (bit)");
+    EXPECT_TRUE(chart.Series(0).Active());
+    EXPECT_EQ(chart.Series(1).Title(), "Rx Good Frames (frame)");
+    EXPECT_FALSE(chart.Series(2).Active());
+
+    // A new lane of the same item starts its series again.
+    chart.Series(0).AddPoint(1000, 5.0, true);
+    list(3896)->SelectValue(0);
+    Form().UpdateResults();
+    EXPECT_EQ(chart.Series(0).Title(), "BIP Error #0 (bit)");
+    EXPECT_TRUE(chart.Series(0).Points().empty());
 }
 
 TEST_F(MainForm, SettingGroupRules)

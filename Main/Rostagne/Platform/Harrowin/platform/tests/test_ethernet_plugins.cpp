@@ -11,6 +11,7 @@
 
 #include "app/EthernetParams.h"
 #include "codec/Frame.h"
+#include "emulator/ethernet_module.h"
 #include "emulator/module_personality.h"
 #include "framework/AppBase.h"
 #include "framework/CommonParams.h"
@@ -19,11 +20,14 @@
 #include "framework/Parameter.h"
 #include "framework/Stream.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTabWidget>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -67,6 +71,16 @@ class EthernetPlugins : public fakes::PluginOverEmulator, public ::testing::With
         app.bigEndian = true;
         for (int i = 0; i < table.Count(); ++i)
             app.itemWidths[table[i]->ID()] = static_cast<uint16_t>(table[i]->BinarySize());
+        // Counters: 1,000,000 frames sent and 999,996 good ones received in
+        // the period, ten times that accumulated.
+        emulator::EthernetScenario traffic;
+        traffic.elapsedSeconds = 1;
+        for (auto *side : {&traffic.current, &traffic.accumulated}) {
+            const uint64_t n = side == &traffic.current ? 1 : 10;
+            (*side)[{8, 0}] = {1000000 * n, 1}; // Tx good frames
+            (*side)[{30, 0}] = {999996 * n, 1}; // Rx good frames
+        }
+        app.source = std::make_shared<emulator::EthernetModule>(traffic);
         ASSERT_NO_FATAL_FAILURE(StartPlugin(GetParam().plugin, app));
         int32_t count = 0;
         HQVCHANNEL *list = AmIfGetChannelList(&count);
@@ -159,6 +173,34 @@ class EthernetPlugins : public fakes::PluginOverEmulator, public ::testing::With
         return shownHidden;
     }
 
+    // The "Good Frames" row of the All Lanes grids that show one: Tx now,
+    // Tx accumulated, Rx now, Rx accumulated, digits only.
+    static std::vector<std::vector<std::string>> GoodFramesRows()
+    {
+        std::vector<std::vector<std::string>> rows;
+        for (QWidget *w : QApplication::allWidgets()) {
+            auto *grid = qobject_cast<QTableWidget *>(w);
+            if (grid == nullptr || grid->objectName() != "GridAll")
+                continue;
+            for (int r = 0; r < grid->rowCount(); ++r) {
+                const QTableWidgetItem *caption = grid->item(r, 0);
+                if (caption == nullptr || caption->text() != "Good Frames")
+                    continue;
+                std::vector<std::string> cells;
+                for (int c = 1; c <= 4; ++c) {
+                    const QTableWidgetItem *item = grid->item(r, c);
+                    std::string digits;
+                    for (const QChar ch : item != nullptr ? item->text() : QString())
+                        if (ch.isDigit())
+                            digits.push_back(static_cast<char>(ch.unicode()));
+                    cells.push_back(digits);
+                }
+                rows.push_back(cells);
+            }
+        }
+        return rows;
+    }
+
     std::vector<HQVCHANNEL> channels;
 };
 
@@ -242,6 +284,51 @@ TEST_P(EthernetPlugins, FrameBertFromASettingsFileStopsReplyUntilALoadTurnsItOff
     Open(*plugin, WriteSettings(false, "nobert.E"));
     EXPECT_TRUE(PumpUntil([&] { return Running(ModuleFunction::Reply); }));
     EXPECT_EQ(ProtocolTabs(), std::make_pair(windows, 0));
+    for (const auto &box : boxes->boxes())
+        ADD_FAILURE() << "message box: " << box.text;
+}
+
+TEST_P(EthernetPlugins, TheAllLanesTabShowsTheModulesCountersLive)
+{
+    ASSERT_FALSE(channels.empty());
+    const CQvApIfAPIIF *plugin = QvAmHarrowin().AppModules.GetAppModuleIF(channels[0]);
+    ASSERT_NE(plugin, nullptr);
+    const std::vector<std::string> expected{"1000000", "10000000", "999996", "9999960"};
+    const auto shown = [&] {
+        for (const auto &row : GoodFramesRows())
+            if (row == expected)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(shown());
+    for (HQVCHANNEL channel : channels)
+        plugin->ApIfNotifyStartupFinished(channel);
+    EXPECT_TRUE(PumpUntil(shown));
+
+    // The Opt tab's Off, then On, of every window reach the modules as the
+    // optical output's stop and start operations: the unit's two channels
+    // here (the third window's module is on the extension unit).
+    const auto press = [](const char *name) {
+        int pressed = 0;
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *b = qobject_cast<QAbstractButton *>(w); b != nullptr && b->objectName() == name) {
+                b->click();
+                ++pressed;
+            }
+        return pressed;
+    };
+    const auto count = [this](const std::string &op) {
+        const std::vector<std::string> lines = Arrivals();
+        return std::count(lines.begin(), lines.end(), op);
+    };
+    unit.clearRequests();
+    EXPECT_EQ(press("BtnOptTxOff"), 3);
+    EXPECT_TRUE(PumpUntil([&] { return count("op 30") == 2; }));
+    EXPECT_FALSE(Running(ModuleFunction::OptTx));
+    EXPECT_EQ(count("op 29"), 0);
+    EXPECT_EQ(press("BtnOptTxOn"), 3);
+    EXPECT_TRUE(PumpUntil([&] { return count("op 29") == 2; }));
+    EXPECT_TRUE(Running(ModuleFunction::OptTx));
     for (const auto &box : boxes->boxes())
         ADD_FAILURE() << "message box: " << box.text;
 }
