@@ -245,19 +245,20 @@ TEST_F(FrameworkRemote, CommonCommandsAnswerFromThePlugInAndReachTheModule)
 namespace
 {
 
-// The 100GbE plug-in as it ships, on a module that answers its whole table
-// and reports counters from a scenario.
-class EthernetRemote : public ManagerRemote
+// An Ethernet plug-in as it ships (Morvelt, the 100GbE build, unless a
+// fixture below picks Teskar), on a module that answers its whole table and
+// reports counters from a scenario.
+class EthernetPluginRemote : public ManagerRemote
 {
   protected:
-    EthernetRemote() { plugin = "Morvelt.dll"; }
+    EthernetPluginRemote() { plugin = "Morvelt.dll"; }
 
     void PrepareUnit() override
     {
         emulator::ModuleApplication app;
         app.bigEndian = true;
         framework::TParamMgr table(true);
-        ethernet::RegisterEthernetParameters(table, 0);
+        ethernet::RegisterEthernetParameters(table, mode);
         framework::CreateTimeParameters(table, 0, 0, 0);
         framework::CreateStartSyncParameters(table, false, 0);
         for (int i = 0; i < table.Count(); ++i)
@@ -274,40 +275,63 @@ class EthernetRemote : public ManagerRemote
         unit1.defineApplication("Ethernet", app);
         ASSERT_TRUE(unit1.setPersonality(1, "Ethernet"));
     }
+
+    // The window's update tick reads the module's counters; a controller
+    // asks for them, accumulated (the default) and current.
+    void ExpectCountersThroughTheDataQuery()
+    {
+        int32_t count = 0;
+        HQVCHANNEL *list = AmIfGetChannelList(&count);
+        ASSERT_GT(count, 0);
+        const CQvApIfAPIIF *app = QvAmHarrowin().AppModules.GetAppModuleIF(list[0]);
+        ASSERT_NE(app, nullptr);
+        app->ApIfNotifyStartupFinished(list[0]);
+
+        const std::vector<std::string> replies = Talk([port = listening] {
+            std::vector<std::string> r;
+            Controller c(port, 15000);
+            if (!c.open())
+                return r;
+            std::string first;
+            for (int i = 0; i < 100; ++i) {
+                first = c.query(":CALCulate:DATA? TGFRAME\n");
+                if (first == "10000000\n")
+                    break;
+                std::this_thread::sleep_for(50ms);
+            }
+            r.push_back(first);
+            r.push_back(c.query(":CALCulate:DATA? TGFRAME,RGFRAME,RFCS\n"));
+            c.send(":CALCulate:DATA:TYPE CURRENT\n");
+            r.push_back(c.query(":CALCulate:DATA? RGFRAME,RFCS\n"));
+            c.send(":CALC:DATA? NONE\n"); // no item of that name: no response, an error
+            r.push_back(c.query("SYST:ERR?\n"));
+            return r;
+        });
+        EXPECT_EQ(replies, (std::vector<std::string>{"10000000\n", "10000000,9999960,40\n", "999996,4\n",
+                                                     "-220,\"Parameter error\"\n"}));
+    }
+
+    int mode = 0;
+};
+
+class EthernetPluginRemote40 : public EthernetPluginRemote
+{
+  protected:
+    EthernetPluginRemote40()
+    {
+        plugin = "Teskar.dll";
+        mode = 4;
+    }
 };
 
 } // namespace
 
-TEST_F(EthernetRemote, TheModulesCountersComeBackThroughTheDataQuery)
+TEST_F(EthernetPluginRemote, TheModulesCountersComeBackThroughTheDataQuery)
 {
-    int32_t count = 0;
-    HQVCHANNEL *list = AmIfGetChannelList(&count);
-    ASSERT_GT(count, 0);
-    const CQvApIfAPIIF *plugin = QvAmHarrowin().AppModules.GetAppModuleIF(list[0]);
-    ASSERT_NE(plugin, nullptr);
-    plugin->ApIfNotifyStartupFinished(list[0]);
+    ExpectCountersThroughTheDataQuery();
+}
 
-    const std::vector<std::string> replies = Talk([port = listening] {
-        std::vector<std::string> r;
-        Controller c(port, 15000);
-        if (!c.open())
-            return r;
-        // The window's update tick reads the module's counters.
-        std::string first;
-        for (int i = 0; i < 100; ++i) {
-            first = c.query(":CALCulate:DATA? TGFRAME\n");
-            if (first == "10000000\n")
-                break;
-            std::this_thread::sleep_for(50ms);
-        }
-        r.push_back(first);
-        r.push_back(c.query(":CALCulate:DATA? TGFRAME,RGFRAME,RFCS\n"));
-        c.send(":CALCulate:DATA:TYPE CURRENT\n");
-        r.push_back(c.query(":CALCulate:DATA? RGFRAME,RFCS\n"));
-        c.send(":CALC:DATA? NONE\n"); // no item of that name: no response, an error
-        r.push_back(c.query("SYST:ERR?\n"));
-        return r;
-    });
-    EXPECT_EQ(replies, (std::vector<std::string>{"10000000\n", "10000000,9999960,40\n", "999996,4\n",
-                                                 "-220,\"Parameter error\"\n"}));
+TEST_F(EthernetPluginRemote40, TheModulesCountersComeBackThroughTheDataQuery)
+{
+    ExpectCountersThroughTheDataQuery();
 }
