@@ -30,9 +30,9 @@ struct TStackButtonDef {
     int Layer;
     int Index;
     const char *Caption; // "%d" takes Index
-    bool (*Present)(const TFrameStructure &);
+    bool (*Present)(const TFrameStructure &, int index);
     // Null: the button does nothing.
-    void (*Remove)(TFrameStructure &);
+    void (*Remove)(TFrameStructure &, int index);
 
     constexpr int Tag() const { return Layer * 16 + Index; }
 };
@@ -85,7 +85,8 @@ class TForm_DlgFrameFormat : public framework::TForm_DialogBase
 
   private:
     void Build();
-    void ChangeStructure(void (*change)(TFrameStructure &));
+    template <class F> void ChangeStructure(F change);
+    void PlaceStack();
     void RecentClick(int index);
     void UpdateMru();
 
