@@ -47,7 +47,7 @@ TQvPanelButton *NewButton(QWidget *parent, const char *name, const QString &text
 
 } // namespace
 
-TForm_StreamFlowID::TForm_StreamFlowID(QWidget *owner) : QDialog(owner)
+TForm_StreamFlowID::TForm_StreamFlowID(QWidget *owner) : QDialog(nullptr), FOwner(owner)
 {
     FormCreate();
 }
@@ -181,7 +181,12 @@ void TForm_StreamFlowID::SetFlowID(int stream_no, std::uint32_t flow_id)
 
 int TForm_StreamFlowID::ShowModal()
 {
-    return exec();
+    if (FOwner != nullptr && !framework::ui::BeginPopupEdit(FOwner))
+        return framework::kModalCancel;
+    const int result = exec();
+    if (FOwner != nullptr)
+        framework::ui::EndPopupEdit(FOwner);
+    return result;
 }
 
 void TForm_StreamFlowID::CmdOKClick()

@@ -5,6 +5,7 @@
 #include "framework/ui/Buttons.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <array>
 #include <cstdint>
@@ -23,6 +24,9 @@ class TForm_StreamFlowID : public QDialog
     static constexpr int kStreamCount = 16;
     static constexpr int kRowsPerBlock = 8;
 
+    // The owner (typically the stream setting dialog) is no Qt parent: while
+    // the dialog runs the owner is busy or disabled, and that must not reach
+    // this window.
     explicit TForm_StreamFlowID(QWidget *owner);
     ~TForm_StreamFlowID() override;
 
@@ -31,6 +35,8 @@ class TForm_StreamFlowID : public QDialog
     std::uint32_t GetFlowID(int stream_no) const;
     void SetFlowID(int stream_no, std::uint32_t flow_id);
 
+    // The owner is busy (a setting dialog) or disabled while it runs; a busy
+    // owner gives Cancel at once.
     int ShowModal();
 
     // The controls of stream n.
@@ -64,6 +70,7 @@ class TForm_StreamFlowID : public QDialog
 
     std::array<TRow, kStreamCount> FButtons{};
     std::array<std::uint32_t, kStreamCount> FFlowID{};
+    QPointer<QWidget> FOwner;
     QWidget *FGrpFlowID = nullptr;
     QWidget *FGrpControl = nullptr;
 };

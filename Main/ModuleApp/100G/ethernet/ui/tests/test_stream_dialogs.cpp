@@ -473,8 +473,8 @@ TEST_F(StreamDialogs, FieldSelectionPlacesButtonsByTheRules)
     Texts captions;
     for (const auto *b : buttons)
         captions.push_back(b->text().toStdString());
-    EXPECT_EQ(captions, (Texts{"Rock && Roll", "Two", "Three", "A longer field name",
-                               "One A", "One B", "Two A", "Bee"}));
+    EXPECT_EQ(captions, (Texts{"Rock && Roll", "Two", "Three", "A longer field name", "One A", "One B",
+                               "Two A", "Bee"}));
 
     const auto labels = dialog.Labels();
     ASSERT_EQ(labels.size(), 4u);
@@ -721,6 +721,36 @@ TEST_F(StreamDialogs, FlowIdLayoutCancelAndScreenshot)
                   3);
         EXPECT_GE(Colours(image, QRect(dialog.FlowIDEdit(n)->pos(), dialog.FlowIDEdit(n)->size())), 2);
     }
+}
+
+TEST_F(StreamDialogs, FlowIdRunsAsAPopupOfItsOwnerDialog)
+{
+    framework::TForm_DialogBase owner(Owner());
+    owner.show();
+    ethernet::TForm_StreamFlowID dialog(&owner);
+    bool busyWhileOpen = false, enabledWhileOpen = false;
+    int result = RunModal(dialog, [&] {
+        busyWhileOpen = owner.Busy();
+        enabledWhileOpen = dialog.isEnabled() && dialog.isVisible();
+        ui_test::Click(*dialog.findChild<TQvPanelButton *>(QStringLiteral("CmdOK")));
+    });
+    EXPECT_EQ(result, framework::kModalOk);
+    EXPECT_TRUE(busyWhileOpen);
+    EXPECT_TRUE(enabledWhileOpen) << "the busy owner does not disable it";
+    EXPECT_FALSE(owner.Busy());
+
+    // An owner busy with another pop-up: Cancel without showing.
+    owner.SetBusy(true);
+    bool ran = false;
+    QTimer::singleShot(0, &dialog, [&ran, &dialog] {
+        ran = dialog.isVisible();
+        dialog.CmdCancelClick();
+    });
+    result = dialog.ShowModal();
+    QApplication::processEvents();
+    EXPECT_EQ(result, framework::kModalCancel);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(owner.Busy());
 }
 
 } // namespace
