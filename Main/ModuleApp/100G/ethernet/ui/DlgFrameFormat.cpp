@@ -1,5 +1,7 @@
 #include "ui/DlgFrameFormat.h"
 
+#include "ui/DialogControls.h"
+
 #include "framework/AppBase.h"
 #include "framework/FormApp.h"
 #include "framework/ParamKinds.h"
@@ -22,10 +24,8 @@ using framework::ui::TQvPanelButton;
 namespace
 {
 
-// The stack panel's bevel and the system metrics of its layout.
+// The stack panel's bevel and its buttons' height.
 constexpr int kBevelWidth = 2;
-constexpr int kEdgeHeight = 2;
-constexpr int kBorderHeight = 1;
 constexpr int kStackButtonHeight = 28;
 
 void RemoveIcmp(TFrameStructure &s)
@@ -198,14 +198,6 @@ QString StackCaption(const TStackButtonDef &def)
            QString::fromUtf8(caption.substr(at + 2));
 }
 
-QLabel *NewLabel(QWidget *parent, const char *name, const QString &text, int x, int y, int w, int h)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(x, y, w, h);
-    return label;
-}
-
 // Where the palette buttons sit: x, y, width.
 struct TPalettePlace {
     int X, Y, W;
@@ -271,12 +263,12 @@ void TForm_DlgFrameFormat::Build()
         connect(button, &TQvButtonBase::OnClick, this, [this, apply = def.Apply] { ChangeStructure(apply); });
         FPalette.push_back(button);
     }
-    NewLabel(this, "LblMplsTpInstruction", QString::asprintf("(Up to %d labels)", kMaxMplsTpLabels),
-             kPaletteX + 220, 16, 136, kPaletteH);
-    NewLabel(this, "LblVlanInstruction", QString::asprintf("(Up to %d tags)", 2), kPaletteX + 110, 102, 200,
-             kPaletteH);
-    NewLabel(this, "LblMplsInstruction", QString::asprintf("(Up to %d labels)", kMaxMplsLabels),
-             kPaletteX + 110, 145, 200, kPaletteH);
+    dialog::NewLabel(this, "LblMplsTpInstruction", QString::asprintf("(Up to %d labels)", kMaxMplsTpLabels),
+                     QRect(kPaletteX + 220, 16, 136, kPaletteH));
+    dialog::NewLabel(this, "LblVlanInstruction", QString::asprintf("(Up to %d tags)", 2),
+                     QRect(kPaletteX + 110, 102, 200, kPaletteH));
+    dialog::NewLabel(this, "LblMplsInstruction", QString::asprintf("(Up to %d labels)", kMaxMplsLabels),
+                     QRect(kPaletteX + 110, 145, 200, kPaletteH));
 
     FBtnCustomHeader = new TQvPanelButton(this);
     FBtnCustomHeader->setObjectName(QStringLiteral("BtnCustomHeader"));
@@ -284,9 +276,9 @@ void TForm_DlgFrameFormat::Build()
     FBtnCustomHeader->setGeometry(kPaletteX, 332, 160, kPaletteH);
     connect(FBtnCustomHeader, &TQvButtonBase::OnClick, this,
             [this] { ChangeStructure([](TFrameStructure &s) { s.Clear(false); }); });
-    FLblCustomHeaderInstruction =
-        NewLabel(this, "LblCustomHeaderInstruction",
-                 QStringLiteral("(Cannot be combined with other headers)"), kPaletteX, 370, 356, 20);
+    FLblCustomHeaderInstruction = dialog::NewLabel(this, "LblCustomHeaderInstruction",
+                                                   QStringLiteral("(Cannot be combined with other headers)"),
+                                                   QRect(kPaletteX, 370, 356, 20));
     FBtnRemoveAll = new TQvPanelButton(this);
     FBtnRemoveAll->setObjectName(QStringLiteral("BtnRemoveAll"));
     FBtnRemoveAll->setText(QStringLiteral("Remove All"));
@@ -294,7 +286,8 @@ void TForm_DlgFrameFormat::Build()
     connect(FBtnRemoveAll, &TQvButtonBase::OnClick, this,
             [this] { ChangeStructure([](TFrameStructure &s) { s.Clear(true); }); });
 
-    FLblRecent = NewLabel(this, "LblRecent", QStringLiteral("Recent Used Frame Formats:"), 16, 548, 400, 20);
+    FLblRecent = dialog::NewLabel(this, "LblRecent", QStringLiteral("Recent Used Frame Formats:"),
+                                  QRect(16, 548, 400, 20));
     FLblRecent->hide();
     for (int i = 0; i < kRecentFormatCount; ++i) {
         auto *button = new TQvPanelButton(this);
@@ -396,9 +389,9 @@ void TForm_DlgFrameFormat::PlaceStack()
     for (TQvPanelButton *button : FHeaderButtons) {
         const int layer = button->property("tag").toInt() / 16;
         if (lastLayer >= 0 && layer != lastLayer)
-            pos += kEdgeHeight;
+            pos += dialog::kEdgeSize;
         button->move(kBevelWidth, pos);
-        pos += button->height() - kBorderHeight;
+        pos += button->height() - dialog::kBorderSize;
         if (previous != nullptr)
             QWidget::setTabOrder(previous, button);
         previous = button;

@@ -1,5 +1,7 @@
 #include "ui/FieldSel.h"
 
+#include "ui/DialogControls.h"
+
 #include "framework/FormInterfaces.h"
 
 #include <QFont>
@@ -18,9 +20,6 @@ using framework::ui::TQvButtonBase;
 namespace
 {
 
-// System metrics of a button's frame.
-constexpr int kBorderWidth = 1;
-constexpr int kEdgeWidth = 2;
 constexpr int kGap = 10;
 constexpr int kTopPosition = 16;
 
@@ -143,9 +142,9 @@ void TForm_FieldSel::AddButton(const TFieldDef &field)
     button->Indent = FIndent;
     button->resize(button->sizeHint());
     button->move(0, FYPosition);
-    const int needed =
-        std::max(button->fontMetrics().horizontalAdvance(button->text()) + 2 * kBorderWidth + 4 * kEdgeWidth,
-                 button->sizeHint().width());
+    const int needed = std::max(button->fontMetrics().horizontalAdvance(button->text()) +
+                                    2 * dialog::kBorderSize + 4 * dialog::kEdgeSize,
+                                button->sizeHint().width());
     FButtonWidth = std::max(FButtonWidth, needed);
     FButtonHeight = button->height();
     connect(button, &TQvButtonBase::OnClick, this, [this, button] { ButtonClick(button); });

@@ -1,5 +1,7 @@
 #include "ui/StreamFlowID.h"
 
+#include "ui/DialogControls.h"
+
 #include "framework/FormInterfaces.h"
 #include "framework/ParamKinds.h"
 #include "framework/ui/ParamLink.h"
@@ -13,6 +15,8 @@
 namespace ethernet
 {
 
+using dialog::NewButton;
+using dialog::NewLabel;
 using framework::ui::TQvButtonBase;
 using framework::ui::TQvPanelButton;
 
@@ -27,23 +31,6 @@ constexpr int kRowTop = 40;
 constexpr int kRowWidth = 310;
 constexpr int kRowHeight = 40;
 constexpr int kControlHeight = 35;
-
-QLabel *NewLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(geometry);
-    return label;
-}
-
-TQvPanelButton *NewButton(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
-{
-    auto *button = new TQvPanelButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setText(text);
-    button->setGeometry(geometry);
-    return button;
-}
 
 } // namespace
 
