@@ -332,6 +332,20 @@ TEST_F(RemoteStream, HeadersEtherTypeAndPattern)
         {":SOUR:STR:HEAD \"IPV4,NONE\"," + custom, -220, ""},
         {":SOUR:STR:HEAD \"\"," + custom, -220, ""},
         {":SOUR:STR:HEAD \"CUSTOM\"", -220, ""},
+        // A header stack takes at least its own bytes; the query leaves
+        // the untagged Ethernet id out.
+        {":SOUR:STR:HEAD \"vlan1,ipv4\"," + Hex(37), -220, ""},
+        {":SOUR:STR:HEAD \"vlan1,ipv4\"," + Hex(38), 0, ""},
+        // The IPv4 total length (42) and header checksum follow the
+        // 64-byte frame, as the IPv6 payload length (6) does below.
+        {":SOUR:STR:HEAD?", 0,
+         "\"VLAN1,IPV4\",#H000102030405060708090A0B0C0D0E0F10111213002A161718191A1B20EF1E1F202122232425"},
+        {":SOUR:STR:HEAD:ETH:DA?", 0, Hex(6)},
+        {":SOUR:STR:HEAD \"ipv6\"," + Hex(54, 7), 0, ""},
+        {":SOUR:STR:HEAD?", 0,
+         "\"IPV6\",#"
+         "H0708090A0B0C0D0E0F10111213141516171800061B1C1D1E1F202122232425262728292A2B2C2D2E2F30313233"
+         "3435363738393A3B3C"},
         {":SOUR:STR:HEAD:PATT " + Hex(267), 0, ""},
         {":SOUR:STR:HEAD:PATT?", 0, Hex(267)},
     });
