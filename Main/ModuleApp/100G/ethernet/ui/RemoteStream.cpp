@@ -112,19 +112,37 @@ class TParamSnapshot
     TMemoryStream FImage;
 };
 
-// Runs a command handler; on any failure the parameters get their earlier
-// values back. Queries run as they are.
-template <TRemoteCommandHandler Handler>
-std::int32_t Restoring(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t tag,
-                       const TRemoteSender &sender)
+// What a stream handler works with: the call, the parameters, the window
+// (never null for a command) and the selected stream.
+struct TStreamCall {
+    TRemoteCommandType Type;
+    const Args &Arguments;
+    Replies &Response;
+    std::int32_t Tag;
+    const TRemoteSender &Sender;
+    TParamMgr &Params;
+    TForm_100GMain *Form;
+    int Stream;
+};
+using TStreamHandler = std::int32_t (*)(TStreamCall &call);
+
+// -110 without parameters, and for a command without the window. A command
+// that fails in any way puts every parameter back as it was.
+template <TStreamHandler Body>
+std::int32_t StreamHandler(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t tag,
+                           const TRemoteSender &sender)
 {
     TParamMgr *params = ParamsOf(sender);
-    if (type != rcCommand || params == nullptr)
-        return Handler(type, args, response, tag, sender);
+    TForm_100GMain *form = FormOf(sender);
+    if (params == nullptr || (type == rcCommand && form == nullptr))
+        return -110;
+    TStreamCall call{type, args, response, tag, sender, *params, form, CurrentStream(*params)};
+    if (type != rcCommand)
+        return Body(call);
     TParamSnapshot snapshot(*params);
     std::int32_t result = 0;
     try {
-        result = Handler(type, args, response, tag, sender);
+        result = Body(call);
     } catch (...) {
         snapshot.Restore();
         throw;
@@ -230,31 +248,40 @@ void ReplyModifier(TParamMgr &params, TStreams &streams, int s, int m, Replies &
         response.push_back(std::to_string(v));
 }
 
+// A query of stream items: no arguments, their remote values.
+std::int32_t ReplyStreamItems(TStreamCall &c, std::initializer_list<int> items)
+{
+    CheckParamCount(c.Arguments, 0);
+    ReplyItems(c.Params, c.Stream, items, c.Response);
+    return 0;
+}
+
+bool GapInRange(const TStreamEntry &entry, double bytes)
+{
+    return bytes >= static_cast<double>(entry.MinGapBytes()) &&
+           bytes <= static_cast<double>(entry.MaxGapBytes());
+}
+
 // ---- Common stream settings ----------------------------------------------------------
 
-std::int32_t CommonSetting(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t tag,
-                           const TRemoteSender &sender)
+std::int32_t CommonSetting(TStreamCall &c)
 {
-    TParamMgr *params = ParamsOf(sender);
-    if (type != rcCommand || params == nullptr)
-        return ParamCommandHandler(type, args, response, tag, sender);
-    TForm_100GMain *form = FormOf(sender);
-    if (form == nullptr)
-        return -110;
-    const auto id = static_cast<std::uint16_t>(tag);
-    Args value = args;
+    if (c.Type != rcCommand)
+        return ParamCommandHandler(c.Type, c.Arguments, c.Response, c.Tag, c.Sender);
+    const auto id = static_cast<std::uint16_t>(c.Tag);
+    Args value = c.Arguments;
     if (id == ID_DURATION_TYPE && value.size() == 1 && SameText(value[0], "FRAME"))
         value[0] = "REPEAT";
     if ((id == ID_DURATION_TYPE || id == stream_common_id::kTestPattern) &&
-        !FrameBertAllows(*params, id, value))
+        !FrameBertAllows(c.Params, id, value))
         return -310;
     CheckParamCount(value, 1);
-    TStreams streams(*params, FrameDefOf(sender));
+    TStreams streams(c.Params, FrameDefOf(c.Sender));
     streams.Data.ResetControlUnit();
     streams.Data.ExportParams(streams.Params);
-    const std::int32_t result = ParamCommandHandler(type, value, response, tag, sender);
+    const std::int32_t result = ParamCommandHandler(c.Type, value, c.Response, c.Tag, c.Sender);
     if (result == 0 && id == ID_DURATION_TYPE)
-        if (TParameter *ui = params->FindFromID(ID_DURATION_TYPE_UI))
+        if (TParameter *ui = c.Params.FindFromID(ID_DURATION_TYPE_UI))
             ui->SetRemoteValue(value[0]);
     return result;
 }
@@ -267,129 +294,95 @@ bool IsLockedItem(int item)
            item == stream_item::kTestFrame;
 }
 
-std::int32_t StreamItem(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t tag,
-                        const TRemoteSender &sender)
+std::int32_t StreamItem(TStreamCall &c)
 {
-    TParamMgr *params = ParamsOf(sender);
-    if (params == nullptr)
-        return -110;
-    const std::uint16_t id = StreamParamID(CurrentStream(*params), tag);
-    TParameter *p = params->FindFromID(id);
+    const std::uint16_t id = StreamParamID(c.Stream, c.Tag);
+    TParameter *p = c.Params.FindFromID(id);
     if (p == nullptr)
         return -110;
-    if (type == rcQuery) {
-        CheckParamCount(args, 0);
-        response.push_back(p->RemoteValue());
-        return 0;
-    }
-    TForm_100GMain *form = FormOf(sender);
-    if (form == nullptr)
-        return -110;
-    if (IsLockedItem(tag) && !FrameBertAllows(*params, id, args))
+    if (c.Type == rcQuery)
+        return ReplyStreamItems(c, {c.Tag});
+    if (IsLockedItem(c.Tag) && !FrameBertAllows(c.Params, id, c.Arguments))
         return -310;
-    CheckParamCount(args, 1);
-    p->SetRemoteValue(args[0]);
-    return CommitStreamChange(*form, *params);
+    CheckParamCount(c.Arguments, 1);
+    p->SetRemoteValue(c.Arguments[0]);
+    return CommitStreamChange(*c.Form, c.Params);
 }
 
 // ---- Special stream headers ----------------------------------------------------------
 
-std::int32_t StreamEnable(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t,
-                          const TRemoteSender &sender)
+std::int32_t StreamEnable(TStreamCall &c)
 {
-    TParamMgr *params = ParamsOf(sender);
-    if (params == nullptr)
-        return -110;
-    if (type == rcQuery) {
-        CheckParamCount(args, 0);
+    if (c.Type == rcQuery) {
+        CheckParamCount(c.Arguments, 0);
         for (int s = 0; s < kStreamCount; ++s)
-            if (params->GetIntValue(StreamParamID(s, stream_item::kEnable), 0) != 0)
-                response.push_back(std::to_string(s + 1));
+            if (c.Params.GetIntValue(StreamParamID(s, stream_item::kEnable), 0) != 0)
+                c.Response.push_back(std::to_string(s + 1));
         return 0;
     }
-    TForm_100GMain *form = FormOf(sender);
-    if (form == nullptr)
-        return -110;
-    if (args.empty())
+    if (c.Arguments.empty())
         return -220;
     std::array<bool, kStreamCount> enable{};
-    for (const std::string &a : args) {
+    for (const std::string &a : c.Arguments) {
         bool ok = true;
         const std::int64_t n = IntInRange(a, 1, kStreamCount, ok);
         if (!ok)
             return -220;
         enable[static_cast<std::size_t>(n - 1)] = true;
     }
-    if (FrameBertOn(*params) && (std::count(enable.begin(), enable.end(), true) != 1 || !enable[0]))
+    if (FrameBertOn(c.Params) && (std::count(enable.begin(), enable.end(), true) != 1 || !enable[0]))
         return -220;
-    TStreams streams(*params, FrameDefOf(sender));
+    TStreams streams(c.Params, FrameDefOf(c.Sender));
     for (int s = 0; s < kStreamCount; ++s)
         streams.Data.Entry(s).Enabled = enable[static_cast<std::size_t>(s)];
     streams.Data.ResetControlUnit();
-    return WriteAndSend(*form, *params, streams, 0, true);
+    return WriteAndSend(*c.Form, c.Params, streams, 0, true);
 }
 
-std::int32_t StreamID(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t,
-                      const TRemoteSender &sender)
+std::int32_t StreamID(TStreamCall &c)
 {
-    TParamMgr *params = ParamsOf(sender);
-    if (params == nullptr || params->FindFromID(ID_STREAM_ID) == nullptr)
+    if (c.Params.FindFromID(ID_STREAM_ID) == nullptr)
         return -110;
-    if (type == rcQuery) {
-        CheckParamCount(args, 0);
-        response.push_back(RemoteValueOf(*params, ID_STREAM_ID));
+    if (c.Type == rcQuery) {
+        CheckParamCount(c.Arguments, 0);
+        c.Response.push_back(RemoteValueOf(c.Params, ID_STREAM_ID));
         return 0;
     }
-    CheckParamCount(args, 1);
+    CheckParamCount(c.Arguments, 1);
     bool ok = true;
-    const std::int64_t n = IntInRange(args[0], 1, FrameBertOn(*params) ? 1 : kStreamCount, ok);
+    const std::int64_t n = IntInRange(c.Arguments[0], 1, FrameBertOn(c.Params) ? 1 : kStreamCount, ok);
     if (!ok)
         return -220;
-    params->SetIntValue(ID_STREAM_ID, n);
+    c.Params.SetIntValue(ID_STREAM_ID, n);
     return 0;
 }
 
-std::int32_t FrameSizeRange(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t,
-                            const TRemoteSender &sender)
+std::int32_t FrameSizeRange(TStreamCall &c)
 {
-    TParamMgr *params = ParamsOf(sender);
-    if (params == nullptr)
-        return -110;
-    const int s = CurrentStream(*params);
-    if (type == rcQuery) {
-        CheckParamCount(args, 0);
-        ReplyItems(*params, s, {stream_item::kFrameSizeMin, stream_item::kFrameSizeMax}, response);
-        return 0;
-    }
-    TForm_100GMain *form = FormOf(sender);
-    if (form == nullptr)
-        return -110;
-    CheckParamCount(args, 2);
+    if (c.Type == rcQuery)
+        return ReplyStreamItems(c, {stream_item::kFrameSizeMin, stream_item::kFrameSizeMax});
+    CheckParamCount(c.Arguments, 2);
     bool ok = true;
-    const std::int64_t a = IntInRange(args[0], kMinFrameSize, kMaxFrameSize, ok);
-    const std::int64_t b = IntInRange(args[1], kMinFrameSize, kMaxFrameSize, ok);
+    const std::int64_t a = IntInRange(c.Arguments[0], kMinFrameSize, kMaxFrameSize, ok);
+    const std::int64_t b = IntInRange(c.Arguments[1], kMinFrameSize, kMaxFrameSize, ok);
     if (!ok)
         return -220;
-    params->SetIntValue(StreamParamID(s, stream_item::kFrameSizeMin), std::min(a, b));
-    params->SetIntValue(StreamParamID(s, stream_item::kFrameSizeMax), std::max(a, b));
-    return CommitStreamChange(*form, *params);
+    c.Params.SetIntValue(StreamParamID(c.Stream, stream_item::kFrameSizeMin), std::min(a, b));
+    c.Params.SetIntValue(StreamParamID(c.Stream, stream_item::kFrameSizeMax), std::max(a, b));
+    return CommitStreamChange(*c.Form, c.Params);
 }
 
-std::int32_t FrameSize(TRemoteCommandType, const Args &args, Replies &response, std::int32_t,
-                       const TRemoteSender &sender)
+std::int32_t FrameSize(TStreamCall &c)
 {
-    TParamMgr *params = ParamsOf(sender);
-    if (params == nullptr)
-        return -110;
-    CheckParamCount(args, 0);
-    TStreams streams(*params, FrameDefOf(sender));
-    const TStreamEntry &entry = streams.Data.Entry(CurrentStream(*params));
+    CheckParamCount(c.Arguments, 0);
+    TStreams streams(c.Params, FrameDefOf(c.Sender));
+    const TStreamEntry &entry = streams.Data.Entry(c.Stream);
     const int effective = entry.EffectiveFrameSize();
     if (entry.FrameSizeType != 0) {
-        response.push_back(std::to_string(std::max(entry.FrameSizeMin, effective)));
-        response.push_back(std::to_string(std::max(entry.FrameSizeMax, effective)));
+        c.Response.push_back(std::to_string(std::max(entry.FrameSizeMin, effective)));
+        c.Response.push_back(std::to_string(std::max(entry.FrameSizeMax, effective)));
     } else {
-        response.push_back(std::to_string(std::max(entry.FrameSizeValue, effective)));
+        c.Response.push_back(std::to_string(std::max(entry.FrameSizeValue, effective)));
     }
     return 0;
 }
@@ -406,124 +399,82 @@ void ExportGap(TStreams &streams, TParamMgr &params, int s, int gap_type)
     params.SetIntValue(StreamParamID(s, stream_item::kGapSizeType), type_before);
 }
 
-std::int32_t GapValue(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t,
-                      const TRemoteSender &sender)
+std::int32_t GapValue(TStreamCall &c)
 {
-    TParamMgr *params = ParamsOf(sender);
-    if (params == nullptr)
-        return -110;
-    const int s = CurrentStream(*params);
-    if (type == rcQuery) {
-        CheckParamCount(args, 0);
-        response.push_back(FixedGapText(*params, s));
+    if (c.Type == rcQuery) {
+        CheckParamCount(c.Arguments, 0);
+        c.Response.push_back(FixedGapText(c.Params, c.Stream));
         return 0;
     }
-    TForm_100GMain *form = FormOf(sender);
-    if (form == nullptr)
-        return -110;
-    CheckParamCount(args, 1);
-    const double gap = StrToRealParam(args[0]);
-    TStreams streams(*params, FrameDefOf(sender));
-    TStreamEntry &entry = streams.Data.Entry(s);
-    if (!(gap >= static_cast<double>(entry.MinGapBytes()) && gap <= static_cast<double>(entry.MaxGapBytes())))
+    CheckParamCount(c.Arguments, 1);
+    const double gap = StrToRealParam(c.Arguments[0]);
+    TStreams streams(c.Params, FrameDefOf(c.Sender));
+    TStreamEntry &entry = streams.Data.Entry(c.Stream);
+    if (!GapInRange(entry, gap))
         return -220;
     streams.Data.ResetControlUnit();
     entry.GapInputValue = gap;
     entry.GapByteValue = gap;
-    ExportGap(streams, *params, s, 0);
-    return SendStreamGroups(*form, *params, 0, false) ? 0 : -310;
+    ExportGap(streams, c.Params, c.Stream, 0);
+    return SendStreamGroups(*c.Form, c.Params, 0, false) ? 0 : -310;
 }
 
-std::int32_t GapRange(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t,
-                      const TRemoteSender &sender)
+std::int32_t GapRange(TStreamCall &c)
 {
-    TParamMgr *params = ParamsOf(sender);
-    if (params == nullptr)
-        return -110;
-    const int s = CurrentStream(*params);
-    if (type == rcQuery) {
-        CheckParamCount(args, 0);
-        ReplyItems(*params, s, {stream_item::kGapByteMinInt, stream_item::kGapByteMaxInt}, response);
-        return 0;
-    }
-    TForm_100GMain *form = FormOf(sender);
-    if (form == nullptr)
-        return -110;
-    CheckParamCount(args, 2);
-    const double a = StrToRealParam(args[0]);
-    const double b = StrToRealParam(args[1]);
-    TStreams streams(*params, FrameDefOf(sender));
-    TStreamEntry &entry = streams.Data.Entry(s);
-    const auto inside = [&entry](double v) {
-        return v >= static_cast<double>(entry.MinGapBytes()) && v <= static_cast<double>(entry.MaxGapBytes());
-    };
-    if (!inside(a) || !inside(b))
+    if (c.Type == rcQuery)
+        return ReplyStreamItems(c, {stream_item::kGapByteMinInt, stream_item::kGapByteMaxInt});
+    CheckParamCount(c.Arguments, 2);
+    const double a = StrToRealParam(c.Arguments[0]);
+    const double b = StrToRealParam(c.Arguments[1]);
+    TStreams streams(c.Params, FrameDefOf(c.Sender));
+    TStreamEntry &entry = streams.Data.Entry(c.Stream);
+    if (!GapInRange(entry, a) || !GapInRange(entry, b))
         return -220;
     streams.Data.ResetControlUnit();
     entry.GapInputMin = entry.GapByteMin = std::min(a, b);
     entry.GapInputMax = entry.GapByteMax = std::max(a, b);
-    ExportGap(streams, *params, s, 1);
-    return SendStreamGroups(*form, *params, 0, false) ? 0 : -310;
+    ExportGap(streams, c.Params, c.Stream, 1);
+    return SendStreamGroups(*c.Form, c.Params, 0, false) ? 0 : -310;
 }
 
 // Tag 16 (destination) or 21 (source): offset, length and count of the
 // address variation.
-std::int32_t AddressRange(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t tag,
-                          const TRemoteSender &sender)
+std::int32_t AddressRange(TStreamCall &c)
 {
-    TParamMgr *params = ParamsOf(sender);
-    if (params == nullptr)
-        return -110;
-    const int s = CurrentStream(*params);
-    if (type == rcQuery) {
-        CheckParamCount(args, 0);
-        ReplyItems(*params, s, {tag, tag + 1, tag + 2}, response);
-        return 0;
-    }
-    TForm_100GMain *form = FormOf(sender);
-    if (form == nullptr)
-        return -110;
-    CheckParamCount(args, 3);
+    if (c.Type == rcQuery)
+        return ReplyStreamItems(c, {c.Tag, c.Tag + 1, c.Tag + 2});
+    CheckParamCount(c.Arguments, 3);
     bool ok = true;
-    const std::int64_t offset = IntInRange(args[0], 0, 5, ok);
-    const std::int64_t length = ok ? IntInRange(args[1], 1, 6 - offset, ok) : 0;
-    if (ok)
-        IntInRange(args[2], 1, std::int64_t{1} << (8 * length), ok);
+    const std::int64_t offset = IntInRange(c.Arguments[0], 0, 5, ok);
+    const std::int64_t length = ok ? IntInRange(c.Arguments[1], 1, 6 - offset, ok) : 0;
+    const std::int64_t count = ok ? IntInRange(c.Arguments[2], 1, std::int64_t{1} << (8 * length), ok) : 0;
     if (!ok)
         return -220;
-    params->SetIntValue(StreamParamID(s, tag), offset);
-    params->SetIntValue(StreamParamID(s, tag + 1), length);
-    params->SetIntValue(StreamParamID(s, tag + 2), StrToIntParam(args[2]));
-    return CommitStreamChange(*form, *params);
+    c.Params.SetIntValue(StreamParamID(c.Stream, c.Tag), offset);
+    c.Params.SetIntValue(StreamParamID(c.Stream, c.Tag + 1), length);
+    c.Params.SetIntValue(StreamParamID(c.Stream, c.Tag + 2), count);
+    return CommitStreamChange(*c.Form, c.Params);
 }
 
-std::int32_t EtherType(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t,
-                       const TRemoteSender &sender)
+std::int32_t EtherType(TStreamCall &c)
 {
-    TParamMgr *params = ParamsOf(sender);
-    if (params == nullptr)
-        return -110;
-    const int s = CurrentStream(*params);
-    TStreams streams(*params, FrameDefOf(sender));
-    TStreamEntry &entry = streams.Data.Entry(s);
-    if (type == rcQuery) {
-        CheckParamCount(args, 0);
+    TStreams streams(c.Params, FrameDefOf(c.Sender));
+    TStreamEntry &entry = streams.Data.Entry(c.Stream);
+    if (c.Type == rcQuery) {
+        CheckParamCount(c.Arguments, 0);
         const int value = entry.HeaderPattern.Data[0] << 8 | entry.HeaderPattern.Data[1];
-        response.push_back("#H" + IntToHex(value, 4));
+        c.Response.push_back("#H" + IntToHex(value, 4));
         return 0;
     }
-    TForm_100GMain *form = FormOf(sender);
-    if (form == nullptr)
-        return -110;
-    CheckParamCount(args, 1);
+    CheckParamCount(c.Arguments, 1);
     bool ok = true;
-    const std::int64_t value = IntInRange(args[0], 0, 0xFFFF, ok);
+    const std::int64_t value = IntInRange(c.Arguments[0], 0, 0xFFFF, ok);
     if (!ok)
         return -220;
     entry.HeaderPattern.SetEtherType(static_cast<std::uint16_t>(value));
     entry.FormatChanged();
     streams.Data.ResetControlUnit();
-    return WriteAndSend(*form, *params, streams, kSendGroup52 | kSendGroup50, true);
+    return WriteAndSend(*c.Form, c.Params, streams, kSendGroup52 | kSendGroup50, true);
 }
 
 // The "#H" header bytes of a PATTern or HEADer command; false for a count
@@ -539,52 +490,38 @@ bool HeaderBytes(const TParamMgr &params, const std::string &text, std::vector<s
     return true;
 }
 
-std::int32_t HeaderPatternCmd(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t,
-                              const TRemoteSender &sender)
+std::int32_t HeaderPatternCmd(TStreamCall &c)
 {
-    TParamMgr *params = ParamsOf(sender);
-    if (params == nullptr)
-        return -110;
-    TStreams streams(*params, FrameDefOf(sender));
-    TStreamEntry &entry = streams.Data.Entry(CurrentStream(*params));
-    if (type == rcQuery) {
-        CheckParamCount(args, 0);
-        response.push_back(RawHeaderText(entry));
+    TStreams streams(c.Params, FrameDefOf(c.Sender));
+    TStreamEntry &entry = streams.Data.Entry(c.Stream);
+    if (c.Type == rcQuery) {
+        CheckParamCount(c.Arguments, 0);
+        c.Response.push_back(RawHeaderText(entry));
         return 0;
     }
-    TForm_100GMain *form = FormOf(sender);
-    if (form == nullptr)
-        return -110;
-    CheckParamCount(args, 1);
+    CheckParamCount(c.Arguments, 1);
     std::vector<std::uint8_t> bytes;
-    if (!HeaderBytes(*params, args[0], bytes) || !entry.ImportPatternData(bytes, true))
+    if (!HeaderBytes(c.Params, c.Arguments[0], bytes) || !entry.ImportPatternData(bytes, true))
         return -220;
     streams.Data.ResetControlUnit();
-    return WriteAndSend(*form, *params, streams, kSendGroup52 | kSendGroup50, true);
+    return WriteAndSend(*c.Form, c.Params, streams, kSendGroup52 | kSendGroup50, true);
 }
 
-std::int32_t Header(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t,
-                    const TRemoteSender &sender)
+std::int32_t Header(TStreamCall &c)
 {
-    TParamMgr *params = ParamsOf(sender);
-    if (params == nullptr)
-        return -110;
-    const TFrameFormatDef &def = FrameDefOf(sender);
-    TStreams streams(*params, def);
-    TStreamEntry &entry = streams.Data.Entry(CurrentStream(*params));
-    if (type == rcQuery) {
-        CheckParamCount(args, 0);
-        response.push_back(HeaderFormatText(entry));
-        response.push_back(RawHeaderText(entry));
+    const TFrameFormatDef &def = FrameDefOf(c.Sender);
+    TStreams streams(c.Params, def);
+    TStreamEntry &entry = streams.Data.Entry(c.Stream);
+    if (c.Type == rcQuery) {
+        CheckParamCount(c.Arguments, 0);
+        c.Response.push_back(HeaderFormatText(entry));
+        c.Response.push_back(RawHeaderText(entry));
         return 0;
     }
-    TForm_100GMain *form = FormOf(sender);
-    if (form == nullptr)
-        return -110;
-    CheckParamCount(args, 2);
+    CheckParamCount(c.Arguments, 2);
     std::vector<std::uint8_t> bytes;
-    std::string format = args[0];
-    if (!HeaderBytes(*params, args[1], bytes) || !NormalizeHeaderFormat(format, def))
+    std::string format = c.Arguments[0];
+    if (!HeaderBytes(c.Params, c.Arguments[1], bytes) || !NormalizeHeaderFormat(format, def))
         return -220;
     const bool custom = format.empty();
     if (custom)
@@ -594,73 +531,72 @@ std::int32_t Header(TRemoteCommandType type, const Args &args, Replies &response
     if (!entry.ImportPatternData(bytes, custom))
         return -220;
     streams.Data.ResetControlUnit();
-    return WriteAndSend(*form, *params, streams, kSendGroup52 | kSendGroup50, true);
+    return WriteAndSend(*c.Form, c.Params, streams, kSendGroup52 | kSendGroup50, true);
+}
+
+// The counted range of a modifier that counts (arguments 1..6: field name,
+// offset, length, start, end, step) within its field's limits; false for
+// any argument outside them.
+bool SetCountedRange(TStreamEntry &entry, TFieldModifier &mod, int set_type, const Args &args)
+{
+    if (entry.HeaderPattern.IsImported()) {
+        if (!SameText(args[1], "TOP"))
+            return false;
+        mod.SetField(nullptr);
+    } else {
+        const TFieldData *field = entry.FindField(UpperCase(args[1]));
+        if (field == nullptr)
+            return false;
+        mod.SetField(field);
+    }
+    mod.SetType = set_type;
+    bool ok = true;
+    mod.Offset = static_cast<int>(IntInRange(args[2], mod.OffsetMin(), mod.OffsetMax(), ok));
+    if (ok)
+        mod.Length = static_cast<int>(IntInRange(args[3], mod.LengthMin(), mod.LengthMax(), ok));
+    if (ok) {
+        mod.MinValue = IntInRange(args[4], mod.RangeValueMin(), mod.RangeValueMax(), ok);
+        mod.MaxValue = IntInRange(args[5], mod.RangeValueMin(), mod.RangeValueMax(), ok);
+    }
+    if (ok)
+        mod.StepValue = IntInRange(args[6], mod.RangeStepMin(), mod.RangeStepMax(), ok);
+    std::string message;
+    return ok && entry.Validate(message) >= 0;
 }
 
 // Tag = modifier 0..2 (the VARiable headers 3, 4 and 5).
-std::int32_t Modifier(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t tag,
-                      const TRemoteSender &sender)
+std::int32_t Modifier(TStreamCall &c)
 {
-    TParamMgr *params = ParamsOf(sender);
-    if (params == nullptr || tag < 0 || tag >= kModifierCount)
+    if (c.Tag < 0 || c.Tag >= kModifierCount)
         return -110;
-    const int s = CurrentStream(*params);
-    TStreams streams(*params, FrameDefOf(sender));
-    if (type == rcQuery) {
-        CheckParamCount(args, 0);
-        ReplyModifier(*params, streams, s, tag, response);
+    TStreams streams(c.Params, FrameDefOf(c.Sender));
+    if (c.Type == rcQuery) {
+        CheckParamCount(c.Arguments, 0);
+        ReplyModifier(c.Params, streams, c.Stream, c.Tag, c.Response);
         return 0;
     }
-    TForm_100GMain *form = FormOf(sender);
-    if (form == nullptr)
-        return -110;
-    if (args.empty() || args.size() > 7)
+    if (c.Arguments.empty() || c.Arguments.size() > 7)
         return -220;
-    const int slot = ModifierSlot(streams.Params, s, tag);
+    const int slot = ModifierSlot(streams.Params, c.Stream, c.Tag);
     const auto *type_list = dynamic_cast<const TListParameter *>(
-        params->FindFromID(StreamModifierParamID(s, modifier_item::kType, slot)));
+        c.Params.FindFromID(StreamModifierParamID(c.Stream, modifier_item::kType, slot)));
     if (type_list == nullptr)
         return -110;
-    const int index = type_list->FindMnemonic(args[0]);
+    const int index = type_list->FindMnemonic(c.Arguments[0]);
     if (index < 0)
         return -220;
-    TStreamEntry &entry = streams.Data.Entry(s);
-    TFieldModifier &mod = entry.Modifiers[static_cast<std::size_t>(tag)];
+    TStreamEntry &entry = streams.Data.Entry(c.Stream);
+    TFieldModifier &mod = entry.Modifiers[static_cast<std::size_t>(c.Tag)];
     const int set_type = type_list->ItemValue(index);
     if (set_type == ctFixed) {
-        if (args.size() != 1)
+        if (c.Arguments.size() != 1)
             return -220;
         mod.SetType = ctFixed;
-    } else {
-        if (args.size() != 7)
-            return -220;
-        if (entry.HeaderPattern.IsImported()) {
-            if (!SameText(args[1], "TOP"))
-                return -220;
-            mod.SetField(nullptr);
-        } else {
-            const TFieldData *field = entry.FindField(UpperCase(args[1]));
-            if (field == nullptr)
-                return -220;
-            mod.SetField(field);
-        }
-        mod.SetType = set_type;
-        bool ok = true;
-        mod.Offset = static_cast<int>(IntInRange(args[2], mod.OffsetMin(), mod.OffsetMax(), ok));
-        if (ok)
-            mod.Length = static_cast<int>(IntInRange(args[3], mod.LengthMin(), mod.LengthMax(), ok));
-        if (ok) {
-            mod.MinValue = IntInRange(args[4], mod.RangeValueMin(), mod.RangeValueMax(), ok);
-            mod.MaxValue = IntInRange(args[5], mod.RangeValueMin(), mod.RangeValueMax(), ok);
-        }
-        if (ok)
-            mod.StepValue = IntInRange(args[6], mod.RangeStepMin(), mod.RangeStepMax(), ok);
-        std::string message;
-        if (!ok || entry.Validate(message) < 0)
-            return -220;
+    } else if (c.Arguments.size() != 7 || !SetCountedRange(entry, mod, set_type, c.Arguments)) {
+        return -220;
     }
     streams.Data.ExportParams(streams.Params);
-    return SendStreamGroups(*form, *params, kSendGroup50, false) ? 0 : -310;
+    return SendStreamGroups(*c.Form, c.Params, kSendGroup50, false) ? 0 : -310;
 }
 
 // A name a controller gives must stay inside the stream setting folder.
@@ -671,13 +607,9 @@ bool IsPlainFileName(const std::string &name)
            name.find("..") == std::string::npos;
 }
 
-std::int32_t Recall(TRemoteCommandType, const Args &args, Replies &, std::int32_t,
-                    const TRemoteSender &sender)
+std::int32_t Recall(TStreamCall &c)
 {
-    TParamMgr *params = ParamsOf(sender);
-    TForm_100GMain *form = FormOf(sender);
-    if (params == nullptr || form == nullptr)
-        return -110;
+    const Args &args = c.Arguments;
     CheckParamCount(args.size(), 1, 2);
     std::string extension;
     if (args.size() == 2) {
@@ -692,22 +624,22 @@ std::int32_t Recall(TRemoteCommandType, const Args &args, Replies &, std::int32_
     }
     if (!IsPlainFileName(args[0]))
         return -220;
-    TStreams streams(*params, FrameDefOf(sender));
+    TStreams streams(c.Params, FrameDefOf(c.Sender));
     try {
-        LoadStreamSettingFile(*form, SettingFolder() + args[0] + extension, streams.Params, streams.Data);
+        LoadStreamSettingFile(*c.Form, SettingFolder() + args[0] + extension, streams.Params, streams.Data);
     } catch (const EStreamError &) {
         return -310;
     } catch (const EParameterError &) {
         return -310;
     }
     streams.Data.Update();
-    return WriteAndSend(*form, *params, streams, kSendGroup52 | kSendGroup50, true);
+    return WriteAndSend(*c.Form, c.Params, streams, kSendGroup52 | kSendGroup50, true);
 }
 
 // ---- The table --------------------------------------------------------------------
 
-constexpr TRemoteCommandHandler kCommon = &Restoring<&CommonSetting>;
-constexpr TRemoteCommandHandler kItem = &Restoring<&StreamItem>;
+constexpr TRemoteCommandHandler kCommon = &StreamHandler<&CommonSetting>;
+constexpr TRemoteCommandHandler kItem = &StreamHandler<&StreamItem>;
 
 const TRemoteCommandRow kStreamTable[] = {
     {":SOURce:STReam:TYPE", kRemoteBoth, ID_TRANSMISSION_TYPE, kCommon, &ParamDecoder},
@@ -732,24 +664,24 @@ const TRemoteCommandRow kStreamTable[] = {
     {":SOURce:STReam:TFRame:ENABle", kRemoteBoth, stream_item::kTestFrame, kItem, nullptr},
     {":SOURce:STReam:TFRame:FID", kRemoteBoth, stream_item::kFlowID, kItem, nullptr},
 
-    {":SOURce:STReam:ENABle", kRemoteBoth, 0, &Restoring<&StreamEnable>, nullptr},
+    {":SOURce:STReam:ENABle", kRemoteBoth, 0, &StreamHandler<&StreamEnable>, nullptr},
     {":SOURce:STReam:ENABle", kRemoteBoth, kStreamEnable1, nullptr, &StreamSettingsDecoder},
-    {":SOURce:STReam:ID", kRemoteBoth, 0, &Restoring<&StreamID>, nullptr},
-    {":SOURce:STReam:FSIZe:RANGe", kRemoteBoth, 0, &Restoring<&FrameSizeRange>, nullptr},
-    {":SOURce:STReam:FSIZe", kRemoteQuery, 0, &FrameSize, nullptr},
-    {":SOURce:STReam:CONTrol:VALue", kRemoteBoth, 0, &Restoring<&GapValue>, nullptr},
-    {":SOURce:STReam:CONTrol:RANGe", kRemoteBoth, 0, &Restoring<&GapRange>, nullptr},
-    {":SOURce:STReam:HEADer:VARiable1:RANGe", kRemoteBoth, stream_item::kDA + 2, &Restoring<&AddressRange>,
-     nullptr},
-    {":SOURce:STReam:HEADer:VARiable2:RANGe", kRemoteBoth, stream_item::kSA + 2, &Restoring<&AddressRange>,
-     nullptr},
-    {":SOURce:STReam:HEADer:ETHer:TYPE", kRemoteBoth, 0, &Restoring<&EtherType>, nullptr},
-    {":SOURce:STReam:HEADer:PATTern", kRemoteBoth, 0, &Restoring<&HeaderPatternCmd>, nullptr},
-    {":SOURce:STReam:HEADer", kRemoteBoth, 0, &Restoring<&Header>, nullptr},
-    {":SOURce:STReam:HEADer:VARiable3", kRemoteBoth, 0, &Restoring<&Modifier>, nullptr},
-    {":SOURce:STReam:HEADer:VARiable4", kRemoteBoth, 1, &Restoring<&Modifier>, nullptr},
-    {":SOURce:STReam:HEADer:VARiable5", kRemoteBoth, 2, &Restoring<&Modifier>, nullptr},
-    {":MMEMory:STReam:RECall", kRemoteCommand, 0, &Restoring<&Recall>, nullptr},
+    {":SOURce:STReam:ID", kRemoteBoth, 0, &StreamHandler<&StreamID>, nullptr},
+    {":SOURce:STReam:FSIZe:RANGe", kRemoteBoth, 0, &StreamHandler<&FrameSizeRange>, nullptr},
+    {":SOURce:STReam:FSIZe", kRemoteQuery, 0, &StreamHandler<&FrameSize>, nullptr},
+    {":SOURce:STReam:CONTrol:VALue", kRemoteBoth, 0, &StreamHandler<&GapValue>, nullptr},
+    {":SOURce:STReam:CONTrol:RANGe", kRemoteBoth, 0, &StreamHandler<&GapRange>, nullptr},
+    {":SOURce:STReam:HEADer:VARiable1:RANGe", kRemoteBoth, stream_item::kDA + 2,
+     &StreamHandler<&AddressRange>, nullptr},
+    {":SOURce:STReam:HEADer:VARiable2:RANGe", kRemoteBoth, stream_item::kSA + 2,
+     &StreamHandler<&AddressRange>, nullptr},
+    {":SOURce:STReam:HEADer:ETHer:TYPE", kRemoteBoth, 0, &StreamHandler<&EtherType>, nullptr},
+    {":SOURce:STReam:HEADer:PATTern", kRemoteBoth, 0, &StreamHandler<&HeaderPatternCmd>, nullptr},
+    {":SOURce:STReam:HEADer", kRemoteBoth, 0, &StreamHandler<&Header>, nullptr},
+    {":SOURce:STReam:HEADer:VARiable3", kRemoteBoth, 0, &StreamHandler<&Modifier>, nullptr},
+    {":SOURce:STReam:HEADer:VARiable4", kRemoteBoth, 1, &StreamHandler<&Modifier>, nullptr},
+    {":SOURce:STReam:HEADer:VARiable5", kRemoteBoth, 2, &StreamHandler<&Modifier>, nullptr},
+    {":MMEMory:STReam:RECall", kRemoteCommand, 0, &StreamHandler<&Recall>, nullptr},
 };
 
 } // namespace
