@@ -4,6 +4,7 @@
 // the stream groups in their order with the values the command computed.
 #include "AmIf.h"
 #include "CQvAmHarrowin.h"
+#include "ModuleStore.h"
 #include "PluginOverEmulator.h"
 
 #include "app/EthernetParams.h"
@@ -19,45 +20,28 @@
 
 #include <cstring>
 #include <optional>
-#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
 {
 
-struct Build {
-    const char *plugin;
-    int mode;
-};
-void PrintTo(const Build &build, std::ostream *os)
-{
-    *os << build.plugin;
-}
-
-uint64_t BigEndian(const std::vector<uint8_t> &bytes)
-{
-    uint64_t v = 0;
-    for (uint8_t b : bytes)
-        v = v << 8 | b;
-    return v;
-}
+// The plug-in's file name and its startup mode.
+using Build = std::tuple<const char *, int>;
 
 class EthernetRemoteStreams : public fakes::PluginOverEmulator, public ::testing::WithParamInterface<Build>
 {
   protected:
     void SetUp() override
     {
+        const auto [plugin, mode] = GetParam();
         framework::SetNeedSwap(true);
         framework::TParamMgr table(true);
-        ethernet::RegisterEthernetParameters(table, GetParam().mode);
+        ethernet::RegisterEthernetParameters(table, mode);
         framework::CreateTimeParameters(table, 0, 0, 0);
         framework::CreateStartSyncParameters(table, false, 0);
-        emulator::ModuleApplication app;
-        app.bigEndian = true;
-        for (int i = 0; i < table.Count(); ++i)
-            app.itemWidths[table[i]->ID()] = static_cast<uint16_t>(table[i]->BinarySize());
-        ASSERT_NO_FATAL_FAILURE(StartPlugin(GetParam().plugin, app));
+        ASSERT_NO_FATAL_FAILURE(StartPlugin(plugin, fakes::TableApplication(table)));
     }
 
     int32_t Send(const std::string &command, std::string &reply)
@@ -78,11 +62,18 @@ class EthernetRemoteStreams : public fakes::PluginOverEmulator, public ::testing
     }
 
     std::optional<emulator::ModulePersonality> Module() const { return unit.personality(1); }
+    // The big-endian value the module holds for the item; all ones when it
+    // has none.
     uint64_t Item(uint32_t group, uint16_t id) const
     {
-        const auto module = Module();
-        const auto item = module ? module->settingItem(group, id) : std::nullopt;
-        return item ? BigEndian(item->value) : ~uint64_t{0};
+        const fakes::ModuleStore store = fakes::StoredItems(unit);
+        const auto it = store.find({group, id});
+        if (it == store.end())
+            return ~uint64_t{0};
+        uint64_t v = 0;
+        for (uint8_t b : it->second)
+            v = v << 8 | b;
+        return v;
     }
     // The groups of the packets a command brought, runs of one group as one
     // (group 44 travels as group 1, so 52, 50, 44, 1 arrive as 52, 50, 1).
@@ -148,7 +139,7 @@ TEST_P(EthernetRemoteStreams, RecallOfA100GbESettingFile)
     // A settings file of this build with streams 3 and 4 enabled, in the
     // stream setting folder under the name the 100GbE build gives it.
     framework::TParamMgr params(true);
-    ethernet::RegisterEthernetParameters(params, GetParam().mode);
+    ethernet::RegisterEthernetParameters(params, std::get<1>(GetParam()));
     params.SetIntValue(ethernet::StreamParamID(0, 0), 0);
     params.SetIntValue(ethernet::StreamParamID(2, 0), 1);
     params.SetIntValue(ethernet::StreamParamID(3, 0), 1);
@@ -178,6 +169,10 @@ TEST_P(EthernetRemoteStreams, RecallOfA100GbESettingFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, EthernetRemoteStreams,
-                         ::testing::Values(Build{"Teskar.so", 4}, Build{"Morvelt.so", 0}));
+                         ::testing::Values(Build{"Teskar.so", 4}, Build{"Morvelt.so", 0}),
+                         [](const ::testing::TestParamInfo<Build> &info) {
+                             const std::string file = std::get<0>(info.param);
+                             return file.substr(0, file.find('.'));
+                         });
 
 } // namespace
