@@ -8,17 +8,14 @@
 #include "PluginOverEmulator.h"
 
 #include "app/EthernetParams.h"
-#include "engine/StreamFiles.h"
-#include "framework/AppBase.h"
 #include "framework/CommonParams.h"
-#include "framework/FormApp.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
-#include "framework/Stream.h"
+#include "port/paths.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -134,38 +131,47 @@ TEST_P(EthernetRemoteStreams, TwoStreamsSetAndReadBackReachTheModule)
         ADD_FAILURE() << "message box: " << box.text;
 }
 
-TEST_P(EthernetRemoteStreams, RecallOfA100GbESettingFile)
+TEST_P(EthernetRemoteStreams, RecallOfAStoredSettingFileInBothCodes)
 {
-    // A settings file of this build with streams 3 and 4 enabled, in the
-    // stream setting folder under the name the 100GbE build gives it.
-    framework::TParamMgr params(true);
-    ethernet::RegisterEthernetParameters(params, std::get<1>(GetParam()));
-    params.SetIntValue(ethernet::StreamParamID(0, 0), 0);
-    params.SetIntValue(ethernet::StreamParamID(2, 0), 1);
-    params.SetIntValue(ethernet::StreamParamID(3, 0), 1);
-    params.SetIntValue(ethernet::StreamParamID(3, 140), 512);
-    framework::APP_SAVE_FILE_HEADER header{};
-    std::strcpy(header.FileID, "[Unit]");
-    std::strcpy(header.CompanyName, "Velmora");
-    std::strcpy(header.ModelName, "Orvelin");
-    std::strcpy(header.FileType, "ALL_CND");
-    std::strcpy(header.FileFormat, "BIN");
-    std::strcpy(header.Version, "3.02");
-    const std::string path = ethernet::SettingFolder() + "recall.E10";
-    void *file = nullptr;
-    ASSERT_EQ(AmIfBeginSaveFile(path.c_str(), &file), 0);
-    framework::TAmIfStream stream(file);
-    ASSERT_TRUE(framework::TForm_App::SaveParameters(stream, params, header));
-    ASSERT_EQ(AmIfEndFile(file), 0);
-
+    // The channel's settings with streams 3 and 4 enabled, stored by the
+    // manager in the setting folder under the build's own extension, and a
+    // copy under the other build's.
+    namespace fs = std::filesystem;
+    const auto stored = [] {
+        std::vector<fs::path> found;
+        for (const fs::directory_entry &e : fs::recursive_directory_iterator(port::programDir()))
+            if (e.path().stem() == "recall")
+                found.push_back(e.path());
+        return found;
+    };
+    for (const fs::path &old : stored()) // from an earlier run
+        fs::remove(old);
     std::string reply;
-    EXPECT_EQ(Send(":MMEM:STR:REC recall,E40G", reply), -310); // no such file
+    ASSERT_EQ(Send(":SOUR:STR:ENAB 3,4;:SOUR:STR:ID 4;:SOUR:STR:FSIZ:VAL 512", reply), 0);
+    ASSERT_EQ(Send(":MMEM:STOR \"recall\",SETUP", reply), 0);
+    const std::vector<fs::path> files = stored();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string own = files[0].extension().string();
+    const std::string other = own == ".E10" ? ".E4" : ".E10";
+    EXPECT_EQ(own, std::get<1>(GetParam()) == 4 ? ".E4" : ".E10");
+    fs::copy_file(files[0], fs::path(files[0]).replace_extension(other));
+
+    ASSERT_EQ(Send(":SOUR:STR:ENAB 1;:SOUR:STR:FSIZ:VAL 64", reply), 0);
+    EXPECT_EQ(Item(1, ethernet::StreamParamID(3, 0)), 0u);
+    EXPECT_EQ(Send(":MMEM:STR:REC nosuch,E40G", reply), -310);
     EXPECT_EQ(Send(":MMEM:STR:REC ../recall,E100G", reply), -220);
     EXPECT_EQ(GroupsOf(":MMEMory:STReam:RECall \"recall\",E100G"), (Groups{52, 50, 1}));
     EXPECT_EQ(Query(":SOUR:STR:ENAB?"), "3,4");
     EXPECT_EQ(Item(1, ethernet::StreamParamID(3, 0)), 1u);
     EXPECT_EQ(Item(1, ethernet::StreamParamID(3, 2)), 512u);
     EXPECT_EQ(Item(1, ethernet::StreamParamID(0, 0)), 0u);
+
+    ASSERT_EQ(Send(":SOUR:STR:ENAB 1", reply), 0);
+    EXPECT_EQ(Send(":MMEM:STR:REC recall,e40g", reply), 0);
+    EXPECT_EQ(Query(":SOUR:STR:ENAB?"), "3,4");
+    ASSERT_EQ(Send(":SOUR:STR:ENAB 1", reply), 0);
+    EXPECT_EQ(Send(":MMEM:STR:REC recall", reply), 0); // the build's own extension
+    EXPECT_EQ(Query(":SOUR:STR:ENAB?"), "3,4");
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, EthernetRemoteStreams,
