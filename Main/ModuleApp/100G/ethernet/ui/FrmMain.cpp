@@ -12,6 +12,7 @@
 #include "ui/FrmPlaceholders.h"
 #include "ui/FrmResultAll.h"
 #include "ui/FrmResultLanes.h"
+#include "ui/RemoteCommands.h"
 #include "ui/ResultCfp.h"
 #include "ui/ResultChart.h"
 #include "ui/ResultDistribution.h"
@@ -127,9 +128,9 @@ void TForm_100GMain::SetUtcClock(TUtcClock clock)
 void TForm_100GMain::FormCreate()
 {
     const std::int32_t mode = framework::AppInstance != nullptr ? framework::AppInstance->StartupMode : 0;
-    // 1-2. The parameter table; the Ethernet remote commands come with their
-    // own tables.
+    // 1. The parameter table; 2. the remote commands.
     RegisterEthernetParameters(Parameters(), mode);
+    RegisterRemoteCommands(RemoteTable(), mode);
     // 3-4. The setting buttons; "Stream" picks its dialog at each click.
     for (const TMainButton &b : kMainButtons) {
         if (b.Id == 1) {
