@@ -4,6 +4,7 @@
 // refuse one group.
 #include "AmIf.h"
 #include "FakeFileChannel.h"
+#include "QtTestSupport.h"
 #include "app/EthernetParams.h"
 #include "engine/FrameDef100G.h"
 #include "engine/StreamData.h"
@@ -92,6 +93,7 @@ class RemoteStream : public ::testing::Test
   protected:
     void SetUp() override
     {
+        ui_test::EnsureQtApplication(); // the window's result sheets are widgets
         framework::SetNeedSwap(true);
         ethernet::CreateEthernetApplication(0x400, "100GbE", 0, "E10");
         framework::AppInstance->AddChannel(nullptr, kChannel);
