@@ -38,7 +38,7 @@ fi
 if [ $# -eq 0 ]; then
   cmake -S . -B build-asan -G Ninja -DORVELIN_SANITIZE=ON -DORVELIN_WERROR=$werror >/dev/null
   cmake --build build-asan -j "$jobs" --target ethernet_engine_tests ethernet_tshark_tests \
-    ethernet_app_tests ethernet_stream_files_tests ethernet_arp_tests TestEthernetApp TestEthernetApp40 TestEthernetStreams \
+    ethernet_app_tests ethernet_stream_files_tests ethernet_arp_tests ethernet_capture_tests TestEthernetApp TestEthernetApp40 TestEthernetStreams \
     ethernet_ui_test_main_form ethernet_ui_test_stream_dialogs Teskar Morvelt \
     ethernet_ui_test_remote_stream
   LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
