@@ -11,6 +11,7 @@
 #include "framework/Parameter.h"
 #include "ui/FrmPlaceholders.h"
 #include "ui/RemoteCommands.h"
+#include "ui/RemoteProtocol.h"
 
 #include <QTabWidget>
 #include <QWidget>
@@ -125,6 +126,7 @@ void TForm_100GMain::FormCreate()
     FArpResovleMng = std::make_unique<TArpManager>(this);
     FArpResovleMng->OnDataNeeded = [this](TArpManager &mng) { mng.GetData(CommControl()); };
     FArpResovleMng->OnDataChanged = [](TArpManager &) {};
+    FArpResovleMng->OnApplyResolved = [this](TArpManager &) { ApplyResolvedAddresses(*this); };
     // 8. The protocol functions, allowed and enabled.
     TMeasFunctions allowed = MeasControl().AllowedFunctions();
     for (TMeasFunction f : kProtocolFunctions)
