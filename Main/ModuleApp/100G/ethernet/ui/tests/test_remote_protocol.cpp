@@ -564,7 +564,10 @@ TEST_F(RemoteProtocol, ResolvedAddressesGoIntoTheStreams)
     arp.Result[1].Enabled = true; // resolved earlier: its address was taken
     arp.Result[1].mac_address = mac;
     Form().ArpResovleMng().Remote = true;
+    Journal.clear();
     ethernet::ApplyResolvedAddresses(Form());
+    // Groups 44 and 1 (44 travels in packets of group 1), neither 52 nor 50.
+    EXPECT_EQ(Groups(), (Lines{"group 1"}));
     EXPECT_EQ(StreamDA(0), mac);
     EXPECT_EQ(StreamDA(1), before);
     EXPECT_FALSE(arp.Result[0].IsMacUpdate);
