@@ -10,6 +10,8 @@
 #include "Zaffrin.h"
 #include "controller.h"
 
+#include "app/EthernetParams.h"
+#include "emulator/module_personality.h"
 #include "emulator/server.h"
 #include "emulator/unitlink.h"
 #include "framework/CommonParams.h"
@@ -28,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -238,4 +241,73 @@ TEST_F(FrameworkRemote, CommonCommandsAnswerFromThePlugInAndReachTheModule)
     const std::optional<emulator::SettingItem> vod = module->settingItem(12, 292);
     ASSERT_TRUE(vod.has_value());
     EXPECT_EQ(vod->value, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 6}));
+}
+
+namespace
+{
+
+// The 100GbE Ethernet plug-in as it ships, on a module that knows the width
+// of every item of its table.
+class EthernetRemote : public ManagerRemote
+{
+  protected:
+    EthernetRemote() { plugin = "Morvelt.dll"; }
+
+    void PrepareUnit() override
+    {
+        emulator::ModuleApplication app;
+        app.bigEndian = true;
+        framework::TParamMgr params(true);
+        ethernet::RegisterEthernetParameters(params, 0);
+        framework::CreateTimeParameters(params, 0, 0, 0);
+        framework::CreateStartSyncParameters(params, false, 0);
+        for (int i = 0; i < params.Count(); ++i)
+            app.itemWidths[params[i]->ID()] = static_cast<uint16_t>(params[i]->BinarySize());
+        unit1.defineApplication("App", app);
+        ASSERT_TRUE(unit1.setPersonality(1, "App"));
+    }
+
+    uint64_t Item(uint32_t group, uint16_t id) const
+    {
+        const std::optional<emulator::ModulePersonality> module = unit1.personality(1);
+        const std::optional<emulator::SettingItem> item =
+            module ? module->settingItem(group, id) : std::nullopt;
+        uint64_t v = 0;
+        for (uint8_t b : item ? item->value : std::vector<uint8_t>{0xFF})
+            v = v << 8 | b;
+        return v;
+    }
+};
+
+} // namespace
+
+TEST_F(EthernetRemote, ControllerSetsTwoStreamsAndReadsThemBack)
+{
+    const std::vector<std::string> replies = Talk([port = listening] {
+        std::vector<std::string> r;
+        Controller c(port, 15000);
+        if (!c.open())
+            return r;
+        c.send(":SOURce:STReam:ENABle 1,2\n");
+        c.send(":SOUR:STR:ID 2;:SOUR:STR:FSIZ:VAL 1518;:SOUR:STR:HEAD:ETH:DA #H0A0B0C0D0E0F\n");
+        c.send(":SOUR:STR:ID 1;:SOUR:STR:FSIZ:RANG 1024,128;:SOUR:STR:FSIZ:TYPE RANDOM\n");
+        r.push_back(c.query(":SOUR:STR:ENAB?;:SOUR:STR:FSIZ?\n"));
+        r.push_back(c.query(":SOUR:STR:ID 2;:SOUR:STR:FSIZ?;:SOUR:STR:HEAD:ETH:DA?\n"));
+        c.send(":SOUR:STR:CONT:VAL 8\n");
+        r.push_back(c.query("SYST:ERR?\n"));
+        r.push_back(c.query("SYST:ERR?\n"));
+        return r;
+    });
+    EXPECT_EQ(replies, (std::vector<std::string>{"1,2;128,1024\n", "1518;#H0A0B0C0D0E0F\n",
+                                                 "-220,\"Parameter error\"\n", "0,\"No error\"\n"}));
+    // What the module holds: stream 2's effective frame size and
+    // destination address, stream 1's random frame size range.
+    EXPECT_EQ(Item(1, ethernet::StreamParamID(1, 0)), 1u);
+    EXPECT_EQ(Item(1, ethernet::StreamParamID(1, 2)), 1518u);
+    EXPECT_EQ(Item(1, ethernet::StreamParamID(1, 14)), 0x0A0B0C0D0E0Fu);
+    EXPECT_EQ(Item(1, ethernet::StreamParamID(0, 1)), 1u);
+    EXPECT_EQ(Item(1, ethernet::StreamParamID(0, 3)), 128u);
+    EXPECT_EQ(Item(1, ethernet::StreamParamID(0, 4)), 1024u);
+    for (const auto &box : boxes->boxes())
+        ADD_FAILURE() << "message box: " << box.text;
 }
