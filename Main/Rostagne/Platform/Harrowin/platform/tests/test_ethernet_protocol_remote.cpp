@@ -1,7 +1,7 @@
 // The Ethernet plug-ins as they ship (Teskar and Morvelt), loaded by the
 // real manager onto an emulated Ethernet module whose resolve and ping run
-// by script, driven only by remote command lines through the plug-in's
-// ApIfRemoteControl: streams set up, a resolve started, watched to its end
+// by script, driven only by remote command lines through the manager's
+// remote entry: streams set up, a resolve started, watched to its end
 // and read back (resolved, timed-out and failed streams), the resolved
 // address found in the stream and at the module, and a ping run to "Done"
 // with the totals and history the script gave.
@@ -97,7 +97,6 @@ class EthernetProtocolRemote : public fakes::PluginOverEmulator, public ::testin
         channel = list[0];
         plugin = QvAmHarrowin().AppModules.GetAppModuleIF(channel);
         ASSERT_NE(plugin, nullptr);
-        ASSERT_NE(plugin->ApIfRemoteControl, nullptr);
         // The update tick runs from the start-up notice, whose reset of
         // every window's functions ends with the reply function started.
         plugin->ApIfNotifyStartupFinished(channel);
@@ -106,12 +105,16 @@ class EthernetProtocolRemote : public fakes::PluginOverEmulator, public ::testin
         PumpUntil([] { return false; }, std::chrono::milliseconds(200));
     }
 
+    // A command line through the manager's remote entry, as a controller's
+    // reaches the channel.
     int32_t Send(const std::string &command, std::string &reply)
     {
-        char buffer[4096] = {};
-        int32_t length = sizeof buffer - 1;
-        const int32_t result = plugin->ApIfRemoteControl(channel, command.c_str(), buffer, &length);
-        reply.assign(buffer, static_cast<std::size_t>(length));
+        char buffer[8192] = {};
+        DWORD length = sizeof buffer - 1;
+        const int32_t result = AmIfRemoteCommand(command.c_str(), buffer, &length, FALSE);
+        reply.assign(buffer, length);
+        while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r'))
+            reply.pop_back();
         return result;
     }
     void Run(const std::vector<Line> &lines)
