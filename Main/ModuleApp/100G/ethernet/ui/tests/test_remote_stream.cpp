@@ -398,8 +398,9 @@ TEST_F(RemoteStream, NormalizeHeaderFormatCases)
     for (const Case &c : cases) {
         std::string text = c.Text;
         EXPECT_EQ(ethernet::NormalizeHeaderFormat(text, *def), c.Accepted) << c.Text;
-        if (c.Accepted)
+        if (c.Accepted) {
             EXPECT_EQ(text, c.Result) << c.Text;
+        }
     }
 }
 

@@ -91,7 +91,7 @@ class EthernetRemoteStreams : public fakes::PluginOverEmulator, public ::testing
         const std::size_t before = Module()->packetGroups().size();
         std::string reply;
         EXPECT_EQ(Send(command, reply), 0) << command;
-        const std::vector<uint32_t> &all = Module()->packetGroups();
+        const std::vector<uint32_t> all = Module()->packetGroups();
         std::vector<uint32_t> runs;
         for (std::size_t i = before; i < all.size(); ++i)
             if (runs.empty() || runs.back() != all[i])
