@@ -7,15 +7,14 @@
 // with the totals and history the script gave.
 #include "AmIf.h"
 #include "CQvAmHarrowin.h"
+#include "EthernetModuleApplication.h"
 #include "PluginOverEmulator.h"
 
 #include "app/EthernetParams.h"
 #include "emulator/ethernet_module.h"
 #include "emulator/module_personality.h"
 #include "engine/AddressText.h"
-#include "framework/CommonParams.h"
 #include "framework/ParamConv.h"
-#include "framework/Parameter.h"
 
 #include <gtest/gtest.h>
 
@@ -80,14 +79,7 @@ class EthernetProtocolRemote : public fakes::PluginOverEmulator, public ::testin
     void SetUp() override
     {
         framework::SetNeedSwap(true);
-        framework::TParamMgr table(true);
-        ethernet::RegisterEthernetParameters(table, GetParam().mode);
-        framework::CreateTimeParameters(table, 0, 0, 0);
-        framework::CreateStartSyncParameters(table, false, 0);
-        emulator::ModuleApplication app;
-        app.bigEndian = true;
-        for (int i = 0; i < table.Count(); ++i)
-            app.itemWidths[table[i]->ID()] = static_cast<uint16_t>(table[i]->BinarySize());
+        emulator::ModuleApplication app = fakes::EthernetModuleApplication(GetParam().mode);
         module = std::make_shared<emulator::EthernetModule>(Scenario());
         app.source = module;
         ASSERT_NO_FATAL_FAILURE(StartPlugin(GetParam().plugin, app));
