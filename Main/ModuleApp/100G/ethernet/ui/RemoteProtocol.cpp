@@ -142,6 +142,14 @@ std::int32_t SendGroup(TForm_100GMain &form, std::uint32_t group, const TSavedVa
     return -310;
 }
 
+// SendGroup, then the window hears of the group whatever the module said.
+std::int32_t SendAndNotify(TForm_100GMain &form, std::uint32_t group, const TSavedValues &saved)
+{
+    const std::int32_t result = SendGroup(form, group, saved);
+    form.OnSettingChanged(static_cast<std::int32_t>(group), true);
+    return result;
+}
+
 // A parameter-bound command with its values put back on a refusal; after
 // a command the window hears `notify_group` (0: nothing).
 std::int32_t BoundParameter(TRemoteCommandType cmdType, const Args &params, Replies &response,
@@ -332,9 +340,7 @@ std::int32_t StreamBits(TRemoteCommandType cmdType, const Args &params, Replies 
     const TSavedValues saved(*set, {bits->ID()});
     for (int n = 0; n < kArpStreamCount; ++n)
         bits->SetBit(n, on[static_cast<std::size_t>(n)]);
-    const std::int32_t result = SendGroup(*form, kGroupReply, saved);
-    form->OnSettingChanged(kGroupReply, true);
-    return result;
+    return SendAndNotify(*form, kGroupReply, saved);
 }
 
 std::string StreamBitsDecoder(const std::string &header, std::int32_t tag, TParamMgr &params)
@@ -440,9 +446,7 @@ std::int32_t PingVlan(TRemoteCommandType cmdType, const Args &params, Replies &r
     const TSavedValues saved(*set, {ID_PING_VLAN_STACK, kPingVlanLengthID, kPingVlanDataID});
     stack->SetSelectedIndex(item);
     ExportPingVlan(*set, count, tags);
-    const std::int32_t result = SendGroup(*form, kGroupPing, saved);
-    form->OnSettingChanged(kGroupPing, true);
-    return result;
+    return SendAndNotify(*form, kGroupPing, saved);
 }
 
 std::string PingVlanDecoder(const std::string &header, std::int32_t tag, TParamMgr &params)
@@ -466,9 +470,7 @@ std::int32_t PingSendCount(TRemoteCommandType cmdType, const Args &params, Repli
         return -220;
     const TSavedValues saved(set, {ID_PING_SEND_COUNT});
     set.SetIntValue(ID_PING_SEND_COUNT, count);
-    const std::int32_t result = SendGroup(*form, kGroupPing, saved);
-    form->OnSettingChanged(kGroupPing, true);
-    return result;
+    return SendAndNotify(*form, kGroupPing, saved);
 }
 
 bool SizeIncrements(const TParamMgr &set)
@@ -515,9 +517,7 @@ std::int32_t PingPacketSize(TRemoteCommandType cmdType, const Args &params, Repl
         saved.Restore();
         throw;
     }
-    const std::int32_t result = SendGroup(*form, kGroupPing, saved);
-    form->OnSettingChanged(kGroupPing, true);
-    return result;
+    return SendAndNotify(*form, kGroupPing, saved);
 }
 
 std::string PingPacketSizeDecoder(const std::string &header, std::int32_t tag, TParamMgr &params)
@@ -720,9 +720,7 @@ std::int32_t IPAddressHandler(TRemoteCommandType cmdType, const std::vector<std:
         HexToIPv4Param(*set, id, hex);
     else
         HexToIPv6Params(*set, id, hex);
-    const std::int32_t result = SendGroup(*form, group, saved);
-    form->OnSettingChanged(static_cast<std::int32_t>(group), true);
-    return result;
+    return SendAndNotify(*form, group, saved);
 }
 
 void ApplyResolvedAddresses(TForm_100GMain &form)
