@@ -284,6 +284,8 @@ std::optional<std::vector<uint8_t>> EthernetModule::block(uint32_t item, bool bi
             advanceResolve();
         return EncodeArpBlock(arpMask(scenario_), arpRecords_, bigEndian);
     }
+    if (item == ethernet_blocks::kPing && scenario_.pingRun.scripted)
+        return scriptedPingBlock(bigEndian);
     std::vector<uint8_t> bytes;
     if (item == ethernet_blocks::kStatuses) {
         EthernetScenario shown = scenario_;
@@ -326,6 +328,10 @@ void EthernetModule::operated(uint32_t code)
                 resolveReads_ = 0;
                 arpRecords_ = {};
             }
+            if (f.bit == kPingStatusBit) {
+                pingReads_ = 0;
+                pingRan_ = true;
+            }
         } else if (code == f.stop) {
             running_ &= ~f.bit;
             if (f.bit == kResolveStatusBit)
@@ -366,9 +372,30 @@ uint32_t EthernetModule::runningFunctions() const
     return running_;
 }
 
+std::vector<uint8_t> EthernetModule::scriptedPingBlock(bool bigEndian)
+{
+    EthernetScenario shown = scenario_;
+    const EthernetPingScript &script = scenario_.pingRun;
+    if ((running_ & kPingStatusBit) != 0)
+        ++pingReads_;
+    const bool executing = (running_ & kPingStatusBit) != 0 && pingReads_ <= script.executingReads;
+    if (!pingRan_ || executing) {
+        shown.pingValid = pingRan_ ? 1 : 0;
+        shown.pingStatus = pingRan_ ? 3 : 0;
+        shown.pingTotals = {};
+        shown.pingHistoryMask = 0;
+    } else {
+        shown.pingValid = 1;
+        shown.pingStatus = script.endStatus;
+        running_ &= ~kPingStatusBit;
+    }
+    return EncodeEthernetBlock(shown, ethernet_blocks::kPing, bigEndian);
+}
+
 void EthernetModule::advanceResolve()
 {
     ++resolveReads_;
+    bool executing = false;
     for (std::size_t n = 0; n < arpRecords_.size(); ++n) {
         const EthernetArpScript &script = scenario_.arp[n];
         EthernetArpRecord &r = arpRecords_[n];
@@ -377,6 +404,7 @@ void EthernetModule::advanceResolve()
         r = EthernetArpRecord{};
         if (resolveReads_ <= script.executingReads) {
             r.arpState = 1;
+            executing = true;
             continue;
         }
         if (!script.resolves) {
@@ -390,11 +418,14 @@ void EthernetModule::advanceResolve()
         r.pingRequests = script.pingRequests;
         if (resolveReads_ - script.executingReads <= script.pingReads) {
             r.pingState = 1;
+            executing = true;
         } else {
             r.pingState = 2;
             r.pingReplies = script.pingReplies;
         }
     }
+    if (scenario_.resolveEnds && !executing)
+        running_ &= ~kResolveStatusBit;
 }
 
 std::shared_ptr<EthernetModule> AddEthernetModule(UnitLinkUnit &unit, uint32_t slot, bool bigEndian)

@@ -30,6 +30,10 @@
 //                                  stream 0-15 (its record valid): executing for READS reads of
 //                                  0x3301 after the resolve starts, then done with MAC
 //                                  (00-11-22-33-44-55) or timed out; then the ping
+//   ethernet APP arpend on|off     the resolve function stops by itself once no script executes
+//   ethernet APP pingrun READS done|timeout   the ping run: executing for READS reads of 0x3302 after
+//                                  the ping starts, then done (or its ARP timed out) with the
+//                                  scenario's totals and history, the function stopped
 //   personality MODULE APP         the module in that slot speaks as APP (defined above)
 #include "emulator/unitlink.h"
 
@@ -436,6 +440,23 @@ struct UnitLinkUnit::Statements {
                 return false;
             }
             s.arp[n] = a;
+            return true;
+        }
+        if (what == "arpend") {
+            std::string on;
+            if (!(in >> on) || (on != "on" && on != "off"))
+                return false;
+            s.resolveEnds = on == "on";
+            return true;
+        }
+        if (what == "pingrun") {
+            EthernetPingScript p;
+            std::string end;
+            if (!(in >> p.executingReads >> end) || (end != "done" && end != "timeout"))
+                return false;
+            p.scripted = true;
+            p.endStatus = end == "done" ? 4 : 2;
+            s.pingRun = p;
             return true;
         }
         if (what == "history") {

@@ -134,6 +134,8 @@ TEST(EthernetModule, ConfigurationStatements)
         "ethernet eth grow on  # counting",
         "ethernet eth arp 2 3 00-1A-2B-3C-4D-5E 1 3 2",
         "ethernet eth arp 15 1 timeout",
+        "ethernet eth arpend on",
+        "ethernet eth pingrun 2 timeout",
     };
     for (const char *line : good)
         EXPECT_TRUE(unit.applyStatement(line, error)) << line << ": " << error;
@@ -165,6 +167,10 @@ TEST(EthernetModule, ConfigurationStatements)
     EXPECT_TRUE(s.arp[15].valid);
     EXPECT_FALSE(s.arp[15].resolves);
     EXPECT_FALSE(s.arp[0].valid);
+    EXPECT_TRUE(s.resolveEnds);
+    EXPECT_TRUE(s.pingRun.scripted);
+    EXPECT_EQ(s.pingRun.executingReads, 2u);
+    EXPECT_EQ(s.pingRun.endStatus, 2u);
 
     const char *bad[] = {
         "ethernet nobody counter current 8 0 1", // no such application
@@ -180,6 +186,9 @@ TEST(EthernetModule, ConfigurationStatements)
         "ethernet eth arp 16 1 timeout",       // no such stream
         "ethernet eth arp 1 1 00-1A-2B-3C-4D", // not an address
         "ethernet eth arp 1 1 timeout 1 3",    // ping replies missing
+        "ethernet eth arpend maybe",
+        "ethernet eth pingrun 2 lost", // no such end
+        "ethernet eth pingrun done",   // reads missing
         "application eth ethernet fancy",
     };
     for (const char *line : bad)
@@ -252,6 +261,47 @@ TEST(EthernetModule, ResolveScriptsAndFunctionStates)
     EXPECT_EQ(module.runningFunctions(), emulator::kGarpStatusBit | emulator::kPingStatusBit);
     module.operated(31); // a new run starts from the beginning
     EXPECT_EQ(record(0).arp, 1u);
+}
+
+// A scripted ping run: executing with no totals until its reads are done,
+// then the scenario's totals and history in the end state and the function
+// stopped by the module; a scripted resolve that ends stops itself.
+TEST(EthernetModule, ScriptedPingRunAndAResolveThatEnds)
+{
+    EthernetScenario s;
+    s.pingTotals = {1, 2, 3, 4, 5, 6, 7, 8};
+    s.pingHistoryMask = 1;
+    s.pingHistory[0] = {{10, 0, 0, 1}, 64, 128, 12};
+    s.pingRun = {true, 2, 4};
+    s.arp[3] = {true, 1, true, {2, 0, 0, 0, 0, 3}};
+    s.resolveEnds = true;
+    EthernetModule module(s);
+    struct Ping {
+        uint64_t valid, status, firstTotal, mask;
+    };
+    const auto ping = [&module] {
+        const std::vector<uint8_t> b = *module.block(blocks::kPing, false);
+        EXPECT_EQ(b.size(), 940u);
+        return Ping{Little(b, 2, 2), Little(b, 4, 4), Little(b, 8, 4), Little(b, 40, 4)};
+    };
+    const auto same = [](const Ping &a, const Ping &b) {
+        return a.valid == b.valid && a.status == b.status && a.firstTotal == b.firstTotal && a.mask == b.mask;
+    };
+    EXPECT_TRUE(same(ping(), {0, 0, 0, 0})); // before any run
+    module.operated(33);
+    for (const Ping &step : {Ping{1, 3, 0, 0}, Ping{1, 3, 0, 0}, Ping{1, 4, 1, 1}, Ping{1, 4, 1, 1}})
+        EXPECT_TRUE(same(ping(), step));
+    EXPECT_EQ(module.runningFunctions(), 0u);
+    module.operated(33); // a new run executes again
+    EXPECT_TRUE(same(ping(), {1, 3, 0, 0}));
+
+    module.operated(31);
+    module.block(blocks::kArp, true); // stream 3 executing
+    EXPECT_EQ(module.runningFunctions(), emulator::kPingStatusBit | emulator::kResolveStatusBit);
+    module.block(blocks::kArp, true); // done: the resolve stops
+    EXPECT_EQ(module.runningFunctions(), emulator::kPingStatusBit);
+    const std::vector<uint8_t> b = *module.block(blocks::kArp, true);
+    EXPECT_EQ(Big(b, 4 + 24 * 3, 4), 3u); // and keeps its result
 }
 
 } // namespace

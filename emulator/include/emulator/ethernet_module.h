@@ -63,6 +63,17 @@ struct EthernetArpScript {
     uint32_t pingReplies = 0;
 };
 
+// How a ping run goes once the ping function starts, counted in reads of
+// block 0x3302: executing (state 3, no totals, no history) for
+// `executingReads` reads, then ended in `endStatus` (4 done, 2 ARP timed
+// out, ...) with the scenario's totals and history, the function stopped by
+// the module itself. Unscripted, the block always shows the scenario.
+struct EthernetPingScript {
+    bool scripted = false;
+    uint32_t executingReads = 0;
+    uint32_t endStatus = 4;
+};
+
 // One item: the flag byte (bit 0 valid, bit 1 overflow) and its value. The
 // latency counters (numbers 91-93 and 100-102) hold signed nanoseconds and
 // go out as time items.
@@ -99,6 +110,9 @@ struct EthernetScenario {
     std::array<EthernetArpScript, 16> arp{};
     // The capture memory served through item 3 once a capture has run.
     EthernetCaptureScript capture;
+    // The resolve function stops by itself once no scripted stream executes.
+    bool resolveEnds = false;
+    EthernetPingScript pingRun;
     bool growing = false;
 };
 
@@ -143,12 +157,15 @@ class EthernetModule : public MeasureSource
 
   private:
     void advanceResolve();
+    std::vector<uint8_t> scriptedPingBlock(bool bigEndian);
 
     mutable std::mutex mutex_;
     EthernetScenario scenario_;
     uint64_t periods_ = 0;
     uint32_t running_ = 0;
     uint32_t resolveReads_ = 0;
+    uint32_t pingReads_ = 0;
+    bool pingRan_ = false;
     std::array<EthernetArpRecord, 16> arpRecords_{};
     bool capturing_ = false;
     uint32_t captureReads_ = 0;

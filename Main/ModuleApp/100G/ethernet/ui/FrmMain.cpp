@@ -13,6 +13,7 @@
 #include "ui/FrmResultAll.h"
 #include "ui/FrmResultLanes.h"
 #include "ui/RemoteCommands.h"
+#include "ui/RemoteProtocol.h"
 #include "ui/ResultCfp.h"
 #include "ui/ResultChart.h"
 #include "ui/ResultDistribution.h"
@@ -156,6 +157,7 @@ void TForm_100GMain::FormCreate()
     FArpResovleMng = std::make_unique<TArpManager>(this);
     FArpResovleMng->OnDataNeeded = [this](TArpManager &mng) { mng.GetData(CommControl()); };
     FArpResovleMng->OnDataChanged = [](TArpManager &) {};
+    FArpResovleMng->OnApplyResolved = [this](TArpManager &) { ApplyResolvedAddresses(*this); };
     // 8. The protocol functions, allowed and enabled.
     TMeasFunctions allowed = MeasControl().AllowedFunctions();
     for (TMeasFunction f : kProtocolFunctions)

@@ -1,0 +1,233 @@
+// The Ethernet plug-ins as they ship (Teskar and Morvelt), loaded by the
+// real manager onto an emulated Ethernet module whose resolve and ping run
+// by script, driven only by remote command lines through the manager's
+// remote entry: streams set up, a resolve started, watched to its end
+// and read back (resolved, timed-out and failed streams), the resolved
+// address found in the stream and at the module, and a ping run to "Done"
+// with the totals and history the script gave.
+#include "AmIf.h"
+#include "CQvAmHarrowin.h"
+#include "EthernetModuleApplication.h"
+#include "PluginOverEmulator.h"
+
+#include "app/EthernetParams.h"
+#include "emulator/ethernet_module.h"
+#include "emulator/module_personality.h"
+#include "engine/AddressText.h"
+#include "framework/ParamConv.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct Build {
+    const char *plugin;
+    int mode;
+};
+void PrintTo(const Build &build, std::ostream *os)
+{
+    *os << build.plugin;
+}
+
+struct Line {
+    std::string command;
+    int32_t result;
+    std::string reply;
+};
+
+// "#H" and `count` bytes counting up from `first`.
+std::string Hex(int count, int first = 0)
+{
+    std::string text = "#H";
+    for (int i = 0; i < count; ++i)
+        text += framework::IntToHex((first + i) & 0xFF, 2);
+    return text;
+}
+
+// Stream 1 resolves and answers every ping, stream 2 times out, stream 3
+// resolves but no ping comes back; each after a few reads of its record
+// (the run shows as running for several update ticks). The resolve ends by
+// itself; a ping runs four reads, then is done.
+emulator::EthernetScenario Scenario()
+{
+    emulator::EthernetScenario s;
+    s.status[0] = {0xFFFFF, 0xFFFFF, 0xFFFFF, 0x1FF};
+    s.status[1] = {0, 0, 0, 0x001};
+    s.arp[0] = {true, 3, true, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}, 0, 3, 3};
+    s.arp[1] = {true, 2, false};
+    s.arp[2] = {true, 3, true, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x03}, 0, 3, 0};
+    s.resolveEnds = true;
+    s.pingRun = {true, 4, 4};
+    s.pingValid = 1;
+    s.pingTotals = {4, 4, 4, 3, 8, 25, 15, 1};
+    s.pingHistoryMask = 0x3;
+    s.pingHistory[0] = {{10, 0, 0, 1}, 64, 128, 25};
+    s.pingHistory[1] = {{10, 0, 0, 1}, 64, 128, 0xFFFFFFFF};
+    return s;
+}
+
+class EthernetProtocolRemote : public fakes::PluginOverEmulator, public ::testing::WithParamInterface<Build>
+{
+  protected:
+    void SetUp() override
+    {
+        framework::SetNeedSwap(true);
+        emulator::ModuleApplication app = fakes::EthernetModuleApplication(GetParam().mode);
+        module = std::make_shared<emulator::EthernetModule>(Scenario());
+        app.source = module;
+        ASSERT_NO_FATAL_FAILURE(StartPlugin(GetParam().plugin, app));
+        int32_t count = 0;
+        HQVCHANNEL *list = AmIfGetChannelList(&count);
+        ASSERT_GT(count, 0);
+        channel = list[0];
+        plugin = QvAmHarrowin().AppModules.GetAppModuleIF(channel);
+        ASSERT_NE(plugin, nullptr);
+        // The update tick runs from the start-up notice, whose reset of
+        // every window's functions ends with the reply function started.
+        plugin->ApIfNotifyStartupFinished(channel);
+        ASSERT_TRUE(
+            PumpUntil([this] { return (module->runningFunctions() & emulator::kReplyStatusBit) != 0; }));
+        PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    }
+
+    // A command line through the manager's remote entry, as a controller's
+    // reaches the channel.
+    int32_t Send(const std::string &command, std::string &reply)
+    {
+        char buffer[8192] = {};
+        DWORD length = sizeof buffer - 1;
+        const int32_t result = AmIfRemoteCommand(command.c_str(), buffer, &length, FALSE);
+        reply.assign(buffer, length);
+        while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r'))
+            reply.pop_back();
+        return result;
+    }
+    void Run(const std::vector<Line> &lines)
+    {
+        for (const Line &l : lines) {
+            SCOPED_TRACE(l.command);
+            std::string reply;
+            EXPECT_EQ(Send(l.command, reply), l.result);
+            EXPECT_EQ(reply, l.reply);
+        }
+    }
+    std::string Query(const std::string &line)
+    {
+        std::string reply;
+        return Send(line, reply) == 0 ? reply : "error";
+    }
+    // Pumps the manager's and the plug-in's messages until the query
+    // answers `reply`.
+    bool AwaitReply(const std::string &query, const std::string &reply)
+    {
+        return PumpUntil([&] { return Query(query) == reply; }, std::chrono::seconds(10));
+    }
+    std::vector<uint8_t> Item(uint32_t group, uint16_t id) const
+    {
+        const std::optional<emulator::ModulePersonality> module = unit.personality(1);
+        const std::optional<emulator::SettingItem> item =
+            module ? module->settingItem(group, id) : std::nullopt;
+        return item ? item->value : std::vector<uint8_t>{};
+    }
+
+    // Streams 1 and 3 with IPv4, stream 2 with IPv6; all three enabled.
+    void SetUpStreams()
+    {
+        Run({
+            {":SOUR:STR:ID 1", 0, ""},
+            {":SOUR:STR:HEAD \"ipv4\"," + Hex(34, 0x10), 0, ""},
+            {":SOUR:STR:ID 2", 0, ""},
+            {":SOUR:STR:HEAD \"ipv6\"," + Hex(54, 0x20), 0, ""},
+            {":SOUR:STR:ID 3", 0, ""},
+            {":SOUR:STR:HEAD \"ipv4\"," + Hex(34, 0x30), 0, ""},
+            {":SOUR:STR:ENAB 1,2,3", 0, ""},
+        });
+    }
+
+    HQVCHANNEL channel = nullptr;
+    const CQvApIfAPIIF *plugin = nullptr;
+    std::shared_ptr<emulator::EthernetModule> module;
+};
+
+TEST_P(EthernetProtocolRemote, ResolveRunsToItsEndAndTheResolvedAddressReachesTheStream)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpStreams());
+    const std::vector<uint8_t> daBefore = Item(1, ethernet::StreamParamID(0, 14));
+
+    // Stream 1 alone, resolve only: no failure among the streams taking part.
+    Run({
+        {":SOURce:STReam:RESolve:TYPE RES", 0, ""},
+        {":SOUR:STR:RES:STAR S1", 0, ""},
+    });
+    // Running once the module's status shows it, then ended by the module.
+    ASSERT_TRUE(AwaitReply(":SOUR:STR:RES:STAT?", "1"));
+    ASSERT_TRUE(AwaitReply(":SOUR:STR:RES:STAT?", "0"));
+    Run({
+        {":SOUR:STR:RES:RES? RESOLVE", 0, "0,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1"},
+        {":SOUR:STR:ID 1", 0, ""},
+    });
+    // The run's end writes the address into the stream and sends it.
+    ASSERT_TRUE(AwaitReply(":SOUR:STR:HEAD:ETH:DA?", "#H001A2B3C4D5E"));
+    EXPECT_NE(Item(1, ethernet::StreamParamID(0, 14)), daBefore);
+    EXPECT_EQ(Query(":SOUR:STR:ID 2"), "");
+    EXPECT_NE(Query(":SOUR:STR:HEAD:ETH:DA?"), "#H001A2B3C4D03");
+
+    // All streams, resolve and ping: resolved, timed out, and no ping reply.
+    Run({
+        {":SOUR:STR:RES:TYPE RES_PING", 0, ""},
+        {":SOUR:STR:RES:STAR ALL", 0, ""},
+    });
+    // While it runs, its settings are refused.
+    ASSERT_TRUE(AwaitReply(":SOUR:STR:RES:STAT?", "1"));
+    Run({{":SOUR:STR:RES:MAC:RETR 5", -221, ""}, {":PROT:PING:STAR", -221, ""}});
+    ASSERT_TRUE(AwaitReply(":SOUR:STR:RES:STAT?", "2"));
+    Run({
+        {":SOUR:STR:RES:RES? RESOLVE", 0, "0,2,0,1,1,1,1,1,1,1,1,1,1,1,1,1"},
+        {":SOUR:STR:RES:RES? PING", 0, "0,1,2,1,1,1,1,1,1,1,1,1,1,1,1,1"},
+        {":SOUR:STR:ID 3", 0, ""},
+    });
+    ASSERT_TRUE(AwaitReply(":SOUR:STR:HEAD:ETH:DA?", "#H001A2B3C4D03"));
+    for (const auto &box : boxes->boxes())
+        ADD_FAILURE() << "message box: " << box.text;
+}
+
+TEST_P(EthernetProtocolRemote, PingRunsToDoneWithTheScriptedTotalsAndHistory)
+{
+    Run({
+        {":PROT:PING:IPM IPV4", 0, ""},
+        {":PROT:PING:DST:IPV4 #H0A000001", 0, ""},
+        {":PROT:PING:VLAN 1,#H8100,0,100", 0, ""},
+        {":PROT:PING:PSIZ:VAL 64", 0, ""},
+        {":PROT:PING:COUN 4", 0, ""},
+        {":PROT:PING:STAT?", 0, "0"},
+        {":PROT:PING:STAR", 0, ""},
+    });
+    // The module holds the one tag.
+    const std::vector<uint8_t> length = Item(53, ethernet::kPingVlanLengthID);
+    ASSERT_FALSE(length.empty());
+    EXPECT_EQ(length.back(), 4);
+    ASSERT_TRUE(AwaitReply(":PROT:PING:STAT?", "1"));
+    ASSERT_TRUE(AwaitReply(":PROT:PING:STAT?", "0"));
+    Run({
+        {":PROT:PING:RES? TOTAL", 0, "4,4,4,3,10,25,15,1"},
+        {":PROT:PING:RES? HISTORY0", 0, "#H0A000001,64,128,25"},
+        {":PROT:PING:RES? HISTORY1", 0, "#H0A000001,-1,-1,-1"},
+        {":PROT:PING:RES? HISTORY2", -220, ""},
+        {":PROT:PING:RES? HISTORY32", -220, ""},
+    });
+    for (const auto &box : boxes->boxes())
+        ADD_FAILURE() << "message box: " << box.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, EthernetProtocolRemote,
+                         ::testing::Values(Build{"Teskar.dll", 4}, Build{"Morvelt.dll", 0}),
+                         [](const auto &info) { return info.param.mode == 4 ? "Teskar" : "Morvelt"; });
+
+} // namespace
