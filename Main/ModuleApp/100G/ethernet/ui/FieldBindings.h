@@ -120,6 +120,7 @@ class TFieldBindings
     const TModifierButtonEvent &OnModifierClick() const { return FModButtonEvent; }
     void SetOnModifierClick(TModifierButtonEvent event) { FModButtonEvent = std::move(event); }
 
+    // The link's parameter, owned by no manager, is taken over by Parameters.
     TFieldBinding &AddLink(std::unique_ptr<framework::ui::TParamLink> link, const TFieldDef &field,
                            QAbstractButton *modifier_button);
     // Null when no link fits the parameter and control.
