@@ -224,8 +224,11 @@ TFieldBinding::TFieldBinding(TParamLink &link, std::string field_id, QAbstractBu
 {
     if (modifier_button != nullptr)
         FClick = ConnectClick(*modifier_button, [this] {
-            if (FModButtonEvent)
-                FModButtonEvent(ModifierNo(), *this);
+            // The handler may free this binding (a header tab shows its
+            // entry again): it runs from a copy.
+            const TModifierButtonEvent event = FModButtonEvent;
+            if (event)
+                event(ModifierNo(), *this);
         });
 }
 
