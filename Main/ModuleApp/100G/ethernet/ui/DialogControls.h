@@ -1,0 +1,38 @@
+// What the stream editors' dialogs share when they build their controls by
+// hand: the panel's frame metrics their layout rules count in, and named
+// labels and panel buttons placed at a rectangle.
+#pragma once
+
+#include "framework/ui/Buttons.h"
+
+#include <QLabel>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+namespace ethernet::dialog
+{
+
+// The system's frame metrics: a border line and a 3-D edge.
+constexpr int kBorderSize = 1;
+constexpr int kEdgeSize = 2;
+
+inline QLabel *NewLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(geometry);
+    return label;
+}
+
+inline framework::ui::TQvPanelButton *NewButton(QWidget *parent, const char *name, const QString &text,
+                                                const QRect &geometry)
+{
+    auto *button = new framework::ui::TQvPanelButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(text);
+    button->setGeometry(geometry);
+    return button;
+}
+
+} // namespace ethernet::dialog
