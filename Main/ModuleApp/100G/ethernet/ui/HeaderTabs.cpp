@@ -4,6 +4,7 @@
 #include "framework/AppBase.h"
 #include "framework/ui/Buttons.h"
 #include "ui/AddressFrames.h"
+#include "ui/DialogControls.h"
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -58,8 +59,7 @@ template <typename W> W *Named(W *w, const std::string &name)
 QLabel *MakeLabel(QWidget *parent, const std::string &name, const QString &text, int x, int y,
                   int width = kLabelWidth)
 {
-    auto *label = Named(new QLabel(text, parent), name);
-    label->setGeometry(x, y, width, kEditHeight);
+    QLabel *label = dialog::NewLabel(parent, name.c_str(), text, QRect(x, y, width, kEditHeight));
     label->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     return label;
 }
@@ -84,10 +84,7 @@ QLineEdit *MakeEdit(QWidget *parent, const std::string &name, int x, int y, int 
 TQvPanelButton *MakeButton(QWidget *parent, const std::string &name, const QString &text, int x, int y,
                            int width)
 {
-    auto *button = Named(new TQvPanelButton(parent), name);
-    button->setText(text);
-    button->setGeometry(x, y, width, kEditHeight);
-    return button;
+    return dialog::NewButton(parent, name.c_str(), text, QRect(x, y, width, kEditHeight));
 }
 
 TQvPanelButton *MakeMod(QWidget *parent, const std::string &name, int x, int y)
