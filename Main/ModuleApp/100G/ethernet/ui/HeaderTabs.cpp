@@ -124,7 +124,7 @@ int LineY(int n)
 
 // A label stack: headings, then rows "Grp<p><n>" of label, EXP and TTL
 // edits with their modifier buttons.
-void BuildLabelRows(QWidget *page, const std::string &piece, int count, int top)
+void BuildLabelRows(QWidget *page, const std::string &stem, int count, int top)
 {
     MakeLabel(page, {}, QStringLiteral("Label"), 80, top - 22, 80);
     MakeLabel(page, {}, QStringLiteral("Exp"), 260, top - 22, 60);
@@ -132,15 +132,15 @@ void BuildLabelRows(QWidget *page, const std::string &piece, int count, int top)
     for (int n = 1; n <= count; ++n) {
         const std::string no = std::to_string(n);
         QFrame *row =
-            MakePanel(page, "Grp" + piece + no, 0, top + (n - 1) * kRowHeight, kPageWidth, kRowHeight);
-        MakeLabel(row, "Lbl" + piece + no, QString::fromStdString("Tag " + no), kLabelX, 3, 64);
+            MakePanel(page, "Grp" + stem + no, 0, top + (n - 1) * kRowHeight, kPageWidth, kRowHeight);
+        MakeLabel(row, "Lbl" + stem + no, QString::fromStdString("Tag " + no), kLabelX, 3, 64);
         const struct {
             const char *part;
             int x, width;
         } cols[] = {{"Label", 80, 80}, {"Exp", 260, 60}, {"Ttl", 420, 60}};
         for (const auto &c : cols) {
-            MakeEdit(row, "Edit" + piece + no + c.part, c.x, 3, c.width);
-            MakeMod(row, "Btn" + piece + no + c.part + "Mod", c.x + c.width + kGap, 3);
+            MakeEdit(row, "Edit" + stem + no + c.part, c.x, 3, c.width);
+            MakeMod(row, "Btn" + stem + no + c.part + "Mod", c.x + c.width + kGap, 3);
         }
     }
 }
@@ -491,19 +491,19 @@ int THeaderTab::StackRows(const std::vector<QWidget *> &rows, int top)
 namespace
 {
 
-void InitLabelRows(const std::function<QWidget *(const std::string &)> &find, const std::string &piece,
+void InitLabelRows(const std::function<QWidget *(const std::string &)> &find, const std::string &stem,
                    std::span<TLabelRow> rows)
 {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string no = std::to_string(i + 1);
         TLabelRow &row = rows[i];
-        row.Panel = find("Grp" + piece + no);
-        row.Label = dynamic_cast<QLineEdit *>(find("Edit" + piece + no + "Label"));
-        row.Exp = dynamic_cast<QLineEdit *>(find("Edit" + piece + no + "Exp"));
-        row.Ttl = dynamic_cast<QLineEdit *>(find("Edit" + piece + no + "Ttl"));
-        row.LabelMod = dynamic_cast<QAbstractButton *>(find("Btn" + piece + no + "LabelMod"));
-        row.ExpMod = dynamic_cast<QAbstractButton *>(find("Btn" + piece + no + "ExpMod"));
-        row.TtlMod = dynamic_cast<QAbstractButton *>(find("Btn" + piece + no + "TtlMod"));
+        row.Panel = find("Grp" + stem + no);
+        row.Label = dynamic_cast<QLineEdit *>(find("Edit" + stem + no + "Label"));
+        row.Exp = dynamic_cast<QLineEdit *>(find("Edit" + stem + no + "Exp"));
+        row.Ttl = dynamic_cast<QLineEdit *>(find("Edit" + stem + no + "Ttl"));
+        row.LabelMod = dynamic_cast<QAbstractButton *>(find("Btn" + stem + no + "LabelMod"));
+        row.ExpMod = dynamic_cast<QAbstractButton *>(find("Btn" + stem + no + "ExpMod"));
+        row.TtlMod = dynamic_cast<QAbstractButton *>(find("Btn" + stem + no + "TtlMod"));
     }
 }
 
