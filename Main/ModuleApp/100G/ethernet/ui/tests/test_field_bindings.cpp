@@ -347,3 +347,13 @@ TEST_F(FieldBindingsTest, ModifierButtonShowsTheModifierAndReportsClicks)
 }
 
 } // namespace
+
+// The application lives on the stack, so that it is torn down (with the
+// font cache it holds) before the leak check runs.
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

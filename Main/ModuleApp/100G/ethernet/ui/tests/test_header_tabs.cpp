@@ -395,6 +395,22 @@ TEST_F(HeaderTabsTest, ModifierClicksReachTheEditor)
     EXPECT_TRUE(tabs->HeaderTab(4).Visible());
 }
 
+// "MAC Resolve" is enabled when the stream can be resolved and runs the
+// editor's resolve.
+TEST_F(HeaderTabsTest, ResolveButtonFollowsTheStream)
+{
+    int resolves = 0;
+    tabs->Callbacks().ArpResolve = [&resolves] { ++resolves; };
+    auto *resolve = Ctrl<framework::ui::TQvPanelButton>("BtnArpResolveEther");
+    ASSERT_TRUE(Show({EthernetHeaderID(0), "IPV4"}));
+    EXPECT_FALSE(resolve->isEnabled());
+    resolvable = true;
+    ASSERT_TRUE(Show({EthernetHeaderID(0), "IPV4"}));
+    EXPECT_TRUE(resolve->isEnabled());
+    resolve->Click();
+    EXPECT_EQ(resolves, 1);
+}
+
 // A format that the tabs do not match: the message box shows why, and the
 // step reports failure.
 TEST_F(HeaderTabsTest, BindingErrorsAreShown)
@@ -456,3 +472,13 @@ TEST_F(HeaderTabsTest, ScreenCopiesShowThePage)
 }
 
 } // namespace
+
+// The application lives on the stack, so that it is torn down (with the
+// font cache it holds) before the leak check runs.
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
