@@ -6,12 +6,13 @@
 #include "framework/ui/SelectDialogs.h"
 #include "ui/AddressFrames.h"
 
+#include "QvText.h"
+
 #include <QAbstractButton>
 #include <QString>
 #include <QVariant>
 
 #include <algorithm>
-#include <cstdio>
 #include <span>
 
 namespace ethernet
@@ -40,20 +41,11 @@ template <typename Slot> QMetaObject::Connection ConnectClick(QAbstractButton &b
     return QObject::connect(&button, &QAbstractButton::clicked, slot);
 }
 
+// The bytes an address field shows: (bits + 7) div 8, at most the 16 an
+// address value holds.
 int AddressBytes(const TFieldDef &def)
 {
-    return (def.Bits + 7) / 8;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    return std::clamp((def.Bits + 7) / 8, 0, static_cast<int>(TAddressValue().size()));
 }
 
 framework::TIntParamFormat IntFormat(TFieldStyle style)
@@ -77,11 +69,9 @@ std::unique_ptr<TParameter> CreateFieldParameter(std::uint16_t id, const TFieldD
     if (field.StrictList) {
         auto list = std::make_unique<TListParameter>(id, field.Name, std::vector<std::string>{}, 0, 4, 0);
         if (field.List)
-            for (const TFieldListItem &item : *field.List) {
-                char value[32];
-                std::snprintf(value, sizeof value, "%lld", static_cast<long long>(item.Value));
-                list->AddItem(std::string(value) + " - " + item.Caption, static_cast<int>(item.Value));
-            }
+            for (const TFieldListItem &item : *field.List)
+                list->AddItem(qvtext::Format("%lld - ", static_cast<long long>(item.Value)) + item.Caption,
+                              static_cast<int>(item.Value));
         const int index = list->IndexOfValue(static_cast<int>(field.DefaultValue.IntValue));
         if (index >= 0) {
             list->SetDefaultIndex(index);
@@ -101,12 +91,8 @@ std::unique_ptr<TParameter> CreateFieldParameter(std::uint16_t id, const TFieldD
                                                 0);
     case fsMac: {
         std::string address;
-        for (int i = 0; i < 6; ++i) {
-            char hex[3];
-            std::snprintf(hex, sizeof hex, "%02X",
-                          field.DefaultValue.AddressValue[static_cast<std::size_t>(i)]);
-            address += hex;
-        }
+        for (std::size_t i = 0; i < 6; ++i)
+            address += qvtext::Format("%02X", field.DefaultValue.AddressValue[i]);
         return std::make_unique<TMacAddressParameter>(id, field.Name, address, 0);
     }
     case fsIPv4:
@@ -267,42 +253,29 @@ void TFieldBinding::ShowValue(TFrameData &frame_data)
         return;
     TParameter &param = FLink->Parameter();
     const TFieldDef &def = *data->Def;
-    switch (def.Style) {
-    case fsDec:
-    case fsHex:
-    case fsBin:
-    case fsBool:
+    if (IsIntegerStyle(def.Style)) {
         if (auto *p = dynamic_cast<TIntParameter *>(&param))
             p->SetValue(data->Value.IntValue);
         else if (auto *list = dynamic_cast<TListParameter *>(&param))
             list->SelectValue(static_cast<std::int32_t>(data->Value.IntValue));
-        break;
-    case fsMac:
-    case fsIPv4:
-    case fsIPv6: {
-        const int n = AddressBytes(def);
-        const TAddressValue &address = data->Value.AddressValue;
-        if (auto *p = dynamic_cast<TBinaryParameter *>(&param)) {
-            for (int i = 0; i < n; ++i)
-                p->SetBytes(i, address[static_cast<std::size_t>(i)]);
-        } else if (auto *mac = dynamic_cast<TMacAddressParameter *>(&param)) {
-            framework::TMacAddress value{};
-            for (std::size_t i = 0; i < value.size(); ++i)
-                value[i] = address[i];
-            mac->SetValue(value);
-        } else if (auto *text = dynamic_cast<TStringParameter *>(&param)) {
-            std::string hex;
-            for (int i = 0; i < n && i < static_cast<int>(address.size()); ++i) {
-                char pair[3];
-                std::snprintf(pair, sizeof pair, "%02X", address[static_cast<std::size_t>(i)]);
-                hex += pair;
-            }
-            text->SetValue(hex);
-        }
-        break;
+        return;
     }
-    case fsLabel:
-        break;
+    if (!IsAddressStyle(def.Style))
+        return;
+    const int n = AddressBytes(def);
+    const TAddressValue &address = data->Value.AddressValue;
+    if (auto *p = dynamic_cast<TBinaryParameter *>(&param)) {
+        for (int i = 0; i < n; ++i)
+            p->SetBytes(i, address[static_cast<std::size_t>(i)]);
+    } else if (auto *mac = dynamic_cast<TMacAddressParameter *>(&param)) {
+        framework::TMacAddress value{};
+        std::copy_n(address.begin(), value.size(), value.begin());
+        mac->SetValue(value);
+    } else if (auto *text = dynamic_cast<TStringParameter *>(&param)) {
+        std::string hex;
+        for (int i = 0; i < n; ++i)
+            hex += qvtext::Format("%02X", address[static_cast<std::size_t>(i)]);
+        text->SetValue(hex);
     }
 }
 
@@ -313,47 +286,37 @@ void TFieldBinding::SaveValue(TFrameData &frame_data)
         return;
     TParameter &param = FLink->Parameter();
     const TFieldDef &def = *data->Def;
-    switch (def.Style) {
-    case fsDec:
-    case fsHex:
-    case fsBin:
-    case fsBool:
+    if (IsIntegerStyle(def.Style)) {
         if (auto *p = dynamic_cast<TIntParameter *>(&param))
             data->Value.SetValue(p->Value());
         else if (auto *list = dynamic_cast<TListParameter *>(&param))
             data->Value.SetValue(static_cast<std::int64_t>(list->SelectedValue()));
-        break;
-    case fsMac:
-    case fsIPv4:
-    case fsIPv6: {
-        const int n = std::min<int>(AddressBytes(def), static_cast<int>(TAddressValue().size()));
-        TAddressValue address = data->Value.AddressValue;
-        if (auto *p = dynamic_cast<TBinaryParameter *>(&param)) {
-            for (int i = 0; i < n; ++i)
-                address[static_cast<std::size_t>(i)] = p->Bytes(i);
-        } else if (auto *mac = dynamic_cast<TMacAddressParameter *>(&param)) {
-            framework::TMacAddress value{};
-            mac->GetValue(value);
-            for (std::size_t i = 0; i < value.size(); ++i)
-                address[i] = value[i];
-        } else if (auto *text = dynamic_cast<TStringParameter *>(&param)) {
-            const std::string &hex = text->Value();
-            for (int i = 0; i < n; ++i) {
-                const std::size_t at = 2 * static_cast<std::size_t>(i);
-                const int hi = at < hex.size() ? HexDigit(hex[at]) : -1;
-                const int lo = at + 1 < hex.size() ? HexDigit(hex[at + 1]) : -1;
-                address[static_cast<std::size_t>(i)] =
-                    hi < 0 || lo < 0 ? std::uint8_t{0} : static_cast<std::uint8_t>(hi * 16 + lo);
-            }
-        } else {
-            break;
+        return;
+    }
+    if (!IsAddressStyle(def.Style))
+        return;
+    const int n = AddressBytes(def);
+    TAddressValue address = data->Value.AddressValue;
+    if (auto *p = dynamic_cast<TBinaryParameter *>(&param)) {
+        for (int i = 0; i < n; ++i)
+            address[static_cast<std::size_t>(i)] = p->Bytes(i);
+    } else if (auto *mac = dynamic_cast<TMacAddressParameter *>(&param)) {
+        framework::TMacAddress value{};
+        mac->GetValue(value);
+        std::copy(value.begin(), value.end(), address.begin());
+    } else if (auto *text = dynamic_cast<TStringParameter *>(&param)) {
+        const std::string &hex = text->Value();
+        for (int i = 0; i < n; ++i) {
+            const std::size_t at = 2 * static_cast<std::size_t>(i);
+            const int hi = at < hex.size() ? qvtext::HexDigit(hex[at]) : -1;
+            const int lo = at + 1 < hex.size() ? qvtext::HexDigit(hex[at + 1]) : -1;
+            address[static_cast<std::size_t>(i)] =
+                hi < 0 || lo < 0 ? std::uint8_t{0} : static_cast<std::uint8_t>(hi * 16 + lo);
         }
-        data->Value.SetValue(std::span<const std::uint8_t>(address.data(), address.size()));
-        break;
+    } else {
+        return;
     }
-    case fsLabel:
-        break;
-    }
+    data->Value.SetValue(std::span<const std::uint8_t>(address.data(), address.size()));
 }
 
 // ------------------------------------------------------------ TFieldBindings
@@ -403,9 +366,8 @@ TFieldBinding *TFieldBindings::AddLink(QWidget &ctrl, const TFieldDef &field,
 
 TFieldBinding *TFieldBindings::Find(const std::string &field_id) const
 {
-    const QString id = QString::fromStdString(field_id);
     for (const auto &binding : FBindings)
-        if (QString::fromStdString(binding->FieldID()).compare(id, Qt::CaseInsensitive) == 0)
+        if (qvtext::EqualNoCase(binding->FieldID(), field_id))
             return binding.get();
     return nullptr;
 }

@@ -6,6 +6,8 @@
 #include "ui/AddressFrames.h"
 #include "ui/DialogControls.h"
 
+#include "QvText.h"
+
 #include <QAbstractButton>
 #include <QFrame>
 #include <QLabel>
@@ -37,7 +39,7 @@ constexpr int kPageWidth = 760;
 
 bool SameName(const QString &a, const std::string &b)
 {
-    return a.compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+    return qvtext::EqualNoCase(a.toStdString(), b);
 }
 
 QWidget *FindNamed(const QWidget &root, const std::string &name)
