@@ -3,6 +3,7 @@
 // manager's exports (defined here) that journal the setting groups and
 // module operations and can refuse a group.
 #include "AmIf.h"
+#include "QtTestSupport.h"
 #include "app/EthernetParams.h"
 #include "engine/AddressText.h"
 #include "engine/ArpData.h"
@@ -90,6 +91,7 @@ class RemoteProtocol : public ::testing::Test
   protected:
     void SetUp() override
     {
+        ui_test::EnsureQtApplication(); // the window's result sheets are widgets
         framework::SetNeedSwap(true);
         ethernet::CreateEthernetApplication(0x400, "100GbE", 0, "E10");
         framework::AppInstance->AddChannel(nullptr, kChannel);
