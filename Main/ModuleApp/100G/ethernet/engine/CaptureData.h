@@ -44,7 +44,7 @@ enum TCaptureTrigger { ctGood, ctFcs, ctUndersize, ctFragment, ctOversize, ctOaf
 // A set of TCaptureTrigger: bit n = member n.
 using TCaptureTriggers = std::uint16_t;
 
-enum TMiiDecode { mdData, mdIdle, mdStart, mdTerm, mdSeq, mdError, mdOther };
+enum TMiiDecode : std::uint8_t { mdData, mdIdle, mdStart, mdTerm, mdSeq, mdError, mdOther };
 
 enum TCaptureMarker {
     cfPreamble,
