@@ -204,8 +204,11 @@ bool StartCaptureViewer(const std::string &fileName)
     what.program = GetViewerPath();
     if (what.program.empty())
         return false;
-    what.arguments = {"-r", fileName};
-    what.workingFolder = fs::path(fileName).parent_path().string();
+    // The exports name their files the system's way; the viewer gets the
+    // native name.
+    const std::string file = port::nativePath(fileName);
+    what.arguments = {"-r", file};
+    what.workingFolder = fs::path(file).parent_path().string();
     std::unique_ptr<port::Process> process = port::Process::start(what);
     if (!process)
         return false;
