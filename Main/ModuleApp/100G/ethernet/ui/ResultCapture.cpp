@@ -238,6 +238,7 @@ void TFrame_ResultCapture::Build()
     HeaderDetail->setObjectName("HeaderDetail");
     HeaderDetail->setModel(FHeaderModel);
     HeaderDetail->setSectionResizeMode(QHeaderView::Fixed);
+    HeaderDetail->setFixedHeight(HeaderDetail->fontMetrics().height() + 8);
     auto *gridRow = new QHBoxLayout;
     gridRow->setSpacing(0);
     GridDetail = new QTableWidget(1, kDetailColumns, PaneResultDetail);
@@ -249,6 +250,8 @@ void TFrame_ResultCapture::Build()
     GridDetail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     GridDetail->setShowGrid(false);
     GridDetail->verticalHeader()->hide();
+    GridDetail->verticalHeader()->setMinimumSectionSize(1);
+    GridDetail->verticalHeader()->setDefaultSectionSize(QFontMetrics(GridDetail->font()).height() + 2);
     GridDetail->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     GridDetail->horizontalHeader()->setFont(GridDetail->font());
     GridDetail->setItemDelegate(new TDetailDelegate(*this, GridDetail));
