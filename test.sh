@@ -37,7 +37,7 @@ fi
 if [ $# -eq 0 ]; then
   cmake -S . -B build-asan -G Ninja -DORVELIN_SANITIZE=ON -DORVELIN_WERROR=$werror >/dev/null
   cmake --build build-asan -j "$jobs" --target ethernet_engine_tests ethernet_tshark_tests \
-    ethernet_app_tests ethernet_stream_files_tests ethernet_arp_tests TestEthernetApp TestEthernetApp40 TestEthernetStreams \
+    ethernet_app_tests ethernet_stream_files_tests ethernet_arp_tests ethernet_capture_tests TestEthernetApp TestEthernetApp40 TestEthernetStreams \
     ethernet_ui_test_main_form Teskar Morvelt \
     ethernet_ui_test_capture_hooks ethernet_ui_test_capture_viewer ethernet_ui_test_result_capture
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

@@ -290,6 +290,10 @@ std::optional<std::vector<uint8_t>> EthernetModule::block(uint32_t item, bool bi
         constexpr uint32_t all = kReplyStatusBit | kGarpStatusBit | kResolveStatusBit | kPingStatusBit;
         shown.status[0][3] |= all;
         shown.status[1][3] |= running_;
+        shown.status[0][3] |= kCaptureStatusBit | kCaptureTriggerStatusBit;
+        if (capturing_)
+            shown.status[1][3] |=
+                kCaptureStatusBit | (scenario_.capture.triggers ? kCaptureTriggerStatusBit : 0);
         bytes = EncodeEthernetBlock(shown, item, bigEndian);
     } else {
         bytes = EncodeEthernetBlock(scenario_, item, bigEndian);
@@ -308,6 +312,12 @@ void EthernetModule::operated(uint32_t code)
                      {31, 32, kResolveStatusBit},
                      {33, 34, kPingStatusBit}};
     std::lock_guard<std::mutex> g(mutex_);
+    if (code == 10) {
+        capturing_ = true;
+        captureReads_ = 0;
+    } else if (code == 11) {
+        capturing_ = false;
+    }
     for (const auto &f : functions) {
         if (code == f.start) {
             running_ |= f.bit;
@@ -326,6 +336,27 @@ void EthernetModule::operated(uint32_t code)
                 }
         }
     }
+}
+
+std::optional<MeasureSource::DataAnswer>
+EthernetModule::moduleData(uint16_t id, std::span<const uint8_t> param, bool bigEndian)
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    if (id != kCaptureItem)
+        return std::nullopt;
+    const EthernetCaptureScript &script = scenario_.capture;
+    const CaptureReplyFault fault =
+        captureReads_++ == script.faultRead ? script.fault : CaptureReplyFault::None;
+    std::optional<std::vector<uint8_t>> bytes = EncodeCaptureReply(script.image, param, bigEndian, fault);
+    if (!bytes)
+        return std::nullopt;
+    return DataAnswer{fault == CaptureReplyFault::WrongItem ? uint16_t{4} : id, std::move(*bytes)};
+}
+
+uint32_t EthernetModule::captureReads() const
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    return captureReads_;
 }
 
 uint32_t EthernetModule::runningFunctions() const

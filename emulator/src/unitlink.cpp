@@ -259,6 +259,18 @@ ModulePersonality *UnitLinkUnit::PersonalityOf(uint32_t module)
     return it == personalities_.end() ? nullptr : &it->second;
 }
 
+std::optional<MeasureSource::DataAnswer> UnitLinkUnit::ModuleData(uint32_t module, uint16_t id,
+                                                                  std::span<const uint8_t> param)
+{
+    auto p = personalities_.find(module);
+    if (p == personalities_.end())
+        return std::nullopt;
+    const ModuleApplication &app = applications_.at(p->second.application());
+    if (!app.source)
+        return std::nullopt;
+    return app.source->moduleData(id, param, app.bigEndian);
+}
+
 std::optional<std::vector<uint8_t>> UnitLinkUnit::MeasureBlock(uint32_t module, uint32_t item)
 {
     auto p = personalities_.find(module);

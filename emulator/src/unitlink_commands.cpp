@@ -331,6 +331,7 @@ struct UnitLinkUnit::Handlers {
         const uint32_t n = std::min<uint32_t>(c.in.U32(), cmframe::kMaxItems);
         const bool extended = c.command == XCMD_READDATAEX;
         std::vector<uint16_t> ids;
+        std::vector<std::vector<uint8_t>> params;
         if (!extended) {
             for (uint32_t i = 0; i < n && c.in.Remaining() >= 2; ++i)
                 ids.push_back(c.in.U16());
@@ -338,14 +339,26 @@ struct UnitLinkUnit::Handlers {
             c.in.U32();
             for (uint32_t i = 0; i < n && c.in.Ok(); ++i) {
                 ids.push_back(c.in.U16());
-                c.in.Skip(c.in.U16());
+                const std::size_t size = std::min<std::size_t>(c.in.U16(), c.in.Remaining());
+                std::vector<uint8_t> param(size);
+                c.in.Raw(param.data(), size);
+                params.push_back(std::move(param));
             }
         }
         std::vector<uint8_t> entries;
         const std::vector<uint8_t> empty;
-        for (uint16_t id : ids) {
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+            uint16_t id = ids[k];
+            // A module's application may answer a parameterised read itself.
+            std::optional<MeasureSource::DataAnswer> answer;
+            if (extended)
+                answer = u.ModuleData(slot, id, params[k]);
+            if (answer)
+                id = answer->id;
             auto it = u.data_.find({slot, id});
-            const std::vector<uint8_t> &bytes = it == u.data_.end() ? empty : it->second;
+            const std::vector<uint8_t> &bytes = answer                ? answer->bytes
+                                                : it == u.data_.end() ? empty
+                                                                      : it->second;
             const std::size_t size = std::min<std::size_t>(bytes.size(), 0xFFFF);
             uint8_t head[kDataEntryHeadSize];
             CmByteWriter(head, c.e).U16(id).U16(static_cast<uint16_t>(size));

@@ -10,6 +10,7 @@
 // every second period is one more elapsed second.
 #pragma once
 
+#include "emulator/ethernet_capture.h"
 #include "emulator/module_personality.h"
 
 #include <array>
@@ -42,6 +43,9 @@ constexpr uint32_t kReplyStatusBit = 1u << 5;
 constexpr uint32_t kGarpStatusBit = 1u << 6;
 constexpr uint32_t kResolveStatusBit = 1u << 7;
 constexpr uint32_t kPingStatusBit = 1u << 8;
+// The capture's bits: triggered, running (valid always).
+constexpr uint32_t kCaptureTriggerStatusBit = 1u << 3;
+constexpr uint32_t kCaptureStatusBit = 1u << 4;
 
 // How one stream's resolve runs once the resolve function starts, counted
 // in reads of block 0x3301: executing for `executingReads` reads, then done
@@ -93,6 +97,8 @@ struct EthernetScenario {
     uint32_t pingHistoryMask = 0;
     std::array<EthernetPingEntry, 32> pingHistory{};
     std::array<EthernetArpScript, 16> arp{};
+    // The capture memory served through item 3 once a capture has run.
+    EthernetCaptureScript capture;
     bool growing = false;
 };
 
@@ -129,6 +135,11 @@ class EthernetModule : public MeasureSource
     void operated(uint32_t code) override;
     // The status bits of the functions now running.
     uint32_t runningFunctions() const;
+    // The capture (operations 10, 11): running and, by the script,
+    // triggered until stopped; item 3 answers from the script's image.
+    std::optional<DataAnswer> moduleData(uint16_t id, std::span<const uint8_t> param,
+                                         bool bigEndian) override;
+    uint32_t captureReads() const;
 
   private:
     void advanceResolve();
@@ -139,6 +150,8 @@ class EthernetModule : public MeasureSource
     uint32_t running_ = 0;
     uint32_t resolveReads_ = 0;
     std::array<EthernetArpRecord, 16> arpRecords_{};
+    bool capturing_ = false;
+    uint32_t captureReads_ = 0;
 };
 
 class UnitLinkUnit;

@@ -60,6 +60,17 @@ class MeasureSource
     virtual std::optional<std::vector<uint8_t>> block(uint32_t item, bool bigEndian) = 0;
     // An operation code the module ran (after its personality took it).
     virtual void operated(uint32_t /*code*/) {}
+    // A module data read with parameter bytes (0x0105): the answer's item id
+    // and bytes, or nothing for an item it does not serve.
+    struct DataAnswer {
+        uint16_t id = 0;
+        std::vector<uint8_t> bytes;
+    };
+    virtual std::optional<DataAnswer> moduleData(uint16_t /*id*/, std::span<const uint8_t> /*param*/,
+                                                 bool /*bigEndian*/)
+    {
+        return std::nullopt;
+    }
 };
 
 // What the modules of one application share.

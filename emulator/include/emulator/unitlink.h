@@ -164,6 +164,8 @@ class UnitLinkUnit
     // application registered for a measurement item (nullptr when none).
     ModulePersonality *PersonalityOf(uint32_t module);
     std::optional<std::vector<uint8_t>> MeasureBlock(uint32_t module, uint32_t item);
+    std::optional<MeasureSource::DataAnswer> ModuleData(uint32_t module, uint16_t id,
+                                                        std::span<const uint8_t> param);
     // Tells the measurement source of the module's application.
     void Operated(uint32_t module, uint32_t code);
     void logRequest(uint32_t command, std::span<const uint8_t> frame);

@@ -155,6 +155,9 @@ bool TCommControl::ReadDataEx(std::uint16_t item_id, void *param_buf, std::uint3
     if (AmIfReadModuleDataEx(FConnection, static_cast<std::uint32_t>(SlotNo()), 1, &request, &count,
                              &response) != 0)
         return false;
+    // An answer without an entry, or one for another item, is no answer.
+    if (count < 1 || response.wDataID != item_id)
+        return false;
     resp_size = response.dwSize;
     return true;
 }
