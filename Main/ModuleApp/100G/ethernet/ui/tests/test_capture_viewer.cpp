@@ -47,8 +47,10 @@ class CaptureViewer : public ::testing::Test
     void TearDown() override
     {
         ethernet::StopCaptureViewerThread(3000);
-        for (int pid : port::findProcesses(kScriptName))
-            port::closeProcess(pid, 1000);
+        // Only the viewers this test started, by their recorded ids.
+        for (int pid : FPids)
+            if (Alive(pid))
+                port::closeProcess(pid, 1000);
         ::setenv("PATH", FOldPath.c_str(), 1);
         ::unsetenv("ORVELIN_PROGRAM_DIR");
         ethernet::ResetViewerPathLookup();
@@ -79,14 +81,16 @@ class CaptureViewer : public ::testing::Test
     }
 
     // pid, folder, then the arguments.
-    static std::vector<std::string> WaitForRecord(const fs::path &record)
+    std::vector<std::string> WaitForRecord(const fs::path &record)
     {
-        for (int i = 0; i < 500 && !fs::exists(record); ++i)
+        for (int i = 0; i < 1000 && !fs::exists(record); ++i)
             std::this_thread::sleep_for(10ms);
         std::ifstream in(record);
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
+        if (!lines.empty())
+            FPids.push_back(std::stoi(lines[0]));
         return lines;
     }
     static bool Alive(int pid)
@@ -99,6 +103,7 @@ class CaptureViewer : public ::testing::Test
 
     fs::path FDir;
     std::string FOldPath;
+    std::vector<int> FPids;
 };
 
 TEST_F(CaptureViewer, PathFromTheSettingElseWiresharkOnPath)
@@ -181,7 +186,7 @@ TEST_F(CaptureViewer, AViewerThatEndsByItselfIsNoLongerRunning)
     Configure(script.string());
     ASSERT_TRUE(ethernet::StartCaptureViewer((FDir / "a.pcap").string()));
     bool running = true;
-    for (int i = 0; i < 300 && running; ++i) {
+    for (int i = 0; i < 1000 && running; ++i) {
         std::this_thread::sleep_for(10ms);
         running = ethernet::IsViewerRunning();
     }

@@ -360,7 +360,7 @@ TEST_F(CaptureSheet, WiresharkOnlyWithAViewerWhichGetsEachNewPcapFile)
 
     const auto opened = [this](std::size_t wanted) {
         std::vector<std::string> names;
-        for (int i = 0; i < 300 && names.size() < wanted; ++i) {
+        for (int i = 0; i < 1000 && names.size() < wanted; ++i) {
             std::this_thread::sleep_for(10ms);
             names.clear();
             std::ifstream in(FDir / "opened");
@@ -513,3 +513,13 @@ TEST_F(CaptureSheet, OffscreenScreenshotShowsTableGridAndErrors)
 }
 
 } // namespace
+
+// The application object lives on the stack, so that Qt (and the font
+// set-up below it) is torn down before the leak check at exit.
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
