@@ -290,7 +290,8 @@ std::optional<std::vector<uint8_t>> EthernetModule::block(uint32_t item, bool bi
         constexpr uint32_t all = kReplyStatusBit | kGarpStatusBit | kResolveStatusBit | kPingStatusBit;
         shown.status[0][3] |= all;
         shown.status[1][3] |= running_;
-        shown.status[0][3] |= kCaptureStatusBit | kCaptureTriggerStatusBit;
+        if (!scenario_.capture.image.controlWords.empty())
+            shown.status[0][3] |= kCaptureStatusBit | kCaptureTriggerStatusBit;
         if (capturing_)
             shown.status[1][3] |=
                 kCaptureStatusBit | (scenario_.capture.triggers ? kCaptureTriggerStatusBit : 0);

@@ -43,7 +43,7 @@ constexpr uint32_t kReplyStatusBit = 1u << 5;
 constexpr uint32_t kGarpStatusBit = 1u << 6;
 constexpr uint32_t kResolveStatusBit = 1u << 7;
 constexpr uint32_t kPingStatusBit = 1u << 8;
-// The capture's bits: triggered, running (valid always).
+// The capture's bits: triggered, running (valid with a capture image).
 constexpr uint32_t kCaptureTriggerStatusBit = 1u << 3;
 constexpr uint32_t kCaptureStatusBit = 1u << 4;
 

@@ -4,6 +4,7 @@
 #include "engine/CaptureExport.h"
 #include "framework/CommControl.h"
 #include "framework/ParamConv.h"
+#include "framework/Stream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,6 +79,11 @@ TCaptureData::~TCaptureData() = default;
 void TCaptureData::Clear()
 {
     FRaw->Size = 0;
+    ClearDecoded();
+}
+
+void TCaptureData::ClearDecoded()
+{
     FValid = false;
     FRecords.clear();
     FRowIndices.clear();
@@ -117,12 +123,7 @@ TCaptureMarkers TCaptureData::GetMarker(std::int32_t offset) const
 
 void TCaptureData::DecodeData()
 {
-    FValid = false;
-    FRecords.clear();
-    FRowIndices.clear();
-    FTriggered = false;
-    FTriggerOffset = -1;
-    FTriggerIndex = -1;
+    ClearDecoded();
     // The raw data never holds more than the memory; a size that is not a
     // multiple of the block is cut to whole blocks by the marker pass only.
     FRaw->Size = std::clamp(FRaw->Size, 0, kMaxBytes);
@@ -325,21 +326,25 @@ std::int64_t TCaptureData::ByteToNs(std::int64_t bytes) const
 
 bool TCaptureData::CreatePcapFile(const std::string &file_name) const
 {
-    TPCapFile file(file_name);
-    file.WriteHeader();
-    for (const TCaptureRecord &record : FRecords) {
-        if (record.RecType != crFrame)
-            continue;
-        const std::int32_t first = record.Offset + record.PreambleSize;
-        const std::int32_t length = record.Size - record.PreambleSize;
-        if (first < 0 || length < 0 || first + length > FRaw->Size)
-            continue; // records are cut from the data; never outside it
-        const std::int64_t t = ByteToNs(first);
-        file.WriteFrame(static_cast<std::uint32_t>(t / 1000000000),
-                        static_cast<std::uint32_t>(t % 1000000000), static_cast<std::uint32_t>(length),
-                        FRaw->RXD.data() + first);
+    try {
+        TPCapFile file(file_name);
+        file.WriteHeader();
+        for (const TCaptureRecord &record : FRecords) {
+            if (record.RecType != crFrame)
+                continue;
+            const std::int32_t first = record.Offset + record.PreambleSize;
+            const std::int32_t length = record.Size - record.PreambleSize;
+            if (first < 0 || length < 0 || first + length > FRaw->Size)
+                continue; // records are cut from the data; never outside it
+            const std::int64_t t = ByteToNs(first);
+            file.WriteFrame(static_cast<std::uint32_t>(t / 1000000000),
+                            static_cast<std::uint32_t>(t % 1000000000), static_cast<std::uint32_t>(length),
+                            FRaw->RXD.data() + first);
+        }
+    } catch (const framework::EStreamError &) {
+        return false;
     }
-    return file.Close();
+    return true;
 }
 
 // --- Table texts ------------------------------------------------------------------
@@ -432,8 +437,25 @@ bool TCaptureManager::OnStop()
     return true;
 }
 
+void TCaptureManager::DataNeeded()
+{
+    FState = csAnalyze;
+    if (!OnDataNeeded)
+        return;
+    FReading = true;
+    try {
+        OnDataNeeded(*this);
+    } catch (...) {
+        FReading = false;
+        throw;
+    }
+    FReading = false;
+}
+
 void TCaptureManager::NotifyStatus(bool start, bool trigger)
 {
+    if (FReading)
+        return;
     switch (FState) {
     case csWaitStart:
         if (start) {
@@ -448,17 +470,12 @@ void TCaptureManager::NotifyStatus(bool start, bool trigger)
             FTriggered = true;
             if (OnSendStop)
                 OnSendStop(*this);
-            FState = csAnalyze;
-            if (OnDataNeeded)
-                OnDataNeeded(*this);
+            DataNeeded();
         }
         break;
     case csWaitStop:
-        if (!start) {
-            FState = csAnalyze;
-            if (OnDataNeeded)
-                OnDataNeeded(*this);
-        }
+        if (!start)
+            DataNeeded();
         break;
     default:
         break;

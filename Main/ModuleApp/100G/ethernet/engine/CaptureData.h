@@ -145,6 +145,7 @@ class TCaptureData
     bool CreatePcapFile(const std::string &file_name) const;
 
   private:
+    void ClearDecoded();
     void DecodeMii();
     void PlaceMarkers();
     void CutRecords();
@@ -196,6 +197,8 @@ class TCaptureManager
 
     bool OnStart(std::uint32_t trigger_cond);
     bool OnStop();
+    // Called on every update tick; does nothing while the owner's read loop
+    // runs (it pumps messages, so a tick may arrive inside it).
     void NotifyStatus(bool start, bool trigger);
     // Reads the next blocks while in csAnalyze; true while more remain.
     bool GetNextData(framework::TCommControl &comm);
@@ -206,6 +209,7 @@ class TCaptureManager
 
   private:
     void Reset();
+    void DataNeeded();
 
     std::unique_ptr<TCaptureData> FData;
     TCaptureState FState = csStop;
@@ -213,6 +217,8 @@ class TCaptureManager
     bool FTriggered = false;
     std::int32_t FTotalBlocks = 0;
     std::int32_t FNextBlock = 0;
+    // The owner's read loop (OnDataNeeded) runs: ticks meanwhile do nothing.
+    bool FReading = false;
 };
 
 } // namespace ethernet

@@ -4,11 +4,10 @@
 #include "framework/AppBase.h"
 #include "framework/FolderUtil.h"
 #include "framework/FormApp.h"
-#include "port/paths.h"
+#include "framework/Stream.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <sstream>
+#include <vector>
 
 namespace ethernet
 {
@@ -16,12 +15,10 @@ namespace ethernet
 namespace
 {
 
-void PutLittle(std::ofstream &file, std::uint32_t value, int size)
+void PutLittle(std::vector<std::uint8_t> &out, std::uint32_t value, int size)
 {
-    char bytes[4];
     for (int i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    file.write(bytes, size);
+        out.push_back(static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF));
 }
 
 // "<k div 2 dashes> word <the rest>" in `width` characters.
@@ -44,12 +41,13 @@ bool IsPlainFileName(const std::string &name)
 
 bool SaveText(const std::string &path, const std::string &text)
 {
-    std::ofstream file(port::nativePath(path), std::ios::binary | std::ios::trunc);
-    if (!file)
+    try {
+        framework::TFileStream file(path, framework::TFileStream::TMode::fmCreate);
+        file.WriteBuffer(text.data(), text.size());
+        return true;
+    } catch (const framework::EStreamError &) {
         return false;
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    return !file.fail();
+    }
 }
 
 std::string TitleLine()
@@ -65,44 +63,35 @@ std::string TitleLine()
 // --- TPCapFile --------------------------------------------------------------------
 
 TPCapFile::TPCapFile(const std::string &file_path)
-    : FFile(port::nativePath(file_path), std::ios::binary | std::ios::trunc)
+    : FFile(std::make_unique<framework::TFileStream>(file_path, framework::TFileStream::TMode::fmCreate))
 {
 }
 
 TPCapFile::~TPCapFile() = default;
 
-bool TPCapFile::Good() const
-{
-    return FFile.is_open() && FFile.good();
-}
-
 void TPCapFile::WriteHeader()
 {
-    PutLittle(FFile, 0xA1B23C4D, 4); // nanosecond time stamps
-    PutLittle(FFile, 2, 2);
-    PutLittle(FFile, 4, 2);
-    PutLittle(FFile, 0, 4); // time zone correction
-    PutLittle(FFile, 0, 4); // time stamp accuracy
-    PutLittle(FFile, 0xFFFF, 4);
-    PutLittle(FFile, 1, 4); // Ethernet
+    std::vector<std::uint8_t> head;
+    PutLittle(head, 0xA1B23C4D, 4); // nanosecond time stamps
+    PutLittle(head, 2, 2);
+    PutLittle(head, 4, 2);
+    PutLittle(head, 0, 4); // time zone correction
+    PutLittle(head, 0, 4); // time stamp accuracy
+    PutLittle(head, 0xFFFF, 4);
+    PutLittle(head, 1, 4); // Ethernet
+    FFile->WriteBuffer(head.data(), head.size());
 }
 
 void TPCapFile::WriteFrame(std::uint32_t timestamp_s, std::uint32_t timestamp_ns, std::uint32_t data_len,
                            const std::uint8_t *data)
 {
-    PutLittle(FFile, timestamp_s, 4);
-    PutLittle(FFile, timestamp_ns, 4);
-    PutLittle(FFile, data_len, 4);
-    PutLittle(FFile, data_len, 4);
-    FFile.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(data_len));
-}
-
-bool TPCapFile::Close()
-{
-    if (!FFile.is_open())
-        return false;
-    FFile.close();
-    return !FFile.fail();
+    std::vector<std::uint8_t> head;
+    PutLittle(head, timestamp_s, 4);
+    PutLittle(head, timestamp_ns, 4);
+    PutLittle(head, data_len, 4);
+    PutLittle(head, data_len, 4); // on the wire: as captured
+    FFile->WriteBuffer(head.data(), head.size());
+    FFile->WriteBuffer(data, data_len);
 }
 
 // --- Export -----------------------------------------------------------------------
@@ -216,9 +205,8 @@ bool ExportCaptureData(const TCaptureData &data, TCaptureExportInfo &info)
         slot = info.MainForm->SlotID();
         port_no = info.MainForm->PortID();
     }
+    // The manager makes the folder at start-up.
     const std::string folder = CaptureDataFolder();
-    std::error_code ec;
-    std::filesystem::create_directories(port::nativePath(folder), ec);
     if (!info.BaseName.empty()) {
         info.PcapFilePath = folder + "\\" + info.BaseName + ".pcap";
         info.TextFilePath = folder + "\\" + info.BaseName + ".txt";

@@ -3,11 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <memory>
 #include <string>
 
 namespace framework
 {
+class TFileStream;
 class TForm_App;
 } // namespace framework
 
@@ -16,7 +17,8 @@ namespace ethernet
 
 class TCaptureData;
 
-// A pcap file (nanosecond time stamps, little-endian), created anew.
+// A pcap file (nanosecond time stamps, little-endian), created anew. The
+// file stream's errors (framework::EStreamError and its kinds) propagate.
 class TPCapFile
 {
   public:
@@ -25,16 +27,12 @@ class TPCapFile
     TPCapFile(const TPCapFile &) = delete;
     TPCapFile &operator=(const TPCapFile &) = delete;
 
-    // Whether the file was created and every write so far succeeded.
-    bool Good() const;
     void WriteHeader();
     void WriteFrame(std::uint32_t timestamp_s, std::uint32_t timestamp_ns, std::uint32_t data_len,
                     const std::uint8_t *data);
-    // Flushes and closes; false when anything failed.
-    bool Close();
 
   private:
-    std::ofstream FFile;
+    std::unique_ptr<framework::TFileStream> FFile;
 };
 
 enum TCaptureExportType { cfPcap, cfTableAll, cfDetailSelected, cfDetailAll };

@@ -241,6 +241,33 @@ TEST(CaptureManager, StatesFollowStartStopAndTheTicks)
     }
 }
 
+TEST(CaptureManager, TicksAndAStartInsideTheReadLoopDoNotReenterIt)
+{
+    Owner o;
+    int needs = 0;
+    o.mgr.OnDataNeeded = [&](TCaptureManager &m) {
+        ++needs;
+        // The loop pumps messages: a tick, then a new start and its ticks.
+        m.NotifyStatus(false, false);
+        EXPECT_TRUE(m.OnStart(0));
+        m.NotifyStatus(true, false);
+        m.NotifyStatus(false, false);
+    };
+    o.mgr.OnStart(0);
+    o.mgr.OnStop();
+    o.mgr.NotifyStatus(false, false);
+    EXPECT_EQ(needs, 1);
+    EXPECT_EQ(o.mgr.State(), csWaitStart);
+    // After the loop the new capture runs as usual.
+    o.mgr.NotifyStatus(true, false);
+    EXPECT_EQ(o.mgr.State(), csWaitStop);
+    o.log.clear();
+    o.mgr.OnDataNeeded = [&](TCaptureManager &) { ++needs; };
+    o.mgr.NotifyStatus(false, false);
+    EXPECT_EQ(needs, 2);
+    EXPECT_EQ(o.mgr.State(), csAnalyze);
+}
+
 TEST(CaptureManager, StopIsRefusedOutsideTheWaitsAndAbortLeavesTheAnalysis)
 {
     Owner o;
@@ -871,6 +898,8 @@ TEST_F(CaptureFiles, ExportNamesFilesInTheCaptureFolder)
     TCaptureData data;
     SmallCapture(data);
 
+    // The manager makes the folder at start-up.
+    fs::create_directories(CaptureFolder());
     TCaptureExportInfo info;
     info.FileTypes = kAllExportTypes;
     info.SelectedRow = 1;
@@ -917,12 +946,11 @@ TEST_F(CaptureFiles, ExportNamesFilesInTheCaptureFolder)
     EXPECT_EQ(names[1].substr(23), "_U010101_1.pcap");
 }
 
-TEST_F(CaptureFiles, AFolderThatCannotBeMadeFailsTheExport)
+TEST_F(CaptureFiles, AFileThatCannotBeMadeFailsTheExport)
 {
     TCaptureData data;
     SmallCapture(data);
-    // The documents folder is a file: nothing can be created below it.
-    std::ofstream(dir / "Documents") << "x";
+    // No capture folder: the files cannot be created.
     for (TCaptureExportTypes types :
          {TCaptureExportTypes(Bit(cfPcap)), TCaptureExportTypes(Bit(cfTableAll))}) {
         TCaptureExportInfo info;
