@@ -138,6 +138,8 @@ class CaptureSheet : public ::testing::Test
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         FDir = pattern;
         fs::create_directories(FDir / "program" / "SysFile");
+        // The manager makes the capture folder at its start-up.
+        fs::create_directories(CaptureFolder());
         FOldHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
         ::setenv("HOME", FDir.c_str(), 1);
         ::setenv("ORVELIN_PROGRAM_DIR", (FDir / "program").c_str(), 1);
@@ -386,6 +388,7 @@ TEST_F(CaptureSheet, WiresharkOnlyWithAViewerWhichGetsEachNewPcapFile)
 TEST_F(CaptureSheet, AFailedExportShowsTheErrorBox)
 {
     // The documents folder is a file: nothing can be written under it.
+    fs::remove_all(FDir / "Documents");
     std::ofstream(FDir / "Documents") << "x";
     ui_test::Click(*FSheet->BtnWireshark);
     EXPECT_EQ(MessageBoxes.size(), 1U);
