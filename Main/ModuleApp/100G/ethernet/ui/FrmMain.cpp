@@ -14,9 +14,13 @@
 #include "ui/FrmResultLanes.h"
 #include "ui/RemoteCommands.h"
 #include "ui/RemoteProtocol.h"
+#include "ui/ResultCapture.h"
 #include "ui/ResultCfp.h"
 #include "ui/ResultChart.h"
 #include "ui/ResultDistribution.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <QTabWidget>
 #include <QWidget>
@@ -53,6 +57,7 @@ constexpr std::uint16_t kClockSource = 129;
 constexpr std::uint16_t kMplsTpCw = 148;
 constexpr std::uint16_t kGapCountUnit = 3857;
 constexpr std::uint16_t kGarpMode = 1732;
+constexpr std::uint16_t kTriggerCondition = 99;
 constexpr std::int64_t kClockSyncInput = 4;
 
 // Channel state bits the window reports.
@@ -99,6 +104,8 @@ framework::TResultSheetClass SheetClassOf(const TMainSheet &sheet)
         return SheetClass<ui::TFrame_ResultChart100G>();
     case kSheetDistribution:
         return SheetClass<ui::TFrame_ResultDistribution>();
+    case kSheetCapture:
+        return SheetClass<ui::TFrame_ResultCapture>();
     default:
         return PlaceholderSheetClass(sheet.Caption);
     }
@@ -114,8 +121,12 @@ TForm_100GMain::TForm_100GMain(HWND parentWindow, HQVCHANNEL channel) : TForm_Ap
 TForm_100GMain::~TForm_100GMain()
 {
     // FormDestroy: the measurement data (unless the window took it over),
-    // then the frame definition.
+    // the capture manager, then the frame definition. A capture read still
+    // pumping messages stops at its next turn.
+    *FAlive = false;
+    FCaptureContext.reset();
     FOwnedMeasData.reset();
+    FCaptureMng.reset();
     FFrameDef.reset();
     FArpResovleMng.reset();
 }
@@ -152,8 +163,13 @@ void TForm_100GMain::FormCreate()
     FOwnedMeasData = std::make_unique<TMeasData100G>(mode);
     FMeasData = FOwnedMeasData.get();
     FMeasData->CommonData.HasCfp = true;
-    // 7. The resolve manager reads through the window's module link; the
-    // capture manager joins here.
+    // 7. The capture manager and the resolve manager; both read through the
+    // window's module link.
+    FCaptureMng = std::make_unique<TCaptureManager>();
+    FCaptureContext = std::make_unique<QObject>();
+    FCaptureMng->OnSendStop = [this](TCaptureManager &) { CaptureSendStop(); };
+    FCaptureMng->OnDataNeeded = [this](TCaptureManager &) { CaptureDataNeeded(); };
+    FCaptureMng->OnDataChanged = [this](TCaptureManager &) { CaptureDataChanged(); };
     FArpResovleMng = std::make_unique<TArpManager>(this);
     FArpResovleMng->OnDataNeeded = [this](TArpManager &mng) { mng.GetData(CommControl()); };
     FArpResovleMng->OnDataChanged = [](TArpManager &) {};
@@ -167,8 +183,10 @@ void TForm_100GMain::FormCreate()
     // 9.
     FIsInitSetting_Ping = false;
     // 10. The capture sheet shows the capture manager's data.
-    if (TPlaceholderSheet *capture = PlaceholderSheet(kSheetCapture))
-        ++capture->Calls.CaptureRefresh;
+    if (auto *capture = FindResultSheet<ui::TFrame_ResultCapture>()) {
+        capture->SetCaptureData(&FCaptureMng->Data());
+        capture->UpdateData();
+    }
     // 11.
     FFrameDef = BuildFrameFormatDef();
 
@@ -276,8 +294,14 @@ void TForm_100GMain::OnInitSettings()
 
 bool TForm_100GMain::OnBeforeFunction(TMeasFunction func, TMeasOperation ope)
 {
-    // The capture manager answers for mfCapture (with the trigger condition
-    // of 99) once it joins; until then a capture goes ahead.
+    if (func == mfCapture) {
+        if (ope == moStart)
+            return FCaptureMng->OnStart(
+                static_cast<std::uint32_t>(Parameters().GetIntValue(kTriggerCondition, 0)));
+        if (ope == moStop)
+            return FCaptureMng->OnStop();
+        return true;
+    }
     if (func == mfResolve) {
         if (ope == moStart)
             return FArpResovleMng->OnStart();
@@ -346,7 +370,11 @@ framework::TMeasDataProvider *TForm_100GMain::FetchMeasData()
     // 4. The optical module's state byte.
     SetCfpStatus(static_cast<std::uint8_t>(
         FMeasData->GetCommonStatusValue(framework::siCfpAbsent, 0, 0, false).Value));
-    // 5. Capture status to the capture manager (once it joins).
+    // 5. The capture status to the capture manager.
+    FCaptureMng->NotifyStatus(IsStatusActive(FMeasData->GetStatusValue(siCapture, 0, 0, false)),
+                              IsStatusActive(FMeasData->GetStatusValue(siCaptureTrigger, 0, 0, false)));
+    if (auto *capture = FindResultSheet<ui::TFrame_ResultCapture>())
+        capture->SetTriggered(FCaptureMng->Triggered());
     // 6.
     if (MeasControl().IsStarted(mfGARP) && FMeasData->ReadGarpData(CommControl()))
         UpdateGarpResult();
@@ -452,6 +480,41 @@ void TForm_100GMain::ClearChart()
 {
     if (auto *chart = dynamic_cast<ui::TFrame_ResultChart *>(SheetById(kSheetChart)))
         chart->ClearChart();
+}
+
+void TForm_100GMain::CaptureSendStop()
+{
+    MeasControl().StartStop(mfCapture, false, false);
+}
+
+void TForm_100GMain::CaptureDataNeeded()
+{
+    // The read runs from the event loop, not inside the tick or the call
+    // that asked for it, so that a window freed while it pumps messages is
+    // never returned into.
+    if (FCaptureReading)
+        return;
+    FCaptureReading = true;
+    QTimer::singleShot(0, FCaptureContext.get(), [this, token = FAlive] {
+        const std::shared_ptr<bool> alive = token; // the call's own copy
+        TForm_100GMain *const self = this;
+        // Ticks and clicks run between the reads; the manager's state
+        // decides what they do meanwhile, and a new start ends the loop.
+        while (self->FCaptureMng->GetNextData(self->CommControl())) {
+            QApplication::processEvents();
+            if (!*alive)
+                return;
+        }
+        self->FCaptureReading = false;
+    });
+}
+
+void TForm_100GMain::CaptureDataChanged()
+{
+    if (auto *capture = FindResultSheet<ui::TFrame_ResultCapture>()) {
+        capture->SetTriggered(FCaptureMng->Triggered());
+        capture->UpdateData();
+    }
 }
 
 void TForm_100GMain::ClearArpResults()

@@ -7,10 +7,13 @@
 #pragma once
 
 #include "engine/ArpData.h"
+#include "engine/CaptureData.h"
 #include "engine/FrameDef.h"
 #include "engine/MeasData100G.h"
 #include "framework/FormApp.h"
 #include "framework/ui/LogSetting.h"
+
+#include <QObject>
 
 #include <chrono>
 #include <cstdint>
@@ -75,6 +78,7 @@ class TForm_100GMain : public framework::TForm_App
 
     const TFrameFormatDef *FrameDef() const { return FFrameDef.get(); }
     TArpManager &ArpResovleMng() { return *FArpResovleMng; }
+    TCaptureManager &CaptureMng() { return *FCaptureMng; }
     TMeasData100G &EthernetData() { return *FMeasData; }
     bool IsInitSettingPing() const { return FIsInitSetting_Ping; }
 
@@ -121,11 +125,21 @@ class TForm_100GMain : public framework::TForm_App
     void FormCreate();
     void ClearArpResults();
     void StreamButtonDialogs();
+    // The capture manager's events.
+    void CaptureSendStop();
+    void CaptureDataNeeded();
+    void CaptureDataChanged();
 
     std::unique_ptr<TMeasData100G> FOwnedMeasData; // until the window takes it over
     TMeasData100G *FMeasData = nullptr;
     std::unique_ptr<TFrameFormatDef> FFrameDef;
     std::unique_ptr<TArpManager> FArpResovleMng;
+    std::unique_ptr<TCaptureManager> FCaptureMng;
+    // The capture read pumps messages: it runs once at a time and stops when
+    // the window goes meanwhile.
+    bool FCaptureReading = false;
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+    std::unique_ptr<QObject> FCaptureContext; // the read's queued call dies with it
     bool FIsInitSetting_Ping = false;
     framework::TLogDialogFactory FDialogFactory;
     std::map<std::int32_t, bool> FTabVisible;

@@ -15,6 +15,7 @@
 #include "ui/FrmPlaceholders.h"
 #include "ui/FrmResultAll.h"
 #include "ui/MorveltMain.h"
+#include "ui/ResultCapture.h"
 #include "ui/ResultChart.h"
 
 #include <gtest/gtest.h>
@@ -231,7 +232,12 @@ TEST_F(MainForm, ButtonsAndTabsInTheirOrderWithAllLanesActive)
     }
     EXPECT_TRUE(form.MeasControl().AllowedFunctions().Contains(mfStream));
     EXPECT_NE(form.FrameDef(), nullptr);
-    EXPECT_EQ(Sheet(ethernet::kSheetCapture).Calls.CaptureRefresh, 1);
+    // The capture sheet shows the capture manager's data, empty so far.
+    auto *capture = form.FindResultSheet<ethernet::ui::TFrame_ResultCapture>();
+    ASSERT_NE(capture, nullptr);
+    EXPECT_EQ(capture->CaptureData(), &form.CaptureMng().Data());
+    EXPECT_EQ(capture->GridTable->rowCount(), 1);
+    EXPECT_FALSE(capture->BtnExport->isEnabledTo(capture));
 }
 
 TEST_F(MainForm, StartupSendsTheUtcTimeThenStartsTheReplyFunction)
