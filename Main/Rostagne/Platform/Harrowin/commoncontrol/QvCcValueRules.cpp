@@ -1,6 +1,6 @@
 #include "QvCcValueRules.h"
 
-#include <cstdio>
+#include "QvText.h"
 
 namespace
 {
@@ -14,17 +14,6 @@ std::string RemoveBlanks(const std::string &text)
     return out;
 }
 
-int DigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 int GroupSize(int base)
 {
     return base == 10 ? 3 : 4;
@@ -34,20 +23,6 @@ int GroupSize(int base)
 int64_t StepOf(const QVCURSORKEYPADINFO &info)
 {
     return info.dwStep != 0 ? static_cast<int64_t>(info.dwStep) : 1;
-}
-
-std::string Format(const char *format, const std::string &minimum, const std::string &maximum,
-                   const std::string &unit, const std::string &step, const std::string &suffix)
-{
-    const int n = std::snprintf(nullptr, 0, format, minimum.c_str(), maximum.c_str(), unit.c_str(),
-                                step.c_str(), suffix.c_str());
-    if (n <= 0)
-        return {};
-    std::string out(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(out.data(), out.size(), format, minimum.c_str(), maximum.c_str(), unit.c_str(),
-                  step.c_str(), suffix.c_str());
-    out.resize(static_cast<std::size_t>(n));
-    return out;
 }
 
 } // namespace
@@ -127,15 +102,9 @@ int64_t TextToValue(const std::string &text, int base)
             v = v * 10 + static_cast<uint64_t>(t[i] - '0');
         return static_cast<int64_t>(negative ? 0 - v : v);
     }
-    auto space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-    };
+    t = qvtext::Trim(t);
     std::size_t first = 0;
-    std::size_t last = t.size();
-    while (first < last && space(t[first]))
-        ++first;
-    while (last > first && space(t[last - 1]))
-        --last;
+    const std::size_t last = t.size();
     // A leading "-" reads back what ValueToText writes for a negative value.
     bool negative = false;
     if (first < last && t[first] == '-') {
@@ -144,7 +113,7 @@ int64_t TextToValue(const std::string &text, int base)
     }
     uint64_t v = 0;
     for (std::size_t i = first; i < last; ++i) {
-        const int d = DigitValue(t[i]);
+        const int d = qvtext::HexDigit(t[i]);
         if (d < 0 || d >= base)
             break;
         v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
@@ -354,7 +323,8 @@ std::string BuildRangeText(const QVCURSORKEYPADINFO &info, bool group)
     };
     std::string text;
     for (const char *format : kFormats) {
-        text = Format(format, minimum, maximum, unit, step, suffix);
+        text = qvtext::Format(format, minimum.c_str(), maximum.c_str(), unit.c_str(), step.c_str(),
+                              suffix.c_str());
         if (text.size() <= 33)
             break;
     }
