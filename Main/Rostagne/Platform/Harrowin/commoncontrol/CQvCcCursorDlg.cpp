@@ -50,7 +50,8 @@ CQvCcCursorButton::CQvCcCursorButton(int controlId, CQvCcCursorDlg *page)
 {
     setObjectName(QString::number(controlId));
     setFocusPolicy(Qt::NoFocus);
-    m_window = port::ui::AttachWindow(this, [this](HWND, UINT m, WPARAM w, LPARAM) { return OnMessage(m, w); });
+    m_window =
+        port::ui::AttachWindow(this, [this](HWND, UINT m, WPARAM w, LPARAM) { return OnMessage(m, w); });
     connect(this, &QPushButton::clicked, this,
             [this] { port::SendMessage(port::ui::WindowOf(m_page), port::WM_COMMAND, m_id, 0); });
 }

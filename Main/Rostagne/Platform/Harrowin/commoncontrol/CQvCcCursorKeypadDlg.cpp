@@ -286,7 +286,8 @@ void CQvCcCursorKeypadDlg::OnInitDialog()
     white.setColor(QPalette::WindowText, Qt::black);
     m_unit->setPalette(white);
     m_value->setPalette(white);
-    m_unit->setText(QString::fromLatin1(FindValueUnit(m_request->dwValueType) != nullptr ? FindValueUnit(m_request->dwValueType) : ""));
+    m_unit->setText(QString::fromLatin1(
+        FindValueUnit(m_request->dwValueType) != nullptr ? FindValueUnit(m_request->dwValueType) : ""));
 
     QFont rangeFont(font().family());
     rangeFont.setPixelSize(15);
@@ -428,8 +429,8 @@ void CQvCcCursorKeypadDlg::paintEvent(QPaintEvent *)
         titleFont.setStyleStrategy(QFont::PreferAntialias);
         p.setFont(titleFont);
         p.setPen(Qt::black);
-        p.drawText(QRect(QPoint(19, 17), QPoint(313, 36)), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   m_title);
+        p.drawText(QRect(QPoint(19, 17), QPoint(313, 36)),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_title);
     }
     QPainter window(this);
     window.drawImage(0, 0, buffer);

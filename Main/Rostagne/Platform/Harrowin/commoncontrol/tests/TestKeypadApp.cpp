@@ -85,9 +85,9 @@ class TKeypadForm : public framework::TForm_App
             kNarrow, "Narrow", 1.001, 1.001, 1.002, 3, framework::pfNoSet));
         narrow->SetStepValue(0.005);
         Parameters().Add(std::make_unique<framework::TIntParameter>(kLevelModule, "Level (module)", 0, 0,
-                                                                     10000, framework::fpDecimal, 8, 0));
-        Parameters().Add(std::make_unique<framework::TIntParameter>(kNarrowModule, "Narrow (module)", 1001,
-                                                                     0, 10000, framework::fpDecimal, 8, 0));
+                                                                    10000, framework::fpDecimal, 8, 0));
+        Parameters().Add(std::make_unique<framework::TIntParameter>(kNarrowModule, "Narrow (module)", 1001, 0,
+                                                                    10000, framework::fpDecimal, 8, 0));
         AddSettingButton(2, "Keypad",
                          [](framework::TForm_App &owner) -> std::unique_ptr<framework::IFormDialog> {
                              return std::make_unique<TKeypadDialog>(owner);

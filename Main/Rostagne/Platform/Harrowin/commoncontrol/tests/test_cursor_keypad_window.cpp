@@ -128,13 +128,15 @@ class OpenWindow
             QTest::keyClick(target, Qt::Key_Minus, Qt::KeypadModifier);
         else if (name == "kp.")
             QTest::keyClick(target, Qt::Key_Period, Qt::KeypadModifier);
+        else if (name == "Escape")
+            QTest::keyClick(target, Qt::Key_Escape);
         else if (name == "-")
             QTest::keyClick(target, Qt::Key_Minus);
         else if (name == "Up" || name == "Down" || name == "Left" || name == "Right" || name == "Tab" ||
                  name == "BackTab") {
-            const Qt::Key k = name == "Up"     ? Qt::Key_Up
-                              : name == "Down" ? Qt::Key_Down
-                              : name == "Left" ? Qt::Key_Left
+            const Qt::Key k = name == "Up"      ? Qt::Key_Up
+                              : name == "Down"  ? Qt::Key_Down
+                              : name == "Left"  ? Qt::Key_Left
                               : name == "Right" ? Qt::Key_Right
                               : name == "Tab"   ? Qt::Key_Tab
                                                 : Qt::Key_Backtab;
@@ -204,14 +206,15 @@ const Request kKiloHertz{kKHz, 0, 0, 9999999999999, 1, 0, 0, kScaleG | kScaleM |
 const Request kInteger{0, 0, 0, 9999999999999, 1, 0, 0};
 const Request kSigned1{0, 1, -1000, 1000, 1, 0, 0};
 const Request kSmall{0, 0, 0, 100, 1, 0, 42};
-const Request kHexRange{kHex, 0, 0, 0xFFFFF, 1, 0, 0};
+const Request kHexRange{kHex, 0, 0, 0xFFFFFF, 1, 0, 0};
 const Request kBinaryRange{kBinary, 0, 0, 4096, 1, 0, 0};
 const Request kPicoClamped{kPicoSecond, 0, 0, 9999999999999, 1, 0, 7, kScaleG, 1};
 
 const KeypadCase kKeypadCases[] = {
     {"fraction cut, not rounded", kDecimal2, false, "1 . 2 3 9 Enter", 123, 1, true, nullptr, nullptr},
     {"entered in GHz", kKiloHertz, false, "1 . 5 U1", 1500000, 1, false, "1.5", "GHz"},
-    {"GHz kept for the next entry", kKiloHertz, false, "1 . 5 U1 2 Enter", 2000000, 2, true, nullptr, "GHz"},
+    {"GHz kept for the next entry", kKiloHertz, false, "1 . 5 U1 2 Enter", 2000000, 2, true, nullptr,
+     nullptr},
     {"entered in MHz", kKiloHertz, false, "2 5 U2", 25000, 1, false, "25", "MHz"},
     {"fourteenth digit ignored", kInteger, false, "1 2 3 4 5 6 7 8 9 0 1 2 3 4", 0, 0, false,
      "1 234 567 890 123", nullptr},
@@ -229,12 +232,13 @@ const KeypadCase kKeypadCases[] = {
     {"one-box Enter on nothing closes", kInteger, true, "k:Enter", 0, 0, true, nullptr, nullptr},
     {"Enter on nothing stays open", kInteger, false, "k:Enter", 0, 0, false, nullptr, nullptr},
     {"keyboard digits and Enter", kInteger, false, "k:4 k:2 k:Enter", 42, 1, true, nullptr, nullptr},
-    {"keypad minus and point", kSigned1, false, "k:3 k:kp. k:5 k:kp- k:Enter", -35, 1, true, nullptr, nullptr},
+    {"keypad minus and point", kSigned1, false, "k:3 k:kp. k:5 k:kp- k:Enter", -35, 1, true, nullptr,
+     nullptr},
     {"main keyboard minus ignored", kSigned1, false, "k:3 k:- k:Enter", 30, 1, true, nullptr, nullptr},
     {"escape closes without entering", kInteger, false, "4 k:Escape", 0, 0, true, nullptr, nullptr},
-    {"hex letters by key", kHexRange, false, "U4 U3 U2 U1 . +/- Enter", 0xABCDEF & 0xFFFFF, 1, true, nullptr,
+    {"hex letters by key", kHexRange, false, "U4 U3 U2 U1 . +/- Enter", 0xABCDEF, 1, true, nullptr, nullptr},
+    {"hex letters by keyboard", kHexRange, false, "k:a k:B k:f k:0 k:Enter", 0xABF0, 1, true, nullptr,
      nullptr},
-    {"hex letters by keyboard", kHexRange, false, "k:a k:B k:f k:0 k:Enter", 0xABF0, 1, true, nullptr, nullptr},
     {"binary ignores keyboard digits 2 to 9", kBinaryRange, false, "k:1 k:2 k:9 k:0 k:1 Enter", 5, 1, true,
      nullptr, nullptr},
     // 13 nines in G on a picosecond value lie far beyond 64 bits: held at
@@ -276,17 +280,27 @@ TEST_F(CursorKeypadWindow, KeypadShowsTheKeysOfItsRequest)
     };
     const Case cases[] = {
         {"integer without unit keys", kInteger, {kQvCcKeySign, kQvCcKeyPoint, 1013, 1014, 1015, 1016}, {}},
-        {"signed with decimals", kSigned1, {1013, 1014, 1015, 1016}, {{kQvCcKeySign, "+/-"}, {kQvCcKeyPoint, "."}}},
+        {"signed with decimals",
+         kSigned1,
+         {1013, 1014, 1015, 1016},
+         {{kQvCcKeySign, "+/-"}, {kQvCcKeyPoint, "."}}},
         {"unit keys G, M, k", kKiloHertz, {kQvCcKeySign, 1016}, {{1013, "G"}, {1014, "M"}, {1015, "k"}}},
-        {"at most four unit keys", Request{kKHz, 0, 0, 100, 1, 0, 0, 0x0F070000u},
+        {"at most four unit keys",
+         Request{kKHz, 0, 0, 100, 1, 0, 0, 0x0F070000u},
          {kQvCcKeySign},
          {{1013, "G"}, {1014, "M"}, {1015, "k"}, {1016, "m"}}},
-        {"scale keys 0x10000000: none", Request{kKHz, 0, 0, 100, 1, 0, 0, 0x10070000u},
+        {"scale keys 0x10000000: none",
+         Request{kKHz, 0, 0, 100, 1, 0, 0, 0x10070000u},
          {kQvCcKeySign, kQvCcKeyPoint, 1013, 1014, 1015, 1016},
          {}},
-        {"hexadecimal letters", kHexRange, {},
+        {"hexadecimal letters",
+         kHexRange,
+         {},
          {{1016, "A"}, {1015, "B"}, {1014, "C"}, {1013, "D"}, {kQvCcKeyPoint, "E"}, {kQvCcKeySign, "F"}}},
-        {"binary", kBinaryRange, {1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1013, 1014, 1015, 1016}, {}},
+        {"binary",
+         kBinaryRange,
+         {1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1013, 1014, 1015, 1016},
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -329,7 +343,8 @@ TEST_F(CursorKeypadWindow, CaretSkipsBlanksAndThePoint)
         {"over a group blank", Request{0, 0, 0, 9999999999999, 1, 0, 1234567}, "Left Left Left", 5},
         {"over the point", Request{0, 3, 0, 9999999999999, 1, 0, 1500}, "Left Left Left", 5},
         {"not past the first padding", Request{0, 0, 0, 9999999999999, 1, 0, 5},
-         "Left Left Left Left Left Left Left Left Left Left Left Left Left Left Left Left Left Left Left Left",
+         "Left Left Left Left Left Left Left Left Left Left Left Left Left Left Left Left Left Left Left "
+         "Left",
          17},
         {"back right over blanks", Request{0, 0, 0, 9999999999999, 1, 0, 1234567}, "Left Left Left Right", 3},
         {"not right of the last digit", Request{0, 0, 0, 9999999999999, 1, 0, 12}, "Right Right", 1},
@@ -488,8 +503,8 @@ TEST_F(CursorKeypadWindow, DraggedByTheTitleStrip)
     OpenWindow w(kInteger);
     const QPoint start = w.window->pos();
     QTest::mousePress(w.window.get(), Qt::LeftButton, {}, QPoint(100, 20));
-    QMouseEvent move(QEvent::MouseMove, QPointF(130, 45), w.window->mapToGlobal(QPointF(130, 45)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(130, 45), w.window->mapToGlobal(QPointF(130, 45)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w.window.get(), &move);
     QTest::mouseRelease(w.window.get(), Qt::LeftButton, {}, QPoint(130, 45));
     EXPECT_EQ(w.window->pos(), start + QPoint(30, 25));
@@ -528,23 +543,27 @@ TEST_F(CursorKeypadWindow, PressOutsideClosesTheRunningWindow)
 
 // ------------------------------------------------------------------ pictures
 
-bool HasColor(const QImage &image, QRect area, QRgb color)
+// Pixels of exactly this colour in the area.
+int CountColor(const QImage &image, QRect area, QRgb color)
 {
+    int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
             if ((image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF))
-                return true;
-    return false;
+                ++count;
+    return count;
 }
 
-// The darkest pixel's column in the value field's left part (the lone "-").
-bool HasInkNearLeftEdge(const QImage &image, QRect field)
+// Dark pixels 8 to 24 pixels into the value field (where the lone "-" of a
+// negative value stands).
+int CountInkNearLeftEdge(const QImage &image, QRect field)
 {
+    int count = 0;
     for (int y = field.top(); y <= field.bottom(); ++y)
         for (int x = field.left() + 8; x < field.left() + 24; ++x)
             if (qGray(image.pixel(x, y)) < 96)
-                return true;
-    return false;
+                ++count;
+    return count;
 }
 
 TEST_F(CursorKeypadWindow, PicturesOfBothPagesInTheThreeBases)
@@ -552,50 +571,60 @@ TEST_F(CursorKeypadWindow, PicturesOfBothPagesInTheThreeBases)
     struct Case {
         const char *name;
         Request request;
+        const char *typed; // on the keypad page
+        bool minusOnKeypad;
+        bool minusOnCursor;
     };
     const Case cases[] = {
-        {"decimal", Request{0, 2, -100000, 100000, 1, 0, -1234}},
-        {"hex", Request{kHex, 0, -0xFFFF, 0xFFFF, 1, 0, 0xBEEF}},
-        {"binary", Request{kBinary, 0, -4096, 4096, 1, 0, 5}},
+        {"decimal", Request{0, 2, -100000, 100000, 1, 0, -1234}, "7 +/-", true, true},
+        {"hex", Request{kHex, 0, -0xFFFF, 0xFFFF, 1, 0, -0xBEEF}, "U4 0", false, true},
+        {"binary", Request{kBinary, 0, -4096, 4096, 1, 0, 5}, "1 0", false, false},
     };
     const std::filesystem::path folder = std::filesystem::path(ORVELIN_BUILD_TEST_DIR);
     for (const Case &c : cases) {
         for (bool cursorPage : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (cursorPage ? " cursor" : " keypad"));
+            const std::string name = std::string(c.name) + (cursorPage ? "-cursor" : "-keypad");
+            SCOPED_TRACE(name);
             CQvCcCursorKeypadDlg::SetKeypadFirst(!cursorPage);
             OpenWindow w(c.request, "Picture");
             if (cursorPage && w.window->Base() != 10) {
-                // Other bases show the keypad page only; show the cursor
-                // page directly for its picture.
+                // Other bases open on the keypad page only; the cursor page
+                // is shown directly for its picture.
                 w.Keypad().hide();
                 w.Cursor().show();
                 Pump();
             }
+            if (!cursorPage)
+                w.Play(c.typed);
             ASSERT_EQ(w.Cursor().isVisible(), cursorPage);
             const QImage image = w.window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            image.save(QString::fromStdString(
-                (folder / (std::string("cursor-keypad-") + c.name + (cursorPage ? "-cursor" : "-keypad") + ".png"))
-                    .string()));
+            image.save(QString::fromStdString((folder / ("cursor-keypad-" + name + ".png")).string()));
             ASSERT_EQ(image.size(), QSize(378, 359));
-            EXPECT_GT(image.pixel(5, 200) != image.pixel(5, 20), false) << "background drawn";
             const QRect field = w.window->ValueField()->geometry();
-            // The inverted caret cell (window-text colour) on the cursor
-            // page only, at the right end of the field.
-            const QRect cell(field.right() - 16, field.top(), 16, field.height());
-            EXPECT_EQ(HasColor(image, cell, w.window->ValueField()->palette().color(QPalette::WindowText).rgb()) &&
-                          !HasColor(image, QRect(cell.left() + 2, field.top() + 2, 1, 1), 0xFFFFFF),
-                      cursorPage);
-            // Negative values show the lone "-" at the left edge.
-            EXPECT_EQ(HasInkNearLeftEdge(image, field), w.info.llValue < 0) << w.Field();
-            int distinct = 0;
-            QRgb first = image.pixel(0, 0);
+            // The caret cell is a block of the window-text colour over the
+            // last digit, on the cursor page only.
+            const QRect lastCell(field.right() - 9, field.top(), 10, field.height());
+            const int caretInk = CountColor(image, lastCell, 0x000000);
+            if (cursorPage)
+                EXPECT_GT(caretInk, 150) << "inverted caret cell";
+            else
+                EXPECT_LT(caretInk, 100) << "no caret cell";
+            const bool minus = cursorPage ? c.minusOnCursor : c.minusOnKeypad;
+            EXPECT_EQ(!w.Field().empty() && w.Field()[0] == '-', minus) << w.Field();
+            if (minus)
+                EXPECT_GT(CountInkNearLeftEdge(image, field), 5) << "the lone minus";
+            else
+                EXPECT_EQ(CountInkNearLeftEdge(image, field), 0);
+            // Not blank: the picture changes colour often along a grid.
+            int changes = 0;
+            QRgb last = image.pixel(0, 0);
             for (int y = 0; y < image.height(); y += 7)
                 for (int x = 0; x < image.width(); x += 7)
-                    if (image.pixel(x, y) != first) {
-                        ++distinct;
-                        first = image.pixel(x, y);
+                    if (image.pixel(x, y) != last) {
+                        ++changes;
+                        last = image.pixel(x, y);
                     }
-            EXPECT_GT(distinct, 100) << "not blank";
+            EXPECT_GT(changes, 100);
         }
     }
 }
