@@ -530,12 +530,27 @@ TEST_F(CursorKeypadWindow, PressOutsideClosesTheRunningWindow)
     OpenWindow w(r);
     w.window->hide();
     bool pressed = false;
+    // A window that failed to close ends after three seconds and fails.
+    bool forced = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        forced = true;
+        w.window->EndWindow();
+    });
+    watchdog.start(3000);
+    bool openAfterInside = false;
     QTimer::singleShot(0, [&] {
+        QTest::mouseClick(w.window->RangeLine(), Qt::LeftButton, {}, QPoint(5, 5));
+        Pump();
+        openAfterInside = w.window->isVisible();
         QTest::mouseClick(&outside, Qt::LeftButton, {}, QPoint(10, 10));
         pressed = true;
     });
     EXPECT_EQ(w.window->RunModal(), IDCANCEL);
+    EXPECT_TRUE(openAfterInside) << "a press inside keeps it open";
     EXPECT_TRUE(pressed);
+    EXPECT_FALSE(forced);
     EXPECT_FALSE(w.window->isVisible());
     EXPECT_EQ(w.info.llValue, 321);
     EXPECT_TRUE(w.notices.seen.empty());

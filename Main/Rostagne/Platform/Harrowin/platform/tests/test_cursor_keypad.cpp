@@ -6,6 +6,7 @@
 #include "CQvCcCursorKeypadDlg.h"
 #include "CQvCcKeypadDlg.h"
 #include "PluginOverEmulator.h"
+#include "QvCcWindows.h"
 
 #include "emulator/module_personality.h"
 #include "framework/CommonParams.h"
@@ -47,6 +48,26 @@ CQvCcCursorKeypadDlg *OpenKeypadWindow()
     return nullptr;
 }
 
+// Ends a window still open after three seconds, so that a window that
+// failed to close fails its test instead of hanging it.
+class Watchdog
+{
+  public:
+    Watchdog()
+    {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (CQvCcCursorKeypadDlg *keypad = OpenKeypadWindow()) {
+                fired = true;
+                keypad->EndWindow();
+            }
+        });
+        timer.start(3000);
+    }
+    QTimer timer;
+    bool fired = false;
+};
+
 class CursorKeypadOverTheManager : public fakes::PluginOverEmulator
 {
   protected:
@@ -62,6 +83,9 @@ class CursorKeypadOverTheManager : public fakes::PluginOverEmulator
         app.itemWidths[kLevelModule] = 8;
         app.itemWidths[kNarrowModule] = 8;
         ASSERT_NO_FATAL_FAILURE(StartPlugin("TestKeypadApp.dll", app));
+        // TEMPORARY until the platform object plugs the windows in.
+        QvAmHarrowin().CommonControl.SetHooks(
+            {[] { return QvAmHarrowin().GetMainWindowHandle(); }, &QvCcRunCursorKeypadWindow, nullptr});
         int32_t count = 0;
         HQVCHANNEL *list = AmIfGetChannelList(&count);
         ASSERT_GT(count, 0);
@@ -99,6 +123,7 @@ class CursorKeypadOverTheManager : public fakes::PluginOverEmulator
     Seen EditWithKeys(QWidget *dialog, const char *edit, const std::string &keys)
     {
         Seen seen;
+        Watchdog watchdog;
         QTimer::singleShot(0, [&] {
             CQvCcCursorKeypadDlg *keypad = OpenKeypadWindow();
             if (keypad == nullptr)
@@ -119,7 +144,7 @@ class CursorKeypadOverTheManager : public fakes::PluginOverEmulator
         EXPECT_NE(line, nullptr) << edit;
         if (line != nullptr)
             QTest::mouseClick(line, Qt::LeftButton);
-        seen.closed = OpenKeypadWindow() == nullptr;
+        seen.closed = OpenKeypadWindow() == nullptr && !watchdog.fired;
         return seen;
     }
 
@@ -179,6 +204,7 @@ TEST_F(CursorKeypadOverTheManager, ExportChecksTheRangeAndClosesOnAPressOutside)
     EXPECT_EQ(AmIfShowCursorKeypadWindow(&info), 0);
 
     info.llMaximum = 9999999999999;
+    Watchdog watchdog;
     QTimer::singleShot(0, [&] {
         CQvCcCursorKeypadDlg *keypad = OpenKeypadWindow();
         if (keypad == nullptr)
@@ -190,6 +216,7 @@ TEST_F(CursorKeypadOverTheManager, ExportChecksTheRangeAndClosesOnAPressOutside)
     EXPECT_EQ(seenValue, 55) << "the window ran";
     EXPECT_EQ(info.llValue, 55);
     EXPECT_EQ(OpenKeypadWindow(), nullptr);
+    EXPECT_FALSE(watchdog.fired) << "closed by the press";
 }
 
 } // namespace
