@@ -263,10 +263,12 @@ TEST_F(CursorKeypadWindow, KeypadKeysEnterValues)
             EXPECT_EQ(w.notices.seen.back().llValue, c.value);
         }
         EXPECT_EQ(w.Closed(), c.closed);
-        if (c.field != nullptr)
+        if (c.field != nullptr) {
             EXPECT_EQ(w.Field(), c.field);
-        if (c.unit != nullptr)
+        }
+        if (c.unit != nullptr) {
             EXPECT_EQ(w.Unit(), c.unit);
+        }
     }
 }
 
@@ -620,16 +622,18 @@ TEST_F(CursorKeypadWindow, PicturesOfBothPagesInTheThreeBases)
             // last digit, on the cursor page only.
             const QRect lastCell(field.right() - 9, field.top(), 10, field.height());
             const int caretInk = CountColor(image, lastCell, 0x000000);
-            if (cursorPage)
+            if (cursorPage) {
                 EXPECT_GT(caretInk, 150) << "inverted caret cell";
-            else
+            } else {
                 EXPECT_LT(caretInk, 100) << "no caret cell";
+            }
             const bool minus = cursorPage ? c.minusOnCursor : c.minusOnKeypad;
             EXPECT_EQ(!w.Field().empty() && w.Field()[0] == '-', minus) << w.Field();
-            if (minus)
+            if (minus) {
                 EXPECT_GT(CountInkNearLeftEdge(image, field), 5) << "the lone minus";
-            else
+            } else {
                 EXPECT_EQ(CountInkNearLeftEdge(image, field), 0);
+            }
             // Not blank: the picture changes colour often along a grid.
             int changes = 0;
             QRgb last = image.pixel(0, 0);
