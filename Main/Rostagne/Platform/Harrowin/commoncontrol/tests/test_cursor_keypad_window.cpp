@@ -12,6 +12,7 @@
 #include "port/msgbox.h"
 
 #include <QImage>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -445,27 +446,40 @@ TEST_F(CursorKeypadWindow, WheelStepsOnTheCursorPageOnly)
 
 TEST_F(CursorKeypadWindow, TabSwitchesPagesForDecimalValuesOnly)
 {
-    OpenWindow decimal(kInteger);
-    ASSERT_TRUE(decimal.Keypad().isVisible());
-    ui_test::Click(*decimal.window->TabButton());
-    Pump();
-    EXPECT_TRUE(decimal.Cursor().isVisible());
-    EXPECT_FALSE(decimal.Keypad().isVisible());
-    EXPECT_EQ(decimal.window->TabButton()->ReleasedImageId(), 4043u);
-    EXPECT_FALSE(CQvCcCursorKeypadDlg::KeypadFirst());
-    EXPECT_EQ(QApplication::focusWidget(), decimal.window->CloseButton());
-
+    // One window at a time, as the system runs them.
+    {
+        OpenWindow decimal(kInteger);
+        ASSERT_TRUE(decimal.Keypad().isVisible());
+        ui_test::Click(*decimal.window->TabButton());
+        Pump();
+        EXPECT_TRUE(decimal.Cursor().isVisible());
+        EXPECT_FALSE(decimal.Keypad().isVisible());
+        EXPECT_EQ(decimal.window->TabButton()->ReleasedImageId(), 4043u);
+        EXPECT_FALSE(CQvCcCursorKeypadDlg::KeypadFirst());
+        EXPECT_EQ(QApplication::focusWidget(), decimal.window->CloseButton());
+        ui_test::Click(*decimal.window->TabButton());
+        Pump();
+        EXPECT_TRUE(decimal.Keypad().isVisible());
+        EXPECT_TRUE(CQvCcCursorKeypadDlg::KeypadFirst());
+        ui_test::Click(*decimal.window->TabButton());
+        Pump();
+    }
     // The next decimal window opens on the page last chosen; a hexadecimal
     // one on the keypad page, which the tab keeps.
-    OpenWindow next(kInteger);
-    EXPECT_TRUE(next.Cursor().isVisible());
+    {
+        OpenWindow next(kInteger);
+        EXPECT_TRUE(next.Cursor().isVisible());
+    }
     OpenWindow hex(kHexRange);
     EXPECT_TRUE(hex.Keypad().isVisible());
+    QSignalSpy clicks(hex.window->TabButton(), &QAbstractButton::clicked);
     ui_test::Click(*hex.window->TabButton());
     Pump();
+    EXPECT_EQ(clicks.count(), 1);
     EXPECT_TRUE(hex.Keypad().isVisible());
     EXPECT_FALSE(hex.Cursor().isVisible());
     EXPECT_EQ(hex.window->TabButton()->ReleasedImageId(), 4051u);
+    EXPECT_FALSE(CQvCcCursorKeypadDlg::KeypadFirst()) << "the flag is not touched";
 }
 
 TEST_F(CursorKeypadWindow, UnitFieldFollowsThePage)
