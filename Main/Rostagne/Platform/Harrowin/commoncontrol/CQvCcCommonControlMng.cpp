@@ -85,10 +85,9 @@ HBITMAP DrawCommonBitmap(const CommonBitmap &entry)
 
 } // namespace
 
-CQvCcCommonControlMng::~CQvCcCommonControlMng()
-{
-    OnExit();
-}
+// The bitmaps are not deleted here: the platform object lives until the
+// process ends, after the bitmap store itself may be gone; OnExit frees them.
+CQvCcCommonControlMng::~CQvCcCommonControlMng() = default;
 
 int CQvCcCommonControlMng::OnCreate(uint32_t)
 {

@@ -6,7 +6,6 @@
 #include "CQvCcCursorKeypadDlg.h"
 #include "CQvCcKeypadDlg.h"
 #include "PluginOverEmulator.h"
-#include "QvCcWindows.h"
 
 #include "emulator/module_personality.h"
 #include "framework/CommonParams.h"
@@ -83,9 +82,6 @@ class CursorKeypadOverTheManager : public fakes::PluginOverEmulator
         app.itemWidths[kLevelModule] = 8;
         app.itemWidths[kNarrowModule] = 8;
         ASSERT_NO_FATAL_FAILURE(StartPlugin("TestKeypadApp.dll", app));
-        // TEMPORARY until the platform object plugs the windows in.
-        QvAmHarrowin().CommonControl.SetHooks(
-            {[] { return QvAmHarrowin().GetMainWindowHandle(); }, &QvCcRunCursorKeypadWindow, nullptr});
         int32_t count = 0;
         HQVCHANNEL *list = AmIfGetChannelList(&count);
         ASSERT_GT(count, 0);
