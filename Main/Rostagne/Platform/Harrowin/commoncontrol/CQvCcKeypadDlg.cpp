@@ -1,5 +1,6 @@
 #include "CQvCcKeypadDlg.h"
 
+#include "CQvCtCtrlBase.h"
 #include "QvCcValueRules.h"
 
 #include "port/message.h"
@@ -40,21 +41,6 @@ constexpr KeyPlace kLayout[] = {
 constexpr uint32_t Colorref(int r, int g, int b)
 {
     return static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(b) << 16);
-}
-
-QColor ToColor(uint32_t colorref)
-{
-    return QColor(static_cast<int>(colorref & 0xFF), static_cast<int>((colorref >> 8) & 0xFF),
-                  static_cast<int>((colorref >> 16) & 0xFF));
-}
-
-std::string WithoutBlanks(const std::string &text)
-{
-    std::string out;
-    for (char c : text)
-        if (c != ' ')
-            out += c;
-    return out;
 }
 
 // A floating-point result as a 64-bit value: truncated, and held at the
@@ -112,7 +98,7 @@ void CQvCcKeypadButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     const bool pressed = isDown();
     QRect r = rect();
-    p.fillRect(r, ToColor(m_colors.face));
+    p.fillRect(r, QvCtColor(m_colors.face));
     auto frame = [&p](QRect box, QColor topLeft, QColor bottomRight) {
         p.setPen(topLeft);
         p.drawLine(box.topLeft(), box.topRight());
@@ -121,8 +107,8 @@ void CQvCcKeypadButton::paintEvent(QPaintEvent *)
         p.drawLine(box.bottomLeft(), box.bottomRight());
         p.drawLine(box.topRight(), box.bottomRight());
     };
-    const QColor outerLight = ToColor(m_colors.outerLight), outerDark = ToColor(m_colors.outerDark);
-    const QColor innerLight = ToColor(m_colors.innerLight), innerDark = ToColor(m_colors.innerDark);
+    const QColor outerLight = QvCtColor(m_colors.outerLight), outerDark = QvCtColor(m_colors.outerDark);
+    const QColor innerLight = QvCtColor(m_colors.innerLight), innerDark = QvCtColor(m_colors.innerDark);
     frame(r, pressed ? outerDark : outerLight, pressed ? outerLight : outerDark);
     r.adjust(1, 1, -1, -1);
     frame(r, pressed ? innerDark : innerLight, pressed ? innerLight : innerDark);
@@ -134,7 +120,7 @@ void CQvCcKeypadButton::paintEvent(QPaintEvent *)
     captionFont.setBold(true);
     captionFont.setStyleStrategy(QFont::PreferAntialias);
     p.setFont(captionFont);
-    p.setPen(ToColor(isEnabled() ? m_colors.text : m_colors.disabledText));
+    p.setPen(QvCtColor(isEnabled() ? m_colors.text : m_colors.disabledText));
     p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, text());
 }
 
@@ -300,7 +286,7 @@ void CQvCcKeypadDlg::Clear()
 
 void CQvCcKeypadDlg::Backspace()
 {
-    if (WithoutBlanks(m_typed).empty()) {
+    if (m_typed.find_first_not_of(' ') == std::string::npos) {
         SetTypedText(m_typed);
         return;
     }
@@ -336,7 +322,7 @@ void CQvCcKeypadDlg::ApplyTypedValue()
         return;
     QVCURSORKEYPADINFO &request = *m_owner->Request();
     const int base = m_owner->Base();
-    const QvCcSignAndPrefix split = SplitSignAndPrefix(WithoutBlanks(m_typed));
+    const QvCcSignAndPrefix split = SplitSignAndPrefix(m_typed);
     const QvCcFraction parts = SplitFraction(split.rest);
     const int64_t integer = TextToValue(parts.integer, base);
     std::string fraction = parts.fraction;
