@@ -2,6 +2,7 @@
 // answer, the screenshot; the exports over the platform object.
 #include "AmIf.h"
 #include "CQvAmHarrowin.h"
+#include "CQvCcCursorKeypadDlg.h"
 #include "CQvCcSelectDlg.h"
 #include "QtTestSupport.h"
 #include "QvCcWindows.h"
@@ -399,6 +400,12 @@ TEST_F(SelectWindow, ExportsReachTheManager)
     EXPECT_EQ(AmIfShowCursorKeypadWindow(&keypad), 0);
     keypad.llMaximum = 9999999999999LL;
     keypad.llValue = 5;
+    // The real window runs; its close button ends it.
+    QTimer::singleShot(0, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *k = dynamic_cast<CQvCcCursorKeypadDlg *>(w); k != nullptr && k->isVisible())
+                ui_test::Click(*k->CloseButton());
+    });
     EXPECT_EQ(AmIfShowCursorKeypadWindow(&keypad), 1);
     EXPECT_EQ(keypad.llValue, 5);
 }

@@ -1,0 +1,113 @@
+// A module-application plug-in built from the framework for the cursor
+// keypad's end-to-end test: one panel setting button, "Keypad", opens a
+// setting dialog with two real-valued edits (precision 3) that the framework
+// edits through the manager's cursor keypad window. Storing converts each
+// into thousandths in an integer parameter of setting group 58, which is
+// sent to the module.
+#include "framework/AppBase.h"
+#include "framework/CommDef.h"
+#include "framework/CommonParams.h"
+#include "framework/FormApp.h"
+#include "framework/ParamKinds.h"
+#include "framework/Parameter.h"
+#include "framework/ui/AppSettingDialog.h"
+#include "framework/ui/SettingButtons.h"
+
+#include <QLineEdit>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+namespace
+{
+
+constexpr std::uint32_t kGroup = 58;
+// "Level": 0 to 10, step 0.001. "Narrow": 1.001 to 1.002, step 0.005, whose
+// step grid puts every typed value above the maximum.
+constexpr std::uint16_t kLevel = 0x7E01, kLevelModule = 0x7E02;
+constexpr std::uint16_t kNarrow = 0x7E03, kNarrowModule = 0x7E04;
+
+std::int64_t Thousandths(const framework::TParamMgr &params, std::uint16_t id)
+{
+    const auto *p = dynamic_cast<const framework::TRealParameter *>(params.FindFromID(id));
+    return p != nullptr ? std::llround(p->Value() * 1000.0) : 0;
+}
+
+class TKeypadDialog : public framework::TForm_DialogBase
+{
+  public:
+    explicit TKeypadDialog(framework::TForm_App &owner) : TForm_DialogBase(owner)
+    {
+        setObjectName("Form_KeypadSetting");
+        setWindowTitle("Keypad");
+        FLevel = new QLineEdit(this);
+        FLevel->setObjectName("EdtLevel");
+        FLevel->setGeometry(16, 16, 180, 35);
+        FNarrow = new QLineEdit(this);
+        FNarrow->setObjectName("EdtNarrow");
+        FNarrow->setGeometry(16, 64, 180, 35);
+    }
+
+  protected:
+    void InitControls() override
+    {
+        ParamLinks().AddLink(*Parameters()->FindFromID(kLevel), *FLevel);
+        ParamLinks().AddLink(*Parameters()->FindFromID(kNarrow), *FNarrow);
+        ParamLinks().ShowValues();
+    }
+
+    bool StoreValues() override
+    {
+        ParamLinks().SaveValues();
+        for (auto [real, module] : {std::pair{kLevel, kLevelModule}, std::pair{kNarrow, kNarrowModule}})
+            if (auto *p = dynamic_cast<framework::TIntParameter *>(Parameters()->FindFromID(module)))
+                p->SetValue(Thousandths(*Parameters(), real));
+        AddChangedParameter(kLevelModule, false);
+        return true;
+    }
+
+  private:
+    QLineEdit *FLevel = nullptr;
+    QLineEdit *FNarrow = nullptr;
+};
+
+class TKeypadForm : public framework::TForm_App
+{
+  public:
+    TKeypadForm(HWND parent, HQVCHANNEL channel) : TForm_App(parent, channel)
+    {
+        framework::CreateCommonParameters(Parameters(), ORVELIN_APP_STARTUP_MODE);
+        auto *level = Parameters().Add(std::make_unique<framework::TRealParameter>(
+            kLevel, "Level", 0.0, 0.0, 10.0, 3, framework::pfNoSet));
+        level->SetStepValue(0.001);
+        auto *narrow = Parameters().Add(std::make_unique<framework::TRealParameter>(
+            kNarrow, "Narrow", 1.001, 1.001, 1.002, 3, framework::pfNoSet));
+        narrow->SetStepValue(0.005);
+        Parameters().Add(std::make_unique<framework::TIntParameter>(kLevelModule, "Level (module)", 0, 0,
+                                                                    10000, framework::fpDecimal, 8, 0));
+        Parameters().Add(std::make_unique<framework::TIntParameter>(kNarrowModule, "Narrow (module)", 1001, 0,
+                                                                    10000, framework::fpDecimal, 8, 0));
+        AddSettingButton(2, "Keypad",
+                         [](framework::TForm_App &owner) -> std::unique_ptr<framework::IFormDialog> {
+                             return std::make_unique<TKeypadDialog>(owner);
+                         });
+    }
+};
+
+struct MainBlock {
+    MainBlock()
+    {
+        framework::AddSetDataEntry(kGroup, kLevelModule);
+        framework::AddSetDataEntry(kGroup, kNarrowModule);
+        framework::AppInstance =
+            new framework::TAppBase(ORVELIN_APP_ID, ORVELIN_APP_TITLE, ORVELIN_APP_STARTUP_MODE);
+        framework::AppInstance->SetDefaultFileExtension(ORVELIN_APP_FILE_EXTENSION);
+        framework::ui::UsePanelSettingButtons();
+        framework::AppInstance->DefaultFormClass = [](HWND parent, HQVCHANNEL channel) {
+            return std::unique_ptr<framework::TForm_App>(std::make_unique<TKeypadForm>(parent, channel));
+        };
+    }
+} mainBlock;
+
+} // namespace
