@@ -55,11 +55,11 @@ extern "C" int32_t AmIfShowCursorKeypadWindow(void *request)
 {
     auto *info = static_cast<QVCURSORKEYPADINFO *>(request);
     g_manager.keypad.push_back(*info);
-    g_manager.keypadTitles.emplace_back(info->title);
+    g_manager.keypadTitles.emplace_back(info->lpszTitle);
     if (!g_manager.keypadAnswer)
         return 0;
-    QVCURSORKEYPADREPORT report{info->id, 1, *g_manager.keypadAnswer};
-    return info->callback(&report, info->context) == 0 ? 1 : 0;
+    QVCURSORKEYPADNOTICE notice{info->dwParamID, 0, *g_manager.keypadAnswer};
+    return info->lpfnNotify(&notice, info->lpUserData) == 0 ? 1 : 0;
 }
 
 extern "C" int32_t AmIfMessageBox(HWND, const char *text, const char *, uint32_t)
@@ -648,11 +648,11 @@ TEST_F(StreamDialogs, FlowIdKeypadByClickAndEnter)
     ui_test::Click(*dialog.FlowIDEdit(3));
     ASSERT_EQ(g_manager.keypad.size(), 1u);
     const QVCURSORKEYPADINFO &k = g_manager.keypad[0];
-    EXPECT_EQ(k.minValue, 0);
-    EXPECT_EQ(k.maxValue, 65535);
-    EXPECT_EQ(k.defaultValue, 42);
-    EXPECT_EQ(k.currentValue, 42);
-    EXPECT_EQ(k.flags, static_cast<std::uint32_t>(QVKEYPAD_DECIMAL));
+    EXPECT_EQ(k.llMinimum, 0);
+    EXPECT_EQ(k.llMaximum, 65535);
+    EXPECT_EQ(k.llDefault, 42);
+    EXPECT_EQ(k.llValue, 42);
+    EXPECT_EQ(k.dwValueType, static_cast<std::uint32_t>(QVKEYPAD_DECIMAL));
     EXPECT_NE(g_manager.keypadTitles[0].find("Flow ID"), std::string::npos);
     EXPECT_EQ(dialog.GetFlowID(3), 65535u);
     EXPECT_EQ(dialog.FlowIDEdit(3)->text().toStdString(), "65535");
