@@ -9,6 +9,7 @@
 #include "framework/CommonParams.h"
 #include "framework/MeasControl.h"
 #include "framework/MeasData.h"
+#include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
 #include "framework/ui/AppSettingDialog.h"
 #include "framework/ui/Buttons.h"
@@ -29,8 +30,10 @@ namespace
 {
 
 // Its own group (the skew type, group 2) and the Tx reference clock output
-// (group 6), each on a toggle button, then the lane markers' group (15). While
-// "Store" is cleared the store step refuses.
+// (group 6), each on a toggle button, then the lane markers' group (15); the
+// clock source on a button that opens the manager's select window, whose
+// group (42) is sent when the choice changed it. While "Store" is cleared the
+// store step refuses.
 class TTestDialog : public framework::TForm_DialogBase
 {
   public:
@@ -47,6 +50,9 @@ class TTestDialog : public framework::TForm_DialogBase
             button->setGeometry(16, top, 180, 35);
             top += 48;
         }
+        FClock = new framework::ui::TQvPanelButton(this);
+        FClock->setObjectName("BtnClockSource");
+        FClock->setGeometry(16, top, 180, 35);
         FStore = new QCheckBox("Store", this);
         FStore->setObjectName("ChkStore");
         FStore->setChecked(true);
@@ -60,6 +66,8 @@ class TTestDialog : public framework::TForm_DialogBase
         for (std::size_t i = 0; i < std::size(ids); ++i)
             if (framework::TParameter *p = Parameters()->FindFromID(ids[i]))
                 ParamLinks().AddLink(*p, *findChild<QWidget *>(kToggles[i].first));
+        if (framework::TParameter *p = Parameters()->FindFromID(framework::ID_CLOCK_SOURCE))
+            ParamLinks().AddLink(*p, *FClock);
         ParamLinks().ShowValues();
     }
 
@@ -67,7 +75,15 @@ class TTestDialog : public framework::TForm_DialogBase
     {
         if (!FStore->isChecked())
             return false;
+        auto clock = [this] {
+            auto *p = dynamic_cast<framework::TListParameter *>(
+                Parameters()->FindFromID(framework::ID_CLOCK_SOURCE));
+            return p != nullptr ? p->SelectedIndex() : -1;
+        };
+        const int clockBefore = clock();
         ParamLinks().SaveValues();
+        if (clock() != clockBefore)
+            AddChangedParameter(framework::ID_CLOCK_SOURCE, false);
         AddChangedParameter(framework::ID_REFCLK_OUTPUT, false);
         AddChangedParameter(framework::ID_LANE_MARKER, false);
         return true;
@@ -76,6 +92,7 @@ class TTestDialog : public framework::TForm_DialogBase
   private:
     static constexpr std::pair<const char *, const char *> kToggles[] = {{"BtnSkewType", "Skew Type"},
                                                                          {"BtnRefClock", "Ref. Clock"}};
+    framework::ui::TQvPanelButton *FClock = nullptr;
     QCheckBox *FStore = nullptr;
 };
 

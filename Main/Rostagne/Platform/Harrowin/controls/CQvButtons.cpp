@@ -16,53 +16,6 @@
 namespace
 {
 constexpr uint32_t kMagenta = 0xFFFF00FFu;
-constexpr int kPartHeight = 35;
-constexpr int kPartWidths[3] = {2, 1, 7};
-
-struct PartLook {
-    uint32_t top, bottom, outline; // 0xRRGGBB
-};
-// Normal, pushed, disabled, pushed-and-disabled.
-constexpr PartLook kLooks[4] = {
-    {0xF0F0F0, 0xB5B5B5, 0x000000},
-    {0x313131, 0x929292, 0x000000},
-    {0xD3D3D3, 0xC7C7C7, 0xA3A3A3},
-    {0xC9C9C9, 0xBDBDBD, 0x8E8E8E},
-};
-
-uint32_t Mix(uint32_t a, uint32_t b, int row)
-{
-    auto channel = [&](int shift) {
-        int ca = static_cast<int>((a >> shift) & 0xFF);
-        int cb = static_cast<int>((b >> shift) & 0xFF);
-        return static_cast<uint32_t>(ca + (cb - ca) * row / (kPartHeight - 3)) << shift;
-    };
-    return 0xFF000000u | channel(16) | channel(8) | channel(0);
-}
-
-// One part: a gradient face inside a one-pixel outline with rounded corners;
-// part 0 is a left edge, 1 the middle, 2 a right edge.
-HBITMAP DrawPart(const PartLook &look, int part)
-{
-    const int w = kPartWidths[part];
-    HBITMAP bitmap = port::createBitmap(w, kPartHeight);
-    uint32_t *px = port::bitmapPixels(bitmap);
-    const uint32_t outline = 0xFF000000u | look.outline;
-    for (int y = 0; y < kPartHeight; ++y) {
-        for (int x = 0; x < w; ++x) {
-            uint32_t c = Mix(look.top, look.bottom, std::clamp(y - 1, 0, kPartHeight - 3));
-            const bool edgeRow = y == 0 || y == kPartHeight - 1;
-            const bool edgeColumn = (part == 0 && x == 0) || (part == 2 && x == w - 1);
-            if (edgeRow || edgeColumn)
-                c = outline;
-            // Rounded corners: the corner pixel itself is transparent.
-            if (edgeRow && edgeColumn)
-                c = kMagenta;
-            px[y * w + x] = c;
-        }
-    }
-    return bitmap;
-}
 
 QImage PartImage(uint32_t id)
 {
@@ -80,19 +33,6 @@ QImage PartImage(uint32_t id)
 }
 
 } // namespace
-
-HBITMAP QvCtPanelBitmap(uint32_t id)
-{
-    static std::once_flag once;
-    static HBITMAP parts[QVCT_PANEL_BITMAP_COUNT];
-    std::call_once(once, [] {
-        for (int i = 0; i < static_cast<int>(QVCT_PANEL_BITMAP_COUNT); ++i)
-            parts[i] = DrawPart(kLooks[i / 3], i % 3);
-    });
-    if (id < QVCT_PANEL_BITMAP_FIRST || id >= QVCT_PANEL_BITMAP_FIRST + QVCT_PANEL_BITMAP_COUNT)
-        return nullptr;
-    return parts[id - QVCT_PANEL_BITMAP_FIRST];
-}
 
 // --- CQvPanelButton ----------------------------------------------------------
 

@@ -13,12 +13,10 @@
 #include <array>
 
 // The part bitmaps of a panel button (AmIfGetCommonBitmapHandle ids 256 to
-// 267): normal, pushed, disabled, pushed-and-disabled; each left, middle,
-// right.
+// 267, the common control manager's): normal, pushed, disabled,
+// pushed-and-disabled; each left, middle, right. A button takes them when it
+// is made.
 enum : uint32_t { QVCT_PANEL_BITMAP_FIRST = 256, QVCT_PANEL_BITMAP_COUNT = 12 };
-// The bitmap of a part id (owned by the library, alive for the process);
-// null for any other id.
-HBITMAP QvCtPanelBitmap(uint32_t id);
 
 class CQvPanelButton : public QPushButton
 {

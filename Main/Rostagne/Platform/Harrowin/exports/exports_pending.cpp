@@ -1,4 +1,4 @@
-// AmIf* entry points whose owners (pop-up windows,
+// AmIf* entry points whose owners (on-screen text entry,
 // operation log) are not in the library yet: each answers as with no owner, touching only what the
 // caller handed in. Also the functions this system does not build: they take their arguments and do nothing.
 #include "AmIf.h"
@@ -17,16 +17,6 @@ HARROWIN_EXPORT int32_t AmIfInputString(HWND, char *, uint32_t)
 {
     return 0;
 }
-HARROWIN_EXPORT int32_t AmIfShowCursorKeypadWindow(void *)
-{
-    return 0;
-}
-
-HARROWIN_EXPORT int32_t AmIfShowSelectWindow(void *, int32_t *)
-{
-    return 0;
-}
-
 HARROWIN_EXPORT int32_t AmIfWriteOpelogComment(const char *, int32_t)
 {
     return 0;
@@ -136,8 +126,4 @@ HARROWIN_EXPORT void AmIfSetAutoMeasExecute(uintptr_t) {}
 HARROWIN_EXPORT int32_t AmIfIsAutoMeasExecute(void)
 {
     return 0;
-}
-HARROWIN_EXPORT int32_t AmIfHideCursorKeypadWindow(void)
-{
-    return 1;
 }

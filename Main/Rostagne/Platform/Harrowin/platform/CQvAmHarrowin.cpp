@@ -8,6 +8,7 @@
 #include "QvAlarmWindows.h"
 #include "QvAmDisconnectBox.h"
 #include "QvAmLauncherRun.h"
+#include "QvCcWindows.h"
 #include "QvChannelTitle.h"
 #include "QvCmRecords.h"
 #include "QvEvents.h"
@@ -329,6 +330,14 @@ CQvAmHarrowin::CQvAmHarrowin()
     Remote.SetHost(remoteHost_.get());
     Errors.SetHost(errorHost_.get());
     QvInstallAlarmWindows();
+    CQvCcCommonControlHooks popups;
+    popups.mainWindow = [this] { return GetMainWindowHandle(); };
+    popups.runCursorKeypad = [](QVCURSORKEYPADINFO *info, HWND owner) {
+        QvCcReleaseMouseCapture();
+        return QvCcRunCursorKeypadWindow(info, owner);
+    };
+    popups.runSelect = &QvCcRunSelectWindow;
+    CommonControl.SetHooks(std::move(popups));
     // Every sub-manager's command table announces its state changes (10010)
     // through the event manager.
     for (std::size_t i = 0; i < SubManagers.GetCount(); ++i)

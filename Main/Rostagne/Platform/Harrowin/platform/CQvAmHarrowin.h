@@ -16,6 +16,7 @@
 #include "CQvAmCommandTable.h"
 #include "CQvApAppModuleMng.h"
 #include "CQvBzBuzzerMng.h"
+#include "CQvCcCommonControlMng.h"
 #include "CQvEmExDllMng.h"
 #include "CQvErErrorMng.h"
 #include "CQvEvEventMng.h"
@@ -172,7 +173,7 @@ class CQvAmHarrowin
     // The sub-managers in broadcast order. Those whose owners are not part of
     // this library yet are plain sub-managers that answer as with nothing to
     // do.
-    CQvSubMng CommonControl;
+    CQvCcCommonControlMng CommonControl;
     CQvFlFileMng Files;
     CQvApAppModuleMng AppModules;
     CQvEmExDllMng Extensions;

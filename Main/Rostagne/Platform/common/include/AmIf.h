@@ -129,64 +129,74 @@ const char *AmIfGetSatusMessage(void);
 int32_t AmIfSetBuzzerSetting(int32_t setting);
 int32_t AmIfGetBuzzerSetting(void);
 
-/* The cursor keypad's request (AmIfShowCursorKeypadWindow). While the
- * window is open each value the operator sets is written into currentValue
- * and reported to callback with context; the callback's result is not used. */
-typedef struct QVCURSORKEYPADREPORT {
-    uint32_t id;   /* the request's parameter id */
-    uint32_t flag; /* 0 or 1 */
-    int64_t value;
-} QVCURSORKEYPADREPORT;
+/* The value pop-ups' records (AmIfShowCursorKeypadWindow,
+ * AmIfShowSelectWindow). They stay the caller's for the whole call.
+ *
+ * The cursor keypad's notice: the request's parameter id, bFinal (always 0)
+ * and the value the operator has just set. On the window's stack, valid
+ * during the callback only. */
+typedef struct QVCURSORKEYPADNOTICE {
+    uint32_t dwParamID;
+    uint32_t bFinal;
+    int64_t llValue;
+} QVCURSORKEYPADNOTICE;
 
-typedef int32_t (*QVCURSORKEYPADPROC)(const QVCURSORKEYPADREPORT *report, void *context);
+/* Called for every accepted value during the run; its result is not used. */
+typedef int32_t (*QVCURSORKEYPADCALLBACK)(const QVCURSORKEYPADNOTICE *notice, void *userData);
 
-/* Number formats of the keypad's flags. */
+/* Number bases of dwValueType (binary is tested first); bits 16 to 27 carry
+ * the unit's scale, bits 0 to 15 its base unit. */
 #define QVKEYPAD_DECIMAL 0x00000000u
 #define QVKEYPAD_HEX 0x20000000u
 #define QVKEYPAD_BINARY 0x10000000u
 
+/* Every value counts units of 10 to the power minus dwPrecision. The window
+ * writes only llValue. */
 typedef struct QVCURSORKEYPADINFO {
-    int32_t signMode; /* 1 when minValue is negative, else 2 */
-    uint32_t id;
-    uint32_t reserved1; /* 0 */
-    int64_t minValue;
-    int64_t maxValue;
-    const char *title;
-    uint32_t flags; /* QVKEYPAD_* */
-    int32_t precision;
-    int32_t step;
-    uint32_t reserved2; /* 0 */
-    int64_t defaultValue;
-    int64_t currentValue;
-    QVCURSORKEYPADPROC callback;
-    void *context;
-    HWND owner; /* null when none */
+    uint32_t dwSignKind;    /* 1 when llMinimum is negative, else 2; not read */
+    uint32_t dwParamID;     /* handed back in every notice */
+    uint32_t bClampToRange; /* nonzero: a typed value outside the range is clamped */
+    uint32_t dwReserved1;
+    int64_t llMinimum;
+    int64_t llMaximum;
+    const char *lpszTitle; /* or NULL */
+    uint32_t dwValueType;  /* QVKEYPAD_* | scale | base unit */
+    uint32_t dwPrecision;
+    uint32_t dwStep;
+    uint32_t dwScaleKeys; /* scale bits offered as unit keys; 0: none */
+    uint32_t dwReserved2;
+    int64_t llDefault; /* anchors the step grid */
+    int64_t llValue;   /* in: the current value; every accepted change lands here */
+    QVCURSORKEYPADCALLBACK lpfnNotify;
+    void *lpUserData;
+    HWND hOwner; /* not used: the main window owns the window */
 } QVCURSORKEYPADINFO;
 
-/* The select window's request (AmIfShowSelectWindow). Bit i of enableMap
- * (least significant first) is set when item i is enabled. */
-#define QVSELECTWINDOW_CONSTANT 0x300u
+/* The select window's request. Bit (i mod 8) of byte (i div 8) of
+ * lpEnableBits is set when item i is enabled; NULL: all are. */
+#define QVSELECTWINDOW_ALIGNMENT 0x300u
 
 typedef struct QVSELECTWINDOWINFO {
-    uint32_t id;
-    const char *title;
-    const char *const *items;
-    int32_t count;
-    const uint8_t *enableMap; /* (count + 7) / 8 bytes */
-    int64_t defaultPosition;  /* -1 when the default item is not listed */
-    int32_t columns;
-    int32_t maxLength;       /* of the longest item text, in characters */
-    int64_t currentPosition; /* -1 when the current item is not listed */
-    uint32_t constant;       /* QVSELECTWINDOW_CONSTANT */
+    uint32_t dwParamID; /* copied into the answer */
+    const char *lpszTitle;
+    const char *const *lplpszItems; /* nItemCount texts; "\n" splits a label into two lines */
+    int32_t nItemCount;             /* 1 to 50 */
+    const uint8_t *lpEnableBits;
+    uint32_t dwReserved;
+    int64_t llDefaultIndex;  /* -1 when the default item is not listed; not read */
+    int32_t nColumns;        /* buttons per row; 0: one row */
+    int32_t nMaxLabelLength; /* longest label line in bytes; 0 or above 250: 250 */
+    int64_t llCurrentIndex;  /* the item whose button gets the focus (low 32 bits) */
+    uint32_t dwAlignment;    /* 0x100 left, 0x200 right, else centred */
 } QVSELECTWINDOWINFO;
 
-/* Its answer: the request's id and the chosen position. */
-typedef struct QVSELECTWINDOWANSWER {
-    int32_t id;
-    int32_t unused;
-    int32_t position;
-    int32_t reserved; /* 0 */
-} QVSELECTWINDOWANSWER;
+/* Its answer: dwParamID is set before the window opens; llSelectedIndex is
+ * written only when an item is chosen. */
+typedef struct QVSELECTWINDOWRESULT {
+    uint32_t dwParamID;
+    uint32_t dwReserved;
+    int64_t llSelectedIndex;
+} QVSELECTWINDOWRESULT;
 
 /* User-interface services */
 int32_t AmIfMessageBox(HWND owner, const char *text, const char *caption, uint32_t style);
@@ -195,7 +205,7 @@ int32_t AmIfRegistFrontPanelEvent(QVFRONTPANELEVENTPROC receiver, void *userValu
 int32_t AmIfReleaseFrontPanelEvent(QVFRONTPANELEVENTPROC receiver, void *userValue);
 int32_t AmIfNotifyFrontPanelEvent(int32_t key);
 int32_t AmIfShowCursorKeypadWindow(void *request);
-int32_t AmIfShowSelectWindow(void *request, int32_t *index);
+int32_t AmIfShowSelectWindow(void *request, void *result);
 void *AmIfGetCommonBitmapHandle(uint32_t bitmapId);
 int32_t AmIfWriteOpelogComment(const char *text, int32_t kind);
 int32_t AmIfNotifyOpelogCommand(void *slotOrChannel, const char *text);

@@ -806,12 +806,13 @@ std::string PopupTitle(const std::string &title)
     return title;
 }
 
-extern "C" int32_t ValidateKeypadValue(const QVCURSORKEYPADREPORT *report, void *context)
+extern "C" int32_t ValidateKeypadValue(const QVCURSORKEYPADNOTICE *report, void *context)
 {
     auto *ctx = static_cast<QVCURSORKEYPADCONTEXT *>(context);
-    if (report == nullptr || ctx == nullptr || report->value < ctx->minValue || report->value > ctx->maxValue)
+    if (report == nullptr || ctx == nullptr || report->llValue < ctx->minValue ||
+        report->llValue > ctx->maxValue)
         return 2;
-    ctx->value = report->value;
+    ctx->value = report->llValue;
     return 0;
 }
 
@@ -822,19 +823,21 @@ bool ShowCursorKeypad(QWidget *owner, const TParameter &param, TKeypadFormat for
     const std::string title = PopupTitle(param.Title());
     QVCURSORKEYPADCONTEXT context{value, min_value, max_value};
     QVCURSORKEYPADINFO request{};
-    request.signMode = min_value < 0 ? 1 : 2;
-    request.id = param.ID();
-    request.minValue = min_value;
-    request.maxValue = max_value;
-    request.title = title.c_str();
-    request.flags = format == kfHex ? QVKEYPAD_HEX : format == kfBinary ? QVKEYPAD_BINARY : QVKEYPAD_DECIMAL;
-    request.precision = precision;
-    request.step = step;
-    request.defaultValue = default_value;
-    request.currentValue = value;
-    request.callback = &ValidateKeypadValue;
-    request.context = &context;
-    request.owner = OwnerHandle(owner);
+    request.dwSignKind = min_value < 0 ? 1 : 2;
+    request.dwParamID = param.ID();
+    request.llMinimum = min_value;
+    request.llMaximum = max_value;
+    request.lpszTitle = title.c_str();
+    request.dwValueType = format == kfHex      ? QVKEYPAD_HEX
+                          : format == kfBinary ? QVKEYPAD_BINARY
+                                               : QVKEYPAD_DECIMAL;
+    request.dwPrecision = precision;
+    request.dwStep = step;
+    request.llDefault = default_value;
+    request.llValue = value;
+    request.lpfnNotify = &ValidateKeypadValue;
+    request.lpUserData = &context;
+    request.hOwner = OwnerHandle(owner);
     if (AmIfShowCursorKeypadWindow == nullptr || !BeginPopupEdit(owner))
         return false;
     const int32_t shown = AmIfShowCursorKeypadWindow(&request);
@@ -898,24 +901,24 @@ bool EditListParameter(QWidget *owner, const TListParameter &param, int &index, 
     };
     const std::string title = PopupTitle(param.Title());
     QVSELECTWINDOWINFO request{};
-    request.id = param.ID();
-    request.title = title.c_str();
-    request.items = texts.data();
-    request.count = static_cast<int32_t>(shown.size());
-    request.enableMap = enabled.data();
-    request.defaultPosition = position(param.DefaultIndex());
-    request.columns = columns != 0 ? columns : (request.count + 4) / 5;
-    request.maxLength = longest;
-    request.currentPosition = position(index);
-    request.constant = QVSELECTWINDOW_CONSTANT;
+    request.dwParamID = param.ID();
+    request.lpszTitle = title.c_str();
+    request.lplpszItems = texts.data();
+    request.nItemCount = static_cast<int32_t>(shown.size());
+    request.lpEnableBits = enabled.data();
+    request.llDefaultIndex = position(param.DefaultIndex());
+    request.nColumns = columns != 0 ? columns : (request.nItemCount + 4) / 5;
+    request.nMaxLabelLength = longest;
+    request.llCurrentIndex = position(index);
+    request.dwAlignment = QVSELECTWINDOW_ALIGNMENT;
     if (AmIfShowSelectWindow == nullptr || !BeginPopupEdit(owner))
         return false;
-    QVSELECTWINDOWANSWER answer{};
-    const int32_t chosen = AmIfShowSelectWindow(&request, &answer.id);
+    QVSELECTWINDOWRESULT answer{};
+    const int32_t chosen = AmIfShowSelectWindow(&request, &answer);
     EndPopupEdit(owner);
-    if (chosen == 0 || answer.position < 0 || answer.position >= request.count)
+    if (chosen == 0 || answer.llSelectedIndex < 0 || answer.llSelectedIndex >= request.nItemCount)
         return false;
-    index = shown[static_cast<std::size_t>(answer.position)];
+    index = shown[static_cast<std::size_t>(answer.llSelectedIndex)];
     return true;
 }
 

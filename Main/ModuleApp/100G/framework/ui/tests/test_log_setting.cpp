@@ -83,15 +83,15 @@ int32_t AmIfMessageBox(HWND, const char *text, const char *, uint32_t)
     g.boxes.emplace_back(text);
     return 1;
 }
-int32_t AmIfShowSelectWindow(void *request, int32_t *index)
+int32_t AmIfShowSelectWindow(void *request, void *result)
 {
     auto *r = static_cast<QVSELECTWINDOWINFO *>(request);
     ++g.selectCalls;
     if (g.chosen < 0)
         return 0;
-    index[0] = static_cast<int32_t>(r->id);
-    index[2] = g.chosen;
-    index[3] = 0;
+    auto *answer = static_cast<QVSELECTWINDOWRESULT *>(result);
+    answer->dwParamID = r->dwParamID;
+    answer->llSelectedIndex = g.chosen;
     return 1;
 }
 int32_t AmIfInputString(HWND, char *text, uint32_t size)

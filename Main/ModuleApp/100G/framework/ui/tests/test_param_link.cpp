@@ -58,7 +58,7 @@ extern "C" int32_t AmIfShowCursorKeypadWindow(void *request)
     auto *r = static_cast<QVCURSORKEYPADINFO *>(request);
     ++g.keypadCalls;
     g.keypad = *r;
-    g.keypadTitle = r->title;
+    g.keypadTitle = r->lpszTitle;
     if (g.whileOpen) {
         // Runs once: a pop-up opened from it finds no hook.
         auto hook = std::move(g.whileOpen);
@@ -66,25 +66,25 @@ extern "C" int32_t AmIfShowCursorKeypadWindow(void *request)
         hook();
     }
     for (std::int64_t v : g.reports) {
-        r->currentValue = v;
-        QVCURSORKEYPADREPORT report{r->id, 1, v};
-        g.answers.push_back(r->callback(&report, r->context));
+        r->llValue = v;
+        QVCURSORKEYPADNOTICE report{r->dwParamID, 1, v};
+        g.answers.push_back(r->lpfnNotify(&report, r->lpUserData));
     }
     return 1;
 }
 
-extern "C" int32_t AmIfShowSelectWindow(void *request, int32_t *index)
+extern "C" int32_t AmIfShowSelectWindow(void *request, void *result)
 {
     auto *r = static_cast<QVSELECTWINDOWINFO *>(request);
     ++g.selectCalls;
     g.select = *r;
-    g.items.assign(r->items, r->items + r->count);
-    g.enableMap.assign(r->enableMap, r->enableMap + (r->count + 7) / 8);
+    g.items.assign(r->lplpszItems, r->lplpszItems + r->nItemCount);
+    g.enableMap.assign(r->lpEnableBits, r->lpEnableBits + (r->nItemCount + 7) / 8);
     if (g.chosen < 0)
         return 0;
-    index[0] = static_cast<int32_t>(r->id);
-    index[2] = g.chosen;
-    index[3] = 0;
+    auto *answer = static_cast<QVSELECTWINDOWRESULT *>(result);
+    answer->dwParamID = r->dwParamID;
+    answer->llSelectedIndex = g.chosen;
     return 1;
 }
 
@@ -150,13 +150,13 @@ TEST_F(ParamLinkTest, IntegerLinkOpensTheKeypadAndKeepsTheLastValueInRange)
     g.reports = {70000, 1000};
     Click(*edit);
     ASSERT_EQ(g.keypadCalls, 1);
-    EXPECT_EQ(g.keypad.flags, 0x20000000u);
-    EXPECT_EQ(g.keypad.signMode, 2);
-    EXPECT_EQ(g.keypad.minValue, 0);
-    EXPECT_EQ(g.keypad.maxValue, 65535);
-    EXPECT_EQ(g.keypad.id, 7u);
-    EXPECT_EQ(g.keypad.currentValue, 0x10);
-    EXPECT_EQ(g.keypad.precision, 0);
+    EXPECT_EQ(g.keypad.dwValueType, 0x20000000u);
+    EXPECT_EQ(g.keypad.dwSignKind, 2);
+    EXPECT_EQ(g.keypad.llMinimum, 0);
+    EXPECT_EQ(g.keypad.llMaximum, 65535);
+    EXPECT_EQ(g.keypad.dwParamID, 7u);
+    EXPECT_EQ(g.keypad.llValue, 0x10);
+    EXPECT_EQ(g.keypad.dwPrecision, 0);
     EXPECT_EQ(g.keypadTitle, "Port");
     EXPECT_EQ(g.answers, (std::vector<int32_t>{2, 0}));
     EXPECT_EQ(link.CurrentValue(), 1000);
@@ -187,7 +187,7 @@ TEST_F(ParamLinkTest, KeypadCallbackAcceptsOnlyValuesInRange)
     } cases[] = {{70000, 2, 5}, {-1, 2, 5}, {0, 0, 0}, {65535, 0, 65535}, {1000, 0, 1000}};
     for (const Case &c : cases) {
         QVCURSORKEYPADCONTEXT context{5, 0, 65535};
-        QVCURSORKEYPADREPORT report{1, 0, c.value};
+        QVCURSORKEYPADNOTICE report{1, 0, c.value};
         EXPECT_EQ(ValidateKeypadValue(&report, &context), c.result) << c.value;
         EXPECT_EQ(context.value, c.kept) << c.value;
     }
@@ -216,12 +216,12 @@ TEST_F(ParamLinkTest, RealValuesGoToTheKeypadScaledAndRoundedHalfAwayFromZero)
         g.reports = c.reports;
         double value = c.value;
         ASSERT_TRUE(EditRealParameter(&dialog, level, value)) << c.value;
-        EXPECT_EQ(g.keypad.flags, 0u);
-        EXPECT_EQ(g.keypad.precision, c.precision);
-        EXPECT_EQ(g.keypad.signMode, c.sign);
-        EXPECT_EQ(g.keypad.minValue, static_cast<std::int64_t>(c.min * std::pow(10, c.precision)));
-        EXPECT_EQ(g.keypad.defaultValue, 0);
-        EXPECT_EQ(g.keypad.currentValue, c.handed) << c.value;
+        EXPECT_EQ(g.keypad.dwValueType, 0u);
+        EXPECT_EQ(g.keypad.dwPrecision, c.precision);
+        EXPECT_EQ(g.keypad.dwSignKind, c.sign);
+        EXPECT_EQ(g.keypad.llMinimum, static_cast<std::int64_t>(c.min * std::pow(10, c.precision)));
+        EXPECT_EQ(g.keypad.llDefault, 0);
+        EXPECT_EQ(g.keypad.llValue, c.handed) << c.value;
         EXPECT_DOUBLE_EQ(value, c.result) << c.value;
     }
 }
@@ -257,12 +257,12 @@ TEST_F(ParamLinkTest, SelectWindowListsTheShownItems)
         int index = c.index;
         EXPECT_EQ(EditListParameter(&dialog, *c.param, index, c.hide, c.columns), c.result);
         ASSERT_EQ(g.selectCalls, 1);
-        EXPECT_EQ(g.select.count, c.count);
-        EXPECT_EQ(g.select.columns, c.shownColumns);
-        EXPECT_EQ(g.select.defaultPosition, c.defaultPos);
-        EXPECT_EQ(g.select.currentPosition, c.currentPos);
-        EXPECT_EQ(g.select.maxLength, c.maxLength);
-        EXPECT_EQ(g.select.constant, 768u);
+        EXPECT_EQ(g.select.nItemCount, c.count);
+        EXPECT_EQ(g.select.nColumns, c.shownColumns);
+        EXPECT_EQ(g.select.llDefaultIndex, c.defaultPos);
+        EXPECT_EQ(g.select.llCurrentIndex, c.currentPos);
+        EXPECT_EQ(g.select.nMaxLabelLength, c.maxLength);
+        EXPECT_EQ(g.select.dwAlignment, 768u);
         EXPECT_EQ(g.enableMap.front(), c.map);
         EXPECT_EQ(index, c.after);
     }
@@ -365,8 +365,8 @@ TEST_F(ParamLinkTest, AddressLinksSplitAndJoinTheirEdits)
     // The low half opens a hexadecimal keypad of its own.
     g.reports = {0xABCDEF};
     Click(lo);
-    EXPECT_EQ(g.keypad.flags, 0x20000000u);
-    EXPECT_EQ(g.keypad.maxValue, 16777215);
+    EXPECT_EQ(g.keypad.dwValueType, 0x20000000u);
+    EXPECT_EQ(g.keypad.llMaximum, 16777215);
     EXPECT_EQ(g.keypadTitle, "Source (Low)");
     EXPECT_EQ(lo.text(), "ABCDEF");
 

@@ -60,12 +60,12 @@ extern "C" int32_t AmIfShowCursorKeypadWindow(void *request)
     auto *r = static_cast<QVCURSORKEYPADINFO *>(request);
     ++g.keypadCalls;
     g.keypad = *r;
-    g.keypadTitle = r->title;
+    g.keypadTitle = r->lpszTitle;
     if (g.watched != nullptr)
         g.watchedEnabled = g.watched->isEnabled();
     for (std::int64_t v : g.reports) {
-        QVCURSORKEYPADREPORT report{r->id, 1, v};
-        r->callback(&report, r->context);
+        QVCURSORKEYPADNOTICE report{r->dwParamID, 1, v};
+        r->lpfnNotify(&report, r->lpUserData);
     }
     return 1;
 }
@@ -365,10 +365,10 @@ TEST_F(SelectDialogsTest, ValueEditOpensTheKeypadForAFreeValue)
     Click(*form.EditValue());
     ASSERT_EQ(g.keypadCalls, 1);
     EXPECT_EQ(g.keypadTitle, "EtherType");
-    EXPECT_EQ(g.keypad.flags, 0x20000000u);
-    EXPECT_EQ(g.keypad.minValue, 0);
-    EXPECT_EQ(g.keypad.maxValue, 0xFFFF);
-    EXPECT_EQ(g.keypad.currentValue, 0x0800);
+    EXPECT_EQ(g.keypad.dwValueType, 0x20000000u);
+    EXPECT_EQ(g.keypad.llMinimum, 0);
+    EXPECT_EQ(g.keypad.llMaximum, 0xFFFF);
+    EXPECT_EQ(g.keypad.llValue, 0x0800);
     EXPECT_FALSE(g.watchedEnabled); // busy while the keypad is open
     EXPECT_TRUE(form.isEnabled());
     EXPECT_EQ(form.Value, 0x88B5);

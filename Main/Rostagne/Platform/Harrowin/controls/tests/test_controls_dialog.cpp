@@ -1,6 +1,7 @@
 // Dialogs of the control library: focus order, close box, painting,
 // groups, input-mode notices, focus frames and the panel-button bitmaps.
 #include "AmIf.h"
+#include "CQvAmHarrowin.h"
 #include "CQvButtons.h"
 #include "CQvCtCtrlBase.h"
 #include "CQvDialog.h"
@@ -31,6 +32,9 @@ class ControlDialogs : public ::testing::Test
     {
         EnsureApplication();
         ResetInputMode();
+        // The panel buttons draw from the common bitmaps, which the manager's
+        // create step makes.
+        QvAmHarrowin().CommonControl.OnCreate(0);
     }
     void TearDown() override { ResetInputMode(); }
 };

@@ -8,6 +8,7 @@
 #include "AmIf.h"
 #include "CQvAmHarrowin.h"
 #include "PluginOverEmulator.h"
+#include "QtTestSupport.h"
 
 #include "emulator/module_personality.h"
 #include "framework/CommonParams.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 
@@ -353,6 +355,44 @@ TEST_F(SettingDialogOverTheManager, ARefusedGroupOrStoreKeepsTheDialogOpenWithTh
     Click(dialog, "CmdCancel");
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(settingButton->isEnabled());
+}
+
+TEST_F(SettingDialogOverTheManager, AListSettingIsPickedInTheManagersSelectWindowAndReachesTheModule)
+{
+    QWidget *dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    // While the select window runs: its labels, then a click on one.
+    QStringList labels;
+    bool clicked = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *window = QApplication::activeModalWidget();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->objectName(), QStringLiteral("SelectWindow"));
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Clock Source"));
+        QAbstractButton *pick = nullptr;
+        for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+            if (b->isVisible()) {
+                labels << b->text();
+                if (b->text() == QStringLiteral("10 MHz Input"))
+                    pick = b;
+            }
+        if (pick != nullptr) {
+            ui_test::Click(*pick);
+            clicked = true;
+        }
+        if (!clicked)
+            window->close();
+    });
+    Click(dialog, "BtnClockSource");
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(labels, QStringList({"Internal", "10 MHz Input", "Tx Reference Clock Input", "Sync Input",
+                                   "Received"}));
+    const std::size_t before = PacketGroups().size();
+    Click(dialog, "CmdOK");
+    // The clock source's group travels as group 6, ahead of the output's.
+    EXPECT_EQ(GroupsSince(before), Groups({2, 6, 6, 15}));
+    EXPECT_EQ(Item(6, framework::ID_CLOCK_SOURCE), Value8(2));
+    EXPECT_EQ(Boxes(), Texts{});
 }
 
 } // namespace

@@ -329,7 +329,7 @@ bool ShowCursorKeypad(QWidget *owner, const TParameter &param, TKeypadFormat for
                       std::int64_t max_value, std::int64_t default_value, std::int64_t &value, int precision,
                       int step);
 // The keypad's callback; context is a QVCURSORKEYPADCONTEXT.
-extern "C" int32_t ValidateKeypadValue(const QVCURSORKEYPADREPORT *report, void *context);
+extern "C" int32_t ValidateKeypadValue(const QVCURSORKEYPADNOTICE *report, void *context);
 
 struct QVCURSORKEYPADCONTEXT {
     std::int64_t value;
