@@ -5,6 +5,8 @@
 #include "AmIf.h"
 #include "CQvAmHarrowin.h"
 #include "CQvOlOpelogDlg.h"
+#include "CQvRemoteControlDisplayDlg.h"
+#include "CQvSoftKeyboardDlg.h"
 #include "PluginOverEmulator.h"
 #include "QtTestSupport.h"
 #include "QvCmRecords.h"
@@ -14,6 +16,11 @@
 #include "port/ui/message_pump.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QKeyEvent>
+#include <QSet>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -112,11 +119,40 @@ TEST_F(OperationLog, OneFileOnePanelAndItsLinesUntilThePanelCloses)
     AmIfWriteOpelogComment("minus five", -5);
     AmIfWriteOpelogComment("seven", 7);
 
-    // The panel's comment goes in as a "### " line.
+    // The comment typed on the keyboard ("..."), then Insert: a "### " line.
     CQvOlOpelogDlg *panel = Panels()[0];
-    panel->CommentBox()->setText(QStringLiteral("from the panel"));
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Operation Record Panel"));
+    panel->CommentBox()->setText(QStringLiteral("panel "));
+    QTimer::singleShot(0, [] {
+        auto *keyboard = dynamic_cast<CQvSoftKeyboardDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(keyboard, nullptr);
+        EXPECT_EQ(keyboard->Box()->text(), QStringLiteral("panel "));
+        for (int id : {static_cast<int>(CQvSoftKeyboardDlg::kLeftShift), 4079, 4095})
+            ui_test::Click(*keyboard->Button(id));
+        ui_test::Click(*keyboard->Button(CQvSoftKeyboardDlg::kOk));
+    });
+    ui_test::Click(*panel->Button(CQvOlOpelogDlg::kEdit));
+    EXPECT_EQ(panel->CommentBox()->text(), QStringLiteral("panel Ab"));
+    EXPECT_EQ(panel->CommentBox()->maxLength(), 76);
     ui_test::Click(*panel->Button(CQvOlOpelogDlg::kInsert));
-    EXPECT_EQ(panel->CommentBox()->text(), QStringLiteral("from the panel"));
+    EXPECT_EQ(panel->CommentBox()->text(), QStringLiteral("panel Ab"));
+    // Enter and Esc leave the panel open.
+    for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(panel, &press);
+    }
+    Settle();
+    ASSERT_EQ(Panels().size(), 1u);
+    const QImage shot = panel->grab().toImage();
+    EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(566, 96));
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2)
+            colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 4);
+    const QString shots = QString::fromStdString(std::string(ORVELIN_BUILD_TEST_DIR));
+    QDir().mkpath(shots);
+    EXPECT_TRUE(shot.save(shots + "/operation-record-panel.png"));
 
     // The close box: logging stops, the panel goes.
     port::PostMessage(panel->Handle(), port::WM_CLOSE, 0, 0);
@@ -132,7 +168,7 @@ TEST_F(OperationLog, OneFileOnePanelAndItsLinesUntilThePanelCloses)
                                   ":SOURce:STReam:STOP\r\n"
                                   "*** minus five\r\n"
                                   "### seven\r\n"
-                                  "### from the panel\r\n"
+                                  "### panel Ab\r\n"
                                   "*** Operation Log End\r\n");
 }
 
@@ -157,6 +193,23 @@ TEST_F(OperationLog, StopButtonAndAnUnwritableFolder)
     EXPECT_EQ(Led(), 0);
     EXPECT_TRUE(boxes->boxes().empty());
     fs::remove(folder.string().substr(0, folder.string().size() - 1));
+}
+
+TEST_F(OperationLog, ResultDisplayOffShowsTheRemoteControlDisplay)
+{
+    auto shown = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (dynamic_cast<CQvRemoteControlDisplayDlg *>(w) != nullptr)
+                return w->isVisible() ? 1 : 0;
+        return -1; // not made
+    };
+    EXPECT_EQ(shown(), 0);
+    EXPECT_EQ(AmIfSetResultDisplay(0), 1);
+    EXPECT_EQ(shown(), 1);
+    EXPECT_EQ(AmIfIsPanelLock(), 1);
+    EXPECT_EQ(AmIfSetResultDisplay(1), 1);
+    EXPECT_EQ(shown(), 0);
+    AmIfSetPanelLock(0);
 }
 
 } // namespace
