@@ -7,6 +7,7 @@
 #include "QtTestSupport.h"
 
 #include "port/keyboard_layout.h"
+#include "port/message.h"
 
 #include <QDir>
 #include <QImage>
@@ -210,6 +211,32 @@ TEST_F(Keyboard, LabelsSizesFocusCycleAndScreenshot)
         EXPECT_TRUE(shot.save(QString::fromStdString(folder + "/keyboard.png")));
         Press(k, CQvSoftKeyboardDlg::kCancel);
     });
+}
+
+// A dialog that records the input-mode notices of its edit box.
+class ModeRecorder : public CQvDialog
+{
+  public:
+    ModeRecorder() : CQvDialog(0, nullptr) {}
+    void OnInputModeNotify(int32_t oldMode, int32_t newMode) override { seen.emplace_back(oldMode, newMode); }
+    std::vector<std::pair<int32_t, int32_t>> seen;
+};
+
+TEST_F(Keyboard, EditBoxPostsItsInputModeChangesAndSelectsAllWhenNotEditing)
+{
+    ModeRecorder dialog;
+    auto *box = new CQvInputPosStringEditBox(&dialog);
+    box->setText(QStringLiteral("abc"));
+    box->setCursorPosition(1);
+    box->OnInputModeChanged(1, 2);
+    EXPECT_FALSE(box->hasSelectedText());
+    box->OnInputModeChanged(2, 1);
+    EXPECT_EQ(box->selectedText(), QStringLiteral("abc"));
+    for (int i = 0; i < 5; ++i) {
+        port::PumpPending();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(dialog.seen, (std::vector<std::pair<int32_t, int32_t>>{{1, 2}, {2, 1}}));
 }
 
 } // namespace

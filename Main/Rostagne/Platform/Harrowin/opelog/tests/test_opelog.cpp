@@ -112,7 +112,7 @@ TEST_F(OperationLog, OneFileOnePanelAndItsLinesUntilThePanelCloses)
     const QVSLOTINFO *slot = AmIfGetSlotInfo(channel);
     ASSERT_NE(slot, nullptr);
     ASSERT_NE(slot->lpModuleInfo, nullptr);
-    const int32_t entry = slot->lpModuleInfo->lSlotNumber;
+    EXPECT_EQ(slot->lpModuleInfo->lSlotNumber, 1); // the unit entry number of slot 1
     AmIfNotifyOpelogCommand(channel, ":SOURce:STReam:STARt");
     AmIfNotifyOpelogCommand(AmIfGetSlot(channel), ":SOURce:STReam:STOP");
     AmIfNotifyOpelogCommand(channel, "");
@@ -162,14 +162,14 @@ TEST_F(OperationLog, OneFileOnePanelAndItsLinesUntilThePanelCloses)
     EXPECT_TRUE(Panels().empty());
     EXPECT_EQ(QvAmHarrowin().Opelog.Panel(), nullptr);
 
-    const std::string entryLine = entry > 0 ? ":UENTry:ID " + std::to_string(entry) + "\r\n" : "";
-    EXPECT_EQ(Read(files[0]), "*** Operation Log Start\r\n" + entryLine +
-                                  ":SOURce:STReam:STARt\r\n"
-                                  ":SOURce:STReam:STOP\r\n"
-                                  "*** minus five\r\n"
-                                  "### seven\r\n"
-                                  "### panel Ab\r\n"
-                                  "*** Operation Log End\r\n");
+    EXPECT_EQ(Read(files[0]), "*** Operation Log Start\r\n"
+                              ":UENTry:ID 1\r\n"
+                              ":SOURce:STReam:STARt\r\n"
+                              ":SOURce:STReam:STOP\r\n"
+                              "*** minus five\r\n"
+                              "### seven\r\n"
+                              "### panel Ab\r\n"
+                              "*** Operation Log End\r\n");
 }
 
 TEST_F(OperationLog, StopButtonAndAnUnwritableFolder)
