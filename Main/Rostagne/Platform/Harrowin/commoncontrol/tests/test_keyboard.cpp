@@ -127,10 +127,12 @@ TEST_F(Keyboard, KeyPressesAndTheCallersBuffer)
         });
         EXPECT_EQ(result, c.result) << c.name;
         EXPECT_STREQ(buffer, c.buffer) << c.name;
-        if (c.end == Ok && c.size > 0)
+        if (c.end == Ok && c.size > 0) {
             EXPECT_EQ(buffer[c.size - 1], '\0') << c.name; // terminated within size
-        if (c.result == 1)
+        }
+        if (c.result == 1) {
             EXPECT_EQ(shown.toStdString(), c.shown != nullptr ? c.shown : c.buffer) << c.name;
+        }
         // US layout while open, the previous one back after every end.
         EXPECT_EQ(layouts->calls(),
                   (std::vector<std::string>{"active 1", "load 00000409 2", "activate 1", "unload 2"}))
