@@ -5,6 +5,7 @@
 #include "CQvBzBuzzerTestDlg.h"
 #include "CQvRemoteControlDisplayDlg.h"
 #include "FakeErrorHost.h"
+#include "QtTestSupport.h"
 #include "QvAlarmWindows.h"
 
 #include "port/tone.h"
@@ -45,32 +46,6 @@ std::vector<std::pair<QString, QString>> Rows(QTableWidget *list)
     for (int r = 0; r < list->rowCount(); ++r)
         rows.emplace_back(list->item(r, 0)->text(), list->item(r, 1)->text());
     return rows;
-}
-
-int Colours(const QImage &shot)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < shot.height(); y += 2)
-        for (int x = 0; x < shot.width(); x += 2)
-            colours.insert(shot.pixel(x, y));
-    return static_cast<int>(colours.size());
-}
-
-void SaveShot(const QImage &shot, const char *name)
-{
-    const QString folder = QString::fromStdString(std::string(ORVELIN_BUILD_TEST_DIR));
-    QDir().mkpath(folder);
-    EXPECT_TRUE(shot.save(folder + "/" + name));
-}
-
-void ClickAt(QWidget &w)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(&w, &press);
-    QApplication::sendEvent(&w, &release);
 }
 
 } // namespace
@@ -192,8 +167,8 @@ TEST(AlarmWindows, BuzzerTestWindowFollowsTheSettingAndShowsTheTones)
     ASSERT_TRUE(ServeUntil([&] { return window->isVisible(); }));
     const QImage shot = window->grab().toImage();
     EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(206, 94));
-    EXPECT_GT(Colours(shot), 4);
-    SaveShot(shot, "buzzer-test.png");
+    EXPECT_GT(ui_test::CountColours(shot), 4);
+    EXPECT_TRUE(ui_test::SaveScreenshot(shot, ORVELIN_BUILD_TEST_DIR, "buzzer-test.png"));
     buzzer.OnExit();
     EXPECT_EQ(BuzzerWindow(), nullptr);
     port::setToneOutput(previous);
@@ -220,7 +195,7 @@ TEST(AlarmWindows, RemoteDisplayTakesNoInput)
     EXPECT_FALSE(window->isEnabled());
     EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
     // Clicks, Enter and Esc leave it on screen.
-    ClickAt(*window);
+    ui_test::Click(*window);
     for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(window, &press);
@@ -229,8 +204,8 @@ TEST(AlarmWindows, RemoteDisplayTakesNoInput)
     EXPECT_TRUE(window->isVisible());
     const QImage shot = window->grab().toImage();
     EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(774, 260));
-    EXPECT_GT(Colours(shot), 2);
-    SaveShot(shot, "remote-display.png");
+    EXPECT_GT(ui_test::CountColours(shot), 2);
+    EXPECT_TRUE(ui_test::SaveScreenshot(shot, ORVELIN_BUILD_TEST_DIR, "remote-display.png"));
     display->Hide();
     EXPECT_FALSE(window->isVisible());
     display->Destroy();

@@ -203,14 +203,8 @@ TEST_F(Keyboard, LabelsSizesFocusCycleAndScreenshot)
         const QImage shot = k.grab().toImage();
         ASSERT_FALSE(shot.isNull());
         EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(900, 270));
-        QSet<QRgb> colours;
-        for (int y = 0; y < shot.height(); y += 2)
-            for (int x = 0; x < shot.width(); x += 2)
-                colours.insert(shot.pixel(x, y));
-        EXPECT_GT(colours.size(), 8);
-        const std::string folder = std::string(ORVELIN_BUILD_TEST_DIR);
-        QDir().mkpath(QString::fromStdString(folder));
-        EXPECT_TRUE(shot.save(QString::fromStdString(folder + "/keyboard.png")));
+        EXPECT_GT(ui_test::CountColours(shot), 8);
+        EXPECT_TRUE(ui_test::SaveScreenshot(shot, ORVELIN_BUILD_TEST_DIR, "keyboard.png"));
         Press(k, CQvSoftKeyboardDlg::kCancel);
     });
 }

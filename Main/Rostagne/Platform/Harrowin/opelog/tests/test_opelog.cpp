@@ -145,14 +145,8 @@ TEST_F(OperationLog, OneFileOnePanelAndItsLinesUntilThePanelCloses)
     ASSERT_EQ(Panels().size(), 1u);
     const QImage shot = panel->grab().toImage();
     EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(566, 96));
-    QSet<QRgb> colours;
-    for (int y = 0; y < shot.height(); y += 2)
-        for (int x = 0; x < shot.width(); x += 2)
-            colours.insert(shot.pixel(x, y));
-    EXPECT_GT(colours.size(), 4);
-    const QString shots = QString::fromStdString(std::string(ORVELIN_BUILD_TEST_DIR));
-    QDir().mkpath(shots);
-    EXPECT_TRUE(shot.save(shots + "/operation-record-panel.png"));
+    EXPECT_GT(ui_test::CountColours(shot), 4);
+    EXPECT_TRUE(ui_test::SaveScreenshot(shot, ORVELIN_BUILD_TEST_DIR, "operation-record-panel.png"));
 
     // The close box: logging stops, the panel goes.
     port::PostMessage(panel->Handle(), port::WM_CLOSE, 0, 0);
