@@ -1,10 +1,17 @@
 // What the Qt Widgets tests share: the application object their widgets
-// need, and a left click at the widget's top left corner.
+// need, a left click at the widget's top left corner, and the colours and
+// file of a screenshot.
 #pragma once
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QMouseEvent>
+#include <QSet>
+#include <QString>
 #include <QWidget>
+
+#include <string>
 
 namespace ui_test
 {
@@ -27,6 +34,23 @@ inline void Click(QWidget &w)
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &press);
     QApplication::sendEvent(&w, &release);
+}
+
+// How many colours a screenshot holds, every second pixel of every second row.
+inline int CountColours(const QImage &shot)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2)
+            colours.insert(shot.pixel(x, y));
+    return static_cast<int>(colours.size());
+}
+
+// Saves a screenshot as `name` in the build's test folder; whether it was written.
+inline bool SaveScreenshot(const QImage &shot, const std::string &folder, const char *name)
+{
+    QDir().mkpath(QString::fromStdString(folder));
+    return shot.save(QString::fromStdString(folder + "/" + name));
 }
 
 } // namespace ui_test

@@ -1,6 +1,7 @@
 #include "QvAlarmWindows.h"
 
 #include "CQvButtons.h"
+#include "CQvBzBuzzerTestDlg.h"
 #include "CQvDialog.h"
 
 #include <QApplication>
@@ -36,37 +37,32 @@ void Fill(QTableWidget *list, const CQvErErrorDlg &dialog)
     }
 }
 
+// The buzzer's test window over CQvBzBuzzerTestDlg: the tone messages come
+// from the buzzer's thread and are handled on the window's own thread.
 class TestWindow : public IQvBzTestWindow
 {
   public:
-    TestWindow() : label_(new QLabel(QStringLiteral("Off")))
-    {
-        label_->setWindowTitle(QStringLiteral("BuzzerTest"));
-        label_->setMinimumSize(160, 40);
-        label_->setAlignment(Qt::AlignCenter);
-    }
-    ~TestWindow() override { delete label_.data(); }
+    TestWindow() : dialog_(new CQvBzBuzzerTestDlg) {}
+    ~TestWindow() override { delete dialog_.data(); }
     void Show(bool visible) override
     {
-        QPointer<QLabel> label = label_;
-        QMetaObject::invokeMethod(label_.data(), [label, visible] {
-            if (label)
-                label->setVisible(visible);
+        QPointer<CQvBzBuzzerTestDlg> dialog = dialog_;
+        QMetaObject::invokeMethod(dialog_.data(), [dialog, visible] {
+            if (dialog)
+                dialog->setVisible(visible);
         });
     }
     void PostTone(WPARAM on, LPARAM frequency) override
     {
-        QPointer<QLabel> label = label_;
-        const QString text = on != 0 ? QStringLiteral("On - %1 Hz").arg(static_cast<long long>(frequency))
-                                     : QStringLiteral("Off");
-        QMetaObject::invokeMethod(label_.data(), [label, text] {
-            if (label)
-                label->setText(text);
+        QPointer<CQvBzBuzzerTestDlg> dialog = dialog_;
+        QMetaObject::invokeMethod(dialog_.data(), [dialog, on, frequency] {
+            if (dialog)
+                dialog->OnToneMessage(on, frequency);
         });
     }
 
   private:
-    QPointer<QLabel> label_;
+    QPointer<CQvBzBuzzerTestDlg> dialog_;
 };
 
 // The "System Alarm" dialog (template 4001) on the control library's dialog:

@@ -15,6 +15,9 @@ const QVSTRINGENTRY kStrings[] = {
     {IDS_COMMAND_HANDLE_UNDEFINED, "未定義の拡張コマンドハンドルを受け取りました"},
     {IDS_COMMAND_HANDLE_UNSUPPORTED, "未対応の拡張コマンドハンドルを受け取りました"},
     {IDS_EXDLL_NAME_UNKNOWN, "拡張DLL名からインターフェイスを取得できませんでした"},
+    {IDS_REMOTE_DISPLAY,
+     "The measurement results display cannot be updated during remote control.\nPress the [Remote] "
+     "button to return to local control and re-open the updated measurement results display."},
 };
 
 int g_moduleTag;

@@ -11,6 +11,7 @@ enum : int {
     IDS_COMMAND_HANDLE_UNDEFINED = 42,
     IDS_COMMAND_HANDLE_UNSUPPORTED = 43,
     IDS_EXDLL_NAME_UNKNOWN = 56,
+    IDS_REMOTE_DISPLAY = 106,
 };
 
 // The module handle under which the manager's strings are registered.

@@ -1,6 +1,5 @@
-// AmIf* entry points whose owners (on-screen text entry,
-// operation log) are not in the library yet: each answers as with no owner, touching only what the
-// caller handed in. Also the functions this system does not build: they take their arguments and do nothing.
+// The AmIf* functions this system does not build: they take their arguments
+// and do nothing.
 #include "AmIf.h"
 #include "QvAmExportGuard.h"
 
@@ -10,25 +9,6 @@ namespace
 constexpr int32_t kNotServed = 5;
 
 } // namespace
-
-/* User-interface services: no window is shown, nothing is confirmed. */
-
-HARROWIN_EXPORT int32_t AmIfInputString(HWND, char *, uint32_t)
-{
-    return 0;
-}
-HARROWIN_EXPORT int32_t AmIfWriteOpelogComment(const char *, int32_t)
-{
-    return 0;
-}
-HARROWIN_EXPORT int32_t AmIfNotifyOpelogCommand(void *, const char *)
-{
-    return 0;
-}
-HARROWIN_EXPORT int32_t AmIfIsOpelogEnabled(void)
-{
-    return 0;
-}
 
 /* Not built in this system */
 

@@ -2,6 +2,8 @@
 
 #include "AmIf.h"
 #include "CQvLog.h"
+#include "CQvOlOpelogDlg.h"
+#include "CQvRemoteControlDisplayDlg.h"
 #include "CQvVerDB.h"
 #include "CmIf.h"
 #include "HarrowinStrings.h"
@@ -304,13 +306,46 @@ class CQvAmHarrowin::ErrorHost : public IQvErErrorHost
     CQvAmHarrowin *owner_;
 };
 
+// What the operation log asks of the platform: the user data's folder, the
+// file manager's file channel and time stamp, the lamps, communication's
+// slot records and the remote manager's list of open dialogs.
+class CQvAmHarrowin::OpelogHost : public IQvOlOpelogHost
+{
+  public:
+    explicit OpelogHost(CQvAmHarrowin *owner) : owner_(owner) {}
+    std::string LogFolder() override
+    {
+        return port::documentsPath("Velmora\\Orvelin\\UserData\\Operation Log\\");
+    }
+    std::string MakeTimeStampFileName(const char *extension) override
+    {
+        return owner_->Files.MakeTimeStampFileName(extension);
+    }
+    int32_t BeginSaveFile(const char *path, void **file) override
+    {
+        return owner_->Files.BeginSaveFile(path, file);
+    }
+    int32_t WriteFile(void *file, const void *buffer, uint32_t length) override
+    {
+        return owner_->Files.WriteFile(file, buffer, length);
+    }
+    int32_t EndFile(void *file) override { return owner_->Files.EndFile(file); }
+    void SetLEDStatus(uint32_t led, int32_t status) override { owner_->Leds.SetLEDStatus(led, status); }
+    const QVSLOTINFO *GetSlotInfo(void *handle) override { return CmIfGetSlotInfo(handle); }
+    void RegistModalDlgHandle(HWND window) override { owner_->Remote.RegistModalDlgHandle(window); }
+    void ReleaseModalDlgHandle(HWND window) override { owner_->Remote.ReleaseModalDlgHandle(window); }
+
+  private:
+    CQvAmHarrowin *owner_;
+};
+
 CQvAmHarrowin::CQvAmHarrowin()
     : Leds(
           &Events, [this] { return static_cast<int>(Remote.IsPanelLock()); },
           [this] { return static_cast<int>(Remote.IsRemote()); }),
       Commands(&Extensions), host_(std::make_unique<Host>(this)),
       remoteHost_(std::make_unique<RemoteHost>(this)), fileHost_(std::make_unique<FileHost>(this)),
-      errorHost_(std::make_unique<ErrorHost>(this))
+      errorHost_(std::make_unique<ErrorHost>(this)), opelogHost_(std::make_unique<OpelogHost>(this))
 {
     oneBox_ = QvSysSettingOn(QvSysKey::SystemOneBox);
 
@@ -329,7 +364,11 @@ CQvAmHarrowin::CQvAmHarrowin()
     AppModules.SetEventSink(&Events);
     Remote.SetHost(remoteHost_.get());
     Errors.SetHost(errorHost_.get());
+    Opelog.SetHost(opelogHost_.get());
     QvInstallAlarmWindows();
+    CQvOlOpelogMng::SetPanelFactory(&CQvOlOpelogDlg::Create);
+    remoteDisplay_ = QvRmMakeRemoteDisplay();
+    Remote.SetRemoteDisplay(remoteDisplay_.get());
     CQvCcCommonControlHooks popups;
     popups.mainWindow = [this] { return GetMainWindowHandle(); };
     popups.runCursorKeypad = [](QVCURSORKEYPADINFO *info, HWND owner) {
@@ -371,6 +410,12 @@ CQvAmHarrowin::~CQvAmHarrowin()
     g_lossTarget.compare_exchange_strong(self, nullptr);
     QvAmForgetDisconnectBox(this);
     Commands.Clear();
+    // The display goes before the remote manager would reach it.
+    if (remoteDisplay_ && remoteDisplay_->IsWindow()) {
+        remoteDisplay_->Hide();
+        remoteDisplay_->Destroy();
+    }
+    Remote.SetRemoteDisplay(nullptr);
 }
 
 void CQvAmHarrowin::SetAppModuleHost(IQvApAppModuleHost *host)

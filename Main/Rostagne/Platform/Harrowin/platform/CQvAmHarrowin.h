@@ -22,6 +22,7 @@
 #include "CQvEvEventMng.h"
 #include "CQvFlFileMng.h"
 #include "CQvLeLEDMng.h"
+#include "CQvOlOpelogMng.h"
 #include "CQvRmRemoteMng.h"
 #include "CQvSubMng.h"
 #include "CQvSubMngList.h"
@@ -182,7 +183,7 @@ class CQvAmHarrowin
     CQvLeLEDMng Leds;
     CQvEvEventMng Events;
     CQvRmRemoteMng Remote;
-    CQvSubMng Opelog;
+    CQvOlOpelogMng Opelog;
     CQvSubMngList SubManagers;
     CQvAmCommandTable Commands;
 
@@ -195,6 +196,7 @@ class CQvAmHarrowin
     class RemoteHost;
     class FileHost;
     class ErrorHost;
+    class OpelogHost;
 
     void RunDelayMessage(const MSG &record);
     void ShowConnectionLost(WPARAM unit, LPARAM connection);
@@ -213,6 +215,8 @@ class CQvAmHarrowin
     std::unique_ptr<RemoteHost> remoteHost_;
     std::unique_ptr<FileHost> fileHost_;
     std::unique_ptr<ErrorHost> errorHost_;
+    std::unique_ptr<OpelogHost> opelogHost_;
+    std::unique_ptr<IQvRmRemoteDisplay> remoteDisplay_;
 
     mutable std::mutex queueLock_;
     std::deque<MSG> queue_;

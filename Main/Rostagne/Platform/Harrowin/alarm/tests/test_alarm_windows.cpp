@@ -1,8 +1,20 @@
 // The Qt windows, offscreen: the "System Alarm" dialog lists all six rows in
 // their order with the latched times, Clear asks and empties them, OK closes
-// it; the buzzer's test window shows the tones posted from its worker.
+// it; the buzzer's test window follows the setting and shows the tones
+// posted from the buzzer's thread; the remote-control display takes no input.
+#include "CQvBzBuzzerTestDlg.h"
+#include "CQvRemoteControlDisplayDlg.h"
 #include "FakeErrorHost.h"
+#include "QtTestSupport.h"
 #include "QvAlarmWindows.h"
+
+#include "port/tone.h"
+
+#include <QDir>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSet>
 
 #include <QApplication>
 #include <QLabel>
@@ -96,29 +108,130 @@ TEST(AlarmWindows, DialogListsTheSixRowsAndClearEmptiesThem)
     EXPECT_FALSE(manager.HasLatchedAlarm());
 }
 
+// Serves the window thread until `done` holds (at most two seconds).
+template <typename Pred> bool ServeUntil(Pred done)
+{
+    for (int i = 0; i < 400 && !done(); ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+CQvBzBuzzerTestDlg *BuzzerWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *dialog = dynamic_cast<CQvBzBuzzerTestDlg *>(w))
+            return dialog;
+    return nullptr;
+}
+
+TEST(AlarmWindows, BuzzerTestWindowFollowsTheSettingAndShowsTheTones)
+{
+    App();
+    QvInstallAlarmWindows();
+    auto tones = std::make_shared<port::RecordingToneOutput>();
+    auto previous = port::setToneOutput(tones);
+
+    // No test mode: no window, the tones go to the tone output.
+    WriteSettings("[Buzzer]\nTestMode=OFF\n");
+    {
+        CQvBzBuzzerMng buzzer;
+        ASSERT_EQ(buzzer.OnCreate(0), 0);
+        EXPECT_EQ(BuzzerWindow(), nullptr);
+        buzzer.OnExit();
+    }
+    EXPECT_EQ(tones->tones().size(), 3u); // the start-up tones
+
+    WriteSettings("[Buzzer]\nTestMode=on\n");
+    CQvBzBuzzerMng buzzer;
+    ASSERT_EQ(buzzer.OnCreate(0), 0);
+    QApplication::processEvents();
+    CQvBzBuzzerTestDlg *window = BuzzerWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("BuzzerTest"));
+    EXPECT_EQ(buzzer.ExecCommand(CQvBzBuzzerMng::kCommandId), 1); // on: shown
+    ASSERT_TRUE(ServeUntil([&] { return window->isVisible(); }));
+    std::thread tone([&] { buzzer.PlayTone(1, 300); });
+    EXPECT_TRUE(ServeUntil([&] { return window->Text()->text() == QStringLiteral("On - 3200 Hz"); }));
+    EXPECT_TRUE(ServeUntil([&] { return window->Text()->text() == QStringLiteral("Off"); }));
+    tone.join();
+    EXPECT_EQ(tones->tones().size(), 3u); // nothing sounded in test mode
+
+    // Close hides it; the next switch on shows it again.
+    window->CloseButton()->click();
+    EXPECT_FALSE(window->isVisible());
+    buzzer.ExecCommand(CQvBzBuzzerMng::kCommandId); // off
+    buzzer.ExecCommand(CQvBzBuzzerMng::kCommandId); // on
+    ASSERT_TRUE(ServeUntil([&] { return window->isVisible(); }));
+    const QImage shot = window->grab().toImage();
+    EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(206, 94));
+    EXPECT_GT(ui_test::CountColours(shot), 4);
+    EXPECT_TRUE(ui_test::SaveScreenshot(shot, ORVELIN_BUILD_TEST_DIR, "buzzer-test.png"));
+    buzzer.OnExit();
+    EXPECT_EQ(BuzzerWindow(), nullptr);
+    port::setToneOutput(previous);
+}
+
+TEST(AlarmWindows, RemoteDisplayTakesNoInput)
+{
+    App();
+    std::unique_ptr<IQvRmRemoteDisplay> display = QvRmMakeRemoteDisplay();
+    EXPECT_FALSE(display->IsWindow());
+    display->Create(nullptr);
+    ASSERT_TRUE(display->IsWindow());
+    CQvRemoteControlDisplayDlg *window = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = dynamic_cast<CQvRemoteControlDisplayDlg *>(w))
+            window = d;
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->Text()->text().toStdString(),
+              "The measurement results display cannot be updated during remote control.\nPress the [Remote] "
+              "button to return to local control and re-open the updated measurement results display.");
+    display->ShowNoActivate();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isEnabled());
+    EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
+    // Clicks, Enter and Esc leave it on screen.
+    ui_test::Click(*window);
+    for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(window, &press);
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    const QImage shot = window->grab().toImage();
+    EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(774, 260));
+    EXPECT_GT(ui_test::CountColours(shot), 2);
+    EXPECT_TRUE(ui_test::SaveScreenshot(shot, ORVELIN_BUILD_TEST_DIR, "remote-display.png"));
+    display->Hide();
+    EXPECT_FALSE(window->isVisible());
+    display->Destroy();
+    EXPECT_FALSE(display->IsWindow());
+}
+
 TEST(AlarmWindows, BuzzerTestWindowShowsThePostedTones)
 {
     App();
     std::unique_ptr<IQvBzTestWindow> window = QvBzMakeTestWindow();
     ASSERT_NE(window, nullptr);
-    auto label = [] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->windowTitle() == QStringLiteral("BuzzerTest"))
-                return qobject_cast<QLabel *>(w);
-        return static_cast<QLabel *>(nullptr);
-    };
-    ASSERT_NE(label(), nullptr);
+    ASSERT_NE(BuzzerWindow(), nullptr);
+    EXPECT_EQ(BuzzerWindow()->Text()->text(), QStringLiteral("BEEP"));
     window->Show(true);
-    EXPECT_TRUE(label()->isVisible());
+    QApplication::processEvents();
+    EXPECT_TRUE(BuzzerWindow()->isVisible());
     std::thread worker([&] { window->PostTone(1, 3200); });
     worker.join();
     QApplication::processEvents();
-    EXPECT_EQ(label()->text(), QStringLiteral("On - 3200 Hz"));
+    EXPECT_EQ(BuzzerWindow()->Text()->text(), QStringLiteral("On - 3200 Hz"));
     window->PostTone(0, 3200);
     QApplication::processEvents();
-    EXPECT_EQ(label()->text(), QStringLiteral("Off"));
+    EXPECT_EQ(BuzzerWindow()->Text()->text(), QStringLiteral("Off"));
     window->Show(false);
-    EXPECT_FALSE(label()->isVisible());
+    QApplication::processEvents();
+    EXPECT_FALSE(BuzzerWindow()->isVisible());
     window.reset();
-    EXPECT_EQ(label(), nullptr);
+    EXPECT_EQ(BuzzerWindow(), nullptr);
 }
