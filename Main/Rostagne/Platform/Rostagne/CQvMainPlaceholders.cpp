@@ -1,5 +1,4 @@
 #include "CQvFunctionDlg.h"
-#include "CQvShortCutDlg.h"
 #include "CQvSplashDlg.h"
 #include "QvUnitVersionCheck.h"
 
@@ -23,11 +22,6 @@ void CQvFunctionDlg::UpdateLabels()
 }
 
 void CQvFunctionDlg::RemoveEventReceiver() {}
-
-CQvShortCutDlg::CQvShortCutDlg(QWidget *parent) : QWidget(parent) {}
-CQvShortCutDlg::~CQvShortCutDlg() = default;
-void CQvShortCutDlg::Initialize() {}
-void CQvShortCutDlg::RemoveEventReceiver() {}
 
 CQvSplashDlg::CQvSplashDlg(QWidget *parent) : QWidget(parent) {}
 CQvSplashDlg::~CQvSplashDlg() = default;
