@@ -104,6 +104,10 @@ class CQvShortCutDlg : public CQvChildDialog
     void OnStartStopButton(int index);
     void OnSyncButton();
     void OnMenuTimer();
+    // Buttons, then the menu's entries when the menu is open.
+    void UpdateCommands();
+    // The System Menu button in the menu's parent's coordinates.
+    QRect MenuButtonRect() const;
     void SetLampImage(uint32_t lampId, uint32_t imageId);
     static uint32_t CommandOf(int index, bool sync);
     static int32_t Led(uint32_t id);
