@@ -189,7 +189,8 @@ void CQvMainWnd::OnInitDialog()
     const int h = height();
     m_pFunctionDlg = new CQvFunctionDlg(this);
     m_pFunctionDlg->setGeometry(w - kFunctionStripWidth, 0, kFunctionStripWidth, h);
-    m_pFunctionDlg->InitChannels();
+    m_pFunctionDlg->Create();
+    m_pFunctionDlg->ReadChannels();
     m_pFunctionDlg->show();
 
     m_pShortCutDlg = new CQvShortCutDlg(this);

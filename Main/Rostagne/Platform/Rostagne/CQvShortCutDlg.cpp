@@ -18,24 +18,12 @@
 
 // --- CQvBitmapButton ---------------------------------------------------------
 
-CQvBitmapButton::CQvBitmapButton(QWidget *parent) : QAbstractButton(parent)
-{
-    setFocusPolicy(Qt::NoFocus);
-}
-
 void CQvBitmapButton::LoadBitmaps(uint32_t upId, uint32_t downId)
 {
     m_upId = upId;
     m_downId = downId;
-    m_up = shortcut_art::Bitmap(upId);
-    m_down = shortcut_art::Bitmap(downId);
-    update();
-}
-
-void CQvBitmapButton::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.drawImage(0, 0, isDown() ? m_down : m_up);
+    const QImage &up = shortcut_art::Bitmap(upId);
+    BitmapButton::LoadBitmaps(up, shortcut_art::Bitmap(downId), up, up);
 }
 
 // --- Tables ------------------------------------------------------------------

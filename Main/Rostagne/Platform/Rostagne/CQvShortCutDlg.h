@@ -8,31 +8,25 @@
 
 #include "CQvChildDialog.h"
 #include "CQvSystemMenuDlg.h"
-
-#include <QAbstractButton>
-#include <QImage>
+#include "bitmap_button.h"
 
 #include <cstdint>
 
 class QLabel;
 
-// A button that shows one image when up and another while pressed.
-class CQvBitmapButton : public QAbstractButton
+// A picture button of the bar: one image when up, another while pressed,
+// both named by bitmap id.
+class CQvBitmapButton : public BitmapButton
 {
   public:
-    explicit CQvBitmapButton(QWidget *parent);
+    explicit CQvBitmapButton(QWidget *parent) : BitmapButton(parent) {}
     void LoadBitmaps(uint32_t upId, uint32_t downId);
     uint32_t UpBitmap() const { return m_upId; }
     uint32_t DownBitmap() const { return m_downId; }
 
-  protected:
-    void paintEvent(QPaintEvent *event) override;
-
   private:
     uint32_t m_upId = 0;
     uint32_t m_downId = 0;
-    QImage m_up;
-    QImage m_down;
 };
 
 class CQvShortCutDlg : public CQvChildDialog
