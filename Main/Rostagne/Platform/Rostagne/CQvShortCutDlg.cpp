@@ -281,6 +281,7 @@ void CQvShortCutDlg::OnSyncButton()
 void CQvShortCutDlg::UpdateButtonStates()
 {
     m_lastUpdateThread = port::GetCurrentThreadId();
+    ++m_buttonUpdates;
     if (AmIfIsPanelLock() != 0) {
         for (int i = kSyncButton; i < 10; ++i)
             m_buttons[i]->setEnabled(false);

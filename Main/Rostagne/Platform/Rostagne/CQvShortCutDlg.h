@@ -84,6 +84,7 @@ class CQvShortCutDlg : public CQvChildDialog
     int ScrollOffset() const { return m_nScrollOffset; }
     // The thread on which the buttons were last updated.
     DWORD LastUpdateThread() const { return m_lastUpdateThread; }
+    int ButtonUpdates() const { return m_buttonUpdates; }
 
   protected:
     void OnInitDialog() override;
@@ -115,4 +116,5 @@ class CQvShortCutDlg : public CQvChildDialog
     int m_nScrollOffset = 0;
     bool m_receiverAdded = false;
     DWORD m_lastUpdateThread = 0;
+    int m_buttonUpdates = 0;
 };
