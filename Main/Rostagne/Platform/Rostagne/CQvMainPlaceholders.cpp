@@ -1,13 +1,7 @@
-#include "CQvShortCutDlg.h"
 #include "CQvSplashDlg.h"
 #include "QvUnitVersionCheck.h"
 
 #include "AmIf.h"
-
-CQvShortCutDlg::CQvShortCutDlg(QWidget *parent) : QWidget(parent) {}
-CQvShortCutDlg::~CQvShortCutDlg() = default;
-void CQvShortCutDlg::Initialize() {}
-void CQvShortCutDlg::RemoveEventReceiver() {}
 
 CQvSplashDlg::CQvSplashDlg(QWidget *parent) : QWidget(parent) {}
 CQvSplashDlg::~CQvSplashDlg() = default;

@@ -195,7 +195,7 @@ void CQvMainWnd::OnInitDialog()
 
     m_pShortCutDlg = new CQvShortCutDlg(this);
     m_pShortCutDlg->setGeometry(0, 0, w - kFunctionStripWidth, kShortCutBarHeight);
-    m_pShortCutDlg->Initialize();
+    m_pShortCutDlg->UpdateButtonStates();
     m_pShortCutDlg->show();
 
     m_ModuleFrame.setGeometry(0, kShortCutBarHeight, w - kFunctionStripWidth, h - kShortCutBarHeight);

@@ -104,6 +104,33 @@ TEST_F(MainWndUnitCheckFails, ConnectEndingTheApplicationStopsTheStartup)
     wnd = nullptr;
 }
 
+// The short-cut bar drawn inside the main window: its picture over the top
+// 1172 x 72 pixels; after the shutdown its receiver is gone, so a panel-lock
+// event no longer reaches it.
+TEST_F(MainWndTest, ShortCutBarIsDrawnAtTheTopAndLeavesTheManagerAtShutdown)
+{
+    Start();
+    PumpUntil([] { return false; }, 50);
+    const QImage image = wnd->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_GE(image.width(), 1172);
+    EXPECT_EQ(image.pixelColor(1120, 66), QColor(63, 63, 63));
+    int white = 0;
+    for (int y = 0; y < 51; ++y)
+        for (int x = 48; x < 214; ++x)
+            white += image.pixel(x, y) == qRgb(255, 255, 255) ? 1 : 0;
+    EXPECT_GT(white, 50) << "the System Menu text";
+    EXPECT_NE(image.pixelColor(309, 30), QColor(63, 63, 63)) << "a separator";
+
+    CQvShortCutDlg *bar = wnd->ShortCutDlg();
+    ASSERT_TRUE(bar->Button(CQvShortCutDlg::IDC_SYSTEM_MENU)->isEnabled());
+    const int updates = bar->ButtonUpdates();
+    AmIfSendEvent(10010, nullptr);
+    EXPECT_EQ(bar->ButtonUpdates(), updates + 1) << "registered while running";
+    wnd->ExitOperation();
+    AmIfSendEvent(10010, nullptr);
+    EXPECT_EQ(bar->ButtonUpdates(), updates + 1) << "removed at shutdown";
+}
+
 // Close: refused without a question while the panel is locked; asked
 // otherwise, and only Yes closes, storing the window's corner and the pane
 // channels, posting the quit message and dropping the window's mark.
