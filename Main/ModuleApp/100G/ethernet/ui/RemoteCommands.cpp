@@ -1,11 +1,53 @@
 #include "ui/RemoteCommands.h"
 
 #include "framework/CommonRemote.h"
+#include "framework/Parameter.h"
+#include "framework/Stream.h"
+#include "ui/FrmMain.h"
 
 namespace ethernet
 {
 
 using namespace framework;
+
+TParamMgr *RemoteParamsOf(const TRemoteSender &sender)
+{
+    if (sender.Params != nullptr)
+        return sender.Params;
+    return sender.Form != nullptr ? &sender.Form->Parameters() : nullptr;
+}
+
+TForm_100GMain *RemoteFormOf(const TRemoteSender &sender)
+{
+    return dynamic_cast<TForm_100GMain *>(sender.Form);
+}
+
+TSavedParamValues::TSavedParamValues(TParamMgr &params)
+{
+    for (int i = 0; i < params.Count(); ++i) {
+        TMemoryStream image;
+        params[i]->WriteBinary(image);
+        FSaved.emplace_back(params[i], image.Bytes());
+    }
+}
+
+TSavedParamValues::TSavedParamValues(TParamMgr &params, std::initializer_list<std::uint16_t> ids)
+{
+    for (std::uint16_t id : ids)
+        if (TParameter *p = params.FindFromID(id)) {
+            TMemoryStream image;
+            p->WriteBinary(image);
+            FSaved.emplace_back(p, image.Bytes());
+        }
+}
+
+void TSavedParamValues::Restore() const
+{
+    for (const auto &[param, bytes] : FSaved) {
+        TMemoryStream image(bytes);
+        param->ReadBinary(image);
+    }
+}
 
 void RegisterCommandTable(TAppRemote &remote, std::span<const TRemoteCommandRow> rows)
 {

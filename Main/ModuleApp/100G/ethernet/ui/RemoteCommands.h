@@ -8,6 +8,7 @@
 #include "framework/AppRemote.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,7 +16,8 @@
 namespace framework
 {
 class TParamMgr;
-}
+class TParameter;
+} // namespace framework
 
 namespace ethernet
 {
@@ -45,6 +47,28 @@ void RegisterPortCommands(framework::TAppRemote &remote, int mode);
 // The tables as registered for `mode` (the registration walk of the tests).
 std::span<const TRemoteCommandRow> StreamCommandTable();
 std::span<const TRemoteCommandRow> ProtocolCommandTable(int mode);
+
+// --- Helpers the handlers of every table share ------------------------------------
+// The parameters a call works on: the sender's own set, else its window's.
+framework::TParamMgr *RemoteParamsOf(const framework::TRemoteSender &sender);
+// The Ethernet window behind the call; null for none (a decoder run over a
+// parameter set).
+TForm_100GMain *RemoteFormOf(const framework::TRemoteSender &sender);
+
+// The binary images of parameters, put back when the module refuses what a
+// command set (or the command fails otherwise).
+class TSavedParamValues
+{
+  public:
+    // Every parameter of the set.
+    explicit TSavedParamValues(framework::TParamMgr &params);
+    // Those of the ids that exist.
+    TSavedParamValues(framework::TParamMgr &params, std::initializer_list<std::uint16_t> ids);
+    void Restore() const;
+
+  private:
+    std::vector<std::pair<framework::TParameter *, std::vector<std::uint8_t>>> FSaved;
+};
 
 // --- Helpers of the stream handlers, shared with the other tables ----------------
 // Flag bit values of SendStreamGroups.

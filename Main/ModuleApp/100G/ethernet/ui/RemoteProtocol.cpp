@@ -78,18 +78,6 @@ constexpr std::uint16_t ID_PING_SIZE_INCREMENT = 3942;
 constexpr std::int64_t kPingSizeIncrement = 1; // item of 3941
 constexpr std::uint32_t kAllStreamBits = 0xFFFF;
 
-TParamMgr *ParamsOf(const TRemoteSender &sender)
-{
-    if (sender.Params != nullptr)
-        return sender.Params;
-    return sender.Form != nullptr ? &sender.Form->Parameters() : nullptr;
-}
-
-TForm_100GMain *MainOf(const TRemoteSender &sender)
-{
-    return dynamic_cast<TForm_100GMain *>(sender.Form);
-}
-
 template <class P> P *Find(TParamMgr &params, std::uint16_t id)
 {
     return dynamic_cast<P *>(params.FindFromID(id));
@@ -100,35 +88,9 @@ bool ResolveRunning(TForm_100GMain &form)
     return form.MeasControl().IsStarted(mfResolve);
 }
 
-// The binary images of some parameters, to be put back when the module
-// refuses what a command set.
-class TSavedValues
-{
-  public:
-    TSavedValues(TParamMgr &params, std::initializer_list<std::uint16_t> ids)
-    {
-        for (std::uint16_t id : ids)
-            if (TParameter *p = params.FindFromID(id)) {
-                TMemoryStream image;
-                p->WriteBinary(image);
-                FSaved.emplace_back(p, image.Bytes());
-            }
-    }
-    void Restore() const
-    {
-        for (const auto &[param, bytes] : FSaved) {
-            TMemoryStream image(bytes);
-            param->ReadBinary(image);
-        }
-    }
-
-  private:
-    std::vector<std::pair<TParameter *, std::vector<std::uint8_t>>> FSaved;
-};
-
 // Sends one setting group of the window: 0, or -310 when the module refused
 // it (the saved values are then put back).
-std::int32_t SendGroup(TForm_100GMain &form, std::uint32_t group, const TSavedValues &saved)
+std::int32_t SendGroup(TForm_100GMain &form, std::uint32_t group, const TSavedParamValues &saved)
 {
     bool ok = false;
     try {
@@ -143,7 +105,7 @@ std::int32_t SendGroup(TForm_100GMain &form, std::uint32_t group, const TSavedVa
 }
 
 // SendGroup, then the window hears of the group whatever the module said.
-std::int32_t SendAndNotify(TForm_100GMain &form, std::uint32_t group, const TSavedValues &saved)
+std::int32_t SendAndNotify(TForm_100GMain &form, std::uint32_t group, const TSavedParamValues &saved)
 {
     const std::int32_t result = SendGroup(form, group, saved);
     form.OnSettingChanged(static_cast<std::int32_t>(group), true);
@@ -157,13 +119,13 @@ std::int32_t BoundParameter(TRemoteCommandType cmdType, const Args &params, Repl
 {
     if (cmdType == rcQuery)
         return ParamCommandHandler(cmdType, params, response, tag, sender);
-    TForm_100GMain *form = MainOf(sender);
+    TForm_100GMain *form = RemoteFormOf(sender);
     TParameter *p =
         form != nullptr ? form->Parameters().FindFromID(static_cast<std::uint16_t>(tag)) : nullptr;
     if (p == nullptr)
         return -110;
     CheckParamCount(params, 1);
-    const TSavedValues saved(form->Parameters(), {p->ID()});
+    const TSavedParamValues saved(form->Parameters(), {p->ID()});
     p->SetRemoteValue(params[0]);
     const std::int64_t group = FindSetID(p->ID());
     const std::int32_t result = group < 0 ? 0 : SendGroup(*form, static_cast<std::uint32_t>(group), saved);
@@ -178,7 +140,7 @@ std::int32_t ResolveParameter(TRemoteCommandType cmdType, const Args &params, Re
                               std::int32_t tag, const TRemoteSender &sender)
 {
     if (cmdType == rcCommand) {
-        TForm_100GMain *form = MainOf(sender);
+        TForm_100GMain *form = RemoteFormOf(sender);
         if (form == nullptr)
             return -110;
         if (ResolveRunning(*form))
@@ -215,7 +177,7 @@ std::string IPAddressDecoder(const std::string &header, std::int32_t tag, TParam
 std::int32_t ResolveStart(TRemoteCommandType, const Args &params, Replies &, std::int32_t,
                           const TRemoteSender &sender)
 {
-    TForm_100GMain *form = MainOf(sender);
+    TForm_100GMain *form = RemoteFormOf(sender);
     if (form == nullptr)
         return -110;
     TParamMgr &set = form->Parameters();
@@ -235,7 +197,7 @@ std::int32_t ResolveStart(TRemoteCommandType, const Args &params, Replies &, std
     TStreamData data(form->FrameDef(), &streams);
     data.ResetControlUnit();
     data.ExportParams(streams);
-    if (SendGroup(*form, kGroupStreamProtocol, TSavedValues(set, {})) != 0)
+    if (SendGroup(*form, kGroupStreamProtocol, TSavedParamValues(set, {})) != 0)
         return -310;
     // 5. The streams' digest into the resolve data.
     TArpData &arp = form->ArpResovleMng().Data();
@@ -249,7 +211,7 @@ std::int32_t ResolveStart(TRemoteCommandType, const Args &params, Replies &, std
     if (!any)
         return -221;
     // 7. The streams taking part.
-    const TSavedValues saved(set, {ID_RESOLVE_STREAM, arp_param::kResolveOnOff, arp_param::kPingOnOff});
+    const TSavedParamValues saved(set, {ID_RESOLVE_STREAM, arp_param::kResolveOnOff, arp_param::kPingOnOff});
     target->SetSelectedIndex(item);
     const int value = target->ItemValue(item);
     std::uint32_t bits = 0;
@@ -281,7 +243,7 @@ std::int32_t ResolveStart(TRemoteCommandType, const Args &params, Replies &, std
 std::int32_t ResolveStop(TRemoteCommandType, const Args &params, Replies &, std::int32_t,
                          const TRemoteSender &sender)
 {
-    TForm_100GMain *form = MainOf(sender);
+    TForm_100GMain *form = RemoteFormOf(sender);
     if (form == nullptr)
         return -110;
     CheckParamCount(params, 0);
@@ -293,7 +255,7 @@ std::int32_t ResolveStop(TRemoteCommandType, const Args &params, Replies &, std:
 std::int32_t ResolveStatus(TRemoteCommandType, const Args &params, Replies &response, std::int32_t,
                            const TRemoteSender &sender)
 {
-    TForm_100GMain *form = MainOf(sender);
+    TForm_100GMain *form = RemoteFormOf(sender);
     if (form == nullptr)
         return -110;
     CheckParamCount(params, 0);
@@ -304,7 +266,7 @@ std::int32_t ResolveStatus(TRemoteCommandType, const Args &params, Replies &resp
 std::int32_t ResolveResult(TRemoteCommandType, const Args &params, Replies &response, std::int32_t,
                            const TRemoteSender &sender)
 {
-    TForm_100GMain *form = MainOf(sender);
+    TForm_100GMain *form = RemoteFormOf(sender);
     if (form == nullptr)
         return -110;
     CheckParamCount(params, 1);
@@ -320,7 +282,7 @@ std::int32_t ResolveResult(TRemoteCommandType, const Args &params, Replies &resp
 std::int32_t StreamBits(TRemoteCommandType cmdType, const Args &params, Replies &response, std::int32_t tag,
                         const TRemoteSender &sender)
 {
-    TParamMgr *set = ParamsOf(sender);
+    TParamMgr *set = RemoteParamsOf(sender);
     auto *bits = set != nullptr ? Find<TBitParameter>(*set, static_cast<std::uint16_t>(tag)) : nullptr;
     if (bits == nullptr)
         return -110;
@@ -330,14 +292,14 @@ std::int32_t StreamBits(TRemoteCommandType cmdType, const Args &params, Replies 
             response.push_back(BoolToParamStr(bits->Bit(n)));
         return 0;
     }
-    TForm_100GMain *form = MainOf(sender);
+    TForm_100GMain *form = RemoteFormOf(sender);
     if (form == nullptr)
         return -110;
     CheckParamCount(params, kArpStreamCount);
     std::array<bool, kArpStreamCount> on{};
     for (int n = 0; n < kArpStreamCount; ++n)
         on[static_cast<std::size_t>(n)] = StrToBoolParam(params[static_cast<std::size_t>(n)]);
-    const TSavedValues saved(*set, {bits->ID()});
+    const TSavedParamValues saved(*set, {bits->ID()});
     for (int n = 0; n < kArpStreamCount; ++n)
         bits->SetBit(n, on[static_cast<std::size_t>(n)]);
     return SendAndNotify(*form, kGroupReply, saved);
@@ -357,7 +319,7 @@ std::int32_t GarpParameter(TRemoteCommandType cmdType, const Args &params, Repli
 std::int32_t GarpStart(TRemoteCommandType, const Args &params, Replies &, std::int32_t,
                        const TRemoteSender &sender)
 {
-    TForm_100GMain *form = MainOf(sender);
+    TForm_100GMain *form = RemoteFormOf(sender);
     if (form == nullptr)
         return -110;
     CheckParamCount(params, 0);
@@ -398,7 +360,7 @@ std::int64_t MinOf(TParamMgr &set, std::uint16_t id)
 std::int32_t PingVlan(TRemoteCommandType cmdType, const Args &params, Replies &response, std::int32_t,
                       const TRemoteSender &sender)
 {
-    TParamMgr *set = ParamsOf(sender);
+    TParamMgr *set = RemoteParamsOf(sender);
     auto *stack = set != nullptr ? Find<TListParameter>(*set, ID_PING_VLAN_STACK) : nullptr;
     if (stack == nullptr)
         return -110;
@@ -416,7 +378,7 @@ std::int32_t PingVlan(TRemoteCommandType cmdType, const Args &params, Replies &r
         }
         return 0;
     }
-    TForm_100GMain *form = MainOf(sender);
+    TForm_100GMain *form = RemoteFormOf(sender);
     if (form == nullptr)
         return -110;
     if (params.empty())
@@ -443,7 +405,7 @@ std::int32_t PingVlan(TRemoteCommandType cmdType, const Args &params, Replies &r
         if (tag.TPID < 0 || tag.TPID > 0xFFFF || tag.PCP < 0 || tag.PCP > 7 || tag.VID < 0 || tag.VID > 4095)
             return -220;
     }
-    const TSavedValues saved(*set, {ID_PING_VLAN_STACK, kPingVlanLengthID, kPingVlanDataID});
+    const TSavedParamValues saved(*set, {ID_PING_VLAN_STACK, kPingVlanLengthID, kPingVlanDataID});
     stack->SetSelectedIndex(item);
     ExportPingVlan(*set, count, tags);
     return SendAndNotify(*form, kGroupPing, saved);
@@ -459,7 +421,7 @@ std::int32_t PingSendCount(TRemoteCommandType cmdType, const Args &params, Repli
 {
     if (cmdType == rcQuery)
         return ParamCommandHandler(cmdType, params, response, tag, sender);
-    TForm_100GMain *form = MainOf(sender);
+    TForm_100GMain *form = RemoteFormOf(sender);
     if (form == nullptr)
         return -110;
     TParamMgr &set = form->Parameters();
@@ -468,7 +430,7 @@ std::int32_t PingSendCount(TRemoteCommandType cmdType, const Args &params, Repli
     const std::int64_t most = PingPacketSizeCount(MaxOf(set, ID_PING_SIZE), MinPingSizeOf(set));
     if (count < MinOf(set, ID_PING_SEND_COUNT) || count > most)
         return -220;
-    const TSavedValues saved(set, {ID_PING_SEND_COUNT});
+    const TSavedParamValues saved(set, {ID_PING_SEND_COUNT});
     set.SetIntValue(ID_PING_SEND_COUNT, count);
     return SendAndNotify(*form, kGroupPing, saved);
 }
@@ -481,7 +443,7 @@ bool SizeIncrements(const TParamMgr &set)
 std::int32_t PingPacketSize(TRemoteCommandType cmdType, const Args &params, Replies &response, std::int32_t,
                             const TRemoteSender &sender)
 {
-    TParamMgr *set = ParamsOf(sender);
+    TParamMgr *set = RemoteParamsOf(sender);
     if (set == nullptr || set->FindFromID(ID_PING_SIZE) == nullptr)
         return -110;
     const bool increments = SizeIncrements(*set);
@@ -492,7 +454,7 @@ std::int32_t PingPacketSize(TRemoteCommandType cmdType, const Args &params, Repl
             response.push_back(std::to_string(set->GetIntValue(ID_PING_SIZE_INCREMENT, 0)));
         return 0;
     }
-    TForm_100GMain *form = MainOf(sender);
+    TForm_100GMain *form = RemoteFormOf(sender);
     if (form == nullptr)
         return -110;
     CheckParamCount(params, increments ? 2 : 1);
@@ -507,7 +469,7 @@ std::int32_t PingPacketSize(TRemoteCommandType cmdType, const Args &params, Repl
         if (step < MinOf(*set, ID_PING_SIZE_INCREMENT) || step > most)
             return -220;
     }
-    const TSavedValues saved(*set, {ID_PING_SIZE, ID_PING_SIZE_STEP, ID_PING_SIZE_INCREMENT});
+    const TSavedParamValues saved(*set, {ID_PING_SIZE, ID_PING_SIZE_STEP, ID_PING_SIZE_INCREMENT});
     try {
         if (increments)
             set->SetIntValue(ID_PING_SIZE_INCREMENT, step);
@@ -532,7 +494,7 @@ std::string PingPacketSizeDecoder(const std::string &header, std::int32_t tag, T
 std::int32_t PingStart(TRemoteCommandType, const Args &params, Replies &, std::int32_t,
                        const TRemoteSender &sender)
 {
-    TForm_100GMain *form = MainOf(sender);
+    TForm_100GMain *form = RemoteFormOf(sender);
     if (form == nullptr)
         return -110;
     CheckParamCount(params, 0);
@@ -544,7 +506,7 @@ std::int32_t PingStart(TRemoteCommandType, const Args &params, Replies &, std::i
 std::int32_t PingStatus(TRemoteCommandType, const Args &params, Replies &response, std::int32_t,
                         const TRemoteSender &sender)
 {
-    TForm_100GMain *form = MainOf(sender);
+    TForm_100GMain *form = RemoteFormOf(sender);
     if (form == nullptr)
         return -110;
     CheckParamCount(params, 0);
@@ -582,7 +544,7 @@ int HistoryNumber(const std::string &what)
 std::int32_t PingResult(TRemoteCommandType, const Args &params, Replies &response, std::int32_t,
                         const TRemoteSender &sender)
 {
-    TForm_100GMain *form = MainOf(sender);
+    TForm_100GMain *form = RemoteFormOf(sender);
     if (form == nullptr)
         return -110;
     CheckParamCount(params, 1);
@@ -691,7 +653,7 @@ std::int32_t IPAddressHandler(TRemoteCommandType cmdType, const std::vector<std:
                               std::vector<std::string> &response, const TRemoteSender &sender,
                               std::uint32_t group, std::uint16_t id, bool is_ipv4)
 {
-    TParamMgr *set = ParamsOf(sender);
+    TParamMgr *set = RemoteParamsOf(sender);
     if (set == nullptr || set->FindFromID(id) == nullptr ||
         (!is_ipv4 && set->FindFromID(static_cast<std::uint16_t>(id + 1)) == nullptr))
         return -110;
@@ -700,7 +662,7 @@ std::int32_t IPAddressHandler(TRemoteCommandType cmdType, const std::vector<std:
         response.push_back("#H" + (is_ipv4 ? IPv4ParamToHex(*set, id) : IPv6ParamsToHex(*set, id)));
         return 0;
     }
-    TForm_100GMain *form = MainOf(sender);
+    TForm_100GMain *form = RemoteFormOf(sender);
     if (form == nullptr)
         return -110;
     if (group == kGroupResolve && ResolveRunning(*form))
@@ -714,8 +676,9 @@ std::int32_t IPAddressHandler(TRemoteCommandType cmdType, const std::vector<std:
         if (std::isxdigit(static_cast<unsigned char>(text[i])) == 0)
             return -220;
     const std::string_view hex = std::string_view(text).substr(2);
-    const TSavedValues saved =
-        is_ipv4 ? TSavedValues(*set, {id}) : TSavedValues(*set, {id, static_cast<std::uint16_t>(id + 1)});
+    const TSavedParamValues saved = is_ipv4
+                                        ? TSavedParamValues(*set, {id})
+                                        : TSavedParamValues(*set, {id, static_cast<std::uint16_t>(id + 1)});
     if (is_ipv4)
         HexToIPv4Param(*set, id, hex);
     else

@@ -40,23 +40,11 @@ constexpr int kMinFrameSize = 60;
 constexpr int kMaxFrameSize = 32700;
 constexpr int kMinHeaderBytes = 14;
 
-TParamMgr *ParamsOf(const TRemoteSender &sender)
-{
-    if (sender.Params != nullptr)
-        return sender.Params;
-    return sender.Form != nullptr ? &sender.Form->Parameters() : nullptr;
-}
-
-TForm_100GMain *FormOf(const TRemoteSender &sender)
-{
-    return dynamic_cast<TForm_100GMain *>(sender.Form);
-}
-
 // The window's frame format definition; without a window (a decoder run
 // over a parameter set) one built once for all.
 const TFrameFormatDef &FrameDefOf(const TRemoteSender &sender)
 {
-    if (const TForm_100GMain *form = FormOf(sender); form != nullptr && form->FrameDef() != nullptr)
+    if (const TForm_100GMain *form = RemoteFormOf(sender); form != nullptr && form->FrameDef() != nullptr)
         return *form->FrameDef();
     static const std::unique_ptr<TFrameFormatDef> shared = BuildFrameFormatDef();
     return *shared;
@@ -92,26 +80,6 @@ struct TStreams {
 };
 
 // The values of every parameter, to put back when a command fails.
-class TParamSnapshot
-{
-  public:
-    explicit TParamSnapshot(TParamMgr &params) : FParams(params)
-    {
-        for (int i = 0; i < params.Count(); ++i)
-            params[i]->WriteBinary(FImage);
-    }
-    void Restore()
-    {
-        FImage.SetPosition(0);
-        for (int i = 0; i < FParams.Count(); ++i)
-            FParams[i]->ReadBinary(FImage);
-    }
-
-  private:
-    TParamMgr &FParams;
-    TMemoryStream FImage;
-};
-
 // What a stream handler works with: the call, the parameters, the window
 // (never null for a command) and the selected stream.
 struct TStreamCall {
@@ -132,14 +100,14 @@ template <TStreamHandler Body>
 std::int32_t StreamHandler(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t tag,
                            const TRemoteSender &sender)
 {
-    TParamMgr *params = ParamsOf(sender);
-    TForm_100GMain *form = FormOf(sender);
+    TParamMgr *params = RemoteParamsOf(sender);
+    TForm_100GMain *form = RemoteFormOf(sender);
     if (params == nullptr || (type == rcCommand && form == nullptr))
         return -110;
     TStreamCall call{type, args, response, tag, sender, *params, form, CurrentStream(*params)};
     if (type != rcCommand)
         return Body(call);
-    TParamSnapshot snapshot(*params);
+    const TSavedParamValues snapshot(*params);
     std::int32_t result = 0;
     try {
         result = Body(call);
