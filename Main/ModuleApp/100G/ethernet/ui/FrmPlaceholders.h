@@ -27,13 +27,11 @@ namespace ethernet
 // been told, so that the window's rules can be followed before the sheets
 // exist.
 struct TPlaceholderCalls {
-    int CounterSettingChanged = 0; // "All Lanes" and "Test Frames"
-    int ClearChart = 0;            // "Chart"
+    int CounterSettingChanged = 0; // "Test Frames"
     int UpdateArp = 0;             // ARP sheet of "Protocol"
     int UpdatePing = 0;            // ping sheet of "Protocol"
     int ClearPing = 0;
     int PingSettingData = 0;
-    int CaptureRefresh = 0; // "Capture"
     std::int64_t GarpMode = -1;
 };
 
