@@ -82,11 +82,14 @@ class TForm_StreamModifierCustom : public framework::TForm_DialogBase
 
   protected:
     bool StoreValues() override;
+    void done(int result) override;
 
   private:
-    void TypeChanged();
+    void TypeChanged(int type);
 
     int FOldNum = -1;
+    bool FCloseAsCancel = false;
+    std::array<bool, kStreamModifierCount> FSlotUsed{};
     int FNewNum = -1;
     TFieldModifier FModData;
     std::string FFieldID;

@@ -19,6 +19,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QEvent;
 class QGroupBox;
@@ -44,6 +45,11 @@ using TModifierChangeEvent = std::function<void()>;
 class TFrame_ModifierCustom;
 using TModifierFieldEvent =
     std::function<void(TFrame_ModifierCustom &sender, int mod_no, std::string &field_id)>;
+
+// Runs a UI action of the modifier editors: an error it raises is shown in
+// the application's error box (owned by main_form) and goes no further.
+// False when it failed.
+bool RunModifierAction(const framework::TForm_App *main_form, const std::function<void()> &action);
 
 class TFrame_ModifierMac : public QFrame
 {
@@ -100,13 +106,28 @@ class TFrame_ModifierMac : public QFrame
     QLabel *FTxtRange = nullptr;
 };
 
-// The bit figure: one cell per bit of the field, the counted bits filled.
+// The bit figure: one cell per bit of the field from the highest bit at
+// the left, the counted bits filled, a double line at each byte boundary and
+// the bit numbers of the first cell and of every eighth bit above them.
 class TModifierBitFigure : public QWidget
 {
   public:
+    struct TBitLabel {
+        QString Text;
+        QRect Rect; // where it is written
+        int Alignment = 0;
+    };
+
     explicit TModifierBitFigure(QWidget *parent = nullptr);
     void SetRange(int field_size, int offset, int length);
     int FieldSize() const { return FFieldSize; }
+
+    // Cell metrics for the current size, and the cell of bit i from the left.
+    int CellWidth() const;
+    int CellHeight() const;
+    int TextHeight() const;
+    QRect CellRect(int i) const;
+    std::vector<TBitLabel> Labels() const;
 
   protected:
     void paintEvent(QPaintEvent *event) override;
