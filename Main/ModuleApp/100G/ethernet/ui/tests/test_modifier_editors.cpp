@@ -538,7 +538,7 @@ TEST_F(ModifierEditors, CustomFrameShowsTheField)
 
     frame.ShowSettings(Bound(entry, "IPV4_TTL", ctRandom), &Frame(entry), entry.GetHeaderSize());
     EXPECT_EQ(Str(frame.BtnType()->text()), "Random");
-    EXPECT_EQ(Str(frame.BtnField()->text()), Frame(entry).FieldName("IPV4_TTL", false, " - ") + " (8 bits)");
+    EXPECT_EQ(Str(frame.BtnField()->text()), "IPv4 - TTL (8 bits)");
     EXPECT_TRUE(frame.BtnField()->isEnabled());
     EXPECT_FALSE(frame.GrpSettings()->isHidden());
     EXPECT_TRUE(frame.GrpSettings()->PicField()->isHidden()) << "no figure on the Modifiers tab";
@@ -642,24 +642,24 @@ TEST_F(ModifierEditors, NewModifierListsTheSlotsAndPreselectsTheFirstFree)
          0},
         {"the second free",
          {"ETH_TYPE", nullptr, "IPV4_TOS"},
-         {"Replace #3 (ETH)", "Add #4 (unused)", "Replace #5 (TOS)"},
+         {"Replace #3 (Ethernet - Type)", "Add #4 (unused)", "Replace #5 (IPv4 - ToS)"},
          1},
         {"all used",
          {"ETH_TYPE", "IPV4_TOS", "IPV4_DA"},
-         {"Replace #3 (ETH)", "Replace #4 (TOS)", "Replace #5 (DA)"},
+         {"Replace #3 (Ethernet - Type)", "Replace #4 (IPv4 - ToS)",
+          "Replace #5 (IPv4 - Destination Address)"},
          0},
+        // An active modifier on the top of the frame (no field id) still
+        // holds its slot.
+        {"a custom-area modifier",
+         {"", nullptr, nullptr},
+         {"Replace #3 (Top of Frame)", "Add #4 (unused)", "Add #5 (unused)"},
+         1},
     };
     for (const auto &c : cases) {
         TStreamEntry &entry = Stream(5);
         TFrameData &fd = Frame(entry);
-        Texts items;
-        for (std::size_t i = 0; i < 3; ++i) {
-            const std::string &item = c.items[i];
-            const char *id = c.used[i];
-            items.push_back(id == nullptr
-                                ? item
-                                : item.substr(0, item.find('(') + 1) + fd.FieldName(id, false, " - ") + ")");
-        }
+        const Texts &items = c.items;
         TForm_StreamModifierCustom dialog(Owner(), &Form());
         dialog.SetField(-1, "IPV4_TTL", &fd);
         for (int slot = 0; slot < 3; ++slot) {
@@ -680,7 +680,7 @@ TEST_F(ModifierEditors, NewModifierListsTheSlotsAndPreselectsTheFirstFree)
         EXPECT_EQ(g_manager.select[0].current, c.preselected) << c.name;
         EXPECT_EQ(Str(dialog.BtnModifierNo()->text()), items[static_cast<std::size_t>(c.preselected)])
             << c.name;
-        EXPECT_EQ(Str(dialog.TxtFieldInfo()->text()), fd.FieldName("IPV4_TTL", false, " - ") + " (8 bits)");
+        EXPECT_EQ(Str(dialog.TxtFieldInfo()->text()), "IPv4 - TTL (8 bits)");
     }
 }
 
