@@ -147,6 +147,19 @@ class ModifierEditors : public ::testing::Test
         return m;
     }
 
+    // A counter of `length` bytes from `offset` on the address given.
+    static TMacSetting Counter(int type, int offset, int length, std::int64_t count,
+                               const framework::TMacAddress &value = {})
+    {
+        TMacSetting mac;
+        mac.SetType = type;
+        mac.Value = value;
+        mac.Offset = offset;
+        mac.Length = length;
+        mac.Count = count;
+        return mac;
+    }
+
     template <class D> static int RunModal(D &dialog, const std::function<void()> &script)
     {
         QTimer::singleShot(0, &dialog, script);
@@ -173,10 +186,7 @@ TEST_F(ModifierEditors, MacCountIsShownAndSavedOnlyUpToFourBytes)
     };
     for (const auto &c : cases) {
         TStreamEntry &entry = Stream(2);
-        entry.DA.SetType = ctIncrement;
-        entry.DA.Offset = c.offset;
-        entry.DA.Length = c.length;
-        entry.DA.Count = 7;
+        entry.DA = Counter(ctIncrement, c.offset, c.length, 7);
         TForm_StreamModifierMac dialog(Owner(), &Form());
         dialog.SetField(0, "Ethernet");
         dialog.SetData(entry.DA);
@@ -199,11 +209,7 @@ TEST_F(ModifierEditors, MacCountIsShownAndSavedOnlyUpToFourBytes)
 TEST_F(ModifierEditors, MacDialogTextsAndRange)
 {
     TStreamEntry &entry = Stream(0);
-    entry.SA.Value = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
-    entry.SA.SetType = ctDecrement;
-    entry.SA.Offset = 5;
-    entry.SA.Length = 1;
-    entry.SA.Count = 16;
+    entry.SA = Counter(ctDecrement, 5, 1, 16, {0x00, 0x11, 0x22, 0x33, 0x44, 0x55});
     TForm_StreamModifierMac dialog(Owner(), &Form());
     dialog.SetField(1, "PBB");
     dialog.SetData(entry.SA);
@@ -247,11 +253,7 @@ TEST_F(ModifierEditors, MacKeypadRangesFollowTheOtherEdits)
     for (const auto &c : cases) {
         g_manager.keypad.clear();
         g_manager.keypadAnswer = c.min;
-        TMacSetting mac;
-        mac.SetType = ctIncrement;
-        mac.Offset = c.offset;
-        mac.Length = c.length;
-        mac.Count = 1;
+        const TMacSetting mac = Counter(ctIncrement, c.offset, c.length, 1);
         TFrame_ModifierMac frame;
         frame.SetPartName("DA");
         int changes = 0;
@@ -271,10 +273,7 @@ TEST_F(ModifierEditors, MacKeypadRangesFollowTheOtherEdits)
     g_manager.keypad.clear();
     g_manager.keypadAnswer.reset();
     TFrame_ModifierMac frame;
-    TMacSetting mac;
-    mac.SetType = ctIncrement;
-    mac.Offset = 4;
-    frame.ShowSettings(mac);
+    frame.ShowSettings(Counter(ctIncrement, 4, 1, 1));
     int changes = 0;
     frame.SetOnChange([&changes] { ++changes; });
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -289,10 +288,7 @@ TEST_F(ModifierEditors, MacKeypadRangesFollowTheOtherEdits)
 TEST_F(ModifierEditors, MacDialogFixesEachChange)
 {
     TStreamEntry &entry = Stream(0);
-    entry.DA.SetType = ctIncrement;
-    entry.DA.Offset = 1;
-    entry.DA.Length = 2;
-    entry.DA.Count = 100;
+    entry.DA = Counter(ctIncrement, 1, 2, 100);
     TForm_StreamModifierMac dialog(Owner(), &Form());
     dialog.SetField(0, "Ethernet");
     dialog.SetData(entry.DA);
