@@ -404,8 +404,8 @@ TFrame_ModifierSetting::TFrame_ModifierSetting(QWidget *parent, bool show_figure
     resize(kFrameWidth, show_figure ? 190 : 134);
     dialog::NewLabel(this, "LblOffset", QStringLiteral("Offset"), {0, 4, 52, 20});
     FEditOffset = NewEdit(this, "EditOffset", {54, 0, 60, kEditHeight}, this);
-    dialog::NewLabel(this, "LblLength", QStringLiteral("Length"), {126, 4, 56, 20});
-    FEditLength = NewEdit(this, "EditLength", {184, 0, 60, kEditHeight}, this);
+    dialog::NewLabel(this, "LblLength", QStringLiteral("Length"), {126, 4, 64, 20});
+    FEditLength = NewEdit(this, "EditLength", {194, 0, 60, kEditHeight}, this);
     FGrpRange = new QWidget(this);
     FGrpRange->setObjectName(QStringLiteral("GrpRange"));
     FGrpRange->setGeometry(0, 32, kFrameWidth, 100);
