@@ -64,17 +64,7 @@ std::int32_t Guarded(TRemoteCommandType type, const Args &args, Replies &respons
     TCall call{type, args, response, tag, sender, *params, form};
     if (type != rcCommand)
         return Body(call);
-    const TSavedParamValues snapshot(*params);
-    std::int32_t result = 0;
-    try {
-        result = Body(call);
-    } catch (...) {
-        snapshot.Restore();
-        throw;
-    }
-    if (result != 0)
-        snapshot.Restore();
-    return result;
+    return RestoreParamsOnFailure(*params, [&call] { return Body(call); });
 }
 
 // The header and the handler's query reply over a parameter set.
@@ -252,12 +242,12 @@ std::int32_t Rate(TCall &c)
 }
 
 constexpr TRemoteCommandHandler kParam = &Guarded<&ParamRow>;
-constexpr TRemoteCommandHandler kType_ = &Guarded<&TypeHandler>;
+constexpr TRemoteCommandHandler kTypeRow = &Guarded<&TypeHandler>;
 constexpr TRemoteCommandHandler kRate = &Guarded<&Rate>;
 
 const TRemoteCommandRow kErrorAlarmTable[] = {
-    {":SOURce:EALarm:TYPE", kRemoteBoth, kPcsType, kType_, &QueryDecoder<kType_>},
-    {":SOURce:EALarm:TIMing:TYPE", kRemoteBoth, kPcsTiming, kType_, &QueryDecoder<kType_>},
+    {":SOURce:EALarm:TYPE", kRemoteBoth, kPcsType, kTypeRow, &QueryDecoder<kTypeRow>},
+    {":SOURce:EALarm:TIMing:TYPE", kRemoteBoth, kPcsTiming, kTypeRow, &QueryDecoder<kTypeRow>},
     {":SOURce:EALarm:TIMing:ERRor", kRemoteBoth, kAltError, kParam, &ParamDecoder},
     {":SOURce:EALarm:TIMing:NORMal", kRemoteBoth, kAltNormal, &Guarded<&AlternateNormal>, &ParamDecoder},
     {":SOURce:EALarm:TIMing:RATE", kRemoteBoth, kRateFrac, kRate, &QueryDecoder<kRate>},
@@ -328,26 +318,22 @@ const TFrameFormatDef &FrameDefOf(const TCall &c)
     return *shared;
 }
 
-std::string FieldFormatText(const TParamMgr &params)
+// As the stream header reply, "CUSTOM" for the whole frame.
+std::string FieldFormatText(const std::string &format)
 {
-    std::vector<std::string> ids =
-        FromCommaText(UnquoteParamStr(params.FindFromID(kFieldFormat)->RemoteValue()));
-    if (ids.size() > 1)
-        std::erase_if(ids, [](const std::string &id) { return SameText(id, "NONE"); });
-    const std::string text = ToCommaText(ids);
-    return QuoteParamStr(text.empty() ? "CUSTOM" : text);
+    return format.empty() ? QuoteParamStr("CUSTOM") : HeaderFormatReply(format);
 }
 
 std::int32_t UserField(TCall &c)
 {
-    Param<TStringParameter>(c.Params, kFieldFormat);
+    auto &format_param = Param<TStringParameter>(c.Params, kFieldFormat);
     auto &name = Param<TStringParameter>(c.Params, kFieldName);
     auto &offset = Param<TIntParameter>(c.Params, kFieldOffset);
     auto &length = Param<TIntParameter>(c.Params, kFieldLength);
     auto &base = Param<TIntParameter>(c.Params, kFieldBase);
     if (c.Type == rcQuery) {
         CheckParamCount(c.Arguments, 0);
-        c.Response.push_back(FieldFormatText(c.Params));
+        c.Response.push_back(FieldFormatText(format_param.Value()));
         c.Response.push_back(name.Value().empty() ? "TOP" : name.Value());
         c.Response.push_back(std::to_string(offset.Value() - base.Value()));
         c.Response.push_back(length.RemoteValue());
@@ -383,7 +369,7 @@ std::int32_t UserField(TCall &c)
     mod.FixValues();
     if (mod.Offset != bit_offset || mod.Length != bit_length)
         return -220;
-    Param<TStringParameter>(c.Params, kFieldFormat).SetValue(format);
+    format_param.SetValue(format);
     name.SetValue(format.empty() ? std::string() : field_name);
     offset.SetValue(bit_offset + mod.FieldOffset);
     base.SetValue(mod.FieldOffset);

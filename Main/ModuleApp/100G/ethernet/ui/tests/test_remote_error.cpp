@@ -4,7 +4,7 @@
 // setting groups reaching the module and can refuse one group; and the
 // error/alarm rules the dialog shares, as tables.
 #include "AmIf.h"
-#include "QtTestSupport.h"
+#include "RemoteWindowFixture.h"
 #include "app/EthernetParams.h"
 #include "framework/AppBase.h"
 #include "framework/FormApp.h"
@@ -26,8 +26,6 @@
 
 namespace
 {
-
-HQVCHANNEL const kChannel = reinterpret_cast<HQVCHANNEL>(0x1000);
 
 std::vector<std::uint32_t> Groups; // one entry per group a call carries, in sending order
 std::uint32_t RefusedGroup = 0xFFFFFFFF;
@@ -70,53 +68,18 @@ namespace
 using namespace ethernet::error_alarm_param;
 using Groups_t = std::vector<std::uint32_t>;
 
-class RemoteErrorCommands : public ::testing::Test
+class RemoteErrorCommands : public remotetest::TRemoteWindow
 {
   protected:
     void SetUp() override
     {
-        ui_test::EnsureQtApplication(); // the window's result sheets are widgets
-        framework::SetNeedSwap(true);
-        ethernet::CreateEthernetApplication(0x400, "100GbE", 0, "E10");
-        framework::AppInstance->AddChannel(nullptr, kChannel);
+        TRemoteWindow::SetUp();
         Groups.clear();
         RefusedGroup = 0xFFFFFFFF;
     }
-    void TearDown() override
-    {
-        delete framework::AppInstance;
-        framework::AppInstance = nullptr;
-    }
 
-    ethernet::TForm_100GMain &Form()
-    {
-        return dynamic_cast<ethernet::TForm_100GMain &>(*framework::AppInstance->FindChannel(kChannel));
-    }
-    framework::TParamMgr &Params() { return Form().Parameters(); }
-    std::int32_t Run(const std::string &line, std::string *reply = nullptr)
-    {
-        std::string r;
-        const std::int32_t result = Form().RemoteTable().Execute(line, r, {&Form(), &Params()});
-        if (reply != nullptr)
-            *reply = r;
-        return result;
-    }
-    std::string Remote(std::uint16_t id) { return Params().FindFromID(id)->RemoteValue(); }
     std::int64_t Int(std::uint16_t id) { return Params().GetIntValue(id, -1); }
 
-    struct Row {
-        std::string Line;
-        std::int32_t Result;
-        std::string Reply; // a query's reply
-    };
-    void RunTable(const std::vector<Row> &rows)
-    {
-        for (const Row &row : rows) {
-            std::string reply;
-            EXPECT_EQ(Run(row.Line, &reply), row.Result) << row.Line;
-            EXPECT_EQ(reply, row.Reply) << row.Line;
-        }
-    }
     // The message a handler of the tables raises for one command.
     std::string MessageOf(std::span<const ethernet::TRemoteCommandRow> table, const std::string &header,
                           const std::vector<std::string> &args)
