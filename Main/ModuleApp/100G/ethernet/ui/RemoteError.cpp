@@ -51,6 +51,10 @@ struct TCall {
 };
 using TBody = std::int32_t (*)(TCall &call);
 
+// A parameter the set does not have: -110.
+struct EMissingParameter {
+};
+
 // -110 without parameters, and for a command without the window. A command
 // that fails in any way puts every parameter back as it was.
 template <TBody Body>
@@ -62,9 +66,13 @@ std::int32_t Guarded(TRemoteCommandType type, const Args &args, Replies &respons
     if (params == nullptr || (type == rcCommand && form == nullptr))
         return -110;
     TCall call{type, args, response, tag, sender, *params, form};
-    if (type != rcCommand)
-        return Body(call);
-    return RestoreParamsOnFailure(*params, [&call] { return Body(call); });
+    try {
+        if (type != rcCommand)
+            return Body(call);
+        return RestoreParamsOnFailure(*params, [&call] { return Body(call); });
+    } catch (const EMissingParameter &) {
+        return -110;
+    }
 }
 
 // The header and the handler's query reply over a parameter set.
@@ -87,7 +95,7 @@ template <class P> P &Param(TParamMgr &params, std::uint16_t id)
 {
     auto *p = dynamic_cast<P *>(params.FindFromID(id));
     if (p == nullptr)
-        throw EParameterError("Unknown parameter " + std::to_string(id));
+        throw EMissingParameter{};
     return *p;
 }
 
@@ -440,6 +448,7 @@ std::int32_t FlowValues(TCall &c)
 
 std::int32_t FlowCount(TCall &c)
 {
+    Param<TBitParameter>(c.Params, multiflow_param::kEnable);
     CheckParamCount(c.Arguments, 0);
     TMultiflowSetting flows;
     flows.ImportParams(c.Params);
