@@ -379,3 +379,59 @@ TEST_F(EthernetPluginRemote, ControllerSetsTwoStreamsAndReadsThemBack)
     for (const auto &box : boxes->boxes())
         ADD_FAILURE() << "message box: " << box.text;
 }
+
+TEST_F(EthernetPluginRemote, ControllerSetsErrorInsertionAndReadsACounterRun)
+{
+    int32_t count = 0;
+    HQVCHANNEL *list = AmIfGetChannelList(&count);
+    ASSERT_GT(count, 0);
+    const CQvApIfAPIIF *app = QvAmHarrowin().AppModules.GetAppModuleIF(list[0]);
+    ASSERT_NE(app, nullptr);
+    app->ApIfNotifyStartupFinished(list[0]);
+
+    const std::vector<std::string> replies = Talk([port = listening] {
+        std::vector<std::string> r;
+        Controller c(port, 15000);
+        if (!c.open())
+            return r;
+        c.send(":SOURce:EALarm:TYPE BIP;:SOUR:EAL:TIM:TYPE BURST;:SOUR:EAL:TIM:BURS 16\n");
+        c.send(":SOUR:EAL:TIM:RATE 5.5E-7;:SOUR:EAL:TIM:NORM 4768\n");
+        c.send(":CALC:COUN:ETH:OVER 9000;:CALC:COUN:FLOW:TYPE USER_DEFINED\n");
+        r.push_back(c.query(":SOUR:EAL:TYPE?;:SOUR:EAL:TIM:TYPE?;:SOUR:EAL:TIM:BURS?;:SOUR:EAL:TIM:RATE?\n"));
+        r.push_back(c.query(":CALC:COUN:ETH:OVER?;:CALC:COUN:FLOW:FIEL:ID?\n"));
+        c.send(":SOUR:EAL:TIM:NORM 4769\n");
+        r.push_back(c.query("SYST:ERR?\n"));
+        c.send(":CALCulate:COUNter:STARt\n");
+        r.push_back(c.query(":CALC:COUN:STAT?\n")); // running
+        std::string first;
+        for (int i = 0; i < 100; ++i) {
+            first = c.query(":CALCulate:DATA? TGFRAME\n");
+            if (first == "10000000\n")
+                break;
+            std::this_thread::sleep_for(50ms);
+        }
+        r.push_back(first);
+        r.push_back(c.query(":CALCulate:DATA? TGFRAME,RGFRAME,RFCS\n"));
+        c.send(":CALCulate:COUNter:STOP\n");
+        r.push_back(c.query(":SOUR:EAL:TIM:NORM?\n"));
+        r.push_back(c.query("SYST:ERR?\n"));
+        return r;
+    });
+    EXPECT_EQ(replies,
+              (std::vector<std::string>{"BIP;BURST;16;5.50E-7\n", "9000;MONITOR,USER_DEFINED,1,#H0\n",
+                                        "-220,\"Parameter error\"\n", "1\n", "10000000\n",
+                                        "10000000,9999960,40\n", "4768\n", "0,\"No error\"\n"}));
+    // What the module holds.
+    EXPECT_EQ(Item(3, 64), 1u);
+    EXPECT_EQ(Item(3, 65), 3u);
+    EXPECT_EQ(Item(3, 66), 1u);
+    EXPECT_EQ(Item(3, 67), 16u);
+    EXPECT_EQ(Item(3, 73), 4768u);
+    EXPECT_EQ(Item(3, 74), 550u);
+    EXPECT_EQ(Item(3, 75), 7u);
+    EXPECT_EQ(Item(4, 96), 9000u);
+    EXPECT_EQ(Item(51, 2816), 1u);
+    EXPECT_EQ(Item(51, 2819), 1u);
+    for (const auto &box : boxes->boxes())
+        ADD_FAILURE() << "message box: " << box.text;
+}

@@ -4,6 +4,7 @@
 #include "framework/Parameter.h"
 #include "framework/Stream.h"
 #include "ui/FrmMain.h"
+#include "ui/RemoteError.h"
 
 namespace ethernet
 {
@@ -67,6 +68,8 @@ void RegisterRemoteCommands(TAppRemote &remote, int mode)
     RegisterCommonCommands(remote, mode);
     RegisterStreamCommands(remote, mode);
     RegisterProtocolCommands(remote, mode);
+    RegisterErrorAlarmCommands(remote, mode);
+    RegisterCounterCommands(remote, mode);
     RegisterPortCommands(remote, mode);
 }
 

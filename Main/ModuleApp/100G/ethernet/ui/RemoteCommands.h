@@ -36,7 +36,7 @@ struct TRemoteCommandRow {
 };
 
 // Clears `remote`, then registers the common commands for `mode`, the
-// stream, protocol and port tables, in that order.
+// stream, protocol, error/alarm, counter and port tables, in that order.
 void RegisterRemoteCommands(framework::TAppRemote &remote, int mode);
 void RegisterCommandTable(framework::TAppRemote &remote, std::span<const TRemoteCommandRow> rows);
 
@@ -70,6 +70,24 @@ class TSavedParamValues
     std::vector<std::pair<framework::TParameter *, std::vector<std::uint8_t>>> FSaved;
 };
 
+// Runs a command's `body` (returning its result): when it fails in any way,
+// a result other than 0 or an exception (passed on), every parameter of the
+// set is put back as it was.
+template <class Body> std::int32_t RestoreParamsOnFailure(framework::TParamMgr &params, Body &&body)
+{
+    const TSavedParamValues snapshot(params);
+    std::int32_t result = 0;
+    try {
+        result = body();
+    } catch (...) {
+        snapshot.Restore();
+        throw;
+    }
+    if (result != 0)
+        snapshot.Restore();
+    return result;
+}
+
 // --- Helpers of the stream handlers, shared with the other tables ----------------
 // Flag bit values of SendStreamGroups.
 inline constexpr unsigned kSendGroup52 = 1;
@@ -87,6 +105,8 @@ std::int32_t CommitStreamChange(TForm_100GMain &form, framework::TParamMgr &para
 // one argument equal (ignoring case) to its current remote value.
 bool FrameBertAllows(framework::TParamMgr &params, std::uint16_t id,
                      const std::vector<std::string> &arguments);
+// A header id list as a reply: "NONE" dropped from a longer list, quoted.
+std::string HeaderFormatReply(const std::string &ids);
 // The canonical header id list of `text` ("" for a custom pattern); false
 // when the text names no valid header stack.
 bool NormalizeHeaderFormat(std::string &text, const TFrameFormatDef &definition);

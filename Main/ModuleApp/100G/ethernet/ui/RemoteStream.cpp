@@ -107,17 +107,7 @@ std::int32_t StreamHandler(TRemoteCommandType type, const Args &args, Replies &r
     TStreamCall call{type, args, response, tag, sender, *params, form, CurrentStream(*params)};
     if (type != rcCommand)
         return Body(call);
-    const TSavedParamValues snapshot(*params);
-    std::int32_t result = 0;
-    try {
-        result = Body(call);
-    } catch (...) {
-        snapshot.Restore();
-        throw;
-    }
-    if (result != 0)
-        snapshot.Restore();
-    return result;
+    return RestoreParamsOnFailure(*params, [&call] { return Body(call); });
 }
 
 std::int64_t IntInRange(const std::string &text, std::int64_t min, std::int64_t max, bool &ok)
@@ -163,13 +153,7 @@ std::string HeaderFormatText(TStreamEntry &entry)
 {
     if (entry.HeaderPattern.IsImported())
         return QuoteParamStr("CUSTOM");
-    std::vector<std::string> ids = FromCommaText(entry.GetHeaderFormat());
-    if (ids.size() > 1)
-        std::erase_if(ids, [](const std::string &id) { return SameText(id, "NONE"); });
-    std::string text;
-    for (const std::string &id : ids)
-        text += (text.empty() ? "" : ",") + id;
-    return QuoteParamStr(text);
+    return HeaderFormatReply(entry.GetHeaderFormat());
 }
 
 std::string RawHeaderText(TStreamEntry &entry)
@@ -704,6 +688,17 @@ bool FrameBertAllows(TParamMgr &params, std::uint16_t id, const std::vector<std:
         return true;
     const TParameter *p = params.FindFromID(id);
     return p != nullptr && arguments.size() == 1 && SameText(arguments[0], p->RemoteValue());
+}
+
+std::string HeaderFormatReply(const std::string &ids)
+{
+    std::vector<std::string> list = FromCommaText(ids);
+    if (list.size() > 1)
+        std::erase_if(list, [](const std::string &id) { return SameText(id, "NONE"); });
+    std::string text;
+    for (const std::string &id : list)
+        text += (text.empty() ? "" : ",") + id;
+    return QuoteParamStr(text);
 }
 
 bool NormalizeHeaderFormat(std::string &text, const TFrameFormatDef &definition)

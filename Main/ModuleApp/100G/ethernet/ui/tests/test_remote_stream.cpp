@@ -5,6 +5,7 @@
 #include "AmIf.h"
 #include "FakeFileChannel.h"
 #include "QtTestSupport.h"
+#include "RemoteWindowFixture.h"
 #include "app/EthernetParams.h"
 #include "engine/FrameDef100G.h"
 #include "engine/StreamData.h"
@@ -25,8 +26,6 @@
 
 namespace
 {
-
-HQVCHANNEL const kChannel = reinterpret_cast<HQVCHANNEL>(0x1000);
 
 std::vector<std::uint32_t> Groups; // one entry per group, in sending order
 std::uint32_t RefusedGroup = 0xFFFFFFFF;
@@ -88,59 +87,23 @@ namespace
 
 using Groups_t = std::vector<std::uint32_t>;
 
-class RemoteStream : public ::testing::Test
+class RemoteStream : public remotetest::TRemoteWindow
 {
   protected:
     void SetUp() override
     {
-        ui_test::EnsureQtApplication(); // the window's result sheets are widgets
-        framework::SetNeedSwap(true);
-        ethernet::CreateEthernetApplication(0x400, "100GbE", 0, "E10");
-        framework::AppInstance->AddChannel(nullptr, kChannel);
+        TRemoteWindow::SetUp();
         Groups.clear();
         RefusedGroup = 0xFFFFFFFF;
         Files.clear();
         OpenedPaths.clear();
     }
-    void TearDown() override
-    {
-        delete framework::AppInstance;
-        framework::AppInstance = nullptr;
-    }
 
-    ethernet::TForm_100GMain &Form()
-    {
-        return dynamic_cast<ethernet::TForm_100GMain &>(*framework::AppInstance->FindChannel(kChannel));
-    }
-    framework::TParamMgr &Params() { return Form().Parameters(); }
-    std::int32_t Run(const std::string &line, std::string *reply = nullptr)
-    {
-        std::string r;
-        const std::int32_t result = Form().RemoteTable().Execute(line, r, {&Form(), &Params()});
-        if (reply != nullptr)
-            *reply = r;
-        return result;
-    }
     std::string Query(const std::string &line)
     {
         std::string r;
         EXPECT_EQ(Run(line, &r), 0) << line;
         return r;
-    }
-    std::string Remote(std::uint16_t id) { return Params().FindFromID(id)->RemoteValue(); }
-
-    struct Row {
-        std::string Line;
-        std::int32_t Result;
-        std::string Reply; // a query's reply
-    };
-    void RunTable(const std::vector<Row> &rows)
-    {
-        for (const Row &row : rows) {
-            std::string reply;
-            EXPECT_EQ(Run(row.Line, &reply), row.Result) << row.Line;
-            EXPECT_EQ(reply, row.Reply) << row.Line;
-        }
     }
 };
 
@@ -508,7 +471,8 @@ TEST_F(RemoteStream, RecallReadsTheNamedFileFromTheSettingFolder)
     // A settings file of this channel with streams 2 and 5 enabled.
     ASSERT_EQ(Run(":SOUR:STR:ENAB 2,5"), 0);
     fakes::FakeFile file;
-    ASSERT_TRUE(framework::AppInstance->DoSave(kChannel, &file, "a.E10", framework::kFileTypeSettings));
+    ASSERT_TRUE(
+        framework::AppInstance->DoSave(remotetest::kChannel, &file, "a.E10", framework::kFileTypeSettings));
     ASSERT_EQ(Run(":SOUR:STR:ENAB 1"), 0);
     Files[ethernet::SettingFolder() + "a.E10"] = file;
     Files[ethernet::SettingFolder() + "b.E4"] = file;
