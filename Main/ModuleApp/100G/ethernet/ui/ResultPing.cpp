@@ -67,6 +67,8 @@ constexpr TColumn kHistColumns[] = {
 constexpr int kFirstTimeValue = 4;
 constexpr int kLastTimeValue = 6;
 constexpr std::int64_t kShortTime = 10;
+// Rows low enough that the sheet, with a page of history, fits the window.
+constexpr int kPingRowHeight = 22;
 
 std::string Grouped(std::int64_t v)
 {
@@ -270,6 +272,7 @@ void TFrame_ResultPing::OnShow()
 
     const auto setup = [this](TResultGrid *grid, const auto &cols, int rows) {
         SetupGrid(grid, false);
+        grid->SetDefaultRowHeight(kPingRowHeight);
         grid->SetColCount(static_cast<int>(std::size(cols)));
         grid->SetRowCount(rows);
         for (int c = 0; c < grid->ColCount(); ++c)
@@ -307,6 +310,7 @@ void TFrame_ResultPing::OnShow()
                      Qt::AlignLeft | Qt::AlignVCenter);
         AddValueLabel(GridTotal, 1, r, Qt::AlignRight | Qt::AlignVCenter, false);
     }
+    GridTotal->setWordWrap(true); // the two high rows take their titles on two lines
     GridTotal->SetRowHeight(1, 2 * GridTotal->DefaultRowHeight());
     GridTotal->SetRowHeight(2, 2 * GridTotal->DefaultRowHeight());
     GridTotal->Cell(0, 1)->setData(Qt::TextAlignmentRole, int(Qt::AlignLeft | Qt::AlignVCenter));
@@ -340,7 +344,6 @@ void TFrame_ResultPing::OnShow()
 
 void TFrame_ResultPing::Layout()
 {
-    const int rh = GridSetting->DefaultRowHeight();
     const int margin = 8;
     PaneTop->setGeometry(0, 0, 960, 51);
     BtnSetting->move(margin, 8);
@@ -373,7 +376,6 @@ void TFrame_ResultPing::Layout()
     TxtTimeout->setGeometry(histX + histW + barW - 240, 0, 240, 24);
     PaneResult->setGeometry(0, PaneSetting->y() + PaneSetting->height(), PaneSetting->width(),
                             26 + std::max(GridTotal->height(), histH) + margin);
-    (void)rh;
 }
 
 void TFrame_ResultPing::UpdateResult(TMeasDataProvider *, TMeasControl &)
