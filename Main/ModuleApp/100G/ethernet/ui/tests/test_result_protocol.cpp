@@ -497,6 +497,10 @@ TEST_F(ProtocolSheets, PingTotalsAndHistoryTexts)
         EXPECT_EQ(Cell(ping.GridHist, 3, h.row), h.ttl) << h.row;
         EXPECT_EQ(Cell(ping.GridHist, 4, h.row), h.time) << h.row;
     }
+    // The remote query's entry n is the sheet's row n + 1.
+    EXPECT_EQ(Run(":PROT:PING:RES? HISTORY0"), "#HC0A80114,64,128,11");
+    EXPECT_EQ(Run(":PROT:PING:RES? HISTORY2"), "#HC0A80114,-1,-1,-1");
+    EXPECT_EQ(Run(":PROT:PING:RES? HISTORY31"), "#H0A000002,32700,255,1234");
     // The window's clear empties both.
     ping.ResultClear();
     EXPECT_EQ(Cell(ping.GridTotal, 1, 0), "-----");
