@@ -21,6 +21,8 @@ namespace ui
 
 using namespace framework;
 using framework::ui::TQvPanelButton;
+using protocol_page::MakeButton;
+using protocol_page::MakeLabel;
 
 namespace
 {
@@ -36,22 +38,6 @@ constexpr TArpColumn kArpColumns[] = {
     {"No.", 35},           {"Name", 275},      {"Source MAC Address", 200}, {"Source IP Address", 260},
     {"ARP/ NA Reply", 60}, {"Ping Reply", 60}, {"GARP/ NS Send", 60},
 };
-
-TQvPanelButton *MakeButton(QWidget *parent, const char *name, const char *caption)
-{
-    auto *b = new TQvPanelButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(QString::fromLatin1(caption));
-    return b;
-}
-
-QLabel *MakeLabel(QWidget *parent, const char *name, const char *caption)
-{
-    auto *l = new QLabel(QString::fromLatin1(caption), parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
 
 QString Text(const std::string &s)
 {
@@ -168,17 +154,7 @@ void TFrame_ResultARP::OnInitialize()
 
 TStreamData *TFrame_ResultARP::ImportStreams()
 {
-    if (FMainForm == nullptr)
-        return nullptr;
-    TStreamParams params(FMainForm->Parameters(), StreamParamID, StreamModifierParamID);
-    if (FStreamData) {
-        FStreamData->ImportParams(params);
-    } else {
-        if (FMainForm->FrameDef() == nullptr)
-            return nullptr;
-        FStreamData = std::make_unique<TStreamData>(FMainForm->FrameDef(), &params);
-    }
-    return FStreamData.get();
+    return protocol_page::ImportStreams(FMainForm, FStreamData);
 }
 
 void TFrame_ResultARP::UpdateData(TMeasData100G &data)
@@ -232,10 +208,8 @@ void TFrame_ResultARP::UpdateData(TMeasData100G &data)
 
 bool TFrame_ResultARP::Started() const
 {
-    if (FMainForm == nullptr || !FMainForm->MeasControl().IsStarted(mfGARP))
-        return false;
-    auto *data = dynamic_cast<TMeasData100G *>(FMainForm->MeasData());
-    return data != nullptr && IsStatusActive(data->GetStatusValue(siGArp, 0, 0, false));
+    return FMainForm != nullptr && FMainForm->MeasControl().IsStarted(mfGARP) &&
+           protocol_page::StatusActive(FMainForm, siGArp);
 }
 
 void TFrame_ResultARP::UpdateButtons()
@@ -243,10 +217,8 @@ void TFrame_ResultARP::UpdateButtons()
     const bool started = Started();
     if (started)
         FStartWait = false;
-    if (FStopWait) {
-        auto *data = FMainForm != nullptr ? dynamic_cast<TMeasData100G *>(FMainForm->MeasData()) : nullptr;
-        FStopWait = data != nullptr && IsStatusActive(data->GetStatusValue(siGArp, 0, 0, false));
-    }
+    if (FStopWait)
+        FStopWait = protocol_page::StatusActive(FMainForm, siGArp);
     const TGarpButtons b = GarpButtonStates(FGarpMode, FValidStream, FIsGarp, FStartWait, FStopWait, started);
     BtnStart->setEnabled(b.Start);
     BtnStop->setEnabled(b.Stop);

@@ -1,8 +1,6 @@
 #include "ui/ResultPing.h"
 
-#include "app/EthernetParams.h"
 #include "engine/AddressText.h"
-#include "engine/StreamParams.h"
 #include "framework/FormApp.h"
 #include "framework/MeasControl.h"
 #include "framework/ParamKinds.h"
@@ -26,6 +24,7 @@ namespace ui
 
 using namespace framework;
 using framework::ui::TQvPanelButton;
+using protocol_page::MakeLabel;
 
 namespace
 {
@@ -73,23 +72,6 @@ constexpr int kPingRowHeight = 22;
 std::string Grouped(std::int64_t v)
 {
     return port::formatInteger(v, port::numberFormat().thousands_separator);
-}
-
-TQvPanelButton *MakeButton(QWidget *parent, const char *name, const char *caption)
-{
-    auto *b = new TQvPanelButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(QString::fromLatin1(caption));
-    b->setFixedSize(120, 35);
-    return b;
-}
-
-QLabel *MakeLabel(QWidget *parent, const char *name, const char *caption)
-{
-    auto *l = new QLabel(QString::fromLatin1(caption), parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
-    return l;
 }
 
 template <std::size_t N> int GridWidth(const TColumn (&cols)[N])
@@ -231,9 +213,11 @@ void TFrame_ResultPing::Build()
         PaneGeneral->hide();
     PaneTop = new QWidget(this);
     PaneTop->setObjectName("PaneTop");
-    BtnSetting = MakeButton(PaneTop, "BtnSetting", "Settings");
-    BtnStart = MakeButton(PaneTop, "BtnStart", "Start");
-    BtnStop = MakeButton(PaneTop, "BtnStop", "Stop");
+    BtnSetting = protocol_page::MakeButton(PaneTop, "BtnSetting", "Settings");
+    BtnStart = protocol_page::MakeButton(PaneTop, "BtnStart", "Start");
+    BtnStop = protocol_page::MakeButton(PaneTop, "BtnStop", "Stop");
+    for (TQvPanelButton *b : {BtnSetting, BtnStart, BtnStop})
+        b->setFixedSize(120, 35);
     BtnStop->setEnabled(false);
     PaneSetting = new QWidget(this);
     PaneSetting->setObjectName("PaneSetting");
@@ -452,23 +436,12 @@ void TFrame_ResultPing::ResultClear()
 
 TStreamData *TFrame_ResultPing::ImportStreams()
 {
-    if (FMainForm == nullptr)
-        return nullptr;
-    TStreamParams params(FMainForm->Parameters(), StreamParamID, StreamModifierParamID);
-    if (FStreamData) {
-        FStreamData->ImportParams(params);
-    } else {
-        if (FMainForm->FrameDef() == nullptr)
-            return nullptr;
-        FStreamData = std::make_unique<TStreamData>(FMainForm->FrameDef(), &params);
-    }
-    return FStreamData.get();
+    return protocol_page::ImportStreams(FMainForm, FStreamData);
 }
 
 bool TFrame_ResultPing::PingStatusActive() const
 {
-    auto *data = FMainForm != nullptr ? dynamic_cast<TMeasData100G *>(FMainForm->MeasData()) : nullptr;
-    return data != nullptr && IsStatusActive(data->GetStatusValue(siPing, 0, 0, false));
+    return protocol_page::StatusActive(FMainForm, siPing);
 }
 
 bool TFrame_ResultPing::Started() const

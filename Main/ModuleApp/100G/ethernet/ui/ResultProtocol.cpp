@@ -1,12 +1,16 @@
 #include "ui/ResultProtocol.h"
 
+#include "app/EthernetParams.h"
+#include "engine/StreamParams.h"
 #include "framework/FormApp.h"
 #include "framework/MeasControl.h"
+#include "ui/FrmMain.h"
 #include "ui/ResultArp.h"
 #include "ui/ResultPing.h"
 
 #include <QFont>
 #include <QIcon>
+#include <QLabel>
 #include <QPainter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -38,6 +42,48 @@ QPixmap ProtocolLamp(const QColor &color)
 }
 
 } // namespace
+
+namespace protocol_page
+{
+
+framework::ui::TQvPanelButton *MakeButton(QWidget *parent, const char *name, const char *caption)
+{
+    auto *b = new framework::ui::TQvPanelButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(QString::fromLatin1(caption));
+    return b;
+}
+
+QLabel *MakeLabel(QWidget *parent, const char *name, const char *caption)
+{
+    auto *l = new QLabel(QString::fromLatin1(caption), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+TStreamData *ImportStreams(TForm_100GMain *window, std::unique_ptr<TStreamData> &streams)
+{
+    if (window == nullptr)
+        return nullptr;
+    TStreamParams params(window->Parameters(), StreamParamID, StreamModifierParamID);
+    if (streams) {
+        streams->ImportParams(params);
+    } else {
+        if (window->FrameDef() == nullptr)
+            return nullptr;
+        streams = std::make_unique<TStreamData>(window->FrameDef(), &params);
+    }
+    return streams.get();
+}
+
+bool StatusActive(TForm_100GMain *window, TStatusIndex status)
+{
+    auto *data = window != nullptr ? dynamic_cast<TMeasData100G *>(window->MeasData()) : nullptr;
+    return data != nullptr && IsStatusActive(data->GetStatusValue(status, 0, 0, false));
+}
+
+} // namespace protocol_page
 
 TFrame_ResultProtocol::TFrame_ResultProtocol(TForm_App &owner) : TFrame_ResultBase(owner)
 {

@@ -7,6 +7,9 @@
 // one's tab LED on its sub-tab.
 #pragma once
 
+#include "engine/MeasData100G.h"
+#include "engine/StreamData.h"
+#include "framework/ui/Buttons.h"
 #include "framework/ui/ResultBase.h"
 
 #include <QPixmap>
@@ -14,14 +17,32 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
+class QLabel;
 class QTabWidget;
 
 namespace ethernet
 {
+
+class TForm_100GMain;
+
 namespace ui
 {
+
+// What the ARP/ICMP and Ping pages share.
+namespace protocol_page
+{
+framework::ui::TQvPanelButton *MakeButton(QWidget *parent, const char *name, const char *caption);
+QLabel *MakeLabel(QWidget *parent, const char *name, const char *caption);
+// A page's stream set brought up to date from the window's parameters, or
+// made from them over the window's frame definition; null (and nothing
+// made) while there is no window or no frame definition.
+TStreamData *ImportStreams(TForm_100GMain *window, std::unique_ptr<TStreamData> &streams);
+// The status in the window's newest data is valid and active.
+bool StatusActive(TForm_100GMain *window, TStatusIndex status);
+} // namespace protocol_page
 
 class TFrame_ResultProtocol;
 
