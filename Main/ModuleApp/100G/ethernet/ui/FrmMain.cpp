@@ -14,10 +14,13 @@
 #include "ui/FrmResultLanes.h"
 #include "ui/RemoteCommands.h"
 #include "ui/RemoteProtocol.h"
+#include "ui/ResultArp.h"
 #include "ui/ResultCapture.h"
 #include "ui/ResultCfp.h"
 #include "ui/ResultChart.h"
 #include "ui/ResultDistribution.h"
+#include "ui/ResultPing.h"
+#include "ui/ResultProtocol.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -106,6 +109,8 @@ framework::TResultSheetClass SheetClassOf(const TMainSheet &sheet)
         return SheetClass<ui::TFrame_ResultDistribution>();
     case kSheetCapture:
         return SheetClass<ui::TFrame_ResultCapture>();
+    case kSheetProtocol:
+        return SheetClass<ui::TFrame_ResultProtocol>();
     default:
         return PlaceholderSheetClass(sheet.Caption);
     }
@@ -212,6 +217,18 @@ TPlaceholderSheet *TForm_100GMain::PlaceholderSheet(std::int32_t sheetId) const
     return dynamic_cast<TPlaceholderSheet *>(SheetById(sheetId));
 }
 
+ui::TFrame_ResultARP *TForm_100GMain::ArpSheet() const
+{
+    auto *protocol = dynamic_cast<ui::TFrame_ResultProtocol *>(SheetById(kSheetProtocol));
+    return protocol != nullptr ? dynamic_cast<ui::TFrame_ResultARP *>(protocol->ArpSheet()) : nullptr;
+}
+
+ui::TFrame_ResultPing *TForm_100GMain::PingSheet() const
+{
+    auto *protocol = dynamic_cast<ui::TFrame_ResultProtocol *>(SheetById(kSheetProtocol));
+    return protocol != nullptr ? dynamic_cast<ui::TFrame_ResultPing *>(protocol->PingSheet()) : nullptr;
+}
+
 void TForm_100GMain::SetSheetTabVisible(std::int32_t sheetId, bool visible)
 {
     const int index = SheetIndex(sheetId);
@@ -287,8 +304,8 @@ void TForm_100GMain::OnInitSettings()
     ClearArpResults();
     OnSettingChanged(53, true);
     if (GetSheetTabVisible(kSheetProtocol))
-        if (TPlaceholderSheet *protocol = PlaceholderSheet(kSheetProtocol))
-            ++protocol->Calls.ClearPing;
+        if (ui::TFrame_ResultPing *ping = PingSheet())
+            ping->ResultClear();
     FMeasData->ClearPingData(true);
 }
 
@@ -342,8 +359,8 @@ void TForm_100GMain::OnFunctionExecuted(TMeasFunction func, bool isStart)
         MeasControl().SetEvent(mfPing);
         FMeasData->ClearPingData(true);
         if (GetSheetTabVisible(kSheetProtocol))
-            if (TPlaceholderSheet *protocol = PlaceholderSheet(kSheetProtocol))
-                ++protocol->Calls.ClearPing;
+            if (ui::TFrame_ResultPing *ping = PingSheet())
+                ping->ResultClear();
         break;
     default:
         break;
@@ -433,8 +450,8 @@ bool TForm_100GMain::LoadSettings(framework::TStream &stream, framework::APP_SAV
     ClearArpResults();
     if (!MeasControl().IsStarted(mfPing)) {
         if (GetSheetTabVisible(kSheetProtocol))
-            if (TPlaceholderSheet *protocol = PlaceholderSheet(kSheetProtocol))
-                ++protocol->Calls.ClearPing;
+            if (ui::TFrame_ResultPing *ping = PingSheet())
+                ping->ResultClear();
         FMeasData->ClearPingData(true);
     }
     return result;
@@ -526,9 +543,9 @@ void TForm_100GMain::UpdateGarpResult()
 {
     FMeasData->ImportGarpCondition(Parameters());
     if (GetSheetTabVisible(kSheetProtocol))
-        if (TPlaceholderSheet *protocol = PlaceholderSheet(kSheetProtocol)) {
-            protocol->Calls.GarpMode = Parameters().GetIntValue(kGarpMode, 0);
-            ++protocol->Calls.UpdateArp;
+        if (ui::TFrame_ResultARP *arp = ArpSheet()) {
+            arp->SetGarpMode(static_cast<int>(Parameters().GetIntValue(kGarpMode, 0)));
+            arp->UpdateData(*FMeasData);
         }
 }
 
@@ -536,8 +553,8 @@ void TForm_100GMain::UpdatePingResult()
 {
     FMeasData->ImportPingCondition(Parameters());
     if (GetSheetTabVisible(kSheetProtocol))
-        if (TPlaceholderSheet *protocol = PlaceholderSheet(kSheetProtocol))
-            ++protocol->Calls.UpdatePing;
+        if (ui::TFrame_ResultPing *ping = PingSheet())
+            ping->UpdateData(*FMeasData);
 }
 
 bool TForm_100GMain::ValidGarpStream()
@@ -578,8 +595,8 @@ void TForm_100GMain::RestartPing(bool isAfter)
         if (MeasControl().Restart(TMeasFunctions{mfPing}))
             OnFunctionExecuted(mfPing, true);
     if (GetSheetTabVisible(kSheetProtocol))
-        if (TPlaceholderSheet *protocol = PlaceholderSheet(kSheetProtocol))
-            ++protocol->Calls.PingSettingData;
+        if (ui::TFrame_ResultPing *ping = PingSheet())
+            ping->UpdateSettingData();
 }
 
 void TForm_100GMain::UpdateProtocolState(bool force)

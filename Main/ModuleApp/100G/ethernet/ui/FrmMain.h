@@ -26,6 +26,11 @@ namespace ethernet
 {
 
 class TPlaceholderSheet;
+namespace ui
+{
+class TFrame_ResultARP;
+class TFrame_ResultPing;
+} // namespace ui
 
 // Setting buttons (their ids are their setting groups) and result sheets of
 // the window, in the order they are added.
@@ -119,6 +124,9 @@ class TForm_100GMain : public framework::TForm_App
     framework::IResultSheet *SheetById(std::int32_t sheetId) const;
     // The stand-in behind a sheet id (null for a real sheet or none).
     TPlaceholderSheet *PlaceholderSheet(std::int32_t sheetId) const;
+    // The two pages of the Protocol sheet (null without it).
+    ui::TFrame_ResultARP *ArpSheet() const;
+    ui::TFrame_ResultPing *PingSheet() const;
     int SheetIndex(std::int32_t sheetId) const;
 
   private:

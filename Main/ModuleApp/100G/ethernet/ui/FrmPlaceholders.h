@@ -28,11 +28,6 @@ namespace ethernet
 // exist.
 struct TPlaceholderCalls {
     int CounterSettingChanged = 0; // "Test Frames"
-    int UpdateArp = 0;             // ARP sheet of "Protocol"
-    int UpdatePing = 0;            // ping sheet of "Protocol"
-    int ClearPing = 0;
-    int PingSettingData = 0;
-    std::int64_t GarpMode = -1;
 };
 
 class TPlaceholderSheet : public framework::IResultSheet

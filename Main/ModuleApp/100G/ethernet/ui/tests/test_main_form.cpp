@@ -15,6 +15,7 @@
 #include "ui/FrmPlaceholders.h"
 #include "ui/FrmResultAll.h"
 #include "ui/MorveltMain.h"
+#include "ui/ResultArp.h"
 #include "ui/ResultCapture.h"
 #include "ui/ResultChart.h"
 
@@ -372,12 +373,16 @@ TEST_F(MainForm, AStreamChangeWithoutAValidStreamStopsGarpAndRestartsReply)
     Form().OnStartupFinished();
     ASSERT_TRUE(Form().ExecuteFunction(mfGARP, moStart, false, nullptr));
     Journal.clear();
+    // Repeat mode, which the ARP sheet is told with the refresh.
+    auto *mode = dynamic_cast<framework::TListParameter *>(Form().Parameters().FindFromID(1732));
+    ASSERT_NE(mode, nullptr);
+    mode->SelectValue(1);
     // The default streams carry no IP header: none can take part.
     Form().FireSettingChanged(1, true);
     EXPECT_EQ(Own(), (Lines{"op 28", "op 26", "op 25"}));
     EXPECT_FALSE(Form().MeasControl().IsStarted(mfGARP));
     EXPECT_TRUE(Form().MeasControl().IsStarted(mfREPLY));
-    EXPECT_EQ(Sheet(ethernet::kSheetProtocol).Calls.GarpMode, 0);
+    EXPECT_EQ(Form().ArpSheet()->GarpMode(), 1);
 }
 
 TEST_F(MainForm, TheChartFollowsItsItemParametersAtTheNextUpdate)

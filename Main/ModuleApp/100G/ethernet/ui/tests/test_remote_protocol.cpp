@@ -15,7 +15,6 @@
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
 #include "ui/FrmMain.h"
-#include "ui/FrmPlaceholders.h"
 #include "ui/MorveltMain.h"
 #include "ui/RemoteProtocol.h"
 
@@ -154,10 +153,6 @@ class RemoteProtocol : public ::testing::Test
             if (line.rfind("group", 0) == 0 && (g.empty() || g.back() != line))
                 g.push_back(line);
         return g;
-    }
-    int Calls(int(ethernet::TPlaceholderCalls::*which))
-    {
-        return Form().PlaceholderSheet(ethernet::kSheetProtocol)->Calls.*which;
     }
 };
 
@@ -349,7 +344,6 @@ TEST_F(RemoteProtocol, ARefusedPacketAnswers310AndKeepsTheEarlierValues)
         static_cast<std::uint64_t>(Params().GetIntValue(ethernet::kPingVlanDataID, 0));
 
     Refused = {48, 49, 53};
-    const int garpUpdates = Calls(&ethernet::TPlaceholderCalls::UpdateArp);
     RunTable({
         {":PROT:PING:VLAN 2,#H88A8,7,4095,#H8100,0,1", -310, ""},
         {":PROT:PING:COUN 8", -310, ""},
@@ -358,11 +352,17 @@ TEST_F(RemoteProtocol, ARefusedPacketAnswers310AndKeepsTheEarlierValues)
         {":PROT:PING:TIM 6", -310, ""},
         {":SOUR:STR:RES:MAC:RETR 10", -310, ""},
         {":SOUR:STR:RES:IPV6:ROUT #HFE800000000000000000000000000009", -310, ""},
-        {":PROT:GARP:ENAB 0,0,0,0,0,0,0,0,0,0,0,0,0,0,1,1", -310, ""},
-        {":PROT:GARP:INT 30", -310, ""},
     });
-    // The window hears of the GARP changes even when refused.
-    EXPECT_EQ(Calls(&ethernet::TPlaceholderCalls::UpdateArp), garpUpdates + 2);
+    // The window hears of the GARP changes even when refused: the ARP sheet's
+    // refresh writes the stream digest anew (stream 1 is an enabled plain
+    // Ethernet stream by default).
+    ethernet::TGarpData::TStream &digest = Form().EthernetData().GarpData.Stream[0];
+    for (const char *line : {":PROT:GARP:ENAB 0,0,0,0,0,0,0,0,0,0,0,0,0,0,1,1", ":PROT:GARP:INT 30"}) {
+        digest.Name = "stale";
+        std::string reply;
+        EXPECT_EQ(Run(line, reply), -310) << line;
+        EXPECT_EQ(digest.Name, "00-00-00-00-00-00 to 00-00-00-00-00-00") << line;
+    }
     Refused.clear();
     const Lines after = {
         Query(":PROT:PING:VLAN"),         Query(":PROT:PING:COUN"), Query(":PROT:PING:PSIZ:VAL"),
