@@ -596,6 +596,20 @@ TEST_F(ProtocolDialogs, SetupStoresWithoutSendingAndTheRunSendsIt)
     Form().MeasControl().StartStop(framework::mfResolve, false, true);
 }
 
+TEST_F(ProtocolDialogs, ARefusedResolveSettingStartsNothing)
+{
+    ImportIntoResolveList(*Streams({{0, "NONE,IPV4"}}));
+    g_module->app.refusedGroups = {49};
+    auto dlg = OpenResolve(true);
+    ui_test::Click(*dlg->BtnExcute());
+    EXPECT_TRUE(g_module->ops.empty());
+    EXPECT_EQ(g_boxes, (Texts{"Error on sending data (code=-4)"}));
+    EXPECT_FALSE(dlg->Timer1()->isActive());
+    EXPECT_TRUE(dlg->BtnExcute()->isEnabled());
+    EXPECT_EQ(Arp().NotifyStatus, ethernet::psStop);
+    Reject(*dlg);
+}
+
 TEST_F(ProtocolDialogs, ResolveWindowScreenshot)
 {
     auto data = Streams({{0, "NONE,IPV4"}, {1, "NONE,IPV4"}});
@@ -673,10 +687,9 @@ TEST_F(ProtocolDialogs, ArpEnableKeepsInvalidStreamsDisabledYetAllOnStoresThem)
     EXPECT_EQ(Params().GetIntValue(1729, -1), 0xFFFF);
     EXPECT_EQ(Params().GetIntValue(1735, -1), 0);
     EXPECT_EQ(ModuleGroups(), (std::set<std::uint32_t>{48}));
-    // The module holds the bits as sent (its item is reversed: stream 1 is the top bit).
-    const ethernet::TStreamParams sp = StreamParams();
-    (void)sp;
-    EXPECT_NE(ModuleValue(48, 1729), -1);
+    // The module holds the bits as sent, bit n for stream n + 1.
+    EXPECT_EQ(ModuleValue(48, 1728), 0b1001);
+    EXPECT_EQ(ModuleValue(48, 1729), 0xFFFF);
     EXPECT_EQ(ModuleValue(48, 1735), 0);
 }
 
@@ -878,6 +891,8 @@ TEST_F(PingSetting, CopiesAddressesAndTagsFromAStream)
     tagged.FindField("VLAN1_TPID")->Value.SetValue(0x9100);
     tagged.FindField("VLAN1_PCP")->Value.SetValue(5);
     tagged.FindField("VLAN1_VID")->Value.SetValue(300);
+    data->Entry(1).FindField("IPV6_DA")->Value.SetValue(
+        {0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0B, 0xCD});
     ethernet::TStreamEntry &two = data->Entry(6);
     two.FindField("VLAN1_TPID")->Value.SetValue(0x88A8);
     two.FindField("VLAN1_VID")->Value.SetValue(11);
@@ -900,6 +915,17 @@ TEST_F(PingSetting, CopiesAddressesAndTagsFromAStream)
     // A cancelled list changes nothing.
     ui_test::Click(*d->BtnCopyDA());
     EXPECT_EQ(Text(d->GrpIpDa()->Edits()[3]), "0");
+    // In IPv6 mode the IPv6 streams are offered and their address is copied.
+    Select(*d->BtnMode(), 1);
+    Select(*d->BtnCopyDA(), 1);
+    std::vector<bool> ipv6(16, false);
+    ipv6[1] = true;
+    EXPECT_EQ(g_selectEnabled.back(), ipv6);
+    Texts ip6;
+    for (QLineEdit *e : d->GrpIPv6Da()->Edits())
+        ip6.push_back(Text(e));
+    EXPECT_EQ(ip6, (Texts{"FE80", "0000", "0000", "0000", "0000", "0000", "0000", "0BCD"}));
+    Select(*d->BtnMode(), 0);
 
     // One tag: the stack becomes 1 and the inner row takes VLAN1.
     Select(*d->BtnCopyVlan(), 4);
