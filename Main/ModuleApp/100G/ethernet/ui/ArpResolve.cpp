@@ -285,9 +285,21 @@ bool TForm_ArpResolve::StoreValues()
     return true;
 }
 
+TResolveState TForm_ArpResolve::ShownState()
+{
+    if (FData == nullptr)
+        return psStop;
+    if (FData->NotifyStatus != psStop)
+        FStartPending = false;
+    // The resolve data follow the channel window's tick: until it has seen
+    // the start, a run of this window reads as waiting for its start, so
+    // that the timer keeps going, Execute stays off and a close aborts it.
+    return FStartPending ? psWaitStart : FData->NotifyStatus;
+}
+
 void TForm_ArpResolve::UpdateButtons()
 {
-    const TResolveState state = FData != nullptr ? FData->NotifyStatus : psStop;
+    const TResolveState state = ShownState();
     bool excute = false;
     bool abort = false;
     if (state != psWaitStart && state != psWaitStop && state != psLastRead) {
@@ -350,7 +362,7 @@ void TForm_ArpResolve::BtnExcuteClick()
         FData->ClearArpResolveData(true, FStreamNo);
     UpdateData();
     FData->Abort = false;
-    FMainForm->ExecuteFunction(framework::mfResolve, framework::moStart, false, nullptr);
+    FStartPending = FMainForm->ExecuteFunction(framework::mfResolve, framework::moStart, false, nullptr);
     UpdateButtons();
     FTimer1->start();
 }
@@ -389,14 +401,14 @@ void TForm_ArpResolve::Timer1Timer()
     if (FTimer2->isActive())
         FTimer2->stop();
     UpdateData();
-    if (FData == nullptr || FData->NotifyStatus == psStop)
+    if (ShownState() == psStop)
         FTimer1->stop();
 }
 
 void TForm_ArpResolve::Timer2Timer()
 {
     UpdateData();
-    if (FData == nullptr || FData->NotifyStatus == psStop)
+    if (ShownState() == psStop)
         FTimer2->stop();
 }
 
@@ -405,7 +417,7 @@ void TForm_ArpResolve::FormClose()
     if (FClosed)
         return;
     FClosed = true;
-    if (FData != nullptr && FData->NotifyStatus != psStop)
+    if (ShownState() != psStop)
         BtnAbortClick();
     UpdateButtons();
     FTimer1->stop();

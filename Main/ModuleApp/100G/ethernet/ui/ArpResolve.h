@@ -105,6 +105,9 @@ class TForm_ArpResolve : public framework::TForm_ResultPopup
     void UpdateTarget();
     void EnableGateway(bool enabled);
     void FormClose();
+    // The resolve data's state, or psWaitStart for a start the channel
+    // window's tick has not yet seen.
+    TResolveState ShownState();
 
     TArpData *FData = nullptr;
     bool FIsAllStream = true;
@@ -115,6 +118,7 @@ class TForm_ArpResolve : public framework::TForm_ResultPopup
     int FTarget = 0;
     std::unique_ptr<framework::TStringParameter> FGatewayIPv6temp;
     bool FClosed = false;
+    bool FStartPending = false;
 
     framework::TResultGrid *FGridARP = nullptr;
     framework::ui::TQvPanelButton *FBtnType = nullptr;

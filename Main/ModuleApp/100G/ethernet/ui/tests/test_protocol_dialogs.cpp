@@ -331,6 +331,9 @@ TEST_F(ProtocolDialogs, ResolveRunFromExecuteToItsEndColoursTheGrid)
     EXPECT_EQ(ModuleValue(49, ethernet::arp_param::kResolveOnOff) & 0xF, 0x7);
     EXPECT_EQ(ModuleValue(49, ethernet::arp_param::kPingOnOff) & 0xF, 0x7);
     EXPECT_TRUE(dlg->Timer1()->isActive());
+    // Until the window's tick has seen the start, nothing can be run again.
+    EXPECT_FALSE(dlg->BtnExcute()->isEnabled());
+    EXPECT_FALSE(dlg->BtnAbort()->isEnabled());
     EXPECT_EQ(Cell(dlg->GridARP(), TForm_ArpResolve::colStatus, 1), "Unresolved");
     EXPECT_EQ(Cell(dlg->GridARP(), TForm_ArpResolve::colStatus, 4), "-");
 
@@ -393,9 +396,12 @@ TEST_F(ProtocolDialogs, ClosingWhileResolvingStopsTheFunctionAtTheModule)
         const char *how;
         std::function<void(TForm_ArpResolve &)> close;
         int result;
+        int ticks; // before the close
     } const cases[] = {
-        {"Close", [](TForm_ArpResolve &d) { ui_test::Click(*d.BtnClose()); }, framework::kModalOk},
-        {"closed", [](TForm_ArpResolve &d) { d.close(); }, framework::kModalCancel},
+        {"Close", [](TForm_ArpResolve &d) { ui_test::Click(*d.BtnClose()); }, framework::kModalOk, 2},
+        {"closed", [](TForm_ArpResolve &d) { d.close(); }, framework::kModalCancel, 2},
+        // Before the window's first tick the resolve data still read stopped.
+        {"at once", [](TForm_ArpResolve &d) { d.close(); }, framework::kModalCancel, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.how);
@@ -409,11 +415,14 @@ TEST_F(ProtocolDialogs, ClosingWhileResolvingStopsTheFunctionAtTheModule)
         ImportIntoResolveList(*data);
         auto dlg = OpenResolve(true);
         ui_test::Click(*dlg->BtnExcute());
-        Tick();
-        Tick();
+        for (int i = 0; i < c.ticks; ++i)
+            Tick();
+        // Timer1 keeps going even when it comes before the window's first tick.
         dlg->Timer1Timer();
-        ASSERT_EQ(Arp().NotifyStatus, ethernet::psStart);
-        EXPECT_TRUE(dlg->BtnAbort()->isEnabled());
+        EXPECT_TRUE(dlg->Timer1()->isActive());
+        ASSERT_EQ(Arp().NotifyStatus, c.ticks > 0 ? ethernet::psStart : ethernet::psStop);
+        EXPECT_EQ(dlg->BtnAbort()->isEnabled(), c.ticks > 0);
+        EXPECT_FALSE(dlg->BtnExcute()->isEnabled());
         int result = -1;
         QObject::connect(dlg.get(), &QDialog::finished, [&result](int r) { result = r; });
         c.close(*dlg);
@@ -428,8 +437,10 @@ TEST_F(ProtocolDialogs, ClosingWhileResolvingStopsTheFunctionAtTheModule)
         for (int i = 0; i < 4; ++i)
             Tick();
         EXPECT_EQ(Arp().NotifyStatus, ethernet::psStop);
-        EXPECT_EQ(Arp().Result[0].Status, "Done");
-        EXPECT_EQ(Arp().Result[1].Status, "Aborted ");
+        if (c.ticks > 0) {
+            EXPECT_EQ(Arp().Result[0].Status, "Done");
+            EXPECT_EQ(Arp().Result[1].Status, "Aborted ");
+        }
         dlg.reset();
         Form().MeasControl().StartStop(framework::mfResolve, false, true);
     }
