@@ -3,6 +3,7 @@
 #include "engine/AddressText.h"
 #include "ui/AddressFrames.h"
 #include "ui/DialogControls.h"
+#include "ui/ProtocolControls.h"
 
 #include "framework/AppBase.h"
 #include "framework/CommControl.h"
@@ -56,15 +57,6 @@ constexpr TColumnDef kColumns[TForm_ArpResolve::colCount] = {
 const QColor kGrey = QColor::fromRgb(TForm_ArpResolve::kDisabledColor);
 const QColor kBlue = QColor::fromRgb(TForm_ArpResolve::kNewMacColor);
 
-QLineEdit *NewEdit(QWidget *parent, const char *name, const QRect &geometry)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setGeometry(geometry);
-    e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return e;
-}
-
 } // namespace
 
 // ------------------------------------------------------------------ TForm_ArpResolve
@@ -88,24 +80,20 @@ void TForm_ArpResolve::Build()
     using dialog::NewButton;
     using dialog::NewLabel;
     NewLabel(this, "LblType", QStringLiteral("Resolve Type"), {12, 16, 150, 35});
-    FBtnType = NewButton(this, "BtnType", QString(), {165, 16, 260, 35});
-    FBtnType->SetStyle(framework::ui::btSelect);
+    FBtnType =
+        dialog::NewStyledButton(this, "BtnType", QString(), {165, 16, 260, 35}, framework::ui::btSelect);
     NewLabel(this, "LblTarget", QStringLiteral("Resolve Target"), {440, 16, 150, 35});
-    FBtnTarget = NewButton(this, "BtnTarget", QString(), {590, 16, 260, 35});
-    FBtnTarget->SetStyle(framework::ui::btSelect);
+    FBtnTarget =
+        dialog::NewStyledButton(this, "BtnTarget", QString(), {590, 16, 260, 35}, framework::ui::btSelect);
     NewLabel(this, "LblStream", QStringLiteral("Stream"), {12, 58, 150, 35});
-    FBtnStream = NewButton(this, "BtnStream", QString(), {165, 58, 260, 35});
-    FBtnStream->SetStyle(framework::ui::btSelect);
+    FBtnStream =
+        dialog::NewStyledButton(this, "BtnStream", QString(), {165, 58, 260, 35}, framework::ui::btSelect);
     FBlnSetup = NewButton(this, "BlnSetup", QStringLiteral("Setup"), {440, 58, 130, 35});
     NewLabel(this, "LblGateway", QStringLiteral("Gateway IP Address"), {12, 100, 170, 28});
     NewLabel(this, "LblIPv4", QStringLiteral("(IPv4)"), {175, 100, 50, 28});
-    FGrpIP = new TFrame_AddressIPv4(this);
-    FGrpIP->setObjectName(QStringLiteral("GrpIP"));
-    FGrpIP->move(225, 100);
+    FGrpIP = dialog::NewFrame<TFrame_AddressIPv4>(this, "GrpIP", 225, 100);
     NewLabel(this, "LblIPv6", QStringLiteral("(IPv6)"), {175, 134, 50, 28});
-    FGrpIPv6 = new TFrame_AddressIPv6(this);
-    FGrpIPv6->setObjectName(QStringLiteral("GrpIPv6"));
-    FGrpIPv6->move(225, 134);
+    FGrpIPv6 = dialog::NewFrame<TFrame_AddressIPv6>(this, "GrpIPv6", 225, 134);
 
     // The window's own Close replaces the base's: it stores the values.
     CmdCancel()->hide();
@@ -452,18 +440,18 @@ void TForm_ArpResolveSetting::Build()
     CmdApply()->hide();
     using dialog::NewLabel;
     NewLabel(this, "LblARPCnt", QStringLiteral("ARP, NS Count"), {16, 16, 220, 30});
-    FEditARPCnt = NewEdit(this, "EditARPCnt", {240, 16, 100, 30});
+    FEditARPCnt = dialog::NewEdit(this, "EditARPCnt", {240, 16, 100, 30});
     NewLabel(this, "LblARPTime", QStringLiteral("ARP, NS/NA Timeout"), {16, 54, 220, 30});
-    FEditARPTime = NewEdit(this, "EditARPTime", {240, 54, 100, 30});
+    FEditARPTime = dialog::NewEdit(this, "EditARPTime", {240, 54, 100, 30});
     NewLabel(this, "LblARPTimeUnit", QStringLiteral("s"), {346, 54, 20, 30});
     NewLabel(this, "LblPingCnt", QStringLiteral("Ping Count"), {16, 92, 220, 30});
-    FEditPingCnt = NewEdit(this, "EditPingCnt", {240, 92, 100, 30});
+    FEditPingCnt = dialog::NewEdit(this, "EditPingCnt", {240, 92, 100, 30});
     NewLabel(this, "LblPingTime", QStringLiteral("Ping Timeout"), {16, 130, 220, 30});
-    FEditPingTime = NewEdit(this, "EditPingTime", {240, 130, 100, 30});
+    FEditPingTime = dialog::NewEdit(this, "EditPingTime", {240, 130, 100, 30});
     NewLabel(this, "LblPingTimeUnit", QStringLiteral("s"), {346, 130, 20, 30});
     NewLabel(this, "LblType", QStringLiteral("Payload Type"), {380, 16, 110, 30});
-    FBtnType = dialog::NewButton(this, "BtnType", QString(), {380, 50, 210, 35});
-    FBtnType->SetStyle(framework::ui::btSelect);
+    FBtnType =
+        dialog::NewStyledButton(this, "BtnType", QString(), {380, 50, 210, 35}, framework::ui::btSelect);
 }
 
 int TForm_ArpResolveSetting::ShowModal()

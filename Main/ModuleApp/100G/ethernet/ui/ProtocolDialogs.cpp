@@ -6,6 +6,7 @@
 #include "ui/AddressFrames.h"
 #include "ui/DialogControls.h"
 #include "ui/FrmMain.h"
+#include "ui/ProtocolControls.h"
 #include "ui/RemoteProtocol.h"
 
 #include "framework/FormApp.h"
@@ -92,15 +93,6 @@ template <class P> std::unique_ptr<P> CloneAs(const framework::TParameter &param
     return std::unique_ptr<P>(p);
 }
 
-QLineEdit *NewEdit(QWidget *parent, const char *name, const QRect &geometry)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setGeometry(geometry);
-    e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return e;
-}
-
 QLabel *Caption(QWidget *parent, const char *name, const char *text, const QRect &geometry)
 {
     QLabel *l = dialog::NewLabel(parent, name, QString::fromLatin1(text), geometry);
@@ -112,16 +104,12 @@ QLabel *Caption(QWidget *parent, const char *name, const char *text, const QRect
 
 TQvPanelButton *SelectButton(QWidget *parent, const char *name, const QRect &geometry)
 {
-    TQvPanelButton *b = dialog::NewButton(parent, name, QString(), geometry);
-    b->SetStyle(framework::ui::btSelect);
-    return b;
+    return dialog::NewStyledButton(parent, name, QString(), geometry, framework::ui::btSelect);
 }
 
 TQvPanelButton *ToggleButton(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
 {
-    TQvPanelButton *b = dialog::NewButton(parent, name, text, geometry);
-    b->SetStyle(framework::ui::btToggle);
-    return b;
+    return dialog::NewStyledButton(parent, name, text, geometry, framework::ui::btToggle);
 }
 
 // Moves OK and Cancel to the right edge of a dialog of `width` and hides Apply.
@@ -271,7 +259,7 @@ TForm_GarpSetting::TForm_GarpSetting(framework::TForm_App &owner) : framework::T
     dialog::NewLabel(this, "LblMode", QStringLiteral("Mode"), {16, 16, 140, 35});
     FBtnMode = SelectButton(this, "BtnMode", {160, 16, 200, 35});
     dialog::NewLabel(this, "LblInterval", QStringLiteral("Interval"), {16, 64, 140, 30});
-    FEditInterval = NewEdit(this, "EditInterval", {160, 64, 100, 30});
+    FEditInterval = dialog::NewEdit(this, "EditInterval", {160, 64, 100, 30});
     dialog::NewLabel(this, "LblIntervalUnit", QStringLiteral("s"), {266, 64, 20, 30});
     dialog::NewLabel(this, "LblType", QStringLiteral("ARP Type"), {16, 112, 140, 35});
     FBtnType = SelectButton(this, "BtnType", {160, 112, 200, 35});
@@ -321,41 +309,29 @@ void TForm_PingSetting::FormCreate()
     FBtnMode = SelectButton(this, "BtnMode", {150, 36, 160, 35});
     FBtnInc = ToggleButton(this, "BtnInc", QStringLiteral("Increment"), {330, 36, 130, 35});
     NewLabel(this, "LblSize", QStringLiteral("Packet Size"), {24, 80, 120, 30});
-    FEditSize = NewEdit(this, "EditSize", {150, 80, 90, 30});
+    FEditSize = dialog::NewEdit(this, "EditSize", {150, 80, 90, 30});
     FTxtSize = NewLabel(this, "txtSize", QString(), {248, 80, 140, 30});
     NewLabel(this, "LblStep", QStringLiteral("step"), {392, 80, 44, 30});
-    FEditStep = NewEdit(this, "EditStep", {436, 80, 90, 30});
+    FEditStep = dialog::NewEdit(this, "EditStep", {436, 80, 90, 30});
     NewLabel(this, "LblCount", QStringLiteral("Send Count"), {546, 80, 100, 30});
-    FEditCount = NewEdit(this, "EditCount", {650, 80, 90, 30});
+    FEditCount = dialog::NewEdit(this, "EditCount", {650, 80, 90, 30});
 
     Caption(this, "LblSource", "Source", {12, 120, 200, 26});
     NewLabel(this, "LblMacSa", QStringLiteral("MAC Address"), {24, 148, 120, 25});
-    FGrpMacSa = new TFrame_AdderssMac(this);
-    FGrpMacSa->setObjectName(QStringLiteral("GrpMacSa"));
-    FGrpMacSa->move(150, 148);
+    FGrpMacSa = dialog::NewFrame<TFrame_AdderssMac>(this, "GrpMacSa", 150, 148);
     NewLabel(this, "LblIpSa", QStringLiteral("IP Address"), {24, 182, 120, 25});
-    FGrpIpSa = new TFrame_AddressIPv4(this);
-    FGrpIpSa->setObjectName(QStringLiteral("GrpIpSa"));
-    FGrpIpSa->move(150, 182);
-    FGrpIPv6Sa = new TFrame_AddressIPv6(this);
-    FGrpIPv6Sa->setObjectName(QStringLiteral("GrpIPv6Sa"));
-    FGrpIPv6Sa->move(150, 182);
+    FGrpIpSa = dialog::NewFrame<TFrame_AddressIPv4>(this, "GrpIpSa", 150, 182);
+    FGrpIPv6Sa = dialog::NewFrame<TFrame_AddressIPv6>(this, "GrpIPv6Sa", 150, 182);
     FBtnCopySA =
         dialog::NewButton(this, "BtnCopySA", QStringLiteral("Copy/Paste from..."), {640, 146, 200, 35});
 
     Caption(this, "LblTarget", "Target", {12, 216, 200, 26});
     NewLabel(this, "LblMacDa", QStringLiteral("MAC Address"), {24, 244, 120, 25});
-    FGrpMacDa = new TFrame_AdderssMac(this);
-    FGrpMacDa->setObjectName(QStringLiteral("GrpMacDa"));
-    FGrpMacDa->move(150, 244);
+    FGrpMacDa = dialog::NewFrame<TFrame_AdderssMac>(this, "GrpMacDa", 150, 244);
     FBtnResolve = ToggleButton(this, "BtnResolve", QStringLiteral("MAC Resolve"), {330, 240, 150, 35});
     NewLabel(this, "LblIpDa", QStringLiteral("IP Address"), {24, 282, 120, 25});
-    FGrpIpDa = new TFrame_AddressIPv4(this);
-    FGrpIpDa->setObjectName(QStringLiteral("GrpIpDa"));
-    FGrpIpDa->move(150, 282);
-    FGrpIPv6Da = new TFrame_AddressIPv6(this);
-    FGrpIPv6Da->setObjectName(QStringLiteral("GrpIPv6Da"));
-    FGrpIPv6Da->move(150, 282);
+    FGrpIpDa = dialog::NewFrame<TFrame_AddressIPv4>(this, "GrpIpDa", 150, 282);
+    FGrpIPv6Da = dialog::NewFrame<TFrame_AddressIPv6>(this, "GrpIPv6Da", 150, 282);
     FBtnCopyDA =
         dialog::NewButton(this, "BtnCopyDA", QStringLiteral("Copy/Paste from..."), {640, 240, 200, 35});
 
@@ -377,8 +353,8 @@ void TForm_PingSetting::FormCreate()
         for (int f = 0; f < 3; ++f) {
             const QRect r(kFieldX[f], y, kFieldWidth[f], 30);
             FVlanEdits[static_cast<std::size_t>(row)][static_cast<std::size_t>(f)] =
-                NewEdit(this, kEditNames[row][f], r);
-            QLineEdit *ph = NewEdit(this, "EditPlaceholder", r);
+                dialog::NewEdit(this, kEditNames[row][f], r);
+            QLineEdit *ph = dialog::NewEdit(this, "EditPlaceholder", r);
             ph->setText(QString::fromLatin1(kPlaceholderText));
             ph->setAlignment(Qt::AlignCenter);
             framework::ui::EnableEdit(*ph, false);
@@ -390,7 +366,7 @@ void TForm_PingSetting::FormCreate()
 
     Caption(this, "LblDetail", "Detail", {12, 420, 200, 26});
     NewLabel(this, "LblTimeout", QStringLiteral("Timeout"), {24, 450, 120, 30});
-    FEditTimeout = NewEdit(this, "EditTimeout", {150, 450, 90, 30});
+    FEditTimeout = dialog::NewEdit(this, "EditTimeout", {150, 450, 90, 30});
     NewLabel(this, "LblTimeoutUnit", QStringLiteral("s"), {246, 450, 20, 30});
     NewLabel(this, "LblPayload", QStringLiteral("Payload Type"), {300, 450, 120, 35});
     FBtnPayload = SelectButton(this, "BtnPayload", {420, 448, 220, 35});
