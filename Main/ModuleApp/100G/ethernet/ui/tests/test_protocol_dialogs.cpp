@@ -5,7 +5,6 @@
 // run its functions and its resolve scripts, and the window's update tick
 // reads its blocks. The cursor keypad and the select window are scripted.
 #include "AmIf.h"
-#include "EthernetModuleApplication.h"
 #include "QtTestSupport.h"
 #include "app/EthernetParams.h"
 #include "emulator/ethernet_module.h"
@@ -52,7 +51,7 @@ HQVCHANNEL const kChannel = reinterpret_cast<HQVCHANNEL>(0x1000);
 
 // The emulated module behind the manager's calls.
 struct Module {
-    emulator::ModuleApplication app = fakes::EthernetModuleApplication(0);
+    emulator::ModuleApplication app; // big-endian; the widths from the window's parameters
     emulator::ModulePersonality personality{"Ethernet"};
     std::shared_ptr<emulator::EthernetModule> source = std::make_shared<emulator::EthernetModule>();
     std::vector<std::uint32_t> ops;
@@ -187,6 +186,9 @@ class ProtocolDialogs : public ::testing::Test
         ethernet::CreateEthernetApplication(0x400, "100GbE", 0, "E10");
         framework::AppInstance->AddChannel(nullptr, kChannel);
         Form().Widget()->resize(1280, 800);
+        for (int i = 0; i < Params().Count(); ++i)
+            g_module->app.itemWidths[Params()[i]->ID()] =
+                static_cast<std::uint16_t>(Params()[i]->BinarySize());
     }
     void TearDown() override
     {
