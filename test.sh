@@ -37,15 +37,30 @@ fi
 # are suppressed by scripts/lsan.supp.
 if [ $# -eq 0 ]; then
   cmake -S . -B build-asan -G Ninja -DORVELIN_SANITIZE=ON -DORVELIN_WERROR=$werror >/dev/null
-  cmake --build build-asan -j "$jobs" --target ethernet_engine_tests ethernet_tshark_tests \
-    ethernet_app_tests ethernet_stream_files_tests ethernet_arp_tests ethernet_capture_tests TestEthernetApp TestEthernetApp40 TestEthernetStreams \
-    ethernet_ui_test_main_form ethernet_ui_test_stream_dialogs Teskar Morvelt \
-    ethernet_ui_test_remote_stream ethernet_ui_test_remote_protocol \
+  cmake --build build-asan -j "$jobs" --target ethernet_engine_tests \
+    ethernet_tshark_tests \
+    ethernet_app_tests \
+    ethernet_stream_files_tests \
+    ethernet_arp_tests \
+    ethernet_capture_tests \
+    TestEthernetApp \
+    TestEthernetApp40 \
+    TestEthernetStreams \
+    ethernet_ui_test_main_form \
+    ethernet_ui_test_stream_dialogs \
+    Teskar \
+    Morvelt \
+    ethernet_ui_test_remote_stream \
+    ethernet_ui_test_remote_protocol \
     ethernet_ui_test_remote_error \
-    ethernet_ui_test_field_bindings ethernet_ui_test_header_tabs \
+    ethernet_ui_test_field_bindings \
+    ethernet_ui_test_header_tabs \
     ethernet_ui_test_modifier_editors \
-    ethernet_ui_test_capture_hooks ethernet_ui_test_capture_viewer ethernet_ui_test_result_capture \
-    ethernet_ui_test_result_protocol
+    ethernet_ui_test_capture_hooks \
+    ethernet_ui_test_capture_viewer \
+    ethernet_ui_test_result_capture \
+    ethernet_ui_test_result_protocol \
+    ethernet_ui_test_protocol_dialogs
   LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-asan/Main/ModuleApp/100G/ethernet --output-on-failure -j "$jobs" --timeout 300 \

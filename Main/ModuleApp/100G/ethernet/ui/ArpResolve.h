@@ -34,6 +34,9 @@ class TParamLink;
 namespace ethernet
 {
 
+class TFrame_AddressIPv4;
+class TFrame_AddressIPv6;
+
 class TForm_ArpResolve : public framework::TForm_ResultPopup
 {
   public:
@@ -81,8 +84,8 @@ class TForm_ArpResolve : public framework::TForm_ResultPopup
     framework::ui::TQvPanelButton *BtnExcute() const { return FBtnExcute; }
     framework::ui::TQvPanelButton *BtnAbort() const { return FBtnAbort; }
     framework::ui::TQvPanelButton *BtnClose() const { return FBtnClose; }
-    QWidget *GrpIP() const { return FGrpIP; }
-    QWidget *GrpIPv6() const { return FGrpIPv6; }
+    TFrame_AddressIPv4 *GrpIP() const { return FGrpIP; }
+    TFrame_AddressIPv6 *GrpIPv6() const { return FGrpIPv6; }
     QTimer *Timer1() const { return FTimer1; }
     QTimer *Timer2() const { return FTimer2; }
 
@@ -90,13 +93,21 @@ class TForm_ArpResolve : public framework::TForm_ResultPopup
     void InitControls() override;
     bool StoreValues() override;
     void done(int result) override;
+    // The window manager's close: closes without storing.
+    void reject() override;
 
   private:
     void Build();
+    void LayoutGrid();
+    // 1744 as the link holds it now.
+    int CurrentTarget() const;
     void OnLinkChange(framework::ui::TParamLink &link);
     void UpdateTarget();
     void EnableGateway(bool enabled);
     void FormClose();
+    // The resolve data's state, or psWaitStart for a start the channel
+    // window's tick has not yet seen.
+    TResolveState ShownState();
 
     TArpData *FData = nullptr;
     bool FIsAllStream = true;
@@ -107,6 +118,7 @@ class TForm_ArpResolve : public framework::TForm_ResultPopup
     int FTarget = 0;
     std::unique_ptr<framework::TStringParameter> FGatewayIPv6temp;
     bool FClosed = false;
+    bool FStartPending = false;
 
     framework::TResultGrid *FGridARP = nullptr;
     framework::ui::TQvPanelButton *FBtnType = nullptr;
@@ -116,8 +128,8 @@ class TForm_ArpResolve : public framework::TForm_ResultPopup
     framework::ui::TQvPanelButton *FBtnExcute = nullptr;
     framework::ui::TQvPanelButton *FBtnAbort = nullptr;
     framework::ui::TQvPanelButton *FBtnClose = nullptr;
-    QWidget *FGrpIP = nullptr;
-    QWidget *FGrpIPv6 = nullptr;
+    TFrame_AddressIPv4 *FGrpIP = nullptr;
+    TFrame_AddressIPv6 *FGrpIPv6 = nullptr;
     QTimer *FTimer1 = nullptr;
     QTimer *FTimer2 = nullptr;
 };
@@ -132,7 +144,8 @@ class TForm_ArpResolveSetting : public framework::TForm_DialogBase
     ~TForm_ArpResolveSetting() override;
 
     int ShowModal() override;
-    // Stores the values and closes with OK; sends nothing.
+    // Stores the values and closes with OK; sends nothing (the owner is no
+    // channel window).
     void CmdOKClick();
 
     QLineEdit *EditARPCnt() const { return FEditARPCnt; }

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -27,11 +28,16 @@ class TStringParameter;
 namespace ui
 {
 class TParamLink;
-}
+class TParamLink_Int;
+} // namespace ui
 } // namespace framework
 
 namespace ethernet
 {
+
+class TFrame_AdderssMac;
+class TFrame_AddressIPv4;
+class TFrame_AddressIPv6;
 
 // Setting groups the dialogs send.
 inline constexpr std::uint32_t kArpSettingGroup = 48;
@@ -139,12 +145,12 @@ class TForm_PingSetting : public framework::TForm_DialogBase
     QLabel *TxtSize() const { return FTxtSize; }
     QLineEdit *EditStep() const { return FEditStep; }
     QLineEdit *EditCount() const { return FEditCount; }
-    QWidget *GrpMacSa() const { return FGrpMacSa; }
-    QWidget *GrpIpSa() const { return FGrpIpSa; }
-    QWidget *GrpIPv6Sa() const { return FGrpIPv6Sa; }
-    QWidget *GrpMacDa() const { return FGrpMacDa; }
-    QWidget *GrpIpDa() const { return FGrpIpDa; }
-    QWidget *GrpIPv6Da() const { return FGrpIPv6Da; }
+    TFrame_AdderssMac *GrpMacSa() const { return FGrpMacSa; }
+    TFrame_AddressIPv4 *GrpIpSa() const { return FGrpIpSa; }
+    TFrame_AddressIPv6 *GrpIPv6Sa() const { return FGrpIPv6Sa; }
+    TFrame_AdderssMac *GrpMacDa() const { return FGrpMacDa; }
+    TFrame_AddressIPv4 *GrpIpDa() const { return FGrpIpDa; }
+    TFrame_AddressIPv6 *GrpIPv6Da() const { return FGrpIPv6Da; }
     framework::ui::TQvPanelButton *BtnResolve() const { return FBtnResolve; }
     framework::ui::TQvPanelButton *BtnStack() const { return FBtnStack; }
     QLineEdit *VlanEdit(TVlanRow row, TVlanField field) const { return FVlanEdits.at(row).at(field); }
@@ -165,6 +171,13 @@ class TForm_PingSetting : public framework::TForm_DialogBase
   private:
     void FormCreate();
     void OnLinkChange(framework::ui::TParamLink &link);
+    // The value a link holds now (0 without the link).
+    std::int64_t LinkValue(std::uint16_t id) const;
+    framework::ui::TParamLink_Int *IntLink(std::uint16_t id) const;
+    // The chosen stream of the "Paste from" list; false when cancelled or
+    // without streams. `valid(n)` enables stream n.
+    bool ChooseStream(const std::function<bool(int)> &valid, int &stream_no);
+    void ShowVlanRows();
 
     framework::TForm_App *FMainForm = nullptr;
     TStreamData *FStreamData = nullptr;
@@ -185,12 +198,12 @@ class TForm_PingSetting : public framework::TForm_DialogBase
     QLabel *FTxtSize = nullptr;
     QLineEdit *FEditStep = nullptr;
     QLineEdit *FEditCount = nullptr;
-    QWidget *FGrpMacSa = nullptr;
-    QWidget *FGrpIpSa = nullptr;
-    QWidget *FGrpIPv6Sa = nullptr;
-    QWidget *FGrpMacDa = nullptr;
-    QWidget *FGrpIpDa = nullptr;
-    QWidget *FGrpIPv6Da = nullptr;
+    TFrame_AdderssMac *FGrpMacSa = nullptr;
+    TFrame_AddressIPv4 *FGrpIpSa = nullptr;
+    TFrame_AddressIPv6 *FGrpIPv6Sa = nullptr;
+    TFrame_AdderssMac *FGrpMacDa = nullptr;
+    TFrame_AddressIPv4 *FGrpIpDa = nullptr;
+    TFrame_AddressIPv6 *FGrpIPv6Da = nullptr;
     framework::ui::TQvPanelButton *FBtnResolve = nullptr;
     framework::ui::TQvPanelButton *FBtnStack = nullptr;
     std::array<std::array<QLineEdit *, 3>, 2> FVlanEdits{};
