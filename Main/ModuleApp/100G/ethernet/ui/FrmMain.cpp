@@ -18,6 +18,7 @@
 #include "ui/ResultCfp.h"
 #include "ui/ResultChart.h"
 #include "ui/ResultDistribution.h"
+#include "ui/StreamSetting.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -147,7 +148,8 @@ void TForm_100GMain::FormCreate()
     for (const TMainButton &b : kMainButtons) {
         if (b.Id == 1) {
             AddSettingButton(b.Id, b.Caption, [this](framework::TForm_App &owner) {
-                return PlaceholderDialogClass(IsFrameBert() ? "Test Pattern" : "Stream")(owner);
+                return IsFrameBert() ? PlaceholderDialogClass("Test Pattern")(owner)
+                                     : StreamSettingDialog(owner);
             });
         } else {
             AddSettingButton(b.Id, b.Caption, PlaceholderDialogClass(b.Caption));
