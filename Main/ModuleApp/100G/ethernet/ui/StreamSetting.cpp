@@ -16,7 +16,9 @@
 #include "framework/Parameter.h"
 #include "framework/Stream.h"
 #include "framework/ui/SelectDialogs.h"
+#include "ui/ArpResolve.h"
 #include "ui/FrmMain.h"
+#include "ui/StreamEntry.h"
 #include "ui/StreamFlowID.h"
 
 #include "AmIf.h"
@@ -660,9 +662,21 @@ void TForm_StreamSetting::BtnMoveClick()
 
 void TForm_StreamSetting::BtnEditEntryClick()
 {
-    const int stream_no = SelectedStreamNo();
-    if (FEntryEditor)
-        FEntryEditor(*this, stream_no);
+    // The editor changes the working copy in place and puts the stream it
+    // shows back unless it ends with OK.
+    TStreamEntryOwner owner;
+    owner.UpdateDisplay = [this] { UpdateDisplay(); };
+    owner.SendStreamSettings = [this] {
+        try {
+            return ExportAndSend52(*FData);
+        } catch (const framework::EParameterError &e) {
+            ShowError(e.Message());
+            return false;
+        }
+    };
+    owner.DialogOwner = this;
+    EditStreamEntry(this, OwnerForm(), *Parameters(), *FData, FArpResolveData, SelectedStreamNo(),
+                    std::move(owner));
     DataChanged();
 }
 
@@ -705,8 +719,8 @@ void TForm_StreamSetting::BtnArpResolveClick()
     for (int i = 0; i < kStreamCount; ++i)
         FArpResolveData->ImportStream(*FData, *sp, i);
     // 4. The resolve window for all streams.
-    if (FResolveWindow)
-        FResolveWindow(*this, *FArpResolveData);
+    if (OwnerForm() != nullptr)
+        ShowArpResolve(this, *OwnerForm(), *FArpResolveData, *Parameters(), true, 0);
     // 5. The newly resolved addresses into their streams.
     for (int i = 0; i < kStreamCount; ++i)
         FArpResolveData->ExportStream(*FData, *sp, i, false);
@@ -818,12 +832,12 @@ void TForm_StreamSetting::CmdApplyClick()
         FArpResolveData->ClearArpResolveUpdateFlagAll();
 }
 
-void TForm_StreamSetting::ExportAndSend52(TStreamData &data)
+bool TForm_StreamSetting::ExportAndSend52(TStreamData &data)
 {
     std::unique_ptr<TStreamParams> sp = MakeParams();
     data.ExportParams(*sp);
-    if (framework::TCommControl *comm = CommControl())
-        comm->SendParameters(kGroupStreams, *Parameters(), nullptr);
+    framework::TCommControl *comm = CommControl();
+    return comm != nullptr && comm->SendParameters(kGroupStreams, *Parameters(), nullptr);
 }
 
 void TForm_StreamSetting::FormClose()

@@ -58,16 +58,6 @@ class TForm_StreamSetting : public framework::TForm_DialogBase
     TArpData *ArpResolveData() const { return FArpResolveData; }
     bool IsCmdOK() const { return FIs_CmdOK; }
 
-    // The stream editor of one stream, run by BtnEditEntryClick for the
-    // selected stream: it edits entry `stream_no` of the working copy in
-    // place and returns whether it ended with OK (otherwise the entry is put
-    // back as it was). Tests and the entry editor's owner set it.
-    using TEntryEditor = std::function<bool(TForm_StreamSetting &dialog, int stream_no)>;
-    void SetEntryEditor(TEntryEditor editor) { FEntryEditor = std::move(editor); }
-    // The MAC resolve window for every stream, over the resolve data.
-    using TResolveWindow = std::function<void(TForm_StreamSetting &dialog, TArpData &data)>;
-    void SetResolveWindow(TResolveWindow window) { FResolveWindow = std::move(window); }
-
     // --- Operations -----------------------------------------------------------------
     void UpdateDisplay();
     void UpdateList();
@@ -138,7 +128,8 @@ class TForm_StreamSetting : public framework::TForm_DialogBase
     // Runs a handler; an exception becomes the application's error box.
     void Guarded(const std::function<void()> &action);
     std::unique_ptr<TStreamParams> MakeParams() const;
-    void ExportAndSend52(TStreamData &data);
+    // The set into the parameters, then setting group 52 to the module.
+    bool ExportAndSend52(TStreamData &data);
     // The ARP resolve result of one stream cleared with restart.
     void ClearResolve(int stream_no);
 
@@ -148,8 +139,6 @@ class TForm_StreamSetting : public framework::TForm_DialogBase
     bool FIs_CmdOK = false;
     bool FClosed = false;
     int FSelectedRow = kFixedRows;
-    TEntryEditor FEntryEditor;
-    TResolveWindow FResolveWindow;
 
     framework::ui::TQvPanelButton *FBtnGapUnit = nullptr;
     framework::ui::TQvPanelButton *FBtnStreamType = nullptr;
