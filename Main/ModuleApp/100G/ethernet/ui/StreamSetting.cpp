@@ -64,9 +64,9 @@ const char *const kPingRunning = "Cannot execute \"MAC Resolve\", during \"Proto
 
 // Layout: a column of settings at the top, the grid below, the action
 // buttons to its right and OK, Apply, Cancel at the right edge.
-constexpr int kClientWidth = 960;
+constexpr int kClientWidth = 1010;
 constexpr int kClientHeight = 572;
-constexpr int kPanelButtonLeft = 860;
+constexpr int kPanelButtonLeft = 910;
 constexpr int kGridTop = 168;
 constexpr int kRowHeight = 22;
 constexpr int kColumnWidths[TForm_StreamSetting::kColumnCount] = {44, 44, 110, 150, 220, 60, 76};
@@ -193,20 +193,20 @@ void TForm_StreamSetting::FormCreate()
     FData = std::make_unique<TStreamData>(def);
     FBackup = std::make_unique<TStreamData>(def);
 
-    MakeLabel(this, "LblGapUnit", "Control Unit", 8, 12, 130);
-    FBtnGapUnit = MakeButton(this, "BtnGapUnit", "", 140, 8, 190);
-    FTxtTotalRate = MakeLabel(this, "TxtTotalRate", "", 340, 12, 400);
-    MakeLabel(this, "LblStreamType", "Transmission Type", 8, 50, 130);
-    FBtnStreamType = MakeButton(this, "BtnStreamType", "", 140, 46, 190);
-    MakeLabel(this, "LblDurationType", "Duration", 8, 88, 130);
-    FBtnDurationType = MakeButton(this, "BtnDurationType", "", 140, 84, 190);
-    FEditDurationCount = MakeEdit(this, "EditDurationCount", 340, 86, 180);
-    FEditDurationTime = MakeEdit(this, "EditDurationTime", 340, 86, 180);
-    FLblDurationUnit = MakeLabel(this, "LblDurationUnit", "", 526, 88, 50);
-    FTxtTotalDuration = MakeLabel(this, "TxtTotalDuration", "", 580, 88, 270);
-    MakeLabel(this, "LblTestPattern", "Test Pattern", 8, 126, 130);
-    FBtnTestPattern = MakeButton(this, "BtnTestPattern", "", 140, 122, 190);
-    FEditWord16 = MakeEdit(this, "EditWord16", 340, 124, 100);
+    MakeLabel(this, "LblGapUnit", "Control Unit", 8, 12, 150);
+    FBtnGapUnit = MakeButton(this, "BtnGapUnit", "", 160, 8, 190);
+    FTxtTotalRate = MakeLabel(this, "TxtTotalRate", "", 360, 12, 400);
+    MakeLabel(this, "LblStreamType", "Transmission Type", 8, 50, 150);
+    FBtnStreamType = MakeButton(this, "BtnStreamType", "", 160, 46, 190);
+    MakeLabel(this, "LblDurationType", "Duration", 8, 88, 150);
+    FBtnDurationType = MakeButton(this, "BtnDurationType", "", 160, 84, 190);
+    FEditDurationCount = MakeEdit(this, "EditDurationCount", 360, 86, 180);
+    FEditDurationTime = MakeEdit(this, "EditDurationTime", 360, 86, 180);
+    FLblDurationUnit = MakeLabel(this, "LblDurationUnit", "", 546, 88, 50);
+    FTxtTotalDuration = MakeLabel(this, "TxtTotalDuration", "", 600, 88, 300);
+    MakeLabel(this, "LblTestPattern", "Test Pattern", 8, 126, 150);
+    FBtnTestPattern = MakeButton(this, "BtnTestPattern", "", 160, 122, 190);
+    FEditWord16 = MakeEdit(this, "EditWord16", 360, 124, 100);
 
     FGridStream = new QTableWidget(kFixedRows + kStreamCount, kColumnCount, this);
     FGridStream->setObjectName("GridStream");
@@ -218,6 +218,8 @@ void TForm_StreamSetting::FormCreate()
     // The grid paints the selected row itself (GridStreamGetCellColor).
     FGridStream->setSelectionMode(QAbstractItemView::NoSelection);
     FGridStream->setFocusPolicy(Qt::StrongFocus);
+    FGridStream->verticalHeader()->setMinimumSectionSize(kRowHeight);
+    FGridStream->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     FGridStream->setContextMenuPolicy(Qt::CustomContextMenu);
     int width = 2 * FGridStream->frameWidth();
     for (int c = 0; c < kColumnCount; ++c) {

@@ -23,6 +23,7 @@
 #include "ui/FrmMain.h"
 #include "ui/MorveltMain.h"
 #include "ui/StreamEntry.h"
+#include "ui/StreamFlowID.h"
 #include "ui/StreamSetting.h"
 
 #include "port/numfmt.h"
@@ -714,12 +715,39 @@ TEST_F(StreamSetting, CopyAndMove)
     dlg.CmdCancel()->Click();
 }
 
+TEST_F(StreamSetting, TestFrameWindowEditsFlagsAndFlowIds)
+{
+    TForm_StreamSetting &dlg = Open();
+    for (bool ok : {false, true}) {
+        WhenModal([ok](QWidget &w) {
+            auto *flow = dynamic_cast<ethernet::TForm_StreamFlowID *>(&w);
+            ASSERT_NE(flow, nullptr);
+            EXPECT_TRUE(flow->GetTestFrame(3));
+            EXPECT_EQ(flow->GetFlowID(3), 3u);
+            flow->BtnAllClick(0);
+            flow->SetTestFrame(4, true);
+            flow->SetFlowID(4, 777);
+            if (ok)
+                flow->CmdOKClick();
+            else
+                flow->CmdCancelClick();
+        });
+        dlg.Button("BtnTestFrame")->Click();
+        EXPECT_FALSE(dlg.Busy());
+        EXPECT_EQ(dlg.GridStream()->item(4, 6)->text().toStdString(), ok ? "-" : "3") << ok;
+        EXPECT_EQ(dlg.GridStream()->item(5, 6)->text().toStdString(), ok ? "777" : "4") << ok;
+    }
+    EXPECT_FALSE(dlg.Data().Entry(0).TestFrame);
+    EXPECT_EQ(dlg.Data().Entry(4).FlowID, 777);
+    dlg.CmdCancel()->Click();
+}
+
 TEST_F(StreamSetting, ScreenshotOfTheDialog)
 {
     TForm_StreamSetting &dlg = Open();
     QApplication::processEvents();
     const QImage shot = dlg.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shot.size(), QSize(960, 572));
+    EXPECT_EQ(shot.size(), QSize(1010, 572));
     ASSERT_TRUE(
         shot.save(QString::fromStdString((std::filesystem::current_path() / "stream_setting.png").string())));
     std::set<QRgb> colours;
