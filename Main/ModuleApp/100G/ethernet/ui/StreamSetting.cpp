@@ -733,9 +733,13 @@ void TForm_StreamSetting::BtnArpResolveClick()
 
 void TForm_StreamSetting::BtnSaveClick()
 {
-    // 1. Saving applies the settings first.
+    // 1. Saving applies the settings first, as Apply does: what was sent
+    // becomes the state a later Cancel goes back to (else Cancel would put
+    // the parameters back and send only group 52 of them, leaving the
+    // module's other stream groups at the saved values).
     if (!ApplySettings())
         return;
+    TakeBackup();
     framework::TForm_App *form = OwnerForm();
     if (form == nullptr || framework::AppInstance == nullptr)
         return;
@@ -821,14 +825,20 @@ void TForm_StreamSetting::CmdOKClick()
 {
     FIs_CmdOK = true;
     TForm_DialogBase::CmdOKClick();
+    // A refused apply leaves the dialog open: a later Cancel must still
+    // withdraw what a resolve sent.
     if (!FClosed)
-        FIs_CmdOK = false; // the apply failed: the dialog stays open
+        FIs_CmdOK = false;
 }
 
 void TForm_StreamSetting::CmdApplyClick()
 {
-    if (!ApplySettings())
-        return;
+    if (ApplySettings())
+        TakeBackup();
+}
+
+void TForm_StreamSetting::TakeBackup()
+{
     FBackup->Copy(*FData);
     if (FArpResolveData != nullptr)
         FArpResolveData->ClearArpResolveUpdateFlagAll();

@@ -118,6 +118,8 @@ class TForm_StreamSetting : public framework::TForm_DialogBase
   private:
     void FormCreate();
     void FormClose();
+    // The working copy becomes the backup (after an apply).
+    void TakeBackup();
     void LinkChanged(framework::ui::TParamLink &link);
     // Whether the operator lets the control settings be modified (asked only
     // when a rate unit meets several enabled streams).

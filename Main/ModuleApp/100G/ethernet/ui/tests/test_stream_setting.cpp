@@ -394,7 +394,11 @@ TEST_F(StreamSetting, InvalidGapIsRefusedAndNothingIsSent)
         EXPECT_TRUE(dlg.isVisible()) << button;
     }
     EXPECT_EQ(StreamItem(0, item::kGapByteInt), 12);
+    // The refused OK did not count as closing with OK: Cancel still sends
+    // the backup.
     dlg.CmdCancel()->Click();
+    EXPECT_EQ(Groups(), Lines{"group 52"});
+    EXPECT_EQ(StreamItem(0, item::kGapByteInt), 12);
 }
 
 TEST_F(StreamSetting, ControlUnitQuestionWithSeveralEnabledStreams)
@@ -535,7 +539,14 @@ TEST_F(StreamSetting, SaveThenLoadThroughTheSettingFolder)
     EXPECT_EQ(StreamItem(5, item::kErrorInsertion), 1);
     const std::filesystem::path file(port::nativePath(ethernet::SettingFolder() + "streams.E10"));
     ASSERT_TRUE(std::filesystem::exists(file));
-    dlg.CmdOK()->Click();
+    // What was saved was applied: Cancel keeps it in the channel and sends
+    // it as the backup.
+    g_manager.journal.clear();
+    dlg.CmdCancel()->Click();
+    EXPECT_EQ(Groups(), Lines{"group 52"});
+    EXPECT_EQ(StreamItem(5, item::kEnable), 1);
+    EXPECT_EQ(StreamItem(5, item::kErrorInsertion), 1);
+    EXPECT_TRUE(ModuleGroupIsTheChannels(1));
     Form().UpdateTimerTimer();
 
     // Stream 6 off again in the channel, then the file loaded.
