@@ -5,6 +5,7 @@
 // recorded and questions answered from a script; the select window answers
 // a scripted position; files go to a test home folder.
 #include "AmIf.h"
+#include "FakeFileChannel.h"
 #include "QtTestSupport.h"
 #include "app/EthernetParams.h"
 #include "emulator/module_personality.h"
@@ -57,12 +58,17 @@ namespace
 
 HQVCHANNEL const kChannel = reinterpret_cast<HQVCHANNEL>(0x1000);
 
-struct File {
+// A manager file handle: the shared fake's bytes, with the path it was
+// opened on.
+struct File : fakes::FakeFile {
     std::string path;
     bool save = false;
-    std::vector<std::uint8_t> bytes;
-    std::size_t readPos = 0;
 };
+
+File *FileOf(void *handle)
+{
+    return static_cast<File *>(static_cast<fakes::FakeFile *>(handle));
+}
 
 struct Manager {
     // "group N" per setting packet, "opelog" per operation-log line, in order.
@@ -135,7 +141,10 @@ int32_t AmIfWriteOpelogComment(const char *, int32_t)
 // Files: saved to and read from the disk under the test's home folder.
 int32_t AmIfBeginSaveFile(const char *path, void **file)
 {
-    *file = new File{path, true, {}, 0};
+    auto *f = new File;
+    f->path = path;
+    f->save = true;
+    *file = static_cast<fakes::FakeFile *>(f);
     return 0;
 }
 
@@ -144,33 +153,16 @@ int32_t AmIfBeginOpenFile(const char *path, void **file)
     std::ifstream in(port::nativePath(path), std::ios::binary);
     if (!in)
         return 2;
-    auto *f = new File{path, false, {}, 0};
+    auto *f = new File;
+    f->path = path;
     f->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    *file = f;
-    return 0;
-}
-
-int32_t AmIfWriteFile(void *file, const void *buffer, uint32_t length)
-{
-    auto *f = static_cast<File *>(file);
-    const auto *p = static_cast<const std::uint8_t *>(buffer);
-    f->bytes.insert(f->bytes.end(), p, p + length);
-    return 0;
-}
-
-int32_t AmIfReadFile(void *file, void *buffer, uint32_t length)
-{
-    auto *f = static_cast<File *>(file);
-    if (f->bytes.size() - f->readPos < length)
-        return 215;
-    std::memcpy(buffer, f->bytes.data() + f->readPos, length);
-    f->readPos += length;
+    *file = static_cast<fakes::FakeFile *>(f);
     return 0;
 }
 
 int32_t AmIfEndFile(void *file)
 {
-    auto *f = static_cast<File *>(file);
+    File *f = FileOf(file);
     if (f->save) {
         const std::filesystem::path native(port::nativePath(f->path));
         std::filesystem::create_directories(native.parent_path());
