@@ -21,6 +21,7 @@
 #include "ui/ResultDistribution.h"
 #include "ui/ResultPing.h"
 #include "ui/ResultProtocol.h"
+#include "ui/StreamSetting.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -152,7 +153,8 @@ void TForm_100GMain::FormCreate()
     for (const TMainButton &b : kMainButtons) {
         if (b.Id == 1) {
             AddSettingButton(b.Id, b.Caption, [this](framework::TForm_App &owner) {
-                return PlaceholderDialogClass(IsFrameBert() ? "Test Pattern" : "Stream")(owner);
+                return IsFrameBert() ? PlaceholderDialogClass("Test Pattern")(owner)
+                                     : StreamSettingDialog(owner);
             });
         } else {
             AddSettingButton(b.Id, b.Caption, PlaceholderDialogClass(b.Caption));
