@@ -16,9 +16,13 @@
 #include "framework/ui/CustomKeypad.h"
 #include "framework/ui/ParamLink.h"
 #include "framework/ui/SelectDialogs.h"
+#include "ui/ArpResolve.h"
 #include "ui/DialogControls.h"
 #include "ui/DlgFrameFormat.h"
+#include "ui/FieldSel.h"
 #include "ui/HeaderTabs.h"
+#include "ui/ModifierDialogs.h"
+#include "ui/ModifierFrames.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -253,6 +257,19 @@ void TForm_StreamEntry::Build()
     FPageModifiers = new QWidget;
     FPageModifiers->setObjectName(QStringLiteral("PageModifiers"));
     FHeaderPages->addTab(FPageModifiers, QStringLiteral("Modifiers"));
+    for (std::size_t i = 0; i < FGrpModifierMac.size(); ++i) {
+        auto *frame = new TFrame_ModifierMac(FPageModifiers);
+        frame->setObjectName(QStringLiteral("GrpModifier%1").arg(i + 1));
+        frame->setGeometry(8, 8 + static_cast<int>(i) * 70, 840, 64);
+        frame->SetRangeVisible(false);
+        FGrpModifierMac[i] = frame;
+    }
+    for (std::size_t i = 0; i < FModifierGroups.size(); ++i) {
+        auto *frame = new TFrame_ModifierCustom(FPageModifiers);
+        frame->setObjectName(QStringLiteral("GrpModifier%1").arg(i + 3));
+        frame->setGeometry(8, 148 + static_cast<int>(i) * 100, 840, 96);
+        FModifierGroups[i] = frame;
+    }
 
     FSettingPages->setCurrentIndex(0);
     FHeaderPages->setCurrentIndex(0);
@@ -297,7 +314,9 @@ void TForm_StreamEntry::SetParameters(framework::TParamMgr &params)
 
     THeaderTabCallbacks callbacks;
     callbacks.Changed = [this] { EntryChanged(0); };
-    callbacks.EditModifier = [](int, const std::string &, const std::string &) {};
+    callbacks.EditModifier = [this](int no, const std::string &header, const std::string &field) {
+        EditModifier(no, header, field);
+    };
     callbacks.Pattern = [this]() -> const THeaderPattern * {
         return FEntry != nullptr ? &FEntry->HeaderPattern : nullptr;
     };
@@ -308,6 +327,22 @@ void TForm_StreamEntry::SetParameters(framework::TParamMgr &params)
     callbacks.ArpResolve = [this] { BtnArpResolveClick(); };
     callbacks.MainForm = FMainForm;
     FHeaderPages->SetCallbacks(std::move(callbacks));
+
+    const std::array<const char *, 2> mac_parts = {"DA", "SA"};
+    for (std::size_t i = 0; i < FGrpModifierMac.size(); ++i) {
+        FGrpModifierMac[i]->SetPartName(mac_parts[i]);
+        FGrpModifierMac[i]->SetMainForm(FMainForm);
+        FGrpModifierMac[i]->SetOnChange([this] { Guarded([this] { EntryChanged(0); }); });
+    }
+    for (std::size_t i = 0; i < FModifierGroups.size(); ++i) {
+        FModifierGroups[i]->SetPartNo(static_cast<int>(i));
+        FModifierGroups[i]->SetMainForm(FMainForm);
+        FModifierGroups[i]->SetOnChange([this] { Guarded([this] { EntryChanged(0); }); });
+        FModifierGroups[i]->SetOnFieldClick(
+            [this](TFrame_ModifierCustom &, int part_no, std::string &field_id) {
+                field_id = SelectModifierField(part_no, field_id);
+            });
+    }
 }
 
 framework::ui::TParamLink *TForm_StreamEntry::Link(int item) const
@@ -423,17 +458,29 @@ void TForm_StreamEntry::DisplayEntry()
         assignment.Custom[i].Type = modifier.SetType;
     }
     assignment.header_size = entry.GetHeaderSize();
+    // Hiding the shown tab lets the page control pick another: the rule
+    // below starts from the page shown before.
+    QWidget *const shown = FHeaderPages->currentWidget();
     FHeaderPages->ShowEntry(frame_data, structure, assignment);
+
+    for (TFrame_ModifierMac *frame : FGrpModifierMac)
+        frame->SetHeaderName(assignment.MacHeader);
+    FGrpModifierMac[0]->ShowSettings(entry.DA);
+    FGrpModifierMac[1]->ShowSettings(entry.SA);
+    for (std::size_t i = 0; i < FModifierGroups.size(); ++i)
+        FModifierGroups[i]->ShowSettings(entry.Modifiers[i], frame_data, assignment.header_size);
 
     // 8.-9. Page order, the pattern, import.
     PlaceHeaderPages(frame_data != nullptr);
     ShowHeaderPattern();
     FBtnImport->setVisible(entry.HeaderPattern.IsImported());
-    const int current = FHeaderPages->currentIndex();
-    if (current < 0 || !FHeaderPages->isTabVisible(current)) {
+    const int current = shown != nullptr ? FHeaderPages->indexOf(shown) : -1;
+    if (current >= 0 && FHeaderPages->isTabVisible(current)) {
+        FHeaderPages->setCurrentIndex(current);
+    } else {
         const int count = FHeaderPages->count();
         for (int k = 1; k <= count; ++k) {
-            const int index = (std::max(current, 0) + k) % count;
+            const int index = (current + k + count) % count;
             if (FHeaderPages->isTabVisible(index)) {
                 FHeaderPages->setCurrentIndex(index);
                 break;
@@ -520,7 +567,12 @@ void TForm_StreamEntry::StoreEntry(int flags)
     TFrameData *frame_data = entry.HeaderPattern.IsImported() ? nullptr : entry.HeaderPattern.FrameData();
     if (frame_data != nullptr)
         FHeaderPages->SaveEntry(*frame_data);
-    (void)flags; // the modifier frames save here unless kEntryModifiersStored
+    if ((flags & kEntryModifiersStored) != 0)
+        return;
+    FGrpModifierMac[0]->SaveSettings(entry.DA);
+    FGrpModifierMac[1]->SaveSettings(entry.SA);
+    for (std::size_t i = 0; i < FModifierGroups.size(); ++i)
+        FModifierGroups[i]->SaveSettings(entry.Modifiers[i]);
 }
 
 void TForm_StreamEntry::ClearResolve()
@@ -544,7 +596,7 @@ void TForm_StreamEntry::EntryChanged(int flags)
         return;
     if ((flags & kEntryFormatChanged) != 0) {
         if (TFrameData *frame_data = FEntry->HeaderPattern.FrameData())
-            frame_data->Update(true);
+            frame_data->EnsureUpdated(true);
         FEntry->FormatChanged();
         ClearResolve();
     } else if ((flags & kEntryNoStore) == 0) {
@@ -791,10 +843,72 @@ void TForm_StreamEntry::BtnOpenFolderClick()
 
 void TForm_StreamEntry::BtnArpResolveClick()
 {
-    if (FMainForm != nullptr && FMainForm->MeasControl().IsStarted(framework::mfPing)) {
+    if (FEntry == nullptr || FStreamData == nullptr || FMainForm == nullptr || FArpResolveData == nullptr ||
+        Parameters() == nullptr)
+        return;
+    if (FMainForm->MeasControl().IsStarted(framework::mfPing)) {
         ShowError(kMsgPingRunning);
         return;
     }
+    StoreEntry(0);
+    FStreamData->Update();
+    // The module resolves what it was sent: the owner writes the set into
+    // the parameters and sends its group.
+    if (FEntryOwner.SendStreamSettings && !FEntryOwner.SendStreamSettings())
+        return;
+    TStreamParams streams(*Parameters(), StreamParamID, StreamModifierParamID);
+    FArpResolveData->ClearStream();
+    FArpResolveData->ImportStream(*FStreamData, streams, FStreamNo);
+    ShowArpResolve(this, *FMainForm, *FArpResolveData, *Parameters(), false, FStreamNo);
+    FArpResolveData->ExportStream(*FStreamData, streams, FStreamNo, false);
+    EntryChanged(kEntryNoStore);
+}
+
+void TForm_StreamEntry::EditModifier(int modifier_no, const std::string &header_name,
+                                     const std::string &field_id)
+{
+    if (FEntry == nullptr)
+        return;
+    TStreamEntry &entry = *FEntry;
+    if (modifier_no == 0 || modifier_no == 1) {
+        TMacSetting &mac = modifier_no == 0 ? entry.DA : entry.SA;
+        TForm_StreamModifierMac dialog(this, FMainForm);
+        dialog.SetField(modifier_no, header_name);
+        dialog.SetData(mac);
+        if (dialog.ShowModal() != framework::kModalOk)
+            return;
+        dialog.GetData(mac);
+    } else {
+        TForm_StreamModifierCustom dialog(this, FMainForm);
+        dialog.SetField(modifier_no, field_id, entry.HeaderPattern.FrameData());
+        for (int i = 0; i < kStreamModifierCount; ++i)
+            dialog.SetData(i, entry.Modifiers[static_cast<std::size_t>(i)]);
+        if (dialog.ShowModal() != framework::kModalOk)
+            return;
+        const int slot = dialog.GetNewNumber();
+        if (slot < 0 || slot >= kStreamModifierCount)
+            return;
+        dialog.GetData(entry.Modifiers[static_cast<std::size_t>(slot)]);
+    }
+    EntryChanged(kEntryModifiersStored);
+}
+
+std::string TForm_StreamEntry::SelectModifierField(int part_no, const std::string &field_id)
+{
+    TFrameData *frame_data = FEntry != nullptr ? FEntry->HeaderPattern.FrameData() : nullptr;
+    if (frame_data == nullptr || FEntry->HeaderPattern.IsImported())
+        return field_id;
+    TForm_StreamFieldSel dialog(this);
+    dialog.SetFrameData(*frame_data);
+    dialog.SetSelectedField(field_id);
+    for (int i = 0; i < kStreamModifierCount; ++i) {
+        const TFieldModifier &other = FEntry->Modifiers[static_cast<std::size_t>(i)];
+        if (i != part_no && other.IsActive() && !other.FieldID.empty())
+            dialog.EnableField(other.FieldID, false);
+    }
+    if (dialog.ShowModal() != framework::kModalOk)
+        return field_id;
+    return dialog.SelectedField();
 }
 
 int EditStreamEntry(QWidget *parent, framework::TForm_App *main_form, framework::TParamMgr &params,

@@ -43,6 +43,8 @@ namespace ethernet
 
 class TArpData;
 class TFrame_HeaderTabs;
+class TFrame_ModifierCustom;
+class TFrame_ModifierMac;
 
 // Flags of the change step.
 inline constexpr int kEntryFormatChanged = 1;   // the frame format changed
@@ -64,7 +66,9 @@ struct TStreamEntryOwner {
     // to the module (before a MAC resolve of the stream); false when the
     // module refused it.
     std::function<bool()> SendStreamSettings;
-    // The widget that owns the modifier dialogs (the stream setting dialog).
+    // The dialog the editor was opened from. The editor's own pop-ups (the
+    // modifier, field, frame format and resolve windows) are pop-ups of the
+    // editor: the owner stays busy while the editor is open.
     QWidget *DialogOwner = nullptr;
 };
 
@@ -106,6 +110,12 @@ class TForm_StreamEntry : public framework::TForm_DialogBase
     void CmdEditNameClick();
     void EditNameClick();
     void BtnArpResolveClick();
+    // A header tab's modifier button: 0 and 1 the address counters, 2-4 a
+    // custom modifier, -1 a field without one.
+    void EditModifier(int modifier_no, const std::string &header_name, const std::string &field_id);
+    // A custom modifier frame's field button: the field chosen, or the
+    // current one on Cancel.
+    std::string SelectModifierField(int part_no, const std::string &field_id);
 
     // The pattern file's bytes become the stream's header; the messages of
     // a refused file are shown. True when taken.
@@ -140,6 +150,14 @@ class TForm_StreamEntry : public framework::TForm_DialogBase
     framework::ui::TQvPanelButton *BtnImport() const { return FBtnImport; }
     framework::ui::TQvPanelButton *BtnExport() const { return FBtnExport; }
     framework::ui::TQvPanelButton *BtnGapType() const { return FBtnGapType; }
+    TFrame_ModifierMac *GrpModifierMac(int index) const
+    {
+        return FGrpModifierMac.at(static_cast<std::size_t>(index));
+    }
+    TFrame_ModifierCustom *GrpModifierCustom(int index) const
+    {
+        return FModifierGroups.at(static_cast<std::size_t>(index));
+    }
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -200,6 +218,8 @@ class TForm_StreamEntry : public framework::TForm_DialogBase
     framework::ui::TQvPanelButton *FBtnExport = nullptr;
     framework::ui::TQvPanelButton *FBtnImport = nullptr;
     framework::ui::TQvPanelButton *FBtnOpenFolder = nullptr;
+    std::array<TFrame_ModifierMac *, 2> FGrpModifierMac{};                       // GrpModifier1, 2
+    std::array<TFrame_ModifierCustom *, kStreamModifierCount> FModifierGroups{}; // GrpModifier3-5
 };
 
 // Edits stream `stream_no` of the working set `data` modally, starting
