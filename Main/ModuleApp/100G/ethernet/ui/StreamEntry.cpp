@@ -173,7 +173,7 @@ void TForm_StreamEntry::Build()
     dialog::NewLabel(p, "LblName", QStringLiteral("Stream Name"), QRect(kLabelX, y, 170, 30));
     FBtnAutoName =
         dialog::NewButton(p, "BtnAutoName", QStringLiteral("Auto Name"), QRect(kCtrlX, y, 120, 35));
-    FBtnAutoName->setCheckable(true);
+    FBtnAutoName->SetStyle(framework::ui::btToggle);
     FEditName = NewEdit(p, "EditName", QRect(kCtrlX + 130, y, 400, 30));
     FCmdEditName = dialog::NewButton(p, "CmdEditName", QStringLiteral("..."), QRect(kCtrlX + 540, y, 40, 35));
     connect(FCmdEditName, &TQvPanelButton::OnClick, this,
@@ -201,7 +201,7 @@ void TForm_StreamEntry::Build()
     y += kRow;
     dialog::NewLabel(p, "LblBurst", QStringLiteral("Burst"), QRect(kLabelX, y, 170, 30));
     FBtnBurst = dialog::NewButton(p, "BtnBurst", QString(), QRect(kCtrlX, y, 120, 35));
-    FBtnBurst->setCheckable(true);
+    FBtnBurst->SetStyle(framework::ui::btToggle);
     y += kRow;
     FLblFrameCount =
         dialog::NewLabel(p, "LblFrameCount", QStringLiteral("Number of Frames"), QRect(kLabelX, y, 170, 30));
@@ -324,7 +324,7 @@ void TForm_StreamEntry::SetParameters(framework::TParamMgr &params)
         return FEntry != nullptr && (FEntry->HeaderPattern.IsArpValidStreamPre(true, FStreamNo, asIPv4) ||
                                      FEntry->HeaderPattern.IsArpValidStreamPre(true, FStreamNo, asIPv6));
     };
-    callbacks.ArpResolve = [this] { BtnArpResolveClick(); };
+    callbacks.ArpResolve = [this] { Guarded([this] { BtnArpResolveClick(); }); };
     callbacks.MainForm = FMainForm;
     FHeaderPages->SetCallbacks(std::move(callbacks));
 
@@ -340,7 +340,7 @@ void TForm_StreamEntry::SetParameters(framework::TParamMgr &params)
         FModifierGroups[i]->SetOnChange([this] { Guarded([this] { EntryChanged(0); }); });
         FModifierGroups[i]->SetOnFieldClick(
             [this](TFrame_ModifierCustom &, int part_no, std::string &field_id) {
-                field_id = SelectModifierField(part_no, field_id);
+                Guarded([&] { field_id = SelectModifierField(part_no, field_id); });
             });
     }
 }

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -510,6 +511,110 @@ TEST_F(StreamEntryEditor, TheByteGapKeypadShortensItsRangeLine)
     EXPECT_EQ(range, "9 to 1500017328128 (Step 0.00002)");
     EXPECT_EQ(FData->Entry(0).GapInputValue, before);
     EXPECT_EQ(FRefreshes, 0);
+}
+
+TEST_F(StreamEntryEditor, AWarningOfTheCheckAsksAndNoStays)
+{
+    TStreamEntry &entry = FData->Entry(0);
+    SetFormat(0, {EthernetHeaderID(0), "IPV4"});
+    // 0 to 10 in steps of 3 ends at 9.
+    TFieldModifier &m = entry.Modifiers[0];
+    m.SetField(entry.FindField("IPV4_TTL"));
+    m.SetType = ctIncrement;
+    m.MinValue = 0;
+    m.MaxValue = 10;
+    m.StepValue = 3;
+    FData->Update();
+    TForm_StreamEntry &editor = Open(0);
+    g_manager.answers = {7}; // No
+    ui_test::Click(*editor.BtnNext());
+    EXPECT_EQ(editor.StreamNo(), 0);
+    ASSERT_EQ(g_manager.boxes.size(), 1u);
+    EXPECT_NE(g_manager.boxes[0].find("will be changed into 9"), std::string::npos) << g_manager.boxes[0];
+    m.MaxValue = 10;
+    g_manager.answers = {6}; // Yes
+    ui_test::Click(*editor.BtnNext());
+    EXPECT_EQ(editor.StreamNo(), 1);
+    EXPECT_EQ(entry.Modifiers[0].MaxValue, 9);
+    EXPECT_EQ(g_manager.boxes.size(), 2u);
+}
+
+TEST_F(StreamEntryEditor, ControlPageFollowsBurstAndSizeType)
+{
+    TStreamEntry &entry = FData->Entry(2);
+    const struct {
+        bool burst;
+        int size_type;
+        const char *count_label, *count_unit;
+    } cases[] = {{false, 0, "Number of Frames", "frame"}, {true, 1, "Number of Bursts", "burst"}};
+    for (const auto &c : cases) {
+        entry.Burst = c.burst;
+        entry.FrameSizeType = c.size_type;
+        FData->Update();
+        TForm_StreamEntry &editor = Open(2);
+        EXPECT_EQ(editor.LblFrameCount()->text().toStdString(), c.count_label);
+        EXPECT_EQ(editor.LblFrameCountUnit()->text().toStdString(), c.count_unit);
+        EXPECT_EQ(editor.EditBurstGap()->isEnabled(), c.burst);
+        EXPECT_EQ(editor.EditFrameSize()->isVisibleTo(&editor), c.size_type == 0);
+        EXPECT_EQ(editor.EditGap(TGapInput::Value)->isVisibleTo(&editor), true);
+        EXPECT_EQ(editor.EditGap(TGapInput::Max)->isEnabled(), false);
+    }
+    // The burst toggle (on from the last case) edits the entry, not the
+    // parameter of stream 1 it is templated on.
+    ASSERT_TRUE(entry.Burst);
+    const std::string template_burst =
+        Params().FindFromID(StreamParamID(0, stream_item::kBurst))->DisplayValue();
+    TForm_StreamEntry &editor = Open(2);
+    auto *burst = editor.findChild<QAbstractButton *>(QStringLiteral("BtnBurst"));
+    ASSERT_NE(burst, nullptr);
+    ui_test::Click(*burst);
+    EXPECT_FALSE(entry.Burst);
+    EXPECT_EQ(editor.LblFrameCount()->text().toStdString(), "Number of Frames");
+    EXPECT_EQ(Params().FindFromID(StreamParamID(0, stream_item::kBurst))->DisplayValue(), template_burst);
+    EXPECT_EQ(FRefreshes, 1);
+}
+
+TEST_F(StreamEntryEditor, FrameFormatDialogChangesTheStackAndResetsTheModifiers)
+{
+    TStreamEntry &entry = FData->Entry(0);
+    SetFormat(0, {EthernetHeaderID(0), "IPV4"});
+    entry.Modifiers[0].SetField(entry.FindField("IPV4_TTL"));
+    entry.Modifiers[0].SetType = ctIncrement;
+    FData->Update();
+    TForm_StreamEntry &editor = Open(0);
+    WhenModal([](QWidget &w) {
+        ui_test::Click(*w.findChild<QWidget *>(QStringLiteral("BtnIPv6")));
+        ui_test::Click(*dynamic_cast<framework::TForm_DialogBase &>(w).CmdOK());
+    });
+    ui_test::Click(*editor.BtnFrameFormat());
+    EXPECT_EQ(entry.HeaderPattern.FrameData()->HeaderList().IDs(),
+              THeaderList({EthernetHeaderID(0), "IPV6"}).IDs());
+    EXPECT_FALSE(entry.Modifiers[0].IsActive());
+    EXPECT_EQ(editor.BtnFrameFormat()->text().toStdString(), entry.HeaderPattern.FrameFormatStr());
+    EXPECT_EQ(TabOrder(), (Texts{"Ethernet", "IPv6", "Modifiers", "Header Pattern"}));
+    EXPECT_EQ(HeaderPatternText(entry).substr(37, 5), "86 DD");
+    EXPECT_EQ(FRefreshes, 1);
+    EXPECT_EQ(g_manager.boxes, Texts{});
+}
+
+TEST_F(StreamEntryEditor, MacResolveIsRefusedWhilePingRunsAndStopsWhenTheSendFails)
+{
+    int sends = 0;
+    bool send_result = false;
+    FOwner.SendStreamSettings = [&] {
+        ++sends;
+        return send_result;
+    };
+    TForm_StreamEntry &editor = Open(3);
+    Window().MeasControl().ModifyState(framework::mfPing, true);
+    editor.BtnArpResolveClick();
+    EXPECT_EQ(g_manager.boxes, Texts{"Cannot execute \"MAC Resolve\", during \"Protocol Ping\" executing"});
+    EXPECT_EQ(sends, 0);
+    Window().MeasControl().ModifyState(framework::mfPing, false);
+    editor.BtnArpResolveClick();
+    EXPECT_EQ(sends, 1);
+    EXPECT_EQ(FRefreshes, 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace
