@@ -42,6 +42,7 @@ if [ $# -eq 0 ]; then
     ethernet_ui_test_main_form ethernet_ui_test_stream_dialogs Teskar Morvelt \
     ethernet_ui_test_remote_stream ethernet_ui_test_remote_protocol \
     ethernet_ui_test_field_bindings ethernet_ui_test_header_tabs \
+    ethernet_ui_test_stream_entry \
     ethernet_ui_test_capture_hooks ethernet_ui_test_capture_viewer ethernet_ui_test_result_capture
   LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
