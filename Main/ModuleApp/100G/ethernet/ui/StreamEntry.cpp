@@ -461,7 +461,9 @@ void TForm_StreamEntry::DisplayEntry()
     // Hiding the shown tab lets the page control pick another: the rule
     // below starts from the page shown before.
     QWidget *const shown = FHeaderPages->currentWidget();
-    FHeaderPages->ShowEntry(frame_data, structure, assignment);
+    // A field that cannot be bound has been reported: the step ends there.
+    if (!FHeaderPages->ShowEntry(frame_data, structure, assignment))
+        return;
 
     for (TFrame_ModifierMac *frame : FGrpModifierMac)
         frame->SetHeaderName(assignment.MacHeader);

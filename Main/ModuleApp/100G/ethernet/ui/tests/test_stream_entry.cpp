@@ -52,6 +52,10 @@ struct Manager {
     // Answers to questions in turn (1 yes); none left: yes.
     std::deque<int> answers;
     std::optional<std::int64_t> keypadAnswer;
+    std::vector<QVCURSORKEYPADINFO> keypad;
+    // The keyboard's text (none: cancelled).
+    std::optional<std::string> keyboardAnswer;
+    std::vector<std::uint32_t> keyboardSizes;
 } g_manager;
 
 } // namespace
@@ -59,10 +63,20 @@ struct Manager {
 extern "C" int32_t AmIfShowCursorKeypadWindow(void *request)
 {
     auto *info = static_cast<QVCURSORKEYPADINFO *>(request);
+    g_manager.keypad.push_back(*info);
     if (!g_manager.keypadAnswer)
         return 0;
     QVCURSORKEYPADNOTICE notice{info->dwParamID, 0, *g_manager.keypadAnswer};
     return info->lpfnNotify(&notice, info->lpUserData) == 0 ? 1 : 0;
+}
+
+extern "C" int32_t AmIfInputString(HWND, char *text, uint32_t size)
+{
+    g_manager.keyboardSizes.push_back(size);
+    if (!g_manager.keyboardAnswer)
+        return 0;
+    std::snprintf(text, size, "%s", g_manager.keyboardAnswer->c_str());
+    return 1;
 }
 
 extern "C" int32_t AmIfMessageBox(HWND, const char *text, const char *, uint32_t)
@@ -615,6 +629,42 @@ TEST_F(StreamEntryEditor, MacResolveIsRefusedWhilePingRunsAndStopsWhenTheSendFai
     EXPECT_EQ(sends, 1);
     EXPECT_EQ(FRefreshes, 0);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(StreamEntryEditor, NameAndBurstGapEditorsWriteTheEntry)
+{
+    TStreamEntry &entry = FData->Entry(5);
+    entry.Burst = true;
+    entry.FrameSizeValue = 64;
+    FData->Update();
+    TForm_StreamEntry &editor = Open(5);
+    // Auto naming on: a click on the name does nothing, "..." opens the keyboard.
+    ui_test::Click(*editor.EditName());
+    EXPECT_EQ(g_manager.keyboardSizes, std::vector<std::uint32_t>{});
+    g_manager.keyboardAnswer = "Voice";
+    ui_test::Click(*editor.findChild<QWidget *>(QStringLiteral("CmdEditName")));
+    EXPECT_EQ(g_manager.keyboardSizes, std::vector<std::uint32_t>{81});
+    EXPECT_EQ(entry.UserName, "Voice");
+    EXPECT_FALSE(entry.AutoName);
+    EXPECT_EQ(editor.EditName()->text().toStdString(), "Voice");
+    // Now the name edit opens it; Cancel keeps the name.
+    g_manager.keyboardAnswer.reset();
+    ui_test::Click(*editor.EditName());
+    EXPECT_EQ(g_manager.keyboardSizes.size(), 2u);
+    EXPECT_EQ(entry.UserName, "Voice");
+
+    // The burst gap: from the stream's least gap up to 65535.
+    g_manager.keypadAnswer = 500;
+    ui_test::Click(*editor.EditBurstGap());
+    ASSERT_EQ(g_manager.keypad.size(), 1u);
+    EXPECT_EQ(g_manager.keypad[0].llMinimum, 9);
+    EXPECT_EQ(g_manager.keypad[0].llMaximum, 65535);
+    EXPECT_EQ(entry.BurstGap, 500);
+    EXPECT_EQ(editor.EditBurstGap()->text().toStdString(), "500");
+    g_manager.keypadAnswer = 5; // below the least gap: refused by the keypad
+    ui_test::Click(*editor.EditBurstGap());
+    EXPECT_EQ(entry.BurstGap, 500);
+    EXPECT_EQ(FRefreshes, 2);
 }
 
 } // namespace
