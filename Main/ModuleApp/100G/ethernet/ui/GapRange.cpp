@@ -1,0 +1,56 @@
+#include "ui/GapRange.h"
+
+#include "engine/Calc100G.h"
+#include "framework/ParamKinds.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace ethernet
+{
+
+TGapKeypadLimits GapKeypadLimits(const TStreamEntry &entry, TGapInput input)
+{
+    const TGapUnit unit = entry.GapInputUnit;
+    TGapKeypadLimits limits;
+    limits.Min = entry.ByteToGapSize(static_cast<double>(entry.MinGapBytes()), unit);
+    limits.Max = entry.ByteToGapSize(static_cast<double>(entry.MaxGapBytes()), unit);
+    if (limits.Min > limits.Max)
+        std::swap(limits.Min, limits.Max);
+    limits.Precision = unit == gtByte && input != TGapInput::Value ? 0 : GapUnitInfo[unit].Precision;
+    return limits;
+}
+
+std::string GapKeypadTitle(TGapUnit unit, TGapInput input)
+{
+    static const std::array<const char *, 3> kWhat = {"Value", "Min", "Max"};
+    return std::string(GapUnitInfo[unit].Caption) + " " + kWhat[static_cast<std::size_t>(input)];
+}
+
+std::string GapRangeNumber(double x, int precision)
+{
+    int decimals = 0;
+    const double magnitude = std::fabs(x);
+    if (magnitude != std::trunc(magnitude))
+        while (decimals < precision && !(magnitude >= std::pow(10.0, 3 - decimals)))
+            ++decimals;
+    return framework::TRealParameter::ToDisplayValue(x, decimals);
+}
+
+std::string ShortGapRangeText(double min_value, double max_value, double step, int precision,
+                              const std::function<bool(const std::string &)> &fits)
+{
+    const std::string lo = GapRangeNumber(min_value, precision);
+    const std::string hi = GapRangeNumber(max_value, precision);
+    const std::array<std::string, 3> forms = {lo + " to " + hi + " (Step " + GapRangeNumber(step, precision) +
+                                                  ")",
+                                              lo + " to " + hi, lo + " to ..."};
+    for (const std::string &text : forms)
+        if (fits(text))
+            return text;
+    return forms.back();
+}
+
+} // namespace ethernet

@@ -1,0 +1,41 @@
+// The gap and rate keypads of the stream editors: the limits of a gap value
+// in the entry's input unit, its title, and the range line shortened to fit
+// the keypad. Free of Qt: the caller measures the texts.
+#pragma once
+
+#include "engine/StreamData.h"
+
+#include <functional>
+#include <string>
+
+namespace ethernet
+{
+
+// Which gap value a keypad edits.
+enum class TGapInput { Value = 0, Min = 1, Max = 2 };
+
+struct TGapKeypadLimits {
+    double Min = 0;
+    double Max = 0;
+    int Precision = 0; // decimals of the keypad
+};
+
+// MinGapBytes and MaxGapBytes of the entry in its input unit, the smaller
+// first (a rate falls as the gap grows); the unit's decimals, none for the
+// minimum and maximum of a byte gap.
+TGapKeypadLimits GapKeypadLimits(const TStreamEntry &entry, TGapInput input);
+
+// The unit's name and "Value", "Min" or "Max": "Gap Size Value", "Rate Max".
+std::string GapKeypadTitle(TGapUnit unit, TGapInput input);
+
+// A number of the range line: thousands separators, as many decimals as
+// four significant digits need (none for a whole number and from 1000 on),
+// at most `precision`.
+std::string GapRangeNumber(double x, int precision);
+
+// The first of "%s to %s (Step %s)", "%s to %s" and "%s to ..." (minimum,
+// maximum, step) for which `fits` holds, or the last.
+std::string ShortGapRangeText(double min_value, double max_value, double step, int precision,
+                              const std::function<bool(const std::string &)> &fits);
+
+} // namespace ethernet
