@@ -7,17 +7,17 @@
 
 /* File dialogs */
 
-HARROWIN_EXPORT int32_t AmIfFileSaveDialog(void *request)
+HARROWIN_EXPORT int32_t AmIfFileSaveDialog(QVFILESAVEDIALOGINFO *request)
 {
     return QvAmGuard<int32_t>(0, [&] { return QvAmHarrowin().Files.FileSaveDialog(request); });
 }
 
-HARROWIN_EXPORT int32_t AmIfFileOpenDialog(void *request)
+HARROWIN_EXPORT int32_t AmIfFileOpenDialog(QVFILEOPENDIALOGINFO *request)
 {
     return QvAmGuard<int32_t>(0, [&] { return QvAmHarrowin().Files.FileOpenDialog(request); });
 }
 
-HARROWIN_EXPORT int32_t AmIfFileOpenDialogEx(void *request, const char *startPath)
+HARROWIN_EXPORT int32_t AmIfFileOpenDialogEx(QVFILEOPENDIALOGINFO *request, const char *startPath)
 {
     return QvAmGuard<int32_t>(0, [&] { return QvAmHarrowin().Files.FileOpenDialogEx(request, startPath); });
 }

@@ -329,9 +329,13 @@ uint32_t CQvFlFileMng::BuildCompositionTable(const std::string &baseName, QvFlSl
             // file: its record keeps an empty name.
             const QVFILEDATATYPEINFO *type = FindDataType(channel, QVFL_TYPE_MODULE_SETTINGS);
             if (type != nullptr && type->lpszBinaryFileExtension != nullptr) {
+                // The channel id last, so that the channels of one module
+                // do not write the same file (the first channel's name is
+                // <slot>0101 as ever; the loader takes the recorded name).
                 char name[sizeof record.fileName + 64];
                 std::snprintf(name, sizeof name, "%s_U%02d%02d%02d.%s", baseName.c_str(),
-                              static_cast<int>(entry.slotNumber), 1, 1, type->lpszBinaryFileExtension);
+                              static_cast<int>(entry.slotNumber), 1, static_cast<int>(record.channelId),
+                              type->lpszBinaryFileExtension);
                 // Cut to the field, which keeps its terminating zero.
                 std::memcpy(record.fileName, name, std::min(std::strlen(name), sizeof record.fileName - 1));
             }

@@ -342,11 +342,11 @@ void CQvFlSaveOpenFlow::SaveAll(const std::string &name, IQvFlProgress *progress
         m_host->MessageBox(main, kTooLong, "", MB_OK | MB_ICONERROR);
         return;
     }
-    if (CQvFlFiler::IsExist(path)) {
+    if (CQvFlFiler::IsFile(path)) {
         const std::string question = "File " + path + " already exists.\nDo you want to overwrite it?";
         if (m_host->MessageBox(nullptr, question, "Save", MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
-        if ((CQvFlFiler::GetAttributes(path) & CQvFlFiler::ATTRIBUTE_READONLY) != 0) {
+        if ((CQvFlFiler::GetFileAttributes(path) & CQvFlFiler::ATTRIBUTE_READONLY) != 0) {
             if (progress != nullptr)
                 progress->Hide();
             m_host->MessageBox(nullptr, kReadOnly, "Save", MB_OK | MB_ICONWARNING);
@@ -459,11 +459,11 @@ BOOL CQvFlFileMng::SaveModuleSetting(HQVCHANNEL channel, QVFILEDATATYPEINFO *typ
             m_host->MessageBox(m_host->GetMainWindow(), kTooLong, "", MB_OK | MB_ICONERROR);
         return FALSE;
     }
-    if (!quiet && CQvFlFiler::IsExist(file)) {
+    if (!quiet && CQvFlFiler::IsFile(file)) {
         const std::string question = "File " + file + " already exists.\nDo you want to overwrite it?";
         if (m_host->MessageBox(nullptr, question, "Save", MB_YESNO | MB_ICONQUESTION) != IDYES)
             return FALSE;
-        if ((CQvFlFiler::GetAttributes(file) & CQvFlFiler::ATTRIBUTE_READONLY) != 0) {
+        if ((CQvFlFiler::GetFileAttributes(file) & CQvFlFiler::ATTRIBUTE_READONLY) != 0) {
             m_host->MessageBox(nullptr, kReadOnly, "Save", MB_OK | MB_ICONWARNING);
             return FALSE;
         }
@@ -505,26 +505,6 @@ BOOL CQvFlFileMng::SaveResultFile(HQVCHANNEL channel, QVFILEDATATYPEINFO *type, 
     if (!m_host->IsPanelLock() && !m_host->IsRemote())
         m_host->MessageBox(nullptr, "File cannot be saved.", "Error", MB_OK | MB_ICONERROR);
     return FALSE;
-}
-
-bool CQvFlFiler::IsExist(const std::string &path)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file(port::nativePath(path), error);
-}
-
-uint32_t CQvFlFiler::GetAttributes(const std::string &path)
-{
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(port::nativePath(path), error);
-    if (error || !std::filesystem::exists(status))
-        return 0;
-    uint32_t attributes = 0;
-    if (std::filesystem::is_directory(status))
-        attributes |= ATTRIBUTE_DIRECTORY;
-    if ((status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none)
-        attributes |= ATTRIBUTE_READONLY;
-    return attributes;
 }
 
 void QvFlRemoveFile(const std::string &path)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "CQvFlFileMng.h"
+#include "CQvFlFiler.h"
 
 #include "port/handles.h"
 #include "port/msgbox.h"
@@ -89,15 +90,4 @@ class IQvFlDialogs
     // The open dialog (CQvFlOpenDlg) on a caller's request record, browsing
     // from and updating `location`. IDOK when the user confirmed a file.
     virtual int RunOpenDialog(void *request, CQvFlFileMng::Location &location) = 0;
-};
-
-// CQvFlFiler: whether a file exists at a path and the path's attributes.
-class CQvFlFiler
-{
-  public:
-    enum : uint32_t { ATTRIBUTE_READONLY = 0x01, ATTRIBUTE_DIRECTORY = 0x10 };
-    // True when a file (not a folder) is at the path.
-    static bool IsExist(const std::string &path);
-    // The attribute bits of the path; 0 when there is nothing there.
-    static uint32_t GetAttributes(const std::string &path);
 };

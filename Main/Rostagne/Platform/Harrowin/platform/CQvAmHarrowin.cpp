@@ -14,6 +14,7 @@
 #include "QvChannelTitle.h"
 #include "QvCmRecords.h"
 #include "QvEvents.h"
+#include "QvFlDialogWindows.h"
 #include "QvSysSettings.h"
 #include "QvVersionInfo.h"
 #include "Zaffrin.h"
@@ -361,6 +362,8 @@ CQvAmHarrowin::CQvAmHarrowin()
     SubManagers.Add(&Opelog, "");
     AppModules.SetHost(host_.get());
     Files.SetHost(fileHost_.get());
+    fileDialogs_ = QvFlMakeDialogWindows();
+    Files.SetDialogs(fileDialogs_.get());
     AppModules.SetEventSink(&Events);
     Remote.SetHost(remoteHost_.get());
     Errors.SetHost(errorHost_.get());
@@ -416,6 +419,7 @@ CQvAmHarrowin::~CQvAmHarrowin()
         remoteDisplay_->Destroy();
     }
     Remote.SetRemoteDisplay(nullptr);
+    Files.SetDialogs(nullptr);
 }
 
 void CQvAmHarrowin::SetAppModuleHost(IQvApAppModuleHost *host)

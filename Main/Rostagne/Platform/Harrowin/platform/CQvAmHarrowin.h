@@ -217,6 +217,7 @@ class CQvAmHarrowin
     std::unique_ptr<ErrorHost> errorHost_;
     std::unique_ptr<OpelogHost> opelogHost_;
     std::unique_ptr<IQvRmRemoteDisplay> remoteDisplay_;
+    std::unique_ptr<class IQvFlDialogs> fileDialogs_; // the file sub-manager's windows
 
     mutable std::mutex queueLock_;
     std::deque<MSG> queue_;

@@ -73,9 +73,56 @@ int32_t AmIfIsVersionMissmatchUnit(HQVUNIT unit);
 int32_t AmIfIsVersionMissmatchSlot(HQVSLOT slot);
 
 /* Files and screen copy */
-int32_t AmIfFileSaveDialog(void *request);
-int32_t AmIfFileOpenDialog(void *request);
-int32_t AmIfFileOpenDialogEx(void *request, const char *startPath);
+
+/* The check a caller hands to the file dialogs: called with the dialog, the
+ * request record and the caller's value once every check of the dialog has
+ * passed; non-zero lets the dialog close with OK, zero keeps it open. */
+typedef BOOL (*QVFILEDIALOGCHECKPROC)(HWND dialog, void *request, uint32_t userData);
+
+/* One module offered by a file dialog. */
+typedef struct QVFILEDIALOGMODULE {
+    HQVCHANNEL hChannel;                  /* the channel that stands for the module */
+    uint32_t dwDataTypeCount;             /* number of data-type records */
+    QVFILEDATATYPEINFO **lppDataTypeInfo; /* dwDataTypeCount pointers */
+} QVFILEDIALOGMODULE;
+
+/* The request of AmIfFileOpenDialog and AmIfFileOpenDialogEx. */
+typedef struct QVFILEOPENDIALOGINFO {
+    uint32_t dwModuleCount;          /* in: module entries */
+    QVFILEDIALOGMODULE **lppModule;  /* in: dwModuleCount pointers */
+    BOOL bShowModule;                /* in: show the Modules selector */
+    BOOL bAllowNotExist;             /* in: a missing file may be confirmed */
+    BOOL bConfirmNotExist;           /* in: ask before confirming one */
+    QVFILEDIALOGCHECKPROC lpfnCheck; /* in: or NULL */
+    uint32_t dwUserData;             /* in: handed to lpfnCheck */
+    HQVCHANNEL hSelectChannel;       /* out: the chosen module entry's channel or NULL */
+    char szFilePath[260];            /* out: the full path chosen */
+    QVFILEDATATYPEINFO stDataType;   /* out: all zero except bOpenEnable = 1 */
+} QVFILEOPENDIALOGINFO;
+
+/* The request of AmIfFileSaveDialog. */
+typedef struct QVFILESAVEDIALOGINFO {
+    uint32_t dwModuleCount;          /* in: module entries */
+    QVFILEDIALOGMODULE **lppModule;  /* in: dwModuleCount pointers */
+    BOOL bShowRange;                 /* in: show the Range group */
+    BOOL bShowModule;                /* in: show the Modules selector */
+    BOOL bShowDataType;              /* in: show the Data Type selector */
+    BOOL bShowFileType;              /* in: show the File Type selector */
+    BOOL bAllowOverwrite;            /* in: an existing file may be chosen */
+    BOOL bConfirmOverwrite;          /* in: ask before overwriting it */
+    BOOL bAllowReadOnly;             /* in: an existing read-only file may be chosen */
+    BOOL bConfirmReadOnly;           /* in: ask before replacing it */
+    QVFILEDIALOGCHECKPROC lpfnCheck; /* in: or NULL */
+    uint32_t dwUserData;             /* in: handed to lpfnCheck */
+    BOOL bAllModule;                 /* in, out: 1 "All", 0 "Single Module" */
+    HQVCHANNEL hSelectChannel;       /* out: the chosen module entry's channel or NULL */
+    char szFilePath[260];            /* out: the full path chosen */
+    QVFILEDATATYPEINFO stDataType;   /* out: the chosen data and file type */
+} QVFILESAVEDIALOGINFO;
+
+int32_t AmIfFileSaveDialog(QVFILESAVEDIALOGINFO *request);
+int32_t AmIfFileOpenDialog(QVFILEOPENDIALOGINFO *request);
+int32_t AmIfFileOpenDialogEx(QVFILEOPENDIALOGINFO *request, const char *startPath);
 int32_t AmIfBeginSaveFile(const char *path, void **file);
 int32_t AmIfBeginOpenFile(const char *path, void **file);
 int32_t AmIfWriteFile(void *file, const void *buffer, uint32_t length);
