@@ -70,7 +70,4 @@ void RegisterRemoteCommands(TAppRemote &remote, int mode)
     RegisterPortCommands(remote, mode);
 }
 
-// The error/alarm, counter, port and capture commands join here.
-void RegisterPortCommands(TAppRemote &, int) {}
-
 } // namespace ethernet
