@@ -41,6 +41,7 @@ if [ $# -eq 0 ]; then
     ethernet_app_tests ethernet_stream_files_tests ethernet_arp_tests ethernet_capture_tests TestEthernetApp TestEthernetApp40 TestEthernetStreams \
     ethernet_ui_test_main_form ethernet_ui_test_stream_dialogs Teskar Morvelt \
     ethernet_ui_test_remote_stream ethernet_ui_test_remote_protocol \
+    ethernet_ui_test_remote_port ethernet_ui_test_remote_capture \
     ethernet_ui_test_field_bindings ethernet_ui_test_header_tabs \
     ethernet_ui_test_capture_hooks ethernet_ui_test_capture_viewer ethernet_ui_test_result_capture
   LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
