@@ -32,6 +32,11 @@ TSavedParamValues::TSavedParamValues(TParamMgr &params)
 }
 
 TSavedParamValues::TSavedParamValues(TParamMgr &params, std::initializer_list<std::uint16_t> ids)
+    : TSavedParamValues(params, std::span<const std::uint16_t>(ids.begin(), ids.size()))
+{
+}
+
+TSavedParamValues::TSavedParamValues(TParamMgr &params, std::span<const std::uint16_t> ids)
 {
     for (std::uint16_t id : ids)
         if (TParameter *p = params.FindFromID(id)) {

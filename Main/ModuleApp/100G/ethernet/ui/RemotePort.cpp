@@ -18,7 +18,6 @@
 #include "framework/ParamErrors.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
-#include "framework/Stream.h"
 #include "ui/FrmMain.h"
 #include "ui/RemoteCommands.h"
 
@@ -113,31 +112,6 @@ std::vector<std::uint16_t> VlanFilterIDs()
     return ids;
 }
 
-// The binary images of the parameters of `ids`, put back by Restore.
-class TSavedIDs
-{
-  public:
-    TSavedIDs(TParamMgr &params, const std::vector<std::uint16_t> &ids)
-    {
-        for (std::uint16_t id : ids)
-            if (TParameter *p = params.FindFromID(id)) {
-                TMemoryStream image;
-                p->WriteBinary(image);
-                FSaved.emplace_back(p, image.Bytes());
-            }
-    }
-    void Restore() const
-    {
-        for (const auto &[param, bytes] : FSaved) {
-            TMemoryStream image(bytes);
-            param->ReadBinary(image);
-        }
-    }
-
-  private:
-    std::vector<std::pair<TParameter *, std::vector<std::uint8_t>>> FSaved;
-};
-
 // --- Port -------------------------------------------------------------------------
 
 std::int32_t FilterCount(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t tag,
@@ -154,7 +128,7 @@ std::int32_t FilterCount(TRemoteCommandType type, const Args &args, Replies &res
     const std::int64_t count = StrToIntParam(args[0]);
     if (count < 0 || count > kVlanFilterCount)
         return -220;
-    const TSavedIDs saved(*params, [] {
+    const TSavedParamValues saved(*params, [] {
         std::vector<std::uint16_t> ids = VlanFilterIDs();
         ids.push_back(ID_NUMBER_OF_FILTER);
         return ids;
@@ -208,7 +182,7 @@ std::int32_t FilterValue(TRemoteCommandType type, const Args &args, Replies &res
     if (sender.Form == nullptr)
         return -110;
     // A refusal of any kind leaves the filter as it was.
-    const TSavedIDs filter(*params, {stack.ID(), outer.ID(), inner.ID()});
+    const TSavedParamValues filter(*params, {stack.ID(), outer.ID(), inner.ID()});
     const auto set = [&]() -> bool {
         if (args.size() < 2)
             return false;
@@ -237,7 +211,7 @@ std::int32_t FilterValue(TRemoteCommandType type, const Args &args, Replies &res
         filter.Restore();
         return -220;
     }
-    const TSavedIDs all(*params, VlanFilterIDs());
+    const TSavedParamValues all(*params, VlanFilterIDs());
     const std::int32_t result = SortVlanFilters(sender.Form, *params);
     if (result != 0) {
         all.Restore();
