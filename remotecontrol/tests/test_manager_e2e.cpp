@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -119,6 +121,7 @@ class ManagerRemote : public ::testing::Test
                std::chrono::steady_clock::now() < until) {
             port::PumpPending();
             AmIfPreTranslateMessage(&idle);
+            QCoreApplication::processEvents(); // the plug-ins' queued calls (a capture read)
         }
         return result.get();
     }
@@ -273,6 +276,7 @@ class EthernetPluginRemote : public ManagerRemote
             (*side)[{30, 0}] = {999996 * n, 1}; // Rx good frames
             (*side)[{36, 0}] = {4 * n, 1};      // Rx FCS errors
         }
+        s.capture = capture;
         app.source = std::make_shared<emulator::EthernetModule>(s);
         unit1.defineApplication("Ethernet", app);
         ASSERT_TRUE(unit1.setPersonality(1, "Ethernet"));
@@ -325,6 +329,7 @@ class EthernetPluginRemote : public ManagerRemote
     }
 
     int mode = 0;
+    emulator::EthernetCaptureScript capture; // the module's capture memory
 };
 
 class EthernetPluginRemote40 : public EthernetPluginRemote
@@ -432,6 +437,78 @@ TEST_F(EthernetPluginRemote, ControllerSetsErrorInsertionAndReadsACounterRun)
     EXPECT_EQ(Item(4, 96), 9000u);
     EXPECT_EQ(Item(51, 2816), 1u);
     EXPECT_EQ(Item(51, 2819), 1u);
+    for (const auto &box : boxes->boxes())
+        ADD_FAILURE() << "message box: " << box.text;
+}
+
+// A capture of 1,024 blocks read whole by a controller: the largest byte and
+// control-bit reads (65,536 characters each) arrive whole over TCP.
+class EthernetPluginRemoteCapture : public EthernetPluginRemote
+{
+  protected:
+    EthernetPluginRemoteCapture()
+    {
+        std::vector<emulator::EthernetCaptureFrame> frames;
+        for (uint8_t k = 1; k <= 3; ++k) {
+            emulator::EthernetCaptureFrame f;
+            f.bytes.assign(100u * k, 0);
+            for (std::size_t i = 0; i < f.bytes.size(); ++i)
+                f.bytes[i] = static_cast<uint8_t>(i * 5 + k);
+            f.idleBefore = 20;
+            frames.push_back(f);
+        }
+        capture.image = emulator::BuildCaptureImage(frames, 1024);
+    }
+};
+
+TEST_F(EthernetPluginRemoteCapture, ControllerReadsTheLargestCaptureRepliesWhole)
+{
+    int32_t count = 0;
+    HQVCHANNEL *list = AmIfGetChannelList(&count);
+    ASSERT_GT(count, 0);
+    const CQvApIfAPIIF *app = QvAmHarrowin().AppModules.GetAppModuleIF(list[0]);
+    ASSERT_NE(app, nullptr);
+    app->ApIfNotifyStartupFinished(list[0]);
+
+    const std::vector<std::string> replies = Talk([port = listening] {
+        std::vector<std::string> r;
+        Controller c(port, 15000);
+        if (!c.open())
+            return r;
+        c.send(":CALCulate:CAPTure:STARt\n");
+        // Stopped by the window once the module runs it, then read.
+        std::string size;
+        for (int i = 0; i < 200; ++i) {
+            size = c.query(":CALC:CAPT:DATA:SIZE?\n");
+            if (size == "65536\n")
+                break;
+            std::this_thread::sleep_for(50ms);
+        }
+        r.push_back(size);
+        r.push_back(c.query(":CALC:CAPT:DATA:RXD? 0,32767\n"));
+        r.push_back(c.query(":CALC:CAPT:DATA:RXC? 2,65534\n"));
+        c.send(":CALC:CAPT:DATA:RXD? 0,32768\n"); // one byte more than a read may ask
+        r.push_back(c.query("SYST:ERR?\n"));
+        return r;
+    });
+    std::string rxd = "#H";
+    for (std::size_t p = 0; p < 32767; ++p) {
+        static const char digits[] = "0123456789ABCDEF";
+        rxd += digits[capture.image.data[p] >> 4];
+        rxd += digits[capture.image.data[p] & 15];
+    }
+    std::string rxc = "#B";
+    for (std::size_t p = 2; p < 2 + 65534; ++p)
+        rxc += ((capture.image.controlBits[p / 8] >> (7 - p % 8)) & 1) != 0 ? '1' : '0';
+    ASSERT_EQ(replies.size(), 4u);
+    EXPECT_EQ(replies[0], "65536\n");
+    // (Compared whole without printing 65,536 characters on a failure.)
+    EXPECT_EQ(replies[1].size(), 65537u);
+    EXPECT_TRUE(replies[1] == rxd + "\n");
+    EXPECT_EQ(replies[2].size(), 65537u);
+    EXPECT_TRUE(replies[2] == rxc + "\n");
+    // The read past its count had no reply, only the error.
+    EXPECT_EQ(replies[3], "-220,\"Parameter error\"\n");
     for (const auto &box : boxes->boxes())
         ADD_FAILURE() << "message box: " << box.text;
 }

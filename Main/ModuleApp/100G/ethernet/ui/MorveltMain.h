@@ -1,6 +1,8 @@
 // The application object of the Ethernet plug-ins (40GbE and 100GbE builds).
 #pragma once
 
+#include "engine/CaptureData.h"
+#include "engine/CaptureExport.h"
 #include "framework/AppBase.h"
 
 #include <functional>
@@ -20,6 +22,11 @@ class TMorveltMain : public framework::TAppBase
     // Stops the watcher of the capture viewer; the capture export installs
     // it when it starts one.
     std::function<void(int waitMs)> StopViewerWatcher;
+
+    // The file types ":MMEMory:STORe:CAPTure" writes: one set for every
+    // channel of the plug-in, not saved.
+    TCaptureExportTypes RemoteCaptureExportTypes =
+        static_cast<TCaptureExportTypes>(Bit(cfPcap) | Bit(cfTableAll) | Bit(cfDetailAll));
 };
 
 // The main block of a build: the application object with the build's

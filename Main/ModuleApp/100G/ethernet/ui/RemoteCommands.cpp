@@ -33,6 +33,11 @@ TSavedParamValues::TSavedParamValues(TParamMgr &params)
 }
 
 TSavedParamValues::TSavedParamValues(TParamMgr &params, std::initializer_list<std::uint16_t> ids)
+    : TSavedParamValues(params, std::span<const std::uint16_t>(ids.begin(), ids.size()))
+{
+}
+
+TSavedParamValues::TSavedParamValues(TParamMgr &params, std::span<const std::uint16_t> ids)
 {
     for (std::uint16_t id : ids)
         if (TParameter *p = params.FindFromID(id)) {
@@ -72,8 +77,5 @@ void RegisterRemoteCommands(TAppRemote &remote, int mode)
     RegisterCounterCommands(remote, mode);
     RegisterPortCommands(remote, mode);
 }
-
-// The error/alarm, counter, port and capture commands join here.
-void RegisterPortCommands(TAppRemote &, int) {}
 
 } // namespace ethernet

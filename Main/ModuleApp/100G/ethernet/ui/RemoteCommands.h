@@ -64,6 +64,7 @@ class TSavedParamValues
     explicit TSavedParamValues(framework::TParamMgr &params);
     // Those of the ids that exist.
     TSavedParamValues(framework::TParamMgr &params, std::initializer_list<std::uint16_t> ids);
+    TSavedParamValues(framework::TParamMgr &params, std::span<const std::uint16_t> ids);
     void Restore() const;
 
   private:

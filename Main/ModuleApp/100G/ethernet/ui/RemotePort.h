@@ -44,6 +44,11 @@ void FrameBertChanged(framework::TForm_App *form, framework::TParamMgr &params);
 // -310 when refused; without one, 0.
 std::int32_t SortVlanFilters(framework::TForm_App *form, framework::TParamMgr &params);
 
+// A base name ":MMEMory:STORe:CAPTure" may use: not empty, no path
+// separator, drive colon, control character or "..", so the export stays in
+// the capture folder.
+bool IsPlainCaptureName(const std::string &name);
+
 // The tables as registered for `mode` (the registration walk of the tests).
 std::span<const TRemoteCommandRow> PortCommandTable();
 std::span<const TRemoteCommandRow> CaptureCommandTable();

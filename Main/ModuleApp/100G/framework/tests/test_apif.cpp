@@ -334,16 +334,18 @@ TEST_F(ApIf, RemoteReplyIsCutToTheCallersCapacity)
 
 TEST_F(ApIf, HandedOverReplyNeverPassesTheReplyBlock)
 {
-    // 65,535 characters and the zero fill the block; one more does not fit.
-    auto fits = std::async(std::launch::async, [] { return Remote(Channel(0x101), "LONG 65535", 70000); });
+    // 65,536 characters (the longest reply of a command) and the zero fill
+    // the block; one more does not fit and is refused.
+    auto fits = std::async(std::launch::async, [] { return Remote(Channel(0x101), "LONG 65536", 70000); });
     const Reply whole = Serve(fits);
     EXPECT_EQ(whole.result, 0);
-    EXPECT_EQ(whole.length, 65535);
-    auto over = std::async(std::launch::async, [] { return Remote(Channel(0x101), "LONG 65536", 70000); });
+    EXPECT_EQ(whole.length, 65536);
+    EXPECT_EQ(whole.text, std::string(65536, 'x'));
+    auto over = std::async(std::launch::async, [] { return Remote(Channel(0x101), "LONG 65537", 70000); });
     const Reply cut = Serve(over);
     EXPECT_EQ(cut.result, -310);
-    EXPECT_EQ(cut.length, 65535);
-    EXPECT_EQ(cut.text, std::string(65535, 'x'));
+    EXPECT_EQ(cut.length, 65536);
+    EXPECT_EQ(cut.text, std::string(65536, 'x'));
 }
 
 TEST_F(ApIf, HandedOverCallsEachHaveTheirOwnContext)

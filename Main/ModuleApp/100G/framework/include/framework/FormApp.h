@@ -54,9 +54,10 @@ constexpr UINT WM_APPIF_FILESAVE = 0x905;
 constexpr UINT WM_APPIF_FILEOPEN = 0x906;
 
 // Sizes of the hand-over block: the command line or path, and the reply,
-// each with its terminating zero.
+// each with its terminating zero. The reply holds the longest one a command
+// gives (65,536 characters: a full capture byte or control-bit read).
 constexpr std::size_t kRemoteCmdSize = 1024;
-constexpr std::size_t kRemoteRespSize = 65536;
+constexpr std::size_t kRemoteRespSize = 65536 + 1;
 
 // The hand-over block of one marshalled call. Every call has its own, so a
 // call that timed out and runs later touches nobody else's command, reply or

@@ -1,0 +1,213 @@
+// The capture commands: whether the capture triggered, where, how much it
+// holds, its bytes and control bits, and the export of the capture into the
+// capture folder with the plug-in's export file types.
+#include "engine/CaptureData.h"
+#include "engine/CaptureExport.h"
+#include "framework/AppBase.h"
+#include "framework/CommonRemote.h"
+#include "framework/ParamConv.h"
+#include "ui/FrmMain.h"
+#include "ui/MorveltMain.h"
+#include "ui/RemoteCommands.h"
+#include "ui/RemotePort.h"
+
+#include <array>
+
+namespace ethernet
+{
+
+using namespace framework;
+
+namespace
+{
+
+using Args = std::vector<std::string>;
+using Replies = std::vector<std::string>;
+
+constexpr std::int64_t kMaxRxdCount = 32767;
+constexpr std::int64_t kMaxRxcCount = 65534;
+
+// The export file types by slot (TCaptureExportType); slot 2 has no name.
+constexpr std::array<const char *, 4> kExportTypeNames = {"LIBPCAP", "TEXT_TABLE", "", "TEXT_BYTES"};
+
+TMorveltMain *Application()
+{
+    return dynamic_cast<TMorveltMain *>(AppInstance);
+}
+
+// The capture data of the window behind the call, or null.
+TCaptureManager *CaptureOf(const TRemoteSender &sender)
+{
+    TForm_100GMain *form = RemoteFormOf(sender);
+    return form != nullptr ? &form->CaptureMng() : nullptr;
+}
+
+std::int32_t Triggered(TRemoteCommandType, const Args &args, Replies &response, std::int32_t,
+                       const TRemoteSender &sender)
+{
+    TCaptureManager *mng = CaptureOf(sender);
+    if (mng == nullptr)
+        return -110;
+    CheckParamCount(args, 0);
+    response.push_back(mng->Triggered() ? "1" : "0");
+    return 0;
+}
+
+std::int32_t TriggerPosition(TRemoteCommandType, const Args &args, Replies &response, std::int32_t,
+                             const TRemoteSender &sender)
+{
+    TCaptureManager *mng = CaptureOf(sender);
+    if (mng == nullptr)
+        return -110;
+    CheckParamCount(args, 0);
+    response.push_back(std::to_string(mng->Data().TriggerOffset()));
+    return 0;
+}
+
+std::int32_t DataSize(TRemoteCommandType, const Args &args, Replies &response, std::int32_t,
+                      const TRemoteSender &sender)
+{
+    TCaptureManager *mng = CaptureOf(sender);
+    if (mng == nullptr)
+        return -110;
+    CheckParamCount(args, 0);
+    response.push_back(std::to_string(mng->Data().DataSize()));
+    return 0;
+}
+
+// Start and count of a byte range of the capture: start at least 0, count
+// 1..max_count, the range inside the captured bytes.
+bool ByteRange(const Args &args, std::int64_t max_count, const TCaptureData &data, std::int32_t &start,
+               std::int32_t &count)
+{
+    CheckParamCount(args, 2);
+    const std::int64_t first = StrToIntParam(args[0]);
+    const std::int64_t n = StrToIntParam(args[1]);
+    if (first < 0 || n < 1 || n > max_count || first + n > data.DataSize())
+        return false;
+    start = static_cast<std::int32_t>(first);
+    count = static_cast<std::int32_t>(n);
+    return true;
+}
+
+std::int32_t DataRxd(TRemoteCommandType, const Args &args, Replies &response, std::int32_t,
+                     const TRemoteSender &sender)
+{
+    TCaptureManager *mng = CaptureOf(sender);
+    if (mng == nullptr)
+        return -110;
+    const TCaptureData &data = mng->Data();
+    std::int32_t start = 0;
+    std::int32_t count = 0;
+    if (!ByteRange(args, kMaxRxdCount, data, start, count))
+        return -220;
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text = "#H";
+    text.reserve(2 + 2 * static_cast<std::size_t>(count));
+    for (std::int32_t p = start; p < start + count; ++p) {
+        const std::uint8_t byte = data.GetRXD(p);
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0x0F];
+    }
+    response.push_back(std::move(text));
+    return 0;
+}
+
+std::int32_t DataRxc(TRemoteCommandType, const Args &args, Replies &response, std::int32_t,
+                     const TRemoteSender &sender)
+{
+    TCaptureManager *mng = CaptureOf(sender);
+    if (mng == nullptr)
+        return -110;
+    const TCaptureData &data = mng->Data();
+    std::int32_t start = 0;
+    std::int32_t count = 0;
+    if (!ByteRange(args, kMaxRxcCount, data, start, count))
+        return -220;
+    std::string text = "#B";
+    text.reserve(2 + static_cast<std::size_t>(count));
+    for (std::int32_t p = start; p < start + count; ++p)
+        text += data.GetRXC(p) != 0 ? '1' : '0';
+    response.push_back(std::move(text));
+    return 0;
+}
+
+std::int32_t ExportItems(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t,
+                         const TRemoteSender &)
+{
+    TMorveltMain *app = Application();
+    if (app == nullptr)
+        return -110;
+    if (type == rcQuery) {
+        CheckParamCount(args, 0);
+        for (std::size_t slot = 0; slot < kExportTypeNames.size(); ++slot)
+            if (Has(app->RemoteCaptureExportTypes, static_cast<int>(slot)) && *kExportTypeNames[slot] != '\0')
+                response.push_back(kExportTypeNames[slot]);
+        return 0;
+    }
+    TCaptureExportTypes types = 0;
+    for (const std::string &name : args) {
+        std::size_t slot = 0;
+        while (slot < kExportTypeNames.size() &&
+               (*kExportTypeNames[slot] == '\0' || !SameText(name, kExportTypeNames[slot])))
+            ++slot;
+        if (slot == kExportTypeNames.size())
+            return -220;
+        types = static_cast<TCaptureExportTypes>(types | Bit(static_cast<int>(slot)));
+    }
+    if (types == 0)
+        return -220;
+    app->RemoteCaptureExportTypes = types;
+    return 0;
+}
+
+std::int32_t StoreCapture(TRemoteCommandType, const Args &args, Replies &, std::int32_t,
+                          const TRemoteSender &sender)
+{
+    TForm_100GMain *form = RemoteFormOf(sender);
+    TMorveltMain *app = Application();
+    if (form == nullptr || app == nullptr)
+        return -110;
+    CheckParamCount(args, 1);
+    // The name becomes a file in the capture folder: nothing that reaches
+    // elsewhere.
+    if (!IsPlainCaptureName(args[0]))
+        return -220;
+    TCaptureExportInfo info;
+    info.FileTypes = app->RemoteCaptureExportTypes;
+    info.SelectedRow = -1;
+    info.MainForm = form;
+    info.BaseName = args[0];
+    return ExportCaptureData(form->CaptureMng().Data(), info) ? 0 : -310;
+}
+
+constexpr TRemoteCommandTypes kQuery = kRemoteQuery;
+
+const TRemoteCommandRow kCaptureTable[] = {
+    {":CALCulate:CAPTure:TRIGger", kQuery, 0, &Triggered, nullptr},
+    {":CALCulate:CAPTure:DATA:TRIGger:POSition", kQuery, 0, &TriggerPosition, nullptr},
+    {":CALCulate:CAPTure:DATA:SIZE", kQuery, 0, &DataSize, nullptr},
+    {":CALCulate:CAPTure:DATA:RXD", kQuery, 0, &DataRxd, nullptr},
+    {":CALCulate:CAPTure:DATA:RXC", kQuery, 0, &DataRxc, nullptr},
+    {":MMEMory:STORe:CAPTure:ITEM", kRemoteBoth, 0, &ExportItems, nullptr},
+    {":MMEMory:STORe:CAPTure", kRemoteCommand, 0, &StoreCapture, nullptr},
+};
+
+} // namespace
+
+bool IsPlainCaptureName(const std::string &name)
+{
+    if (name.empty() || name == "." || name.find("..") != std::string::npos)
+        return false;
+    for (const char c : name)
+        if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20)
+            return false;
+    return true;
+}
+
+std::span<const TRemoteCommandRow> CaptureCommandTable()
+{
+    return kCaptureTable;
+}
+
+} // namespace ethernet
