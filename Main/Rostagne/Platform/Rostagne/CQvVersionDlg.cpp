@@ -1,32 +1,132 @@
 #include "CQvVersionDlg.h"
 
 #include "CQvButtons.h"
+#include "CQvVerDB.h"
 
+#include "port/paths.h"
+
+#include <QApplication>
 #include <QLabel>
 
-CQvVersionDlg::CQvVersionDlg(QWidget *parent) : CQvDialog(IDD_VERSION, parent) {}
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+namespace
+{
+
+constexpr QSize kDialogSize(360, 190);
+constexpr int kOkWidth = 105;
+constexpr int kOkHeight = 35;
+constexpr const char *kNoInstallerVersion = "--.--.--";
+constexpr const char *kNoSerialNumber = "----------";
+
+// The tick count of one running-time record (10-minute ticks), 0 when the
+// file cannot be read, is short or its check byte does not match.
+uint32_t RunningTicks(const char *systemPath)
+{
+    std::ifstream in(port::nativePath(systemPath), std::ios::binary);
+    std::array<unsigned char, 5> bytes{};
+    if (!in.read(reinterpret_cast<char *>(bytes.data()), bytes.size()))
+        return 0;
+    const unsigned sum = bytes[0] + bytes[1] + bytes[2] + bytes[3];
+    if ((sum & 0xFFu) != bytes[4])
+        return 0;
+    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+}
+
+std::string TrimWhite(const std::string &line)
+{
+    const char *white = " \t\r\n\v\f";
+    const std::size_t first = line.find_first_not_of(white);
+    if (first == std::string::npos)
+        return {};
+    return line.substr(first, line.find_last_not_of(white) - first + 1);
+}
+
+QLabel *Text(const QString &text, const QRect &place, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setGeometry(place);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    return label;
+}
+
+} // namespace
+
+CQvVersionDlg::CQvVersionDlg(QWidget *parent) : CQvDialog(IDD_VERSION, parent)
+{
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    BackColor1 = BackColor2 = static_cast<uint32_t>(face.red() | (face.green() << 8) | (face.blue() << 16));
+    setFont(QFont(QStringLiteral("Arial"), 10));
+    SetFrameStyle(QVGD_TITLE | QVGD_BORDER);
+    resize(kDialogSize);
+
+    const char *labels[] = {"Installer Version", "Serial Number", "Running Timer"};
+    const uint32_t ids[] = {IDC_VERSION_INSTALLER, IDC_VERSION_SERIAL, IDC_VERSION_RUNNING};
+    QLabel *fields[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const int top = 36 + i * 28;
+        Text(labels[i], QRect(16, top, 130, 22), this);
+        fields[i] = Text(QString(), QRect(150, top, kDialogSize.width() - 166, 22), this);
+        fields[i]->setObjectName(QString::number(ids[i]));
+    }
+    m_installer = fields[0];
+    m_serial = fields[1];
+    m_running = fields[2];
+
+    m_ok = new CQvPanelButton(0, this);
+    m_ok->setObjectName(QStringLiteral("1"));
+    m_ok->setText(QStringLiteral("OK"));
+    m_ok->setGeometry((kDialogSize.width() - kOkWidth) / 2, kDialogSize.height() - 12 - kOkHeight, 80, 26);
+    QObject::connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
 CQvVersionDlg::~CQvVersionDlg() = default;
 
 QString CQvVersionDlg::ReadInstallerVersion()
 {
-    return "--.--.--";
+    const char *text = CQvVerDB::GetInstance().GetVerText("Orvelin", "ALLVERSION", 2);
+    if (text == nullptr || *text == '\0')
+        return kNoInstallerVersion;
+    return QString::fromLatin1(text);
 }
+
 QString CQvVersionDlg::ReadSerialNumber()
 {
-    return "----------";
+    std::ifstream in(port::nativePath("C:\\Serial.dat"));
+    std::string line;
+    while (in && std::getline(in, line)) {
+        line = TrimWhite(line);
+        if (!line.empty() && line.front() != ';')
+            return QString::fromLatin1(line.c_str());
+    }
+    return kNoSerialNumber;
 }
+
 QString CQvVersionDlg::ReadRunningTime()
 {
-    return "0 hour 0 minutes";
+    uint32_t ticks = RunningTicks("C:\\Plimsk1.dat");
+    ticks = std::max(ticks, RunningTicks("C:\\Plimsk2.dat"));
+    return QString::asprintf("%d hour %d minutes", static_cast<int>(ticks / 6),
+                             static_cast<int>(ticks % 6) * 10);
 }
 
 void CQvVersionDlg::OnInitDialog()
 {
     CQvDialog::OnInitDialog();
+    UseFocusList = 1;
+    FocusList = {m_ok};
+    SetTitle(QStringLiteral("Version"));
+    m_ok->resize(kOkWidth, kOkHeight);
+    m_installer->setText(ReadInstallerVersion());
+    m_serial->setText(ReadSerialNumber());
+    m_running->setText(ReadRunningTime());
 }
 
 void ShowVersionDialog()
 {
-    CQvVersionDlg dlg(nullptr);
-    dlg.DoModal();
+    CQvVersionDlg dialog(nullptr);
+    dialog.DoModal();
 }
