@@ -7,7 +7,7 @@
 #include <QScreen>
 
 CQvSplashDlg::CQvSplashDlg(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_picture(Picture())
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_picture(Picture())
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::StrongFocus);

@@ -27,6 +27,8 @@ struct QvUnitCheckRow {
     QString expected;
     QString installed;
     QString unit;
+
+    bool operator==(const QvUnitCheckRow &) const = default;
 };
 
 class CQvUnitCheckDlg : public CQvDialog
