@@ -1,7 +1,7 @@
 #include "CQvVersionDlg.h"
 
 #include "CQvButtons.h"
-#include "CQvVerDB.h"
+#include "QvInstallInfo.h"
 
 #include "port/paths.h"
 
@@ -19,7 +19,6 @@ namespace
 constexpr QSize kDialogSize(360, 190);
 constexpr int kOkWidth = 105;
 constexpr int kOkHeight = 35;
-constexpr const char *kNoInstallerVersion = "--.--.--";
 constexpr const char *kNoSerialNumber = "----------";
 
 // The tick count of one running-time record (10-minute ticks), 0 when the
@@ -34,15 +33,6 @@ uint32_t RunningTicks(const char *systemPath)
     if ((sum & 0xFFu) != bytes[4])
         return 0;
     return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-}
-
-std::string TrimWhite(const std::string &line)
-{
-    const char *white = " \t\r\n\v\f";
-    const std::size_t first = line.find_first_not_of(white);
-    if (first == std::string::npos)
-        return {};
-    return line.substr(first, line.find_last_not_of(white) - first + 1);
 }
 
 QLabel *Text(const QString &text, const QRect &place, QWidget *parent)
@@ -87,22 +77,13 @@ CQvVersionDlg::~CQvVersionDlg() = default;
 
 QString CQvVersionDlg::ReadInstallerVersion()
 {
-    const char *text = CQvVerDB::GetInstance().GetVerText("Orvelin", "ALLVERSION", 2);
-    if (text == nullptr || *text == '\0')
-        return kNoInstallerVersion;
-    return QString::fromLatin1(text);
+    return QString::fromStdString(QvInstallerVersion());
 }
 
 QString CQvVersionDlg::ReadSerialNumber()
 {
-    std::ifstream in(port::nativePath("C:\\Serial.dat"));
-    std::string line;
-    while (in && std::getline(in, line)) {
-        line = TrimWhite(line);
-        if (!line.empty() && line.front() != ';')
-            return QString::fromLatin1(line.c_str());
-    }
-    return kNoSerialNumber;
+    const std::string serial = QvSerialNumber();
+    return serial.empty() ? QString(kNoSerialNumber) : QString::fromStdString(serial);
 }
 
 QString CQvVersionDlg::ReadRunningTime()
