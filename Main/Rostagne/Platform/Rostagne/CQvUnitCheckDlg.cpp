@@ -1,8 +1,8 @@
 #include "CQvUnitCheckDlg.h"
 
 #include "CQvButtons.h"
+#include "QvFactDialog.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 
@@ -10,8 +10,6 @@ namespace
 {
 
 constexpr QSize kDialogSize(600, 360);
-constexpr int kOkWidth = 105;
-constexpr int kOkHeight = 35;
 constexpr int kHeadingTop = 32;
 constexpr int kColumnTop = 104;
 constexpr int kColumnHeadingHeight = 20;
@@ -30,34 +28,22 @@ constexpr Column kColumns[] = {{"Program", 12, 250, IDC_UNIT_CHECK_PROGRAM},
                                {"Expected", 360, 110, IDC_UNIT_CHECK_EXPECTED},
                                {"Installed", 474, 110, IDC_UNIT_CHECK_INSTALLED}};
 
-QLabel *StaticText(const QString &text, const QRect &place, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setGeometry(place);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    return label;
-}
-
 } // namespace
 
 CQvUnitCheckDlg::CQvUnitCheckDlg(QWidget *parent) : CQvDialog(IDD_UNIT_CHECK, parent)
 {
-    const QColor face = QApplication::palette().color(QPalette::Button);
-    BackColor1 = BackColor2 = static_cast<uint32_t>(face.red() | (face.green() << 8) | (face.blue() << 16));
-    setFont(QFont(QStringLiteral("Arial"), 10));
-    SetFrameStyle(QVGD_TITLE | QVGD_BORDER);
-    resize(kDialogSize);
+    QvSetUpFactDialog(*this, kDialogSize);
 
-    QLabel *heading = StaticText("Version Mismatch", QRect(12, kHeadingTop, 300, 20), this);
+    QLabel *heading = QvFactText("Version Mismatch", QRect(12, kHeadingTop, 300, 20), this);
     heading->setObjectName(QString::number(IDC_UNIT_CHECK_HEADING));
-    StaticText("A Version of Main Application and Firmware or FPGA object is mismatched.",
+    QvFactText("A Version of Main Application and Firmware or FPGA object is mismatched.",
                QRect(12, kHeadingTop + 24, kDialogSize.width() - 24, 20), this);
-    StaticText("Install newly object.", QRect(12, kHeadingTop + 44, kDialogSize.width() - 24, 20), this);
+    QvFactText("Install newly object.", QRect(12, kHeadingTop + 44, kDialogSize.width() - 24, 20), this);
 
     for (const Column &column : kColumns) {
-        StaticText(column.heading, QRect(column.left, kColumnTop, column.width, kColumnHeadingHeight), this);
+        QvFactText(column.heading, QRect(column.left, kColumnTop, column.width, kColumnHeadingHeight), this);
         QLabel *field =
-            StaticText(QString(), QRect(column.left, kFieldTop, column.width, kFieldHeight), this);
+            QvFactText(QString(), QRect(column.left, kFieldTop, column.width, kFieldHeight), this);
         field->setObjectName(QString::number(column.field));
         const bool right =
             column.field == IDC_UNIT_CHECK_EXPECTED || column.field == IDC_UNIT_CHECK_INSTALLED;
@@ -78,11 +64,7 @@ CQvUnitCheckDlg::CQvUnitCheckDlg(QWidget *parent) : CQvDialog(IDD_UNIT_CHECK, pa
         }
     }
 
-    m_ok = new CQvPanelButton(0, this);
-    m_ok->setObjectName(QStringLiteral("1"));
-    m_ok->setText(QStringLiteral("OK"));
-    m_ok->setGeometry((kDialogSize.width() - kOkWidth) / 2, kDialogSize.height() - 12 - kOkHeight, 80, 26);
-    QObject::connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    m_ok = QvFactOkButton(*this);
 }
 
 CQvUnitCheckDlg::~CQvUnitCheckDlg() = default;
@@ -93,7 +75,7 @@ void CQvUnitCheckDlg::OnInitDialog()
     UseFocusList = 1;
     FocusList = {m_ok};
     SetTitle(QStringLiteral("Version Check"));
-    m_ok->resize(kOkWidth, kOkHeight);
+    QvSizeFactOkButton(*m_ok);
 
     // One line per row in each column, so that the rows line up.
     QString program, expected, installed, unit;

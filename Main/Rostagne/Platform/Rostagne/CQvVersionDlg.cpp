@@ -1,11 +1,11 @@
 #include "CQvVersionDlg.h"
 
 #include "CQvButtons.h"
+#include "QvFactDialog.h"
 #include "QvInstallInfo.h"
 
 #include "port/paths.h"
 
-#include <QApplication>
 #include <QLabel>
 
 #include <array>
@@ -17,8 +17,6 @@ namespace
 {
 
 constexpr QSize kDialogSize(360, 190);
-constexpr int kOkWidth = 105;
-constexpr int kOkHeight = 35;
 constexpr const char *kNoSerialNumber = "----------";
 
 // The tick count of one running-time record (10-minute ticks), 0 when the
@@ -35,42 +33,26 @@ uint32_t RunningTicks(const char *systemPath)
     return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
 }
 
-QLabel *Text(const QString &text, const QRect &place, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setGeometry(place);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    return label;
-}
-
 } // namespace
 
 CQvVersionDlg::CQvVersionDlg(QWidget *parent) : CQvDialog(IDD_VERSION, parent)
 {
-    const QColor face = QApplication::palette().color(QPalette::Button);
-    BackColor1 = BackColor2 = static_cast<uint32_t>(face.red() | (face.green() << 8) | (face.blue() << 16));
-    setFont(QFont(QStringLiteral("Arial"), 10));
-    SetFrameStyle(QVGD_TITLE | QVGD_BORDER);
-    resize(kDialogSize);
+    QvSetUpFactDialog(*this, kDialogSize);
 
     const char *labels[] = {"Installer Version", "Serial Number", "Running Timer"};
     const uint32_t ids[] = {IDC_VERSION_INSTALLER, IDC_VERSION_SERIAL, IDC_VERSION_RUNNING};
     QLabel *fields[3] = {};
     for (int i = 0; i < 3; ++i) {
         const int top = 36 + i * 28;
-        Text(labels[i], QRect(16, top, 130, 22), this);
-        fields[i] = Text(QString(), QRect(150, top, kDialogSize.width() - 166, 22), this);
+        QvFactText(labels[i], QRect(16, top, 130, 22), this);
+        fields[i] = QvFactText(QString(), QRect(150, top, kDialogSize.width() - 166, 22), this);
         fields[i]->setObjectName(QString::number(ids[i]));
     }
     m_installer = fields[0];
     m_serial = fields[1];
     m_running = fields[2];
 
-    m_ok = new CQvPanelButton(0, this);
-    m_ok->setObjectName(QStringLiteral("1"));
-    m_ok->setText(QStringLiteral("OK"));
-    m_ok->setGeometry((kDialogSize.width() - kOkWidth) / 2, kDialogSize.height() - 12 - kOkHeight, 80, 26);
-    QObject::connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    m_ok = QvFactOkButton(*this);
 }
 
 CQvVersionDlg::~CQvVersionDlg() = default;
@@ -100,7 +82,7 @@ void CQvVersionDlg::OnInitDialog()
     UseFocusList = 1;
     FocusList = {m_ok};
     SetTitle(QStringLiteral("Version"));
-    m_ok->resize(kOkWidth, kOkHeight);
+    QvSizeFactOkButton(*m_ok);
     m_installer->setText(ReadInstallerVersion());
     m_serial->setText(ReadSerialNumber());
     m_running->setText(ReadRunningTime());

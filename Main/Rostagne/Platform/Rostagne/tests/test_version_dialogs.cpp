@@ -38,6 +38,15 @@ QByteArray Record(uint32_t ticks, int checkOffset = 0)
     return bytes;
 }
 
+// The widget's screenshot: its size, more than `colours` colours, saved.
+void ExpectScreenshot(QWidget &widget, QSize size, int colours, const char *name)
+{
+    const QImage shot = widget.grab().toImage();
+    EXPECT_EQ(shot.size() / shot.devicePixelRatio(), size) << name;
+    EXPECT_GT(ui_test::CountColours(shot), colours) << name;
+    EXPECT_TRUE(ui_test::SaveScreenshot(shot, ORVELIN_BUILD_TEST_DIR, name));
+}
+
 class VersionDialogTest : public ::testing::Test
 {
   protected:
@@ -155,10 +164,7 @@ TEST_F(VersionDialogTest, DialogShowsTheThreeValues)
     EXPECT_EQ(dialog.InstallerField()->objectName(), QStringLiteral("1066"));
     EXPECT_EQ(dialog.OkButton()->size(), QSize(105, 35));
 
-    const QImage shot = dialog.grab().toImage();
-    EXPECT_EQ(shot.size() / shot.devicePixelRatio(), dialog.size());
-    EXPECT_GT(ui_test::CountColours(shot), 4);
-    EXPECT_TRUE(ui_test::SaveScreenshot(shot, ORVELIN_BUILD_TEST_DIR, "version-dialog.png"));
+    ExpectScreenshot(dialog, QSize(360, 190), 4, "version-dialog.png");
 
     dialog.OkButton()->click();
     EXPECT_FALSE(dialog.isVisible());
@@ -187,10 +193,7 @@ TEST(UnitCheckDialog, RowsLineUpAsLinesOfTheColumns)
     EXPECT_TRUE(dialog.UnitField()->alignment() & Qt::AlignLeft);
     EXPECT_EQ(dialog.OkButton()->size(), QSize(105, 35));
 
-    const QImage shot = dialog.grab().toImage();
-    EXPECT_EQ(shot.size() / shot.devicePixelRatio(), dialog.size());
-    EXPECT_GT(ui_test::CountColours(shot), 4);
-    EXPECT_TRUE(ui_test::SaveScreenshot(shot, ORVELIN_BUILD_TEST_DIR, "version-check-dialog.png"));
+    ExpectScreenshot(dialog, QSize(600, 360), 4, "version-check-dialog.png");
 }
 
 // The splash is a frameless 1280 x 800 picture centred on its parent; a left
@@ -210,10 +213,7 @@ TEST(SplashDlg, CentredPictureHiddenByClickOrKey)
         splash.show();
         QApplication::processEvents();
         if (!byKey) {
-            const QImage shot = splash.grab().toImage();
-            EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(1280, 800));
-            EXPECT_GT(ui_test::CountColours(shot), 16);
-            EXPECT_TRUE(ui_test::SaveScreenshot(shot, ORVELIN_BUILD_TEST_DIR, "splash.png"));
+            ExpectScreenshot(splash, QSize(1280, 800), 16, "splash.png");
             // A right click leaves it.
             QMouseEvent right(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::RightButton,
                               Qt::RightButton, Qt::NoModifier);
