@@ -2,13 +2,10 @@
 // manager: identification, options, reset, clear status and trigger.
 #include "CQvApAppModuleMng.h"
 #include "CQvRmRemoteMng.h"
-#include "CQvVerDB.h"
-
-#include "port/paths.h"
+#include "QvInstallInfo.h"
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,29 +31,6 @@ constexpr uint32_t kCommandMeasurementStop = 20011;
 constexpr uint32_t kCommandCounterStart = 20016;
 
 constexpr const char *kMaker = "VELMORA";
-constexpr const char *kNoVersion = "--.--.--";
-
-std::string Trim(const std::string &text)
-{
-    const char *blanks = " \t\r\n\v\f";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-// The first line of C:\Serial.dat that is neither empty nor a ";" comment,
-// trimmed; empty without one.
-std::string SerialNumber()
-{
-    std::ifstream in(port::nativePath("C:\\Serial.dat"));
-    for (std::string line; std::getline(in, line);) {
-        const std::string text = Trim(line);
-        if (!text.empty() && text[0] != ';')
-            return text;
-    }
-    return {};
-}
 
 // Copies the reply when it fits; *length is the reply's length either way.
 int32_t CopyReply(const std::string &reply, char *response, DWORD capacity, DWORD *length)
@@ -99,9 +73,8 @@ int32_t CQvRmRemoteMng::RequestCommonCommand(DWORD type, char *response, DWORD *
             return kReplyTooLong;
         const std::string model(module->szModuleName,
                                 strnlen(module->szModuleName, sizeof module->szModuleName));
-        const char *version = CQvVerDB::GetInstance().GetVerText("Orvelin", "ALLVERSION", 2);
-        const std::string reply = std::string(kMaker) + "," + model + "," + SerialNumber() + "," +
-                                  (version != nullptr && *version != '\0' ? version : kNoVersion);
+        const std::string reply =
+            std::string(kMaker) + "," + model + "," + QvSerialNumber() + "," + QvInstallerVersion();
         return CopyReply(reply, response, capacity, length);
     }
     case kOptions: {
