@@ -1,10 +1,6 @@
-#include "CQvSplashDlg.h"
 #include "QvUnitVersionCheck.h"
 
 #include "AmIf.h"
-
-CQvSplashDlg::CQvSplashDlg(QWidget *parent) : QWidget(parent) {}
-CQvSplashDlg::~CQvSplashDlg() = default;
 
 namespace
 {
