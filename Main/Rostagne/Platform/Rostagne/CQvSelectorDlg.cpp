@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -60,6 +62,23 @@ std::string ReadTitleKey(const std::string &file, const char *key, const std::st
         value.resize(255);
     return value;
 }
+
+// The list's grid lines: each cell's right and bottom edge.
+class GridLineDelegate : public QStyledItemDelegate
+{
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(QColor(192, 192, 192));
+        const QRect r = option.rect;
+        painter->drawLine(r.topRight(), r.bottomRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->restore();
+    }
+};
 
 } // namespace
 
@@ -163,8 +182,12 @@ void CQvSelectorDlg::OnInitDialog()
     m_list->header()->setSectionsMovable(true);
     m_list->header()->setStretchLastSection(false);
     m_list->setAllColumnsShowFocus(true);
-    m_list->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #c0c0c0;"
-                                         " border-bottom: 1px solid #c0c0c0; }"));
+    m_list->setItemDelegate(new GridLineDelegate(m_list));
+    // The selection stays shown while the list has no focus.
+    QPalette colours = m_list->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, role));
+    m_list->setPalette(colours);
 
     m_entries = ReadScriptFolders(ScriptFolder());
 

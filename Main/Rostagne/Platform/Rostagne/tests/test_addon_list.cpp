@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -259,5 +260,14 @@ TEST_F(AddOnList, LayoutAndPicture)
     const QImage shot = dlg->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shot.size(), QSize(380, 280));
     EXPECT_GE(ui_test::CountColours(shot), 4);
+    // The chosen row is drawn selected although the list may lack the focus.
+    const QRect row = list->visualItemRect(list->topLevelItem(0));
+    const QPoint inRow = list->viewport()->mapTo(dlg.get(), QPoint(row.left() + 150, row.center().y()));
+    const QColor drawn = QColor::fromRgb(shot.pixel(inRow));
+    const QColor highlight = list->palette().color(QPalette::Active, QPalette::Highlight);
+    // The style shades its selection by a step or two.
+    EXPECT_LE(std::abs(drawn.red() - highlight.red()) + std::abs(drawn.green() - highlight.green()) +
+                  std::abs(drawn.blue() - highlight.blue()),
+              6);
     EXPECT_TRUE(ui_test::SaveScreenshot(shot, ORVELIN_BUILD_TEST_DIR, "addon-list.png"));
 }

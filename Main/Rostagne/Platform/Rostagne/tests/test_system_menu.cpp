@@ -8,6 +8,7 @@
 #include "CQvSelectorDlg.h"
 #include "CQvShortCutDlg.h"
 #include "CQvSystemMenuDlg.h"
+#include "CQvVersionDlg.h"
 #include "QtTestSupport.h"
 
 #include "CQvButtons.h"
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <functional>
 #include <map>
 
 namespace
@@ -32,8 +34,8 @@ const std::map<uint32_t, uint32_t> kCommandEntries = {
 };
 
 // The manager's file dialogs as far as Save gets: the selection windows are
-// answered with their first item until the name is asked for, which is
-// cancelled; from then on every window is cancelled.
+// answered with their first item until a name is asked for or listed,
+// which is cancelled; from then on every window is cancelled.
 class RecordingDialogs : public IQvFlDialogs
 {
   public:
@@ -48,6 +50,13 @@ class RecordingDialogs : public IQvFlDialogs
     int RunFileNameInput(const std::string &title, const std::string &, std::string &) override
     {
         trace.push_back("name " + title);
+        nameAsked = true;
+        return IDCANCEL;
+    }
+    int RunFileNameSelect(const std::string &title, const std::string &, const std::string &,
+                          std::string &) override
+    {
+        trace.push_back("list " + title);
         nameAsked = true;
         return IDCANCEL;
     }
@@ -370,5 +379,85 @@ TEST_F(SystemMenu, AddOnListCancelAndOk)
             EXPECT_TRUE(handed.empty());
             EXPECT_EQ(Ini("ExtendedApp", "CurrentAppDir"), "<none>");
         }
+    }
+}
+
+// The other choices, each run once from the open menu: what reaches the
+// manager, the plug-in or the operator.
+TEST_F(SystemMenu, ChoicesRunTheirOperations)
+{
+    RecordingDialogs dialogs;
+    QvAmHarrowin().Files.SetDialogs(&dialogs);
+    const fs::path screenCopies = fs::path(port::userDataDir()) / "Screen Copy";
+    fs::remove_all(screenCopies);
+    fs::create_directories(screenCopies); // the manager writes into it, it does not make it
+    boxes->setFallback(IDNO);
+
+    struct Case {
+        uint32_t id;
+        std::function<void()> before; // e.g. answers a modal window
+        std::function<bool()> done;
+        std::function<void()> check;
+    };
+    std::string modal;
+    std::size_t base = 0; // the plug-in's calls before the case
+    const auto countCalls = [&](const std::string &code) {
+        int n = 0;
+        const auto calls = CallsStarting("ApIfUseFunction");
+        for (std::size_t i = base; i < calls.size(); ++i)
+            n += calls[i].find(" " + code + " ") != std::string::npos ? 1 : 0;
+        return n;
+    };
+    const Case cases[] = {
+        {kOpen,
+         {},
+         [&] { return !dialogs.trace.empty(); },
+         [&] { EXPECT_EQ(dialogs.trace.front(), "select Open"); }},
+        {kInitialize,
+         {},
+         [&] { return !boxes->boxes().empty(); },
+         [&] {
+             ASSERT_EQ(boxes->boxes().size(), 1u);
+             EXPECT_EQ(boxes->boxes()[0].text, "OK to initialize all settings?");
+             EXPECT_EQ(countCalls("30008"), 0);
+         }},
+        {kLogSettings,
+         {},
+         [&] { return countCalls("30017") > 0; },
+         [&] { EXPECT_EQ(countCalls("30017"), 1); }},
+        {kScreenCopy,
+         {},
+         [&] {
+             std::error_code error;
+             return fs::exists(screenCopies, error) && !fs::is_empty(screenCopies, error);
+         },
+         [&] {
+             int pngs = 0;
+             for (const auto &file : fs::directory_iterator(screenCopies))
+                 pngs += file.path().extension() == ".png" ? 1 : 0;
+             EXPECT_EQ(pngs, 1);
+         }},
+        {kVersion,
+         [&] {
+             QTimer::singleShot(0, [&] {
+                 QWidget *shown = QApplication::activeModalWidget();
+                 modal = dynamic_cast<CQvVersionDlg *>(shown) != nullptr ? "version" : "other";
+                 if (auto *dialog = qobject_cast<QDialog *>(shown))
+                     dialog->reject();
+             });
+         },
+         [&] { return !modal.empty(); }, [&] { EXPECT_EQ(modal, "version"); }},
+    };
+    for (const Case &c : cases) {
+        boxes = std::make_shared<port::RecordingMessageBox>();
+        boxes->setFallback(IDNO);
+        port::setMessageBoxService(boxes);
+        base = CallsStarting("ApIfUseFunction").size();
+        Open();
+        if (c.before)
+            c.before();
+        Choose(c.id);
+        EXPECT_TRUE(PumpUntil(c.done)) << c.id;
+        c.check();
     }
 }
