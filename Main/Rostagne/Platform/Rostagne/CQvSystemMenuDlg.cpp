@@ -254,16 +254,6 @@ void CQvSystemMenuDlg::UpdateEntries()
     }
 }
 
-void CQvSystemMenuDlg::RunCommand(uint32_t commandId)
-{
-    HQVCOMMAND handle = AmIfGetCommandID_ByDllName(nullptr, commandId);
-    if (handle == nullptr)
-        return;
-    const QVEXTENDCOMMANDSTATE *state = AmIfGetCommandState(handle);
-    if (state != nullptr && state->nEnable != 0)
-        AmIfExecCommand(handle);
-}
-
 void CQvSystemMenuDlg::RepaintOwnedWindows()
 {
     QWidget *main = MainWindow();
@@ -289,14 +279,14 @@ void CQvSystemMenuDlg::OnEntry(uint32_t id)
 
     switch (entry.click) {
     case Action::Command:
-        RunCommand(entry.clickCommand);
+        CQvShortCutDlg::RunEnabledCommand(entry.clickCommand);
         break;
     case Action::LogOnOff:
-        RunCommand(LogLedOn() ? kLogStop : kLogStart);
+        CQvShortCutDlg::RunEnabledCommand(LogLedOn() ? kLogStop : kLogStart);
         break;
     case Action::ScreenCopy:
         RepaintOwnedWindows();
-        RunCommand(entry.clickCommand);
+        CQvShortCutDlg::RunEnabledCommand(entry.clickCommand);
         break;
     case Action::AddOn:
         OnAddOnSelect();

@@ -73,7 +73,6 @@ class CQvSystemMenuDlg : public CQvChildDialog
     void OnDeactivate();
     // The main window (the menu's parent), or nullptr.
     QWidget *MainWindow() const;
-    void RunCommand(uint32_t commandId);
     void RepaintOwnedWindows();
     void OnAddOnSelect();
 
