@@ -358,9 +358,12 @@ TEST_F(SystemMenu, AddOnListCancelAndOk)
             ASSERT_NE(list, nullptr);
             title = list->Title.toStdString();
             list->List()->setCurrentItem(list->List()->topLevelItem(1));
+            // The manager's own 10016 may come while the list is open: only
+            // what follows the answer counts.
+            g_events.clear();
             ui_test::Click(c.ok ? *list->OkButton() : *list->CancelButton());
         });
-        g_events.clear();
+        g_events = {{0, 0}};
         const std::size_t before = CallsStarting("ApIfUseFunction").size();
         Choose(kAddOn);
         const auto events = g_events;
