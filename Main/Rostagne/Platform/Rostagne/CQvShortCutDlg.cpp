@@ -255,15 +255,19 @@ void CQvShortCutDlg::SetLampImage(uint32_t lampId, uint32_t imageId)
     }
 }
 
-void CQvShortCutDlg::OnStartStopButton(int index)
+void CQvShortCutDlg::RunEnabledCommand(uint32_t commandId)
 {
-    const uint32_t command = CommandOf(index, Led(kSyncLed) != 0);
-    HQVCOMMAND handle = AmIfGetCommandID_ByDllName(nullptr, command);
+    HQVCOMMAND handle = AmIfGetCommandID_ByDllName(nullptr, commandId);
     if (handle == nullptr)
         return;
     const QVEXTENDCOMMANDSTATE *state = AmIfGetCommandState(handle);
     if (state != nullptr && state->nEnable != 0)
         AmIfExecCommand(handle);
+}
+
+void CQvShortCutDlg::OnStartStopButton(int index)
+{
+    RunEnabledCommand(CommandOf(index, Led(kSyncLed) != 0));
 }
 
 void CQvShortCutDlg::OnSyncButton()

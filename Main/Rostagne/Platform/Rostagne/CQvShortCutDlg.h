@@ -72,6 +72,9 @@ class CQvShortCutDlg : public CQvChildDialog
     void ShowSystemMenu(BOOL show);
     int32_t IsSystemMenuVisible() const;
     void RemoveEventReceiver();
+    // Runs a manager command by id when the manager knows it and its state
+    // is enabled (the bar's and the system menu's buttons).
+    static void RunEnabledCommand(uint32_t commandId);
 
     static int OnManagerEvent(void *userValue, DWORD eventId, void *parameter);
 

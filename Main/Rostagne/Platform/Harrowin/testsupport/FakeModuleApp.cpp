@@ -245,6 +245,9 @@ __attribute__((visibility("default"))) int32_t ApIfUseFunction(HQVCHANNEL channe
         parameter = text;
     } else if (param != nullptr && code == 30002) {
         parameter = "&" + std::to_string(*static_cast<const uint32_t *>(param));
+    } else if (param != nullptr && code == 30064) {
+        // The add-on folder to run.
+        parameter = "\"" + std::string(static_cast<const char *>(param)) + "\"";
     }
     Note("ApIfUseFunction " + Ch(channel) + " " + std::to_string(code) + " " + parameter + " " +
          std::to_string(value));
