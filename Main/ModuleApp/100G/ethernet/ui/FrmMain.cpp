@@ -9,9 +9,11 @@
 #include "framework/CommonParams.h"
 #include "framework/ParamErrors.h"
 #include "framework/Parameter.h"
+#include "ui/ClockSetting.h"
 #include "ui/FrmPlaceholders.h"
 #include "ui/FrmResultAll.h"
 #include "ui/FrmResultLanes.h"
+#include "ui/MdioSetting.h"
 #include "ui/PortSetting.h"
 #include "ui/RemoteCommands.h"
 #include "ui/RemoteProtocol.h"
@@ -23,6 +25,7 @@
 #include "ui/ResultPing.h"
 #include "ui/ResultProtocol.h"
 #include "ui/StreamSetting.h"
+#include "ui/Transceiver.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -159,6 +162,12 @@ void TForm_100GMain::FormCreate()
             });
         } else if (b.Id == 5) {
             AddSettingButton(b.Id, b.Caption, PortSettingDialog);
+        } else if (b.Id == 6) {
+            AddSettingButton(b.Id, b.Caption, ClockSettingDialog);
+        } else if (b.Id == 12) {
+            AddSettingButton(b.Id, b.Caption, TransceiverDialog);
+        } else if (b.Id == 13) {
+            AddSettingButton(b.Id, b.Caption, MdioSettingDialog);
         } else {
             AddSettingButton(b.Id, b.Caption, PlaceholderDialogClass(b.Caption));
         }
