@@ -112,7 +112,7 @@ void TForm_PortSetting::InitControls()
     links.AddLink(Find(params, kFlowControl), *FBtnFlowControl);
     links.AddLink(Find(params, kMplstpCw), *FBtnMplstpCw);
     links.ShowValues();
-    FCurrentFrameBERT = FBtnBert->isChecked();
+    FCurrentFrameBERT = links.GetIntValue(ID_FRAME_BERT) != 0;
     links.SetOnChange([this](framework::ui::TParamLink &link) {
         if (link.ID() == ID_FRAME_BERT)
             UpdateVlanButton();
@@ -135,7 +135,7 @@ bool TForm_PortSetting::StoreValues()
 
 bool TForm_PortSetting::ApplySettings()
 {
-    const bool frameBert = FBtnBert->isChecked();
+    const bool frameBert = ParamLinks().GetIntValue(ID_FRAME_BERT) != 0;
     framework::TForm_App *owner = OwnerForm();
     framework::TParamMgr *params = Parameters();
     if (frameBert == FCurrentFrameBERT || owner == nullptr || params == nullptr)
