@@ -61,6 +61,7 @@ if [ $# -eq 0 ]; then
     ethernet_ui_test_result_capture \
     ethernet_ui_test_result_protocol \
     ethernet_ui_test_protocol_dialogs \
+    ethernet_ui_test_port_dialogs \
     ethernet_ui_test_stream_setting
   LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
