@@ -2,6 +2,7 @@
 
 #include "ui/DialogControls.h"
 #include "ui/ProtocolControls.h"
+#include "ui/SettingDialogSupport.h"
 
 #include "framework/CommonParams.h"
 #include "framework/FormApp.h"
@@ -23,21 +24,11 @@ namespace ethernet
 namespace
 {
 
-framework::TParameter &Find(framework::TParamMgr &params, std::uint16_t paramId)
-{
-    framework::TParameter *p = params.FindFromID(paramId);
-    if (p == nullptr)
-        throw framework::EParameterError("Parameter " + std::to_string(paramId) + " not found");
-    return *p;
-}
-
 } // namespace
 
 std::unique_ptr<framework::IFormDialog> ClockSettingDialog(framework::TForm_App &owner)
 {
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr)
-        return nullptr;
-    return std::make_unique<TForm_ClockSetting>(owner);
+    return dialog::OpenSettingDialog<TForm_ClockSetting>(owner);
 }
 
 TForm_ClockSetting::TForm_ClockSetting(framework::TForm_App &owner) : TForm_DialogBase(owner)
@@ -75,11 +66,11 @@ void TForm_ClockSetting::InitControls()
     framework::ui::TParamLinkMgr &links = ParamLinks();
     links.Clear();
     framework::TParamMgr &params = *Parameters();
-    links.AddLink(Find(params, framework::ID_FREQUENCY_OFFSET), *FEditOffset);
-    framework::TParameter &source = Find(params, framework::ID_CLOCK_SOURCE);
+    links.AddLink(dialog::RequireParam(params, framework::ID_FREQUENCY_OFFSET), *FEditOffset);
+    framework::TParameter &source = dialog::RequireParam(params, framework::ID_CLOCK_SOURCE);
     links.AddLink(source, *FBtnClockSource);
-    links.AddLink(Find(params, framework::ID_REFCLK_OUTPUT), *FBtnRefOutput);
-    links.AddLink(Find(params, framework::ID_10MHZ_OUTPUT), *FBtn10MOutput);
+    links.AddLink(dialog::RequireParam(params, framework::ID_REFCLK_OUTPUT), *FBtnRefOutput);
+    links.AddLink(dialog::RequireParam(params, framework::ID_10MHZ_OUTPUT), *FBtn10MOutput);
     // A single source is shown as text: there is nothing to choose.
     const auto *list = dynamic_cast<const framework::TListParameter *>(&source);
     const bool single = list != nullptr && list->ListCount() == 1;

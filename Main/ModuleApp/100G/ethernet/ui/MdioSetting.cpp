@@ -2,6 +2,7 @@
 
 #include "ui/DialogControls.h"
 #include "ui/ProtocolControls.h"
+#include "ui/SettingDialogSupport.h"
 
 #include "framework/CommControl.h"
 #include "framework/CommonParams.h"
@@ -146,9 +147,7 @@ std::vector<std::pair<std::string, std::string>> MdioInformationRows(std::span<c
 
 std::unique_ptr<framework::IFormDialog> MdioSettingDialog(framework::TForm_App &owner)
 {
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr)
-        return nullptr;
-    return std::make_unique<TForm_MdioSetting>(owner);
+    return dialog::OpenSettingDialog<TForm_MdioSetting>(owner);
 }
 
 TForm_MdioSetting::TForm_MdioSetting(framework::TForm_App &owner)

@@ -4,6 +4,7 @@
 #include "ui/DialogControls.h"
 #include "ui/ProtocolControls.h"
 #include "ui/RemotePort.h"
+#include "ui/SettingDialogSupport.h"
 
 #include "framework/AppBase.h"
 #include "framework/FormApp.h"
@@ -42,21 +43,11 @@ TForm_PortSetting::TVlanDialogHook &VlanHook()
     return hook;
 }
 
-framework::TParameter &Find(framework::TParamMgr &params, std::uint16_t paramId)
-{
-    framework::TParameter *p = params.FindFromID(paramId);
-    if (p == nullptr)
-        throw framework::EParameterError("Parameter " + std::to_string(paramId) + " not found");
-    return *p;
-}
-
 } // namespace
 
 std::unique_ptr<framework::IFormDialog> PortSettingDialog(framework::TForm_App &owner)
 {
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr)
-        return nullptr;
-    return std::make_unique<TForm_PortSetting>(owner);
+    return dialog::OpenSettingDialog<TForm_PortSetting>(owner);
 }
 
 TForm_PortSetting::TForm_PortSetting(framework::TForm_App &owner) : TForm_DialogBase(owner)
@@ -106,11 +97,11 @@ void TForm_PortSetting::InitControls()
     framework::ui::TParamLinkMgr &links = ParamLinks();
     links.Clear();
     framework::TParamMgr &params = *Parameters();
-    links.AddLink(Find(params, kLoopbackMode), *FBtnMode);
-    links.AddLink(Find(params, ID_FRAME_BERT), *FBtnBert);
-    links.AddLink(Find(params, kLfsReply), *FBtnLfsReply);
-    links.AddLink(Find(params, kFlowControl), *FBtnFlowControl);
-    links.AddLink(Find(params, kMplstpCw), *FBtnMplstpCw);
+    links.AddLink(dialog::RequireParam(params, kLoopbackMode), *FBtnMode);
+    links.AddLink(dialog::RequireParam(params, ID_FRAME_BERT), *FBtnBert);
+    links.AddLink(dialog::RequireParam(params, kLfsReply), *FBtnLfsReply);
+    links.AddLink(dialog::RequireParam(params, kFlowControl), *FBtnFlowControl);
+    links.AddLink(dialog::RequireParam(params, kMplstpCw), *FBtnMplstpCw);
     links.ShowValues();
     FCurrentFrameBERT = links.GetIntValue(ID_FRAME_BERT) != 0;
     links.SetOnChange([this](framework::ui::TParamLink &link) {

@@ -2,6 +2,7 @@
 
 #include "ui/DialogControls.h"
 #include "ui/ProtocolControls.h"
+#include "ui/SettingDialogSupport.h"
 
 #include "framework/AppBase.h"
 #include "framework/FormApp.h"
@@ -25,14 +26,6 @@ constexpr int kRowTop = 92;
 constexpr int kRowHeight = 36;
 constexpr int kEditLeft = 90;
 constexpr int kEditPitch = 84;
-
-framework::TParameter &Find(framework::TParamMgr &params, std::uint16_t paramId)
-{
-    framework::TParameter *p = params.FindFromID(paramId);
-    if (p == nullptr)
-        throw framework::EParameterError("Parameter " + std::to_string(paramId) + " not found");
-    return *p;
-}
 
 const char *const kEditNames[framework::kTransceiverKindCount] = {
     "EditTxVod", "EditTxPreEmp1st", "EditTxPreEmpPre", "EditTxPreEmp2nd", "EditRxEqControl", "EditRxDcGain"};
@@ -58,16 +51,14 @@ void TFrame_TransceiverCh::SetParameters(int ch_no, framework::ui::TParamLinkMgr
 {
     FLblNo->setText(QStringLiteral("Lane %1").arg(ch_no));
     for (int k = 0; k < framework::kTransceiverKindCount; ++k)
-        links.AddLink(Find(params, framework::TransceiverParamID(ch_no, k)), *Edit(k));
+        links.AddLink(dialog::RequireParam(params, framework::TransceiverParamID(ch_no, k)), *Edit(k));
 }
 
 // ------------------------------------------------------------------ TForm_Transceiver
 
 std::unique_ptr<framework::IFormDialog> TransceiverDialog(framework::TForm_App &owner)
 {
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr)
-        return nullptr;
-    return std::make_unique<TForm_Transceiver>(owner);
+    return dialog::OpenSettingDialog<TForm_Transceiver>(owner);
 }
 
 TForm_Transceiver::TForm_Transceiver(framework::TForm_App &owner) : TForm_DialogBase(owner)
@@ -116,12 +107,12 @@ void TForm_Transceiver::InitControls()
     // From the first opening on, the shown lanes go to the module with group 12.
     for (int lane = 0; lane < FChannelCount; ++lane) {
         for (int k = 0; k < framework::kTransceiverKindCount; ++k) {
-            framework::TParameter &p = Find(params, framework::TransceiverParamID(lane, k));
+            framework::TParameter &p = dialog::RequireParam(params, framework::TransceiverParamID(lane, k));
             p.SetFlags(static_cast<framework::TParamFlags>(p.Flags() & ~framework::pfNoSet));
         }
     }
     for (int k = 0; k < framework::kTransceiverKindCount; ++k)
-        links.AddLink(Find(params, framework::TrackingParamID(k)), *TrackButton(k));
+        links.AddLink(dialog::RequireParam(params, framework::TrackingParamID(k)), *TrackButton(k));
     for (int lane = 0; lane < kMaxChannels; ++lane) {
         TFrame_TransceiverCh *row = Channel(lane);
         if (lane < FChannelCount) {
