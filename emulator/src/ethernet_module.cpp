@@ -169,6 +169,33 @@ uint16_t arpMask(const EthernetScenario &s)
     return mask;
 }
 
+std::vector<uint8_t> mdioBlock(const EthernetMdioInfo &m, bool bigEndian)
+{
+    if (!m.served)
+        return {};
+    BlockWriter w(90, bigEndian);
+    w.word(2, m.status, 2);
+    const std::pair<std::size_t, const EthernetMdioItem *> items[] = {{4, &m.mdioVersion},
+                                                                      {9, &m.hardwareRevision},
+                                                                      {24, &m.moduleHardware},
+                                                                      {29, &m.moduleFirmware},
+                                                                      {34, &m.moduleState}};
+    for (const auto &[at, item] : items) {
+        w.raw(at, &item->flags, 1);
+        w.word(at + 1, item->value, 4);
+    }
+    const std::pair<std::size_t, const EthernetMdioText *> texts[] = {
+        {39, &m.vendorName}, {56, &m.vendorPartNumber}, {73, &m.vendorSerialNumber}};
+    for (const auto &[at, text] : texts) {
+        w.raw(at, &text->flags, 1);
+        w.raw(at + 1, text->bytes.data(), text->bytes.size());
+    }
+    std::vector<uint8_t> bytes = w.take();
+    if (m.length < bytes.size())
+        bytes.resize(m.length);
+    return bytes;
+}
+
 } // namespace
 
 std::vector<uint8_t> EncodeArpBlock(uint16_t validMask, const std::array<EthernetArpRecord, 16> &records,
@@ -211,6 +238,8 @@ std::vector<uint8_t> EncodeEthernetBlock(const EthernetScenario &s, uint32_t ite
         return pingBlock(s, bigEndian);
     case ethernet_blocks::kArp:
         return EncodeArpBlock(arpMask(s), {}, bigEndian);
+    case ethernet_blocks::kMdioInformation:
+        return mdioBlock(s.mdio, bigEndian);
     default:
         return {};
     }
@@ -349,6 +378,21 @@ std::optional<MeasureSource::DataAnswer>
 EthernetModule::moduleData(uint16_t id, std::span<const uint8_t> param, bool bigEndian)
 {
     std::lock_guard<std::mutex> g(mutex_);
+    if (id == kMdioReadItem) {
+        if (param.size() < 4)
+            return std::nullopt;
+        uint32_t address = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int shift = bigEndian ? 8 * (3 - i) : 8 * i;
+            address |= static_cast<uint32_t>(param[static_cast<std::size_t>(i)]) << shift;
+        }
+        const auto found = scenario_.mdioRegisters.find(address);
+        if (found == scenario_.mdioRegisters.end())
+            return std::nullopt;
+        BlockWriter w(4, bigEndian);
+        w.word(0, found->second, 4);
+        return DataAnswer{id, w.take()};
+    }
     if (id != kCaptureItem)
         return std::nullopt;
     const EthernetCaptureScript &script = scenario_.capture;

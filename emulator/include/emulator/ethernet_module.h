@@ -35,7 +35,11 @@ constexpr uint32_t kStatuses = 0x3200;        // 68 bytes
 constexpr uint32_t kGarp = 0x3300;            // 8 bytes
 constexpr uint32_t kArp = 0x3301;             // 388 bytes
 constexpr uint32_t kPing = 0x3302;            // 940 bytes
+constexpr uint32_t kMdioInformation = 0x3106; // 90 bytes
 } // namespace ethernet_blocks
+
+// The module data item of an MDIO register read.
+constexpr uint16_t kMdioReadItem = 1;
 
 // Bits of the single statuses (status word 3) that show the protocol
 // functions running: reply, GARP, resolve, ping.
@@ -89,6 +93,25 @@ struct EthernetPingEntry {
     uint32_t time = 0; // 0xFFFFFFFF: no reply
 };
 
+// The transceiver's MDIO information record (block 0x3106): the status word
+// (bit 0 valid), flagged 32-bit items and flagged 16-byte texts. `length`
+// cuts the answer short when below the record's 90 bytes.
+struct EthernetMdioItem {
+    uint8_t flags = 1;
+    uint32_t value = 0;
+};
+struct EthernetMdioText {
+    uint8_t flags = 1;
+    std::array<uint8_t, 16> bytes{};
+};
+struct EthernetMdioInfo {
+    bool served = false;
+    uint16_t status = 1;
+    EthernetMdioItem mdioVersion, hardwareRevision, moduleHardware, moduleFirmware, moduleState;
+    EthernetMdioText vendorName, vendorPartNumber, vendorSerialNumber;
+    std::size_t length = 90;
+};
+
 struct EthernetScenario {
     using Key = std::pair<int, int>; // counter or monitor number, place
     std::map<Key, EthernetCount> current;
@@ -114,6 +137,10 @@ struct EthernetScenario {
     bool resolveEnds = false;
     EthernetPingScript pingRun;
     bool growing = false;
+    EthernetMdioInfo mdio;
+    // MDIO registers by address, read through module data item 1 (a 4-byte
+    // address, a 4-byte answer); an address not listed is refused.
+    std::map<uint32_t, uint32_t> mdioRegisters;
 };
 
 // What ./run.sh serves: the link up, all lanes locked, traffic on both
@@ -151,6 +178,7 @@ class EthernetModule : public MeasureSource
     uint32_t runningFunctions() const;
     // The capture (operations 10, 11): running and, by the script,
     // triggered until stopped; item 3 answers from the script's image.
+    // Item 1 reads an MDIO register of the scenario.
     std::optional<DataAnswer> moduleData(uint16_t id, std::span<const uint8_t> param,
                                          bool bigEndian) override;
     uint32_t captureReads() const;

@@ -9,9 +9,12 @@
 #include "framework/CommonParams.h"
 #include "framework/ParamErrors.h"
 #include "framework/Parameter.h"
+#include "ui/ClockSetting.h"
 #include "ui/FrmPlaceholders.h"
 #include "ui/FrmResultAll.h"
 #include "ui/FrmResultLanes.h"
+#include "ui/MdioSetting.h"
+#include "ui/PortSetting.h"
 #include "ui/RemoteCommands.h"
 #include "ui/RemoteProtocol.h"
 #include "ui/ResultArp.h"
@@ -22,6 +25,7 @@
 #include "ui/ResultPing.h"
 #include "ui/ResultProtocol.h"
 #include "ui/StreamSetting.h"
+#include "ui/Transceiver.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -156,6 +160,14 @@ void TForm_100GMain::FormCreate()
                 return IsFrameBert() ? PlaceholderDialogClass("Test Pattern")(owner)
                                      : StreamSettingDialog(owner);
             });
+        } else if (b.Id == 5) {
+            AddSettingButton(b.Id, b.Caption, PortSettingDialog);
+        } else if (b.Id == 6) {
+            AddSettingButton(b.Id, b.Caption, ClockSettingDialog);
+        } else if (b.Id == 12) {
+            AddSettingButton(b.Id, b.Caption, TransceiverDialog);
+        } else if (b.Id == 13) {
+            AddSettingButton(b.Id, b.Caption, MdioSettingDialog);
         } else {
             AddSettingButton(b.Id, b.Caption, PlaceholderDialogClass(b.Caption));
         }

@@ -1,0 +1,40 @@
+// What the setting dialogs of the physical layer share: the parameter a
+// control binds to, and the opener the window's setting button calls.
+#pragma once
+
+#include "framework/ParamErrors.h"
+#include "framework/Parameter.h"
+
+#include "framework/FormInterfaces.h"
+
+#include <QApplication>
+
+#include <memory>
+#include <string>
+
+namespace framework
+{
+class TForm_App;
+} // namespace framework
+
+namespace ethernet::dialog
+{
+
+// EParameterError when the set does not hold the id.
+inline framework::TParameter &RequireParam(framework::TParamMgr &params, std::uint16_t paramId)
+{
+    framework::TParameter *p = params.FindFromID(paramId);
+    if (p == nullptr)
+        throw framework::EParameterError("Parameter " + std::to_string(paramId) + " not found");
+    return *p;
+}
+
+// A new dialog owned by the window; none without a widget application.
+template <class Dialog> std::unique_ptr<framework::IFormDialog> OpenSettingDialog(framework::TForm_App &owner)
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr)
+        return nullptr;
+    return std::make_unique<Dialog>(owner);
+}
+
+} // namespace ethernet::dialog

@@ -1,0 +1,632 @@
+// The port, clock, MDIO and transceiver dialogs: the MDIO decoders, and each
+// dialog opened from its setting button of the window over an emulated
+// Ethernet module, driven through its widgets with the pop-ups scripted.
+#include "AmIf.h"
+#include "QtTestSupport.h"
+#include "emulator/ethernet_module.h"
+#include "emulator/module_personality.h"
+#include "framework/AppBase.h"
+#include "framework/CommDef.h"
+#include "framework/CommonParams.h"
+#include "framework/FormApp.h"
+#include "framework/MeasControl.h"
+#include "framework/ParamConv.h"
+#include "framework/Parameter.h"
+#include "port/numfmt.h"
+#include "port/ui/message_pump.h"
+#include "ui/ClockSetting.h"
+#include "ui/FrmMain.h"
+#include "ui/MdioSetting.h"
+#include "ui/MorveltMain.h"
+#include "ui/PortSetting.h"
+#include "ui/Transceiver.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+HQVCHANNEL const kChannel = reinterpret_cast<HQVCHANNEL>(0x1000);
+
+// The emulated module behind the manager's calls, and what reached it in
+// order: "set <group>" per setting packet, "op <code>" per operation.
+struct Module {
+    emulator::ModuleApplication app; // big-endian; the widths from the window's parameters
+    emulator::ModulePersonality personality{"Ethernet"};
+    std::shared_ptr<emulator::EthernetModule> source = std::make_shared<emulator::EthernetModule>();
+    std::vector<std::string> journal;
+};
+std::unique_ptr<Module> g_module;
+
+// Scripted pop-ups: keypad values, select-window positions (empty: the
+// operator cancels), message box answers (empty: OK); the texts shown.
+std::deque<std::int64_t> g_keypad;
+std::deque<std::int64_t> g_select;
+std::deque<std::int32_t> g_answers;
+std::vector<std::string> g_boxes;
+
+std::uint32_t BigEndian32(const std::uint8_t *p)
+{
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t AmIfWriteModuleData(HQVCHANNEL, uint32_t count, const QVDATAITEM *items)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        const auto *p = static_cast<const std::uint8_t *>(items[i].lpData);
+        const std::uint32_t group = BigEndian32(p);
+        if (g_module->app.refusedGroups.count(group) != 0)
+            return -4;
+        if (!g_module->personality.writeSettingPacket(g_module->app, {p, items[i].dwSize}))
+            return -4;
+        // The wire group folds some groups together (42 and 43 go as 6):
+        // the packet's first item names the group it was sent for.
+        const auto first = static_cast<std::uint16_t>(p[16] << 8 | p[17]);
+        g_module->journal.push_back("set " + std::to_string(framework::FindSetID(first)));
+    }
+    return 0;
+}
+
+int32_t AmIfInstructOperation(HQVCONNECTION, int32_t, int32_t code, int32_t *state)
+{
+    g_module->journal.push_back("op " + std::to_string(code));
+    if (!g_module->personality.operate(static_cast<std::uint32_t>(code), *state))
+        return -4;
+    g_module->source->operated(static_cast<std::uint32_t>(code));
+    return 0;
+}
+
+int32_t AmIfReadMeasureData(HQVCONNECTION, uint32_t, uint32_t, const QVMEASUREREQUEST *request, uint32_t *,
+                            QVMEASURERESULT *result)
+{
+    std::vector<std::uint8_t> block;
+    if (auto b = g_module->source->block(request->dwItemID, true))
+        block = *b;
+    if (block.empty())
+        return 1005;
+    std::memcpy(result->lpData, block.data(), std::min<std::size_t>(block.size(), result->dwSize));
+    result->dwSize = static_cast<uint32_t>(block.size());
+    return 0;
+}
+
+int32_t AmIfReadModuleDataEx(HQVCONNECTION, uint32_t, uint32_t, const QVDATAITEM *request, uint32_t *count,
+                             QVDATAITEM *result)
+{
+    const auto *param = static_cast<const std::uint8_t *>(request->lpData);
+    auto answer = g_module->source->moduleData(request->wDataID, {param, request->dwSize}, true);
+    if (!answer)
+        return 1005;
+    std::memcpy(result->lpData, answer->bytes.data(),
+                std::min<std::size_t>(answer->bytes.size(), result->dwSize));
+    result->wDataID = answer->id;
+    result->dwSize = static_cast<uint32_t>(answer->bytes.size());
+    *count = 1;
+    return 0;
+}
+
+int32_t AmIfShowCursorKeypadWindow(void *request)
+{
+    auto *info = static_cast<QVCURSORKEYPADINFO *>(request);
+    if (g_keypad.empty())
+        return 0;
+    QVCURSORKEYPADNOTICE notice{info->dwParamID, 0, g_keypad.front()};
+    g_keypad.pop_front();
+    return info->lpfnNotify(&notice, info->lpUserData) == 0 ? 1 : 0;
+}
+
+int32_t AmIfShowSelectWindow(void *request, void *result)
+{
+    auto *r = static_cast<QVSELECTWINDOWINFO *>(request);
+    if (g_select.empty())
+        return 0;
+    auto *answer = static_cast<QVSELECTWINDOWRESULT *>(result);
+    answer->dwParamID = r->dwParamID;
+    answer->llSelectedIndex = g_select.front();
+    g_select.pop_front();
+    return 1;
+}
+
+int32_t AmIfMessageBox(HWND, const char *text, const char *, uint32_t)
+{
+    g_boxes.emplace_back(text);
+    if (g_answers.empty())
+        return 1;
+    const std::int32_t answer = g_answers.front();
+    g_answers.pop_front();
+    return answer;
+}
+
+} // extern "C"
+
+namespace
+{
+
+using Texts = std::vector<std::string>;
+
+constexpr std::int32_t kIdCancel = 2;
+constexpr std::uint16_t kFrameBert = 98;
+const char *const kQuestion = "The stream setting will be initialized.";
+const char *const kSettingError = "Error on setting data";
+
+// Positions of the setting buttons on the window.
+enum TButtonIndex { kPortButton = 5, kMdioButton = 6, kClockButton = 7, kTransceiverButton = 8 };
+
+// ------------------------------------------------------------------ MDIO decoders
+
+TEST(MdioDecoders, VersionsAndStates)
+{
+    EXPECT_EQ(ethernet::MdioTenthsText(12), "1.2");
+    EXPECT_EQ(ethernet::MdioTenthsText(0), "0.0");
+    EXPECT_EQ(ethernet::MdioHundredthsText(305), "3.05");
+    EXPECT_EQ(ethernet::MdioHundredthsText(1234), "12.34");
+
+    struct Case {
+        std::uint16_t state;
+        std::uint32_t version;
+        const char *text;
+    };
+    const Case cases[] = {
+        {0x6000, 11, "0110b: Ready"},
+        {0x0060, 12, "0060h: Fault State"}, // bit 6 is the highest set bit
+        {0x0020, 12, "0020h: Ready State"},
+        {0x0001, 13, "0001h: Initialize State"},
+        {0x01FF, 12, "01FFh: High-Power-down State"},
+        {0xFE00, 12, "FE00h: Unknown"}, // only bits above 8
+        {0x0000, 12, "0000h: Unknown"},
+        {0x0000, 11, "0000b: Default value"},
+        {0x9FFF, 10, "1001b: High Power Down"},
+        {0xA000, 11, "1010b: Unknown"},
+        {0xF0FF, 0, "1111b: Unknown"},
+        {0x0020, 0, "0000b: Default value"}, // no version: the old decoding
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ethernet::MdioStateText(c.state, c.version), c.text) << c.state << " v" << c.version;
+}
+
+TEST(MdioDecoders, VendorTexts)
+{
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        const char *text;
+    };
+    const Case cases[] = {
+        {{'A', 'C', 'M', 'E', 0, 'X'}, "ACME"},
+        {{'a', 0x1F, '~', 0x7F, 0xC3, ' '}, "a.~.. "},
+        {std::vector<std::uint8_t>(20, 'Z'), "ZZZZZZZZZZZZZZZZ"}, // 16 at most
+        {{0, 'A'}, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ethernet::MdioVendorText(c.bytes), c.text);
+}
+
+// ------------------------------------------------------------------ the window over the module
+
+class PortDialogs : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite() { ui_test::EnsureQtApplication(); }
+    void SetUp() override
+    {
+        port::setNumberFormat({'.', ","});
+        g_module = std::make_unique<Module>();
+        g_module->app.source = g_module->source;
+        g_keypad.clear();
+        g_select.clear();
+        g_answers.clear();
+        g_boxes.clear();
+        framework::SetNeedSwap(true);
+    }
+    void Open100G() { Open(0x400, "100GbE", 0, "E10"); }
+    void Open40G() { Open(0x500, "40GbE", 4, "E4"); }
+    void Open(std::uint32_t id, const char *title, std::int32_t mode, const char *ext)
+    {
+        ethernet::CreateEthernetApplication(id, title, mode, ext);
+        framework::AppInstance->AddChannel(nullptr, kChannel);
+        for (int i = 0; i < Params().Count(); ++i)
+            g_module->app.itemWidths[Params()[i]->ID()] =
+                static_cast<std::uint16_t>(Params()[i]->BinarySize());
+        for (std::uint16_t mdio :
+             {framework::ID_MDIO_WRITE, framework::ID_MDIO_ADDRESS, framework::ID_MDIO_VALUE})
+            g_module->app.itemWidths[mdio] = 8;
+    }
+    void TearDown() override
+    {
+        ethernet::TForm_PortSetting::SetVlanDialogHook({});
+        port::PumpPending();
+        delete framework::AppInstance;
+        framework::AppInstance = nullptr;
+        g_module.reset();
+        port::setNumberFormat({});
+    }
+
+    ethernet::TForm_100GMain &Form()
+    {
+        return dynamic_cast<ethernet::TForm_100GMain &>(*framework::AppInstance->FindChannel(kChannel));
+    }
+    framework::TParamMgr &Params() { return Form().Parameters(); }
+
+    template <class Dialog> Dialog &OpenDialog(int index)
+    {
+        Form().SettingButtonClick(index);
+        auto *dlg = dynamic_cast<Dialog *>(Form().GetActiveDialog());
+        if (dlg == nullptr)
+            throw std::runtime_error("the button opened no such dialog");
+        return *dlg;
+    }
+    bool DialogOpen() { return Form().GetActiveDialog() != nullptr; }
+    // The setting packets' groups, a group split into packets counted once.
+    static Texts Sent()
+    {
+        Texts sets;
+        for (const std::string &e : g_module->journal)
+            if (e.rfind("set ", 0) == 0 && (sets.empty() || sets.back() != e))
+                sets.push_back(e);
+        return sets;
+    }
+    std::int64_t ModuleValue(std::uint32_t group, std::uint16_t item)
+    {
+        auto got = g_module->personality.settingItem(group, item);
+        if (!got)
+            return -1;
+        std::int64_t v = 0;
+        for (std::uint8_t b : got->value)
+            v = v << 8 | b;
+        return v;
+    }
+};
+
+// ------------------------------------------------------------------ port
+
+TEST_F(PortDialogs, FrameBertChangeAsksCancelKeepsOpenOkSendsPortStreamsAndErrors)
+{
+    Open100G();
+    auto &dlg = OpenDialog<ethernet::TForm_PortSetting>(kPortButton);
+    EXPECT_EQ(dlg.windowTitle(), "Port");
+    EXPECT_TRUE(dlg.BlnSetting()->isVisibleTo(&dlg));
+    EXPECT_TRUE(dlg.LblVLAN()->isVisibleTo(&dlg));
+
+    // The toggle hides the VLAN button at once, before any apply.
+    ui_test::Click(*dlg.BtnBert());
+    EXPECT_EQ(dlg.ParamLinks().GetIntValue(kFrameBert), 1);
+    EXPECT_FALSE(dlg.BlnSetting()->isVisibleTo(&dlg));
+    EXPECT_FALSE(dlg.LblVLAN()->isVisibleTo(&dlg));
+
+    g_answers = {kIdCancel};
+    ui_test::Click(*dlg.CmdOK());
+    EXPECT_EQ(g_boxes, Texts{kQuestion});
+    EXPECT_TRUE(DialogOpen());
+    EXPECT_EQ(dlg.ParamLinks().GetIntValue(kFrameBert), 1);
+    EXPECT_EQ(g_module->journal, Texts{});
+    EXPECT_EQ(Params().GetIntValue(kFrameBert, -1), 0);
+
+    ui_test::Click(*dlg.CmdOK());
+    EXPECT_EQ(g_boxes, (Texts{kQuestion, kQuestion}));
+    EXPECT_EQ(Sent(), (Texts{"set 5", "set 1", "set 3"}));
+    EXPECT_EQ(ModuleValue(5, kFrameBert), 1);
+    EXPECT_EQ(Params().GetIntValue(kFrameBert, -1), 1);
+    EXPECT_FALSE(DialogOpen());
+}
+
+TEST_F(PortDialogs, RefusedFrameBertShowsTheErrorAndAsksAgainUntilTheModuleTakesIt)
+{
+    Open100G();
+    auto &dlg = OpenDialog<ethernet::TForm_PortSetting>(kPortButton);
+    g_module->app.refusedGroups = {5};
+    ui_test::Click(*dlg.BtnBert());
+    ui_test::Click(*dlg.CmdApply());
+    EXPECT_EQ(g_boxes, (Texts{kQuestion, kSettingError}));
+    // Nothing of the streams went out and the channel still has Frame BERT off.
+    EXPECT_EQ(Sent(), Texts{});
+    EXPECT_EQ(Params().GetIntValue(kFrameBert, -1), 0);
+    EXPECT_FALSE(dlg.CurrentFrameBERT());
+    EXPECT_TRUE(DialogOpen());
+
+    g_module->app.refusedGroups.clear();
+    g_boxes.clear();
+    ui_test::Click(*dlg.CmdApply());
+    EXPECT_EQ(g_boxes, Texts{kQuestion});
+    EXPECT_EQ(Sent(), (Texts{"set 5", "set 1", "set 3"}));
+    EXPECT_TRUE(dlg.CurrentFrameBERT());
+
+    // Frame BERT as applied: another apply sends the port group alone.
+    g_module->journal.clear();
+    g_boxes.clear();
+    ui_test::Click(*dlg.CmdApply());
+    EXPECT_EQ(g_boxes, Texts{});
+    EXPECT_EQ(Sent(), Texts{"set 5"});
+}
+
+TEST_F(PortDialogs, PortSettingsWithoutFrameBertSendGroup5AndTheVlanButtonCallsTheHook)
+{
+    Open100G();
+    auto &dlg = OpenDialog<ethernet::TForm_PortSetting>(kPortButton);
+    std::vector<ethernet::TForm_PortSetting *> opened;
+    ethernet::TForm_PortSetting::SetVlanDialogHook(
+        [&](ethernet::TForm_PortSetting &d) { opened.push_back(&d); });
+    ui_test::Click(*dlg.BlnSetting());
+    EXPECT_EQ(opened, std::vector<ethernet::TForm_PortSetting *>{&dlg});
+
+    ui_test::Click(*dlg.BtnFlowControl());
+    ui_test::Click(*dlg.BtnMplstpCw()); // on by default
+    ui_test::Click(*dlg.CmdOK());
+    EXPECT_EQ(g_boxes, Texts{});
+    EXPECT_EQ(Sent(), Texts{"set 5"});
+    EXPECT_EQ(ModuleValue(5, 114), 1);
+    EXPECT_EQ(ModuleValue(5, 148), 0);
+    EXPECT_EQ(ModuleValue(5, kFrameBert), 0);
+    EXPECT_FALSE(DialogOpen());
+}
+
+// ------------------------------------------------------------------ clock
+
+TEST_F(PortDialogs, ClockSourceChangeStopsEverythingAndResendsTheWholeSettingSourceFirst)
+{
+    Open100G();
+    Form().MeasControl().StartStop(framework::mfCounter, true, false);
+    Form().MeasControl().StartStop(framework::mfOptTx, true, false);
+    g_module->journal.clear();
+
+    auto &dlg = OpenDialog<ethernet::TForm_ClockSetting>(kClockButton);
+    EXPECT_EQ(dlg.windowTitle(), "Clock");
+    EXPECT_TRUE(dlg.BtnClockSource()->isVisibleTo(&dlg));
+    EXPECT_FALSE(dlg.TxtClockSource()->isVisibleTo(&dlg));
+    EXPECT_TRUE(dlg.EditOffset()->isEnabled());
+    g_select = {1}; // "10 MHz Input"
+    ui_test::Click(*dlg.BtnClockSource());
+    EXPECT_FALSE(dlg.EditOffset()->isEnabled());
+    ui_test::Click(*dlg.CmdOK());
+    EXPECT_EQ(g_boxes, Texts{});
+    EXPECT_FALSE(DialogOpen());
+
+    // The running functions stop (in function order), the start-up reset
+    // follows, then the groups: 42, 6, then every other group that has
+    // something to send, ascending.
+    Texts ops;
+    for (const std::string &e : g_module->journal)
+        if (e.rfind("op ", 0) == 0)
+            ops.push_back(e);
+    // Counter (1) and optical transmitter (30) stop as they run; then the
+    // start-up reset: every stop, the counter and transmitter start, reset 9.
+    EXPECT_EQ(ops, (Texts{"op 1", "op 30", "op 5", "op 7", "op 11", "op 26", "op 28", "op 32", "op 34",
+                          "op 0", "op 29", "op 9"}));
+    EXPECT_EQ(g_module->journal.back().rfind("set ", 0), 0u);
+    Texts expected{"set 42", "set 6"};
+    for (std::uint16_t group = 0; group <= ethernet::kLastSettingGroup; ++group) {
+        if (group == 42 || group == 6)
+            continue;
+        bool any = false;
+        for (const auto &row : framework::SetDataTable()) {
+            const framework::TParameter *p = Params().FindFromID(row.ItemID);
+            any = any || (row.SetID == group && p != nullptr && !p->HasFlag(framework::pfNoSet));
+        }
+        if (any)
+            expected.push_back("set " + std::to_string(group));
+    }
+    EXPECT_EQ(Sent(), expected);
+    EXPECT_EQ(ModuleValue(6, framework::ID_CLOCK_SOURCE), 2); // group 42 goes as 6
+}
+
+TEST_F(PortDialogs, TenMegahertzOutputAloneSendsGroups6And43)
+{
+    Open100G();
+    auto &dlg = OpenDialog<ethernet::TForm_ClockSetting>(kClockButton);
+    g_select = {1}; // "Locked 10 MHz"
+    ui_test::Click(*dlg.Btn10MOutput());
+    ui_test::Click(*dlg.CmdApply());
+    EXPECT_EQ(g_module->journal, (Texts{"set 6", "set 43"}));
+    EXPECT_EQ(ModuleValue(6, framework::ID_10MHZ_OUTPUT), 1); // group 43 goes as 6
+    EXPECT_EQ(dlg.CurrentClock10MH(), 1);
+
+    // Applied once: the next apply sends the clock group alone.
+    g_module->journal.clear();
+    ui_test::Click(*dlg.CmdApply());
+    EXPECT_EQ(g_module->journal, Texts{"set 6"});
+}
+
+// ------------------------------------------------------------------ MDIO
+
+emulator::EthernetMdioText Text(const char *s)
+{
+    emulator::EthernetMdioText t;
+    std::memcpy(t.bytes.data(), s, std::min<std::size_t>(std::strlen(s), t.bytes.size()));
+    return t;
+}
+
+emulator::EthernetMdioInfo SampleInfo()
+{
+    emulator::EthernetMdioInfo m;
+    m.served = true;
+    m.mdioVersion = {1, 12};
+    m.hardwareRevision = {1, 31};
+    m.moduleHardware = {1, 305};
+    m.moduleFirmware = {0, 101}; // flag clear: not shown
+    m.moduleState = {1, 0xABCD0060};
+    m.vendorName = Text("ORVI\x01 OPTICS");
+    m.vendorPartNumber = Text("PN-100G-LR4XXXXXYY");
+    m.vendorSerialNumber = Text("SN\x7f"
+                                "0042");
+    return m;
+}
+
+Texts GridColumn(const QTableWidget &grid, int column)
+{
+    Texts texts;
+    for (int r = 0; r < grid.rowCount(); ++r)
+        texts.push_back(grid.item(r, column) != nullptr ? grid.item(r, column)->text().toStdString() : "?");
+    return texts;
+}
+
+const Texts kGridNames{"Name",
+                       "MDIO Version",
+                       "Vendor Name",
+                       "Vendor Part Number",
+                       "Vendor Serial Number",
+                       "Hardware Specification Revision",
+                       "Module Hardware Version",
+                       "Module Firmware Version",
+                       "Module State"};
+
+TEST_F(PortDialogs, MdioInformationFromTheModuleFillsTheGrid)
+{
+    Open100G();
+    emulator::EthernetScenario s;
+    s.mdio = SampleInfo();
+    g_module->source->setScenario(s);
+    auto &dlg = OpenDialog<ethernet::TForm_MdioSetting>(kMdioButton);
+    EXPECT_EQ(dlg.windowTitle(), "MDIO");
+    EXPECT_FALSE(dlg.CmdOK()->isVisibleTo(&dlg));
+    EXPECT_FALSE(dlg.CmdApply()->isVisibleTo(&dlg));
+    EXPECT_EQ(dlg.CmdCancel()->text(), "Close");
+    EXPECT_EQ(dlg.EditAddress()->text(), "0000");
+    EXPECT_EQ(dlg.EditData()->text(), "0000");
+    EXPECT_EQ(GridColumn(*dlg.GridInformation(), 0), kGridNames);
+    EXPECT_EQ(GridColumn(*dlg.GridInformation(), 1),
+              (Texts{"Value", "1.2", "ORVI. OPTICS", "PN-100G-LR4XXXXX", "SN.0042", "3.1", "3.05", "--------",
+                     "0060h: Fault State"}));
+}
+
+TEST_F(PortDialogs, MdioBlockShortInvalidOrUnreadShowsDashes)
+{
+    const Texts dashes{"Value",    "--------", "--------", "--------", "--------",
+                       "--------", "--------", "--------", "--------"};
+    struct Case {
+        const char *what;
+        bool served;
+        std::size_t length;
+        std::uint16_t status;
+    };
+    const Case cases[] = {
+        {"short answer", true, 89, 1},
+        {"status invalid", true, 90, 0},
+        {"not served", false, 90, 1},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        Open100G();
+        emulator::EthernetScenario s;
+        s.mdio = SampleInfo();
+        s.mdio.served = c.served;
+        s.mdio.length = c.length;
+        s.mdio.status = c.status;
+        g_module->source->setScenario(s);
+        auto &dlg = OpenDialog<ethernet::TForm_MdioSetting>(kMdioButton);
+        EXPECT_EQ(GridColumn(*dlg.GridInformation(), 1), dashes) << c.what;
+        EXPECT_EQ(g_boxes, Texts{}) << c.what;
+        TearDown();
+    }
+}
+
+TEST_F(PortDialogs, MdioReadShowsTheLow16BitsAndWriteSendsGroup13)
+{
+    Open100G();
+    emulator::EthernetScenario s;
+    s.mdioRegisters = {{0x0001, 0x12345678}};
+    g_module->source->setScenario(s);
+    auto &dlg = OpenDialog<ethernet::TForm_MdioSetting>(kMdioButton);
+
+    // An address the module refuses: silent, nothing changes.
+    g_keypad = {0x0002};
+    ui_test::Click(*dlg.EditAddress());
+    EXPECT_EQ(dlg.EditAddress()->text(), "0002");
+    ui_test::Click(*dlg.BtnRead());
+    EXPECT_EQ(dlg.EditData()->text(), "0000");
+
+    g_keypad = {0x0001};
+    ui_test::Click(*dlg.EditAddress());
+    ui_test::Click(*dlg.BtnRead());
+    EXPECT_EQ(dlg.EditData()->text(), "5678");
+    EXPECT_EQ(dlg.LocalParams().GetIntValue(framework::ID_MDIO_VALUE, -1), 0); // shown, not stored
+    EXPECT_EQ(g_module->journal, Texts{});
+
+    ui_test::Click(*dlg.BtnWrite());
+    EXPECT_EQ(g_module->journal, Texts{"set 13"});
+    EXPECT_EQ(ModuleValue(13, framework::ID_MDIO_WRITE), 1);
+    EXPECT_EQ(ModuleValue(13, framework::ID_MDIO_ADDRESS), 1);
+    EXPECT_EQ(ModuleValue(13, framework::ID_MDIO_VALUE), 0x5678);
+    EXPECT_EQ(g_boxes, Texts{});
+    // The channel's own set does not hold the dialog's parameters.
+    EXPECT_EQ(Params().FindFromID(framework::ID_MDIO_ADDRESS), nullptr);
+
+    // A refused write is silent too.
+    g_module->app.refusedGroups = {13};
+    ui_test::Click(*dlg.BtnWrite());
+    EXPECT_EQ(g_boxes, Texts{});
+    EXPECT_TRUE(DialogOpen());
+}
+
+// ------------------------------------------------------------------ transceiver
+
+TEST_F(PortDialogs, Transceiver40GShowsFourLanesAndTrackingFollowsLane0)
+{
+    Open40G();
+    auto &dlg = OpenDialog<ethernet::TForm_Transceiver>(kTransceiverButton);
+    EXPECT_EQ(dlg.windowTitle(), "Transceiver");
+    ASSERT_EQ(dlg.ChannelCount(), 4);
+    for (int lane = 0; lane < ethernet::TForm_Transceiver::kMaxChannels; ++lane) {
+        EXPECT_EQ(dlg.Channel(lane)->isVisibleTo(&dlg), lane < 4) << lane;
+        if (lane < 4) {
+            EXPECT_EQ(dlg.Channel(lane)->LblNo()->text().toStdString(), "Lane " + std::to_string(lane));
+        }
+    }
+    EXPECT_EQ(dlg.height(), dlg.Channel(4)->y());
+    // The shown lanes go to the module from now on.
+    for (int lane = 0; lane < 4; ++lane)
+        for (int k = 0; k < framework::kTransceiverKindCount; ++k)
+            EXPECT_FALSE(
+                Params().FindFromID(framework::TransceiverParamID(lane, k))->HasFlag(framework::pfNoSet))
+                << lane << "/" << k;
+
+    ui_test::Click(*dlg.TrackButton(0));
+    for (int lane = 1; lane < 4; ++lane) {
+        EXPECT_FALSE(dlg.Channel(lane)->Edit(0)->isEnabled()) << lane;
+        EXPECT_TRUE(dlg.Channel(lane)->Edit(1)->isEnabled()) << lane;
+    }
+    EXPECT_TRUE(dlg.Channel(0)->Edit(0)->isEnabled());
+    g_keypad = {5, 7};
+    ui_test::Click(*dlg.Channel(0)->Edit(0)); // VOD of lane 0 follows everywhere
+    ui_test::Click(*dlg.Channel(0)->Edit(1)); // First Post Tap: no tracking
+    for (int lane = 1; lane < 4; ++lane) {
+        EXPECT_EQ(dlg.Channel(lane)->Edit(0)->text(), "5") << lane;
+        EXPECT_EQ(dlg.Channel(lane)->Edit(1)->text(), "0") << lane;
+    }
+    ui_test::Click(*dlg.CmdOK());
+    EXPECT_EQ(g_module->journal, Texts{"set 12"});
+    for (int lane = 0; lane < 4; ++lane) {
+        EXPECT_EQ(ModuleValue(12, framework::TransceiverParamID(lane, 0)), 5) << lane;
+        EXPECT_EQ(ModuleValue(12, framework::TransceiverParamID(lane, 1)), lane == 0 ? 7 : 0) << lane;
+    }
+    // Tracking itself is never sent.
+    EXPECT_EQ(ModuleValue(12, framework::TrackingParamID(0)), -1);
+}
+
+TEST_F(PortDialogs, Transceiver100GShowsTenLanes)
+{
+    Open100G();
+    auto &dlg = OpenDialog<ethernet::TForm_Transceiver>(kTransceiverButton);
+    ASSERT_EQ(dlg.ChannelCount(), 10);
+    for (int lane = 0; lane < 10; ++lane)
+        EXPECT_TRUE(dlg.Channel(lane)->isVisibleTo(&dlg)) << lane;
+    EXPECT_FALSE(Params().FindFromID(framework::TransceiverParamID(9, 5))->HasFlag(framework::pfNoSet));
+    if (framework::TParameter *p = Params().FindFromID(framework::TransceiverParamID(10, 0))) {
+        EXPECT_TRUE(p->HasFlag(framework::pfNoSet));
+    }
+}
+
+} // namespace
