@@ -9,6 +9,7 @@
 #include "framework/Parameter.h"
 #include "framework/ui/ParamLink.h"
 
+#include <QFont>
 #include <QLabel>
 #include <QStyle>
 
@@ -106,11 +107,19 @@ void TForm_LaneMapping::FormCreate()
     FPlaceholder->setObjectName(QStringLiteral("placeholder"));
     FPlaceholder->setGeometry(kLanesLeft, kLanesTop, kCellWidth, kCellHeight);
     FPlaceholder->lower();
-    NewLabel(FGrpLanes, "LblTxLeft", QStringLiteral("Tx Lane"), QRect(kLanesLeft, 8, 60, 24));
-    NewLabel(FGrpLanes, "LblTxRight", QStringLiteral("Tx Lane"), QRect(kLanesLeft + kCellWidth, 8, 60, 24));
-    FLblMarkerLeft = NewLabel(FGrpLanes, "LblMarkerLeft", QString(), QRect(kLanesLeft + 62, 8, 122, 24));
-    FLblMarkerRight =
-        NewLabel(FGrpLanes, "LblMarkerRight", QString(), QRect(kLanesLeft + kCellWidth + 62, 8, 122, 24));
+    // The column headings in a smaller face, so that each fits over its column.
+    QFont headingFont = font();
+    headingFont.setPixelSize(12);
+    for (int column = 0; column < 2; ++column) {
+        const int left = kLanesLeft + column * kCellWidth;
+        QLabel *tx = NewLabel(FGrpLanes, column == 0 ? "LblTxLeft" : "LblTxRight", QStringLiteral("Tx Lane"),
+                              QRect(left, 8, 58, 24));
+        QLabel *marker = NewLabel(FGrpLanes, column == 0 ? "LblMarkerLeft" : "LblMarkerRight", QString(),
+                                  QRect(left + 62, 8, 122, 24));
+        tx->setFont(headingFont);
+        marker->setFont(headingFont);
+        (column == 0 ? FLblMarkerLeft : FLblMarkerRight) = marker;
+    }
     FLblTxLane = NewLabel(FGrpLanes, "LblTxLane", QStringLiteral("0"), QRect(kLanesLeft, kLanesTop, 50, 35));
     FLblTxLane->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     FBtnLaneMarker = NewButton(FGrpLanes, "BtnLaneMarker", QStringLiteral("Lane 0"),
@@ -132,22 +141,22 @@ void TForm_LaneMapping::FormCreate()
                                       {"BtnPresetAlternative", "Odd/Even", lpOddEven}};
     for (const PresetRow &row : kPresets) {
         TQvPanelButton *b = NewButton(FGrpControl, row.name, QString::fromLatin1(row.caption),
-                                      QRect((row.tag % 2) * 96, 36 + (row.tag / 2) * 40, 90, kControlHeight));
+                                      QRect((row.tag % 2) * 96, 32 + (row.tag / 2) * 38, 90, kControlHeight));
         b->setProperty("tag", row.tag);
         const int tag = row.tag;
         connect(b, &TQvButtonBase::OnClick, this, [this, tag] { BtnPresetClick(tag); });
     }
-    NewLabel(FGrpControl, "LblRotation", QStringLiteral("Rotation"), QRect(0, 118, 190, 24));
+    NewLabel(FGrpControl, "LblRotation", QStringLiteral("Rotation"), QRect(0, 108, 190, 22));
     TQvPanelButton *up =
-        NewButton(FGrpControl, "BtnRotateUp", QString(QChar(0x25B2)), QRect(0, 146, 90, kControlHeight));
+        NewButton(FGrpControl, "BtnRotateUp", QString(QChar(0x25B2)), QRect(0, 132, 90, kControlHeight));
     up->setProperty("tag", -1);
     connect(up, &TQvButtonBase::OnClick, this, [this] { BtnRotateClick(-1); });
     TQvPanelButton *down =
-        NewButton(FGrpControl, "BtnRotateDown", QString(QChar(0x25BC)), QRect(96, 146, 90, kControlHeight));
+        NewButton(FGrpControl, "BtnRotateDown", QString(QChar(0x25BC)), QRect(96, 132, 90, kControlHeight));
     down->setProperty("tag", 1);
     connect(down, &TQvButtonBase::OnClick, this, [this] { BtnRotateClick(1); });
     FBtnAllowOverlap = NewButton(FGrpControl, "BtnAllowOverlap", QStringLiteral("Allow to Overlap"),
-                                 QRect(0, 190, 186, kControlHeight));
+                                 QRect(0, 174, 186, kControlHeight));
     FBtnAllowOverlap->SetStyle(framework::ui::btToggle);
     connect(FBtnAllowOverlap, &TQvButtonBase::OnClick, this, [this] { BtnAllowOverlapClick(); });
 }
