@@ -354,14 +354,12 @@ void TForm_ErrorAlarm::RateExpChanged()
 
 void TForm_ErrorAlarm::BtnAllLanesOnClick()
 {
-    for (TQvPanelButton *b : FLaneNoButtons)
-        b->SetChecked(true);
+    SetLaneButtons(FLaneNoButtons, true);
 }
 
 void TForm_ErrorAlarm::BtnAllLanesOffClick()
 {
-    for (TQvPanelButton *b : FLaneNoButtons)
-        b->SetChecked(false);
+    SetLaneButtons(FLaneNoButtons, false);
 }
 
 bool TForm_ErrorAlarm::StoreValues()

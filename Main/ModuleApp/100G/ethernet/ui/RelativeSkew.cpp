@@ -84,6 +84,12 @@ std::vector<TQvPanelButton *> BuildLaneButtons(TQvPanelButton &first, int count,
     return buttons;
 }
 
+void SetLaneButtons(const std::vector<TQvPanelButton *> &buttons, bool on)
+{
+    for (TQvPanelButton *b : buttons)
+        b->SetChecked(on);
+}
+
 // ------------------------------------------------------------------ the dialog
 
 TForm_RelativeSkew::TForm_RelativeSkew(framework::TForm_App &owner) : TForm_DialogBase(owner)
@@ -206,14 +212,12 @@ void TForm_RelativeSkew::UpdateSkewNs()
 
 void TForm_RelativeSkew::BtnAllLanesOnClick()
 {
-    for (TQvPanelButton *b : FLaneNoButtons)
-        b->SetChecked(true);
+    SetLaneButtons(FLaneNoButtons, true);
 }
 
 void TForm_RelativeSkew::BtnAllLanesOffClick()
 {
-    for (TQvPanelButton *b : FLaneNoButtons)
-        b->SetChecked(false);
+    SetLaneButtons(FLaneNoButtons, false);
 }
 
 bool TForm_RelativeSkew::StoreValues()

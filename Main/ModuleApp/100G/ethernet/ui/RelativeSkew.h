@@ -48,6 +48,8 @@ double SkewNs(int startup_mode, bool physical_lane, std::int64_t bits);
 std::vector<framework::ui::TQvPanelButton *> BuildLaneButtons(framework::ui::TQvPanelButton &first, int count,
                                                               framework::ui::TQvPanelButton &all_on,
                                                               framework::ui::TQvPanelButton &all_off);
+// All On / All Off: every lane button, shown or hidden.
+void SetLaneButtons(const std::vector<framework::ui::TQvPanelButton *> &buttons, bool on);
 
 class TForm_RelativeSkew : public framework::TForm_DialogBase
 {

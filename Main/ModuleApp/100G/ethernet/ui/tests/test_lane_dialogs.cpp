@@ -631,6 +631,30 @@ TEST_F(LaneDialogs, ErrorAlarmRulesAsTheOperatorChangesThem)
     EXPECT_EQ(g_manager.boxes, Texts{});
 }
 
+TEST_F(LaneDialogs, FrameBertOffersThePrbsBitErrorWithItsTimings)
+{
+    Open(true);
+    Params().SetIntValue(98, 1);
+    Params().SetIntValue(64, 0);
+    auto &d = Dialog<TForm_ErrorAlarm>(3);
+    auto hidden = [&d](const char *name) { return d.Control(name)->isHidden(); };
+    // LF at the start: its timing moved from Single to All.
+    EXPECT_EQ(d.ModePages()->currentWidget()->objectName().toStdString(), "PageEtherFrame");
+    EXPECT_TRUE(hidden("GrpFrameErrTiming"));
+    EXPECT_EQ(Choose(*d.Control("BtnFrameErrType"), 0).items, (Texts{"PRBS Bit Error", "LF", "RF"}));
+    EXPECT_FALSE(hidden("GrpFrameErrTiming"));
+    EXPECT_TRUE(hidden("GrpMiiErrTiming"));
+    EXPECT_TRUE(hidden("BtnFrameErrRate")); // All gave way to Single
+    EXPECT_EQ(Choose(*d.Control("BtnFrameErrTiming"), 1).items, (Texts{"Single", "Rate"}));
+    EXPECT_FALSE(hidden("BtnFrameErrRate"));
+    d.CmdOKClick();
+    ASSERT_EQ(Sent(3).size(), 1u);
+    const auto values = Values(Sent(3)[0]);
+    EXPECT_EQ(values.at(64), 0);
+    EXPECT_EQ(values.at(69), 0);
+    EXPECT_EQ(values.at(70), 1);
+}
+
 TEST_F(LaneDialogs, InvalidBlockTypesCapAlternateNormalAtWhatTheParameterStores)
 {
     Open(false);
