@@ -55,6 +55,7 @@ if [ $# -eq 0 ]; then
     ethernet_ui_test_remote_error \
     ethernet_ui_test_field_bindings \
     ethernet_ui_test_header_tabs \
+    ethernet_ui_test_lane_dialogs \
     ethernet_ui_test_modifier_editors \
     ethernet_ui_test_capture_hooks \
     ethernet_ui_test_capture_viewer \

@@ -3,6 +3,7 @@
 // labels and panel buttons placed at a rectangle.
 #pragma once
 
+#include "framework/AppBase.h"
 #include "framework/ui/Buttons.h"
 
 #include <QLabel>
@@ -16,6 +17,12 @@ namespace ethernet::dialog
 // The system's frame metrics: a border line and a 3-D edge.
 constexpr int kBorderSize = 1;
 constexpr int kEdgeSize = 2;
+
+// The startup mode of the application (0, the 100GbE build, before one exists).
+inline int AppStartupMode()
+{
+    return framework::AppInstance != nullptr ? framework::AppInstance->StartupMode : 0;
+}
 
 inline QLabel *NewLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
 {

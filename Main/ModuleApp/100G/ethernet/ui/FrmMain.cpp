@@ -10,11 +10,14 @@
 #include "framework/ParamErrors.h"
 #include "framework/Parameter.h"
 #include "ui/ClockSetting.h"
+#include "ui/ErrorAlarm.h"
 #include "ui/FrmPlaceholders.h"
 #include "ui/FrmResultAll.h"
 #include "ui/FrmResultLanes.h"
+#include "ui/LaneMapping.h"
 #include "ui/MdioSetting.h"
 #include "ui/PortSetting.h"
+#include "ui/RelativeSkew.h"
 #include "ui/RemoteCommands.h"
 #include "ui/RemoteProtocol.h"
 #include "ui/ResultArp.h"
@@ -121,6 +124,32 @@ framework::TResultSheetClass SheetClassOf(const TMainSheet &sheet)
     }
 }
 
+// A setting dialog class; without a widget application there is no dialog.
+template <class TDialog> framework::TDialogClass DialogClass()
+{
+    return [](framework::TForm_App &owner) -> std::unique_ptr<framework::IFormDialog> {
+        if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr)
+            return nullptr;
+        return std::make_unique<TDialog>(owner);
+    };
+}
+
+// The dialog of each setting button but "Stream"; the dialogs still to come
+// stand in.
+framework::TDialogClass DialogClassOf(const TMainButton &button)
+{
+    switch (button.Id) {
+    case 15:
+        return DialogClass<TForm_LaneMapping>();
+    case 2:
+        return DialogClass<TForm_RelativeSkew>();
+    case 3:
+        return DialogClass<TForm_ErrorAlarm>();
+    default:
+        return PlaceholderDialogClass(button.Caption);
+    }
+}
+
 } // namespace
 
 TForm_100GMain::TForm_100GMain(HWND parentWindow, HQVCHANNEL channel) : TForm_App(parentWindow, channel)
@@ -169,7 +198,7 @@ void TForm_100GMain::FormCreate()
         } else if (b.Id == 13) {
             AddSettingButton(b.Id, b.Caption, MdioSettingDialog);
         } else {
-            AddSettingButton(b.Id, b.Caption, PlaceholderDialogClass(b.Caption));
+            AddSettingButton(b.Id, b.Caption, DialogClassOf(b));
         }
     }
     // 5. The result sheets, "All Lanes" active.

@@ -1,0 +1,378 @@
+#include "ui/ErrorAlarm.h"
+
+#include "ui/DialogControls.h"
+#include "ui/ErrorAlarmRules.h"
+#include "ui/RelativeSkew.h"
+
+#include "app/EthernetParams.h"
+#include "framework/CommonParams.h"
+#include "framework/FormApp.h"
+#include "framework/ParamKinds.h"
+#include "framework/Parameter.h"
+#include "framework/ui/ParamLink.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ethernet
+{
+
+using dialog::NewButton;
+using dialog::NewLabel;
+using framework::ui::TParamLink_List;
+using framework::ui::TQvButtonBase;
+using framework::ui::TQvPanelButton;
+using namespace error_alarm_param;
+
+namespace
+{
+
+constexpr int kControlHeight = 35;
+constexpr int kPagesTop = 60;
+constexpr int kPagesWidth = 600;
+constexpr int kLaneGap = 16;
+constexpr int kLanePanelTop = 130;
+
+// Ethernet error types and timings.
+constexpr int kPrbsBitError = 0;
+constexpr int kFrameTimingSingle = 0;
+constexpr int kFrameTimingRate = 1;
+constexpr int kFrameTimingAll = 2;
+
+QWidget *NewPanel(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setGeometry(geometry);
+    return panel;
+}
+
+QLineEdit *NewEdit(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setGeometry(geometry);
+    edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return edit;
+}
+
+} // namespace
+
+TRateFracRange PcsRateFracRange(int pcs_type, int exponent)
+{
+    const int largest = PcsRateExponents(pcs_type).Max;
+    const int min = exponent >= largest ? 100 : exponent == largest - 1 ? 10 : 1;
+    return {min, PcsRateFracLimit(pcs_type, exponent)};
+}
+
+std::int64_t AlternateNormalMaximum(int pcs_type, int startup_mode, std::int64_t param_max)
+{
+    return std::min(AlternateNormalLimit(pcs_type, startup_mode), param_max);
+}
+
+// ------------------------------------------------------------------ the dialog
+
+TForm_ErrorAlarm::TForm_ErrorAlarm(framework::TForm_App &owner) : TForm_DialogBase(owner)
+{
+    FormCreate();
+}
+
+TForm_ErrorAlarm::~TForm_ErrorAlarm()
+{
+    // The links leave the private copies before they go.
+    ParamLinks().Clear();
+}
+
+void TForm_ErrorAlarm::FormCreate()
+{
+    setObjectName(QStringLiteral("Form_ErrorAlarm"));
+    setWindowTitle(QStringLiteral("Error/Alarm"));
+    NewLabel(this, "LblMode", QStringLiteral("Mode"), QRect(16, 16, 80, kControlHeight));
+    FBtnMode = NewButton(this, "BtnMode", QString(), QRect(100, 16, 220, kControlHeight));
+    FBtnMode->SetStyle(framework::ui::btSelect);
+
+    FModePages = new QStackedWidget(this);
+    FModePages->setObjectName(QStringLiteral("ModePages"));
+    FModePages->setGeometry(0, kPagesTop, kPagesWidth, 140);
+
+    // Ethernet Frame.
+    auto *ether = new QWidget;
+    ether->setObjectName(QStringLiteral("PageEtherFrame"));
+    NewLabel(ether, "LblFrameErrType", QStringLiteral("Type"), QRect(16, 0, 80, kControlHeight));
+    FBtnFrameErrType = NewButton(ether, "BtnFrameErrType", QString(), QRect(100, 0, 220, kControlHeight));
+    FBtnFrameErrType->SetStyle(framework::ui::btSelect);
+    FGrpFrameErrTiming = NewPanel(ether, "GrpFrameErrTiming", QRect(0, 44, kPagesWidth, 40));
+    NewLabel(FGrpFrameErrTiming, "LblFrameErrTiming", QStringLiteral("Timing"),
+             QRect(16, 0, 80, kControlHeight));
+    FBtnFrameErrTiming =
+        NewButton(FGrpFrameErrTiming, "BtnFrameErrTiming", QString(), QRect(100, 0, 140, kControlHeight));
+    FBtnFrameErrTiming->SetStyle(framework::ui::btSelect);
+    FBtnFrameErrRate =
+        NewButton(FGrpFrameErrTiming, "BtnFrameErrRate", QString(), QRect(250, 0, 140, kControlHeight));
+    FBtnFrameErrRate->SetStyle(framework::ui::btSelect);
+    FGrpMiiErrTiming = NewPanel(ether, "GrpMiiErrTiming", QRect(0, 44, kPagesWidth, 40));
+    NewLabel(FGrpMiiErrTiming, "LblMiiErrTiming", QStringLiteral("Timing"), QRect(16, 0, 80, kControlHeight));
+    NewLabel(FGrpMiiErrTiming, "TxtMiiErrTiming", QStringLiteral("All"), QRect(100, 0, 140, kControlHeight));
+    FModePages->addWidget(ether);
+
+    // PCS Error.
+    auto *pcs = new QWidget;
+    pcs->setObjectName(QStringLiteral("PagePcsError"));
+    NewLabel(pcs, "LblPcsErrType", QStringLiteral("Pattern"), QRect(16, 0, 80, kControlHeight));
+    FBtnPcsErrType = NewButton(pcs, "BtnPcsErrType", QString(), QRect(100, 0, 260, kControlHeight));
+    FBtnPcsErrType->SetStyle(framework::ui::btSelect);
+    FGrpPcsErrBurst = NewPanel(pcs, "GrpPcsErrBurst", QRect(0, 44, kPagesWidth, 80));
+    NewLabel(FGrpPcsErrBurst, "LblPcsErrTiming", QStringLiteral("Timing"), QRect(16, 0, 80, kControlHeight));
+    FBtnPcsErrTiming =
+        NewButton(FGrpPcsErrBurst, "BtnPcsErrTiming", QString(), QRect(100, 0, 140, kControlHeight));
+    FBtnPcsErrTiming->SetStyle(framework::ui::btSelect);
+    FTxtTiming =
+        NewLabel(FGrpPcsErrBurst, "TxtTiming", QStringLiteral("Single"), QRect(100, 0, 140, kControlHeight));
+    FEditPcsErrCount = NewEdit(FGrpPcsErrBurst, "EditPcsErrCount", QRect(250, 0, 110, kControlHeight));
+    FLblPcsErrCount = NewLabel(FGrpPcsErrBurst, "LblPcsErrCount", QStringLiteral("count"),
+                               QRect(366, 0, 60, kControlHeight));
+    // Rate and alternate lengths take the place of the count.
+    const QPoint countPlace = FEditPcsErrCount->pos();
+    FGrpPcsErrRate = NewPanel(FGrpPcsErrBurst, "GrpPcsErrRate", QRect(countPlace, QSize(200, 40)));
+    FEditErrRateFrac = NewEdit(FGrpPcsErrRate, "EditErrRateFrac", QRect(0, 0, 80, kControlHeight));
+    FBtnErrRateExp = NewButton(FGrpPcsErrRate, "BtnErrRateExp", QString(), QRect(86, 0, 80, kControlHeight));
+    FBtnErrRateExp->SetStyle(framework::ui::btSelect);
+    FGrpPcsErrAlt = NewPanel(FGrpPcsErrBurst, "GrpPcsErrAlt", QRect(countPlace, QSize(340, 80)));
+    NewLabel(FGrpPcsErrAlt, "LblErrAltErr", QStringLiteral("Alternate Error"),
+             QRect(0, 0, 150, kControlHeight));
+    FEditErrAltErr = NewEdit(FGrpPcsErrAlt, "EditErrAltErr", QRect(154, 0, 150, kControlHeight));
+    NewLabel(FGrpPcsErrAlt, "LblErrAltNormal", QStringLiteral("Alternate Normal"),
+             QRect(0, 40, 150, kControlHeight));
+    FEditErrAltNormal = NewEdit(FGrpPcsErrAlt, "EditErrAltNormal", QRect(154, 40, 150, kControlHeight));
+    FGrpPcsErrLane = NewPanel(pcs, "GrpPcsErrLane", QRect(0, kLanePanelTop, kPagesWidth, 100));
+    NewLabel(FGrpPcsErrLane, "LblPcsErrLane", QStringLiteral("Lane"), QRect(16, 0, 80, 24));
+    FBtnPcsErrLane0 = NewButton(FGrpPcsErrLane, "BtnPcsErrLane0", QStringLiteral("Lane 0"),
+                                QRect(16, 30, 96, kControlHeight));
+    FBtnAllLanesOn = NewButton(FGrpPcsErrLane, "BtnAllLanesOn", QStringLiteral("All On"),
+                               QRect(16, 80, 96, kControlHeight));
+    FBtnAllLanesOff = NewButton(FGrpPcsErrLane, "BtnAllLanesOff", QStringLiteral("All Off"),
+                                QRect(128, 80, 96, kControlHeight));
+    connect(FBtnAllLanesOn, &TQvButtonBase::OnClick, this, [this] { BtnAllLanesOnClick(); });
+    connect(FBtnAllLanesOff, &TQvButtonBase::OnClick, this, [this] { BtnAllLanesOffClick(); });
+    FModePages->addWidget(pcs);
+
+    // PCS Alarm.
+    auto *alarm = new QWidget;
+    alarm->setObjectName(QStringLiteral("PagePcsAlarm"));
+    NewLabel(alarm, "LblPcsAlarmType", QStringLiteral("Type"), QRect(16, 0, 80, kControlHeight));
+    NewLabel(alarm, "TxtPcsAlarmType", QStringLiteral("High BER"), QRect(100, 0, 220, kControlHeight));
+    NewLabel(alarm, "LblPcsAlarmTiming", QStringLiteral("Timing"), QRect(16, 44, 80, kControlHeight));
+    NewLabel(alarm, "TxtPcsAlarmTiming", QStringLiteral("All"), QRect(100, 44, 140, kControlHeight));
+    FModePages->addWidget(alarm);
+}
+
+QWidget *TForm_ErrorAlarm::Control(const char *name) const
+{
+    return findChild<QWidget *>(QString::fromLatin1(name));
+}
+
+TQvPanelButton *TForm_ErrorAlarm::LaneButton(int lane) const
+{
+    return FLaneNoButtons.at(static_cast<std::size_t>(lane));
+}
+
+TParamLink_List *TForm_ErrorAlarm::ListLink(std::uint16_t id) const
+{
+    return dynamic_cast<TParamLink_List *>(ParamLinks().FindFromID(id));
+}
+
+int TForm_ErrorAlarm::PcsType() const
+{
+    return static_cast<int>(ParamLinks().GetIntValue(kPcsType));
+}
+
+void TForm_ErrorAlarm::InitControls()
+{
+    framework::TParamMgr &params = *Parameters();
+    FStartupMode = dialog::AppStartupMode();
+    FLaneCount = framework::GetLaneCount(FStartupMode);
+    FLaneNoParam = dynamic_cast<framework::TLaneNoParameter *>(params.FindFromID(kLane));
+    auto *etherType = dynamic_cast<framework::TListParameter *>(params.FindFromID(kEtherType));
+    auto *etherTiming = dynamic_cast<framework::TListParameter *>(params.FindFromID(kEtherTiming));
+    auto *altNormal = dynamic_cast<framework::TIntParameter *>(params.FindFromID(kAltNormal));
+    auto *rateFrac = dynamic_cast<framework::TIntParameter *>(params.FindFromID(kRateFrac));
+    if (FLaneNoParam == nullptr || etherType == nullptr || etherTiming == nullptr || altNormal == nullptr ||
+        rateFrac == nullptr)
+        return;
+
+    framework::ui::TParamLinkMgr &links = ParamLinks();
+    links.AddLink(*params.FindFromID(kType), *FBtnMode);
+    // "PRBS Bit Error" needs Frame BERT.
+    etherType->SetItemEnabled(kPrbsBitError, params.GetIntValue(ID_FRAME_BERT, 0) != 0);
+    links.Add(std::make_unique<TParamLink_List>(*etherType, *FBtnFrameErrType, 0, true));
+    links.Add(std::make_unique<TParamLink_List>(*etherTiming, *FBtnFrameErrTiming, 0, true));
+    links.AddLink(*params.FindFromID(kEtherRate), *FBtnFrameErrRate);
+    links.AddLink(*params.FindFromID(kPcsType), *FBtnPcsErrType);
+    links.AddLink(*params.FindFromID(kPcsTiming), *FBtnPcsErrTiming);
+    links.AddLink(*params.FindFromID(kBurst), *FEditPcsErrCount);
+    links.AddLink(*params.FindFromID(kAltError), *FEditErrAltErr);
+    FAltNorParam.reset(static_cast<framework::TIntParameter *>(altNormal->Clone().release()));
+    links.AddLink(*FAltNorParam, *FEditErrAltNormal);
+    FErrRateFracParam = std::make_unique<framework::TRealParameter>(
+        0, rateFrac->Title(), rateFrac->DefaultValue() / 100.0, rateFrac->MinValue() / 100.0,
+        rateFrac->MaxValue() / 100.0, 2, 0);
+    FErrRateFracParam->SetValue(rateFrac->Value() / 100.0);
+    links.AddLink(*FErrRateFracParam, *FEditErrRateFrac);
+    links.AddLink(*params.FindFromID(kRateExp), *FBtnErrRateExp);
+
+    if (FLaneNoButtons.empty())
+        FLaneNoButtons = BuildLaneButtons(*FBtnPcsErrLane0, FLaneCount, *FBtnAllLanesOn, *FBtnAllLanesOff);
+    for (int i = 0; i < FLaneCount; ++i)
+        FLaneNoButtons[static_cast<std::size_t>(i)]->SetChecked(FLaneNoParam->LaneSelected(i));
+    const int laneBottom = FBtnAllLanesOn->geometry().bottom() + 1 + kLaneGap;
+    FGrpPcsErrLane->resize(FGrpPcsErrLane->width(), laneBottom);
+    FModePages->resize(FModePages->width(), FGrpPcsErrLane->geometry().bottom() + 1);
+    setFixedSize(width(), std::max(height(), FModePages->geometry().bottom() + 1 + 4 * dialog::kEdgeSize));
+
+    links.ShowValues();
+    links.SetOnChange([this](framework::ui::TParamLink &link) { ParamChange(link); });
+    ModeChanged();
+    FrameErrTypeChanged();
+    FrameErrTimingChanged();
+    PcsErrTypeChanged();
+    PcsErrTimingChanged();
+    RateExpChanged();
+}
+
+void TForm_ErrorAlarm::ParamChange(framework::ui::TParamLink &link)
+{
+    switch (link.ID()) {
+    case kType:
+        ModeChanged();
+        break;
+    case kEtherType:
+        FrameErrTypeChanged();
+        break;
+    case kEtherTiming:
+        FrameErrTimingChanged();
+        break;
+    case kPcsType:
+        PcsErrTypeChanged();
+        break;
+    case kPcsTiming:
+        PcsErrTimingChanged();
+        break;
+    case kRateExp:
+        RateExpChanged();
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm_ErrorAlarm::ModeChanged()
+{
+    if (TParamLink_List *mode = ListLink(kType))
+        FModePages->setCurrentIndex(std::clamp(mode->CurrentValue(), 0, FModePages->count() - 1));
+}
+
+void TForm_ErrorAlarm::FrameErrTypeChanged()
+{
+    const bool prbs = ParamLinks().GetIntValue(kEtherType) == kPrbsBitError;
+    FGrpFrameErrTiming->setVisible(prbs);
+    FGrpMiiErrTiming->setVisible(!prbs);
+    TParamLink_List *timing = ListLink(kEtherTiming);
+    if (timing == nullptr)
+        return;
+    auto &items = static_cast<framework::TListParameter &>(timing->Parameter());
+    items.SetItemEnabled(kFrameTimingSingle, prbs);
+    items.SetItemEnabled(kFrameTimingRate, prbs);
+    items.SetItemEnabled(kFrameTimingAll, !prbs);
+    if (timing->AdjustSelection(-1))
+        FrameErrTimingChanged();
+}
+
+void TForm_ErrorAlarm::FrameErrTimingChanged()
+{
+    FBtnFrameErrRate->setVisible(ParamLinks().GetIntValue(kEtherTiming) == kFrameTimingRate);
+}
+
+void TForm_ErrorAlarm::PcsErrTypeChanged()
+{
+    const int type = PcsType();
+    const bool blockType = !PcsTimingAllowed(type, ptBurst);
+    FGrpPcsErrLane->setVisible(!blockType);
+    FBtnPcsErrTiming->setVisible(!blockType);
+    FTxtTiming->setVisible(blockType);
+    if (TParamLink_List *timing = ListLink(kPcsTiming)) {
+        auto &items = static_cast<framework::TListParameter &>(timing->Parameter());
+        for (int t = ptSingle; t <= ptAll; ++t)
+            items.SetItemEnabled(t, PcsTimingAllowed(type, t));
+        timing->AdjustSelection(ptSingle);
+    }
+    const TPcsRateExponents exponents = PcsRateExponents(type);
+    if (TParamLink_List *exp = ListLink(kRateExp)) {
+        auto &items = static_cast<framework::TListParameter &>(exp->Parameter());
+        for (int e = 0; e < items.ListCount(); ++e)
+            items.SetItemEnabled(e, e >= exponents.Min && e <= exponents.Max);
+        items.SetDefaultIndex(exponents.Preferred);
+        exp->AdjustSelection(exponents.Preferred);
+    }
+    if (auto *alt = dynamic_cast<framework::ui::TParamLink_Int *>(ParamLinks().FindFromID(kAltNormal))) {
+        const auto *own =
+            dynamic_cast<const framework::TIntParameter *>(Parameters()->FindFromID(kAltNormal));
+        alt->AdjustRange(1, AlternateNormalMaximum(type, FStartupMode, own->MaxValue()));
+    }
+    PcsErrTimingChanged();
+    RateExpChanged();
+}
+
+void TForm_ErrorAlarm::PcsErrTimingChanged()
+{
+    const std::int64_t timing = ParamLinks().GetIntValue(kPcsTiming);
+    const bool burst = timing == ptBurst;
+    if (framework::ui::TParamLink *count = ParamLinks().FindFromID(kBurst))
+        count->SetEnabled(burst);
+    FEditPcsErrCount->setVisible(timing == ptSingle || burst);
+    FLblPcsErrCount->setVisible(timing == ptSingle || burst);
+    FGrpPcsErrAlt->setVisible(timing == ptAlternate);
+    FGrpPcsErrRate->setVisible(timing == ptRate);
+}
+
+void TForm_ErrorAlarm::RateExpChanged()
+{
+    auto *frac = dynamic_cast<framework::ui::TParamLink_Real *>(ParamLinks().FindFromID(0));
+    if (frac == nullptr)
+        return;
+    const TRateFracRange range =
+        PcsRateFracRange(PcsType(), static_cast<int>(ParamLinks().GetIntValue(kRateExp)));
+    const double min = range.Min / 100.0;
+    const double max = range.Max / 100.0;
+    FErrRateFracParam->SetRange(min, max);
+    frac->SetCurrentValue(std::clamp(frac->CurrentValue(), min, max));
+    frac->Update();
+}
+
+void TForm_ErrorAlarm::BtnAllLanesOnClick()
+{
+    SetLaneButtons(FLaneNoButtons, true);
+}
+
+void TForm_ErrorAlarm::BtnAllLanesOffClick()
+{
+    SetLaneButtons(FLaneNoButtons, false);
+}
+
+bool TForm_ErrorAlarm::StoreValues()
+{
+    if (FAltNorParam == nullptr)
+        return true;
+    ParamLinks().SaveValues();
+    for (int i = 0; i < FLaneCount; ++i)
+        FLaneNoParam->SetLaneSelected(i, FLaneNoButtons[static_cast<std::size_t>(i)]->Checked());
+    framework::TParamMgr &params = *Parameters();
+    params.SetIntValue(kAltNormal, FAltNorParam->Value());
+    params.SetIntValue(kRateFrac, std::llround(FErrRateFracParam->Value() * 100.0));
+    return true;
+}
+
+} // namespace ethernet
