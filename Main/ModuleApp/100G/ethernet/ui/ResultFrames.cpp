@@ -50,6 +50,7 @@ constexpr int kTotalRow = 19;
 constexpr int kGridRows = 20;
 constexpr int kRowHeight = 21;
 constexpr const char *kNoValue = "--------";
+constexpr int kPaneHeight = 196;
 
 QString Q(const char *s)
 {
@@ -173,7 +174,7 @@ void TFrame_ResultFrames::Build()
     setObjectName(QStringLiteral("Frame_ResultFrames"));
     GridRx = new TResultGrid(this);
     GridRx->setObjectName(QStringLiteral("GridRx"));
-    GridRx->setGeometry(4, 32, 1000, 22 * kGridRows + 2 * kRowHeight);
+    GridRx->setGeometry(4, 32, 1000, kRowHeight * (kGridRows + 2) + 2);
     GridRx->SetDefaultRowHeight(kRowHeight);
     GridRx->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     GridRx->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -197,7 +198,7 @@ void TFrame_ResultFrames::Build()
 
     PaneChart = new QWidget(this);
     PaneChart->setObjectName(QStringLiteral("PaneChart"));
-    PaneChart->setGeometry(4, GridRx->geometry().bottom() + 6, 1000, 230);
+    PaneChart->setGeometry(4, GridRx->geometry().bottom() + 6, 1000, kPaneHeight);
     const char *captions[2] = {"Tx Rate (Gbit/s)", "Rx Rate (Gbit/s)"};
     const char *spacers[2] = {"SpcTxRate", "SpcRxRate"};
     for (int i = 0; i < 2; ++i) {
@@ -236,12 +237,12 @@ void TFrame_ResultFrames::Build()
     SeriesLatency->attachAxis(AxisLatency);
     ChartLatency = new QChartView(chart, PaneChart);
     ChartLatency->setObjectName(QStringLiteral("ChartLatency"));
-    ChartLatency->setGeometry(330, 0, 560, 228);
+    ChartLatency->setGeometry(330, 0, 560, kPaneHeight);
 
     BtnSetup = new framework::ui::TQvPanelButton(PaneChart);
     BtnSetup->setObjectName(QStringLiteral("BtnSetup"));
     BtnSetup->setText(QStringLiteral("Setup"));
-    BtnSetup->setGeometry(900, 190, 90, 35);
+    BtnSetup->setGeometry(900, kPaneHeight - 40, 90, 35);
     connect(BtnSetup, &framework::ui::TQvPanelButton::OnClick, this, [this] { BtnSetupClick(); });
 }
 
@@ -430,10 +431,10 @@ void TFrame_ResultFrames::LayoutColumns()
         SbHorz->setMaximum(GridRx->ColCount() - kFixedCols - 1);
         SbHorz->setPageStep(std::max(1, fit));
         SbHorz->show();
-        PaneChart->setGeometry(PaneChart->x(), paneTop + 18, PaneChart->width(), 230 - 18);
+        PaneChart->setGeometry(PaneChart->x(), paneTop + 18, PaneChart->width(), kPaneHeight - 18);
     } else {
         SbHorz->hide();
-        PaneChart->setGeometry(PaneChart->x(), paneTop, PaneChart->width(), 230);
+        PaneChart->setGeometry(PaneChart->x(), paneTop, PaneChart->width(), kPaneHeight);
     }
     FVisibleColsChanged = false;
     FDisplayTypeChanged = true;
