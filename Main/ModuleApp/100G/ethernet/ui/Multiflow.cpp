@@ -1,6 +1,7 @@
 #include "ui/Multiflow.h"
 
 #include "app/EthernetParams.h"
+#include "engine/StreamParams.h"
 #include "framework/AppBase.h"
 #include "framework/FormApp.h"
 #include "framework/ParamKinds.h"
@@ -134,6 +135,8 @@ TForm_MultiflowSelect::TForm_MultiflowSelect(QWidget *owner) : TForm_DialogBase(
                                             QStringLiteral("Increment from No. 1"), {0, 0, 180, 35});
     QObject::connect(BtnPresetSequential, &framework::ui::TQvPanelButton::OnClick, this,
                      [this] { BtnPresetSequentialClick(); });
+    BtnImport = dialog::NewButton(this, "BtnImport", QStringLiteral("Import from Stream"), {0, 0, 180, 35});
+    QObject::connect(BtnImport, &framework::ui::TQvPanelButton::OnClick, this, [this] { BtnImportClick(); });
     for (int r = 0; r < kMultiflowCount; ++r) {
         FValues[eiFlowID][static_cast<std::size_t>(r)] = r;
         FValues[eiUValue][static_cast<std::size_t>(r)] = r;
@@ -181,6 +184,54 @@ void TForm_MultiflowSelect::SetField(const std::string &field_name, int length)
 {
     FFieldName = field_name;
     FLength = std::clamp(length, 1, 32);
+}
+
+void TForm_MultiflowSelect::SetFieldBits(const std::string &field_id, int offset)
+{
+    FFieldID = field_id;
+    FOffset = std::max(0, offset);
+}
+
+void TForm_MultiflowSelect::ImportStreams(TStreamData &streams)
+{
+    const bool ids = MultiflowTypeHasFlowID(FSelType);
+    const bool values = MultiflowTypeHasFieldValue(FSelType);
+    for (int i = 0; i < kMultiflowCount && i < kStreamEntryCount; ++i) {
+        TStreamEntry &entry = streams.Entry(i);
+        if (ids)
+            FValues[eiFlowID][static_cast<std::size_t>(i)] = entry.FlowID & 0xFFFF;
+        if (!values)
+            continue;
+        std::vector<std::uint8_t> bytes(kMaxPatternBytes, 0);
+        const int count = entry.ExportPatternData(bytes);
+        if (count <= 0)
+            continue;
+        bytes.resize(static_cast<std::size_t>(count));
+        int at = FOffset;
+        if (!FFieldID.empty()) {
+            const TFieldData *field = entry.FindField(FFieldID);
+            if (field == nullptr)
+                continue;
+            at += field->Offset;
+        }
+        std::int64_t v = 0;
+        if (PatternBits(bytes, at, FLength, v))
+            FValues[eiUValue][static_cast<std::size_t>(i)] = v;
+    }
+    ShowCells();
+}
+
+void TForm_MultiflowSelect::BtnImportClick()
+{
+    auto *main = dynamic_cast<TForm_100GMain *>(FMainForm);
+    if (main == nullptr || main->FrameDef() == nullptr)
+        return;
+    try {
+        const TStreamParams sp(main->Parameters(), StreamParamID, StreamModifierParamID);
+        TStreamData streams(main->FrameDef(), &sp);
+        ImportStreams(streams);
+    } catch (...) {
+    }
 }
 
 void TForm_MultiflowSelect::SetData(const TMultiflowSetting &data)
@@ -259,7 +310,9 @@ void TForm_MultiflowSelect::Arrange()
         f->setGeometry(x + (values ? kCellWidth : 0), y, kCellWidth - 4, kLine - 4);
     }
     const int panelBottom = kTop + kRowsPerColumn * kLine + 20;
-    BtnPresetSequential->move(std::max(8, 2 * (blockWidth + 8) - BtnPresetSequential->width()), panelBottom);
+    BtnPresetSequential->move(std::max(8, 2 * (blockWidth + 8) - 2 * BtnPresetSequential->width() - 8),
+                              panelBottom);
+    BtnImport->move(BtnPresetSequential->x() + BtnPresetSequential->width() + 8, panelBottom);
     resize(std::max(width(), 2 * (blockWidth + 8) + 16), panelBottom + 90);
 }
 
@@ -416,6 +469,8 @@ void TForm_MultiflowField::BtnSelectClick()
                 name = frame.FieldName(FFieldID, true, " - ");
         }
         dlg.SetField(name, FLength);
+        dlg.SetFieldBits(FFieldID, FOffset);
+        dlg.SetMainForm(OwnerForm());
         FFlowSettings.SetType = EditedType();
         dlg.SetData(FFlowSettings);
         const int result = RunSelect ? RunSelect(dlg) : dlg.ShowModal();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/Multiflow.h"
+#include "engine/StreamData.h"
 #include "framework/ui/AppSettingDialog.h"
 #include "ui/FieldSel.h"
 
@@ -62,6 +63,14 @@ class TForm_MultiflowSelect : public framework::TForm_DialogBase
     int ValueFormat() const { return FValueFormat; }
     void SetValueFormat(int format);
     void SetField(const std::string &field_name, int length);
+    // Where "Import from Stream" reads the counted bits: `offset` bits below
+    // the most significant bit of the field, or of the frame without a field.
+    void SetFieldBits(const std::string &field_id, int offset);
+    // The frame format definition the streams are built over.
+    void SetMainForm(framework::TForm_App *main_form) { FMainForm = main_form; }
+    // Row i takes stream i's flow id and counted bits as the type uses them;
+    // a stream without the field or with too short a pattern keeps its row.
+    void ImportStreams(TStreamData &streams);
     void SetData(const TMultiflowSetting &data);
     void GetData(TMultiflowSetting &data) const;
     std::int64_t GetValue(int flow_no, TEditItem item) const;
@@ -72,11 +81,13 @@ class TForm_MultiflowSelect : public framework::TForm_DialogBase
 
     void BtnFormatClick();
     void BtnPresetSequentialClick();
+    void BtnImportClick();
 
     std::array<std::array<QLineEdit *, kMultiflowCount>, 2> FEdits{};
     QLineEdit *EditFlowCount = nullptr;
     framework::ui::TQvPanelButton *BtnFormat = nullptr;
     framework::ui::TQvPanelButton *BtnPresetSequential = nullptr;
+    framework::ui::TQvPanelButton *BtnImport = nullptr;
     QLabel *LblValueCol = nullptr;
     QLabel *LblFlowIDCol = nullptr;
     int FSelType = 2;
@@ -88,6 +99,9 @@ class TForm_MultiflowSelect : public framework::TForm_DialogBase
     int FLength = 32;
     int FValueFormat = 0;
     std::string FFieldName;
+    std::string FFieldID;
+    int FOffset = 0;
+    framework::TForm_App *FMainForm = nullptr;
     std::array<std::array<std::int64_t, kMultiflowCount>, 2> FValues{};
 };
 

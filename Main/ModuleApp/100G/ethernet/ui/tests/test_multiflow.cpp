@@ -7,6 +7,8 @@
 #include "app/EthernetParams.h"
 #include "emulator/ethernet_module.h"
 #include "emulator/module_personality.h"
+#include "engine/StreamData.h"
+#include "engine/StreamParams.h"
 #include "framework/AppBase.h"
 #include "framework/FormApp.h"
 #include "framework/MeasData.h"
@@ -283,6 +285,47 @@ TEST_F(Multiflow, FormatSwitchRewritesEveryCell)
     select.BtnFormatClick();
     EXPECT_EQ(select.FEdits[1][3]->text(), QStringLiteral("255"));
     EXPECT_EQ(select.GetValue(4, TForm_MultiflowSelect::eiFlowID), 4096);
+}
+
+TEST_F(Multiflow, ImportFromStreamReadsOnlyWhatThePatternHolds)
+{
+    struct Case {
+        const char *field;
+        int offset, length;
+        Values values; // rows 0..2 after the import
+    };
+    const std::vector<Case> cases = {
+        {"", 4, 8, {0xBC, 0x01, 99}},          // 4 bits into the destination address
+        {"", 8 * 14 - 4, 8, {99, 99, 99}},     // past the pattern's end: kept
+        {"NO_SUCH_FIELD", 0, 8, {99, 99, 99}}, // a field the streams lack: kept
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        const TStreamParams sp(Params(), StreamParamID, StreamModifierParamID);
+        TStreamData streams(Form().FrameDef(), &sp);
+        streams.Entry(0).FlowID = 0x1234;
+        // Custom patterns of 14 bytes: the two addresses and an EtherType.
+        const std::vector<std::uint8_t> p0 = {0xAB, 0xCD, 0xEF, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0x88, 0xB5};
+        const std::vector<std::uint8_t> p1 = {0x00, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x08, 0x00};
+        ASSERT_TRUE(streams.Entry(0).ImportPatternData(p0, true));
+        ASSERT_TRUE(streams.Entry(1).ImportPatternData(p1, true));
+        streams.Entry(1).FlowID = 77;
+        TForm_MultiflowSelect select(nullptr);
+        TMultiflowSetting s;
+        s.SetType = 2;
+        s.FlowCount = 16;
+        s.FieldValues.fill(99);
+        select.SetData(s);
+        select.SetField("", c.length);
+        select.SetFieldBits(c.field, c.offset);
+        select.ImportStreams(streams);
+        EXPECT_EQ(select.GetValue(0, TForm_MultiflowSelect::eiFlowID), 0x1234);
+        EXPECT_EQ(select.GetValue(1, TForm_MultiflowSelect::eiFlowID), 77);
+        for (int r = 0; r < 2; ++r)
+            EXPECT_EQ(select.GetValue(r, TForm_MultiflowSelect::eiUValue),
+                      c.values[static_cast<std::size_t>(r)])
+                << r;
+    }
 }
 
 TEST_F(Multiflow, TypeHidesColumnsAndFieldGroup)
