@@ -355,6 +355,19 @@ TEST_F(MainForm, FrameBertFromASettingsFileHidesProtocolAndTheGroupFiveChangeBac
     EXPECT_EQ(Own(), Lines{});
 }
 
+TEST_F(MainForm, TestFramesTabFollowsFrameBertOnEveryTick)
+{
+    Form().OnStartupFinished();
+    Form().UpdateResults();
+    EXPECT_TRUE(Form().GetSheetTabVisible(ethernet::kSheetTestFrames));
+    Form().Parameters().SetIntValue(98, 1);
+    Form().UpdateResults();
+    EXPECT_FALSE(Form().GetSheetTabVisible(ethernet::kSheetTestFrames));
+    Form().Parameters().SetIntValue(98, 0);
+    Form().UpdateResults();
+    EXPECT_TRUE(Form().GetSheetTabVisible(ethernet::kSheetTestFrames));
+}
+
 TEST_F(MainForm, FrameBertAtStartupLeavesTheReplyFunctionStopped)
 {
     Form().Parameters().SetIntValue(98, 1);
