@@ -25,6 +25,7 @@
 #include "ui/ResultCfp.h"
 #include "ui/ResultChart.h"
 #include "ui/ResultDistribution.h"
+#include "ui/ResultFrames.h"
 #include "ui/ResultPing.h"
 #include "ui/ResultProtocol.h"
 #include "ui/StreamSetting.h"
@@ -119,6 +120,8 @@ framework::TResultSheetClass SheetClassOf(const TMainSheet &sheet)
         return SheetClass<ui::TFrame_ResultCapture>();
     case kSheetProtocol:
         return SheetClass<ui::TFrame_ResultProtocol>();
+    case kSheetTestFrames:
+        return SheetClass<TFrame_ResultFrames>();
     default:
         return PlaceholderSheetClass(sheet.Caption);
     }
@@ -532,8 +535,8 @@ void TForm_100GMain::CounterSettingChanged()
 {
     if (auto *all = dynamic_cast<TFrame_ResultAll *>(SheetById(kSheetAllLanes)))
         all->CounterSettingChanged();
-    if (TPlaceholderSheet *sheet = PlaceholderSheet(kSheetTestFrames))
-        ++sheet->Calls.CounterSettingChanged;
+    if (auto *frames = dynamic_cast<TFrame_ResultFrames *>(SheetById(kSheetTestFrames)))
+        frames->CounterSettingChanged();
 }
 
 void TForm_100GMain::ClearChart()

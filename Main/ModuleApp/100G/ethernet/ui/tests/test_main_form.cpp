@@ -18,6 +18,7 @@
 #include "ui/ResultArp.h"
 #include "ui/ResultCapture.h"
 #include "ui/ResultChart.h"
+#include "ui/ResultFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -251,12 +252,14 @@ TEST_F(MainForm, StartupSendsTheUtcTimeThenStartsTheReplyFunction)
     // Rows hidden in the settings: the All Lanes sheet takes them at start-up.
     ASSERT_EQ(AllLanes().VisibleRowCount(), 38);
     Form().Parameters().FindFromID(ethernet::ID_COUNTER_HIDE_ALL)->SetDisplayValue("LOS,FREQ,FREQ_D");
+    Form().Parameters().FindFromID(ethernet::ID_COUNTER_HIDE_TF)->SetDisplayValue("TX_TF_ACC");
     Form().OnStartupFinished();
     EXPECT_EQ(From("group 1: 368"), (Lines{"group 1: 368=23 369=59 370=58", "op 26", "op 25"}));
     EXPECT_TRUE(Form().MeasControl().IsStarted(mfREPLY));
     EXPECT_TRUE(Form().GetSheetTabVisible(ethernet::kSheetProtocol));
     EXPECT_EQ(AllLanes().VisibleRowCount(), 34);
-    EXPECT_EQ(Sheet(ethernet::kSheetTestFrames).Calls.CounterSettingChanged, 1);
+    EXPECT_EQ(RealSheet<ethernet::TFrame_ResultFrames>(ethernet::kSheetTestFrames).FVisibleColIDs,
+              (std::vector<int>{0, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
 TEST_F(MainForm, AStreamStartSendsStartSyncAndSecondBeforeTheOperation)
@@ -352,6 +355,19 @@ TEST_F(MainForm, FrameBertFromASettingsFileHidesProtocolAndTheGroupFiveChangeBac
     EXPECT_EQ(Own(), Lines{});
 }
 
+TEST_F(MainForm, TestFramesTabFollowsFrameBertOnEveryTick)
+{
+    Form().OnStartupFinished();
+    Form().UpdateResults();
+    EXPECT_TRUE(Form().GetSheetTabVisible(ethernet::kSheetTestFrames));
+    Form().Parameters().SetIntValue(98, 1);
+    Form().UpdateResults();
+    EXPECT_FALSE(Form().GetSheetTabVisible(ethernet::kSheetTestFrames));
+    Form().Parameters().SetIntValue(98, 0);
+    Form().UpdateResults();
+    EXPECT_TRUE(Form().GetSheetTabVisible(ethernet::kSheetTestFrames));
+}
+
 TEST_F(MainForm, FrameBertAtStartupLeavesTheReplyFunctionStopped)
 {
     Form().Parameters().SetIntValue(98, 1);
@@ -424,14 +440,18 @@ TEST_F(MainForm, SettingGroupRules)
     chart.Series(1).AddPoint(1000, 6.0, true);
     ASSERT_EQ(chart.Series(0).Points().size(), 1u);
     Form().Parameters().FindFromID(ethernet::ID_COUNTER_HIDE_ALL)->SetDisplayValue("LOS,FREQ,FREQ_D");
-    const int framesBefore = Sheet(ethernet::kSheetTestFrames).Calls.CounterSettingChanged;
+    ethernet::TFrame_ResultFrames &frames =
+        RealSheet<ethernet::TFrame_ResultFrames>(ethernet::kSheetTestFrames);
+    const std::vector<int> framesBefore = frames.FVisibleColIDs;
+    Form().Parameters().FindFromID(ethernet::ID_COUNTER_HIDE_TF)->SetDisplayValue("LAT_MAX,LAT_MIN");
+    ASSERT_EQ(frames.FVisibleColIDs, framesBefore);
     Journal.clear();
     Form().FireSettingChanged(4, true); // counter: chart cleared, sheets told
     EXPECT_EQ(chart.ValidPoints(), 0);
     EXPECT_TRUE(chart.Series(0).Points().empty());
     EXPECT_TRUE(chart.Series(1).Points().empty());
     EXPECT_EQ(AllLanes().VisibleRowCount(), 34);
-    EXPECT_EQ(Sheet(ethernet::kSheetTestFrames).Calls.CounterSettingChanged, framesBefore + 1);
+    EXPECT_EQ(frames.FVisibleColIDs, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(Own(), Lines{});
     Form().FireSettingChanged(53, true); // ping: restarted
     EXPECT_EQ(Own(), (Lines{"op 34", "op 33"}));

@@ -1,0 +1,524 @@
+#include "ui/Multiflow.h"
+
+#include "app/EthernetParams.h"
+#include "engine/StreamParams.h"
+#include "framework/AppBase.h"
+#include "framework/FormApp.h"
+#include "framework/ParamKinds.h"
+#include "framework/Parameter.h"
+#include "ui/DialogControls.h"
+#include "ui/FrmMain.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace ethernet
+{
+
+using namespace framework;
+
+namespace
+{
+
+constexpr int kRowsPerColumn = 8;
+constexpr const char *kDuplicateQuestion =
+    "The identification of the flow is duplicated. Check the Selection of flow configuration";
+
+QString Q(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
+
+TIntParamFormat FormatOf(int value_format)
+{
+    return value_format == 1 ? fpHex : fpDecimal;
+}
+
+std::int64_t FieldMaximum(int length)
+{
+    return length >= 63 ? INT64_MAX : (std::int64_t{1} << length) - 1;
+}
+
+} // namespace
+
+bool PatternBits(const std::vector<std::uint8_t> &pattern, int offset, int length, std::int64_t &value)
+{
+    if (offset < 0 || length <= 0 || length > 32 ||
+        static_cast<std::int64_t>(pattern.size()) * 8 < static_cast<std::int64_t>(offset) + length)
+        return false;
+    std::int64_t v = 0;
+    for (int b = offset; b < offset + length; ++b)
+        v = (v << 1) | ((pattern[static_cast<std::size_t>(b / 8)] >> (7 - b % 8)) & 1);
+    value = v;
+    return true;
+}
+
+void PresetSequential(std::array<std::int64_t, kMultiflowCount> &column, int count, std::int64_t maximum)
+{
+    for (int r = 1; r < std::min(count, kMultiflowCount); ++r) {
+        const std::int64_t prev = column[static_cast<std::size_t>(r - 1)];
+        column[static_cast<std::size_t>(r)] = prev >= maximum ? 0 : prev + 1;
+    }
+}
+
+// ---------------------------------------------------------------- field selection
+
+TForm_CounterFieldSel::TForm_CounterFieldSel(QWidget *owner) : TForm_FieldSel(owner)
+{
+    setObjectName(QStringLiteral("Form_CounterFieldSel"));
+    setWindowTitle(QStringLiteral("User Defined Field"));
+    BtnFrameFormat = dialog::NewButton(this, "BtnFrameFormat", QString(), {8, 4, 560, 35});
+}
+
+void TForm_CounterFieldSel::SetData(const TFrameFormatDef &frame_def, const std::string &headers,
+                                    const std::string &field_id)
+{
+    FFrameDef = &frame_def;
+    FHeaderList.SetIDs(headers);
+    SetSelectedField(field_id);
+    ShowFields();
+}
+
+void TForm_CounterFieldSel::GetData(std::string &headers, std::string &field_id) const
+{
+    headers = FHeaderList.IDs();
+    field_id = SelectedField();
+}
+
+void TForm_CounterFieldSel::ShowFields()
+{
+    if (FFrameDef == nullptr)
+        return;
+    if (FHeaderList.Count() > 0) {
+        const std::string name = FHeaderList.MakeName(*FFrameDef, " + ");
+        BtnFrameFormat->setText(Q(name));
+        QFont f = BtnFrameFormat->font();
+        f.setPointSize(name.size() < 66 ? 12 : 11);
+        BtnFrameFormat->setFont(f);
+        SetFrameFormat(*FFrameDef, FHeaderList, [](const TFieldDef &field) { return field.Bits > 0; });
+    } else {
+        BtnFrameFormat->setText(QStringLiteral("Custom Header Pattern"));
+        SetFrameFormat(*FFrameDef, FHeaderList, [](const TFieldDef &) { return false; });
+    }
+}
+
+// ---------------------------------------------------------------- flow selection
+
+TForm_MultiflowSelect::TForm_MultiflowSelect(QWidget *owner) : TForm_DialogBase(owner)
+{
+    setObjectName(QStringLiteral("Form_MultiflowSelect"));
+    setWindowTitle(QStringLiteral("Flow to Count"));
+    CmdApply()->hide();
+    dialog::NewLabel(this, "LblFlowCount", QStringLiteral("Number of Flows"), {8, 12, 130, 24});
+    EditFlowCount = new QLineEdit(this);
+    EditFlowCount->setObjectName(QStringLiteral("EditFlowCount"));
+    EditFlowCount->setReadOnly(true);
+    EditFlowCount->setGeometry(140, 8, 60, 30);
+    BtnFormat = dialog::NewButton(this, "BtnFormat", QStringLiteral("Decimal"), {220, 6, 130, 35});
+    BtnFormat->SetStyle(framework::ui::btSelect);
+    QObject::connect(BtnFormat, &framework::ui::TQvPanelButton::OnClick, this, [this] { BtnFormatClick(); });
+    LblValueCol = dialog::NewLabel(this, "LblValueCol", QStringLiteral("Value"), {48, 48, 130, 24});
+    LblFlowIDCol =
+        dialog::NewLabel(this, "LblFlowIDCol", QStringLiteral("Test Frame Flow ID"), {180, 48, 130, 24});
+    for (int col = 0; col < 2; ++col)
+        for (int r = 0; r < kMultiflowCount; ++r) {
+            auto *e = new QLineEdit(this);
+            e->setObjectName(QStringLiteral("%1%2").arg(col == 0 ? "EditValue" : "EditFlowID").arg(r));
+            e->setReadOnly(true);
+            e->setAlignment(Qt::AlignRight);
+            FEdits[static_cast<std::size_t>(col)][static_cast<std::size_t>(r)] = e;
+        }
+    BtnPresetSequential = dialog::NewButton(this, "BtnPresetSequential",
+                                            QStringLiteral("Increment from No. 1"), {0, 0, 180, 35});
+    QObject::connect(BtnPresetSequential, &framework::ui::TQvPanelButton::OnClick, this,
+                     [this] { BtnPresetSequentialClick(); });
+    BtnImport = dialog::NewButton(this, "BtnImport", QStringLiteral("Import from Stream"), {0, 0, 180, 35});
+    QObject::connect(BtnImport, &framework::ui::TQvPanelButton::OnClick, this, [this] { BtnImportClick(); });
+    for (int r = 0; r < kMultiflowCount; ++r) {
+        FValues[eiFlowID][static_cast<std::size_t>(r)] = r;
+        FValues[eiUValue][static_cast<std::size_t>(r)] = r;
+    }
+    SetFlowCount(kMultiflowCount);
+    ShowCells();
+}
+
+TForm_MultiflowSelect::~TForm_MultiflowSelect() = default;
+
+std::int64_t TForm_MultiflowSelect::MaxOf(TEditItem item) const
+{
+    return item == eiFlowID ? 0xFFFF : FieldMaximum(FLength);
+}
+
+void TForm_MultiflowSelect::SetFlowCount(int count)
+{
+    FFlowCount = std::clamp(count, 1, kMultiflowCount);
+    EditFlowCount->setText(QString::number(FFlowCount));
+    for (auto &column : FEdits)
+        for (int r = 0; r < kMultiflowCount; ++r)
+            column[static_cast<std::size_t>(r)]->setEnabled(r < FFlowCount);
+}
+
+void TForm_MultiflowSelect::SetValueFormat(int format)
+{
+    FValueFormat = format == 1 ? 1 : 0;
+    BtnFormat->setText(FValueFormat == 1 ? QStringLiteral("Hexadecimal") : QStringLiteral("Decimal"));
+    ShowCells();
+}
+
+void TForm_MultiflowSelect::BtnFormatClick()
+{
+    // Every cell is read back in the old format and written in the new one.
+    for (int col = 0; col < 2; ++col)
+        for (int r = 0; r < kMultiflowCount; ++r)
+            FValues[static_cast<std::size_t>(col)][static_cast<std::size_t>(r)] =
+                TIntParameter::FromDisplayValue(
+                    FEdits[static_cast<std::size_t>(col)][static_cast<std::size_t>(r)]->text().toStdString(),
+                    FormatOf(FValueFormat));
+    SetValueFormat(FValueFormat == 1 ? 0 : 1);
+}
+
+void TForm_MultiflowSelect::SetField(const std::string &field_name, int length)
+{
+    FFieldName = field_name;
+    FLength = std::clamp(length, 1, 32);
+}
+
+void TForm_MultiflowSelect::SetFieldBits(const std::string &field_id, int offset)
+{
+    FFieldID = field_id;
+    FOffset = std::max(0, offset);
+}
+
+void TForm_MultiflowSelect::ImportStreams(TStreamData &streams)
+{
+    const bool ids = MultiflowTypeHasFlowID(FSelType);
+    const bool values = MultiflowTypeHasFieldValue(FSelType);
+    for (int i = 0; i < kMultiflowCount && i < kStreamEntryCount; ++i) {
+        TStreamEntry &entry = streams.Entry(i);
+        if (ids)
+            FValues[eiFlowID][static_cast<std::size_t>(i)] = entry.FlowID & 0xFFFF;
+        if (!values)
+            continue;
+        std::vector<std::uint8_t> bytes(kMaxPatternBytes, 0);
+        const int count = entry.ExportPatternData(bytes);
+        if (count <= 0)
+            continue;
+        bytes.resize(static_cast<std::size_t>(count));
+        int at = FOffset;
+        if (!FFieldID.empty()) {
+            const TFieldData *field = entry.FindField(FFieldID);
+            if (field == nullptr)
+                continue;
+            at += field->Offset;
+        }
+        std::int64_t v = 0;
+        if (PatternBits(bytes, at, FLength, v))
+            FValues[eiUValue][static_cast<std::size_t>(i)] = v;
+    }
+    ShowCells();
+}
+
+void TForm_MultiflowSelect::BtnImportClick()
+{
+    auto *main = dynamic_cast<TForm_100GMain *>(FMainForm);
+    if (main == nullptr || main->FrameDef() == nullptr)
+        return;
+    try {
+        const TStreamParams sp(main->Parameters(), StreamParamID, StreamModifierParamID);
+        TStreamData streams(main->FrameDef(), &sp);
+        ImportStreams(streams);
+    } catch (...) {
+    }
+}
+
+void TForm_MultiflowSelect::SetData(const TMultiflowSetting &data)
+{
+    FSelType = data.SetType;
+    for (int r = 0; r < kMultiflowCount; ++r) {
+        FValues[eiUValue][static_cast<std::size_t>(r)] = data.FieldValues[static_cast<std::size_t>(r)];
+        FValues[eiFlowID][static_cast<std::size_t>(r)] = data.FlowIDs[static_cast<std::size_t>(r)];
+    }
+    SetFlowCount(data.FlowCount);
+    ShowCells();
+}
+
+void TForm_MultiflowSelect::GetData(TMultiflowSetting &data) const
+{
+    data.FlowCount = FFlowCount;
+    for (int r = 0; r < kMultiflowCount; ++r) {
+        data.FieldValues[static_cast<std::size_t>(r)] = FValues[eiUValue][static_cast<std::size_t>(r)];
+        data.FlowIDs[static_cast<std::size_t>(r)] =
+            static_cast<int>(FValues[eiFlowID][static_cast<std::size_t>(r)]);
+    }
+}
+
+std::int64_t TForm_MultiflowSelect::GetValue(int flow_no, TEditItem item) const
+{
+    return FValues.at(static_cast<std::size_t>(item)).at(static_cast<std::size_t>(flow_no));
+}
+
+void TForm_MultiflowSelect::SetValue(int flow_no, TEditItem item, std::int64_t val)
+{
+    FValues.at(static_cast<std::size_t>(item)).at(static_cast<std::size_t>(flow_no)) =
+        std::clamp<std::int64_t>(val, 0, MaxOf(item));
+    ShowCells();
+}
+
+void TForm_MultiflowSelect::ShowCells()
+{
+    for (int col = 0; col < 2; ++col)
+        for (int r = 0; r < kMultiflowCount; ++r)
+            FEdits[static_cast<std::size_t>(col)][static_cast<std::size_t>(r)]->setText(
+                Q(TIntParameter::ToDisplayValue(
+                    FValues[static_cast<std::size_t>(col)][static_cast<std::size_t>(r)],
+                    FormatOf(FValueFormat), 0)));
+}
+
+void TForm_MultiflowSelect::BtnPresetSequentialClick()
+{
+    PresetSequential(FValues[eiUValue], FFlowCount, MaxOf(eiUValue));
+    PresetSequential(FValues[eiFlowID], FFlowCount, MaxOf(eiFlowID));
+    ShowCells();
+}
+
+void TForm_MultiflowSelect::Arrange()
+{
+    const bool values = MultiflowTypeHasFieldValue(FSelType);
+    const bool ids = MultiflowTypeHasFlowID(FSelType);
+    LblValueCol->setText(FFieldName.empty() ? QStringLiteral("Value")
+                                            : QStringLiteral("Value (%1)").arg(Q(FFieldName)));
+    constexpr int kNumberWidth = 40;
+    constexpr int kCellWidth = 130;
+    constexpr int kTop = 76;
+    constexpr int kLine = 32;
+    const int blockWidth = kNumberWidth + (values ? kCellWidth : 0) + (ids ? kCellWidth : 0);
+    LblValueCol->setVisible(values);
+    LblFlowIDCol->setVisible(ids);
+    LblValueCol->move(8 + kNumberWidth, kTop - 28);
+    LblFlowIDCol->move(8 + kNumberWidth + (values ? kCellWidth : 0), kTop - 28);
+    for (int r = 0; r < kMultiflowCount; ++r) {
+        const int x = 8 + (r / kRowsPerColumn) * (blockWidth + 8) + kNumberWidth;
+        const int y = kTop + (r % kRowsPerColumn) * kLine;
+        QLineEdit *v = FEdits[eiUValue][static_cast<std::size_t>(r)];
+        QLineEdit *f = FEdits[eiFlowID][static_cast<std::size_t>(r)];
+        v->setVisible(values);
+        f->setVisible(ids);
+        v->setGeometry(x, y, kCellWidth - 4, kLine - 4);
+        f->setGeometry(x + (values ? kCellWidth : 0), y, kCellWidth - 4, kLine - 4);
+    }
+    const int panelBottom = kTop + kRowsPerColumn * kLine + 20;
+    BtnPresetSequential->move(std::max(8, 2 * (blockWidth + 8) - 2 * BtnPresetSequential->width() - 8),
+                              panelBottom);
+    BtnImport->move(BtnPresetSequential->x() + BtnPresetSequential->width() + 8, panelBottom);
+    resize(std::max(width(), 2 * (blockWidth + 8) + 16), panelBottom + 90);
+}
+
+int TForm_MultiflowSelect::ShowModal()
+{
+    Arrange();
+    return TForm_DialogBase::ShowModal();
+}
+
+// ---------------------------------------------------------------- multiflow
+
+TForm_MultiflowField::TForm_MultiflowField(TForm_App &owner) : TForm_DialogBase(owner)
+{
+    Build();
+}
+
+TForm_MultiflowField::TForm_MultiflowField(QWidget *owner) : TForm_DialogBase(owner)
+{
+    Build();
+}
+
+TForm_MultiflowField::~TForm_MultiflowField()
+{
+    ParamLinks().Clear();
+}
+
+void TForm_MultiflowField::Build()
+{
+    setObjectName(QStringLiteral("Form_MultiflowField"));
+    setWindowTitle(QStringLiteral("Multiflow"));
+    dialog::NewLabel(this, "LblType", QStringLiteral("Type"), {8, 14, 60, 24});
+    BtnType = dialog::NewButton(this, "BtnType", QString(), {80, 8, 240, 35});
+    BtnType->SetStyle(framework::ui::btSelect);
+    BtnSelect =
+        dialog::NewButton(this, "BtnSelect", QStringLiteral("Select Flow Numbers"), {340, 8, 200, 35});
+    QObject::connect(BtnSelect, &framework::ui::TQvPanelButton::OnClick, this, [this] { BtnSelectClick(); });
+    GrpField = new QWidget(this);
+    GrpField->setObjectName(QStringLiteral("GrpField"));
+    GrpField->setGeometry(8, 52, 560, 60);
+    dialog::NewLabel(GrpField, "LblField", QStringLiteral("Field"), {0, 6, 60, 24});
+    BtnField = dialog::NewButton(GrpField, "BtnField", QString(), {72, 0, 400, 35});
+    BtnField->SetStyle(framework::ui::btSelect);
+    QObject::connect(BtnField, &framework::ui::TQvPanelButton::OnClick, this, [this] { BtnFieldClick(); });
+    ParamLinks().SetOnChange([this](framework::ui::TParamLink &link) {
+        if (link.Parameter().ID() == ID_FLOW_COUNT_TYPE)
+            TypeChanged();
+    });
+}
+
+int TForm_MultiflowField::EditedType() const
+{
+    return static_cast<int>(ParamLinks().GetIntValue(ID_FLOW_COUNT_TYPE));
+}
+
+void TForm_MultiflowField::TypeChanged()
+{
+    GrpField->setVisible(MultiflowTypeHasFieldValue(EditedType()));
+}
+
+void TForm_MultiflowField::InitControls()
+{
+    TParamMgr &params = *Parameters();
+    ParamLinks().Clear();
+    if (TParameter *type = params.FindFromID(ID_FLOW_COUNT_TYPE))
+        ParamLinks().AddLink(*type, *BtnType);
+    ParamLinks().ShowValues();
+    FFrameFormat = params.FindFromID(ID_FLOW_FIELD_FORMAT)
+                       ? params.FindFromID(ID_FLOW_FIELD_FORMAT)->GetDisplayValue()
+                       : std::string();
+    FFieldID = params.FindFromID(ID_FLOW_FIELD_NAME)
+                   ? params.FindFromID(ID_FLOW_FIELD_NAME)->GetDisplayValue()
+                   : std::string();
+    FFieldOffset = static_cast<int>(params.GetIntValue(ID_FLOW_FIELD_ABS_OFFSET, 96));
+    FFieldSize = 0;
+    ShowField();
+    FOffset = static_cast<int>(params.GetIntValue(ID_FLOW_FIELD_OFFSET, 96)) - FFieldOffset;
+    FLength = static_cast<int>(params.GetIntValue(ID_FLOW_FIELD_LENGTH, 16));
+    FFlowSettings.ImportParams(params);
+    FValueFormat = static_cast<int>(params.GetIntValue(ID_FLOW_VALUE_FORMAT, 0));
+    TypeChanged();
+}
+
+void TForm_MultiflowField::ShowField()
+{
+    auto *main = dynamic_cast<TForm_100GMain *>(OwnerForm());
+    if (main != nullptr && main->FrameDef() != nullptr) {
+        TFrameData frame;
+        frame.SetFrameFormat(main->FrameDef());
+        frame.HeaderList().SetIDs(FFrameFormat);
+        if (TFieldData *field = frame.FindField(FFieldID)) {
+            FFieldOffset = frame.FieldOffsetBits(FFieldID);
+            FFieldSize = field->Def->Bits;
+            BtnField->setText(QStringLiteral("%1 (%2 bits)")
+                                  .arg(Q(frame.FieldName(FFieldID, false, " - ")))
+                                  .arg(FFieldSize));
+            return;
+        }
+    }
+    BtnField->setText(QStringLiteral("Top of Frame"));
+}
+
+void TForm_MultiflowField::SetField(const std::string &frame_format, const std::string &field_id,
+                                    int field_offset, int field_size)
+{
+    FFrameFormat = frame_format;
+    FFieldID = field_id;
+    FFieldOffset = field_offset;
+    FFieldSize = field_size;
+    ShowField();
+    FFlowSettings.Reset(EditedType(), FLength, false);
+}
+
+void TForm_MultiflowField::SetFieldBits(int offset, int length)
+{
+    FOffset = offset;
+    FLength = std::clamp(length, 1, 32);
+    FFlowSettings.Reset(EditedType(), FLength, false);
+}
+
+void TForm_MultiflowField::BtnFieldClick()
+{
+    auto *main = dynamic_cast<TForm_100GMain *>(OwnerForm());
+    if (main == nullptr || main->FrameDef() == nullptr || !BeginPopupEdit())
+        return;
+    try {
+        TForm_CounterFieldSel dlg(this);
+        dlg.SetData(*main->FrameDef(), FFrameFormat, FFieldID);
+        if (dlg.ShowModal() == QDialog::Accepted) {
+            std::string headers, field;
+            dlg.GetData(headers, field);
+            FFrameFormat = headers;
+            FFieldID = field;
+            ShowField();
+            FFlowSettings.Reset(EditedType(), FLength, false);
+        }
+    } catch (...) {
+    }
+    EndPopupEdit();
+}
+
+void TForm_MultiflowField::BtnSelectClick()
+{
+    if (!BeginPopupEdit())
+        return;
+    try {
+        TForm_MultiflowSelect dlg(this);
+        dlg.SetValueFormat(FValueFormat);
+        std::string name;
+        if (auto *main = dynamic_cast<TForm_100GMain *>(OwnerForm()); main && main->FrameDef()) {
+            TFrameData frame;
+            frame.SetFrameFormat(main->FrameDef());
+            frame.HeaderList().SetIDs(FFrameFormat);
+            if (frame.FindField(FFieldID) != nullptr)
+                name = frame.FieldName(FFieldID, true, " - ");
+        }
+        dlg.SetField(name, FLength);
+        dlg.SetFieldBits(FFieldID, FOffset);
+        dlg.SetMainForm(OwnerForm());
+        FFlowSettings.SetType = EditedType();
+        dlg.SetData(FFlowSettings);
+        const int result = RunSelect ? RunSelect(dlg) : dlg.ShowModal();
+        if (result == QDialog::Accepted) {
+            dlg.GetData(FFlowSettings);
+            FValueFormat = dlg.ValueFormat();
+        }
+    } catch (...) {
+    }
+    EndPopupEdit();
+}
+
+bool TForm_MultiflowField::ApplySettings()
+{
+    FFlowSettings.SetType = EditedType();
+    if (FFlowSettings.Duplicated()) {
+        if (AppInstance != nullptr && AppInstance->ShowQuestion(OwnerForm(), kDuplicateQuestion))
+            BtnSelectClick();
+        return false;
+    }
+    return TForm_DialogBase::ApplySettings();
+}
+
+bool TForm_MultiflowField::StoreValues()
+{
+    TParamMgr &params = *Parameters();
+    ParamLinks().SaveValues();
+    if (TParameter *p = params.FindFromID(ID_FLOW_FIELD_FORMAT))
+        p->SetDisplayValue(FFrameFormat);
+    if (TParameter *p = params.FindFromID(ID_FLOW_FIELD_NAME))
+        p->SetDisplayValue(FFieldID);
+    params.FindFromID(ID_FLOW_FIELD_OFFSET)->SetDisplayValue(std::to_string(FFieldOffset + FOffset));
+    params.FindFromID(ID_FLOW_FIELD_ABS_OFFSET)->SetDisplayValue(std::to_string(FFieldOffset));
+    params.FindFromID(ID_FLOW_FIELD_LENGTH)->SetDisplayValue(std::to_string(FLength));
+    FFlowSettings.SetType = static_cast<int>(params.GetIntValue(ID_FLOW_COUNT_TYPE, 0));
+    FFlowSettings.ExportParams(params);
+    if (auto *format = dynamic_cast<TListParameter *>(params.FindFromID(ID_FLOW_VALUE_FORMAT)))
+        format->SetSelectedIndex(FValueFormat);
+    return true;
+}
+
+void ShowMultiflowDialog(TForm_App &owner)
+{
+    TForm_MultiflowField dlg(owner);
+    dlg.SetButtonID(SETID_FLOW);
+    dlg.SetCommControl(&owner.CommControl());
+    dlg.SetParameters(owner.Parameters());
+    owner.ShowModalDialog(dlg);
+}
+
+} // namespace ethernet

@@ -1,0 +1,121 @@
+// The "Test Frames" sheet: per counted flow (up to 16) the flow's id and
+// field value with its test-frame counters, a row of the frames of no
+// counted flow ("Other") and a "Total" row; below, the Tx and Rx rate gauges
+// and a bar chart of each flow's maximum latency.
+#pragma once
+
+#include "CounterSelInfo.h"
+#include "engine/MeasData100G.h"
+#include "engine/Multiflow.h"
+#include "framework/ui/ResultBase.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QChartView;
+class QHorizontalBarSeries;
+class QBarSet;
+class QScrollBar;
+class QValueAxis;
+
+namespace ethernet
+{
+
+class TRateGauge;
+
+inline constexpr std::uint16_t ID_COUNTER_HIDE_TF = 3953;
+
+// One column of the counter table.
+struct TFrameColumn {
+    TCounterIndex Counter;
+    framework::TCounterDataType DataType;
+    const char *Heading;
+    const char *SubHeading;
+    const char *ID;
+    int Width;
+};
+
+inline constexpr int kFrameColumnCount = 11;
+extern const std::array<TFrameColumn, kFrameColumnCount> kFrameColumns;
+
+// A rate counter's bit/s as the sheet shows it in Mbit/s: any rate from 1 to
+// 999,999 bit/s reads 1, else whole-number division.
+std::int64_t TestFrameRateMbps(std::int64_t bps);
+// The latency chart's value axis: 1.01 x the smallest value (0 when not
+// negative) to 1.01 x the largest (0 when not positive); 0..1 when all are 0.
+std::pair<double, double> LatencyAxisRange(const std::vector<double> &values);
+// The table columns not in the comma text of hidden ids, in table order.
+std::vector<int> VisibleFrameColumns(const std::string &hidden);
+
+class TFrame_ResultFrames : public framework::TFrame_ResultBase
+{
+    Q_OBJECT
+  public:
+    explicit TFrame_ResultFrames(framework::TForm_App &owner);
+    explicit TFrame_ResultFrames(QWidget *parent = nullptr);
+    ~TFrame_ResultFrames() override;
+
+    void OnShow() override;
+    void UpdateResult(framework::TMeasDataProvider *data, framework::TMeasControl &ctrl) override;
+    void OnInitialize() override;
+
+    static void GetCounterSelTable(TNameIdTable &table);
+    void CounterSettingChanged();
+
+    void BtnSetupClick();
+    void SbHorzChange(int position);
+
+    // Grid column of table column n, or -1 while it is hidden.
+    int GridColumnOf(int tableColumn) const;
+    // The latency bars of flows 0..15 (0 for an empty point).
+    double LatencyBar(int flow) const;
+    std::pair<double, double> LatencyAxis() const;
+
+    framework::TCounterDisplayButton *CounterDisplayButton = nullptr;
+    bool FDisplayTypeChanged = false;
+    bool FVisibleColsChanged = false;
+    std::array<TRateGauge *, 2> FGauges{};
+    std::array<QWidget *, 2> FGaugeSpacers{};
+    TMultiflowSetting FFlowInfo;
+    int FValueFormat = 0;
+    std::string FFieldFrameFormat;
+    std::string FFieldID;
+    std::string FFieldName;
+    int FVisibleColCount = 0;
+    std::vector<int> FVisibleColIDs;
+    std::array<int, 3> FDefaultColWidths{};
+    std::set<int> FColSeparators;
+    std::set<int> FAlternativeCols;
+
+    framework::TResultGrid *GridRx = nullptr;
+    QWidget *PaneChart = nullptr;
+    QChartView *ChartLatency = nullptr;
+    QHorizontalBarSeries *SeriesLatency = nullptr;
+    QBarSet *SetLatency = nullptr;
+    QValueAxis *AxisLatency = nullptr;
+    framework::ui::TQvPanelButton *BtnSetup = nullptr;
+    QScrollBar *SbHorz = nullptr;
+
+  private:
+    void Build();
+    void ReadFlowInfo();
+    void LayoutColumns();
+    void LayoutDisplayType();
+    void ShowHeadings();
+    void ShowColumn(TMeasData100G &data, int tableColumn, int gridColumn, framework::TCounterDisplayType d,
+                    bool counterRunning);
+    void ShowChart(TMeasData100G &data);
+    void ShowGauges(TMeasData100G &data);
+    int FPrevSetType = -1;
+    int FPrevPairEnd = -1;
+    QString FValueHeading;
+    QString FFlowHeading;
+};
+
+} // namespace ethernet

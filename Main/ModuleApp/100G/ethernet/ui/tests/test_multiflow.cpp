@@ -1,0 +1,357 @@
+// The flow counting dialogs on the offscreen platform, over a channel window
+// of the 100GbE build whose setting packets reach an emulated Ethernet
+// module: the bit rules, the flow table reset for a new field, the duplicate
+// question that blocks OK, the value formats and the column layout.
+#include "AmIf.h"
+#include "QtTestSupport.h"
+#include "app/EthernetParams.h"
+#include "emulator/ethernet_module.h"
+#include "emulator/module_personality.h"
+#include "engine/StreamData.h"
+#include "engine/StreamParams.h"
+#include "framework/AppBase.h"
+#include "framework/FormApp.h"
+#include "framework/MeasData.h"
+#include "framework/ParamConv.h"
+#include "framework/Parameter.h"
+#include "port/numfmt.h"
+#include "port/ui/message_pump.h"
+#include "ui/FrmMain.h"
+#include "ui/MorveltMain.h"
+#include "ui/Multiflow.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+HQVCHANNEL const kChannel = reinterpret_cast<HQVCHANNEL>(0x1000);
+
+struct Module {
+    emulator::ModuleApplication app;
+    emulator::ModulePersonality personality{"Ethernet"};
+    std::shared_ptr<emulator::EthernetModule> source = std::make_shared<emulator::EthernetModule>();
+};
+std::unique_ptr<Module> g_module;
+std::vector<std::string> g_boxes;
+int g_boxAnswer = 1;
+
+} // namespace
+
+extern "C" {
+int32_t AmIfWriteModuleData(HQVCHANNEL, uint32_t count, const QVDATAITEM *items)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        const auto *p = static_cast<const std::uint8_t *>(items[i].lpData);
+        if (!g_module->personality.writeSettingPacket(g_module->app, {p, items[i].dwSize}))
+            return -4;
+    }
+    return 0;
+}
+
+int32_t AmIfInstructOperation(HQVCONNECTION, int32_t, int32_t code, int32_t *state)
+{
+    return g_module->personality.operate(static_cast<std::uint32_t>(code), *state) ? 0 : -4;
+}
+
+int32_t AmIfReadMeasureData(HQVCONNECTION, uint32_t, uint32_t, const QVMEASUREREQUEST *, uint32_t *,
+                            QVMEASURERESULT *)
+{
+    return 1005;
+}
+
+int32_t AmIfMessageBox(HWND, const char *text, const char *, uint32_t)
+{
+    g_boxes.emplace_back(text);
+    return g_boxAnswer;
+}
+} // extern "C"
+
+namespace
+{
+
+using namespace ethernet;
+using Values = std::vector<std::int64_t>;
+
+TEST(MultiflowRules, PatternBits)
+{
+    const std::vector<std::uint8_t> pattern = {0x12, 0x34, 0xF0};
+    struct Case {
+        int offset, length;
+        bool ok;
+        std::int64_t value;
+    };
+    const std::vector<Case> cases = {
+        {0, 8, true, 0x12}, {0, 16, true, 0x1234}, {4, 8, true, 0x23}, {16, 4, true, 0xF},
+        {20, 4, true, 0x0}, {7, 1, true, 0},       {21, 4, false, -1}, {0, 24, true, 0x1234F0},
+        {-1, 4, false, -1}, {0, 0, false, -1},
+    };
+    for (const Case &c : cases) {
+        std::int64_t v = -1;
+        EXPECT_EQ(PatternBits(pattern, c.offset, c.length, v), c.ok) << c.offset << "+" << c.length;
+        EXPECT_EQ(v, c.ok ? c.value : -1) << c.offset << "+" << c.length;
+    }
+}
+
+TEST(MultiflowRules, PresetSequentialWraps)
+{
+    struct Case {
+        std::int64_t first, maximum;
+        int count;
+        Values expect; // rows 0..4
+    };
+    const std::vector<Case> cases = {
+        {0xFFFF, 0xFFFF, 16, {0xFFFF, 0, 1, 2, 3}},
+        {2, 3, 16, {2, 3, 0, 1, 2}},
+        {7, 0xFFFF, 3, {7, 8, 9, 99, 99}}, // rows from the count on keep their value
+    };
+    for (const Case &c : cases) {
+        std::array<std::int64_t, kMultiflowCount> column{};
+        column.fill(99);
+        column[0] = c.first;
+        PresetSequential(column, c.count, c.maximum);
+        EXPECT_EQ(Values(column.begin(), column.begin() + 5), c.expect) << c.first;
+    }
+}
+
+class Multiflow : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite() { ui_test::EnsureQtApplication(); }
+    void SetUp() override
+    {
+        port::setNumberFormat({'.', ","});
+        g_module = std::make_unique<Module>();
+        g_module->app.source = g_module->source;
+        g_boxes.clear();
+        g_boxAnswer = 1;
+        framework::SetNeedSwap(true);
+        CreateEthernetApplication(0x400, "100GbE", 0, "E10");
+        framework::AppInstance->AddChannel(nullptr, kChannel);
+        for (int i = 0; i < Params().Count(); ++i)
+            g_module->app.itemWidths[Params()[i]->ID()] =
+                static_cast<std::uint16_t>(Params()[i]->BinarySize());
+    }
+    void TearDown() override
+    {
+        dlg.reset();
+        port::PumpPending();
+        delete framework::AppInstance;
+        framework::AppInstance = nullptr;
+        g_module.reset();
+        port::setNumberFormat({});
+    }
+    TForm_100GMain &Form()
+    {
+        return dynamic_cast<TForm_100GMain &>(*framework::AppInstance->FindChannel(kChannel));
+    }
+    framework::TParamMgr &Params() { return Form().Parameters(); }
+    void Open()
+    {
+        dlg = std::make_unique<TForm_MultiflowField>(Form());
+        dlg->SetButtonID(SETID_FLOW);
+        dlg->SetCommControl(&Form().CommControl());
+        dlg->SetParameters(Params());
+        dlg->RunSelect = [this](TForm_MultiflowSelect &) {
+            ++selectRuns;
+            return 0;
+        };
+    }
+    static std::set<std::uint32_t> ModuleGroups()
+    {
+        const auto &g = g_module->personality.packetGroups();
+        return {g.begin(), g.end()};
+    }
+    static std::int64_t ModuleValue(std::uint32_t group, std::uint16_t item)
+    {
+        const auto held = g_module->personality.settingItem(group, item);
+        if (!held)
+            return -1;
+        std::int64_t v = 0;
+        for (std::uint8_t b : held->value)
+            v = v << 8 | b;
+        return v;
+    }
+    std::unique_ptr<TForm_MultiflowField> dlg;
+    int selectRuns = 0;
+};
+
+TEST_F(Multiflow, ATwoBitFieldLimitsTheFlowsAndResetsTheValues)
+{
+    Params().SetIntValue(ID_FLOW_COUNT_TYPE, 1);
+    Open();
+    EXPECT_EQ(dlg->FlowSettings().FlowCount, 16);
+    dlg->SetFieldBits(3, 2);
+    const TMultiflowSetting &s = dlg->FlowSettings();
+    EXPECT_EQ(s.FlowCount, 4);
+    EXPECT_EQ(Values(s.FieldValues.begin(), s.FieldValues.begin() + 8), (Values{0, 1, 2, 3, 0, 1, 2, 3}));
+    // The flow selection then offers 0..3: the increment wraps after 3.
+    TForm_MultiflowSelect select(dlg.get());
+    select.SetField("", 2);
+    select.SetData(s);
+    select.SetValue(0, TForm_MultiflowSelect::eiUValue, 2);
+    select.BtnPresetSequentialClick();
+    EXPECT_EQ(select.GetValue(1, TForm_MultiflowSelect::eiUValue), 3);
+    EXPECT_EQ(select.GetValue(2, TForm_MultiflowSelect::eiUValue), 0);
+    EXPECT_EQ(select.GetValue(3, TForm_MultiflowSelect::eiUValue), 1);
+    select.SetValue(5, TForm_MultiflowSelect::eiUValue, 9);
+    EXPECT_EQ(select.GetValue(5, TForm_MultiflowSelect::eiUValue), 3);
+    EXPECT_TRUE(select.FEdits[0][3]->isEnabled());
+    EXPECT_FALSE(select.FEdits[0][4]->isEnabled());
+    EXPECT_EQ(select.EditFlowCount->text(), QStringLiteral("4"));
+
+    // OK stores the counted bits and sends group 51.
+    dlg->CmdOKClick();
+    EXPECT_EQ(ModuleGroups(), std::set<std::uint32_t>{SETID_FLOW});
+    EXPECT_EQ(ModuleValue(SETID_FLOW, ID_FLOW_FIELD_LENGTH), 2);
+    EXPECT_EQ(ModuleValue(SETID_FLOW, ID_FLOW_FIELD_OFFSET), 96 + 3);
+    EXPECT_EQ(ModuleValue(SETID_FLOW, 2819), 0xF);
+    EXPECT_EQ(ModuleValue(SETID_FLOW, 2836 + 5), 1);
+    EXPECT_EQ(Params().GetIntValue(ID_FLOW_FIELD_ABS_OFFSET, -1), 96);
+}
+
+TEST_F(Multiflow, DuplicatedFlowsBlockOk)
+{
+    struct Case {
+        int type;
+        bool blocked;
+    };
+    // Flows 1 and 2 share flow id 7 but differ in their values.
+    for (const Case &c : {Case{0, true}, Case{2, false}, Case{1, false}}) {
+        SCOPED_TRACE(c.type);
+        TearDown();
+        SetUp();
+        selectRuns = 0;
+        Params().SetIntValue(ID_FLOW_COUNT_TYPE, c.type);
+        Params().SetIntValue(2820, 7);
+        Params().SetIntValue(2821, 7);
+        Open();
+        dlg->show();
+        dlg->CmdOKClick();
+        QApplication::processEvents();
+        if (c.blocked) {
+            EXPECT_EQ(g_boxes,
+                      std::vector<std::string>{"The identification of the flow is duplicated. Check the "
+                                               "Selection of flow configuration"});
+            EXPECT_EQ(ModuleGroups(), std::set<std::uint32_t>{});
+            EXPECT_EQ(selectRuns, 1); // OK on the question opens the flow selection
+            EXPECT_TRUE(dlg->isVisible());
+        } else {
+            EXPECT_EQ(g_boxes, std::vector<std::string>{});
+            EXPECT_EQ(ModuleGroups(), std::set<std::uint32_t>{SETID_FLOW});
+            EXPECT_EQ(ModuleValue(SETID_FLOW, ID_FLOW_COUNT_TYPE), c.type);
+        }
+    }
+    // Cancel on the question: still nothing sent and no selection.
+    TearDown();
+    SetUp();
+    selectRuns = 0;
+    g_boxAnswer = 2;
+    Params().SetIntValue(2820, 7);
+    Params().SetIntValue(2821, 7);
+    Open();
+    dlg->CmdOKClick();
+    EXPECT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(selectRuns, 0);
+    EXPECT_EQ(ModuleGroups(), std::set<std::uint32_t>{});
+}
+
+TEST_F(Multiflow, FormatSwitchRewritesEveryCell)
+{
+    Open();
+    TForm_MultiflowSelect select(dlg.get());
+    select.SetField("", 16);
+    select.SetValue(0, TForm_MultiflowSelect::eiUValue, 255);
+    select.SetValue(3, TForm_MultiflowSelect::eiFlowID, 255);
+    select.SetValue(4, TForm_MultiflowSelect::eiFlowID, 4096);
+    EXPECT_EQ(select.FEdits[0][0]->text(), QStringLiteral("255"));
+    EXPECT_EQ(select.FEdits[1][4]->text(), QStringLiteral("4,096"));
+    select.BtnFormatClick();
+    EXPECT_EQ(select.ValueFormat(), 1);
+    EXPECT_EQ(select.FEdits[0][0]->text(), QStringLiteral("FF"));
+    EXPECT_EQ(select.FEdits[1][3]->text(), QStringLiteral("FF"));
+    EXPECT_EQ(select.FEdits[1][4]->text(), QStringLiteral("1000"));
+    EXPECT_EQ(select.FEdits[1][10]->text(), QStringLiteral("A"));
+    select.BtnFormatClick();
+    EXPECT_EQ(select.FEdits[1][3]->text(), QStringLiteral("255"));
+    EXPECT_EQ(select.GetValue(4, TForm_MultiflowSelect::eiFlowID), 4096);
+}
+
+TEST_F(Multiflow, ImportFromStreamReadsOnlyWhatThePatternHolds)
+{
+    struct Case {
+        const char *field;
+        int offset, length;
+        Values values; // rows 0..2 after the import
+    };
+    const std::vector<Case> cases = {
+        {"", 4, 8, {0xBC, 0x01, 99}},          // 4 bits into the destination address
+        {"", 8 * 14 - 4, 8, {99, 99, 99}},     // past the pattern's end: kept
+        {"NO_SUCH_FIELD", 0, 8, {99, 99, 99}}, // a field the streams lack: kept
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        const TStreamParams sp(Params(), StreamParamID, StreamModifierParamID);
+        TStreamData streams(Form().FrameDef(), &sp);
+        streams.Entry(0).FlowID = 0x1234;
+        // Custom patterns of 14 bytes: the two addresses and an EtherType.
+        const std::vector<std::uint8_t> p0 = {0xAB, 0xCD, 0xEF, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0x88, 0xB5};
+        const std::vector<std::uint8_t> p1 = {0x00, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x08, 0x00};
+        ASSERT_TRUE(streams.Entry(0).ImportPatternData(p0, true));
+        ASSERT_TRUE(streams.Entry(1).ImportPatternData(p1, true));
+        streams.Entry(1).FlowID = 77;
+        TForm_MultiflowSelect select(nullptr);
+        TMultiflowSetting s;
+        s.SetType = 2;
+        s.FlowCount = 16;
+        s.FieldValues.fill(99);
+        select.SetData(s);
+        select.SetField("", c.length);
+        select.SetFieldBits(c.field, c.offset);
+        select.ImportStreams(streams);
+        EXPECT_EQ(select.GetValue(0, TForm_MultiflowSelect::eiFlowID), 0x1234);
+        EXPECT_EQ(select.GetValue(1, TForm_MultiflowSelect::eiFlowID), 77);
+        for (int r = 0; r < 2; ++r)
+            EXPECT_EQ(select.GetValue(r, TForm_MultiflowSelect::eiUValue),
+                      c.values[static_cast<std::size_t>(r)])
+                << r;
+    }
+}
+
+TEST_F(Multiflow, TypeHidesColumnsAndFieldGroup)
+{
+    struct Case {
+        int type;
+        bool values, ids, field;
+    };
+    for (const Case &c :
+         {Case{0, false, true, false}, Case{1, true, false, true}, Case{2, true, true, true}}) {
+        Params().SetIntValue(ID_FLOW_COUNT_TYPE, c.type);
+        Open();
+        EXPECT_EQ(dlg->GrpField->isVisibleTo(dlg.get()), c.field) << c.type;
+        TForm_MultiflowSelect select(dlg.get());
+        TMultiflowSetting s = dlg->FlowSettings();
+        s.SetType = c.type;
+        select.SetField("ETH_TYPE", 16);
+        select.SetData(s);
+        select.Arrange();
+        EXPECT_EQ(select.FEdits[0][9]->isVisibleTo(&select), c.values) << c.type;
+        EXPECT_EQ(select.FEdits[1][9]->isVisibleTo(&select), c.ids) << c.type;
+        EXPECT_EQ(select.LblValueCol->text(), QStringLiteral("Value (ETH_TYPE)"));
+        // Row 9 stands in the second block, second line.
+        EXPECT_GT(select.FEdits[c.values ? 0 : 1][9]->x(), select.FEdits[c.values ? 0 : 1][1]->x());
+        EXPECT_EQ(select.FEdits[c.values ? 0 : 1][9]->y(), select.FEdits[c.values ? 0 : 1][1]->y());
+    }
+}
+
+} // namespace
