@@ -21,6 +21,7 @@
 #include "ui/ResultDistribution.h"
 #include "ui/ResultPing.h"
 #include "ui/ResultProtocol.h"
+#include "ui/StreamRate.h"
 #include "ui/StreamSetting.h"
 
 #include <QApplication>
@@ -99,7 +100,11 @@ framework::TResultSheetClass SheetClassOf(const TMainSheet &sheet)
 {
     switch (sheet.Id) {
     case kSheetAllLanes:
-        return SheetClass<TFrame_ResultAll>();
+        return [](framework::TForm_App &owner) -> std::unique_ptr<framework::IResultSheet> {
+            auto sheet = std::make_unique<TFrame_ResultAll>(owner);
+            sheet->OpenStreamRateDialog = [&owner] { return ethernet::OpenStreamRateDialog(owner); };
+            return sheet;
+        };
     case kSheetIndividual:
         return SheetClass<TFrame_ResultLanes>();
     case kSheetOpt:
