@@ -28,6 +28,7 @@
 #include "ui/ResultFrames.h"
 #include "ui/ResultPing.h"
 #include "ui/ResultProtocol.h"
+#include "ui/StreamRate.h"
 #include "ui/StreamSetting.h"
 #include "ui/Transceiver.h"
 
@@ -107,7 +108,11 @@ framework::TResultSheetClass SheetClassOf(const TMainSheet &sheet)
 {
     switch (sheet.Id) {
     case kSheetAllLanes:
-        return SheetClass<TFrame_ResultAll>();
+        return [](framework::TForm_App &owner) -> std::unique_ptr<framework::IResultSheet> {
+            auto sheet = std::make_unique<TFrame_ResultAll>(owner);
+            sheet->OpenStreamRateDialog = [&owner] { return ethernet::OpenStreamRateDialog(owner); };
+            return sheet;
+        };
     case kSheetIndividual:
         return SheetClass<TFrame_ResultLanes>();
     case kSheetOpt:
