@@ -12,6 +12,7 @@
 #include "ui/FrmPlaceholders.h"
 #include "ui/FrmResultAll.h"
 #include "ui/FrmResultLanes.h"
+#include "ui/PortSetting.h"
 #include "ui/RemoteCommands.h"
 #include "ui/RemoteProtocol.h"
 #include "ui/ResultArp.h"
@@ -156,6 +157,8 @@ void TForm_100GMain::FormCreate()
                 return IsFrameBert() ? PlaceholderDialogClass("Test Pattern")(owner)
                                      : StreamSettingDialog(owner);
             });
+        } else if (b.Id == 5) {
+            AddSettingButton(b.Id, b.Caption, PortSettingDialog);
         } else {
             AddSettingButton(b.Id, b.Caption, PlaceholderDialogClass(b.Caption));
         }
