@@ -9,6 +9,7 @@
 #include "framework/CommonParams.h"
 #include "framework/ParamErrors.h"
 #include "framework/Parameter.h"
+#include "ui/CounterSetting.h"
 #include "ui/FrmPlaceholders.h"
 #include "ui/FrmResultAll.h"
 #include "ui/FrmResultLanes.h"
@@ -23,6 +24,7 @@
 #include "ui/ResultPing.h"
 #include "ui/ResultProtocol.h"
 #include "ui/StreamSetting.h"
+#include "ui/VlanSetting.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -157,8 +159,11 @@ void TForm_100GMain::FormCreate()
                 return IsFrameBert() ? PlaceholderDialogClass("Test Pattern")(owner)
                                      : StreamSettingDialog(owner);
             });
+        } else if (b.Id == 4) {
+            AddSettingButton(b.Id, b.Caption, CounterSettingDialog);
         } else if (b.Id == 5) {
             AddSettingButton(b.Id, b.Caption, PortSettingDialog);
+            TForm_PortSetting::SetVlanDialogHook(ShowVlanSettingFromPort);
         } else {
             AddSettingButton(b.Id, b.Caption, PlaceholderDialogClass(b.Caption));
         }
