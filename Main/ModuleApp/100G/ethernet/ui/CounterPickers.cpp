@@ -376,7 +376,7 @@ std::string HiddenCounterText(const TNameIdTable &table, int high_index, const s
         const TNameIdPair &pair = table[static_cast<std::size_t>(i)];
         if (pair.IsEmpty())
             continue;
-        if (n < checks.size() && checks[n] == invert)
+        if (n < checks.size() && checks[n] != invert)
             ids.push_back(pair.ID);
         ++n;
     }

@@ -116,16 +116,17 @@ std::int64_t GapTextToBytes(const std::string &text, int unit, int startup_mode)
     const std::int64_t whole = digits.empty() ? 0 : std::stoll(digits);
     if (unit != gcuMicrosecond)
         return negative ? -whole : whole;
-    // Microseconds in steps of 10^-p, the digits beyond rounded, then bytes.
-    const int p = GapPrecision(unit, startup_mode);
-    std::int64_t ticks = whole * Pow10(p);
-    for (int k = 0; k < p; ++k)
-        ticks += (k < static_cast<int>(fraction.size()) ? fraction[static_cast<std::size_t>(k)] - '0' : 0) *
-                 Pow10(p - 1 - k);
-    if (static_cast<int>(fraction.size()) > p && fraction[static_cast<std::size_t>(p)] >= '5')
-        ++ticks;
-    const std::int64_t per_byte = TicksPerByte(startup_mode);
-    const std::int64_t bytes = (ticks + per_byte / 2) / per_byte;
+    // bytes = round(us / 10^6 x rate / 8), from every decimal given.
+    const std::size_t q = std::min<std::size_t>(fraction.size(), 12);
+    __int128 scaled = whole;
+    __int128 scale = 1;
+    for (std::size_t k = 0; k < q; ++k) {
+        scaled = scaled * 10 + (fraction[k] - '0');
+        scale *= 10;
+    }
+    const __int128 divisor = scale * 8'000'000;
+    const auto bytes =
+        static_cast<std::int64_t>((scaled * GapLineRate(startup_mode) + divisor / 2) / divisor);
     return negative ? -bytes : bytes;
 }
 
