@@ -11,6 +11,7 @@
 #include "framework/Parameter.h"
 #include "ui/ClockSetting.h"
 #include "ui/ErrorAlarm.h"
+#include "ui/CounterSetting.h"
 #include "ui/FrmPlaceholders.h"
 #include "ui/FrmResultAll.h"
 #include "ui/FrmResultLanes.h"
@@ -31,6 +32,7 @@
 #include "ui/StreamRate.h"
 #include "ui/StreamSetting.h"
 #include "ui/Transceiver.h"
+#include "ui/VlanSetting.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -197,8 +199,11 @@ void TForm_100GMain::FormCreate()
                 return IsFrameBert() ? PlaceholderDialogClass("Test Pattern")(owner)
                                      : StreamSettingDialog(owner);
             });
+        } else if (b.Id == 4) {
+            AddSettingButton(b.Id, b.Caption, CounterSettingDialog);
         } else if (b.Id == 5) {
             AddSettingButton(b.Id, b.Caption, PortSettingDialog);
+            TForm_PortSetting::SetVlanDialogHook(ShowVlanSettingFromPort);
         } else if (b.Id == 6) {
             AddSettingButton(b.Id, b.Caption, ClockSettingDialog);
         } else if (b.Id == 12) {
