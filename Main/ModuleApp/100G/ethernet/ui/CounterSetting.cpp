@@ -77,10 +77,11 @@ std::string GapText(std::int64_t bytes, int unit, int startup_mode)
     const std::int64_t ticks = bytes * TicksPerByte(startup_mode);
     const std::int64_t scale = Pow10(p);
     std::string frac = std::to_string(std::abs(ticks % scale));
-    frac.insert(0, static_cast<std::size_t>(p) - frac.size(), '0');
+    if (frac.size() < static_cast<std::size_t>(p))
+        frac = std::string(static_cast<std::size_t>(p) - frac.size(), '0') + frac;
     std::string text = port::formatInteger(ticks / scale, f.thousands_separator);
     if (ticks < 0 && ticks / scale == 0)
-        text.insert(0, "-");
+        text = "-" + text;
     return text + f.decimal_separator + frac;
 }
 

@@ -621,16 +621,6 @@ TEST_F(CounterDialogs, OneTagToTwoMovesTheTpidInward)
 
 TEST_F(CounterDialogs, OkStoresTheFiltersTwoTagsFirstWithoutSending)
 {
-    // The order comes from the shared filter sort; without it there is
-    // nothing to check here.
-    {
-        framework::TParamMgr probe(true);
-        ethernet::RegisterEthernetParameters(probe, 0);
-        probe.SetIntValue(ethernet::VlanFilterParamID(0, 0), 1);
-        ethernet::SortVlanFilters(nullptr, probe);
-        if (probe.GetIntValue(ethernet::VlanFilterParamID(0, 0), -1) != 2)
-            GTEST_SKIP() << "the VLAN filter sort is not there yet";
-    }
     auto d = OpenVlan();
     g_keypad = {3};
     ui_test::Click(*d->EditFilter());
