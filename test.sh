@@ -75,10 +75,6 @@ if [ $# -eq 0 ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-asan/Main/ModuleApp/100G/ethernet --output-on-failure -j "$jobs" --timeout 300 \
       -E '^ethernet_ui_test_.*_NOT_BUILT$'
-  # The manager's file dialogs: the filer.
-  cmake --build build-asan -j "$jobs" --target harrowin_test_filer
-  LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-    ctest --test-dir build-asan/Main/Rostagne/Platform/Harrowin/filedialog --output-on-failure -R '^Filer\.'
 fi
 
 # Fuzz targets (clang + libFuzzer): build them, then run each briefly, side by

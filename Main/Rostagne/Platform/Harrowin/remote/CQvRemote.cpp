@@ -136,13 +136,19 @@ void CQvRemote::AppendReply(const std::string &text, bool quoted)
 {
     std::string item;
     if (m_firstItem) {
-        if (m_kind == QVRM_KIND_QUERY && m_form == QVRM_HEADER_NATIVE)
-            item = m_header + " ";
+        if (m_kind == QVRM_KIND_QUERY && m_form == QVRM_HEADER_NATIVE) {
+            item += m_header;
+            item += ' ';
+        }
         m_firstItem = false;
     } else {
-        item = ",";
+        item += ',';
     }
-    item += quoted ? "\"" + text + "\"" : text;
+    if (quoted)
+        item += '"';
+    item += text;
+    if (quoted)
+        item += '"';
     Write(item);
 }
 
