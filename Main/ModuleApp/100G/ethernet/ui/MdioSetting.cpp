@@ -33,7 +33,7 @@ namespace
 // Offsets of the information record.
 constexpr std::size_t kStatusAt = 2;
 constexpr std::size_t kMdioVersionAt = 4;
-constexpr std::size_t kHwSpecAt = 9;
+constexpr std::size_t kHwRevisionAt = 9;
 constexpr std::size_t kModuleHwAt = 24;
 constexpr std::size_t kModuleFwAt = 29;
 constexpr std::size_t kModuleStateAt = 34;
@@ -133,8 +133,7 @@ std::vector<std::pair<std::string, std::string>> MdioInformationRows(std::span<c
         {"Vendor Name", vendor(kVendorNameAt)},
         {"Vendor Part Number", vendor(kVendorPartAt)},
         {"Vendor Serial Number", vendor(kVendorSerialAt)},
-        {"Hardware Specification Revision",
-         shown(kHwSpecAt, [&] { return MdioTenthsText(value(kHwSpecAt)); })},
+        {"Hardware Revision", shown(kHwRevisionAt, [&] { return MdioTenthsText(value(kHwRevisionAt)); })},
         {"Module Hardware Version",
          shown(kModuleHwAt, [&] { return MdioHundredthsText(value(kModuleHwAt)); })},
         {"Module Firmware Version",

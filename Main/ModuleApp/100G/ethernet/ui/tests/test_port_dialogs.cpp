@@ -478,7 +478,7 @@ const Texts kGridNames{"Name",
                        "Vendor Name",
                        "Vendor Part Number",
                        "Vendor Serial Number",
-                       "Hardware Specification Revision",
+                       "Hardware Revision",
                        "Module Hardware Version",
                        "Module Firmware Version",
                        "Module State"};
