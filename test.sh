@@ -70,7 +70,8 @@ if [ $# -eq 0 ]; then
     ethernet_ui_test_multiflow \
     ethernet_ui_test_result_frames \
     ethernet_ui_test_rate_dialogs \
-    ethernet_ui_test_counter_dialogs
+    ethernet_ui_test_counter_dialogs \
+    ethernet_ui_test_test_pattern
   LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-asan/Main/ModuleApp/100G/ethernet --output-on-failure -j "$jobs" --timeout 300 \

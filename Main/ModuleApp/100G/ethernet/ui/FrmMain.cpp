@@ -31,6 +31,7 @@
 #include "ui/ResultProtocol.h"
 #include "ui/StreamRate.h"
 #include "ui/StreamSetting.h"
+#include "ui/TestPattern.h"
 #include "ui/Transceiver.h"
 #include "ui/VlanSetting.h"
 
@@ -196,8 +197,7 @@ void TForm_100GMain::FormCreate()
     for (const TMainButton &b : kMainButtons) {
         if (b.Id == 1) {
             AddSettingButton(b.Id, b.Caption, [this](framework::TForm_App &owner) {
-                return IsFrameBert() ? PlaceholderDialogClass("Test Pattern")(owner)
-                                     : StreamSettingDialog(owner);
+                return IsFrameBert() ? TestPatternDialog(owner) : StreamSettingDialog(owner);
             });
         } else if (b.Id == 4) {
             AddSettingButton(b.Id, b.Caption, CounterSettingDialog);

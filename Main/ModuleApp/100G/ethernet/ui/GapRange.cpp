@@ -2,6 +2,11 @@
 
 #include "engine/Calc100G.h"
 #include "framework/ParamKinds.h"
+#include "framework/ui/CustomKeypad.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QString>
 
 #include <algorithm>
 #include <array>
@@ -51,6 +56,36 @@ std::string ShortGapRangeText(double min_value, double max_value, double step, i
         if (fits(text))
             return text;
     return forms.back();
+}
+
+bool EditGapWithKeypad(QWidget *owner, const TStreamEntry &entry, TGapInput input, double &value)
+{
+    const TGapKeypadLimits limits = GapKeypadLimits(entry, input);
+    const int precision = limits.Precision;
+    double keyed = std::clamp(value, limits.Min, limits.Max);
+    framework::TRealParameter param(0, GapKeypadTitle(entry.GapInputUnit, input), keyed, limits.Min,
+                                    limits.Max, precision, 0);
+    param.SetValue(keyed);
+    param.SetStepValue(entry.StepOfGap(keyed, precision));
+    const auto on_change = [&entry, precision](framework::ui::TForm_CustomKeypad &keypad) {
+        keypad.SetIncrement(entry.StepOfGap(keypad.CurrentValue(), precision));
+    };
+    const auto on_format_range = [limits, precision](framework::ui::TForm_CustomKeypad &keypad,
+                                                     std::string &text, QLabel &label, QFont &font) {
+        const QFontMetrics metrics(font);
+        const int room = label.width() - 2 * framework::ui::TForm_CustomKeypad::kEdgeWidth;
+        if (metrics.horizontalAdvance(QString::fromStdString(text)) <= room)
+            return;
+        text = ShortGapRangeText(
+            limits.Min, limits.Max, keypad.Increment(), std::min(precision, keypad.Precision()),
+            [&metrics, room](const std::string &candidate) {
+                return metrics.horizontalAdvance(QString::fromStdString(candidate)) <= room;
+            });
+    };
+    if (!framework::ui::EditRealWithKeypad(owner, param, keyed, on_format_range, on_change))
+        return false;
+    value = std::clamp(keyed, limits.Min, limits.Max);
+    return true;
 }
 
 } // namespace ethernet

@@ -1,12 +1,15 @@
 // The gap and rate keypads of the stream editors: the limits of a gap value
 // in the entry's input unit, its title, and the range line shortened to fit
-// the keypad. Free of Qt: the caller measures the texts.
+// the keypad. The rules are free of Qt (the caller measures the texts);
+// EditGapWithKeypad opens the keypad with them.
 #pragma once
 
 #include "engine/StreamData.h"
 
 #include <functional>
 #include <string>
+
+class QWidget;
 
 namespace ethernet
 {
@@ -37,5 +40,12 @@ std::string GapRangeNumber(double x, int precision);
 // maximum, step) for which `fits` holds, or the last.
 std::string ShortGapRangeText(double min_value, double max_value, double step, int precision,
                               const std::function<bool(const std::string &)> &fits);
+
+// The plug-in's own keypad over a temporary real parameter with the limits,
+// title and decimals above, opened at `value` (clamped into the limits).
+// While it is open its step follows the entry's gap step at the keyed value
+// and its range line is shortened when it does not fit. True on Enter, with
+// `value` the keyed value clamped into the limits; false leaves it alone.
+bool EditGapWithKeypad(QWidget *owner, const TStreamEntry &entry, TGapInput input, double &value);
 
 } // namespace ethernet

@@ -13,7 +13,6 @@
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
 #include "framework/Stream.h"
-#include "framework/ui/CustomKeypad.h"
 #include "framework/ui/ParamLink.h"
 #include "framework/ui/SelectDialogs.h"
 #include "ui/ArpResolve.h"
@@ -25,7 +24,6 @@
 #include "ui/ModifierFrames.h"
 
 #include <QEvent>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -658,35 +656,13 @@ void TForm_StreamEntry::EditGapClick(TGapInput input)
 {
     if (FEntry == nullptr || !EditGap(input)->isEnabled())
         return;
-    TStreamEntry &entry = *FEntry;
-    const TGapKeypadLimits limits = GapKeypadLimits(entry, input);
-    const int precision = limits.Precision;
+    const TStreamEntry &entry = *FEntry;
     const std::array<double, 3> gaps = {entry.GapInputValue, entry.GapInputMin, entry.GapInputMax};
-    double value = std::clamp(gaps[static_cast<std::size_t>(input)], limits.Min, limits.Max);
-    framework::TRealParameter param(0, GapKeypadTitle(entry.GapInputUnit, input), value, limits.Min,
-                                    limits.Max, precision, 0);
-    param.SetValue(value);
-    param.SetStepValue(entry.StepOfGap(value, precision));
-    const auto on_change = [&entry, precision](framework::ui::TForm_CustomKeypad &keypad) {
-        keypad.SetIncrement(entry.StepOfGap(keypad.CurrentValue(), precision));
-    };
-    const auto on_format_range = [limits, precision](framework::ui::TForm_CustomKeypad &keypad,
-                                                     std::string &text, QLabel &label, QFont &font) {
-        const QFontMetrics metrics(font);
-        const int room = label.width() - 2 * framework::ui::TForm_CustomKeypad::kEdgeWidth;
-        if (metrics.horizontalAdvance(QString::fromStdString(text)) <= room)
-            return;
-        text = ShortGapRangeText(
-            limits.Min, limits.Max, keypad.Increment(), std::min(precision, keypad.Precision()),
-            [&metrics, room](const std::string &candidate) {
-                return metrics.horizontalAdvance(QString::fromStdString(candidate)) <= room;
-            });
-    };
-    if (!framework::ui::EditRealWithKeypad(this, param, value, on_format_range, on_change))
+    double value = gaps[static_cast<std::size_t>(input)];
+    if (!EditGapWithKeypad(this, entry, input, value))
         return;
-    value = std::clamp(value, limits.Min, limits.Max);
-    EditGap(input)->setText(
-        QString::fromStdString(framework::TRealParameter::ToDisplayValue(value, precision)));
+    EditGap(input)->setText(QString::fromStdString(
+        framework::TRealParameter::ToDisplayValue(value, GapKeypadLimits(entry, input).Precision)));
     EntryChanged(0);
 }
 

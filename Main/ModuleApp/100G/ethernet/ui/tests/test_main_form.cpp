@@ -19,6 +19,8 @@
 #include "ui/ResultCapture.h"
 #include "ui/ResultChart.h"
 #include "ui/ResultFrames.h"
+#include "ui/StreamSetting.h"
+#include "ui/TestPattern.h"
 
 #include <gtest/gtest.h>
 
@@ -487,7 +489,10 @@ TEST_F(MainForm, StreamButtonOpensTheTestPatternDialogWhileFrameBertIsOn)
         Form().SettingButtonClick(0);
         auto *dlg = dynamic_cast<QDialog *>(Form().GetActiveDialog());
         ASSERT_NE(dlg, nullptr);
-        EXPECT_EQ(dlg->windowTitle().toStdString(), frameBert ? "Test Pattern" : "Stream");
+        // Both dialogs read "Stream": the class tells them apart.
+        EXPECT_EQ(dlg->windowTitle().toStdString(), "Stream");
+        EXPECT_EQ(dynamic_cast<ethernet::TForm_TestPattern *>(dlg) != nullptr, frameBert);
+        EXPECT_EQ(dynamic_cast<ethernet::TForm_StreamSetting *>(dlg) != nullptr, !frameBert);
         Form().HideDialog();
         Form().UpdateTimerTimer();
     }
