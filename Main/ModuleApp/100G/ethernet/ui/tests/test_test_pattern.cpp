@@ -414,4 +414,18 @@ TEST_F(TestPatternDialog, AValueThatDoesNotStoreShowsTheErrorAndSendsNothing)
     EXPECT_EQ(Params().GetIntValue(StreamParamID(0, stream_item::kFrameSizeValue), -1), before);
 }
 
+TEST_F(TestPatternDialog, CancelLeavesTheChannelsStreamsAlone)
+{
+    TForm_TestPattern &dlg = Open();
+    g_manager.keypad = {1000};
+    ui_test::Click(*dlg.EditFrameSizeFixed());
+    g_manager.select = {1}; // Rate (%)
+    ui_test::Click(*dlg.BtnGapSizeUnit());
+    ASSERT_EQ(dlg.Entry().FrameSizeValue, 1000);
+    ui_test::Click(*dlg.CmdCancel());
+    EXPECT_TRUE(g_manager.journal.empty());
+    EXPECT_EQ(Params().GetIntValue(StreamParamID(0, stream_item::kFrameSizeValue), -1), 64);
+    EXPECT_EQ(Params().GetIntValue(stream_common_id::kGapUnit, -1), 0);
+}
+
 } // namespace
