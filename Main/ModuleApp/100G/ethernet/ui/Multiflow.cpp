@@ -547,10 +547,11 @@ void TForm_MultiflowField::ModifierChanged()
 
 void TForm_MultiflowField::BtnFieldClick()
 {
+    // The selection's ShowModal makes this dialog busy while it is open.
     auto *main = dynamic_cast<TForm_100GMain *>(OwnerForm());
-    if (main == nullptr || main->FrameDef() == nullptr || !BeginPopupEdit())
+    if (main == nullptr || main->FrameDef() == nullptr || Busy())
         return;
-    try {
+    RunModifierAction(OwnerForm(), [this, main] {
         TForm_CounterFieldSel dlg(this);
         dlg.SetData(*main->FrameDef(), FFrameFormat, FFieldID, Parameters());
         if (dlg.ShowModal() == QDialog::Accepted) {
@@ -558,16 +559,14 @@ void TForm_MultiflowField::BtnFieldClick()
             dlg.GetData(headers, field);
             SetField(headers, field);
         }
-    } catch (...) {
-    }
-    EndPopupEdit();
+    });
 }
 
 void TForm_MultiflowField::BtnSelectClick()
 {
-    if (!BeginPopupEdit())
+    if (Busy())
         return;
-    try {
+    RunModifierAction(OwnerForm(), [this] {
         TForm_MultiflowSelect dlg(this);
         dlg.SetValueFormat(FValueFormat);
         std::string name;
@@ -588,9 +587,7 @@ void TForm_MultiflowField::BtnSelectClick()
             dlg.GetData(FFlowSettings);
             FValueFormat = dlg.ValueFormat();
         }
-    } catch (...) {
-    }
-    EndPopupEdit();
+    });
 }
 
 bool TForm_MultiflowField::ApplySettings()
