@@ -545,10 +545,12 @@ TEST_F(Multiflow, FrameFormatButtonNamesTheHeaders)
         EXPECT_EQ(sel.BtnFrameFormat->text().toStdString(), c.text);
         EXPECT_EQ(sel.BtnFrameFormat->font().pointSize(), c.point_size);
         const Texts fields = FieldButtons(sel);
-        if (c.buttons != 0)
+        if (c.buttons != 0) {
             EXPECT_EQ(fields.size(), c.buttons);
-        if (!c.fields.empty())
+        }
+        if (!c.fields.empty()) {
             EXPECT_EQ(fields, c.fields);
+        }
     }
 }
 
