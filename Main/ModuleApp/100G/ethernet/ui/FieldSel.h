@@ -67,11 +67,14 @@ class TForm_FieldSel : public framework::TForm_ScrollBase
     // Places the buttons in their columns and sizes the content.
     void Arrange();
 
+  protected:
+    // One more field button at the current place.
+    void AddButton(const TFieldDef &field);
+
   private:
     void NewLine();
     void AddHeading(const std::string &caption);
     void AddRowLabel(const std::string &caption);
-    void AddButton(const TFieldDef &field);
     void EndRow();
     void ButtonClick(TSelectButton *button);
 

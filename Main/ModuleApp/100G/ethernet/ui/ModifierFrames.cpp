@@ -67,22 +67,8 @@ int EditTouched(QObject *watched, QEvent *event, std::initializer_list<QLineEdit
 {
     int index = 0;
     for (QLineEdit *edit : edits) {
-        if (watched == edit) {
-            if (!edit->isEnabled())
-                return -1;
-            if (event->type() == QEvent::MouseButtonRelease &&
-                static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-                return index;
-            if (event->type() == QEvent::KeyPress) {
-                const auto *key = static_cast<QKeyEvent *>(event);
-                const Qt::KeyboardModifiers shifts =
-                    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
-                if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-                    (key->modifiers() & shifts) == 0)
-                    return index;
-            }
-            return -1;
-        }
+        if (watched == edit)
+            return dialog::OpensEditor(*edit, *event) ? index : -1;
         ++index;
     }
     return -1;

@@ -6,7 +6,9 @@
 #include "framework/FormApp.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
+#include "framework/ui/ParamLink.h"
 #include "ui/DialogControls.h"
+#include "ui/DlgFrameFormat.h"
 #include "ui/FrmMain.h"
 
 #include <QEvent>
@@ -24,6 +26,9 @@ namespace
 {
 
 constexpr int kRowsPerColumn = 8;
+constexpr int kFrameFormatBand = 47;
+// The custom area "Top of Frame" stands for, in bytes.
+constexpr int kTopOfFrameBytes = 255;
 constexpr const char *kDuplicateQuestion =
     "The identification of the flow is duplicated. Check the Selection of flow configuration";
 
@@ -70,16 +75,42 @@ TForm_CounterFieldSel::TForm_CounterFieldSel(QWidget *owner) : TForm_FieldSel(ow
 {
     setObjectName(QStringLiteral("Form_CounterFieldSel"));
     setWindowTitle(QStringLiteral("User Defined Field"));
-    BtnFrameFormat = dialog::NewButton(this, "BtnFrameFormat", QString(), {8, 4, 560, 35});
+    // The frame format button sits in a band above the field list.
+    SetPaneLayout(PaneClient()->width(), kFrameFormatBand);
+    BtnFrameFormat =
+        dialog::NewButton(PaneClient(), "BtnFrameFormat", QString(), {8, 6, PaneClient()->width() - 16, 35});
+    QObject::connect(BtnFrameFormat, &framework::ui::TQvPanelButton::OnClick, this,
+                     [this] { BtnFrameFormatClick(); });
 }
 
 void TForm_CounterFieldSel::SetData(const TFrameFormatDef &frame_def, const std::string &headers,
-                                    const std::string &field_id)
+                                    const std::string &field_id, TParamMgr *params)
 {
     FFrameDef = &frame_def;
+    FParams = params;
     FHeaderList.SetIDs(headers);
     SetSelectedField(field_id);
     ShowFields();
+}
+
+void TForm_CounterFieldSel::BtnFrameFormatClick()
+{
+    if (FFrameDef == nullptr)
+        return;
+    RunModifierAction(nullptr, [this] {
+        TForm_DlgFrameFormat dialog(this);
+        dialog.SetFrameDef(FFrameDef);
+        dialog.SetUseCustomHeader(true);
+        dialog.SetHeaderList(FHeaderList);
+        if (FParams != nullptr)
+            dialog.LoadMru(*FParams);
+        if (dialog.ShowModal() != kModalOk)
+            return;
+        if (FParams != nullptr)
+            dialog.SaveMru(*FParams);
+        dialog.GetHeaderList(FHeaderList);
+        ShowFields();
+    });
 }
 
 void TForm_CounterFieldSel::GetData(std::string &headers, std::string &field_id) const
@@ -101,7 +132,13 @@ void TForm_CounterFieldSel::ShowFields()
         SetFrameFormat(*FFrameDef, FHeaderList, [](const TFieldDef &field) { return field.Bits > 0; });
     } else {
         BtnFrameFormat->setText(QStringLiteral("Custom Header Pattern"));
-        SetFrameFormat(*FFrameDef, FHeaderList, [](const TFieldDef &) { return false; });
+        QFont f = BtnFrameFormat->font();
+        f.setPointSize(12);
+        BtnFrameFormat->setFont(f);
+        // The custom area from the frame start: its field id is empty.
+        SetFrameFormat(*FFrameDef, FHeaderList, {});
+        AddButton(TFieldDef("", "Top of Frame"));
+        Arrange();
     }
 }
 
@@ -117,6 +154,7 @@ TForm_MultiflowSelect::TForm_MultiflowSelect(QWidget *owner) : TForm_DialogBase(
     EditFlowCount->setObjectName(QStringLiteral("EditFlowCount"));
     EditFlowCount->setReadOnly(true);
     EditFlowCount->setGeometry(140, 8, 60, 30);
+    EditFlowCount->installEventFilter(this);
     BtnFormat = dialog::NewButton(this, "BtnFormat", QStringLiteral("Decimal"), {220, 6, 130, 35});
     BtnFormat->SetStyle(framework::ui::btSelect);
     QObject::connect(BtnFormat, &framework::ui::TQvPanelButton::OnClick, this, [this] { BtnFormatClick(); });
@@ -129,6 +167,8 @@ TForm_MultiflowSelect::TForm_MultiflowSelect(QWidget *owner) : TForm_DialogBase(
             e->setObjectName(QStringLiteral("%1%2").arg(col == 0 ? "EditValue" : "EditFlowID").arg(r));
             e->setReadOnly(true);
             e->setAlignment(Qt::AlignRight);
+            e->setProperty("tag", r);
+            e->installEventFilter(this);
             FEdits[static_cast<std::size_t>(col)][static_cast<std::size_t>(r)] = e;
         }
     BtnPresetSequential = dialog::NewButton(this, "BtnPresetSequential",
@@ -159,6 +199,59 @@ void TForm_MultiflowSelect::SetFlowCount(int count)
     for (auto &column : FEdits)
         for (int r = 0; r < kMultiflowCount; ++r)
             column[static_cast<std::size_t>(r)]->setEnabled(r < FFlowCount);
+}
+
+void TForm_MultiflowSelect::EditFlowCountClick()
+{
+    RunModifierAction(FMainForm, [this] {
+        const std::int64_t most = std::min<std::int64_t>(kMultiflowCount, FieldMaximum(FLength) + 1);
+        TIntParameter param(0, "Number of Flows", 1, 1, most, fpDecimal, 8, 0);
+        std::int64_t value = std::clamp<std::int64_t>(FFlowCount, 1, most);
+        if (framework::ui::EditIntParameter(this, param, value))
+            SetFlowCount(static_cast<int>(value));
+    });
+}
+
+void TForm_MultiflowSelect::EditCellClick(int row, TEditItem item)
+{
+    if (row < 0 || row >= kMultiflowCount)
+        return;
+    RunModifierAction(FMainForm, [this, row, item] {
+        TIntParameter param(0, item == eiFlowID ? "Flow ID" : "Field Value", 0, 0, MaxOf(item),
+                            FormatOf(FValueFormat), 8, 0);
+        std::int64_t value = GetValue(row, item);
+        if (framework::ui::EditIntParameter(this, param, value))
+            SetValue(row, item, value);
+    });
+}
+
+void TForm_MultiflowSelect::EditValueClick(int row)
+{
+    EditCellClick(row, eiUValue);
+}
+
+void TForm_MultiflowSelect::EditFlowIDClick(int row)
+{
+    EditCellClick(row, eiFlowID);
+}
+
+bool TForm_MultiflowSelect::eventFilter(QObject *watched, QEvent *event)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(watched);
+        edit != nullptr && dialog::OpensEditor(*edit, *event)) {
+        if (edit == EditFlowCount) {
+            EditFlowCountClick();
+            return true;
+        }
+        for (int col = 0; col < 2; ++col) {
+            const auto &column = FEdits[static_cast<std::size_t>(col)];
+            if (std::find(column.begin(), column.end(), edit) != column.end()) {
+                EditCellClick(edit->property("tag").toInt(), col == 0 ? eiUValue : eiFlowID);
+                return true;
+            }
+        }
+    }
+    return TForm_DialogBase::eventFilter(watched, event);
 }
 
 void TForm_MultiflowSelect::SetValueFormat(int format)
@@ -351,11 +444,22 @@ void TForm_MultiflowField::Build()
     QObject::connect(BtnSelect, &framework::ui::TQvPanelButton::OnClick, this, [this] { BtnSelectClick(); });
     GrpField = new QWidget(this);
     GrpField->setObjectName(QStringLiteral("GrpField"));
-    GrpField->setGeometry(8, 52, 560, 60);
     dialog::NewLabel(GrpField, "LblField", QStringLiteral("Field"), {0, 6, 60, 24});
     BtnField = dialog::NewButton(GrpField, "BtnField", QString(), {72, 0, 400, 35});
     BtnField->SetStyle(framework::ui::btSelect);
     QObject::connect(BtnField, &framework::ui::TQvPanelButton::OnClick, this, [this] { BtnFieldClick(); });
+    // Only offset and length are edited here: the range panel stays hidden
+    // (a fixed modifier hides it) and the bit figure takes its place.
+    GrpModifierSetting = new TFrame_ModifierSetting(GrpField, true);
+    GrpModifierSetting->setObjectName(QStringLiteral("GrpModifierSetting"));
+    GrpModifierSetting->move(0, 44);
+    GrpModifierSetting->PicField()->move(0, GrpModifierSetting->GrpRange()->y());
+    GrpModifierSetting->resize(GrpModifierSetting->width(), GrpModifierSetting->PicField()->y() +
+                                                                GrpModifierSetting->PicField()->height());
+    GrpModifierSetting->SetOnChange([this] { ModifierChanged(); });
+    GrpField->setGeometry(8, 52, GrpModifierSetting->width(),
+                          GrpModifierSetting->y() + GrpModifierSetting->height());
+    FFieldInfo.SetField(nullptr);
     ParamLinks().SetOnChange([this](framework::ui::TParamLink &link) {
         if (link.Parameter().ID() == ID_FLOW_COUNT_TYPE)
             TypeChanged();
@@ -385,11 +489,13 @@ void TForm_MultiflowField::InitControls()
     FFieldID = params.FindFromID(ID_FLOW_FIELD_NAME)
                    ? params.FindFromID(ID_FLOW_FIELD_NAME)->GetDisplayValue()
                    : std::string();
-    FFieldOffset = static_cast<int>(params.GetIntValue(ID_FLOW_FIELD_ABS_OFFSET, 96));
-    FFieldSize = 0;
+    GrpModifierSetting->SetMainForm(OwnerForm());
     ShowField();
-    FOffset = static_cast<int>(params.GetIntValue(ID_FLOW_FIELD_OFFSET, 96)) - FFieldOffset;
-    FLength = static_cast<int>(params.GetIntValue(ID_FLOW_FIELD_LENGTH, 16));
+    FFieldInfo.SetType = ctFixed;
+    FFieldInfo.Offset =
+        static_cast<int>(params.GetIntValue(ID_FLOW_FIELD_OFFSET, 96)) - FFieldInfo.FieldOffset;
+    FFieldInfo.Length = static_cast<int>(params.GetIntValue(ID_FLOW_FIELD_LENGTH, 16));
+    GrpModifierSetting->SetModifierInfo(FFieldInfo);
     FFlowSettings.ImportParams(params);
     FValueFormat = static_cast<int>(params.GetIntValue(ID_FLOW_VALUE_FORMAT, 0));
     TypeChanged();
@@ -397,67 +503,70 @@ void TForm_MultiflowField::InitControls()
 
 void TForm_MultiflowField::ShowField()
 {
-    auto *main = dynamic_cast<TForm_100GMain *>(OwnerForm());
-    if (main != nullptr && main->FrameDef() != nullptr) {
-        TFrameData frame;
+    TFrameData frame;
+    TFieldData *field = nullptr;
+    if (auto *main = dynamic_cast<TForm_100GMain *>(OwnerForm()); main != nullptr && main->FrameDef()) {
         frame.SetFrameFormat(main->FrameDef());
         frame.HeaderList().SetIDs(FFrameFormat);
-        if (TFieldData *field = frame.FindField(FFieldID)) {
-            FFieldOffset = frame.FieldOffsetBits(FFieldID);
-            FFieldSize = field->Def->Bits;
-            BtnField->setText(QStringLiteral("%1 (%2 bits)")
-                                  .arg(Q(frame.FieldName(FFieldID, false, " - ")))
-                                  .arg(FFieldSize));
-            return;
-        }
+        field = FFieldID.empty() ? nullptr : frame.FindField(FFieldID);
     }
-    BtnField->setText(QStringLiteral("Top of Frame"));
+    FFieldInfo.SetField(field);
+    if (field != nullptr) {
+        BtnField->setText(QStringLiteral("%1 (%2 bits)")
+                              .arg(Q(frame.FieldName(FFieldID, false, " - ")))
+                              .arg(FFieldInfo.FieldSize)
+                              .replace(QLatin1Char('&'), QStringLiteral("&&")));
+    } else {
+        BtnField->setText(QStringLiteral("Top of Frame"));
+    }
+    GrpModifierSetting->SetField(field != nullptr ? &frame : nullptr, FFieldID, kTopOfFrameBytes, false);
+    GrpModifierSetting->SetModifierInfo(FFieldInfo);
 }
 
-void TForm_MultiflowField::SetField(const std::string &frame_format, const std::string &field_id,
-                                    int field_offset, int field_size)
+void TForm_MultiflowField::SetField(const std::string &frame_format, const std::string &field_id)
 {
     FFrameFormat = frame_format;
     FFieldID = field_id;
-    FFieldOffset = field_offset;
-    FFieldSize = field_size;
     ShowField();
-    FFlowSettings.Reset(EditedType(), FLength, false);
+    SetFieldBits(FFieldInfo.Offset, FFieldInfo.Length);
 }
 
 void TForm_MultiflowField::SetFieldBits(int offset, int length)
 {
-    FOffset = offset;
-    FLength = std::clamp(length, 1, 32);
-    FFlowSettings.Reset(EditedType(), FLength, false);
+    FFieldInfo.Offset = offset;
+    FFieldInfo.Length = std::clamp(length, 1, 32);
+    GrpModifierSetting->SetModifierInfo(FFieldInfo);
+    FFlowSettings.Reset(EditedType(), FFieldInfo.Length, false);
+}
+
+void TForm_MultiflowField::ModifierChanged()
+{
+    GrpModifierSetting->GetModifierInfo(FFieldInfo);
+    SetFieldBits(FFieldInfo.Offset, FFieldInfo.Length);
 }
 
 void TForm_MultiflowField::BtnFieldClick()
 {
+    // The selection's ShowModal makes this dialog busy while it is open.
     auto *main = dynamic_cast<TForm_100GMain *>(OwnerForm());
-    if (main == nullptr || main->FrameDef() == nullptr || !BeginPopupEdit())
+    if (main == nullptr || main->FrameDef() == nullptr || Busy())
         return;
-    try {
+    RunModifierAction(OwnerForm(), [this, main] {
         TForm_CounterFieldSel dlg(this);
-        dlg.SetData(*main->FrameDef(), FFrameFormat, FFieldID);
+        dlg.SetData(*main->FrameDef(), FFrameFormat, FFieldID, Parameters());
         if (dlg.ShowModal() == QDialog::Accepted) {
             std::string headers, field;
             dlg.GetData(headers, field);
-            FFrameFormat = headers;
-            FFieldID = field;
-            ShowField();
-            FFlowSettings.Reset(EditedType(), FLength, false);
+            SetField(headers, field);
         }
-    } catch (...) {
-    }
-    EndPopupEdit();
+    });
 }
 
 void TForm_MultiflowField::BtnSelectClick()
 {
-    if (!BeginPopupEdit())
+    if (Busy())
         return;
-    try {
+    RunModifierAction(OwnerForm(), [this] {
         TForm_MultiflowSelect dlg(this);
         dlg.SetValueFormat(FValueFormat);
         std::string name;
@@ -468,8 +577,8 @@ void TForm_MultiflowField::BtnSelectClick()
             if (frame.FindField(FFieldID) != nullptr)
                 name = frame.FieldName(FFieldID, true, " - ");
         }
-        dlg.SetField(name, FLength);
-        dlg.SetFieldBits(FFieldID, FOffset);
+        dlg.SetField(name, FFieldInfo.Length);
+        dlg.SetFieldBits(FFieldID, FFieldInfo.Offset);
         dlg.SetMainForm(OwnerForm());
         FFlowSettings.SetType = EditedType();
         dlg.SetData(FFlowSettings);
@@ -478,9 +587,7 @@ void TForm_MultiflowField::BtnSelectClick()
             dlg.GetData(FFlowSettings);
             FValueFormat = dlg.ValueFormat();
         }
-    } catch (...) {
-    }
-    EndPopupEdit();
+    });
 }
 
 bool TForm_MultiflowField::ApplySettings()
@@ -502,9 +609,10 @@ bool TForm_MultiflowField::StoreValues()
         p->SetDisplayValue(FFrameFormat);
     if (TParameter *p = params.FindFromID(ID_FLOW_FIELD_NAME))
         p->SetDisplayValue(FFieldID);
-    params.FindFromID(ID_FLOW_FIELD_OFFSET)->SetDisplayValue(std::to_string(FFieldOffset + FOffset));
-    params.FindFromID(ID_FLOW_FIELD_ABS_OFFSET)->SetDisplayValue(std::to_string(FFieldOffset));
-    params.FindFromID(ID_FLOW_FIELD_LENGTH)->SetDisplayValue(std::to_string(FLength));
+    GrpModifierSetting->GetModifierInfo(FFieldInfo);
+    params.FindFromID(ID_FLOW_FIELD_OFFSET)->SetDisplayValue(std::to_string(FFieldInfo.StartBit()));
+    params.FindFromID(ID_FLOW_FIELD_ABS_OFFSET)->SetDisplayValue(std::to_string(FFieldInfo.FieldOffset));
+    params.FindFromID(ID_FLOW_FIELD_LENGTH)->SetDisplayValue(std::to_string(FFieldInfo.Length));
     FFlowSettings.SetType = static_cast<int>(params.GetIntValue(ID_FLOW_COUNT_TYPE, 0));
     FFlowSettings.ExportParams(params);
     if (auto *format = dynamic_cast<TListParameter *>(params.FindFromID(ID_FLOW_VALUE_FORMAT)))

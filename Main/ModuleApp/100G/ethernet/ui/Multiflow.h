@@ -7,14 +7,21 @@
 #include "engine/StreamData.h"
 #include "framework/ui/AppSettingDialog.h"
 #include "ui/FieldSel.h"
+#include "ui/ModifierFrames.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 class QLabel;
 class QLineEdit;
+
+namespace framework
+{
+class TParamMgr;
+}
 
 namespace ethernet
 {
@@ -35,19 +42,26 @@ bool PatternBits(const std::vector<std::uint8_t> &pattern, int offset, int lengt
 void PresetSequential(std::array<std::int64_t, kMultiflowCount> &column, int count, std::int64_t maximum);
 
 // The field selection of the flow counting: every field of the chosen
-// frame format, or "Top of Frame" without headers.
+// frame format, or "Top of Frame" without headers. The frame format button
+// above the list names the headers and opens the frame format dialog.
 class TForm_CounterFieldSel : public TForm_FieldSel
 {
   public:
     explicit TForm_CounterFieldSel(QWidget *owner);
-    void SetData(const TFrameFormatDef &frame_def, const std::string &headers, const std::string &field_id);
+    // `params`: the channel's parameters, where the frame format dialog keeps
+    // its recent formats (none: no history).
+    void SetData(const TFrameFormatDef &frame_def, const std::string &headers, const std::string &field_id,
+                 framework::TParamMgr *params = nullptr);
     void GetData(std::string &headers, std::string &field_id) const;
+    // The frame format dialog on the header list; OK takes its headers.
+    void BtnFrameFormatClick();
     framework::ui::TQvPanelButton *BtnFrameFormat = nullptr;
 
   private:
     void ShowFields();
     const TFrameFormatDef *FFrameDef = nullptr;
     THeaderList FHeaderList;
+    framework::TParamMgr *FParams = nullptr;
 };
 
 class TForm_MultiflowSelect : public framework::TForm_DialogBase
@@ -82,6 +96,10 @@ class TForm_MultiflowSelect : public framework::TForm_DialogBase
     void BtnFormatClick();
     void BtnPresetSequentialClick();
     void BtnImportClick();
+    // The integer keypad on the flow count, or on row `row`'s value or flow id.
+    void EditFlowCountClick();
+    void EditValueClick(int row);
+    void EditFlowIDClick(int row);
 
     std::array<std::array<QLineEdit *, kMultiflowCount>, 2> FEdits{};
     QLineEdit *EditFlowCount = nullptr;
@@ -92,8 +110,13 @@ class TForm_MultiflowSelect : public framework::TForm_DialogBase
     QLabel *LblFlowIDCol = nullptr;
     int FSelType = 2;
 
+  protected:
+    // A click on an edit, or Enter without shift keys, opens its keypad.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
   private:
     std::int64_t MaxOf(TEditItem item) const;
+    void EditCellClick(int row, TEditItem item);
     void ShowCells();
     int FFlowCount = kMultiflowCount;
     int FLength = 32;
@@ -114,11 +137,13 @@ class TForm_MultiflowField : public framework::TForm_DialogBase
 
     bool ApplySettings() override;
 
-    // A new field (header list, field id, its offset in the frame and width
-    // in bits) or new counted bits inside it: the flow table starts anew.
+    // New counted bits inside the field (offset and length, bits), set on
+    // screen or here: the modifier frame shows them and the flow table
+    // starts anew for the length.
     void SetFieldBits(int offset, int length);
-    void SetField(const std::string &frame_format, const std::string &field_id, int field_offset,
-                  int field_size);
+    // A new field (header list and field id): the counted bits become the
+    // whole field as far as they fit, and the flow table starts anew.
+    void SetField(const std::string &frame_format, const std::string &field_id);
     void BtnFieldClick();
     void BtnSelectClick();
 
@@ -130,12 +155,14 @@ class TForm_MultiflowField : public framework::TForm_DialogBase
     framework::ui::TQvPanelButton *BtnSelect = nullptr;
     framework::ui::TQvPanelButton *BtnField = nullptr;
     QWidget *GrpField = nullptr;
+    // Offset and length of the counted bits inside the field; its range
+    // panel stays hidden.
+    TFrame_ModifierSetting *GrpModifierSetting = nullptr;
     std::string FFrameFormat;
     std::string FFieldID;
-    int FFieldOffset = 0; // of the field in the frame, bits
-    int FFieldSize = 0;
-    int FOffset = 0; // of the counted bits in the field
-    int FLength = 16;
+    // The counted bits: the field (id, width and offset in the frame, bits)
+    // and Offset and Length inside it.
+    TFieldModifier FFieldInfo;
     int FValueFormat = 0;
     // Runs the flow selection (tests answer it); the default shows it.
     std::function<int(TForm_MultiflowSelect &)> RunSelect;
@@ -146,7 +173,9 @@ class TForm_MultiflowField : public framework::TForm_DialogBase
 
   private:
     void Build();
+    // Binds FFieldInfo to the field (its whole width) and shows it.
     void ShowField();
+    void ModifierChanged();
     void TypeChanged();
     TMultiflowSetting FFlowSettings;
 };

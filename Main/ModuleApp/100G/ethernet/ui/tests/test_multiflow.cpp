@@ -1,7 +1,9 @@
 // The flow counting dialogs on the offscreen platform, over a channel window
 // of the 100GbE build whose setting packets reach an emulated Ethernet
-// module: the bit rules, the flow table reset for a new field, the duplicate
-// question that blocks OK, the value formats and the column layout.
+// module: the bit rules, the flow table reset for a new field or new counted
+// bits, the duplicate question that blocks OK, the keypads of the flow
+// selection, the value formats, the column layout and the field selection's
+// frame format button.
 #include "AmIf.h"
 #include "QtTestSupport.h"
 #include "app/EthernetParams.h"
@@ -16,6 +18,7 @@
 #include "framework/Parameter.h"
 #include "port/numfmt.h"
 #include "port/ui/message_pump.h"
+#include "ui/DlgFrameFormat.h"
 #include "ui/FrmMain.h"
 #include "ui/MorveltMain.h"
 #include "ui/Multiflow.h"
@@ -23,10 +26,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -45,6 +52,18 @@ struct Module {
 std::unique_ptr<Module> g_module;
 std::vector<std::string> g_boxes;
 int g_boxAnswer = 1;
+
+// The keypads opened (title, bounds, base, starting value) and the values
+// the operator types into them in turn (none left: the keypad is cancelled).
+struct KeypadCall {
+    std::string title;
+    std::int64_t min, max;
+    std::uint32_t base;
+    std::int64_t start;
+    bool operator==(const KeypadCall &) const = default;
+};
+std::vector<KeypadCall> g_keypads;
+std::deque<std::int64_t> g_keypad;
 
 } // namespace
 
@@ -68,6 +87,18 @@ int32_t AmIfReadMeasureData(HQVCONNECTION, uint32_t, uint32_t, const QVMEASURERE
                             QVMEASURERESULT *)
 {
     return 1005;
+}
+
+int32_t AmIfShowCursorKeypadWindow(void *request)
+{
+    auto *info = static_cast<QVCURSORKEYPADINFO *>(request);
+    g_keypads.push_back(
+        {info->lpszTitle, info->llMinimum, info->llMaximum, info->dwValueType, info->llValue});
+    if (g_keypad.empty())
+        return 0;
+    QVCURSORKEYPADNOTICE notice{info->dwParamID, 0, g_keypad.front()};
+    g_keypad.pop_front();
+    return info->lpfnNotify(&notice, info->lpUserData) == 0 ? 1 : 0;
 }
 
 int32_t AmIfMessageBox(HWND, const char *text, const char *, uint32_t)
@@ -135,6 +166,8 @@ class Multiflow : public ::testing::Test
         g_module->app.source = g_module->source;
         g_boxes.clear();
         g_boxAnswer = 1;
+        g_keypads.clear();
+        g_keypad.clear();
         framework::SetNeedSwap(true);
         CreateEthernetApplication(0x400, "100GbE", 0, "E10");
         framework::AppInstance->AddChannel(nullptr, kChannel);
@@ -181,6 +214,34 @@ class Multiflow : public ::testing::Test
         for (std::uint8_t b : held->value)
             v = v << 8 | b;
         return v;
+    }
+    // Runs `script` once the next modal window is open.
+    static void WhenModal(std::function<void(QWidget &)> script)
+    {
+        QTimer::singleShot(0, [script] {
+            QWidget *w = QApplication::activeModalWidget();
+            ASSERT_NE(w, nullptr);
+            script(*w);
+        });
+    }
+    static void PressEnter(QWidget &w, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, modifiers);
+        QApplication::sendEvent(&w, &press);
+    }
+    static std::vector<std::string> FieldButtons(const TForm_FieldSel &sel)
+    {
+        std::vector<std::string> ids;
+        for (const TSelectButton *b : sel.SelectButtons())
+            ids.push_back(b->FieldID + "=" + b->text().toStdString());
+        return ids;
+    }
+    static TSelectButton *FieldButton(const TForm_FieldSel &sel, const std::string &id)
+    {
+        for (TSelectButton *b : sel.SelectButtons())
+            if (b->FieldID == id)
+                return b;
+        return nullptr;
     }
     std::unique_ptr<TForm_MultiflowField> dlg;
     int selectRuns = 0;
@@ -351,6 +412,209 @@ TEST_F(Multiflow, TypeHidesColumnsAndFieldGroup)
         // Row 9 stands in the second block, second line.
         EXPECT_GT(select.FEdits[c.values ? 0 : 1][9]->x(), select.FEdits[c.values ? 0 : 1][1]->x());
         EXPECT_EQ(select.FEdits[c.values ? 0 : 1][9]->y(), select.FEdits[c.values ? 0 : 1][1]->y());
+    }
+}
+
+TEST_F(Multiflow, OffsetAndLengthOnScreenResetTheTableAndOkSendsTheCountedBits)
+{
+    Params().SetIntValue(ID_FLOW_COUNT_TYPE, 1);
+    Params().SetIntValue(2836 + 1, 9); // replaced by the reset
+    Open();
+    TFrame_ModifierSetting &frame = *dlg->GrpModifierSetting;
+    EXPECT_TRUE(frame.isVisibleTo(dlg.get()));
+    EXPECT_FALSE(frame.GrpRange()->isVisibleTo(&frame));
+    EXPECT_EQ(dlg->BtnField->text().toStdString(), "Ethernet - Type (16 bits)");
+    EXPECT_EQ(frame.EditOffset()->text(), QStringLiteral("0"));
+    EXPECT_EQ(frame.EditLength()->text(), QStringLiteral("16"));
+
+    g_keypad = {2};
+    ui_test::Click(*frame.EditLength());
+    g_keypad = {3};
+    PressEnter(*frame.EditOffset());
+    EXPECT_EQ(g_keypads, (std::vector<KeypadCall>{{"Length", 1, 16, QVKEYPAD_DECIMAL, 16},
+                                                  {"Offset", 0, 15, QVKEYPAD_DECIMAL, 0}}));
+    EXPECT_EQ(frame.EditOffset()->text(), QStringLiteral("3"));
+    EXPECT_EQ(frame.EditLength()->text(), QStringLiteral("2"));
+    const TMultiflowSetting &s = dlg->FlowSettings();
+    EXPECT_EQ(s.FlowCount, 4);
+    EXPECT_EQ(Values(s.FieldValues.begin(), s.FieldValues.begin() + 8), (Values{0, 1, 2, 3, 0, 1, 2, 3}));
+
+    // The flow selection (shown for real) offers 1 to 4 flows: 5 is
+    // refused, 3 taken.
+    g_keypads.clear();
+    dlg->RunSelect = nullptr;
+    bool shown = false;
+    WhenModal([&shown](QWidget &w) {
+        auto &select = dynamic_cast<TForm_MultiflowSelect &>(w);
+        shown = true;
+        g_keypad = {5, 3};
+        ui_test::Click(*select.EditFlowCount);
+        PressEnter(*select.EditFlowCount);
+        ui_test::Click(*select.CmdOK());
+    });
+    dlg->BtnSelectClick();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(g_keypads, (std::vector<KeypadCall>{{"Number of Flows", 1, 4, QVKEYPAD_DECIMAL, 4},
+                                                  {"Number of Flows", 1, 4, QVKEYPAD_DECIMAL, 4}}));
+    EXPECT_EQ(s.FlowCount, 3);
+
+    dlg->CmdOKClick();
+    EXPECT_EQ(ModuleGroups(), std::set<std::uint32_t>{SETID_FLOW});
+    EXPECT_EQ(ModuleValue(SETID_FLOW, ID_FLOW_FIELD_OFFSET), 96 + 3);
+    EXPECT_EQ(ModuleValue(SETID_FLOW, ID_FLOW_FIELD_LENGTH), 2);
+    EXPECT_EQ(ModuleValue(SETID_FLOW, 2819), 0x7);
+    EXPECT_EQ(ModuleValue(SETID_FLOW, 2836 + 1), 1);
+    EXPECT_EQ(ModuleValue(SETID_FLOW, 2836 + 4), 0);
+}
+
+TEST_F(Multiflow, CellKeypadsTakeTheColumnsRangeAndTheValueFormat)
+{
+    Open();
+    TForm_MultiflowSelect select(dlg.get());
+    select.SetField("", 4);
+    TMultiflowSetting s;
+    s.SetType = 2;
+    s.FlowCount = 6;
+    for (int r = 0; r < kMultiflowCount; ++r) {
+        s.FieldValues[static_cast<std::size_t>(r)] = r;
+        s.FlowIDs[static_cast<std::size_t>(r)] = r;
+    }
+    s.FlowIDs[3] = 255;
+    select.SetData(s);
+    struct Case {
+        int format, column, row;
+        bool enter; // else a click
+        std::int64_t typed;
+        KeypadCall opened;
+        const char *shown;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, 2, false, 15, {"Field Value", 0, 15, QVKEYPAD_DECIMAL, 2}, "15"},
+        {0, 0, 2, true, 16, {"Field Value", 0, 15, QVKEYPAD_DECIMAL, 15}, "15"}, // refused: kept
+        {0, 1, 5, true, 65535, {"Flow ID", 0, 0xFFFF, QVKEYPAD_DECIMAL, 5}, "65,535"},
+        {1, 1, 3, false, 0xABC, {"Flow ID", 0, 0xFFFF, QVKEYPAD_HEX, 255}, "ABC"},
+        {1, 0, 1, true, 0xE, {"Field Value", 0, 15, QVKEYPAD_HEX, 1}, "E"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown);
+        select.SetValueFormat(c.format);
+        g_keypads.clear();
+        g_keypad = {c.typed};
+        QLineEdit &cell = *select.FEdits[static_cast<std::size_t>(c.column)][static_cast<std::size_t>(c.row)];
+        if (c.enter)
+            PressEnter(cell);
+        else
+            ui_test::Click(cell);
+        EXPECT_EQ(g_keypads, std::vector<KeypadCall>{c.opened});
+        EXPECT_EQ(cell.text().toStdString(), c.shown);
+    }
+    EXPECT_EQ(select.GetValue(3, TForm_MultiflowSelect::eiFlowID), 0xABC);
+    // Shift+Enter and a row past the flow count open nothing.
+    g_keypads.clear();
+    PressEnter(*select.FEdits[1][0], Qt::ShiftModifier);
+    ui_test::Click(*select.FEdits[0][6]);
+    PressEnter(*select.FEdits[1][6]);
+    EXPECT_EQ(g_keypads, std::vector<KeypadCall>{});
+}
+
+TEST_F(Multiflow, FrameFormatButtonNamesTheHeaders)
+{
+    using Texts = std::vector<std::string>;
+    struct Case {
+        const char *headers;
+        const char *text;
+        int point_size;
+        std::size_t buttons;
+        Texts fields; // id=caption, when listed whole
+    };
+    const std::vector<Case> cases = {
+        {"NONE", "Ethernet", 12, 3, {"ETH_DA=Destination Address", "ETH_SA=Source Address", "ETH_TYPE=Type"}},
+        {"VLAN1,IPV4", "VLAN(1) + IPv4", 12, 19, {}},
+        // 66 characters: one point smaller.
+        {"MPLS_TP2,B_TAG,VLAN2,MPLS3,IPV6,ICMPV6_NA",
+         "MPLS-TP (2) + PBB (B-Tag) + VLAN(2) + MPLS(3) + IPv6 + ICMPv6 (NA)",
+         11,
+         0,
+         {}},
+        {"", "Custom Header Pattern", 12, 1, {"=Top of Frame"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.headers);
+        TForm_CounterFieldSel sel(Form().Widget());
+        sel.SetData(*Form().FrameDef(), c.headers, "");
+        EXPECT_EQ(sel.BtnFrameFormat->text().toStdString(), c.text);
+        EXPECT_EQ(sel.BtnFrameFormat->font().pointSize(), c.point_size);
+        const Texts fields = FieldButtons(sel);
+        if (c.buttons != 0) {
+            EXPECT_EQ(fields.size(), c.buttons);
+        }
+        if (!c.fields.empty()) {
+            EXPECT_EQ(fields, c.fields);
+        }
+    }
+}
+
+TEST_F(Multiflow, AnotherFrameFormatChangesTheFieldList)
+{
+    struct Case {
+        const char *palette; // clicked in the frame format dialog
+        const char *format_text;
+        const char *field; // chosen from the new list
+        const char *field_text;
+        std::int64_t offset, length, field_offset;
+        const char *recent0, *recent1;
+    };
+    const std::vector<Case> cases = {
+        {"BtnIPv4", "Ethernet + IPv4", "IPV4_TTL", "IPv4 - TTL (8 bits)", 176, 8, 176, "NONE,IPV4", "NONE"},
+        // The custom header leaves only the frame start; an empty format is no recent one.
+        {"BtnCustomHeader", "Custom Header Pattern", "", "Top of Frame", 96, 32, 0, "NONE", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.palette);
+        TearDown();
+        SetUp();
+        Params().SetIntValue(ID_FLOW_COUNT_TYPE, 1);
+        Open();
+        bool customOffered = false;
+        bool hadField = true;
+        std::string formatText;
+        std::vector<std::string> list;
+        WhenModal([&](QWidget &w) {
+            auto &sel = dynamic_cast<TForm_CounterFieldSel &>(w);
+            hadField = FieldButton(sel, c.field) != nullptr;
+            WhenModal([&](QWidget &f) {
+                auto &format = dynamic_cast<TForm_DlgFrameFormat &>(f);
+                auto *custom = format.findChild<framework::ui::TQvPanelButton *>("BtnCustomHeader");
+                customOffered = custom != nullptr && custom->isVisibleTo(&format);
+                ui_test::Click(*format.findChild<framework::ui::TQvPanelButton *>(c.palette));
+                ui_test::Click(*format.CmdOK());
+            });
+            ui_test::Click(*sel.BtnFrameFormat);
+            formatText = sel.BtnFrameFormat->text().toStdString();
+            list = FieldButtons(sel);
+            TSelectButton *chosen = FieldButton(sel, c.field);
+            if (chosen != nullptr)
+                ui_test::Click(*chosen);
+            else
+                ui_test::Click(*sel.CmdCancel());
+        });
+        dlg->BtnFieldClick();
+        EXPECT_TRUE(customOffered);
+        EXPECT_FALSE(hadField);
+        EXPECT_EQ(formatText, c.format_text);
+        EXPECT_EQ(dlg->FFieldID, c.field);
+        EXPECT_EQ(dlg->BtnField->text().toStdString(), c.field_text);
+        EXPECT_EQ(Params().FindFromID(3845)->GetDisplayValue(), c.recent0);
+        EXPECT_EQ(Params().FindFromID(3846)->GetDisplayValue(), c.recent1);
+        // The whole field (as far as it fits 32 bits) is counted anew.
+        const TMultiflowSetting &s = dlg->FlowSettings();
+        EXPECT_EQ(s.FlowCount, 16);
+        EXPECT_EQ(Values(s.FieldValues.begin(), s.FieldValues.begin() + 3), (Values{0, 1, 2}));
+        dlg->CmdOKClick();
+        EXPECT_EQ(ModuleValue(SETID_FLOW, ID_FLOW_FIELD_OFFSET), c.offset);
+        EXPECT_EQ(ModuleValue(SETID_FLOW, ID_FLOW_FIELD_LENGTH), c.length);
+        EXPECT_EQ(Params().GetIntValue(ID_FLOW_FIELD_ABS_OFFSET, -1), c.field_offset);
+        EXPECT_EQ(Params().FindFromID(ID_FLOW_FIELD_NAME)->GetDisplayValue(), c.field);
     }
 }
 
