@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <memory>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +68,32 @@ TEST(ResultFramesRules, VisibleColumnsAndSelectionTable)
     EXPECT_EQ(table[1].ID, "TX_TF_ACC");
     EXPECT_EQ(table[9].Name, "Latency (us) Maximum");
     EXPECT_EQ(table[9].ID, "LAT_MAX");
+}
+
+// The read-out's white digits inside the box below the dial's centre.
+TEST(ResultFramesRules, GaugeReadOutCanBeSwitchedOff)
+{
+    ui_test::EnsureQtApplication();
+    std::unique_ptr<TRateGauge> g(CreateRateGauge(nullptr, 0, 110, 100));
+    g->resize(137, 137);
+    g->SetValue(12.5, false);
+    const QRect box(68 - 30, 68 + 25, 60, 16);
+    auto whiteInBox = [&] {
+        const QImage img = g->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                n += QColor(img.pixel(x, y)).lightness() > 240 ? 1 : 0;
+        return n;
+    };
+    EXPECT_TRUE(g->ValueTextVisible());
+    const int shown = whiteInBox();
+    EXPECT_GT(shown, 20);
+    g->SetValueTextVisible(false);
+    EXPECT_EQ(whiteInBox(), 0);
+    EXPECT_EQ(g->ReadoutText(), QStringLiteral("12.5000"));
+    g->SetValueTextVisible(true);
+    EXPECT_EQ(whiteInBox(), shown);
 }
 
 // --- The sheet over emulated blocks ------------------------------------------------------
