@@ -86,6 +86,14 @@ QColor TRateGauge::ReadoutColor() const
     return FValue > FThreshold ? kReadoutRed : kReadoutGreen;
 }
 
+void TRateGauge::SetValueTextVisible(bool visible)
+{
+    if (visible == FValueTextVisible)
+        return;
+    FValueTextVisible = visible;
+    update();
+}
+
 double TRateGauge::AngleOf(double value) const
 {
     const double v = std::clamp(value, FMinimum, FMaximum);
@@ -155,16 +163,18 @@ void TRateGauge::paintEvent(QPaintEvent *)
     }
 
     // The digital read-out: white on green, red above the threshold.
-    QFont readout(QStringLiteral("Tahoma"));
-    readout.setPointSizeF(std::max(5.0, 11.0 * side / 200.0));
-    readout.setBold(true);
-    p.setFont(readout);
-    const QRectF box(c.x() - r * 0.45, c.y() + r * 0.38, r * 0.9, r * 0.24);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ReadoutColor());
-    p.drawRoundedRect(box, 3, 3);
-    p.setPen(Qt::white);
-    p.drawText(box, Qt::AlignCenter, ReadoutText());
+    if (FValueTextVisible) {
+        QFont readout(QStringLiteral("Tahoma"));
+        readout.setPointSizeF(std::max(5.0, 11.0 * side / 200.0));
+        readout.setBold(true);
+        p.setFont(readout);
+        const QRectF box(c.x() - r * 0.45, c.y() + r * 0.38, r * 0.9, r * 0.24);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ReadoutColor());
+        p.drawRoundedRect(box, 3, 3);
+        p.setPen(Qt::white);
+        p.drawText(box, Qt::AlignCenter, ReadoutText());
+    }
 
     // The needle, red with a lighter shine, and its centre cap.
     const double a = AngleOf(FNeedle);

@@ -34,6 +34,9 @@ class TRateGauge : public QWidget
     bool Animating() const;
     QString ReadoutText() const;
     QColor ReadoutColor() const;
+    // Whether the read-out is drawn (it is by default).
+    bool ValueTextVisible() const { return FValueTextVisible; }
+    void SetValueTextVisible(bool visible);
 
     QSize sizeHint() const override { return {137, 137}; }
 
@@ -49,6 +52,7 @@ class TRateGauge : public QWidget
     double FThreshold;
     double FValue = 0;
     double FNeedle = 0;
+    bool FValueTextVisible = true;
     QVariantAnimation *FAnimation = nullptr;
 };
 

@@ -15,7 +15,9 @@
 #include <QChartView>
 #include <QHorizontalBarSeries>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -51,6 +53,22 @@ constexpr int kGridRows = 20;
 constexpr int kRowHeight = 21;
 constexpr const char *kNoValue = "--------";
 constexpr int kPaneHeight = 196;
+// The grid has no fixed column: scrolling moves every column.
+constexpr int kGridFixedCols = 0;
+constexpr int kMargin = 4;
+constexpr int kPaneGap = 6;
+constexpr int kScrollBarHeight = 18;
+// The gauge spacers stand under their captions and reach down to the
+// pane's bottom edge less kSpacerBottom.
+constexpr int kSpacerLeft = 10;
+constexpr int kSpacerPitch = 160;
+constexpr int kSpacerTop = 24;
+constexpr int kSpacerWidth = 137;
+constexpr int kSpacerBottom = 4;
+constexpr int kChartLeft = 330;
+constexpr int kChartWidth = 560;
+constexpr int kSetupWidth = 90;
+constexpr int kSetupHeight = 35;
 
 QString Q(const char *s)
 {
@@ -174,8 +192,10 @@ void TFrame_ResultFrames::Build()
     setObjectName(QStringLiteral("Frame_ResultFrames"));
     GridRx = new TResultGrid(this);
     GridRx->setObjectName(QStringLiteral("GridRx"));
-    GridRx->setGeometry(4, 32, 1000, kRowHeight * (kGridRows + 2) + 2);
+    GridRx->setGeometry(kMargin, 32, 1000, kRowHeight * (kGridRows + 2) + 2);
     GridRx->SetDefaultRowHeight(kRowHeight);
+    // The scroll position counts columns, like the left column of SbHorz.
+    GridRx->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
     GridRx->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     GridRx->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     GridRx->OnDrawCell = [this](QPainter &painter, int col, int row, const QRect &rect) {
@@ -184,12 +204,7 @@ void TFrame_ResultFrames::Build()
         if (row == kOtherRow || row == kTotalRow)
             DrawCellHorzSep(painter, rect);
     };
-    connect(GridRx, &TResultGrid::TopLeftChanged, this, [this] {
-        if (SbHorz && SbHorz->isVisible())
-            SbHorz->setValue(std::max(0, GridRx->columnAt(0) - kFixedCols));
-        if (CounterDisplayButton)
-            CounterDisplayButton->Reposition();
-    });
+    connect(GridRx, &TResultGrid::TopLeftChanged, this, [this] { GridRxTopLeftChanged(); });
 
     SbHorz = new QScrollBar(Qt::Horizontal, this);
     SbHorz->setObjectName(QStringLiteral("SbHorz"));
@@ -198,7 +213,8 @@ void TFrame_ResultFrames::Build()
 
     PaneChart = new QWidget(this);
     PaneChart->setObjectName(QStringLiteral("PaneChart"));
-    PaneChart->setGeometry(4, GridRx->geometry().bottom() + 6, 1000, kPaneHeight);
+    PaneChart->setGeometry(kMargin, GridRx->geometry().bottom() + kPaneGap, 1000, kPaneHeight);
+    PaneChart->installEventFilter(this);
     const char *captions[2] = {"Tx Rate (Gbit/s)", "Rx Rate (Gbit/s)"};
     const char *spacers[2] = {"SpcTxRate", "SpcRxRate"};
     for (int i = 0; i < 2; ++i) {
@@ -207,7 +223,9 @@ void TFrame_ResultFrames::Build()
         lbl->setAlignment(Qt::AlignCenter);
         FGaugeSpacers[static_cast<std::size_t>(i)] = new QWidget(PaneChart);
         FGaugeSpacers[static_cast<std::size_t>(i)]->setObjectName(Q(spacers[i]));
-        FGaugeSpacers[static_cast<std::size_t>(i)]->setGeometry(10 + 160 * i, 24, 137, 137);
+        FGaugeSpacers[static_cast<std::size_t>(i)]->setGeometry(kSpacerLeft + kSpacerPitch * i, kSpacerTop,
+                                                                kSpacerWidth,
+                                                                kPaneHeight - kSpacerTop - kSpacerBottom);
     }
 
     auto *chart = new QChart;
@@ -237,12 +255,13 @@ void TFrame_ResultFrames::Build()
     SeriesLatency->attachAxis(AxisLatency);
     ChartLatency = new QChartView(chart, PaneChart);
     ChartLatency->setObjectName(QStringLiteral("ChartLatency"));
-    ChartLatency->setGeometry(330, 0, 560, kPaneHeight);
+    ChartLatency->setGeometry(kChartLeft, 0, kChartWidth, kPaneHeight);
 
     BtnSetup = new framework::ui::TQvPanelButton(PaneChart);
     BtnSetup->setObjectName(QStringLiteral("BtnSetup"));
     BtnSetup->setText(QStringLiteral("Setup"));
-    BtnSetup->setGeometry(900, kPaneHeight - 40, 90, 35);
+    BtnSetup->setGeometry(kChartLeft + kChartWidth + 10, kPaneHeight - kSetupHeight - 5, kSetupWidth,
+                          kSetupHeight);
     connect(BtnSetup, &framework::ui::TQvPanelButton::OnClick, this, [this] { BtnSetupClick(); });
 }
 
@@ -270,8 +289,9 @@ void TFrame_ResultFrames::OnShow()
         auto &g = FGauges[static_cast<std::size_t>(i)];
         delete g;
         g = mode == 4 ? CreateRateGauge(PaneChart, 0, 50, 40) : CreateRateGauge(PaneChart, 0, 110, 100);
-        g->setGeometry(FGaugeSpacers[static_cast<std::size_t>(i)]->geometry());
+        CenterGauge(g, FGaugeSpacers[static_cast<std::size_t>(i)]);
         g->setObjectName(i == 0 ? QStringLiteral("GaugeTxRate") : QStringLiteral("GaugeRxRate"));
+        g->SetValueTextVisible(SbHorz->isHidden());
         g->show();
     }
     FPrevSetType = -1;
@@ -409,35 +429,60 @@ void TFrame_ResultFrames::LayoutColumns()
     }
     FPrevPairEnd = pairEnd;
     StripeGridRows(GridRx, kFixedCols, kFirstFlowRow);
-    GridRx->horizontalScrollBar()->setValue(0);
-
-    int total = 0;
-    for (int c = 0; c < GridRx->ColCount(); ++c)
-        total += GridRx->ColWidth(c);
-    const int view = GridRx->viewport()->width();
-    const int paneTop = GridRx->geometry().bottom() + 6;
-    if (total > view) {
-        int fixed = 0;
-        for (int c = 0; c < kFixedCols; ++c)
-            fixed += GridRx->ColWidth(c);
-        int fit = 0;
-        for (int c = kFixedCols, w = fixed; c < GridRx->ColCount() && w + GridRx->ColWidth(c) <= view; ++c) {
-            w += GridRx->ColWidth(c);
-            ++fit;
-        }
-        SbHorz->setGeometry(GridRx->x(), paneTop - 4, GridRx->width(), 18);
-        SbHorz->setMinimum(0);
-        SbHorz->setValue(0);
-        SbHorz->setMaximum(GridRx->ColCount() - kFixedCols - 1);
-        SbHorz->setPageStep(std::max(1, fit));
-        SbHorz->show();
-        PaneChart->setGeometry(PaneChart->x(), paneTop + 18, PaneChart->width(), kPaneHeight - 18);
-    } else {
-        SbHorz->hide();
-        PaneChart->setGeometry(PaneChart->x(), paneTop, PaneChart->width(), kPaneHeight);
-    }
+    UpdateScrollBar(true);
     FVisibleColsChanged = false;
     FDisplayTypeChanged = true;
+}
+
+void TFrame_ResultFrames::UpdateScrollBar(bool reset)
+{
+    const int view = GridRx->contentsRect().width();
+    const int count = GridRx->ColCount();
+    int total = 0;
+    for (int c = 0; c < count; ++c)
+        total += GridRx->ColWidth(c);
+    const bool needed = total > view;
+    const int paneTop = GridRx->geometry().bottom() + kPaneGap;
+    if (needed) {
+        // The page is what fits once scrolled to the end, so that the last
+        // position brings the last column wholly into view.
+        int page = 0;
+        for (int c = count - 1, w = 0; c >= kGridFixedCols; --c) {
+            w += GridRx->ColWidth(c);
+            if (w > view)
+                break;
+            ++page;
+        }
+        page = std::max(1, page);
+        const int maximum = count - kGridFixedCols - 1;
+        const int position = reset ? 0 : SbHorz->value();
+        {
+            const QSignalBlocker block(SbHorz);
+            SbHorz->setGeometry(GridRx->x(), GridRx->geometry().bottom() + 2, GridRx->width(),
+                                kScrollBarHeight);
+            SbHorz->setMinimum(0);
+            // Qt's range leaves the page out: its maximum is the last position.
+            SbHorz->setMaximum(std::max(0, maximum - page + 1));
+            SbHorz->setPageStep(page);
+            SbHorz->setValue(position);
+        }
+        SbHorz->show();
+        PaneChart->setGeometry(PaneChart->x(), paneTop + kScrollBarHeight, GridRx->width(),
+                               kPaneHeight - kScrollBarHeight);
+        SbHorzChange(SbHorz->value());
+    } else {
+        SbHorz->hide();
+        {
+            const QSignalBlocker block(SbHorz);
+            SbHorz->setValue(0);
+        }
+        GridRx->horizontalScrollBar()->setValue(0);
+        PaneChart->setGeometry(PaneChart->x(), paneTop, GridRx->width(), kPaneHeight);
+    }
+    for (TRateGauge *g : FGauges)
+        if (g != nullptr)
+            g->SetValueTextVisible(!needed);
+    PaneChartResize();
 }
 
 void TFrame_ResultFrames::LayoutDisplayType()
@@ -542,7 +587,6 @@ void TFrame_ResultFrames::ShowChart(TMeasData100G &data)
 void TFrame_ResultFrames::ShowGauges(TMeasData100G &data)
 {
     const bool visible = isVisible();
-    const bool withText = !SbHorz->isVisible();
     const TCounterIndex counters[2] = {ciTxTestBps, ciRxTestBps};
     const TCounterIndex others[2] = {ciTxTestBpsOther, ciRxTestBpsOther};
     for (int i = 0; i < 2; ++i) {
@@ -558,7 +602,6 @@ void TFrame_ResultFrames::ShowGauges(TMeasData100G &data)
                 ? static_cast<double>(CounterValueAsFloat(kCounterItems[counters[i]], total)) / 1000000000.0
                 : 0.0;
         ShowGaugeValue(g, visible, gbps);
-        (void)withText;
     }
 }
 
@@ -610,13 +653,59 @@ void TFrame_ResultFrames::BtnSetupClick()
 
 void TFrame_ResultFrames::SbHorzChange(int position)
 {
-    const int limit = SbHorz->maximum() - SbHorz->pageStep() + 1;
-    position = std::max(0, std::min(position, limit));
-    const int col = kFixedCols + position;
-    if (col < GridRx->ColCount())
-        GridRx->scrollToItem(GridRx->Cell(col, kFirstFlowRow), QAbstractItemView::PositionAtTop);
+    const int maximum = GridRx->ColCount() - kGridFixedCols - 1;
+    position = std::clamp(position, 0, std::max(0, maximum - SbHorz->pageStep() + 1));
+    if (SbHorz->value() != position) {
+        const QSignalBlocker block(SbHorz);
+        SbHorz->setValue(position);
+    }
+    // The grid takes in a width change late: its range may not reach the
+    // new left column yet.
+    QScrollBar *grid = GridRx->horizontalScrollBar();
+    if (grid->maximum() < kGridFixedCols + position)
+        grid->setMaximum(kGridFixedCols + position);
+    grid->setValue(kGridFixedCols + position);
     if (CounterDisplayButton)
         CounterDisplayButton->Reposition();
+}
+
+void TFrame_ResultFrames::GridRxTopLeftChanged()
+{
+    // Scrolled by items, the grid's scroll value is its left column.
+    const int left = GridRx->horizontalScrollBar()->value();
+    {
+        const QSignalBlocker block(SbHorz);
+        SbHorz->setValue(std::max(0, left - kGridFixedCols));
+    }
+    if (CounterDisplayButton)
+        CounterDisplayButton->Reposition();
+}
+
+void TFrame_ResultFrames::PaneChartResize()
+{
+    const int h = PaneChart->height();
+    for (std::size_t i = 0; i < FGaugeSpacers.size(); ++i) {
+        FGaugeSpacers[i]->setGeometry(kSpacerLeft + kSpacerPitch * static_cast<int>(i), kSpacerTop,
+                                      kSpacerWidth, std::max(0, h - kSpacerTop - kSpacerBottom));
+        CenterGauge(FGauges[i], FGaugeSpacers[i]);
+    }
+    ChartLatency->setGeometry(kChartLeft, 0, kChartWidth, h);
+    BtnSetup->move(std::max(kChartLeft + kChartWidth + 10, PaneChart->width() - kSetupWidth - 10),
+                   h - kSetupHeight - 5);
+}
+
+void TFrame_ResultFrames::resizeEvent(QResizeEvent *event)
+{
+    TFrame_ResultBase::resizeEvent(event);
+    GridRx->resize(std::max(0, width() - 2 * kMargin), GridRx->height());
+    UpdateScrollBar(false);
+}
+
+bool TFrame_ResultFrames::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == PaneChart && event->type() == QEvent::Resize)
+        PaneChartResize();
+    return TFrame_ResultBase::eventFilter(watched, event);
 }
 
 double TFrame_ResultFrames::LatencyBar(int flow) const

@@ -69,7 +69,15 @@ class TFrame_ResultFrames : public framework::TFrame_ResultBase
     void CounterSettingChanged();
 
     void BtnSetupClick();
+    // The position is cut to the last one that still fills the view, and
+    // the grid's left column follows it.
     void SbHorzChange(int position);
+    // The bar follows the grid's own scrolling; the display-type button
+    // stays over its cell.
+    void GridRxTopLeftChanged();
+    // The gauges are fitted to their spacers again; the chart keeps its
+    // place and takes the pane's height.
+    void PaneChartResize();
 
     // Grid column of table column n, or -1 while it is hidden.
     int GridColumnOf(int tableColumn) const;
@@ -102,8 +110,16 @@ class TFrame_ResultFrames : public framework::TFrame_ResultBase
     framework::ui::TQvPanelButton *BtnSetup = nullptr;
     QScrollBar *SbHorz = nullptr;
 
+  protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
   private:
     void Build();
+    // SbHorz shown while the columns do not all fit in the grid (the chart
+    // pane giving up its height), hidden otherwise; the gauges' value text
+    // only without it. `reset` scrolls back to the first column.
+    void UpdateScrollBar(bool reset);
     void ReadFlowInfo();
     void LayoutColumns();
     void LayoutDisplayType();

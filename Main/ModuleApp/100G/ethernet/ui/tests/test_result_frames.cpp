@@ -6,9 +6,12 @@
 #include "ui/CommonGauge.h"
 #include "ui/ResultFrames.h"
 
+#include <QApplication>
 #include <QChartView>
 #include <QScrollBar>
 #include <QTest>
+
+#include <memory>
 
 #include <string>
 #include <utility>
@@ -65,6 +68,32 @@ TEST(ResultFramesRules, VisibleColumnsAndSelectionTable)
     EXPECT_EQ(table[1].ID, "TX_TF_ACC");
     EXPECT_EQ(table[9].Name, "Latency (us) Maximum");
     EXPECT_EQ(table[9].ID, "LAT_MAX");
+}
+
+// The read-out's white digits inside the box below the dial's centre.
+TEST(ResultFramesRules, GaugeReadOutCanBeSwitchedOff)
+{
+    ui_test::EnsureQtApplication();
+    std::unique_ptr<TRateGauge> g(CreateRateGauge(nullptr, 0, 110, 100));
+    g->resize(137, 137);
+    g->SetValue(12.5, false);
+    const QRect box(68 - 30, 68 + 25, 60, 16);
+    auto whiteInBox = [&] {
+        const QImage img = g->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                n += QColor(img.pixel(x, y)).lightness() > 240 ? 1 : 0;
+        return n;
+    };
+    EXPECT_TRUE(g->ValueTextVisible());
+    const int shown = whiteInBox();
+    EXPECT_GT(shown, 20);
+    g->SetValueTextVisible(false);
+    EXPECT_EQ(whiteInBox(), 0);
+    EXPECT_EQ(g->ReadoutText(), QStringLiteral("12.5000"));
+    g->SetValueTextVisible(true);
+    EXPECT_EQ(whiteInBox(), shown);
 }
 
 // --- The sheet over emulated blocks ------------------------------------------------------
@@ -238,6 +267,165 @@ TEST_F(ResultFramesSheet, GaugeRangesByStartupMode)
     Tick();
     EXPECT_DOUBLE_EQ(sheet->FGauges[0]->Value(), 40.0);
     EXPECT_DOUBLE_EQ(sheet->FGauges[1]->Value(), 0.0);
+}
+
+// --- Scrolling and the chart pane ------------------------------------------------------
+
+// With set type 0 the grid's columns are 40, 80, 0 (no field values), then
+// the 11 table columns: 1216 pixels in all.
+class ResultFramesLayout : public ResultFramesSheet
+{
+  protected:
+    // The window is resized until the sheet has `width`.
+    void SetSheetWidth(int width)
+    {
+        QWidget *w = form->Widget();
+        w->resize(w->width() + width - sheet->width(), w->height());
+        QApplication::processEvents();
+        ASSERT_EQ(sheet->width(), width);
+    }
+    void Hide(const std::string &ids)
+    {
+        Set(ID_COUNTER_HIDE_TF, ids);
+        sheet->CounterSettingChanged();
+        Tick();
+    }
+    int PaneTopWithoutBar() const { return sheet->GridRx->geometry().bottom() + 6; }
+    // The display-type button's left edge in the grid's client area.
+    int ButtonLeftInGrid() const
+    {
+        return sheet->GridRx->viewport()
+            ->mapFromGlobal(sheet->CounterDisplayButton->mapToGlobal(QPoint(0, 0)))
+            .x();
+    }
+};
+
+TEST_F(ResultFramesLayout, ScrollBarWhileTheColumnsDoNotFitAndGaugeTextWithout)
+{
+    struct Step {
+        const char *hidden;
+        int sheetWidth;
+        bool bar;
+    };
+    // The grid is the sheet less 4 pixels each side.
+    const std::vector<Step> steps = {
+        {"", 1224, false},                       // 1216 fit exactly
+        {"", 1223, true},                        // one pixel short
+        {"", 908, true},                         // 900 for 1216
+        {"LAT_CUR,LAT_MAX,LAT_MIN", 908, false}, // 880 left
+        {"LAT_CUR,LAT_MAX", 908, true},          // 992
+        {"LAT_CUR,LAT_MAX", 1000, false},        // widened
+        {"", 1000, true},                        //
+        {"", 1300, false},                       //
+    };
+    Tick();
+    for (const Step &st : steps) {
+        SCOPED_TRACE(std::string(st.hidden) + " @" + std::to_string(st.sheetWidth));
+        SetSheetWidth(st.sheetWidth);
+        Hide(st.hidden);
+        EXPECT_EQ(sheet->GridRx->width(), st.sheetWidth - 8);
+        EXPECT_EQ(sheet->SbHorz->isVisible(), st.bar);
+        for (TRateGauge *g : sheet->FGauges)
+            EXPECT_EQ(g->ValueTextVisible(), !st.bar);
+        const int bar = st.bar ? 18 : 0;
+        EXPECT_EQ(sheet->PaneChart->geometry(),
+                  QRect(4, PaneTopWithoutBar() + bar, st.sheetWidth - 8, 196 - bar));
+        if (st.bar) {
+            EXPECT_EQ(sheet->SbHorz->geometry(),
+                      QRect(4, sheet->GridRx->geometry().bottom() + 2, st.sheetWidth - 8, 18));
+        }
+    }
+}
+
+TEST_F(ResultFramesLayout, ChartPaneResizeRefitsTheGaugesToTheirSpacers)
+{
+    Tick();
+    // The spacers run from 24 to 4 pixels above the pane's bottom; each
+    // gauge is the largest square on its spacer, centred.
+    struct Case {
+        int sheetWidth, paneHeight;
+        QRect spacer0, gauge0;
+    };
+    const std::vector<Case> cases = {
+        {1300, 0, QRect(10, 24, 137, 168), QRect(10, 39, 137, 137)}, // no bar: pane 196
+        {908, 0, QRect(10, 24, 137, 150), QRect(10, 30, 137, 137)},  // bar: pane 178
+        {908, 100, QRect(10, 24, 137, 72), QRect(42, 24, 72, 72)},   // the pane itself resized
+        {908, 300, QRect(10, 24, 137, 272), QRect(10, 91, 137, 137)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.sheetWidth) + "/" + std::to_string(c.paneHeight));
+        SetSheetWidth(c.sheetWidth);
+        if (c.paneHeight > 0)
+            sheet->PaneChart->resize(sheet->PaneChart->width(), c.paneHeight);
+        for (int i = 0; i < 2; ++i) {
+            const QPoint step(160 * i, 0);
+            EXPECT_EQ(sheet->FGaugeSpacers[static_cast<std::size_t>(i)]->geometry(),
+                      c.spacer0.translated(step));
+            EXPECT_EQ(sheet->FGauges[static_cast<std::size_t>(i)]->geometry(), c.gauge0.translated(step));
+        }
+        EXPECT_EQ(sheet->ChartLatency->geometry(), QRect(330, 0, 560, sheet->PaneChart->height()));
+    }
+}
+
+TEST_F(ResultFramesLayout, ScrollPositionIsCutSoTheLastColumnStaysInView)
+{
+    Tick();
+    SetSheetWidth(908);
+    ASSERT_EQ(sheet->GridRx->viewport()->width(), 900);
+    // From the right 112 x 3, 125, 77 x 3, 125, 77 fit (894): a page of 9
+    // columns, and of the 14 columns the left one goes up to 14 - 9 = 5.
+    EXPECT_EQ(sheet->SbHorz->minimum(), 0);
+    EXPECT_EQ(sheet->SbHorz->maximum(), 5);
+    EXPECT_EQ(sheet->SbHorz->pageStep(), 9);
+    EXPECT_EQ(sheet->SbHorz->value(), 0);
+    EXPECT_EQ(ButtonLeftInGrid(), 120); // column 3, after 40 + 80 + 0
+
+    struct Case {
+        int asked, position;
+    };
+    for (const Case &c : {Case{13, 5}, Case{99, 5}, Case{-3, 0}, Case{4, 4}}) {
+        SCOPED_TRACE(c.asked);
+        sheet->SbHorzChange(c.asked);
+        EXPECT_EQ(sheet->SbHorz->value(), c.position);
+        EXPECT_EQ(sheet->GridRx->horizontalScrollBar()->value(), c.position);
+    }
+    sheet->SbHorz->setValue(9);
+    EXPECT_EQ(sheet->SbHorz->value(), 5);
+    EXPECT_EQ(sheet->GridRx->horizontalScrollBar()->value(), 5);
+    // At the last position the grid puts the last column against its right
+    // edge: columns 5 to 13 take 894 of the 900 pixels.
+    EXPECT_EQ(sheet->GridRx->columnViewportPosition(13), 900 - 112);
+    EXPECT_EQ(sheet->GridRx->columnViewportPosition(5), 6);
+    // The display-type button stays over column 3, out to the left by its
+    // 77 and column 4's 125.
+    EXPECT_EQ(ButtonLeftInGrid(), 6 - 202);
+
+    // The grid scrolled by itself: the bar and the button follow.
+    sheet->GridRx->horizontalScrollBar()->setValue(3);
+    EXPECT_EQ(sheet->SbHorz->value(), 3);
+    EXPECT_EQ(sheet->GridRx->columnAt(0), 3);
+    EXPECT_EQ(ButtonLeftInGrid(), 0);
+    sheet->SbHorzChange(4);
+
+    // A resize keeps the position while it is still allowed, else cuts it
+    // (at 1122 pixels the 11 table columns and the empty Value column fit
+    // from the right); a column re-layout scrolls back to the first column.
+    struct Resize {
+        int sheetWidth, page, maximum, position;
+    };
+    for (const Resize &r : {Resize{1000, 9, 5, 4}, Resize{1130, 12, 2, 2}, Resize{1000, 9, 5, 2}}) {
+        SCOPED_TRACE(r.sheetWidth);
+        SetSheetWidth(r.sheetWidth);
+        EXPECT_EQ(sheet->SbHorz->pageStep(), r.page);
+        EXPECT_EQ(sheet->SbHorz->maximum(), r.maximum);
+        EXPECT_EQ(sheet->SbHorz->value(), r.position);
+        EXPECT_EQ(sheet->GridRx->horizontalScrollBar()->value(), r.position);
+    }
+    Hide("LAT_MIN");
+    EXPECT_TRUE(sheet->SbHorz->isVisible());
+    EXPECT_EQ(sheet->SbHorz->value(), 0);
+    EXPECT_EQ(sheet->GridRx->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(ButtonLeftInGrid(), 120);
 }
 
 TEST_F(ResultFramesSheet, Screenshot)
