@@ -719,7 +719,9 @@ TEST_F(StreamDataTest, ValidateChecksTheModifiers)
 
 // Tags of the operator's own TPIDs come back from the parameters as they
 // went in, through both builds' tables and a second round (every dialog
-// opening exports and imports the streams again).
+// opening imports the streams, and its OK exports a working copy). The
+// standard TPIDs swapped show that the import's rebuild does not put the
+// standard ones back over the decoded bytes.
 TEST_F(StreamDataTest, CustomTpidsSurviveTheParameterRoundTrip)
 {
     struct Case {
@@ -763,10 +765,13 @@ TEST_F(StreamDataTest, CustomTpidsSurviveTheParameterRoundTrip)
                 if (two) {
                     EXPECT_EQ(b.FindField("VLAN2_TPID")->Value.IntValue, c.tpid2);
                 }
-                back.Update();
-                back.ExportParams(table.params);
-                EXPECT_EQ(b.HeaderPattern.Data, sent);
-                EXPECT_EQ(b.FindField("VLAN1_TPID")->Value.IntValue, c.tpid1);
+                // Written back from a working copy, as the stream dialogs do.
+                TStreamData work(def.get());
+                work.Copy(back);
+                work.Update();
+                work.ExportParams(table.params);
+                EXPECT_EQ(work.Entry(3).HeaderPattern.Data, sent);
+                EXPECT_EQ(work.Entry(3).FindField("VLAN1_TPID")->Value.IntValue, c.tpid1);
             }
         }
     }
