@@ -716,3 +716,63 @@ TEST_F(StreamDataTest, ValidateChecksTheModifiers)
     EXPECT_EQ(e.Validate(msg), -1);
     EXPECT_EQ(msg, "Duplicated modifier field #3 and #5");
 }
+
+// Tags of the operator's own TPIDs come back from the parameters as they
+// went in, through both builds' tables and a second round (every dialog
+// opening imports the streams, and its OK exports a working copy). The
+// standard TPIDs swapped show that the import's rebuild does not put the
+// standard ones back over the decoded bytes.
+TEST_F(StreamDataTest, CustomTpidsSurviveTheParameterRoundTrip)
+{
+    struct Case {
+        const char *format;
+        std::int64_t tpid1, tpid2; // tpid2 unused with one tag
+    };
+    const Case cases[] = {
+        {"VLAN2,IPV4", 0x9100, 0x8100}, {"VLAN2,IPV4", 0x88A8, 0x9100},
+        {"VLAN2", 0x9100, 0x9200},      {"VLAN2,IPV4", 0x8100, 0x88A8}, // the standard ones swapped
+        {"VLAN1,IPV4", 0x9100, 0},      {"VLAN1", 0x88A8, 0},
+    };
+    for (int mode : {0, 4}) {
+        UseMode(mode);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::to_string(mode) + " " + c.format + " " + std::to_string(c.tpid1));
+            const bool two = std::string(c.format).starts_with("VLAN2");
+            Table table(mode);
+            TStreamData data(def.get(), &table.params);
+            TStreamEntry &e = data.Entry(3);
+            e.Enabled = true;
+            e.SetHeaderFormat(c.format);
+            e.FindField("VLAN1_TPID")->Value.SetValue(c.tpid1);
+            if (two)
+                e.FindField("VLAN2_TPID")->Value.SetValue(c.tpid2);
+            data.Update();
+            ASSERT_FALSE(data.HasError());
+            data.ExportParams(table.params);
+            // On the wire: the TPIDs right after the two addresses.
+            EXPECT_EQ(e.HeaderPattern.Data[0] << 8 | e.HeaderPattern.Data[1], c.tpid1);
+            if (two) {
+                EXPECT_EQ(e.HeaderPattern.Data[4] << 8 | e.HeaderPattern.Data[5], c.tpid2);
+            }
+            const std::array<std::uint8_t, THeaderPattern::kDataSize> sent = e.HeaderPattern.Data;
+
+            for (int round = 1; round <= 2; ++round) {
+                SCOPED_TRACE(round);
+                TStreamData back(def.get(), &table.params);
+                TStreamEntry &b = back.Entry(3);
+                EXPECT_EQ(b.GetHeaderFormat(), c.format);
+                EXPECT_EQ(b.FindField("VLAN1_TPID")->Value.IntValue, c.tpid1);
+                if (two) {
+                    EXPECT_EQ(b.FindField("VLAN2_TPID")->Value.IntValue, c.tpid2);
+                }
+                // Written back from a working copy, as the stream dialogs do.
+                TStreamData work(def.get());
+                work.Copy(back);
+                work.Update();
+                work.ExportParams(table.params);
+                EXPECT_EQ(work.Entry(3).HeaderPattern.Data, sent);
+                EXPECT_EQ(work.Entry(3).FindField("VLAN1_TPID")->Value.IntValue, c.tpid1);
+            }
+        }
+    }
+}

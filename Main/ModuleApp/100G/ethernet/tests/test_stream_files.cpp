@@ -494,4 +494,36 @@ TEST_F(StreamSettingFile, AFrameBertFileLoadsIntoAFrameBertChannel)
     EXPECT_EQ(data->Entry(3).FrameSizeValue, 128);
 }
 
+// The tags' TPIDs travel in the header pattern bytes of the file: one of
+// the operator's own and the standard ones swapped come back as saved.
+TEST_F(StreamSettingFile, CustomTpidsOfATwoTagStackComeBackFromTheFile)
+{
+    SaveFile("tags.E10", [this](framework::TParamMgr &p) {
+        ethernet::TStreamParams sp(p, ethernet::StreamParamID, ethernet::StreamModifierParamID);
+        ethernet::TStreamData streams(def.get(), &sp);
+        const struct {
+            int Number;
+            std::int64_t Outer, Inner;
+        } tags[] = {{5, 0x9100, 0x8100}, {6, 0x8100, 0x88A8}};
+        for (const auto &t : tags) {
+            ethernet::TStreamEntry &e = streams.Entry(t.Number);
+            e.Enabled = true;
+            e.SetHeaderFormat("VLAN2,IPV4");
+            e.FindField("VLAN1_TPID")->Value.SetValue(t.Outer);
+            e.FindField("VLAN2_TPID")->Value.SetValue(t.Inner);
+        }
+        streams.Update();
+        streams.ExportParams(sp);
+    });
+    ASSERT_NO_THROW(Load("tags.E10"));
+    const auto tpid = [this](int n, const char *field) {
+        return data->Entry(n).FindField(field)->Value.IntValue;
+    };
+    EXPECT_EQ(data->Entry(5).GetHeaderFormat(), "VLAN2,IPV4");
+    EXPECT_EQ(tpid(5, "VLAN1_TPID"), 0x9100);
+    EXPECT_EQ(tpid(5, "VLAN2_TPID"), 0x8100);
+    EXPECT_EQ(tpid(6, "VLAN1_TPID"), 0x8100);
+    EXPECT_EQ(tpid(6, "VLAN2_TPID"), 0x88A8);
+}
+
 } // namespace

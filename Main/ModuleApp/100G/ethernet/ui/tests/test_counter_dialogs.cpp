@@ -695,4 +695,146 @@ TEST_F(CounterDialogs, ThePortDialogsVlanButtonOpensTheFilterDialog)
     static_cast<QDialog &>(port).reject();
 }
 
+// The whole way of the filters: edited in the VLAN dialog over the port
+// dialog, stored sorted on its OK without sending, and at the module with
+// the port dialog's group 5.
+class VlanThroughThePort : public CounterDialogs
+{
+  protected:
+    struct Filter {
+        std::int64_t Stack, Tpid1, Tpid2;
+        bool operator==(const Filter &) const = default;
+    };
+    static constexpr Filter kUnused{3, 0, 0};
+
+    std::unique_ptr<ethernet::TForm_PortSetting> OpenPort()
+    {
+        auto port = std::make_unique<ethernet::TForm_PortSetting>(Form());
+        port->SetButtonID(ethernet::kPortSettingGroup);
+        port->SetCommControl(&Form().CommControl());
+        port->SetParameters(Params());
+        port->show();
+        return port;
+    }
+    // The VLAN button with `script` run in the filter dialog it opens.
+    void EditFilters(ethernet::TForm_PortSetting &port,
+                     std::function<void(ethernet::TForm_VLANSetting &)> script)
+    {
+        bool seen = false;
+        WhenModal<ethernet::TForm_VLANSetting>([&seen, script](ethernet::TForm_VLANSetting &v) {
+            seen = true;
+            EXPECT_EQ(v.windowTitle().toStdString(), "Filter Setting (VLAN)");
+            script(v);
+        });
+        ui_test::Click(*port.BlnSetting());
+        EXPECT_TRUE(seen);
+    }
+    std::vector<Filter> Stored()
+    {
+        std::vector<Filter> f;
+        for (int r = 0; r < ethernet::kVlanFilterRows; ++r)
+            f.push_back({Value(ethernet::VlanFilterParamID(r, 0)), Value(ethernet::VlanFilterParamID(r, 1)),
+                         Value(ethernet::VlanFilterParamID(r, 2))});
+        return f;
+    }
+    static std::vector<Filter> AtTheModule()
+    {
+        std::vector<Filter> f;
+        for (int r = 0; r < ethernet::kVlanFilterRows; ++r)
+            f.push_back({ModuleValue(ethernet::kPortSettingGroup, ethernet::VlanFilterParamID(r, 0)),
+                         ModuleValue(ethernet::kPortSettingGroup, ethernet::VlanFilterParamID(r, 1)),
+                         ModuleValue(ethernet::kPortSettingGroup, ethernet::VlanFilterParamID(r, 2))});
+        return f;
+    }
+    static std::vector<Filter> Padded(std::vector<Filter> used)
+    {
+        used.resize(ethernet::kVlanFilterRows, kUnused);
+        return used;
+    }
+};
+
+TEST_F(VlanThroughThePort, StacksOneTwoOneAreStoredTwoOneOneAndSentWithGroupFive)
+{
+    auto port = OpenPort();
+    EditFilters(*port, [](ethernet::TForm_VLANSetting &v) {
+        g_keypad = {3};
+        ui_test::Click(*v.EditFilter());
+        const std::int64_t stacks[3] = {0, 1, 0}; // pop-up positions: "1", "2", "1"
+        const std::int64_t tpids[3] = {0x9100, 0x9200, 0x9300};
+        for (int r = 0; r < 3; ++r) {
+            g_select = {stacks[r]};
+            ui_test::Click(*v.Row(r).BtnStack);
+            g_keypad = {tpids[r]};
+            ui_test::Click(*v.Row(r).EditVLAN1);
+        }
+        g_keypad = {0x9400};
+        ui_test::Click(*v.Row(1).EditVLAN2);
+        ui_test::Click(*v.CmdOK());
+    });
+    // The second filter (two tags) first; each filter's TPIDs moved with it,
+    // the hidden inner TPID of a one-tag filter too.
+    const std::vector<Filter> sorted = Padded({{2, 0x9200, 0x9400}, {1, 0x9100, 0x8100}, {1, 0x9300, 0}});
+    EXPECT_EQ(Stored(), sorted);
+    EXPECT_EQ(Value(ethernet::ID_NUMBER_OF_FILTER), 3);
+    EXPECT_TRUE(ModuleGroups().empty());
+
+    ui_test::Click(*port->CmdOK());
+    EXPECT_EQ(g_boxes, std::vector<std::string>{});
+    EXPECT_EQ(ModuleGroups(), std::set<std::uint32_t>{ethernet::kPortSettingGroup});
+    EXPECT_EQ(AtTheModule(), sorted);
+    // The number of filters is the dialog's own: never sent.
+    EXPECT_EQ(ModuleValue(ethernet::kPortSettingGroup, ethernet::ID_NUMBER_OF_FILTER), -1);
+}
+
+TEST_F(VlanThroughThePort, ImportBringsCustomTpidsFromTheStreamsToTheModule)
+{
+    // The streams as the stream dialog leaves them in the channel: one of
+    // them with an outer TPID of the operator's own, one tag of 9100 twice.
+    ethernet::TStreamParams sp(Params(), ethernet::StreamParamID, ethernet::StreamModifierParamID);
+    {
+        ethernet::TStreamData data(Form().FrameDef(), &sp);
+        struct Stream {
+            int Number;
+            const char *Headers;
+            std::int64_t Tpid1, Tpid2;
+        };
+        const Stream streams[] = {{1, "VLAN1,IPV4", 0x9100, 0},
+                                  {2, "VLAN2,IPV4", 0x9100, 0x8100},
+                                  {4, "VLAN1", 0x9100, 0},
+                                  {6, "VLAN1,IPV6", 0x8100, 0}};
+        data.Entry(0).Enabled = false;
+        for (const Stream &s : streams) {
+            ethernet::TStreamEntry &e = data.Entry(s.Number);
+            e.Enabled = true;
+            e.SetHeaderFormat(s.Headers);
+            e.FindField("VLAN1_TPID")->Value.SetValue(s.Tpid1);
+            if (s.Tpid2 != 0)
+                e.FindField("VLAN2_TPID")->Value.SetValue(s.Tpid2);
+        }
+        data.Update();
+        ASSERT_FALSE(data.HasError());
+        data.ExportParams(sp);
+    }
+    auto port = OpenPort();
+    EditFilters(*port, [this](ethernet::TForm_VLANSetting &v) {
+        ui_test::Click(*v.BtnImport());
+        EXPECT_EQ(v.FilterCount(), 3);
+        const char *texts[3][3] = {{"2", "9100", "8100"}, {"1", "9100", nullptr}, {"1", "8100", nullptr}};
+        for (int r = 0; r < 3; ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(Text(v.Row(r).BtnStack), texts[r][0]);
+            EXPECT_EQ(Text(v.Row(r).EditVLAN1), texts[r][1]);
+            EXPECT_FALSE(v.Row(r).EditVLAN1->isHidden());
+            EXPECT_EQ(v.Row(r).EditVLAN2->isHidden(), texts[r][2] == nullptr);
+            if (texts[r][2] != nullptr) {
+                EXPECT_EQ(Text(v.Row(r).EditVLAN2), texts[r][2]);
+            }
+        }
+        EXPECT_TRUE(v.Row(3).BtnStack->isHidden());
+        ui_test::Click(*v.CmdOK());
+    });
+    ui_test::Click(*port->CmdOK());
+    EXPECT_EQ(AtTheModule(), Padded({{2, 0x9100, 0x8100}, {1, 0x9100, 0}, {1, 0x8100, 0}}));
+}
+
 } // namespace
