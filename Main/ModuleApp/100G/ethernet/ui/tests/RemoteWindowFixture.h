@@ -1,7 +1,8 @@
 // The 100GbE Ethernet channel window under test for its remote commands:
 // made in SetUp, each command line run through the window's command tree.
 // The test program defines the manager's entry points the window calls
-// (AmIfWriteModuleData and the others it needs).
+// (AmIfWriteModuleData and the others it needs), or takes the group journal
+// of RemoteGroupJournal.h.
 #pragma once
 
 #include "AmIf.h"
