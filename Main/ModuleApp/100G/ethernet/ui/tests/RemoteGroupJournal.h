@@ -1,7 +1,7 @@
 // Stand-ins of the manager's exports for the remote command tests of the
 // window (with RemoteWindowFixture.h): the setting groups reaching the
-// module are journalled one entry per group in sending order, a chosen
-// group is refused, operations succeed and message boxes answer OK.
+// module are journalled in sending order, a chosen group is refused,
+// operations succeed and message boxes answer OK.
 // Include it in one source per test program: it defines the entry points.
 #pragma once
 
@@ -13,14 +13,18 @@
 namespace remotetest
 {
 
-inline std::vector<std::uint32_t> Groups; // one entry per group, in sending order
+// One entry per run of packets of a group, in sending order; or, per call,
+// the groups a call carries once the call went through.
+inline std::vector<std::uint32_t> Groups;
+inline bool GroupsPerCall = false;
 inline constexpr std::uint32_t kNoGroup = 0xFFFFFFFF;
 inline std::uint32_t RefusedGroup = kNoGroup;
 
 // A fresh journal, no group refused.
-inline void ResetGroups()
+inline void ResetGroups(bool perCall = false)
 {
     Groups.clear();
+    GroupsPerCall = perCall;
     RefusedGroup = kNoGroup;
 }
 
@@ -31,6 +35,8 @@ extern "C" {
 int32_t AmIfWriteModuleData(HQVCHANNEL, uint32_t count, const QVDATAITEM *items)
 {
     using remotetest::Groups;
+    std::vector<std::uint32_t> carried;
+    std::vector<std::uint32_t> &to = remotetest::GroupsPerCall ? carried : Groups;
     for (uint32_t i = 0; i < count; ++i) {
         const auto *p = static_cast<const std::uint8_t *>(items[i].lpData);
         std::uint32_t group = std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | p[2] << 8 | p[3];
@@ -40,9 +46,10 @@ int32_t AmIfWriteModuleData(HQVCHANNEL, uint32_t count, const QVDATAITEM *items)
             group = 44;
         if (group == remotetest::RefusedGroup)
             return 5;
-        if (Groups.empty() || Groups.back() != group)
-            Groups.push_back(group);
+        if (to.empty() || to.back() != group)
+            to.push_back(group);
     }
+    Groups.insert(Groups.end(), carried.begin(), carried.end());
     return 0;
 }
 
