@@ -69,6 +69,22 @@ class TRemoteWindow : public ::testing::Test
             EXPECT_EQ(reply, row.Reply) << row.Line;
         }
     }
+    // The same, each line for a sender of its own (a parameter set without
+    // the window, as a decoder runs it).
+    struct SenderRow {
+        std::string Line;
+        const framework::TRemoteSender *Sender;
+        std::int32_t Result;
+        std::string Reply;
+    };
+    void RunSenderTable(const std::vector<SenderRow> &rows)
+    {
+        for (const SenderRow &row : rows) {
+            std::string reply;
+            EXPECT_EQ(Form().RemoteTable().Execute(row.Line, reply, *row.Sender), row.Result) << row.Line;
+            EXPECT_EQ(reply, row.Reply) << row.Line;
+        }
+    }
 };
 
 } // namespace remotetest

@@ -98,25 +98,20 @@ TEST_F(RemoteErrorCommands, QueriesAnswerFromTheSetCommandsNeedTheWindow)
     framework::TParamMgr empty(true);
     const framework::TRemoteSender setOnly{nullptr, &Params()};
     const framework::TRemoteSender nothing{nullptr, &empty};
-    struct Case {
-        std::string Line;
-        const framework::TRemoteSender *Sender;
-        std::int32_t Result;
-        std::string Reply;
-    };
-    const Case cases[] = {
-        {":SOUR:EAL:TIM:RATE?", &setOnly, 0, "1.00E-2"},  {":CALC:COUN:FLOW:FIEL:NFID?", &setOnly, 0, "16"},
-        {":SOUR:EAL:TYPE RF", &setOnly, -110, ""},        {":SOUR:EAL:TIM:RATE 1E-3", &setOnly, -110, ""},
-        {":CALC:COUN:GAP 2,1", &setOnly, -110, ""},       {":SOUR:EAL:TYPE?", &nothing, -110, ""},
-        {":SOUR:EAL:TIM:RATE?", &nothing, -110, ""},      {":SOUR:EAL:TIM:NORM?", &nothing, -110, ""},
-        {":CALC:COUN:GAP?", &nothing, -110, ""},          {":CALC:COUN:FLOW:FIEL?", &nothing, -110, ""},
-        {":CALC:COUN:FLOW:FIEL:ID?", &nothing, -110, ""}, {":CALC:COUN:FLOW:FIEL:NFID?", &nothing, -110, ""},
-    };
-    for (const Case &c : cases) {
-        std::string reply;
-        EXPECT_EQ(Form().RemoteTable().Execute(c.Line, reply, *c.Sender), c.Result) << c.Line;
-        EXPECT_EQ(reply, c.Reply) << c.Line;
-    }
+    RunSenderTable({
+        {":SOUR:EAL:TIM:RATE?", &setOnly, 0, "1.00E-2"},
+        {":CALC:COUN:FLOW:FIEL:NFID?", &setOnly, 0, "16"},
+        {":SOUR:EAL:TYPE RF", &setOnly, -110, ""},
+        {":SOUR:EAL:TIM:RATE 1E-3", &setOnly, -110, ""},
+        {":CALC:COUN:GAP 2,1", &setOnly, -110, ""},
+        {":SOUR:EAL:TYPE?", &nothing, -110, ""},
+        {":SOUR:EAL:TIM:RATE?", &nothing, -110, ""},
+        {":SOUR:EAL:TIM:NORM?", &nothing, -110, ""},
+        {":CALC:COUN:GAP?", &nothing, -110, ""},
+        {":CALC:COUN:FLOW:FIEL?", &nothing, -110, ""},
+        {":CALC:COUN:FLOW:FIEL:ID?", &nothing, -110, ""},
+        {":CALC:COUN:FLOW:FIEL:NFID?", &nothing, -110, ""},
+    });
     EXPECT_EQ(Remote(kEtherType), "LF");
     EXPECT_TRUE(Groups.empty());
 }

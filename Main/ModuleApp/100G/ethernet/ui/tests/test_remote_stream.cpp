@@ -117,13 +117,7 @@ TEST_F(RemoteStream, WithoutTheWindowOrItsParametersTheUseIsWrong)
     framework::TParamMgr empty(true);
     const framework::TRemoteSender setOnly{nullptr, &Params()};
     const framework::TRemoteSender nothing{nullptr, &empty};
-    struct Case {
-        std::string Line;
-        const framework::TRemoteSender *Sender;
-        std::int32_t Result;
-        std::string Reply;
-    };
-    const Case cases[] = {
+    RunSenderTable({
         {":SOUR:STR:FSIZ:VAL?", &setOnly, 0, "64"},
         {":SOUR:STR:ENAB?", &setOnly, 0, "1"},
         {":SOUR:STR:FSIZ:VAL 100", &setOnly, -110, ""},
@@ -132,12 +126,7 @@ TEST_F(RemoteStream, WithoutTheWindowOrItsParametersTheUseIsWrong)
         {":MMEM:STR:REC a", &setOnly, -110, ""},
         {":SOUR:STR:FSIZ:VAL?", &nothing, -110, ""},
         {":SOUR:STR:ID?", &nothing, -110, ""},
-    };
-    for (const Case &c : cases) {
-        std::string reply;
-        EXPECT_EQ(Form().RemoteTable().Execute(c.Line, reply, *c.Sender), c.Result) << c.Line;
-        EXPECT_EQ(reply, c.Reply) << c.Line;
-    }
+    });
     EXPECT_EQ(Remote(ethernet::StreamParamID(0, 140)), "64");
 }
 

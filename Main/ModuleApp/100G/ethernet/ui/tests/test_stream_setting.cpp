@@ -1,10 +1,10 @@
 // The "Stream" setting dialog on the offscreen platform, opened from the
 // 100GbE channel window's button, over stand-ins of the manager's exports
 // (ModuleOverEmulator.h; the files and the operation log here): setting
-// packets go into an emulated module, which keeps
-// the items it decoded and journals the groups in order; message boxes are
-// recorded and questions answered from a script; the select window answers
-// a scripted position; files go to a test home folder.
+// packets go into an emulated module, which keeps the items it decoded and
+// journals the groups in order; message boxes are recorded and questions
+// answered from a script; the select window answers a scripted position;
+// files go to a test home folder.
 #include "FakeFileChannel.h"
 #include "ModuleOverEmulator.h"
 #include "app/EthernetParams.h"
