@@ -88,6 +88,19 @@ bool ResolveRunning(TForm_100GMain &form)
     return form.MeasControl().IsStarted(mfResolve);
 }
 
+// The shape of a command on the sender's window: -110 when the sender has
+// none, else the argument count checked (CheckParamCount throws on another)
+// and `body` run on the window.
+template <class Body>
+std::int32_t WithForm(const TRemoteSender &sender, const Args &params, std::size_t count, Body body)
+{
+    TForm_100GMain *form = RemoteFormOf(sender);
+    if (form == nullptr)
+        return -110;
+    CheckParamCount(params, count);
+    return body(*form);
+}
+
 // Sends one setting group of the window: 0, or -310 when the module refused
 // it (the saved values are then put back).
 std::int32_t SendGroup(TForm_100GMain &form, std::uint32_t group, const TSavedParamValues &saved)
@@ -243,38 +256,32 @@ std::int32_t ResolveStart(TRemoteCommandType, const Args &params, Replies &, std
 std::int32_t ResolveStop(TRemoteCommandType, const Args &params, Replies &, std::int32_t,
                          const TRemoteSender &sender)
 {
-    TForm_100GMain *form = RemoteFormOf(sender);
-    if (form == nullptr)
-        return -110;
-    CheckParamCount(params, 0);
-    if (ResolveRunning(*form))
-        form->ArpResovleMng().Data().Abort = true;
-    return ExecuteStartStop(*form, mfResolve, false);
+    return WithForm(sender, params, 0, [](TForm_100GMain &form) {
+        if (ResolveRunning(form))
+            form.ArpResovleMng().Data().Abort = true;
+        return ExecuteStartStop(form, mfResolve, false);
+    });
 }
 
 std::int32_t ResolveStatus(TRemoteCommandType, const Args &params, Replies &response, std::int32_t,
                            const TRemoteSender &sender)
 {
-    TForm_100GMain *form = RemoteFormOf(sender);
-    if (form == nullptr)
-        return -110;
-    CheckParamCount(params, 0);
-    response.push_back(form->ArpResovleMng().Data().GetRemoteStatus(ResolveRunning(*form)));
-    return 0;
+    return WithForm(sender, params, 0, [&](TForm_100GMain &form) {
+        response.push_back(form.ArpResovleMng().Data().GetRemoteStatus(ResolveRunning(form)));
+        return 0;
+    });
 }
 
 std::int32_t ResolveResult(TRemoteCommandType, const Args &params, Replies &response, std::int32_t,
                            const TRemoteSender &sender)
 {
-    TForm_100GMain *form = RemoteFormOf(sender);
-    if (form == nullptr)
-        return -110;
-    CheckParamCount(params, 1);
-    const std::string what = UpperCase(params[0]);
-    if (what != "RESOLVE" && what != "PING")
-        return -220;
-    response.push_back(form->ArpResovleMng().Data().GetRemoteResult(what == "RESOLVE"));
-    return 0;
+    return WithForm(sender, params, 1, [&](TForm_100GMain &form) {
+        const std::string what = UpperCase(params[0]);
+        if (what != "RESOLVE" && what != "PING")
+            return -220;
+        response.push_back(form.ArpResovleMng().Data().GetRemoteResult(what == "RESOLVE"));
+        return 0;
+    });
 }
 
 // ---- Reply and gratuitous ARP --------------------------------------------------------------
@@ -292,17 +299,15 @@ std::int32_t StreamBits(TRemoteCommandType cmdType, const Args &params, Replies 
             response.push_back(BoolToParamStr(bits->Bit(n)));
         return 0;
     }
-    TForm_100GMain *form = RemoteFormOf(sender);
-    if (form == nullptr)
-        return -110;
-    CheckParamCount(params, kArpStreamCount);
-    std::array<bool, kArpStreamCount> on{};
-    for (int n = 0; n < kArpStreamCount; ++n)
-        on[static_cast<std::size_t>(n)] = StrToBoolParam(params[static_cast<std::size_t>(n)]);
-    const TSavedParamValues saved(*set, {bits->ID()});
-    for (int n = 0; n < kArpStreamCount; ++n)
-        bits->SetBit(n, on[static_cast<std::size_t>(n)]);
-    return SendAndNotify(*form, kGroupReply, saved);
+    return WithForm(sender, params, kArpStreamCount, [&](TForm_100GMain &form) {
+        std::array<bool, kArpStreamCount> on{};
+        for (int n = 0; n < kArpStreamCount; ++n)
+            on[static_cast<std::size_t>(n)] = StrToBoolParam(params[static_cast<std::size_t>(n)]);
+        const TSavedParamValues saved(*set, {bits->ID()});
+        for (int n = 0; n < kArpStreamCount; ++n)
+            bits->SetBit(n, on[static_cast<std::size_t>(n)]);
+        return SendAndNotify(form, kGroupReply, saved);
+    });
 }
 
 std::string StreamBitsDecoder(const std::string &header, std::int32_t tag, TParamMgr &params)
@@ -319,13 +324,11 @@ std::int32_t GarpParameter(TRemoteCommandType cmdType, const Args &params, Repli
 std::int32_t GarpStart(TRemoteCommandType, const Args &params, Replies &, std::int32_t,
                        const TRemoteSender &sender)
 {
-    TForm_100GMain *form = RemoteFormOf(sender);
-    if (form == nullptr)
-        return -110;
-    CheckParamCount(params, 0);
-    if (!form->ValidGarpStream())
-        return -221;
-    return ExecuteStartStop(*form, mfGARP, true);
+    return WithForm(sender, params, 0, [](TForm_100GMain &form) {
+        if (!form.ValidGarpStream())
+            return -221;
+        return ExecuteStartStop(form, mfGARP, true);
+    });
 }
 
 // ---- Ping -------------------------------------------------------------------------------------
@@ -421,18 +424,16 @@ std::int32_t PingSendCount(TRemoteCommandType cmdType, const Args &params, Repli
 {
     if (cmdType == rcQuery)
         return ParamCommandHandler(cmdType, params, response, tag, sender);
-    TForm_100GMain *form = RemoteFormOf(sender);
-    if (form == nullptr)
-        return -110;
-    TParamMgr &set = form->Parameters();
-    CheckParamCount(params, 1);
-    const std::int64_t count = StrToIntParam(params[0]);
-    const std::int64_t most = PingPacketSizeCount(MaxOf(set, ID_PING_SIZE), MinPingSizeOf(set));
-    if (count < MinOf(set, ID_PING_SEND_COUNT) || count > most)
-        return -220;
-    const TSavedParamValues saved(set, {ID_PING_SEND_COUNT});
-    set.SetIntValue(ID_PING_SEND_COUNT, count);
-    return SendAndNotify(*form, kGroupPing, saved);
+    return WithForm(sender, params, 1, [&](TForm_100GMain &form) {
+        TParamMgr &set = form.Parameters();
+        const std::int64_t count = StrToIntParam(params[0]);
+        const std::int64_t most = PingPacketSizeCount(MaxOf(set, ID_PING_SIZE), MinPingSizeOf(set));
+        if (count < MinOf(set, ID_PING_SEND_COUNT) || count > most)
+            return -220;
+        const TSavedParamValues saved(set, {ID_PING_SEND_COUNT});
+        set.SetIntValue(ID_PING_SEND_COUNT, count);
+        return SendAndNotify(form, kGroupPing, saved);
+    });
 }
 
 bool SizeIncrements(const TParamMgr &set)
@@ -454,32 +455,30 @@ std::int32_t PingPacketSize(TRemoteCommandType cmdType, const Args &params, Repl
             response.push_back(std::to_string(set->GetIntValue(ID_PING_SIZE_INCREMENT, 0)));
         return 0;
     }
-    TForm_100GMain *form = RemoteFormOf(sender);
-    if (form == nullptr)
-        return -110;
-    CheckParamCount(params, increments ? 2 : 1);
-    const std::int64_t largest = MaxOf(*set, ID_PING_SIZE);
-    const std::int64_t size = StrToIntParam(params[0]);
-    if (size < MinPingSizeOf(*set) || size > largest)
-        return -220;
-    std::int64_t step = 0;
-    if (increments) {
-        step = StrToIntParam(params[1]);
-        const std::int64_t most = size == largest ? 1 : largest - size;
-        if (step < MinOf(*set, ID_PING_SIZE_INCREMENT) || step > most)
+    return WithForm(sender, params, increments ? 2 : 1, [&](TForm_100GMain &form) {
+        const std::int64_t largest = MaxOf(*set, ID_PING_SIZE);
+        const std::int64_t size = StrToIntParam(params[0]);
+        if (size < MinPingSizeOf(*set) || size > largest)
             return -220;
-    }
-    const TSavedParamValues saved(*set, {ID_PING_SIZE, ID_PING_SIZE_STEP, ID_PING_SIZE_INCREMENT});
-    try {
-        if (increments)
-            set->SetIntValue(ID_PING_SIZE_INCREMENT, step);
-        set->SetIntValue(ID_PING_SIZE_STEP, step);
-        set->SetIntValue(ID_PING_SIZE, size);
-    } catch (const EParameterError &) {
-        saved.Restore();
-        throw;
-    }
-    return SendAndNotify(*form, kGroupPing, saved);
+        std::int64_t step = 0;
+        if (increments) {
+            step = StrToIntParam(params[1]);
+            const std::int64_t most = size == largest ? 1 : largest - size;
+            if (step < MinOf(*set, ID_PING_SIZE_INCREMENT) || step > most)
+                return -220;
+        }
+        const TSavedParamValues saved(*set, {ID_PING_SIZE, ID_PING_SIZE_STEP, ID_PING_SIZE_INCREMENT});
+        try {
+            if (increments)
+                set->SetIntValue(ID_PING_SIZE_INCREMENT, step);
+            set->SetIntValue(ID_PING_SIZE_STEP, step);
+            set->SetIntValue(ID_PING_SIZE, size);
+        } catch (const EParameterError &) {
+            saved.Restore();
+            throw;
+        }
+        return SendAndNotify(form, kGroupPing, saved);
+    });
 }
 
 std::string PingPacketSizeDecoder(const std::string &header, std::int32_t tag, TParamMgr &params)
@@ -494,29 +493,25 @@ std::string PingPacketSizeDecoder(const std::string &header, std::int32_t tag, T
 std::int32_t PingStart(TRemoteCommandType, const Args &params, Replies &, std::int32_t,
                        const TRemoteSender &sender)
 {
-    TForm_100GMain *form = RemoteFormOf(sender);
-    if (form == nullptr)
-        return -110;
-    CheckParamCount(params, 0);
-    if (ResolveRunning(*form))
-        return -221;
-    return ExecuteStartStop(*form, mfPing, true);
+    return WithForm(sender, params, 0, [](TForm_100GMain &form) {
+        if (ResolveRunning(form))
+            return -221;
+        return ExecuteStartStop(form, mfPing, true);
+    });
 }
 
 std::int32_t PingStatus(TRemoteCommandType, const Args &params, Replies &response, std::int32_t,
                         const TRemoteSender &sender)
 {
-    TForm_100GMain *form = RemoteFormOf(sender);
-    if (form == nullptr)
-        return -110;
-    CheckParamCount(params, 0);
-    if (form->MeasControl().IsStarted(mfPing)) {
-        response.push_back("1");
+    return WithForm(sender, params, 0, [&](TForm_100GMain &form) {
+        if (form.MeasControl().IsStarted(mfPing)) {
+            response.push_back("1");
+            return 0;
+        }
+        const TPingStatus last = form.EthernetData().PingData.Total.Status;
+        response.push_back(last == spsArpExec || last == spsARpTimeout || last == spsPingExec ? "2" : "0");
         return 0;
-    }
-    const TPingStatus last = form->EthernetData().PingData.Total.Status;
-    response.push_back(last == spsArpExec || last == spsARpTimeout || last == spsPingExec ? "2" : "0");
-    return 0;
+    });
 }
 
 // Times of 10 or less are replied as 10.
@@ -544,38 +539,36 @@ int HistoryNumber(const std::string &what)
 std::int32_t PingResult(TRemoteCommandType, const Args &params, Replies &response, std::int32_t,
                         const TRemoteSender &sender)
 {
-    TForm_100GMain *form = RemoteFormOf(sender);
-    if (form == nullptr)
-        return -110;
-    CheckParamCount(params, 1);
-    const TPingData &ping = form->EthernetData().PingData;
-    const std::string what = UpperCase(params[0]);
-    if (what == "TOTAL") {
-        for (std::size_t i = 0; i < ping.Total.Value.size(); ++i) {
-            const std::int64_t v = ping.Total.Valid ? ping.Total.Value[i] : 0;
-            response.push_back(i >= 4 && i <= 6 ? TimeText(v) : std::to_string(v));
+    return WithForm(sender, params, 1, [&](TForm_100GMain &form) {
+        const TPingData &ping = form.EthernetData().PingData;
+        const std::string what = UpperCase(params[0]);
+        if (what == "TOTAL") {
+            for (std::size_t i = 0; i < ping.Total.Value.size(); ++i) {
+                const std::int64_t v = ping.Total.Valid ? ping.Total.Value[i] : 0;
+                response.push_back(i >= 4 && i <= 6 ? TimeText(v) : std::to_string(v));
+            }
+            return 0;
         }
+        const int n = HistoryNumber(what);
+        if (n < 0)
+            return -220;
+        const TPingData::THist &hist = ping.Hist[static_cast<std::size_t>(n)];
+        if (!hist.Valid)
+            return -220;
+        std::string address = "#H";
+        for (std::size_t i = 0; i < (hist.IsIpv4 ? 4u : 16u); ++i)
+            address += IntToHex(hist.Address[i], 2);
+        response.push_back(address);
+        // The module's "no reply" marker stands for a timed-out request.
+        if (hist.Time == kPingTimeout || hist.Time == -1) {
+            response.insert(response.end(), {"-1", "-1", "-1"});
+            return 0;
+        }
+        response.push_back(std::to_string(hist.Size));
+        response.push_back(std::to_string(hist.Ttl));
+        response.push_back(TimeText(hist.Time));
         return 0;
-    }
-    const int n = HistoryNumber(what);
-    if (n < 0)
-        return -220;
-    const TPingData::THist &hist = ping.Hist[static_cast<std::size_t>(n)];
-    if (!hist.Valid)
-        return -220;
-    std::string address = "#H";
-    for (std::size_t i = 0; i < (hist.IsIpv4 ? 4u : 16u); ++i)
-        address += IntToHex(hist.Address[i], 2);
-    response.push_back(address);
-    // The module's "no reply" marker stands for a timed-out request.
-    if (hist.Time == kPingTimeout || hist.Time == -1) {
-        response.insert(response.end(), {"-1", "-1", "-1"});
-        return 0;
-    }
-    response.push_back(std::to_string(hist.Size));
-    response.push_back(std::to_string(hist.Ttl));
-    response.push_back(TimeText(hist.Time));
-    return 0;
+    });
 }
 
 // ---- The table ---------------------------------------------------------------------------------

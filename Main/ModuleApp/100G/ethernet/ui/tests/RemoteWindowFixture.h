@@ -1,7 +1,8 @@
 // The 100GbE Ethernet channel window under test for its remote commands:
 // made in SetUp, each command line run through the window's command tree.
 // The test program defines the manager's entry points the window calls
-// (AmIfWriteModuleData and the others it needs).
+// (AmIfWriteModuleData and the others it needs), or takes the group journal
+// of RemoteGroupJournal.h.
 #pragma once
 
 #include "AmIf.h"
@@ -65,6 +66,22 @@ class TRemoteWindow : public ::testing::Test
         for (const Row &row : rows) {
             std::string reply;
             EXPECT_EQ(Run(row.Line, &reply), row.Result) << row.Line;
+            EXPECT_EQ(reply, row.Reply) << row.Line;
+        }
+    }
+    // The same, each line for a sender of its own (a parameter set without
+    // the window, as a decoder runs it).
+    struct SenderRow {
+        std::string Line;
+        const framework::TRemoteSender *Sender;
+        std::int32_t Result;
+        std::string Reply;
+    };
+    void RunSenderTable(const std::vector<SenderRow> &rows)
+    {
+        for (const SenderRow &row : rows) {
+            std::string reply;
+            EXPECT_EQ(Form().RemoteTable().Execute(row.Line, reply, *row.Sender), row.Result) << row.Line;
             EXPECT_EQ(reply, row.Reply) << row.Line;
         }
     }

@@ -1,11 +1,10 @@
 // The MAC resolve window and the ARP/ICMP enable, GARP and ping setting
 // dialogs on the offscreen platform, over a real channel window of the
-// 100GbE build whose manager calls (defined here) reach an emulated
+// 100GbE build whose manager calls (ModuleOverEmulator.h) reach an emulated
 // Ethernet module: setting packets land in its item store, operation codes
 // run its functions and its resolve scripts, and the window's update tick
 // reads its blocks. The cursor keypad and the select window are scripted.
-#include "AmIf.h"
-#include "QtTestSupport.h"
+#include "ModuleOverEmulator.h"
 #include "app/EthernetParams.h"
 #include "emulator/ethernet_module.h"
 #include "emulator/module_personality.h"
@@ -47,118 +46,17 @@
 namespace
 {
 
-HQVCHANNEL const kChannel = reinterpret_cast<HQVCHANNEL>(0x1000);
-
-// The emulated module behind the manager's calls.
-struct Module {
-    emulator::ModuleApplication app; // big-endian; the widths from the window's parameters
-    emulator::ModulePersonality personality{"Ethernet"};
-    std::shared_ptr<emulator::EthernetModule> source = std::make_shared<emulator::EthernetModule>();
-    std::vector<std::uint32_t> ops;
-};
-std::unique_ptr<Module> g_module;
-
-// Scripted pop-ups: the next keypad values and select-window positions
-// (an empty queue cancels); what the select window was shown.
-std::deque<std::int64_t> g_keypad;
-std::deque<std::int64_t> g_select;
-std::vector<std::string> g_selectTitles;
-std::vector<std::vector<bool>> g_selectEnabled;
-std::vector<std::string> g_boxes;
-
 // The window manager's close, Esc aside (Esc presses the window's Close).
 void Reject(QDialog &d)
 {
     d.reject();
 }
 
-std::int64_t BigEndian(const std::vector<std::uint8_t> &bytes)
-{
-    std::int64_t v = 0;
-    for (std::uint8_t b : bytes)
-        v = v << 8 | b;
-    return v;
-}
-
-} // namespace
-
-extern "C" {
-
-int32_t AmIfWriteModuleData(HQVCHANNEL, uint32_t count, const QVDATAITEM *items)
-{
-    for (uint32_t i = 0; i < count; ++i) {
-        const auto *p = static_cast<const std::uint8_t *>(items[i].lpData);
-        if (!g_module->personality.writeSettingPacket(g_module->app, {p, items[i].dwSize}))
-            return -4;
-    }
-    return 0;
-}
-
-int32_t AmIfInstructOperation(HQVCONNECTION, int32_t, int32_t code, int32_t *state)
-{
-    g_module->ops.push_back(static_cast<std::uint32_t>(code));
-    if (!g_module->personality.operate(static_cast<std::uint32_t>(code), *state))
-        return -4;
-    g_module->source->operated(static_cast<std::uint32_t>(code));
-    return 0;
-}
-
-int32_t AmIfReadMeasureData(HQVCONNECTION, uint32_t, uint32_t, const QVMEASUREREQUEST *request, uint32_t *,
-                            QVMEASURERESULT *result)
-{
-    std::vector<std::uint8_t> block;
-    if (auto b = g_module->source->block(request->dwItemID, true))
-        block = *b;
-    else if (request->dwItemID == framework::kMeasBlockCommonStatus)
-        block.assign(20, 0);
-    if (block.empty())
-        return 1005;
-    std::memcpy(result->lpData, block.data(), std::min<std::size_t>(block.size(), result->dwSize));
-    result->dwSize = static_cast<uint32_t>(block.size());
-    return 0;
-}
-
-int32_t AmIfShowCursorKeypadWindow(void *request)
-{
-    auto *info = static_cast<QVCURSORKEYPADINFO *>(request);
-    if (g_keypad.empty())
-        return 0;
-    QVCURSORKEYPADNOTICE notice{info->dwParamID, 0, g_keypad.front()};
-    g_keypad.pop_front();
-    return info->lpfnNotify(&notice, info->lpUserData) == 0 ? 1 : 0;
-}
-
-int32_t AmIfShowSelectWindow(void *request, void *result)
-{
-    auto *r = static_cast<QVSELECTWINDOWINFO *>(request);
-    g_selectTitles.emplace_back(r->lpszTitle);
-    std::vector<bool> enabled;
-    for (int i = 0; i < r->nItemCount; ++i)
-        enabled.push_back((r->lpEnableBits[i / 8] >> (i % 8) & 1) != 0);
-    g_selectEnabled.push_back(enabled);
-    if (g_select.empty())
-        return 0;
-    auto *answer = static_cast<QVSELECTWINDOWRESULT *>(result);
-    answer->dwParamID = r->dwParamID;
-    answer->llSelectedIndex = g_select.front();
-    g_select.pop_front();
-    return 1;
-}
-
-int32_t AmIfMessageBox(HWND, const char *text, const char *, uint32_t)
-{
-    g_boxes.emplace_back(text);
-    return 1;
-}
-
-} // extern "C"
-
-namespace
-{
-
 using ethernet::TArpData;
 using ethernet::TForm_ArpResolve;
 using framework::ui::TQvPanelButton;
+using moduletest::Module;
+using moduletest::Popups;
 using Texts = std::vector<std::string>;
 
 constexpr framework::TMacAddress kResolvedMac{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
@@ -168,42 +66,16 @@ const QColor kGrey = QColor(0x80, 0x80, 0x80);
 const QColor kBlue = QColor(0, 0, 0xFF);
 const QColor kRed = QColor(0xFF, 0, 0);
 
-class ProtocolDialogs : public ::testing::Test
+class ProtocolDialogs : public moduletest::TModuleWindow
 {
   protected:
-    static void SetUpTestSuite() { ui_test::EnsureQtApplication(); }
+    ProtocolDialogs() : TModuleWindow({.NumberFormat = true}) {}
     void SetUp() override
     {
-        port::setNumberFormat({'.', ","});
-        g_module = std::make_unique<Module>();
-        g_module->app.source = g_module->source;
-        g_keypad.clear();
-        g_select.clear();
-        g_selectTitles.clear();
-        g_selectEnabled.clear();
-        g_boxes.clear();
-        framework::SetNeedSwap(true);
-        ethernet::CreateEthernetApplication(0x400, "100GbE", 0, "E10");
-        framework::AppInstance->AddChannel(nullptr, kChannel);
+        TModuleWindow::SetUp();
         Form().Widget()->resize(1280, 800);
-        for (int i = 0; i < Params().Count(); ++i)
-            g_module->app.itemWidths[Params()[i]->ID()] =
-                static_cast<std::uint16_t>(Params()[i]->BinarySize());
-    }
-    void TearDown() override
-    {
-        port::PumpPending();
-        delete framework::AppInstance;
-        framework::AppInstance = nullptr;
-        g_module.reset();
-        port::setNumberFormat({});
     }
 
-    ethernet::TForm_100GMain &Form()
-    {
-        return dynamic_cast<ethernet::TForm_100GMain &>(*framework::AppInstance->FindChannel(kChannel));
-    }
-    framework::TParamMgr &Params() { return Form().Parameters(); }
     ethernet::TStreamParams StreamParams()
     {
         return {Params(), ethernet::StreamParamID, ethernet::StreamModifierParamID};
@@ -258,18 +130,6 @@ class ProtocolDialogs : public ::testing::Test
         QApplication::processEvents();
     }
 
-    // The value the module holds for an item of a group; -1 when it has none.
-    static std::int64_t ModuleValue(std::uint32_t group, std::uint16_t item)
-    {
-        const auto held = g_module->personality.settingItem(group, item);
-        return held ? BigEndian(held->value) : -1;
-    }
-    static std::set<std::uint32_t> ModuleGroups()
-    {
-        const auto &g = g_module->personality.packetGroups();
-        return {g.begin(), g.end()};
-    }
-
     // Runs `open` (a modal opener) with `script` run once the dialog is up.
     template <class D>
     static int RunModal(const std::function<int()> &open, const std::function<void(D &)> &script)
@@ -319,7 +179,7 @@ TEST_F(ProtocolDialogs, ResolveRunFromExecuteToItsEndColoursTheGrid)
     scenario.arp[1] = Script(2, false);
     scenario.arp[2] = Script(1, true, 1, 4, 0);
     scenario.resolveEnds = true;
-    g_module->source->setScenario(scenario);
+    Module->source->setScenario(scenario);
     Params().SetIntValue(ethernet::arp_param::kResolveType, 1); // resolve and ping
     ImportIntoResolveList(*data);
 
@@ -327,8 +187,8 @@ TEST_F(ProtocolDialogs, ResolveRunFromExecuteToItsEndColoursTheGrid)
     EXPECT_TRUE(dlg->Timer2()->isActive());
     ui_test::Click(*dlg->BtnExcute());
     // A start is always preceded by a stop.
-    EXPECT_EQ(g_module->ops, (std::vector<std::uint32_t>{32, 31}));
-    EXPECT_TRUE(g_module->personality.running(emulator::ModuleFunction::Resolve));
+    EXPECT_EQ(Ops(), (std::vector<std::uint32_t>{32, 31}));
+    EXPECT_TRUE(Module->personality.running(emulator::ModuleFunction::Resolve));
     // The resolve settings went first, with the streams taking part.
     EXPECT_EQ(ModuleValue(49, ethernet::arp_param::kResolveOnOff) & 0xF, 0x7);
     EXPECT_EQ(ModuleValue(49, ethernet::arp_param::kPingOnOff) & 0xF, 0x7);
@@ -389,7 +249,7 @@ TEST_F(ProtocolDialogs, ResolveRunFromExecuteToItsEndColoursTheGrid)
     ethernet::CopyStreamFieldMac("ETH_DA", data->Entry(0), da);
     EXPECT_EQ(da, kResolvedMac);
     dlg->BtnCloseClick();
-    EXPECT_EQ(g_module->ops, (std::vector<std::uint32_t>{32, 31})); // nothing runs: no stop
+    EXPECT_EQ(Ops(), (std::vector<std::uint32_t>{32, 31})); // nothing runs: no stop
 }
 
 TEST_F(ProtocolDialogs, ClosingWhileResolvingStopsTheFunctionAtTheModule)
@@ -407,12 +267,12 @@ TEST_F(ProtocolDialogs, ClosingWhileResolvingStopsTheFunctionAtTheModule)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.how);
-        g_module->ops.clear();
+        Module->journal.clear();
         auto data = Streams({{0, "NONE,IPV4"}, {1, "NONE,IPV4"}});
         emulator::EthernetScenario scenario;
         scenario.arp[0] = Script(0, true);
         scenario.arp[1] = Script(1000, true);
-        g_module->source->setScenario(scenario);
+        Module->source->setScenario(scenario);
         Params().SetIntValue(ethernet::arp_param::kResolveType, 0); // resolve only
         ImportIntoResolveList(*data);
         auto dlg = OpenResolve(true);
@@ -430,8 +290,8 @@ TEST_F(ProtocolDialogs, ClosingWhileResolvingStopsTheFunctionAtTheModule)
         c.close(*dlg);
         EXPECT_EQ(result, c.result);
         EXPECT_FALSE(dlg->isVisible());
-        EXPECT_EQ(g_module->ops, (std::vector<std::uint32_t>{32, 31, 32}));
-        EXPECT_FALSE(g_module->personality.running(emulator::ModuleFunction::Resolve));
+        EXPECT_EQ(Ops(), (std::vector<std::uint32_t>{32, 31, 32}));
+        EXPECT_FALSE(Module->personality.running(emulator::ModuleFunction::Resolve));
         EXPECT_TRUE(Arp().Abort);
         EXPECT_FALSE(dlg->Timer1()->isActive());
         EXPECT_FALSE(dlg->Timer2()->isActive());
@@ -479,7 +339,7 @@ TEST_F(ProtocolDialogs, ChangingTheTargetClearsTheResults)
         EXPECT_FALSE(dlg->GrpIP()->Edits()[0]->isEnabled());
         // Opening changes nothing.
         EXPECT_EQ(Arp().Result[0].Status, "Done");
-        g_select = {1}; // "Gateway IP Address"
+        Popups.select = {1}; // "Gateway IP Address"
         ui_test::Click(*dlg->BtnTarget());
         for (int n = 0; n < 3; ++n) {
             EXPECT_EQ(Arp().Result[static_cast<std::size_t>(n)].Status, c.status[static_cast<std::size_t>(n)])
@@ -492,13 +352,13 @@ TEST_F(ProtocolDialogs, ChangingTheTargetClearsTheResults)
         EXPECT_TRUE(dlg->GrpIPv6()->Edits()[7]->isEnabled());
         // Back to the destination address clears again.
         fill();
-        g_select = {0};
+        Popups.select = {0};
         ui_test::Click(*dlg->BtnTarget());
         EXPECT_EQ(Arp().Result[static_cast<std::size_t>(c.stream)].Status, "Unresolved");
         EXPECT_FALSE(dlg->GrpIP()->Edits()[0]->isEnabled());
         // The same target again clears nothing.
         fill();
-        g_select = {0};
+        Popups.select = {0};
         ui_test::Click(*dlg->BtnTarget());
         EXPECT_EQ(Arp().Result[static_cast<std::size_t>(c.stream)].Status, "Done");
         Reject(*dlg);
@@ -589,16 +449,16 @@ TEST_F(ProtocolDialogs, SetupStoresWithoutSendingAndTheRunSendsIt)
     EXPECT_FALSE(setup.CmdApply()->isVisible());
     QTimer::singleShot(0, [&setup] {
         EXPECT_EQ(setup.EditARPCnt()->text().toStdString(), "4");
-        g_keypad = {9};
+        Popups.keypad = {9};
         ui_test::Click(*setup.EditARPCnt());
-        g_keypad = {7};
+        Popups.keypad = {7};
         ui_test::Click(*setup.EditPingTime());
         ui_test::Click(*setup.CmdOK());
     });
     EXPECT_EQ(setup.ShowModal(), framework::kModalOk);
     EXPECT_EQ(Params().GetIntValue(1743, 0), 9);
     EXPECT_EQ(Params().GetIntValue(1747, 0), 7);
-    EXPECT_TRUE(g_module->personality.packetGroups().empty());
+    EXPECT_TRUE(Module->personality.packetGroups().empty());
     // The window was busy while its setup ran and is free again.
     EXPECT_TRUE(dlg->isEnabled());
     ui_test::Click(*dlg->BtnExcute());
@@ -612,11 +472,11 @@ TEST_F(ProtocolDialogs, SetupStoresWithoutSendingAndTheRunSendsIt)
 TEST_F(ProtocolDialogs, ARefusedResolveSettingStartsNothing)
 {
     ImportIntoResolveList(*Streams({{0, "NONE,IPV4"}}));
-    g_module->app.refusedGroups = {49};
+    Module->app.refusedGroups = {49};
     auto dlg = OpenResolve(true);
     ui_test::Click(*dlg->BtnExcute());
-    EXPECT_TRUE(g_module->ops.empty());
-    EXPECT_EQ(g_boxes, (Texts{"Error on sending data (code=-4)"}));
+    EXPECT_TRUE(Ops().empty());
+    EXPECT_EQ(Popups.boxes, (Texts{"Error on sending data (code=-4)"}));
     EXPECT_FALSE(dlg->Timer1()->isActive());
     EXPECT_TRUE(dlg->BtnExcute()->isEnabled());
     EXPECT_EQ(Arp().NotifyStatus, ethernet::psStop);
@@ -717,7 +577,7 @@ TEST_F(ProtocolDialogs, ArpEnableBeforeAnyStreamSetBuildsOne)
                 EXPECT_EQ(d.Toggle(ethernet::TForm_ArpEnable::kPingReply, n)->isEnabled(), n == 2) << n;
             Reject(d);
         });
-    EXPECT_TRUE(g_module->personality.packetGroups().empty());
+    EXPECT_TRUE(Module->personality.packetGroups().empty());
 }
 
 TEST_F(ProtocolDialogs, GarpSettingSendsItsGroup)
@@ -728,11 +588,11 @@ TEST_F(ProtocolDialogs, GarpSettingSendsItsGroup)
             EXPECT_EQ(d.windowTitle().toStdString(), "GARP/NS Settings");
             EXPECT_EQ(d.BtnMode()->text().toStdString(), "Single");
             EXPECT_EQ(d.EditInterval()->text().toStdString(), "10");
-            g_select = {1};
+            Popups.select = {1};
             ui_test::Click(*d.BtnMode());
-            g_keypad = {30};
+            Popups.keypad = {30};
             ui_test::Click(*d.EditInterval());
-            g_select = {1};
+            Popups.select = {1};
             ui_test::Click(*d.BtnType());
             ui_test::Click(*d.CmdOK());
         });
@@ -761,12 +621,12 @@ class PingSetting : public ProtocolDialogs
     }
     static void Key(QWidget &w, std::int64_t value)
     {
-        g_keypad = {value};
+        Popups.keypad = {value};
         ui_test::Click(w);
     }
     static void Select(QWidget &w, std::int64_t position)
     {
-        g_select = {position};
+        Popups.select = {position};
         ui_test::Click(w);
     }
     static bool IsRed(const QLabel &l) { return l.palette().color(QPalette::WindowText) == QColor(Qt::red); }
@@ -915,11 +775,11 @@ TEST_F(PingSetting, CopiesAddressesAndTagsFromAStream)
 
     // Source addresses from stream 5: only the IPv4 streams are offered.
     Select(*d->BtnCopySA(), 4);
-    ASSERT_EQ(g_selectTitles.size(), 1u);
-    EXPECT_EQ(g_selectTitles[0], "Paste from");
+    ASSERT_EQ(Popups.selectTitles.size(), 1u);
+    EXPECT_EQ(Popups.selectTitles[0], "Paste from");
     std::vector<bool> ipv4(16, false);
     ipv4[4] = ipv4[6] = true;
-    EXPECT_EQ(g_selectEnabled[0], ipv4);
+    EXPECT_EQ(Popups.selectEnabled[0], ipv4);
     EXPECT_EQ(Text(d->GrpMacSa()->EditHi()) + Text(d->GrpMacSa()->EditLo()), "020000000004");
     Texts ip;
     for (QLineEdit *e : d->GrpIpSa()->Edits())
@@ -933,7 +793,7 @@ TEST_F(PingSetting, CopiesAddressesAndTagsFromAStream)
     Select(*d->BtnCopyDA(), 1);
     std::vector<bool> ipv6(16, false);
     ipv6[1] = true;
-    EXPECT_EQ(g_selectEnabled.back(), ipv6);
+    EXPECT_EQ(Popups.selectEnabled.back(), ipv6);
     Texts ip6;
     for (QLineEdit *e : d->GrpIPv6Da()->Edits())
         ip6.push_back(Text(e));
@@ -944,7 +804,7 @@ TEST_F(PingSetting, CopiesAddressesAndTagsFromAStream)
     Select(*d->BtnCopyVlan(), 4);
     std::vector<bool> enabled(16, false);
     enabled[1] = enabled[4] = enabled[6] = true;
-    EXPECT_EQ(g_selectEnabled.back(), enabled);
+    EXPECT_EQ(Popups.selectEnabled.back(), enabled);
     EXPECT_EQ(d->StackValue(), 1);
     EXPECT_EQ(d->BtnStack()->text().toStdString(), "1");
     EXPECT_EQ(Text(d->VlanEdit(P::kInner, P::kTpid)), "9100");
@@ -993,7 +853,7 @@ TEST_F(PingSetting, OkSendsItsGroupAndTheModuleHoldsTheValues)
             Key(*d.VlanEdit(P::kInner, P::kVid), 42);
             Key(*d.EditTimeout(), 3);
             ui_test::Click(*d.BtnResolve()); // default on -> off
-            g_keypad = {0x2001};
+            Popups.keypad = {0x2001};
             ui_test::Click(*d.GrpIPv6Da()->Edits()[0]);
             ui_test::Click(*d.CmdOK());
         });

@@ -4,6 +4,7 @@
 // setting groups reaching the module and can refuse one group; and the
 // error/alarm rules the dialog shares, as tables.
 #include "AmIf.h"
+#include "RemoteGroupJournal.h"
 #include "RemoteWindowFixture.h"
 #include "app/EthernetParams.h"
 #include "framework/AppBase.h"
@@ -27,45 +28,9 @@
 namespace
 {
 
-std::vector<std::uint32_t> Groups; // one entry per group a call carries, in sending order
-std::uint32_t RefusedGroup = 0xFFFFFFFF;
-
-} // namespace
-
-extern "C" {
-
-int32_t AmIfWriteModuleData(HQVCHANNEL, uint32_t count, const QVDATAITEM *items)
-{
-    std::vector<std::uint32_t> carried;
-    for (uint32_t i = 0; i < count; ++i) {
-        const auto *p = static_cast<const std::uint8_t *>(items[i].lpData);
-        const std::uint32_t group = std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | p[2] << 8 | p[3];
-        if (group == RefusedGroup)
-            return 5;
-        if (carried.empty() || carried.back() != group)
-            carried.push_back(group);
-    }
-    Groups.insert(Groups.end(), carried.begin(), carried.end());
-    return 0;
-}
-
-int32_t AmIfInstructOperation(HQVCONNECTION, int32_t, int32_t, int32_t *state)
-{
-    *state = 0;
-    return 0;
-}
-
-int32_t AmIfMessageBox(HWND, const char *, const char *, uint32_t)
-{
-    return 1;
-}
-
-} // extern "C"
-
-namespace
-{
-
 using namespace ethernet::error_alarm_param;
+using remotetest::Groups;
+using remotetest::RefusedGroup;
 using Groups_t = std::vector<std::uint32_t>;
 
 class RemoteErrorCommands : public remotetest::TRemoteWindow
@@ -74,8 +39,7 @@ class RemoteErrorCommands : public remotetest::TRemoteWindow
     void SetUp() override
     {
         TRemoteWindow::SetUp();
-        Groups.clear();
-        RefusedGroup = 0xFFFFFFFF;
+        remotetest::ResetGroups(true);
     }
 
     std::int64_t Int(std::uint16_t id) { return Params().GetIntValue(id, -1); }
@@ -134,25 +98,20 @@ TEST_F(RemoteErrorCommands, QueriesAnswerFromTheSetCommandsNeedTheWindow)
     framework::TParamMgr empty(true);
     const framework::TRemoteSender setOnly{nullptr, &Params()};
     const framework::TRemoteSender nothing{nullptr, &empty};
-    struct Case {
-        std::string Line;
-        const framework::TRemoteSender *Sender;
-        std::int32_t Result;
-        std::string Reply;
-    };
-    const Case cases[] = {
-        {":SOUR:EAL:TIM:RATE?", &setOnly, 0, "1.00E-2"},  {":CALC:COUN:FLOW:FIEL:NFID?", &setOnly, 0, "16"},
-        {":SOUR:EAL:TYPE RF", &setOnly, -110, ""},        {":SOUR:EAL:TIM:RATE 1E-3", &setOnly, -110, ""},
-        {":CALC:COUN:GAP 2,1", &setOnly, -110, ""},       {":SOUR:EAL:TYPE?", &nothing, -110, ""},
-        {":SOUR:EAL:TIM:RATE?", &nothing, -110, ""},      {":SOUR:EAL:TIM:NORM?", &nothing, -110, ""},
-        {":CALC:COUN:GAP?", &nothing, -110, ""},          {":CALC:COUN:FLOW:FIEL?", &nothing, -110, ""},
-        {":CALC:COUN:FLOW:FIEL:ID?", &nothing, -110, ""}, {":CALC:COUN:FLOW:FIEL:NFID?", &nothing, -110, ""},
-    };
-    for (const Case &c : cases) {
-        std::string reply;
-        EXPECT_EQ(Form().RemoteTable().Execute(c.Line, reply, *c.Sender), c.Result) << c.Line;
-        EXPECT_EQ(reply, c.Reply) << c.Line;
-    }
+    RunSenderTable({
+        {":SOUR:EAL:TIM:RATE?", &setOnly, 0, "1.00E-2"},
+        {":CALC:COUN:FLOW:FIEL:NFID?", &setOnly, 0, "16"},
+        {":SOUR:EAL:TYPE RF", &setOnly, -110, ""},
+        {":SOUR:EAL:TIM:RATE 1E-3", &setOnly, -110, ""},
+        {":CALC:COUN:GAP 2,1", &setOnly, -110, ""},
+        {":SOUR:EAL:TYPE?", &nothing, -110, ""},
+        {":SOUR:EAL:TIM:RATE?", &nothing, -110, ""},
+        {":SOUR:EAL:TIM:NORM?", &nothing, -110, ""},
+        {":CALC:COUN:GAP?", &nothing, -110, ""},
+        {":CALC:COUN:FLOW:FIEL?", &nothing, -110, ""},
+        {":CALC:COUN:FLOW:FIEL:ID?", &nothing, -110, ""},
+        {":CALC:COUN:FLOW:FIEL:NFID?", &nothing, -110, ""},
+    });
     EXPECT_EQ(Remote(kEtherType), "LF");
     EXPECT_TRUE(Groups.empty());
 }

@@ -3,7 +3,8 @@
 // stand-ins of the manager's exports that journal the setting groups
 // reaching the module and can refuse one group.
 #include "AmIf.h"
-#include "QtTestSupport.h"
+#include "RemoteGroupJournal.h"
+#include "RemoteWindowFixture.h"
 #include "app/EthernetParams.h"
 #include "engine/StreamData.h"
 #include "framework/AppBase.h"
@@ -25,98 +26,22 @@
 namespace
 {
 
-HQVCHANNEL const kChannel = reinterpret_cast<HQVCHANNEL>(0x1000);
-
-std::vector<std::uint32_t> Groups; // one entry per group, in sending order
-std::uint32_t RefusedGroup = 0xFFFFFFFF;
-
-} // namespace
-
-extern "C" {
-
-int32_t AmIfWriteModuleData(HQVCHANNEL, uint32_t count, const QVDATAITEM *items)
-{
-    for (uint32_t i = 0; i < count; ++i) {
-        const auto *p = static_cast<const std::uint8_t *>(items[i].lpData);
-        std::uint32_t group = std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | p[2] << 8 | p[3];
-        // Group 44 travels as group 1; its items are the streams' ids from 2880.
-        const int first_item = items[i].dwSize >= 18 ? p[16] << 8 | p[17] : 0;
-        if (group == 1 && first_item >= 2880 && first_item < 2880 + 32 * 16)
-            group = 44;
-        if (group == RefusedGroup)
-            return 5;
-        if (Groups.empty() || Groups.back() != group)
-            Groups.push_back(group);
-    }
-    return 0;
-}
-
-int32_t AmIfInstructOperation(HQVCONNECTION, int32_t, int32_t, int32_t *state)
-{
-    *state = 0;
-    return 0;
-}
-
-int32_t AmIfMessageBox(HWND, const char *, const char *, uint32_t)
-{
-    return 1;
-}
-
-} // extern "C"
-
-namespace
-{
-
 using ethernet::StreamParamID;
 using ethernet::VlanFilterParamID;
+using remotetest::Groups;
+using remotetest::RefusedGroup;
 using GroupList = std::vector<std::uint32_t>;
 
-class RemotePort : public ::testing::Test
+class RemotePort : public remotetest::TRemoteWindow
 {
   protected:
     void SetUp() override
     {
-        ui_test::EnsureQtApplication(); // the window's result sheets are widgets
-        framework::SetNeedSwap(true);
-        ethernet::CreateEthernetApplication(0x400, "100GbE", 0, "E10");
-        framework::AppInstance->AddChannel(nullptr, kChannel);
-        Groups.clear();
-        RefusedGroup = 0xFFFFFFFF;
-    }
-    void TearDown() override
-    {
-        delete framework::AppInstance;
-        framework::AppInstance = nullptr;
+        TRemoteWindow::SetUp();
+        remotetest::ResetGroups();
     }
 
-    ethernet::TForm_100GMain &Form()
-    {
-        return dynamic_cast<ethernet::TForm_100GMain &>(*framework::AppInstance->FindChannel(kChannel));
-    }
-    framework::TParamMgr &Params() { return Form().Parameters(); }
-    std::int32_t Run(const std::string &line, std::string *reply = nullptr)
-    {
-        std::string r;
-        const std::int32_t result = Form().RemoteTable().Execute(line, r, {&Form(), &Params()});
-        if (reply != nullptr)
-            *reply = r;
-        return result;
-    }
     std::int64_t Int(std::uint16_t id) { return Params().GetIntValue(id, -99); }
-
-    struct Row {
-        std::string Line;
-        std::int32_t Result;
-        std::string Reply; // a query's reply
-    };
-    void RunTable(const std::vector<Row> &rows)
-    {
-        for (const Row &row : rows) {
-            std::string reply;
-            EXPECT_EQ(Run(row.Line, &reply), row.Result) << row.Line;
-            EXPECT_EQ(reply, row.Reply) << row.Line;
-        }
-    }
 
     // Stack, outer and inner TPID of every filter.
     struct Filter {
@@ -243,7 +168,7 @@ TEST_F(RemotePort, FrameBertRefusalsAndBadArguments)
     EXPECT_EQ(Int(ethernet::ID_FRAME_BERT), 1);
     EXPECT_EQ(Groups, (GroupList{5, 52}));
     EXPECT_FALSE(Form().GetSheetTabVisible(ethernet::kSheetProtocol));
-    RefusedGroup = 0xFFFFFFFF;
+    RefusedGroup = remotetest::kNoGroup;
     Groups.clear();
     RunTable({
         {":ROUT:BERT", -220, ""},

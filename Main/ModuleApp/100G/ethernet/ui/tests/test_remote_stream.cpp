@@ -5,6 +5,7 @@
 #include "AmIf.h"
 #include "FakeFileChannel.h"
 #include "QtTestSupport.h"
+#include "RemoteGroupJournal.h"
 #include "RemoteWindowFixture.h"
 #include "app/EthernetParams.h"
 #include "engine/FrameDef100G.h"
@@ -27,42 +28,14 @@
 namespace
 {
 
-std::vector<std::uint32_t> Groups; // one entry per group, in sending order
-std::uint32_t RefusedGroup = 0xFFFFFFFF;
+using remotetest::Groups;
+using remotetest::RefusedGroup;
 std::map<std::string, fakes::FakeFile> Files;
 std::vector<std::string> OpenedPaths;
 
 } // namespace
 
 extern "C" {
-
-int32_t AmIfWriteModuleData(HQVCHANNEL, uint32_t count, const QVDATAITEM *items)
-{
-    for (uint32_t i = 0; i < count; ++i) {
-        const auto *p = static_cast<const std::uint8_t *>(items[i].lpData);
-        std::uint32_t group = std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | p[2] << 8 | p[3];
-        // Group 44 travels as group 1; its items are the streams' ids from 2880.
-        const int first_item = items[i].dwSize >= 18 ? p[16] << 8 | p[17] : 0;
-        if (group == 1 && first_item >= 2880 && first_item < 2880 + 32 * 16)
-            group = 44;
-        if (group == RefusedGroup)
-            return 5;
-        if (Groups.empty() || Groups.back() != group)
-            Groups.push_back(group);
-    }
-    return 0;
-}
-
-int32_t AmIfInstructOperation(HQVCONNECTION, int32_t, int32_t, int32_t *state)
-{
-    *state = 0;
-    return 0;
-}
-
-int32_t AmIfMessageBox(HWND, const char *, const char *, uint32_t)
-{
-    return 1;
-}
 
 int32_t AmIfBeginOpenFile(const char *path, void **file)
 {
@@ -93,8 +66,7 @@ class RemoteStream : public remotetest::TRemoteWindow
     void SetUp() override
     {
         TRemoteWindow::SetUp();
-        Groups.clear();
-        RefusedGroup = 0xFFFFFFFF;
+        remotetest::ResetGroups();
         Files.clear();
         OpenedPaths.clear();
     }
@@ -145,13 +117,7 @@ TEST_F(RemoteStream, WithoutTheWindowOrItsParametersTheUseIsWrong)
     framework::TParamMgr empty(true);
     const framework::TRemoteSender setOnly{nullptr, &Params()};
     const framework::TRemoteSender nothing{nullptr, &empty};
-    struct Case {
-        std::string Line;
-        const framework::TRemoteSender *Sender;
-        std::int32_t Result;
-        std::string Reply;
-    };
-    const Case cases[] = {
+    RunSenderTable({
         {":SOUR:STR:FSIZ:VAL?", &setOnly, 0, "64"},
         {":SOUR:STR:ENAB?", &setOnly, 0, "1"},
         {":SOUR:STR:FSIZ:VAL 100", &setOnly, -110, ""},
@@ -160,12 +126,7 @@ TEST_F(RemoteStream, WithoutTheWindowOrItsParametersTheUseIsWrong)
         {":MMEM:STR:REC a", &setOnly, -110, ""},
         {":SOUR:STR:FSIZ:VAL?", &nothing, -110, ""},
         {":SOUR:STR:ID?", &nothing, -110, ""},
-    };
-    for (const Case &c : cases) {
-        std::string reply;
-        EXPECT_EQ(Form().RemoteTable().Execute(c.Line, reply, *c.Sender), c.Result) << c.Line;
-        EXPECT_EQ(reply, c.Reply) << c.Line;
-    }
+    });
     EXPECT_EQ(Remote(ethernet::StreamParamID(0, 140)), "64");
 }
 

@@ -1,12 +1,12 @@
 // The "Stream" setting dialog on the offscreen platform, opened from the
 // 100GbE channel window's button, over stand-ins of the manager's exports
-// (defined here): setting packets go into an emulated module, which keeps
-// the items it decoded and journals the groups in order; message boxes are
-// recorded and questions answered from a script; the select window answers
-// a scripted position; files go to a test home folder.
-#include "AmIf.h"
+// (ModuleOverEmulator.h; the files and the operation log here): setting
+// packets go into an emulated module, which keeps the items it decoded and
+// journals the groups in order; message boxes are recorded and questions
+// answered from a script; the select window answers a scripted position;
+// files go to a test home folder.
 #include "FakeFileChannel.h"
-#include "QtTestSupport.h"
+#include "ModuleOverEmulator.h"
 #include "app/EthernetParams.h"
 #include "emulator/module_personality.h"
 #include "engine/ArpData.h"
@@ -56,8 +56,6 @@
 namespace
 {
 
-HQVCHANNEL const kChannel = reinterpret_cast<HQVCHANNEL>(0x1000);
-
 // A manager file handle: the shared fake's bytes, with the path it was
 // opened on.
 struct File : fakes::FakeFile {
@@ -70,57 +68,9 @@ File *FileOf(void *handle)
     return static_cast<File *>(static_cast<fakes::FakeFile *>(handle));
 }
 
-struct Manager {
-    // "group N" per setting packet, "opelog" per operation-log line, in order.
-    std::vector<std::string> journal;
-    std::vector<std::string> boxes;
-    std::deque<int> answers; // to questions; Yes (6) when none is left
-    std::optional<std::int64_t> selectAnswer;
-    std::vector<std::string> selectTitles;
-};
-Manager g_manager;
-emulator::ModuleApplication g_app;
-std::unique_ptr<emulator::ModulePersonality> g_module;
-
 } // namespace
 
 extern "C" {
-
-int32_t AmIfWriteModuleData(HQVCHANNEL, uint32_t count, const QVDATAITEM *items)
-{
-    for (uint32_t i = 0; i < count; ++i) {
-        const auto *p = static_cast<const std::uint8_t *>(items[i].lpData);
-        EXPECT_TRUE(g_module->writeSettingPacket(g_app, {p, items[i].dwSize}));
-        // The setting group the packet's first item belongs to (the module's
-        // group number differs for some).
-        const std::int64_t group =
-            items[i].dwSize < 18 ? -1 : framework::FindSetID(static_cast<std::uint16_t>(p[16] << 8 | p[17]));
-        g_manager.journal.push_back("group " + std::to_string(group));
-    }
-    return 0;
-}
-
-int32_t AmIfMessageBox(HWND, const char *text, const char *, uint32_t style)
-{
-    g_manager.boxes.emplace_back(text);
-    if (style != 36 && style != 33)
-        return 1;
-    if (g_manager.answers.empty())
-        return 6;
-    const int answer = g_manager.answers.front();
-    g_manager.answers.pop_front();
-    return answer;
-}
-
-int32_t AmIfShowSelectWindow(void *request, void *result)
-{
-    const auto *info = static_cast<const QVSELECTWINDOWINFO *>(request);
-    g_manager.selectTitles.emplace_back(info->lpszTitle);
-    if (!g_manager.selectAnswer)
-        return 0;
-    static_cast<QVSELECTWINDOWRESULT *>(result)->llSelectedIndex = *g_manager.selectAnswer;
-    return 1;
-}
 
 int32_t AmIfIsOpelogEnabled(void)
 {
@@ -129,7 +79,7 @@ int32_t AmIfIsOpelogEnabled(void)
 
 int32_t AmIfNotifyOpelogCommand(void *, const char *)
 {
-    g_manager.journal.emplace_back("opelog");
+    moduletest::Module->journal.emplace_back("opelog");
     return 0;
 }
 
@@ -181,6 +131,9 @@ namespace
 
 using ethernet::TForm_StreamSetting;
 using ethernet::TStreamEntry;
+using moduletest::kChannel;
+using moduletest::Module;
+using moduletest::Popups;
 using Lines = std::vector<std::string>;
 namespace item = ethernet::stream_item;
 
@@ -209,45 +162,33 @@ void AnswerMulti(const std::set<int> &on)
     });
 }
 
-class StreamSetting : public ::testing::Test
+class StreamSetting : public moduletest::TModuleWindow
 {
   protected:
+    // Questions answered Yes (6) when the script has no answer left.
+    StreamSetting()
+        : TModuleWindow({.AnswerQuestionsOnly = true, .DefaultAnswer = 6, .PacketsMustDecode = true})
+    {
+    }
     void SetUp() override
     {
-        ui_test::EnsureQtApplication();
         FHome = std::filesystem::temp_directory_path() / ("stream_setting_" + std::to_string(::getpid()));
         std::filesystem::remove_all(FHome);
         std::filesystem::create_directories(FHome);
         if (const char *home = std::getenv("HOME"))
             FOldHome = home;
         ::setenv("HOME", FHome.c_str(), 1);
-        framework::SetNeedSwap(true);
-        ethernet::CreateEthernetApplication(0x400, "100GbE", 0, "E10");
-        framework::AppInstance->AddChannel(nullptr, kChannel);
-        g_manager = Manager();
-        g_app = emulator::ModuleApplication();
-        g_app.bigEndian = true;
-        for (int i = 0; i < Params().Count(); ++i)
-            g_app.itemWidths[Params()[i]->ID()] = static_cast<std::uint16_t>(Params()[i]->BinarySize());
-        g_module = std::make_unique<emulator::ModulePersonality>("App");
+        TModuleWindow::SetUp();
     }
     void TearDown() override
     {
-        delete framework::AppInstance;
-        framework::AppInstance = nullptr;
-        g_module.reset();
+        TModuleWindow::TearDown();
         if (FOldHome)
             ::setenv("HOME", FOldHome->c_str(), 1);
         else
             ::unsetenv("HOME");
         std::filesystem::remove_all(FHome);
     }
-
-    ethernet::TForm_100GMain &Form()
-    {
-        return dynamic_cast<ethernet::TForm_100GMain &>(*framework::AppInstance->FindChannel(kChannel));
-    }
-    framework::TParamMgr &Params() { return Form().Parameters(); }
 
     // The dialog the "Stream" button opens.
     TForm_StreamSetting &Open()
@@ -256,7 +197,7 @@ class StreamSetting : public ::testing::Test
         auto *dlg = dynamic_cast<TForm_StreamSetting *>(Form().GetActiveDialog());
         EXPECT_NE(dlg, nullptr);
         QApplication::processEvents();
-        g_manager.journal.clear();
+        Module->journal.clear();
         return *dlg;
     }
 
@@ -277,20 +218,12 @@ class StreamSetting : public ::testing::Test
     // it holds none.
     std::int64_t ModuleItem(int stream, int it)
     {
-        const std::uint16_t id = ethernet::StreamParamID(stream, it);
-        for (std::uint32_t group = 0; group <= 60; ++group)
-            if (const std::optional<emulator::SettingItem> v = g_module->settingItem(group, id)) {
-                std::int64_t n = 0;
-                for (std::uint8_t b : v->value)
-                    n = n << 8 | b;
-                return n;
-            }
-        return -1;
+        return TModuleWindow::ModuleItem(ethernet::StreamParamID(stream, it));
     }
     // Every item the module holds of a group is the channel's parameter.
     bool ModuleGroupIsTheChannels(std::uint32_t group)
     {
-        const std::map<std::uint16_t, emulator::SettingItem> items = g_module->settingGroup(group);
+        const std::map<std::uint16_t, emulator::SettingItem> items = Module->personality.settingGroup(group);
         if (items.empty())
             return false;
         for (const auto &[id, v] : items) {
@@ -302,15 +235,6 @@ class StreamSetting : public ::testing::Test
             }
         }
         return true;
-    }
-    // The groups of the journal, each once per run of packets.
-    static Lines Groups()
-    {
-        Lines groups;
-        for (const std::string &line : g_manager.journal)
-            if (line.rfind("group", 0) == 0 && (groups.empty() || groups.back() != line))
-                groups.push_back(line);
-        return groups;
     }
 
     // Opens the entry editor on the selected stream and edits it there.
@@ -350,20 +274,20 @@ TEST_F(StreamSetting, EditedStreamReachesTheModuleAsGroups44_50_52Then1)
     EXPECT_EQ(dlg.GridStream()->item(3, 2)->text().toStdString(), "256");
     EXPECT_EQ(StreamItem(2, item::kEnable), 0);
     EXPECT_EQ(StreamItem(2, item::kFrameSizeValue), 64);
-    EXPECT_TRUE(g_manager.journal.empty());
+    EXPECT_TRUE(Module->journal.empty());
 
     dlg.CmdOK()->Click();
     EXPECT_FALSE(dlg.isVisible());
-    EXPECT_TRUE(g_manager.boxes.empty());
+    EXPECT_TRUE(Popups.boxes.empty());
     EXPECT_EQ(StreamItem(2, item::kEnable), 1);
     EXPECT_EQ(StreamItem(2, item::kFrameSizeValue), 256);
     EXPECT_EQ(StreamItem(2, item::kEffectiveSizeValue), 256);
     EXPECT_EQ(StreamItem(2, item::kGapByteInt), 40);
     // The operation log of group 49 first, then the groups in order, each
     // packet with its operation-log line.
-    EXPECT_EQ(Groups(), (Lines{"group 44", "group 50", "group 52", "group 1"}));
-    ASSERT_FALSE(g_manager.journal.empty());
-    EXPECT_EQ(g_manager.journal.front(), "opelog");
+    EXPECT_EQ(Sent(), (Lines{"set 44", "set 50", "set 52", "set 1"}));
+    ASSERT_FALSE(Module->journal.empty());
+    EXPECT_EQ(Module->journal.front(), "opelog");
     // The module holds the edited stream.
     EXPECT_EQ(ModuleItem(2, item::kEnable), 1);
     EXPECT_EQ(ModuleItem(2, item::kEffectiveSizeValue), 256);
@@ -376,20 +300,20 @@ TEST_F(StreamSetting, InvalidGapIsRefusedAndNothingIsSent)
     EditEntry(dlg, 0, [](TStreamEntry &e) { e.GapInputValue = 1; });
     EXPECT_EQ(dlg.CellTextColor(0, 3), TForm_StreamSetting::ErrorTextColor());
     for (const char *button : {"CmdApply", "CmdOK", "BtnSave"}) {
-        g_manager.boxes.clear();
+        Popups.boxes.clear();
         if (std::string(button) == "BtnSave")
             dlg.Button(button)->Click();
         else
             dlg.findChild<framework::ui::TQvPanelButton *>(button)->Click();
-        EXPECT_EQ(g_manager.boxes, (Lines{"The stream control value is out of range"})) << button;
-        EXPECT_TRUE(g_manager.journal.empty()) << button;
+        EXPECT_EQ(Popups.boxes, (Lines{"The stream control value is out of range"})) << button;
+        EXPECT_TRUE(Module->journal.empty()) << button;
         EXPECT_TRUE(dlg.isVisible()) << button;
     }
     EXPECT_EQ(StreamItem(0, item::kGapByteInt), 12);
     // The refused OK did not count as closing with OK: Cancel still sends
     // the backup.
     dlg.CmdCancel()->Click();
-    EXPECT_EQ(Groups(), Lines{"group 52"});
+    EXPECT_EQ(Sent(), Lines{"set 52"});
     EXPECT_EQ(StreamItem(0, item::kGapByteInt), 12);
 }
 
@@ -412,11 +336,11 @@ TEST_F(StreamSetting, ControlUnitQuestionWithSeveralEnabledStreams)
                 d.Entry(i).Enabled = c.enabled.count(i) != 0;
         });
         TForm_StreamSetting &dlg = Open();
-        g_manager.boxes.clear();
-        g_manager.answers = {c.answer};
-        g_manager.selectAnswer = 1; // "Rate (%)"
+        Popups.boxes.clear();
+        Popups.answers = {c.answer};
+        Popups.select = {1}; // "Rate (%)"
         dlg.BtnGapUnit()->Click();
-        EXPECT_EQ(g_manager.boxes, c.asked ? Lines{kQuestion} : Lines{}) << c.answer;
+        EXPECT_EQ(Popups.boxes, c.asked ? Lines{kQuestion} : Lines{}) << c.answer;
         EXPECT_EQ(dlg.Data().Setting.GapUnit, c.unit);
         EXPECT_EQ(dlg.BtnGapUnit()->text().toStdString(), c.caption);
         EXPECT_EQ(dlg.GridStream()->item(0, 3)->text().toStdString(), c.caption);
@@ -431,12 +355,12 @@ TEST_F(StreamSetting, EnablingSeveralStreamsUnderARateUnitAsks)
 {
     Params().SetIntValue(ethernet::stream_common_id::kGapUnit, 1);
     TForm_StreamSetting &dlg = Open();
-    g_manager.answers = {7};
+    Popups.answers = {7};
     AnswerMulti({0, 3});
     dlg.Button("BtnEnable")->Click();
-    EXPECT_EQ(g_manager.boxes, Lines{kQuestion});
+    EXPECT_EQ(Popups.boxes, Lines{kQuestion});
     EXPECT_FALSE(dlg.Data().Entry(3).Enabled);
-    g_manager.answers = {6};
+    Popups.answers = {6};
     AnswerMulti({0, 3});
     dlg.Button("BtnEnable")->Click();
     EXPECT_TRUE(dlg.Data().Entry(3).Enabled);
@@ -451,8 +375,8 @@ TEST_F(StreamSetting, MacResolveWhilePingRunsIsRefused)
     ASSERT_TRUE(dlg.Button("BtnArpResolve")->isEnabled());
     Form().MeasControl().ModifyState(framework::mfPing, true);
     dlg.Button("BtnArpResolve")->Click();
-    EXPECT_EQ(g_manager.boxes, (Lines{"Cannot execute \"MAC Resolve\", during \"Protocol Ping\" executing"}));
-    EXPECT_TRUE(g_manager.journal.empty());
+    EXPECT_EQ(Popups.boxes, (Lines{"Cannot execute \"MAC Resolve\", during \"Protocol Ping\" executing"}));
+    EXPECT_TRUE(Module->journal.empty());
     Form().MeasControl().ModifyState(framework::mfPing, false);
     dlg.CmdCancel()->Click();
 }
@@ -475,15 +399,15 @@ TEST_F(StreamSetting, CancelAfterAResolveSends52FromTheBackup)
     });
     dlg.Button("BtnArpResolve")->Click();
     // The resolve went out with the edited stream's headers.
-    EXPECT_EQ(Groups(), Lines{"group 52"});
-    const std::map<std::uint16_t, emulator::SettingItem> resolved = g_module->settingGroup(52);
+    EXPECT_EQ(Sent(), Lines{"set 52"});
+    const std::map<std::uint16_t, emulator::SettingItem> resolved = Module->personality.settingGroup(52);
     EXPECT_TRUE(ModuleGroupIsTheChannels(52));
-    g_manager.journal.clear();
+    Module->journal.clear();
     dlg.CmdCancel()->Click();
     // Cancel withdraws it: the module and the channel hold the headers of
     // the open again.
-    EXPECT_EQ(Groups(), Lines{"group 52"});
-    EXPECT_NE(g_module->settingGroup(52), resolved);
+    EXPECT_EQ(Sent(), Lines{"set 52"});
+    EXPECT_NE(Module->personality.settingGroup(52), resolved);
     EXPECT_TRUE(ModuleGroupIsTheChannels(52));
     ethernet::TStreamParams sp(Params(), ethernet::StreamParamID, ethernet::StreamModifierParamID);
     ethernet::TStreamData now(Form().FrameDef(), &sp);
@@ -496,7 +420,7 @@ TEST_F(StreamSetting, CancelWithoutAResolveStillSendsTheBackup)
     TForm_StreamSetting &dlg = Open();
     EditEntry(dlg, 0, [](TStreamEntry &e) { e.SetHeaderFormat("NONE,IPV6"); });
     dlg.CmdCancel()->Click();
-    EXPECT_EQ(Groups(), Lines{"group 52"});
+    EXPECT_EQ(Sent(), Lines{"set 52"});
     EXPECT_TRUE(ModuleGroupIsTheChannels(52));
     EXPECT_FALSE(dlg.Data().Entry(0).HeaderPattern.IsArpValidStreamPre(true, 0, ethernet::asIPv6));
 }
@@ -525,7 +449,7 @@ TEST_F(StreamSetting, SaveThenLoadThroughTheSettingFolder)
         box->findChild<framework::ui::TQvPanelButton *>("CmdOK")->Click();
     });
     dlg.Button("BtnSave")->Click();
-    EXPECT_TRUE(g_manager.boxes.empty());
+    EXPECT_TRUE(Popups.boxes.empty());
     // Saving applied the settings.
     EXPECT_EQ(StreamItem(5, item::kEnable), 1);
     EXPECT_EQ(StreamItem(5, item::kErrorInsertion), 1);
@@ -533,9 +457,9 @@ TEST_F(StreamSetting, SaveThenLoadThroughTheSettingFolder)
     ASSERT_TRUE(std::filesystem::exists(file));
     // What was saved was applied: Cancel keeps it in the channel and sends
     // it as the backup.
-    g_manager.journal.clear();
+    Module->journal.clear();
     dlg.CmdCancel()->Click();
-    EXPECT_EQ(Groups(), Lines{"group 52"});
+    EXPECT_EQ(Sent(), Lines{"set 52"});
     EXPECT_EQ(StreamItem(5, item::kEnable), 1);
     EXPECT_EQ(StreamItem(5, item::kErrorInsertion), 1);
     EXPECT_TRUE(ModuleGroupIsTheChannels(1));
@@ -558,7 +482,7 @@ TEST_F(StreamSetting, SaveThenLoadThroughTheSettingFolder)
         sel->findChild<framework::ui::TQvPanelButton *>("CmdOK")->Click();
     });
     again.Button("BtnLoad")->Click();
-    EXPECT_TRUE(g_manager.boxes.empty());
+    EXPECT_TRUE(Popups.boxes.empty());
     EXPECT_TRUE(again.Data().Entry(5).Enabled);
     EXPECT_EQ(again.Data().Entry(5).ErrorInsertion, 1);
     EXPECT_EQ(again.GridStream()->item(6, 5)->text().toStdString(), "FCS");
@@ -591,7 +515,7 @@ TEST_F(StreamSetting, FileSavedWithFrameBertIsRefused)
         sel->findChild<framework::ui::TQvPanelButton *>("CmdOK")->Click();
     });
     dlg.Button("BtnLoad")->Click();
-    EXPECT_EQ(g_manager.boxes, Lines{"Incompatible data file"});
+    EXPECT_EQ(Popups.boxes, Lines{"Incompatible data file"});
     EXPECT_FALSE(dlg.Data().Entry(7).Enabled);
     EXPECT_EQ(dlg.GridStream()->item(8, 0)->text().toStdString(), "Off");
     EXPECT_EQ(dlg.BtnGapUnit()->text().toStdString(), unitBefore);
@@ -707,9 +631,9 @@ TEST_F(StreamSetting, CopyAndMove)
     EXPECT_EQ(dlg.Data().Entry(1).FrameSizeValue, 64);
     // Stream 1 moved to number 6: the rows between move up.
     dlg.SelectStream(0);
-    g_manager.selectAnswer = 5;
+    Popups.select = {5};
     dlg.Button("BtnMove")->Click();
-    EXPECT_EQ(g_manager.selectTitles.back(), "Move to");
+    EXPECT_EQ(Popups.selectTitles.back(), "Move to");
     EXPECT_EQ(dlg.SelectedStreamNo(), 5);
     EXPECT_TRUE(dlg.Data().Entry(5).Enabled);
     EXPECT_EQ(dlg.Data().Entry(5).FrameSizeValue, 300);

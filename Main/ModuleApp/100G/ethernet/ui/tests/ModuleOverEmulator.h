@@ -1,0 +1,254 @@
+// The 100GbE channel window on the offscreen platform over stand-ins of the
+// manager's exports that reach an emulated Ethernet module: setting packets
+// land in its item store, operation codes run its functions, the window's
+// reads get its blocks; what reached it is journalled in order. The pop-ups
+// are scripted: keypad values, select-window positions and message box
+// answers, with the texts shown kept. Include it in one source per test
+// program: it defines the manager's entry points (AmIfWriteModuleData,
+// AmIfInstructOperation, AmIfReadMeasureData, AmIfShowCursorKeypadWindow,
+// AmIfShowSelectWindow, AmIfMessageBox); the program defines any other.
+#pragma once
+
+#include "AmIf.h"
+#include "QtTestSupport.h"
+#include "emulator/ethernet_module.h"
+#include "emulator/module_personality.h"
+#include "framework/AppBase.h"
+#include "framework/FormApp.h"
+#include "framework/MeasData.h"
+#include "framework/ParamConv.h"
+#include "framework/Parameter.h"
+#include "port/numfmt.h"
+#include "port/ui/message_pump.h"
+#include "ui/FrmMain.h"
+#include "ui/MorveltMain.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace moduletest
+{
+
+inline HQVCHANNEL const kChannel = reinterpret_cast<HQVCHANNEL>(0x1000);
+
+// The emulated module behind the manager's calls, and what reached it in
+// order: "set <group>" per setting packet it took, "op <code>" per
+// operation.
+struct TModule {
+    emulator::ModuleApplication app; // big-endian; the widths from the window's parameters
+    emulator::ModulePersonality personality{"Ethernet"};
+    std::shared_ptr<emulator::EthernetModule> source = std::make_shared<emulator::EthernetModule>();
+    std::vector<std::string> journal;
+};
+inline std::unique_ptr<TModule> Module;
+
+// Scripted pop-ups: the next keypad values and select-window positions (an
+// empty queue: the operator cancels), the message box answers; what was
+// shown.
+struct TPopups {
+    std::deque<std::int64_t> keypad;
+    std::deque<std::int64_t> select;
+    std::deque<std::int32_t> answers;
+    std::vector<std::string> selectTitles;
+    std::vector<std::vector<bool>> selectEnabled; // the enabled positions of each select window
+    std::vector<std::string> boxes;
+};
+inline TPopups Popups;
+
+// Where the tests differ.
+struct TOptions {
+    // The number format of the captions ("1,024", "0.01000"), put back after.
+    bool NumberFormat = false;
+    // Answers only to questions (styles 33 and 36); any other box gets OK.
+    bool AnswerQuestionsOnly = false;
+    std::int32_t DefaultAnswer = 1; // when the answers are used up
+    // A setting packet the module does not take fails the test.
+    bool PacketsMustDecode = false;
+};
+inline TOptions Options;
+
+inline std::int64_t BigEndian(const std::vector<std::uint8_t> &bytes)
+{
+    std::int64_t v = 0;
+    for (std::uint8_t b : bytes)
+        v = v << 8 | b;
+    return v;
+}
+
+class TModuleWindow : public ::testing::Test
+{
+  protected:
+    explicit TModuleWindow(TOptions options = {}) : FOptions(options) {}
+
+    void SetUp() override
+    {
+        ui_test::EnsureQtApplication();
+        Options = FOptions;
+        if (Options.NumberFormat)
+            port::setNumberFormat({'.', ","});
+        Module = std::make_unique<TModule>();
+        Module->app.source = Module->source;
+        Popups = TPopups();
+        framework::SetNeedSwap(true);
+        ethernet::CreateEthernetApplication(0x400, "100GbE", 0, "E10");
+        framework::AppInstance->AddChannel(nullptr, kChannel);
+        for (int i = 0; i < Params().Count(); ++i)
+            Module->app.itemWidths[Params()[i]->ID()] = static_cast<std::uint16_t>(Params()[i]->BinarySize());
+    }
+    void TearDown() override
+    {
+        port::PumpPending();
+        delete framework::AppInstance;
+        framework::AppInstance = nullptr;
+        Module.reset();
+        if (Options.NumberFormat)
+            port::setNumberFormat({});
+    }
+
+    ethernet::TForm_100GMain &Form()
+    {
+        return dynamic_cast<ethernet::TForm_100GMain &>(*framework::AppInstance->FindChannel(kChannel));
+    }
+    framework::TParamMgr &Params() { return Form().Parameters(); }
+
+    // The value the module holds for an item of a group; -1 when it has none.
+    static std::int64_t ModuleValue(std::uint32_t group, std::uint16_t item)
+    {
+        const auto held = Module->personality.settingItem(group, item);
+        return held ? BigEndian(held->value) : -1;
+    }
+    // The same for an item in whichever group holds it.
+    static std::int64_t ModuleItem(std::uint16_t item)
+    {
+        for (std::uint32_t group = 0; group <= 60; ++group)
+            if (const auto held = Module->personality.settingItem(group, item))
+                return BigEndian(held->value);
+        return -1;
+    }
+    static std::set<std::uint32_t> ModuleGroups()
+    {
+        const auto &g = Module->personality.packetGroups();
+        return {g.begin(), g.end()};
+    }
+    // The setting groups of the journal, a group split into packets once.
+    static std::vector<std::string> Sent()
+    {
+        std::vector<std::string> sets;
+        for (const std::string &e : Module->journal)
+            if (e.rfind("set ", 0) == 0 && (sets.empty() || sets.back() != e))
+                sets.push_back(e);
+        return sets;
+    }
+    // The operation codes of the journal.
+    static std::vector<std::uint32_t> Ops()
+    {
+        std::vector<std::uint32_t> ops;
+        for (const std::string &e : Module->journal)
+            if (e.rfind("op ", 0) == 0)
+                ops.push_back(static_cast<std::uint32_t>(std::stoul(e.substr(3))));
+        return ops;
+    }
+
+  private:
+    TOptions FOptions;
+};
+
+} // namespace moduletest
+
+extern "C" {
+
+int32_t AmIfWriteModuleData(HQVCHANNEL, uint32_t count, const QVDATAITEM *items)
+{
+    using moduletest::Module;
+    for (uint32_t i = 0; i < count; ++i) {
+        const auto *p = static_cast<const std::uint8_t *>(items[i].lpData);
+        if (!Module->personality.writeSettingPacket(Module->app, {p, items[i].dwSize})) {
+            if (moduletest::Options.PacketsMustDecode)
+                ADD_FAILURE() << "a setting packet the module did not take";
+            return -4;
+        }
+        // The wire group folds some groups together (42 and 43 go as 6):
+        // the packet's first item names the group it was sent for.
+        const std::int64_t group =
+            items[i].dwSize < 18 ? -1 : framework::FindSetID(static_cast<std::uint16_t>(p[16] << 8 | p[17]));
+        Module->journal.push_back("set " + std::to_string(group));
+    }
+    return 0;
+}
+
+int32_t AmIfInstructOperation(HQVCONNECTION, int32_t, int32_t code, int32_t *state)
+{
+    using moduletest::Module;
+    Module->journal.push_back("op " + std::to_string(code));
+    if (!Module->personality.operate(static_cast<std::uint32_t>(code), *state))
+        return -4;
+    Module->source->operated(static_cast<std::uint32_t>(code));
+    return 0;
+}
+
+int32_t AmIfReadMeasureData(HQVCONNECTION, uint32_t, uint32_t, const QVMEASUREREQUEST *request, uint32_t *,
+                            QVMEASURERESULT *result)
+{
+    std::vector<std::uint8_t> block;
+    if (auto b = moduletest::Module->source->block(request->dwItemID, true))
+        block = *b;
+    else if (request->dwItemID == framework::kMeasBlockCommonStatus)
+        block.assign(20, 0);
+    if (block.empty())
+        return 1005;
+    std::memcpy(result->lpData, block.data(), std::min<std::size_t>(block.size(), result->dwSize));
+    result->dwSize = static_cast<uint32_t>(block.size());
+    return 0;
+}
+
+int32_t AmIfShowCursorKeypadWindow(void *request)
+{
+    auto &keypad = moduletest::Popups.keypad;
+    auto *info = static_cast<QVCURSORKEYPADINFO *>(request);
+    if (keypad.empty())
+        return 0;
+    QVCURSORKEYPADNOTICE notice{info->dwParamID, 0, keypad.front()};
+    keypad.pop_front();
+    return info->lpfnNotify(&notice, info->lpUserData) == 0 ? 1 : 0;
+}
+
+int32_t AmIfShowSelectWindow(void *request, void *result)
+{
+    moduletest::TPopups &popups = moduletest::Popups;
+    auto *r = static_cast<QVSELECTWINDOWINFO *>(request);
+    popups.selectTitles.emplace_back(r->lpszTitle);
+    std::vector<bool> enabled;
+    for (int i = 0; i < r->nItemCount; ++i)
+        enabled.push_back((r->lpEnableBits[i / 8] >> (i % 8) & 1) != 0);
+    popups.selectEnabled.push_back(enabled);
+    if (popups.select.empty())
+        return 0;
+    auto *answer = static_cast<QVSELECTWINDOWRESULT *>(result);
+    answer->dwParamID = r->dwParamID;
+    answer->llSelectedIndex = popups.select.front();
+    popups.select.pop_front();
+    return 1;
+}
+
+int32_t AmIfMessageBox(HWND, const char *text, const char *, uint32_t style)
+{
+    moduletest::TPopups &popups = moduletest::Popups;
+    popups.boxes.emplace_back(text);
+    if (moduletest::Options.AnswerQuestionsOnly && style != 36 && style != 33)
+        return 1;
+    if (popups.answers.empty())
+        return moduletest::Options.DefaultAnswer;
+    const std::int32_t answer = popups.answers.front();
+    popups.answers.pop_front();
+    return answer;
+}
+
+} // extern "C"
