@@ -57,8 +57,10 @@ class PluginOverEmulator : public ::testing::Test
         std::ofstream(program / "Ver.txt")
             << "MU100G,INFO," << plugin << ",App\nExt,INFO," << plugin << ",Ext\n";
         std::ofstream(program / "SysFile" / "SelUnit.txt") << "1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
+        // Timeouts far above any stall of a busy machine: a unit reply met
+        // late would disconnect the unit with a box; no case here waits for one.
         std::ofstream(program / "SysFile" / "Orvelin.ini")
-            << "[Communication]\nSendTimeout=1000\nReceiveTimeout=400\n"
+            << "[Communication]\nSendTimeout=20000\nReceiveTimeout=20000\n"
             << (bigEndianUnit ? "" : "NoEndianConvert=1\n") << "[System]\nNoBackup=TRUE\n";
         boxes = std::make_shared<port::RecordingMessageBox>();
         previousBoxes = port::setMessageBoxService(boxes);

@@ -1,7 +1,8 @@
 // The Qt windows, offscreen: the "System Alarm" dialog lists all six rows in
 // their order with the latched times, Clear asks and empties them, OK closes
 // it; the buzzer's test window follows the setting and shows the tones
-// posted from the buzzer's thread; the remote-control display takes no input.
+// posted from the buzzer's thread, in their order; the remote-control
+// display takes no input.
 #include "CQvBzBuzzerTestDlg.h"
 #include "CQvRemoteControlDisplayDlg.h"
 #include "FakeErrorHost.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QSet>
 
@@ -24,7 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 using namespace alarmtest;
 
@@ -108,10 +113,11 @@ TEST(AlarmWindows, DialogListsTheSixRowsAndClearEmptiesThem)
     EXPECT_FALSE(manager.HasLatchedAlarm());
 }
 
-// Serves the window thread until `done` holds (at most two seconds).
+// Serves the window thread until `done` holds (at most twenty seconds).
 template <typename Pred> bool ServeUntil(Pred done)
 {
-    for (int i = 0; i < 400 && !done(); ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < until) {
         QApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -125,6 +131,36 @@ CQvBzBuzzerTestDlg *BuzzerWindow()
             return dialog;
     return nullptr;
 }
+
+// The real test window, and after each tone message it has handled the text
+// it shows, noted on the window's thread. A message posted after the tone's
+// is served after it, so every tone leaves its note even when one pass of
+// the loop serves several at once.
+class NotingTestWindow : public IQvBzTestWindow
+{
+  public:
+    NotingTestWindow(std::unique_ptr<IQvBzTestWindow> window, std::shared_ptr<std::vector<QString>> notes)
+        : window_(std::move(window)), notes_(std::move(notes))
+    {
+    }
+    void Show(bool visible) override { window_->Show(visible); }
+    void PostTone(WPARAM on, LPARAM frequency) override
+    {
+        window_->PostTone(on, frequency);
+        std::shared_ptr<std::vector<QString>> notes = notes_;
+        QMetaObject::invokeMethod(
+            qApp,
+            [notes] {
+                if (CQvBzBuzzerTestDlg *window = BuzzerWindow())
+                    notes->push_back(window->Text()->text());
+            },
+            Qt::QueuedConnection);
+    }
+
+  private:
+    std::unique_ptr<IQvBzTestWindow> window_;
+    std::shared_ptr<std::vector<QString>> notes_;
+};
 
 TEST(AlarmWindows, BuzzerTestWindowFollowsTheSettingAndShowsTheTones)
 {
@@ -144,6 +180,9 @@ TEST(AlarmWindows, BuzzerTestWindowFollowsTheSettingAndShowsTheTones)
     EXPECT_EQ(tones->tones().size(), 3u); // the start-up tones
 
     WriteSettings("[Buzzer]\nTestMode=on\n");
+    auto notes = std::make_shared<std::vector<QString>>();
+    CQvBzBuzzerMng::SetTestWindowFactory(
+        [notes] { return std::make_unique<NotingTestWindow>(QvBzMakeTestWindow(), notes); });
     CQvBzBuzzerMng buzzer;
     ASSERT_EQ(buzzer.OnCreate(0), 0);
     QApplication::processEvents();
@@ -153,10 +192,20 @@ TEST(AlarmWindows, BuzzerTestWindowFollowsTheSettingAndShowsTheTones)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("BuzzerTest"));
     EXPECT_EQ(buzzer.ExecCommand(CQvBzBuzzerMng::kCommandId), 1); // on: shown
     ASSERT_TRUE(ServeUntil([&] { return window->isVisible(); }));
+    // The start-up tones show in the window, each followed by "Off".
+    const std::vector<QString> startup = {"On - 3000 Hz", "Off",          "On - 3200 Hz",
+                                          "Off",          "On - 3400 Hz", "Off"};
+    ASSERT_TRUE(ServeUntil([&] { return notes->size() >= startup.size(); }));
+    EXPECT_EQ(*notes, startup);
+    // A tone from another thread once they are over.
     std::thread tone([&] { buzzer.PlayTone(1, 300); });
-    EXPECT_TRUE(ServeUntil([&] { return window->Text()->text() == QStringLiteral("On - 3200 Hz"); }));
-    EXPECT_TRUE(ServeUntil([&] { return window->Text()->text() == QStringLiteral("Off"); }));
+    std::vector<QString> played = startup;
+    played.insert(played.end(), {"On - 3200 Hz", "Off"});
+    EXPECT_TRUE(ServeUntil([&] { return notes->size() >= played.size(); }));
     tone.join();
+    QApplication::processEvents();
+    EXPECT_EQ(*notes, played);
+    EXPECT_EQ(window->Text()->text(), QStringLiteral("Off"));
     EXPECT_EQ(tones->tones().size(), 3u); // nothing sounded in test mode
 
     // Close hides it; the next switch on shows it again.
@@ -171,6 +220,7 @@ TEST(AlarmWindows, BuzzerTestWindowFollowsTheSettingAndShowsTheTones)
     EXPECT_TRUE(ui_test::SaveScreenshot(shot, ORVELIN_BUILD_TEST_DIR, "buzzer-test.png"));
     buzzer.OnExit();
     EXPECT_EQ(BuzzerWindow(), nullptr);
+    QvInstallAlarmWindows();
     port::setToneOutput(previous);
 }
 

@@ -124,10 +124,17 @@ class EthernetProtocolRemote : public fakes::PluginOverEmulator, public ::testin
         return Send(line, reply) == 0 ? reply : "error";
     }
     // Pumps the manager's and the plug-in's messages until the query
-    // answers `reply`.
-    bool AwaitReply(const std::string &query, const std::string &reply)
+    // answers `reply`; else the last answer and the boxes shown.
+    ::testing::AssertionResult AwaitReply(const std::string &query, const std::string &reply)
     {
-        return PumpUntil([&] { return Query(query) == reply; }, std::chrono::seconds(10));
+        std::string last;
+        if (PumpUntil([&] { return (last = Query(query)) == reply; }, std::chrono::seconds(10)))
+            return ::testing::AssertionSuccess();
+        ::testing::AssertionResult failure = ::testing::AssertionFailure();
+        failure << query << " answers \"" << last << "\"";
+        for (const auto &box : boxes->boxes())
+            failure << "; message box: " << box.text;
+        return failure;
     }
     std::vector<uint8_t> Item(uint32_t group, uint16_t id) const
     {

@@ -78,6 +78,9 @@ std::vector<std::string> Starting(const std::vector<std::string> &lines,
 class StartUp : public ::testing::Test
 {
   protected:
+    static constexpr int kSteadyTimeoutMs = 20000;
+    static constexpr int kSilenceTimeoutMs = 400;
+
     void SetUp() override
     {
         CQvAmHarrowin::ResetConnectionLostReportForTest();
@@ -119,11 +122,15 @@ class StartUp : public ::testing::Test
         port::setMessageBoxService(previousBoxes);
     }
 
-    // SysFile\Orvelin.ini with [System] NoBackup (none when empty).
-    void WriteSettings(const std::string &noBackup)
+    // SysFile\Orvelin.ini with [System] NoBackup (none when empty). A
+    // reply later than the receive timeout disconnects its unit with a box:
+    // by default far above any stall of a busy machine; short only where a
+    // case makes a unit fall silent.
+    void WriteSettings(const std::string &noBackup, int receiveTimeoutMs = kSteadyTimeoutMs)
     {
         std::ofstream ini(program / "SysFile" / "Orvelin.ini");
-        ini << "[Communication]\nSendTimeout=1000\nReceiveTimeout=400\n[System]\n";
+        ini << "[Communication]\nSendTimeout=" << kSteadyTimeoutMs << "\nReceiveTimeout=" << receiveTimeoutMs
+            << "\n[System]\n";
         if (!noBackup.empty())
             ini << "NoBackup=" << noBackup << "\n";
         ini << "[Log]\nDebugProfile=1\n";
@@ -650,6 +657,7 @@ TEST_F(StartUp, LostUnitIsReportedOnceAndClosesTheMainWindow)
 // before the connection-lost report.
 TEST_F(StartUp, KeepAliveErrorBoxIsShownOnTheUiThreadBeforeTheLossReport)
 {
+    WriteSettings("TRUE", kSilenceTimeoutMs);
     ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
     ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
 
@@ -706,6 +714,7 @@ class HeldDisconnectBoxes : public port::MessageBoxService
 // while it is open every other exchange on that link waits.
 TEST_F(StartUp, CommandErrorBoxIsShownAtOnceAndHoldsTheLink)
 {
+    WriteSettings("TRUE", kSilenceTimeoutMs);
     auto held = std::make_shared<HeldDisconnectBoxes>();
     port::setMessageBoxService(held);
     ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
