@@ -13,6 +13,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QFont>
 #include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QResizeEvent>
@@ -247,6 +248,12 @@ void TFrame_ResultFrames::Build()
     chart->addSeries(SeriesLatency);
     auto *flowAxis = new QBarCategoryAxis;
     flowAxis->append(flows);
+    // Sixteen flow numbers share the pane's short height: a small font, and
+    // whole numbers rather than elided ones.
+    QFont flowFont = flowAxis->labelsFont();
+    flowFont.setPixelSize(7);
+    flowAxis->setLabelsFont(flowFont);
+    flowAxis->setTruncateLabels(false);
     chart->addAxis(flowAxis, Qt::AlignLeft);
     SeriesLatency->attachAxis(flowAxis);
     AxisLatency = new QValueAxis;
