@@ -139,12 +139,12 @@ void TForm_TestPattern::FormCreate()
         this, "BtnFrameSizeType", QString(), {kLabelLeft, top, 120, kButtonHeight}, framework::ui::btSelect);
     FEditFrameSizeFixed = Edit(this, "EditFrameSizeFixed", {150, top, 80, kRowHeight});
     NewLabel(this, "LblFrameSizeFixedUnit", QStringLiteral("byte"), {234, top, 40, kRowHeight});
-    NewLabel(this, "LblFrameSizeBetween", QStringLiteral("between"), {284, top, 60, kRowHeight});
-    FEditFrameSizeMin = Edit(this, "EditFrameSizeMin", {346, top, 80, kRowHeight});
-    NewLabel(this, "LblFrameSizeAnd", QStringLiteral("and"), {430, top, 30, kRowHeight});
-    FEditFrameSizeMax = Edit(this, "EditFrameSizeMax", {462, top, 80, kRowHeight});
-    NewLabel(this, "LblFrameSizeUnit", QStringLiteral("byte"), {546, top, 40, kRowHeight});
-    Edit(this, "EditFrameSizeAve", {462, top, 80, kRowHeight})->hide();
+    NewLabel(this, "LblFrameSizeBetween", QStringLiteral("between"), {274, top, 74, kRowHeight});
+    FEditFrameSizeMin = Edit(this, "EditFrameSizeMin", {350, top, 80, kRowHeight});
+    NewLabel(this, "LblFrameSizeAnd", QStringLiteral("and"), {434, top, 30, kRowHeight});
+    FEditFrameSizeMax = Edit(this, "EditFrameSizeMax", {466, top, 80, kRowHeight});
+    NewLabel(this, "LblFrameSizeUnit", QStringLiteral("byte"), {550, top, 40, kRowHeight});
+    Edit(this, "EditFrameSizeAve", {466, top, 80, kRowHeight})->hide();
     top += 48;
 
     // Stream control: the gap.
@@ -161,9 +161,9 @@ void TForm_TestPattern::FormCreate()
     top += 44;
     const char *const edit_names[3] = {"EditGapSizeFixed", "EditGapSizeMin", "EditGapSizeMax"};
     const char *const unit_names[3] = {"LblGapUnitFixed", "LblGapUnitMin", "LblGapUnitMax"};
-    const int lefts[3] = {kLabelLeft, 284, 442};
-    NewLabel(this, "LblGapSizeBetween", QStringLiteral("between"), {220, top, 60, kRowHeight});
-    NewLabel(this, "LblGapSizeAnd", QStringLiteral("and"), {402, top + kRowHeight + 6, 36, kRowHeight});
+    const int lefts[3] = {kLabelLeft, 292, 450};
+    NewLabel(this, "LblGapSizeBetween", QStringLiteral("between"), {222, top, 68, kRowHeight});
+    NewLabel(this, "LblGapSizeAnd", QStringLiteral("and"), {222, top + kRowHeight + 6, 68, kRowHeight});
     for (std::size_t i = 0; i < FEditGapSize.size(); ++i) {
         const int row_top = i == 2 ? top + kRowHeight + 6 : top;
         const int left = i == 2 ? lefts[1] : lefts[i];
