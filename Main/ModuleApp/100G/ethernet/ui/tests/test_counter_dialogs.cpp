@@ -220,14 +220,19 @@ class CounterDialogs : public moduletest::TModuleWindow
   protected:
     std::int64_t Value(std::uint16_t id) { return Params().GetIntValue(id, -1); }
 
-    std::unique_ptr<ethernet::TForm_CounterSetting> OpenCounter()
+    // A setting dialog of the window for the group given, shown.
+    template <class D> std::unique_ptr<D> OpenSetting(std::uint32_t group)
     {
-        auto d = std::make_unique<ethernet::TForm_CounterSetting>(Form());
-        d->SetButtonID(ethernet::kCounterSettingGroup);
+        auto d = std::make_unique<D>(Form());
+        d->SetButtonID(group);
         d->SetCommControl(&Form().CommControl());
         d->SetParameters(Params());
         d->show();
         return d;
+    }
+    std::unique_ptr<ethernet::TForm_CounterSetting> OpenCounter()
+    {
+        return OpenSetting<ethernet::TForm_CounterSetting>(ethernet::kCounterSettingGroup);
     }
     std::unique_ptr<ethernet::TForm_VLANSetting> OpenVlan()
     {
@@ -578,12 +583,7 @@ class VlanThroughThePort : public CounterDialogs
 
     std::unique_ptr<ethernet::TForm_PortSetting> OpenPort()
     {
-        auto port = std::make_unique<ethernet::TForm_PortSetting>(Form());
-        port->SetButtonID(ethernet::kPortSettingGroup);
-        port->SetCommControl(&Form().CommControl());
-        port->SetParameters(Params());
-        port->show();
-        return port;
+        return OpenSetting<ethernet::TForm_PortSetting>(ethernet::kPortSettingGroup);
     }
     // The VLAN button with `script` run in the filter dialog it opens.
     void EditFilters(ethernet::TForm_PortSetting &port,
