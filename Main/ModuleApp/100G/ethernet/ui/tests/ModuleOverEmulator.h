@@ -30,6 +30,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,10 +51,20 @@ struct TModule {
 };
 inline std::unique_ptr<TModule> Module;
 
+// A cursor keypad as it was opened: title, bounds, value type, first value.
+struct TKeypadShown {
+    std::string title;
+    std::int64_t min, max;
+    std::uint32_t base;
+    std::int64_t start;
+    bool operator==(const TKeypadShown &) const = default;
+};
+
 // Scripted pop-ups: the next keypad values and select-window positions (an
 // empty queue: the operator cancels), the message box answers; what was
 // shown.
 struct TPopups {
+    std::vector<TKeypadShown> keypadShown;
     std::deque<std::int64_t> keypad;
     std::deque<std::int64_t> select;
     std::deque<std::int32_t> answers;
@@ -72,6 +83,10 @@ struct TOptions {
     std::int32_t DefaultAnswer = 1; // when the answers are used up
     // A setting packet the module does not take fails the test.
     bool PacketsMustDecode = false;
+    // What a setting packet the module does not take returns.
+    std::int32_t RefusedCode = -4;
+    // SetUp opens the 100GbE window; without, the test calls Open.
+    bool OpenWindow = true;
 };
 inline TOptions Options;
 
@@ -94,23 +109,35 @@ class TModuleWindow : public ::testing::Test
         Options = FOptions;
         if (Options.NumberFormat)
             port::setNumberFormat({'.', ","});
+        Popups = TPopups();
+        if (Options.OpenWindow)
+            Open(0x400, "100GbE", 0, "E10");
+    }
+    void TearDown() override
+    {
+        Close();
+        if (Options.NumberFormat)
+            port::setNumberFormat({});
+    }
+
+    // A fresh module and the channel window of the build given over it.
+    void Open(std::uint32_t id, const char *title, std::int32_t mode, const char *ext)
+    {
         Module = std::make_unique<TModule>();
         Module->app.source = Module->source;
-        Popups = TPopups();
         framework::SetNeedSwap(true);
-        ethernet::CreateEthernetApplication(0x400, "100GbE", 0, "E10");
+        ethernet::CreateEthernetApplication(id, title, mode, ext);
         framework::AppInstance->AddChannel(nullptr, kChannel);
         for (int i = 0; i < Params().Count(); ++i)
             Module->app.itemWidths[Params()[i]->ID()] = static_cast<std::uint16_t>(Params()[i]->BinarySize());
     }
-    void TearDown() override
+    // The window and its module gone.
+    void Close()
     {
         port::PumpPending();
         delete framework::AppInstance;
         framework::AppInstance = nullptr;
         Module.reset();
-        if (Options.NumberFormat)
-            port::setNumberFormat({});
     }
 
     ethernet::TForm_100GMain &Form()
@@ -125,13 +152,19 @@ class TModuleWindow : public ::testing::Test
         const auto held = Module->personality.settingItem(group, item);
         return held ? BigEndian(held->value) : -1;
     }
-    // The same for an item in whichever group holds it.
-    static std::int64_t ModuleItem(std::uint16_t item)
+    // The bytes of an item in whichever group holds it.
+    static std::optional<std::vector<std::uint8_t>> ModuleBytes(std::uint16_t item)
     {
         for (std::uint32_t group = 0; group <= 60; ++group)
             if (const auto held = Module->personality.settingItem(group, item))
-                return BigEndian(held->value);
-        return -1;
+                return held->value;
+        return std::nullopt;
+    }
+    // The same as a value; -1 when no group holds it.
+    static std::int64_t ModuleItem(std::uint16_t item)
+    {
+        const auto bytes = ModuleBytes(item);
+        return bytes ? BigEndian(*bytes) : -1;
     }
     static std::set<std::uint32_t> ModuleGroups()
     {
@@ -173,7 +206,7 @@ int32_t AmIfWriteModuleData(HQVCHANNEL, uint32_t count, const QVDATAITEM *items)
         if (!Module->personality.writeSettingPacket(Module->app, {p, items[i].dwSize})) {
             if (moduletest::Options.PacketsMustDecode)
                 ADD_FAILURE() << "a setting packet the module did not take";
-            return -4;
+            return moduletest::Options.RefusedCode;
         }
         // The wire group folds some groups together (42 and 43 go as 6):
         // the packet's first item names the group it was sent for.
@@ -213,6 +246,8 @@ int32_t AmIfShowCursorKeypadWindow(void *request)
 {
     auto &keypad = moduletest::Popups.keypad;
     auto *info = static_cast<QVCURSORKEYPADINFO *>(request);
+    moduletest::Popups.keypadShown.push_back(
+        {info->lpszTitle, info->llMinimum, info->llMaximum, info->dwValueType, info->llValue});
     if (keypad.empty())
         return 0;
     QVCURSORKEYPADNOTICE notice{info->dwParamID, 0, keypad.front()};

@@ -1,10 +1,9 @@
 // The counter setting and VLAN filter dialogs and the two counter pickers:
 // the gap unit conversions and the picker grid as tables, then the dialogs
-// offscreen over a real channel window whose manager calls (defined here)
-// reach an emulated Ethernet module. The cursor keypad and the select
+// offscreen over a real channel window whose manager calls
+// (ModuleOverEmulator.h) reach an emulated Ethernet module. The cursor keypad and the select
 // window are scripted.
-#include "AmIf.h"
-#include "QtTestSupport.h"
+#include "ModuleOverEmulator.h"
 #include "app/EthernetParams.h"
 #include "emulator/ethernet_module.h"
 #include "emulator/module_personality.h"
@@ -50,99 +49,13 @@
 namespace
 {
 
-HQVCHANNEL const kChannel = reinterpret_cast<HQVCHANNEL>(0x1000);
-
-struct Module {
-    emulator::ModuleApplication app;
-    emulator::ModulePersonality personality{"Ethernet"};
-    std::shared_ptr<emulator::EthernetModule> source = std::make_shared<emulator::EthernetModule>();
-};
-std::unique_ptr<Module> g_module;
-
-std::deque<std::int64_t> g_keypad;
-std::deque<std::int64_t> g_select;
-std::vector<std::string> g_boxes;
-
-std::int64_t BigEndian(const std::vector<std::uint8_t> &bytes)
-{
-    std::int64_t v = 0;
-    for (std::uint8_t b : bytes)
-        v = v << 8 | b;
-    return v;
-}
-
-} // namespace
-
-extern "C" {
-
-int32_t AmIfWriteModuleData(HQVCHANNEL, uint32_t count, const QVDATAITEM *items)
-{
-    for (uint32_t i = 0; i < count; ++i) {
-        const auto *p = static_cast<const std::uint8_t *>(items[i].lpData);
-        if (!g_module->personality.writeSettingPacket(g_module->app, {p, items[i].dwSize}))
-            return -4;
-    }
-    return 0;
-}
-
-int32_t AmIfInstructOperation(HQVCONNECTION, int32_t, int32_t code, int32_t *state)
-{
-    if (!g_module->personality.operate(static_cast<std::uint32_t>(code), *state))
-        return -4;
-    g_module->source->operated(static_cast<std::uint32_t>(code));
-    return 0;
-}
-
-int32_t AmIfReadMeasureData(HQVCONNECTION, uint32_t, uint32_t, const QVMEASUREREQUEST *request, uint32_t *,
-                            QVMEASURERESULT *result)
-{
-    std::vector<std::uint8_t> block;
-    if (auto b = g_module->source->block(request->dwItemID, true))
-        block = *b;
-    if (block.empty())
-        return 1005;
-    std::memcpy(result->lpData, block.data(), std::min<std::size_t>(block.size(), result->dwSize));
-    result->dwSize = static_cast<uint32_t>(block.size());
-    return 0;
-}
-
-int32_t AmIfShowCursorKeypadWindow(void *request)
-{
-    auto *info = static_cast<QVCURSORKEYPADINFO *>(request);
-    if (g_keypad.empty())
-        return 0;
-    QVCURSORKEYPADNOTICE notice{info->dwParamID, 0, g_keypad.front()};
-    g_keypad.pop_front();
-    return info->lpfnNotify(&notice, info->lpUserData) == 0 ? 1 : 0;
-}
-
-int32_t AmIfShowSelectWindow(void *request, void *result)
-{
-    auto *r = static_cast<QVSELECTWINDOWINFO *>(request);
-    if (g_select.empty())
-        return 0;
-    auto *answer = static_cast<QVSELECTWINDOWRESULT *>(result);
-    answer->dwParamID = r->dwParamID;
-    answer->llSelectedIndex = g_select.front();
-    g_select.pop_front();
-    return 1;
-}
-
-int32_t AmIfMessageBox(HWND, const char *text, const char *, uint32_t)
-{
-    g_boxes.emplace_back(text);
-    return 1;
-}
-
-} // extern "C"
-
-namespace
-{
-
 using ethernet::GapText;
 using ethernet::GapTextToBytes;
 using ethernet::TCategoryGridLayout;
 using framework::ui::TQvPanelButton;
+using moduletest::kChannel;
+using moduletest::Module;
+using moduletest::Popups;
 
 // ------------------------------------------------------------------ gap units
 
@@ -302,63 +215,24 @@ TEST(VlanRules, ImportDropsRepeatsAndOrdersByTagCount)
 
 // ------------------------------------------------------------------ dialogs over the window
 
-class CounterDialogs : public ::testing::Test
+class CounterDialogs : public moduletest::TModuleWindow
 {
   protected:
-    static void SetUpTestSuite() { ui_test::EnsureQtApplication(); }
-    void SetUp() override { Start(0); }
-    void Start(int mode)
-    {
-        g_module = std::make_unique<Module>();
-        g_module->app.source = g_module->source;
-        g_keypad.clear();
-        g_select.clear();
-        g_boxes.clear();
-        framework::SetNeedSwap(true);
-        if (mode == 4)
-            ethernet::CreateEthernetApplication(0x400, "40GbE", 4, "E4");
-        else
-            ethernet::CreateEthernetApplication(0x400, "100GbE", 0, "E10");
-        framework::AppInstance->AddChannel(nullptr, kChannel);
-        for (int i = 0; i < Params().Count(); ++i)
-            g_module->app.itemWidths[Params()[i]->ID()] =
-                static_cast<std::uint16_t>(Params()[i]->BinarySize());
-    }
-    void Stop()
-    {
-        port::PumpPending();
-        delete framework::AppInstance;
-        framework::AppInstance = nullptr;
-        g_module.reset();
-    }
-    void TearDown() override { Stop(); }
-
-    ethernet::TForm_100GMain &Form()
-    {
-        return dynamic_cast<ethernet::TForm_100GMain &>(*framework::AppInstance->FindChannel(kChannel));
-    }
-    framework::TParamMgr &Params() { return Form().Parameters(); }
     std::int64_t Value(std::uint16_t id) { return Params().GetIntValue(id, -1); }
 
-    static std::int64_t ModuleValue(std::uint32_t group, std::uint16_t item)
+    // A setting dialog of the window for the group given, shown.
+    template <class D> std::unique_ptr<D> OpenSetting(std::uint32_t group)
     {
-        const auto held = g_module->personality.settingItem(group, item);
-        return held ? BigEndian(held->value) : -1;
-    }
-    static std::set<std::uint32_t> ModuleGroups()
-    {
-        const auto &g = g_module->personality.packetGroups();
-        return {g.begin(), g.end()};
-    }
-
-    std::unique_ptr<ethernet::TForm_CounterSetting> OpenCounter()
-    {
-        auto d = std::make_unique<ethernet::TForm_CounterSetting>(Form());
-        d->SetButtonID(ethernet::kCounterSettingGroup);
+        auto d = std::make_unique<D>(Form());
+        d->SetButtonID(group);
         d->SetCommControl(&Form().CommControl());
         d->SetParameters(Params());
         d->show();
         return d;
+    }
+    std::unique_ptr<ethernet::TForm_CounterSetting> OpenCounter()
+    {
+        return OpenSetting<ethernet::TForm_CounterSetting>(ethernet::kCounterSettingGroup);
     }
     std::unique_ptr<ethernet::TForm_VLANSetting> OpenVlan()
     {
@@ -402,12 +276,12 @@ TEST_F(CounterDialogs, OkSendsGroupFourWithTheEditedValues)
     EXPECT_EQ(Text(d->EditGapCountFrom()), "2");
     EXPECT_EQ(Text(d->EditGapCountStep()), "1");
     EXPECT_EQ(Text(d->TextGapCountTo()), "8");
-    g_keypad = {2000};
+    Popups.keypad = {2000};
     ui_test::Click(*d->EditOversize());
     ui_test::Click(*d->BtnSeqErr());
-    g_keypad = {100};
+    Popups.keypad = {100};
     ui_test::Click(*d->EditGapCountFrom());
-    g_keypad = {50};
+    Popups.keypad = {50};
     ui_test::Click(*d->EditGapCountStep());
     EXPECT_EQ(Text(d->TextGapCountTo()), "400");
     ui_test::Click(*d->TriggerButton(4));
@@ -419,18 +293,18 @@ TEST_F(CounterDialogs, OkSendsGroupFourWithTheEditedValues)
     EXPECT_EQ(ModuleValue(4, 101), 100);
     EXPECT_EQ(ModuleValue(4, 102), 50);
     EXPECT_EQ(ModuleValue(4, 99), (1 << 4) | (1 << 8));
-    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_TRUE(Popups.boxes.empty());
 }
 
 TEST_F(CounterDialogs, MicrosecondsIn40GAndANewStartLowersTheStep)
 {
-    Stop();
-    Start(4);
+    Close();
+    Open(0x400, "40GbE", 4, "E4");
     auto d = OpenCounter();
     EXPECT_EQ(Text(d->TextGapCountTo()), "8");
-    g_keypad = {1250};
+    Popups.keypad = {1250};
     ui_test::Click(*d->EditGapCountStep());
-    g_select = {1};
+    Popups.select = {1};
     ui_test::Click(*d->BtnGapCountUnit());
     EXPECT_EQ(Text(d->EditGapCountStep()), "0.2500");
     EXPECT_EQ(Text(d->EditGapCountFrom()), "0.0004");
@@ -438,11 +312,11 @@ TEST_F(CounterDialogs, MicrosecondsIn40GAndANewStartLowersTheStep)
     // A start (in ticks of 0.0001 us) that leaves room for less than 6 steps.
     const std::int64_t largest = ethernet::LargestGapBytes(4);
     const std::int64_t start = largest - 6 * 100;
-    g_keypad = {start * 2};
+    Popups.keypad = {start * 2};
     ui_test::Click(*d->EditGapCountFrom());
     EXPECT_EQ(d->GapMinByte(), start);
     EXPECT_EQ(d->GapStepByte(), 100);
-    g_select = {0};
+    Popups.select = {0};
     ui_test::Click(*d->BtnGapCountUnit());
     EXPECT_EQ(Text(d->EditGapCountStep()), "100");
     ui_test::Click(*d->CmdOK());
@@ -455,8 +329,8 @@ TEST_F(CounterDialogs, AGapTextThatDoesNotParseIsRefusedAndNothingIsSent)
     auto d = OpenCounter();
     d->EditGapCountFrom()->setText(QStringLiteral("x1"));
     ui_test::Click(*d->CmdOK());
-    ASSERT_EQ(g_boxes.size(), 1u);
-    EXPECT_NE(g_boxes[0].find("range"), std::string::npos) << g_boxes[0];
+    ASSERT_EQ(Popups.boxes.size(), 1u);
+    EXPECT_NE(Popups.boxes[0].find("range"), std::string::npos) << Popups.boxes[0];
     EXPECT_TRUE(ModuleGroups().empty());
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(Value(ethernet::ID_GAP_COUNT_MIN), 2);
@@ -474,7 +348,7 @@ TEST_F(CounterDialogs, ChartItemsPickedByCategoryShowTheirSubItems)
     ui_test::Click(*d->ChartItemButton(0));
     EXPECT_FALSE(d->ChartLaneButton(0)->isHidden());
     EXPECT_EQ(Text(d->ChartLaneButton(0)), "Lane 0");
-    g_select = {3};
+    Popups.select = {3};
     ui_test::Click(*d->ChartLaneButton(0));
     EXPECT_EQ(Text(d->ChartLaneButton(0)), "Lane 3");
     WhenModal<ethernet::TForm_CategorySelection>([](ethernet::TForm_CategorySelection &s) {
@@ -587,7 +461,7 @@ TEST_F(CounterDialogs, FilterCountZeroHidesTheStacksAndOneGivesOneTag)
     EXPECT_FALSE(d->Row(0).BtnStack->isHidden());
     EXPECT_EQ(Text(d->Row(0).EditVLAN1), "88A8");
     EXPECT_TRUE(d->Row(2).BtnStack->isHidden());
-    g_keypad = {0};
+    Popups.keypad = {0};
     ui_test::Click(*d->EditFilter());
     for (int r = 0; r < ethernet::kVlanFilterRows; ++r) {
         EXPECT_TRUE(d->Row(r).BtnStack->isHidden()) << r;
@@ -595,7 +469,7 @@ TEST_F(CounterDialogs, FilterCountZeroHidesTheStacksAndOneGivesOneTag)
         EXPECT_TRUE(d->Row(r).EditVLAN1->isHidden()) << r;
         EXPECT_FALSE(d->Row(r).EditNone1->isHidden()) << r;
     }
-    g_keypad = {1};
+    Popups.keypad = {1};
     ui_test::Click(*d->EditFilter());
     EXPECT_FALSE(d->Row(0).BtnStack->isHidden());
     EXPECT_EQ(Text(d->Row(0).BtnStack), "1");
@@ -608,10 +482,10 @@ TEST_F(CounterDialogs, FilterCountZeroHidesTheStacksAndOneGivesOneTag)
 TEST_F(CounterDialogs, OneTagToTwoMovesTheTpidInward)
 {
     auto d = OpenVlan();
-    g_keypad = {0x9100};
+    Popups.keypad = {0x9100};
     ui_test::Click(*d->Row(1).EditVLAN1);
     EXPECT_EQ(Text(d->Row(1).EditVLAN1), "9100");
-    g_select = {1}; // "2"
+    Popups.select = {1}; // "2"
     ui_test::Click(*d->Row(1).BtnStack);
     EXPECT_EQ(Text(d->Row(1).BtnStack), "2");
     EXPECT_EQ(Text(d->Row(1).EditVLAN1), "88A8");
@@ -622,14 +496,14 @@ TEST_F(CounterDialogs, OneTagToTwoMovesTheTpidInward)
 TEST_F(CounterDialogs, OkStoresTheFiltersTwoTagsFirstWithoutSending)
 {
     auto d = OpenVlan();
-    g_keypad = {3};
+    Popups.keypad = {3};
     ui_test::Click(*d->EditFilter());
     const std::int64_t tpids[3] = {0x9100, 0x9200, 0x9300};
     const std::int64_t stacks[3] = {0, 1, 0}; // positions: "1", "2", "1"
     for (int r = 0; r < 3; ++r) {
-        g_select = {stacks[r]};
+        Popups.select = {stacks[r]};
         ui_test::Click(*d->Row(r).BtnStack);
-        g_keypad = {tpids[r]};
+        Popups.keypad = {tpids[r]};
         ui_test::Click(*d->Row(r).EditVLAN1);
     }
     ui_test::Click(*d->CmdOK());
@@ -684,7 +558,7 @@ TEST_F(CounterDialogs, ThePortDialogsVlanButtonOpensTheFilterDialog)
     WhenModal<ethernet::TForm_VLANSetting>([&seen](ethernet::TForm_VLANSetting &v) {
         seen = true;
         EXPECT_EQ(v.MainForm(), framework::AppInstance->FindChannel(kChannel));
-        g_keypad = {1};
+        Popups.keypad = {1};
         ui_test::Click(*v.EditFilter());
         ui_test::Click(*v.CmdOK());
     });
@@ -709,12 +583,7 @@ class VlanThroughThePort : public CounterDialogs
 
     std::unique_ptr<ethernet::TForm_PortSetting> OpenPort()
     {
-        auto port = std::make_unique<ethernet::TForm_PortSetting>(Form());
-        port->SetButtonID(ethernet::kPortSettingGroup);
-        port->SetCommControl(&Form().CommControl());
-        port->SetParameters(Params());
-        port->show();
-        return port;
+        return OpenSetting<ethernet::TForm_PortSetting>(ethernet::kPortSettingGroup);
     }
     // The VLAN button with `script` run in the filter dialog it opens.
     void EditFilters(ethernet::TForm_PortSetting &port,
@@ -757,17 +626,17 @@ TEST_F(VlanThroughThePort, StacksOneTwoOneAreStoredTwoOneOneAndSentWithGroupFive
 {
     auto port = OpenPort();
     EditFilters(*port, [](ethernet::TForm_VLANSetting &v) {
-        g_keypad = {3};
+        Popups.keypad = {3};
         ui_test::Click(*v.EditFilter());
         const std::int64_t stacks[3] = {0, 1, 0}; // pop-up positions: "1", "2", "1"
         const std::int64_t tpids[3] = {0x9100, 0x9200, 0x9300};
         for (int r = 0; r < 3; ++r) {
-            g_select = {stacks[r]};
+            Popups.select = {stacks[r]};
             ui_test::Click(*v.Row(r).BtnStack);
-            g_keypad = {tpids[r]};
+            Popups.keypad = {tpids[r]};
             ui_test::Click(*v.Row(r).EditVLAN1);
         }
-        g_keypad = {0x9400};
+        Popups.keypad = {0x9400};
         ui_test::Click(*v.Row(1).EditVLAN2);
         ui_test::Click(*v.CmdOK());
     });
@@ -779,7 +648,7 @@ TEST_F(VlanThroughThePort, StacksOneTwoOneAreStoredTwoOneOneAndSentWithGroupFive
     EXPECT_TRUE(ModuleGroups().empty());
 
     ui_test::Click(*port->CmdOK());
-    EXPECT_EQ(g_boxes, std::vector<std::string>{});
+    EXPECT_EQ(Popups.boxes, std::vector<std::string>{});
     EXPECT_EQ(ModuleGroups(), std::set<std::uint32_t>{ethernet::kPortSettingGroup});
     EXPECT_EQ(AtTheModule(), sorted);
     // The number of filters is the dialog's own: never sent.

@@ -4,8 +4,7 @@
 // bits, the duplicate question that blocks OK, the keypads of the flow
 // selection, the value formats, the column layout and the field selection's
 // frame format button.
-#include "AmIf.h"
-#include "QtTestSupport.h"
+#include "ModuleOverEmulator.h"
 #include "app/EthernetParams.h"
 #include "emulator/ethernet_module.h"
 #include "emulator/module_personality.h"
@@ -42,76 +41,11 @@
 namespace
 {
 
-HQVCHANNEL const kChannel = reinterpret_cast<HQVCHANNEL>(0x1000);
-
-struct Module {
-    emulator::ModuleApplication app;
-    emulator::ModulePersonality personality{"Ethernet"};
-    std::shared_ptr<emulator::EthernetModule> source = std::make_shared<emulator::EthernetModule>();
-};
-std::unique_ptr<Module> g_module;
-std::vector<std::string> g_boxes;
-int g_boxAnswer = 1;
-
-// The keypads opened (title, bounds, base, starting value) and the values
-// the operator types into them in turn (none left: the keypad is cancelled).
-struct KeypadCall {
-    std::string title;
-    std::int64_t min, max;
-    std::uint32_t base;
-    std::int64_t start;
-    bool operator==(const KeypadCall &) const = default;
-};
-std::vector<KeypadCall> g_keypads;
-std::deque<std::int64_t> g_keypad;
-
-} // namespace
-
-extern "C" {
-int32_t AmIfWriteModuleData(HQVCHANNEL, uint32_t count, const QVDATAITEM *items)
-{
-    for (uint32_t i = 0; i < count; ++i) {
-        const auto *p = static_cast<const std::uint8_t *>(items[i].lpData);
-        if (!g_module->personality.writeSettingPacket(g_module->app, {p, items[i].dwSize}))
-            return -4;
-    }
-    return 0;
-}
-
-int32_t AmIfInstructOperation(HQVCONNECTION, int32_t, int32_t code, int32_t *state)
-{
-    return g_module->personality.operate(static_cast<std::uint32_t>(code), *state) ? 0 : -4;
-}
-
-int32_t AmIfReadMeasureData(HQVCONNECTION, uint32_t, uint32_t, const QVMEASUREREQUEST *, uint32_t *,
-                            QVMEASURERESULT *)
-{
-    return 1005;
-}
-
-int32_t AmIfShowCursorKeypadWindow(void *request)
-{
-    auto *info = static_cast<QVCURSORKEYPADINFO *>(request);
-    g_keypads.push_back(
-        {info->lpszTitle, info->llMinimum, info->llMaximum, info->dwValueType, info->llValue});
-    if (g_keypad.empty())
-        return 0;
-    QVCURSORKEYPADNOTICE notice{info->dwParamID, 0, g_keypad.front()};
-    g_keypad.pop_front();
-    return info->lpfnNotify(&notice, info->lpUserData) == 0 ? 1 : 0;
-}
-
-int32_t AmIfMessageBox(HWND, const char *text, const char *, uint32_t)
-{
-    g_boxes.emplace_back(text);
-    return g_boxAnswer;
-}
-} // extern "C"
-
-namespace
-{
-
 using namespace ethernet;
+using moduletest::Module;
+using moduletest::Popups;
+// The keypads opened (title, bounds, base, starting value).
+using KeypadCall = moduletest::TKeypadShown;
 using Values = std::vector<std::int64_t>;
 
 TEST(MultiflowRules, PatternBits)
@@ -155,40 +89,15 @@ TEST(MultiflowRules, PresetSequentialWraps)
     }
 }
 
-class Multiflow : public ::testing::Test
+class Multiflow : public moduletest::TModuleWindow
 {
   protected:
-    static void SetUpTestSuite() { ui_test::EnsureQtApplication(); }
-    void SetUp() override
-    {
-        port::setNumberFormat({'.', ","});
-        g_module = std::make_unique<Module>();
-        g_module->app.source = g_module->source;
-        g_boxes.clear();
-        g_boxAnswer = 1;
-        g_keypads.clear();
-        g_keypad.clear();
-        framework::SetNeedSwap(true);
-        CreateEthernetApplication(0x400, "100GbE", 0, "E10");
-        framework::AppInstance->AddChannel(nullptr, kChannel);
-        for (int i = 0; i < Params().Count(); ++i)
-            g_module->app.itemWidths[Params()[i]->ID()] =
-                static_cast<std::uint16_t>(Params()[i]->BinarySize());
-    }
+    Multiflow() : TModuleWindow({.NumberFormat = true}) {}
     void TearDown() override
     {
         dlg.reset();
-        port::PumpPending();
-        delete framework::AppInstance;
-        framework::AppInstance = nullptr;
-        g_module.reset();
-        port::setNumberFormat({});
+        TModuleWindow::TearDown();
     }
-    TForm_100GMain &Form()
-    {
-        return dynamic_cast<TForm_100GMain &>(*framework::AppInstance->FindChannel(kChannel));
-    }
-    framework::TParamMgr &Params() { return Form().Parameters(); }
     void Open()
     {
         dlg = std::make_unique<TForm_MultiflowField>(Form());
@@ -199,21 +108,6 @@ class Multiflow : public ::testing::Test
             ++selectRuns;
             return 0;
         };
-    }
-    static std::set<std::uint32_t> ModuleGroups()
-    {
-        const auto &g = g_module->personality.packetGroups();
-        return {g.begin(), g.end()};
-    }
-    static std::int64_t ModuleValue(std::uint32_t group, std::uint16_t item)
-    {
-        const auto held = g_module->personality.settingItem(group, item);
-        if (!held)
-            return -1;
-        std::int64_t v = 0;
-        for (std::uint8_t b : held->value)
-            v = v << 8 | b;
-        return v;
     }
     // Runs `script` once the next modal window is open.
     static void WhenModal(std::function<void(QWidget &)> script)
@@ -301,14 +195,14 @@ TEST_F(Multiflow, DuplicatedFlowsBlockOk)
         dlg->CmdOKClick();
         QApplication::processEvents();
         if (c.blocked) {
-            EXPECT_EQ(g_boxes,
+            EXPECT_EQ(Popups.boxes,
                       std::vector<std::string>{"The identification of the flow is duplicated. Check the "
                                                "Selection of flow configuration"});
             EXPECT_EQ(ModuleGroups(), std::set<std::uint32_t>{});
             EXPECT_EQ(selectRuns, 1); // OK on the question opens the flow selection
             EXPECT_TRUE(dlg->isVisible());
         } else {
-            EXPECT_EQ(g_boxes, std::vector<std::string>{});
+            EXPECT_EQ(Popups.boxes, std::vector<std::string>{});
             EXPECT_EQ(ModuleGroups(), std::set<std::uint32_t>{SETID_FLOW});
             EXPECT_EQ(ModuleValue(SETID_FLOW, ID_FLOW_COUNT_TYPE), c.type);
         }
@@ -317,12 +211,12 @@ TEST_F(Multiflow, DuplicatedFlowsBlockOk)
     TearDown();
     SetUp();
     selectRuns = 0;
-    g_boxAnswer = 2;
+    moduletest::Options.DefaultAnswer = 2; // every box from here on
     Params().SetIntValue(2820, 7);
     Params().SetIntValue(2821, 7);
     Open();
     dlg->CmdOKClick();
-    EXPECT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(Popups.boxes.size(), 1u);
     EXPECT_EQ(selectRuns, 0);
     EXPECT_EQ(ModuleGroups(), std::set<std::uint32_t>{});
 }
@@ -427,12 +321,12 @@ TEST_F(Multiflow, OffsetAndLengthOnScreenResetTheTableAndOkSendsTheCountedBits)
     EXPECT_EQ(frame.EditOffset()->text(), QStringLiteral("0"));
     EXPECT_EQ(frame.EditLength()->text(), QStringLiteral("16"));
 
-    g_keypad = {2};
+    Popups.keypad = {2};
     ui_test::Click(*frame.EditLength());
-    g_keypad = {3};
+    Popups.keypad = {3};
     PressEnter(*frame.EditOffset());
-    EXPECT_EQ(g_keypads, (std::vector<KeypadCall>{{"Length", 1, 16, QVKEYPAD_DECIMAL, 16},
-                                                  {"Offset", 0, 15, QVKEYPAD_DECIMAL, 0}}));
+    EXPECT_EQ(Popups.keypadShown, (std::vector<KeypadCall>{{"Length", 1, 16, QVKEYPAD_DECIMAL, 16},
+                                                           {"Offset", 0, 15, QVKEYPAD_DECIMAL, 0}}));
     EXPECT_EQ(frame.EditOffset()->text(), QStringLiteral("3"));
     EXPECT_EQ(frame.EditLength()->text(), QStringLiteral("2"));
     const TMultiflowSetting &s = dlg->FlowSettings();
@@ -441,21 +335,21 @@ TEST_F(Multiflow, OffsetAndLengthOnScreenResetTheTableAndOkSendsTheCountedBits)
 
     // The flow selection (shown for real) offers 1 to 4 flows: 5 is
     // refused, 3 taken.
-    g_keypads.clear();
+    Popups.keypadShown.clear();
     dlg->RunSelect = nullptr;
     bool shown = false;
     WhenModal([&shown](QWidget &w) {
         auto &select = dynamic_cast<TForm_MultiflowSelect &>(w);
         shown = true;
-        g_keypad = {5, 3};
+        Popups.keypad = {5, 3};
         ui_test::Click(*select.EditFlowCount);
         PressEnter(*select.EditFlowCount);
         ui_test::Click(*select.CmdOK());
     });
     dlg->BtnSelectClick();
     EXPECT_TRUE(shown);
-    EXPECT_EQ(g_keypads, (std::vector<KeypadCall>{{"Number of Flows", 1, 4, QVKEYPAD_DECIMAL, 4},
-                                                  {"Number of Flows", 1, 4, QVKEYPAD_DECIMAL, 4}}));
+    EXPECT_EQ(Popups.keypadShown, (std::vector<KeypadCall>{{"Number of Flows", 1, 4, QVKEYPAD_DECIMAL, 4},
+                                                           {"Number of Flows", 1, 4, QVKEYPAD_DECIMAL, 4}}));
     EXPECT_EQ(s.FlowCount, 3);
 
     dlg->CmdOKClick();
@@ -498,23 +392,23 @@ TEST_F(Multiflow, CellKeypadsTakeTheColumnsRangeAndTheValueFormat)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.shown);
         select.SetValueFormat(c.format);
-        g_keypads.clear();
-        g_keypad = {c.typed};
+        Popups.keypadShown.clear();
+        Popups.keypad = {c.typed};
         QLineEdit &cell = *select.FEdits[static_cast<std::size_t>(c.column)][static_cast<std::size_t>(c.row)];
         if (c.enter)
             PressEnter(cell);
         else
             ui_test::Click(cell);
-        EXPECT_EQ(g_keypads, std::vector<KeypadCall>{c.opened});
+        EXPECT_EQ(Popups.keypadShown, std::vector<KeypadCall>{c.opened});
         EXPECT_EQ(cell.text().toStdString(), c.shown);
     }
     EXPECT_EQ(select.GetValue(3, TForm_MultiflowSelect::eiFlowID), 0xABC);
     // Shift+Enter and a row past the flow count open nothing.
-    g_keypads.clear();
+    Popups.keypadShown.clear();
     PressEnter(*select.FEdits[1][0], Qt::ShiftModifier);
     ui_test::Click(*select.FEdits[0][6]);
     PressEnter(*select.FEdits[1][6]);
-    EXPECT_EQ(g_keypads, std::vector<KeypadCall>{});
+    EXPECT_EQ(Popups.keypadShown, std::vector<KeypadCall>{});
 }
 
 TEST_F(Multiflow, FrameFormatButtonNamesTheHeaders)

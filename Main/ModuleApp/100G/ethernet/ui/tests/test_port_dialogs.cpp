@@ -1,10 +1,7 @@
 // The port, clock, MDIO and transceiver dialogs: the MDIO decoders, and each
 // dialog opened from its setting button of the window over an emulated
 // Ethernet module, driven through its widgets with the pop-ups scripted.
-#include "AmIf.h"
-#include "QtTestSupport.h"
-#include "emulator/ethernet_module.h"
-#include "emulator/module_personality.h"
+#include "ModuleOverEmulator.h"
 #include "framework/AppBase.h"
 #include "framework/CommDef.h"
 #include "framework/CommonParams.h"
@@ -12,7 +9,6 @@
 #include "framework/MeasControl.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
-#include "port/numfmt.h"
 #include "port/ui/message_pump.h"
 #include "ui/ClockSetting.h"
 #include "ui/FrmMain.h"
@@ -29,88 +25,18 @@
 #include <QTableWidget>
 
 #include <cstring>
-#include <deque>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
-namespace
-{
-
-HQVCHANNEL const kChannel = reinterpret_cast<HQVCHANNEL>(0x1000);
-
-// The emulated module behind the manager's calls, and what reached it in
-// order: "set <group>" per setting packet, "op <code>" per operation.
-struct Module {
-    emulator::ModuleApplication app; // big-endian; the widths from the window's parameters
-    emulator::ModulePersonality personality{"Ethernet"};
-    std::shared_ptr<emulator::EthernetModule> source = std::make_shared<emulator::EthernetModule>();
-    std::vector<std::string> journal;
-};
-std::unique_ptr<Module> g_module;
-
-// Scripted pop-ups: keypad values, select-window positions (empty: the
-// operator cancels), message box answers (empty: OK); the texts shown.
-std::deque<std::int64_t> g_keypad;
-std::deque<std::int64_t> g_select;
-std::deque<std::int32_t> g_answers;
-std::vector<std::string> g_boxes;
-
-std::uint32_t BigEndian32(const std::uint8_t *p)
-{
-    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
-
-} // namespace
-
 extern "C" {
 
-int32_t AmIfWriteModuleData(HQVCHANNEL, uint32_t count, const QVDATAITEM *items)
-{
-    for (uint32_t i = 0; i < count; ++i) {
-        const auto *p = static_cast<const std::uint8_t *>(items[i].lpData);
-        const std::uint32_t group = BigEndian32(p);
-        if (g_module->app.refusedGroups.count(group) != 0)
-            return -4;
-        if (!g_module->personality.writeSettingPacket(g_module->app, {p, items[i].dwSize}))
-            return -4;
-        // The wire group folds some groups together (42 and 43 go as 6):
-        // the packet's first item names the group it was sent for.
-        const auto first = static_cast<std::uint16_t>(p[16] << 8 | p[17]);
-        g_module->journal.push_back("set " + std::to_string(framework::FindSetID(first)));
-    }
-    return 0;
-}
-
-int32_t AmIfInstructOperation(HQVCONNECTION, int32_t, int32_t code, int32_t *state)
-{
-    g_module->journal.push_back("op " + std::to_string(code));
-    if (!g_module->personality.operate(static_cast<std::uint32_t>(code), *state))
-        return -4;
-    g_module->source->operated(static_cast<std::uint32_t>(code));
-    return 0;
-}
-
-int32_t AmIfReadMeasureData(HQVCONNECTION, uint32_t, uint32_t, const QVMEASUREREQUEST *request, uint32_t *,
-                            QVMEASURERESULT *result)
-{
-    std::vector<std::uint8_t> block;
-    if (auto b = g_module->source->block(request->dwItemID, true))
-        block = *b;
-    if (block.empty())
-        return 1005;
-    std::memcpy(result->lpData, block.data(), std::min<std::size_t>(block.size(), result->dwSize));
-    result->dwSize = static_cast<uint32_t>(block.size());
-    return 0;
-}
-
+// The module's answers to the MDIO and transceiver reads.
 int32_t AmIfReadModuleDataEx(HQVCONNECTION, uint32_t, uint32_t, const QVDATAITEM *request, uint32_t *count,
                              QVDATAITEM *result)
 {
     const auto *param = static_cast<const std::uint8_t *>(request->lpData);
-    auto answer = g_module->source->moduleData(request->wDataID, {param, request->dwSize}, true);
+    auto answer = moduletest::Module->source->moduleData(request->wDataID, {param, request->dwSize}, true);
     if (!answer)
         return 1005;
     std::memcpy(result->lpData, answer->bytes.data(),
@@ -121,43 +47,13 @@ int32_t AmIfReadModuleDataEx(HQVCONNECTION, uint32_t, uint32_t, const QVDATAITEM
     return 0;
 }
 
-int32_t AmIfShowCursorKeypadWindow(void *request)
-{
-    auto *info = static_cast<QVCURSORKEYPADINFO *>(request);
-    if (g_keypad.empty())
-        return 0;
-    QVCURSORKEYPADNOTICE notice{info->dwParamID, 0, g_keypad.front()};
-    g_keypad.pop_front();
-    return info->lpfnNotify(&notice, info->lpUserData) == 0 ? 1 : 0;
-}
-
-int32_t AmIfShowSelectWindow(void *request, void *result)
-{
-    auto *r = static_cast<QVSELECTWINDOWINFO *>(request);
-    if (g_select.empty())
-        return 0;
-    auto *answer = static_cast<QVSELECTWINDOWRESULT *>(result);
-    answer->dwParamID = r->dwParamID;
-    answer->llSelectedIndex = g_select.front();
-    g_select.pop_front();
-    return 1;
-}
-
-int32_t AmIfMessageBox(HWND, const char *text, const char *, uint32_t)
-{
-    g_boxes.emplace_back(text);
-    if (g_answers.empty())
-        return 1;
-    const std::int32_t answer = g_answers.front();
-    g_answers.pop_front();
-    return answer;
-}
-
 } // extern "C"
 
 namespace
 {
 
+using moduletest::Module;
+using moduletest::Popups;
 using Texts = std::vector<std::string>;
 
 constexpr std::int32_t kIdCancel = 2;
@@ -218,49 +114,24 @@ TEST(MdioDecoders, VendorTexts)
 
 // ------------------------------------------------------------------ the window over the module
 
-class PortDialogs : public ::testing::Test
+class PortDialogs : public moduletest::TModuleWindow
 {
   protected:
-    static void SetUpTestSuite() { ui_test::EnsureQtApplication(); }
-    void SetUp() override
+    PortDialogs() : TModuleWindow({.NumberFormat = true, .OpenWindow = false}) {}
+    void Open100G() { OpenWith(0x400, "100GbE", 0, "E10"); }
+    void Open40G() { OpenWith(0x500, "40GbE", 4, "E4"); }
+    void OpenWith(std::uint32_t id, const char *title, std::int32_t mode, const char *ext)
     {
-        port::setNumberFormat({'.', ","});
-        g_module = std::make_unique<Module>();
-        g_module->app.source = g_module->source;
-        g_keypad.clear();
-        g_select.clear();
-        g_answers.clear();
-        g_boxes.clear();
-        framework::SetNeedSwap(true);
-    }
-    void Open100G() { Open(0x400, "100GbE", 0, "E10"); }
-    void Open40G() { Open(0x500, "40GbE", 4, "E4"); }
-    void Open(std::uint32_t id, const char *title, std::int32_t mode, const char *ext)
-    {
-        ethernet::CreateEthernetApplication(id, title, mode, ext);
-        framework::AppInstance->AddChannel(nullptr, kChannel);
-        for (int i = 0; i < Params().Count(); ++i)
-            g_module->app.itemWidths[Params()[i]->ID()] =
-                static_cast<std::uint16_t>(Params()[i]->BinarySize());
+        Open(id, title, mode, ext);
         for (std::uint16_t mdio :
              {framework::ID_MDIO_WRITE, framework::ID_MDIO_ADDRESS, framework::ID_MDIO_VALUE})
-            g_module->app.itemWidths[mdio] = 8;
+            Module->app.itemWidths[mdio] = 8;
     }
     void TearDown() override
     {
         ethernet::TForm_PortSetting::SetVlanDialogHook({});
-        port::PumpPending();
-        delete framework::AppInstance;
-        framework::AppInstance = nullptr;
-        g_module.reset();
-        port::setNumberFormat({});
+        TModuleWindow::TearDown();
     }
-
-    ethernet::TForm_100GMain &Form()
-    {
-        return dynamic_cast<ethernet::TForm_100GMain &>(*framework::AppInstance->FindChannel(kChannel));
-    }
-    framework::TParamMgr &Params() { return Form().Parameters(); }
 
     template <class Dialog> Dialog &OpenDialog(int index)
     {
@@ -271,25 +142,6 @@ class PortDialogs : public ::testing::Test
         return *dlg;
     }
     bool DialogOpen() { return Form().GetActiveDialog() != nullptr; }
-    // The setting packets' groups, a group split into packets counted once.
-    static Texts Sent()
-    {
-        Texts sets;
-        for (const std::string &e : g_module->journal)
-            if (e.rfind("set ", 0) == 0 && (sets.empty() || sets.back() != e))
-                sets.push_back(e);
-        return sets;
-    }
-    std::int64_t ModuleValue(std::uint32_t group, std::uint16_t item)
-    {
-        auto got = g_module->personality.settingItem(group, item);
-        if (!got)
-            return -1;
-        std::int64_t v = 0;
-        for (std::uint8_t b : got->value)
-            v = v << 8 | b;
-        return v;
-    }
 };
 
 // ------------------------------------------------------------------ port
@@ -308,16 +160,16 @@ TEST_F(PortDialogs, FrameBertChangeAsksCancelKeepsOpenOkSendsPortStreamsAndError
     EXPECT_FALSE(dlg.BlnSetting()->isVisibleTo(&dlg));
     EXPECT_FALSE(dlg.LblVLAN()->isVisibleTo(&dlg));
 
-    g_answers = {kIdCancel};
+    Popups.answers = {kIdCancel};
     ui_test::Click(*dlg.CmdOK());
-    EXPECT_EQ(g_boxes, Texts{kQuestion});
+    EXPECT_EQ(Popups.boxes, Texts{kQuestion});
     EXPECT_TRUE(DialogOpen());
     EXPECT_EQ(dlg.ParamLinks().GetIntValue(kFrameBert), 1);
-    EXPECT_EQ(g_module->journal, Texts{});
+    EXPECT_EQ(Module->journal, Texts{});
     EXPECT_EQ(Params().GetIntValue(kFrameBert, -1), 0);
 
     ui_test::Click(*dlg.CmdOK());
-    EXPECT_EQ(g_boxes, (Texts{kQuestion, kQuestion}));
+    EXPECT_EQ(Popups.boxes, (Texts{kQuestion, kQuestion}));
     EXPECT_EQ(Sent(), (Texts{"set 5", "set 1", "set 3"}));
     EXPECT_EQ(ModuleValue(5, kFrameBert), 1);
     EXPECT_EQ(Params().GetIntValue(kFrameBert, -1), 1);
@@ -328,28 +180,28 @@ TEST_F(PortDialogs, RefusedFrameBertShowsTheErrorAndAsksAgainUntilTheModuleTakes
 {
     Open100G();
     auto &dlg = OpenDialog<ethernet::TForm_PortSetting>(kPortButton);
-    g_module->app.refusedGroups = {5};
+    Module->app.refusedGroups = {5};
     ui_test::Click(*dlg.BtnBert());
     ui_test::Click(*dlg.CmdApply());
-    EXPECT_EQ(g_boxes, (Texts{kQuestion, kSettingError}));
+    EXPECT_EQ(Popups.boxes, (Texts{kQuestion, kSettingError}));
     // Nothing of the streams went out and the channel still has Frame BERT off.
     EXPECT_EQ(Sent(), Texts{});
     EXPECT_EQ(Params().GetIntValue(kFrameBert, -1), 0);
     EXPECT_FALSE(dlg.CurrentFrameBERT());
     EXPECT_TRUE(DialogOpen());
 
-    g_module->app.refusedGroups.clear();
-    g_boxes.clear();
+    Module->app.refusedGroups.clear();
+    Popups.boxes.clear();
     ui_test::Click(*dlg.CmdApply());
-    EXPECT_EQ(g_boxes, Texts{kQuestion});
+    EXPECT_EQ(Popups.boxes, Texts{kQuestion});
     EXPECT_EQ(Sent(), (Texts{"set 5", "set 1", "set 3"}));
     EXPECT_TRUE(dlg.CurrentFrameBERT());
 
     // Frame BERT as applied: another apply sends the port group alone.
-    g_module->journal.clear();
-    g_boxes.clear();
+    Module->journal.clear();
+    Popups.boxes.clear();
     ui_test::Click(*dlg.CmdApply());
-    EXPECT_EQ(g_boxes, Texts{});
+    EXPECT_EQ(Popups.boxes, Texts{});
     EXPECT_EQ(Sent(), Texts{"set 5"});
 }
 
@@ -366,7 +218,7 @@ TEST_F(PortDialogs, PortSettingsWithoutFrameBertSendGroup5AndTheVlanButtonCallsT
     ui_test::Click(*dlg.BtnFlowControl());
     ui_test::Click(*dlg.BtnMplstpCw()); // on by default
     ui_test::Click(*dlg.CmdOK());
-    EXPECT_EQ(g_boxes, Texts{});
+    EXPECT_EQ(Popups.boxes, Texts{});
     EXPECT_EQ(Sent(), Texts{"set 5"});
     EXPECT_EQ(ModuleValue(5, 114), 1);
     EXPECT_EQ(ModuleValue(5, 148), 0);
@@ -381,32 +233,32 @@ TEST_F(PortDialogs, ClockSourceChangeStopsEverythingAndResendsTheWholeSettingSou
     Open100G();
     Form().MeasControl().StartStop(framework::mfCounter, true, false);
     Form().MeasControl().StartStop(framework::mfOptTx, true, false);
-    g_module->journal.clear();
+    Module->journal.clear();
 
     auto &dlg = OpenDialog<ethernet::TForm_ClockSetting>(kClockButton);
     EXPECT_EQ(dlg.windowTitle(), "Clock");
     EXPECT_TRUE(dlg.BtnClockSource()->isVisibleTo(&dlg));
     EXPECT_FALSE(dlg.TxtClockSource()->isVisibleTo(&dlg));
     EXPECT_TRUE(dlg.EditOffset()->isEnabled());
-    g_select = {1}; // "10 MHz Input"
+    Popups.select = {1}; // "10 MHz Input"
     ui_test::Click(*dlg.BtnClockSource());
     EXPECT_FALSE(dlg.EditOffset()->isEnabled());
     ui_test::Click(*dlg.CmdOK());
-    EXPECT_EQ(g_boxes, Texts{});
+    EXPECT_EQ(Popups.boxes, Texts{});
     EXPECT_FALSE(DialogOpen());
 
     // The running functions stop (in function order), the start-up reset
     // follows, then the groups: 42, 6, then every other group that has
     // something to send, ascending.
     Texts ops;
-    for (const std::string &e : g_module->journal)
+    for (const std::string &e : Module->journal)
         if (e.rfind("op ", 0) == 0)
             ops.push_back(e);
     // Counter (1) and optical transmitter (30) stop as they run; then the
     // start-up reset: every stop, the counter and transmitter start, reset 9.
     EXPECT_EQ(ops, (Texts{"op 1", "op 30", "op 5", "op 7", "op 11", "op 26", "op 28", "op 32", "op 34",
                           "op 0", "op 29", "op 9"}));
-    EXPECT_EQ(g_module->journal.back().rfind("set ", 0), 0u);
+    EXPECT_EQ(Module->journal.back().rfind("set ", 0), 0u);
     Texts expected{"set 42", "set 6"};
     for (std::uint16_t group = 0; group <= ethernet::kLastSettingGroup; ++group) {
         if (group == 42 || group == 6)
@@ -427,17 +279,17 @@ TEST_F(PortDialogs, TenMegahertzOutputAloneSendsGroups6And43)
 {
     Open100G();
     auto &dlg = OpenDialog<ethernet::TForm_ClockSetting>(kClockButton);
-    g_select = {1}; // "Locked 10 MHz"
+    Popups.select = {1}; // "Locked 10 MHz"
     ui_test::Click(*dlg.Btn10MOutput());
     ui_test::Click(*dlg.CmdApply());
-    EXPECT_EQ(g_module->journal, (Texts{"set 6", "set 43"}));
+    EXPECT_EQ(Module->journal, (Texts{"set 6", "set 43"}));
     EXPECT_EQ(ModuleValue(6, framework::ID_10MHZ_OUTPUT), 1); // group 43 goes as 6
     EXPECT_EQ(dlg.CurrentClock10MH(), 1);
 
     // Applied once: the next apply sends the clock group alone.
-    g_module->journal.clear();
+    Module->journal.clear();
     ui_test::Click(*dlg.CmdApply());
-    EXPECT_EQ(g_module->journal, Texts{"set 6"});
+    EXPECT_EQ(Module->journal, Texts{"set 6"});
 }
 
 // ------------------------------------------------------------------ MDIO
@@ -488,7 +340,7 @@ TEST_F(PortDialogs, MdioInformationFromTheModuleFillsTheGrid)
     Open100G();
     emulator::EthernetScenario s;
     s.mdio = SampleInfo();
-    g_module->source->setScenario(s);
+    Module->source->setScenario(s);
     auto &dlg = OpenDialog<ethernet::TForm_MdioSetting>(kMdioButton);
     EXPECT_EQ(dlg.windowTitle(), "MDIO");
     EXPECT_FALSE(dlg.CmdOK()->isVisibleTo(&dlg));
@@ -525,10 +377,10 @@ TEST_F(PortDialogs, MdioBlockShortInvalidOrUnreadShowsDashes)
         s.mdio.served = c.served;
         s.mdio.length = c.length;
         s.mdio.status = c.status;
-        g_module->source->setScenario(s);
+        Module->source->setScenario(s);
         auto &dlg = OpenDialog<ethernet::TForm_MdioSetting>(kMdioButton);
         EXPECT_EQ(GridColumn(*dlg.GridInformation(), 1), dashes) << c.what;
-        EXPECT_EQ(g_boxes, Texts{}) << c.what;
+        EXPECT_EQ(Popups.boxes, Texts{}) << c.what;
         TearDown();
     }
 }
@@ -538,36 +390,36 @@ TEST_F(PortDialogs, MdioReadShowsTheLow16BitsAndWriteSendsGroup13)
     Open100G();
     emulator::EthernetScenario s;
     s.mdioRegisters = {{0x0001, 0x12345678}};
-    g_module->source->setScenario(s);
+    Module->source->setScenario(s);
     auto &dlg = OpenDialog<ethernet::TForm_MdioSetting>(kMdioButton);
 
     // An address the module refuses: silent, nothing changes.
-    g_keypad = {0x0002};
+    Popups.keypad = {0x0002};
     ui_test::Click(*dlg.EditAddress());
     EXPECT_EQ(dlg.EditAddress()->text(), "0002");
     ui_test::Click(*dlg.BtnRead());
     EXPECT_EQ(dlg.EditData()->text(), "0000");
 
-    g_keypad = {0x0001};
+    Popups.keypad = {0x0001};
     ui_test::Click(*dlg.EditAddress());
     ui_test::Click(*dlg.BtnRead());
     EXPECT_EQ(dlg.EditData()->text(), "5678");
     EXPECT_EQ(dlg.LocalParams().GetIntValue(framework::ID_MDIO_VALUE, -1), 0); // shown, not stored
-    EXPECT_EQ(g_module->journal, Texts{});
+    EXPECT_EQ(Module->journal, Texts{});
 
     ui_test::Click(*dlg.BtnWrite());
-    EXPECT_EQ(g_module->journal, Texts{"set 13"});
+    EXPECT_EQ(Module->journal, Texts{"set 13"});
     EXPECT_EQ(ModuleValue(13, framework::ID_MDIO_WRITE), 1);
     EXPECT_EQ(ModuleValue(13, framework::ID_MDIO_ADDRESS), 1);
     EXPECT_EQ(ModuleValue(13, framework::ID_MDIO_VALUE), 0x5678);
-    EXPECT_EQ(g_boxes, Texts{});
+    EXPECT_EQ(Popups.boxes, Texts{});
     // The channel's own set does not hold the dialog's parameters.
     EXPECT_EQ(Params().FindFromID(framework::ID_MDIO_ADDRESS), nullptr);
 
     // A refused write is silent too.
-    g_module->app.refusedGroups = {13};
+    Module->app.refusedGroups = {13};
     ui_test::Click(*dlg.BtnWrite());
-    EXPECT_EQ(g_boxes, Texts{});
+    EXPECT_EQ(Popups.boxes, Texts{});
     EXPECT_TRUE(DialogOpen());
 }
 
@@ -599,7 +451,7 @@ TEST_F(PortDialogs, Transceiver40GShowsFourLanesAndTrackingFollowsLane0)
         EXPECT_TRUE(dlg.Channel(lane)->Edit(1)->isEnabled()) << lane;
     }
     EXPECT_TRUE(dlg.Channel(0)->Edit(0)->isEnabled());
-    g_keypad = {5, 7};
+    Popups.keypad = {5, 7};
     ui_test::Click(*dlg.Channel(0)->Edit(0)); // VOD of lane 0 follows everywhere
     ui_test::Click(*dlg.Channel(0)->Edit(1)); // First Post Tap: no tracking
     for (int lane = 1; lane < 4; ++lane) {
@@ -607,7 +459,7 @@ TEST_F(PortDialogs, Transceiver40GShowsFourLanesAndTrackingFollowsLane0)
         EXPECT_EQ(dlg.Channel(lane)->Edit(1)->text(), "0") << lane;
     }
     ui_test::Click(*dlg.CmdOK());
-    EXPECT_EQ(g_module->journal, Texts{"set 12"});
+    EXPECT_EQ(Module->journal, Texts{"set 12"});
     for (int lane = 0; lane < 4; ++lane) {
         EXPECT_EQ(ModuleValue(12, framework::TransceiverParamID(lane, 0)), 5) << lane;
         EXPECT_EQ(ModuleValue(12, framework::TransceiverParamID(lane, 1)), lane == 0 ? 7 : 0) << lane;

@@ -1,9 +1,8 @@
 // The stream rate dialog and the test pattern dialog on the offscreen
 // platform over the 100GbE channel window. Setting packets go into an
 // emulated module (which may refuse a group); message boxes are recorded
-// and questions answered from a script.
-#include "AmIf.h"
-#include "QtTestSupport.h"
+// and questions answered from a script (ModuleOverEmulator.h).
+#include "ModuleOverEmulator.h"
 #include "app/EthernetParams.h"
 #include "emulator/module_personality.h"
 #include "engine/StreamData.h"
@@ -37,53 +36,9 @@
 namespace
 {
 
-HQVCHANNEL const kChannel = reinterpret_cast<HQVCHANNEL>(0x1000);
-
-struct Manager {
-    // "group N" per setting packet the module took, in order.
-    std::vector<std::string> journal;
-    std::vector<std::string> boxes;
-    std::deque<int> answers; // to questions; OK (1) when none is left
-};
-Manager g_manager;
-emulator::ModuleApplication g_app;
-std::unique_ptr<emulator::ModulePersonality> g_module;
-
-} // namespace
-
-extern "C" {
-
-int32_t AmIfWriteModuleData(HQVCHANNEL, uint32_t count, const QVDATAITEM *items)
-{
-    for (uint32_t i = 0; i < count; ++i) {
-        const auto *p = static_cast<const std::uint8_t *>(items[i].lpData);
-        if (!g_module->writeSettingPacket(g_app, {p, items[i].dwSize}))
-            return 1;
-        const std::int64_t group =
-            items[i].dwSize < 18 ? -1 : framework::FindSetID(static_cast<std::uint16_t>(p[16] << 8 | p[17]));
-        g_manager.journal.push_back("group " + std::to_string(group));
-    }
-    return 0;
-}
-
-int32_t AmIfMessageBox(HWND, const char *text, const char *, uint32_t style)
-{
-    g_manager.boxes.emplace_back(text);
-    if (style != 36 && style != 33)
-        return 1;
-    if (g_manager.answers.empty())
-        return 1;
-    const int answer = g_manager.answers.front();
-    g_manager.answers.pop_front();
-    return answer;
-}
-
-} // extern "C"
-
-namespace
-{
-
 using ethernet::TForm_StreamRate;
+using moduletest::Module;
+using moduletest::Popups;
 using Lines = std::vector<std::string>;
 namespace item = ethernet::stream_item;
 
@@ -113,40 +68,28 @@ TEST(StreamRateScale, PositionsAndRatesFollowTheScale)
     EXPECT_DOUBLE_EQ(ethernet::LimitRate(42.5), 42.5);
 }
 
-class RateDialogs : public ::testing::Test
+class RateDialogs : public moduletest::TModuleWindow
 {
   protected:
+    // A refused packet returns 1, which the window shows.
+    RateDialogs() : TModuleWindow({.AnswerQuestionsOnly = true, .RefusedCode = 1}) {}
     void SetUp() override
     {
-        ui_test::EnsureQtApplication();
-        framework::SetNeedSwap(true);
-        ethernet::CreateEthernetApplication(0x400, "100GbE", 0, "E10");
-        framework::AppInstance->AddChannel(nullptr, kChannel);
-        g_manager = Manager();
-        g_app = emulator::ModuleApplication();
-        g_app.bigEndian = true;
-        for (int i = 0; i < Params().Count(); ++i)
-            g_app.itemWidths[Params()[i]->ID()] = static_cast<std::uint16_t>(Params()[i]->BinarySize());
+        TModuleWindow::SetUp();
         // The fast settings travel in a set made for the call.
         ethernet::TStreamData streams(Form().FrameDef());
         framework::TParamMgr fast(true);
         streams.ExportFastSettings(fast);
         for (int i = 0; i < fast.Count(); ++i)
-            g_app.itemWidths[fast[i]->ID()] = static_cast<std::uint16_t>(fast[i]->BinarySize());
-        g_module = std::make_unique<emulator::ModulePersonality>("App");
+            Module->app.itemWidths[fast[i]->ID()] = static_cast<std::uint16_t>(fast[i]->BinarySize());
     }
-    void TearDown() override
+    // The journal, the boxes shown and the answers left forgotten.
+    static void Forget()
     {
-        delete framework::AppInstance;
-        framework::AppInstance = nullptr;
-        g_module.reset();
+        Module->journal.clear();
+        Popups.boxes.clear();
+        Popups.answers.clear();
     }
-
-    ethernet::TForm_100GMain &Form()
-    {
-        return dynamic_cast<ethernet::TForm_100GMain &>(*framework::AppInstance->FindChannel(kChannel));
-    }
-    framework::TParamMgr &Params() { return Form().Parameters(); }
 
     void EditParams(const std::function<void(ethernet::TStreamData &)> &edit)
     {
@@ -172,18 +115,6 @@ class RateDialogs : public ::testing::Test
             d.Entry(2).GapInputValue = 20;
         });
     }
-    // The module's copy of an item as a big-endian number; -1 when none.
-    std::int64_t ModuleItem(std::uint16_t id)
-    {
-        for (std::uint32_t group = 0; group <= 60; ++group)
-            if (const std::optional<emulator::SettingItem> v = g_module->settingItem(group, id)) {
-                std::int64_t n = 0;
-                for (std::uint8_t b : v->value)
-                    n = n << 8 | b;
-                return n;
-            }
-        return -1;
-    }
     // A prepared dialog, the journal cleared.
     std::unique_ptr<TForm_StreamRate> Prepared()
     {
@@ -191,7 +122,7 @@ class RateDialogs : public ::testing::Test
         EXPECT_TRUE(dlg->SetParams(Params(), Form().CommControl()));
         dlg->show();
         QApplication::processEvents();
-        g_manager = Manager();
+        Forget();
         return dlg;
     }
 };
@@ -204,22 +135,22 @@ TEST_F(RateDialogs, OpeningOnByteGapsAsksOnceAndSendsGroup1BeforeShowing)
     });
     ASSERT_EQ(Params().GetIntValue(ethernet::stream_common_id::kGapUnit, -1), 0);
     {
-        g_manager.answers = {kCancel};
+        Popups.answers = {kCancel};
         TForm_StreamRate dlg(Form());
         EXPECT_FALSE(dlg.SetParams(Params(), Form().CommControl()));
-        EXPECT_EQ(g_manager.boxes, Lines{kUnitQuestion});
-        EXPECT_EQ(g_manager.journal, Lines{});
+        EXPECT_EQ(Popups.boxes, Lines{kUnitQuestion});
+        EXPECT_EQ(Module->journal, Lines{});
         EXPECT_EQ(Params().GetIntValue(ethernet::stream_common_id::kGapUnit, -1), 0);
         EXPECT_EQ(Params().GetIntValue(ethernet::StreamParamID(0, item::kGapSizeType), -1), 1);
     }
-    g_manager = Manager();
-    g_manager.answers = {kOK};
+    Forget();
+    Popups.answers = {kOK};
     TForm_StreamRate dlg(Form());
     EXPECT_TRUE(dlg.SetParams(Params(), Form().CommControl()));
-    EXPECT_EQ(g_manager.boxes, Lines{kUnitQuestion});
-    ASSERT_FALSE(g_manager.journal.empty());
-    for (const std::string &line : g_manager.journal)
-        EXPECT_EQ(line, "group 1");
+    EXPECT_EQ(Popups.boxes, Lines{kUnitQuestion});
+    ASSERT_FALSE(Module->journal.empty());
+    for (const std::string &line : Module->journal)
+        EXPECT_EQ(line, "set 1");
     EXPECT_EQ(Params().GetIntValue(ethernet::stream_common_id::kGapUnit, -1), 1);
     EXPECT_EQ(Params().GetIntValue(ethernet::StreamParamID(0, item::kGapSizeType), -1), 0);
     EXPECT_EQ(ModuleItem(ethernet::StreamParamID(0, item::kGapSizeType)), 0);
@@ -248,30 +179,30 @@ TEST_F(RateDialogs, ADragSendsOnceOnReleaseAndAnArrowKeyOnce)
     for (int p : {3700, 4000, 4500})
         bar->setSliderPosition(p);
     EXPECT_EQ(dlg->EditRate()->text().toStdString(), "50.00");
-    EXPECT_EQ(g_manager.journal, Lines{});
+    EXPECT_EQ(Module->journal, Lines{});
     bar->setSliderDown(false);
-    EXPECT_EQ(g_manager.journal, Lines{"group 17"});
+    EXPECT_EQ(Module->journal, Lines{"set 17"});
     const std::int64_t gap_at_50 = ModuleItem(ethernet::stream_common_id::kFastSettings);
     EXPECT_EQ(gap_at_50, Params().GetIntValue(ethernet::StreamParamID(0, item::kGapByteInt), -1));
 
-    g_manager.journal.clear();
+    Module->journal.clear();
     bar->setFocus();
     QTest::keyClick(bar, Qt::Key_Right);
     EXPECT_EQ(bar->value(), 4590);
     EXPECT_EQ(dlg->EditRate()->text().toStdString(), "51.00");
-    EXPECT_EQ(g_manager.journal, Lines{"group 17"});
+    EXPECT_EQ(Module->journal, Lines{"set 17"});
     EXPECT_LT(ModuleItem(ethernet::stream_common_id::kFastSettings), gap_at_50);
-    EXPECT_EQ(g_manager.boxes, Lines{});
+    EXPECT_EQ(Popups.boxes, Lines{});
 }
 
 TEST_F(RateDialogs, ARefusedRateSendIsShown)
 {
     RateStreams();
     std::unique_ptr<TForm_StreamRate> dlg = Prepared();
-    g_app.refusedGroups.insert(17);
+    Module->app.refusedGroups.insert(17);
     QTest::keyClick(dlg->TbRate(), Qt::Key_Right);
-    EXPECT_EQ(g_manager.journal, Lines{});
-    EXPECT_EQ(g_manager.boxes, Lines{"Error on sending data (code=1)"});
+    EXPECT_EQ(Module->journal, Lines{});
+    EXPECT_EQ(Popups.boxes, Lines{"Error on sending data (code=1)"});
 }
 
 TEST_F(RateDialogs, FrameBertOnDisablesTheStreamButtonAndControlsStream1)
@@ -301,10 +232,10 @@ TEST_F(RateDialogs, TheTxRateButtonPreparesTheDialogAndCancelLeavesTheChannel)
     // Byte gaps: the button's dialog asks first; Cancel shows nothing.
     auto *sheet = dynamic_cast<ethernet::TFrame_ResultAll *>(Form().SheetById(ethernet::kSheetAllLanes));
     ASSERT_NE(sheet, nullptr);
-    g_manager.answers = {kCancel};
+    Popups.answers = {kCancel};
     sheet->BtnTxRate->Click();
-    EXPECT_EQ(g_manager.boxes, Lines{kUnitQuestion});
-    EXPECT_EQ(g_manager.journal, Lines{});
+    EXPECT_EQ(Popups.boxes, Lines{kUnitQuestion});
+    EXPECT_EQ(Module->journal, Lines{});
     EXPECT_EQ(Params().GetIntValue(ethernet::stream_common_id::kGapUnit, -1), 0);
     EXPECT_EQ(Form().GetActiveDialog(), nullptr);
 }

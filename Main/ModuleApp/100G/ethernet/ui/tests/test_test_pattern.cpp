@@ -1,9 +1,9 @@
 // The test pattern dialog on the offscreen platform over the 100GbE channel
 // window with Frame BERT on. Setting packets go into an emulated module; the
 // manager's message box, cursor keypad and select window are stand-ins
-// answered from a script; the plug-in's own gap keypad is answered on screen.
-#include "AmIf.h"
-#include "QtTestSupport.h"
+// answered from a script (ModuleOverEmulator.h); the plug-in's own gap
+// keypad is answered on screen.
+#include "ModuleOverEmulator.h"
 #include "app/EthernetParams.h"
 #include "emulator/module_personality.h"
 #include "engine/Calc100G.h"
@@ -39,74 +39,9 @@
 namespace
 {
 
-HQVCHANNEL const kChannel = reinterpret_cast<HQVCHANNEL>(0x1000);
-
-struct Manager {
-    // "group N" per setting packet the module took, in order.
-    std::vector<std::string> journal;
-    std::vector<std::string> boxes;
-    // Answers of the cursor keypad and the select window in turn; none
-    // left: cancelled.
-    std::deque<std::int64_t> keypad;
-    std::vector<QVCURSORKEYPADINFO> keypadRequests;
-    std::deque<std::int64_t> select;
-};
-Manager g_manager;
-emulator::ModuleApplication g_app;
-std::unique_ptr<emulator::ModulePersonality> g_module;
-
-} // namespace
-
-extern "C" {
-
-int32_t AmIfWriteModuleData(HQVCHANNEL, uint32_t count, const QVDATAITEM *items)
-{
-    for (uint32_t i = 0; i < count; ++i) {
-        const auto *p = static_cast<const std::uint8_t *>(items[i].lpData);
-        if (!g_module->writeSettingPacket(g_app, {p, items[i].dwSize}))
-            return 1;
-        const std::int64_t group =
-            items[i].dwSize < 18 ? -1 : framework::FindSetID(static_cast<std::uint16_t>(p[16] << 8 | p[17]));
-        g_manager.journal.push_back("group " + std::to_string(group));
-    }
-    return 0;
-}
-
-int32_t AmIfMessageBox(HWND, const char *text, const char *, uint32_t)
-{
-    g_manager.boxes.emplace_back(text);
-    return 1;
-}
-
-int32_t AmIfShowCursorKeypadWindow(void *request)
-{
-    auto *info = static_cast<QVCURSORKEYPADINFO *>(request);
-    g_manager.keypadRequests.push_back(*info);
-    if (g_manager.keypad.empty())
-        return 0;
-    QVCURSORKEYPADNOTICE notice{info->dwParamID, 0, g_manager.keypad.front()};
-    g_manager.keypad.pop_front();
-    return info->lpfnNotify(&notice, info->lpUserData) == 0 ? 1 : 0;
-}
-
-int32_t AmIfShowSelectWindow(void *request, void *result)
-{
-    auto *r = static_cast<QVSELECTWINDOWINFO *>(request);
-    if (g_manager.select.empty())
-        return 0;
-    auto *answer = static_cast<QVSELECTWINDOWRESULT *>(result);
-    answer->dwParamID = r->dwParamID;
-    answer->llSelectedIndex = g_manager.select.front();
-    g_manager.select.pop_front();
-    return 1;
-}
-
-} // extern "C"
-
-namespace
-{
-
 using namespace ethernet;
+using moduletest::Module;
+using moduletest::Popups;
 using Lines = std::vector<std::string>;
 
 // The digits after the decimal point of a shown number.
@@ -117,39 +52,16 @@ int Decimals(const QLineEdit &edit)
     return point < 0 ? 0 : static_cast<int>(text.size()) - point - 1;
 }
 
-class TestPatternDialog : public ::testing::Test
+class TestPatternDialog : public moduletest::TModuleWindow
 {
   protected:
+    TestPatternDialog() : TModuleWindow({.NumberFormat = true, .RefusedCode = 1}) {}
     void SetUp() override
     {
-        ui_test::EnsureQtApplication();
-        FSavedFormat = port::numberFormat();
-        port::setNumberFormat({'.', ","});
-        framework::SetNeedSwap(true);
-        CreateEthernetApplication(0x400, "100GbE", 0, "E10");
-        framework::AppInstance->AddChannel(nullptr, kChannel);
-        g_manager = Manager();
-        g_app = emulator::ModuleApplication();
-        g_app.bigEndian = true;
-        for (int i = 0; i < Params().Count(); ++i)
-            g_app.itemWidths[Params()[i]->ID()] = static_cast<std::uint16_t>(Params()[i]->BinarySize());
-        g_module = std::make_unique<emulator::ModulePersonality>("App");
+        TModuleWindow::SetUp();
         Params().SetIntValue(ID_FRAME_BERT, 1);
         FrameBertChanged(&Form(), Params());
     }
-    void TearDown() override
-    {
-        delete framework::AppInstance;
-        framework::AppInstance = nullptr;
-        g_module.reset();
-        port::setNumberFormat(FSavedFormat);
-    }
-
-    TForm_100GMain &Form()
-    {
-        return dynamic_cast<TForm_100GMain &>(*framework::AppInstance->FindChannel(kChannel));
-    }
-    framework::TParamMgr &Params() { return Form().Parameters(); }
 
     // The channel's streams edited, updated and written back.
     void EditStreams(const std::function<void(TStreamData &)> &edit)
@@ -176,24 +88,6 @@ class TestPatternDialog : public ::testing::Test
         QApplication::processEvents();
         return *dlg;
     }
-    std::optional<std::vector<std::uint8_t>> ModuleBytes(std::uint16_t id)
-    {
-        for (std::uint32_t group = 0; group <= 60; ++group)
-            if (const std::optional<emulator::SettingItem> v = g_module->settingItem(group, id))
-                return v->value;
-        return std::nullopt;
-    }
-    // The module's copy of an item as a big-endian number; -1 when none.
-    std::int64_t ModuleItem(std::uint16_t id)
-    {
-        const auto bytes = ModuleBytes(id);
-        if (!bytes)
-            return -1;
-        std::int64_t n = 0;
-        for (std::uint8_t b : *bytes)
-            n = n << 8 | b;
-        return n;
-    }
     // Runs `script` on the plug-in's keypad once it is open.
     static void OnKeypad(std::function<void(framework::ui::TForm_CustomKeypad &)> script)
     {
@@ -209,8 +103,6 @@ class TestPatternDialog : public ::testing::Test
         for (const char *k = digits; *k != '\0'; ++k)
             keypad.BtnPadClick(*k - '0');
     }
-
-    port::NumberFormat FSavedFormat;
 };
 
 TEST_F(TestPatternDialog, GapLabelsAndDecimalsFollowTheControlUnit)
@@ -303,7 +195,7 @@ TEST_F(TestPatternDialog, TheFpsMinimumKeypadOffersTheSwappedBoundsWithThreeDeci
     });
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(dlg.EditGapSize(TGapInput::Max), &enter);
-    EXPECT_TRUE(g_manager.boxes.empty());
+    EXPECT_TRUE(Popups.boxes.empty());
 }
 
 TEST_F(TestPatternDialog, GapAndFrameSizeEditsFollowTheirOwnTypes)
@@ -318,18 +210,18 @@ TEST_F(TestPatternDialog, GapAndFrameSizeEditsFollowTheirOwnTypes)
                      dlg.EditFrameSizeMax()->isEnabled() ? "size max" : "-"};
     };
     EXPECT_EQ(state(), (Lines{"gap fixed", "-", "-", "size fixed", "-", "-"}));
-    g_manager.select = {1}; // Random
+    Popups.select = {1}; // Random
     ui_test::Click(*dlg.BtnGapSizeType());
     EXPECT_EQ(state(), (Lines{"-", "gap min", "gap max", "size fixed", "-", "-"}));
-    g_manager.select = {1};
+    Popups.select = {1};
     ui_test::Click(*dlg.BtnFrameSizeType());
     EXPECT_EQ(state(), (Lines{"-", "gap min", "gap max", "-", "size min", "size max"}));
-    g_manager.select = {0}; // Fixed
+    Popups.select = {0}; // Fixed
     ui_test::Click(*dlg.BtnGapSizeType());
     EXPECT_EQ(state(), (Lines{"gap fixed", "-", "-", "-", "size min", "size max"}));
     EXPECT_EQ(dlg.Entry().GapSizeType, 0);
     EXPECT_EQ(dlg.Entry().FrameSizeType, 1);
-    EXPECT_TRUE(g_manager.journal.empty());
+    EXPECT_TRUE(Module->journal.empty());
 }
 
 TEST_F(TestPatternDialog, AUnitChangeReExpressesTheShownGapAtOnce)
@@ -349,28 +241,28 @@ TEST_F(TestPatternDialog, AUnitChangeReExpressesTheShownGapAtOnce)
     };
     for (const auto &s : steps) {
         SCOPED_TRACE(s.label);
-        g_manager.select = {s.index};
+        Popups.select = {s.index};
         ui_test::Click(*dlg.BtnGapSizeUnit());
         EXPECT_EQ(gap.text().toStdString(), s.shown);
         EXPECT_EQ(dlg.LblGapUnit(TGapInput::Value)->text().toStdString(), s.label);
         EXPECT_EQ(dlg.Data().Setting.GapUnit, static_cast<TGapUnit>(s.index));
     }
-    EXPECT_TRUE(g_manager.journal.empty());
+    EXPECT_TRUE(Module->journal.empty());
 }
 
 TEST_F(TestPatternDialog, OkSendsGroup1AndTheModuleHoldsTheEditedStream)
 {
     TForm_TestPattern &dlg = Open();
-    g_manager.keypad = {0x0A0B0C};
+    Popups.keypad = {0x0A0B0C};
     ui_test::Click(*dlg.EditMacDaHi());
     EXPECT_EQ(dlg.EditMacDaHi()->text().toStdString(), "0A0B0C");
-    g_manager.keypad = {0x88B5};
+    Popups.keypad = {0x88B5};
     ui_test::Click(*dlg.EditEtherType());
-    ASSERT_EQ(g_manager.keypadRequests.size(), 2u);
-    EXPECT_EQ(g_manager.keypadRequests[1].llMinimum, 0);
-    EXPECT_EQ(g_manager.keypadRequests[1].llMaximum, 0xFFFF);
+    ASSERT_EQ(Popups.keypadShown.size(), 2u);
+    EXPECT_EQ(Popups.keypadShown[1].min, 0);
+    EXPECT_EQ(Popups.keypadShown[1].max, 0xFFFF);
     EXPECT_EQ(dlg.EditEtherType()->text().toStdString(), "88B5");
-    g_manager.keypad = {1000};
+    Popups.keypad = {1000};
     ui_test::Click(*dlg.EditFrameSizeFixed());
     OnKeypad([](framework::ui::TForm_CustomKeypad &keypad) {
         keypad.BtnClearClick();
@@ -379,13 +271,13 @@ TEST_F(TestPatternDialog, OkSendsGroup1AndTheModuleHoldsTheEditedStream)
     });
     ui_test::Click(*dlg.EditGapSize(TGapInput::Value));
     EXPECT_EQ(dlg.EditGapSize(TGapInput::Value)->text().toStdString(), "100.00000");
-    EXPECT_TRUE(g_manager.journal.empty());
+    EXPECT_TRUE(Module->journal.empty());
 
     ui_test::Click(*dlg.CmdOK());
-    EXPECT_TRUE(g_manager.boxes.empty());
-    ASSERT_FALSE(g_manager.journal.empty());
-    EXPECT_EQ(g_manager.journal.front(), "group 1");
-    EXPECT_EQ(g_manager.journal, Lines(g_manager.journal.size(), "group 1"));
+    EXPECT_TRUE(Popups.boxes.empty());
+    ASSERT_FALSE(Module->journal.empty());
+    EXPECT_EQ(Module->journal.front(), "set 1");
+    EXPECT_EQ(Module->journal, Lines(Module->journal.size(), "set 1"));
 
     EXPECT_EQ(ModuleItem(StreamParamID(0, stream_item::kEffectiveSizeValue)), 1000);
     EXPECT_EQ(ModuleItem(StreamParamID(0, stream_item::kGapSizeType)), 0);
@@ -404,12 +296,12 @@ TEST_F(TestPatternDialog, AValueThatDoesNotStoreShowsTheErrorAndSendsNothing)
 {
     TForm_TestPattern &dlg = Open();
     const std::int64_t before = Params().GetIntValue(StreamParamID(0, stream_item::kFrameSizeValue), -1);
-    g_manager.keypad = {1000};
+    Popups.keypad = {1000};
     ui_test::Click(*dlg.EditFrameSizeFixed());
     dlg.EditGapSize(TGapInput::Value)->setText("12..5");
     ui_test::Click(*dlg.CmdOK());
-    EXPECT_EQ(g_manager.boxes, Lines{"Gap Size Value: invalid value \"12..5\""});
-    EXPECT_TRUE(g_manager.journal.empty());
+    EXPECT_EQ(Popups.boxes, Lines{"Gap Size Value: invalid value \"12..5\""});
+    EXPECT_TRUE(Module->journal.empty());
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(Params().GetIntValue(StreamParamID(0, stream_item::kFrameSizeValue), -1), before);
 }
@@ -417,13 +309,13 @@ TEST_F(TestPatternDialog, AValueThatDoesNotStoreShowsTheErrorAndSendsNothing)
 TEST_F(TestPatternDialog, CancelLeavesTheChannelsStreamsAlone)
 {
     TForm_TestPattern &dlg = Open();
-    g_manager.keypad = {1000};
+    Popups.keypad = {1000};
     ui_test::Click(*dlg.EditFrameSizeFixed());
-    g_manager.select = {1}; // Rate (%)
+    Popups.select = {1}; // Rate (%)
     ui_test::Click(*dlg.BtnGapSizeUnit());
     ASSERT_EQ(dlg.Entry().FrameSizeValue, 1000);
     ui_test::Click(*dlg.CmdCancel());
-    EXPECT_TRUE(g_manager.journal.empty());
+    EXPECT_TRUE(Module->journal.empty());
     EXPECT_EQ(Params().GetIntValue(StreamParamID(0, stream_item::kFrameSizeValue), -1), 64);
     EXPECT_EQ(Params().GetIntValue(stream_common_id::kGapUnit, -1), 0);
 }
