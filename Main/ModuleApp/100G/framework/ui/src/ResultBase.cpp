@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaType>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QResizeEvent>
@@ -31,6 +32,28 @@ constexpr int kFrameWidth = 976;
 constexpr int kFrameHeight = 634;
 const QColor kFrameColor{0xF0, 0xF0, 0xF0}; // button face
 const char *const kCopyMenuProperty = "resultCopyMenu";
+
+// Qt keeps, for each value type put in a QVariant that it does not know by
+// itself, a pointer to that type's description in its registry for the rest
+// of the process; the description of a type first stored by this plug-in
+// (a cell's text alignment) lies in the plug-in's own data. Such entries are
+// taken out again when the plug-in is unloaded, so that a plug-in loaded
+// afterwards registers the type anew instead of reading the freed one.
+template <typename T> void UnregisterOwnMetaType()
+{
+    const QMetaType own = QMetaType::fromType<T>();
+    const int id = own.iface()->typeId.loadAcquire();
+    if (id != 0 && QMetaType(id).iface() == own.iface())
+        QMetaType::unregisterMetaType(own);
+}
+
+struct TOwnMetaTypes {
+    TOwnMetaTypes() = default;
+    TOwnMetaTypes(const TOwnMetaTypes &) = delete;
+    TOwnMetaTypes &operator=(const TOwnMetaTypes &) = delete;
+    ~TOwnMetaTypes() { UnregisterOwnMetaType<Qt::Alignment>(); }
+};
+const TOwnMetaTypes OwnMetaTypes;
 
 QColor LedColor(int index)
 {

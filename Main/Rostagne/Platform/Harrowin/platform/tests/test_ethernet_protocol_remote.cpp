@@ -16,6 +16,8 @@
 #include "engine/AddressText.h"
 #include "framework/ParamConv.h"
 
+#include <QMetaType>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -231,6 +233,50 @@ TEST_P(EthernetProtocolRemote, PingRunsToDoneWithTheScriptedTotalsAndHistory)
     });
     for (const auto &box : boxes->boxes())
         ADD_FAILURE() << "message box: " << box.text;
+}
+
+// One load of a plug-in over its own emulated unit, outside a test's own
+// set-up: the plug-ins are loaded and unloaded in turn in one process.
+class PluginSession : public fakes::PluginOverEmulator
+{
+  public:
+    void TestBody() override {}
+    void Start(const Build &build)
+    {
+        framework::SetNeedSwap(true);
+        emulator::ModuleApplication app = fakes::EthernetModuleApplication(build.mode);
+        app.source = std::make_shared<emulator::EthernetModule>(Scenario());
+        ASSERT_NO_FATAL_FAILURE(StartPlugin(build.plugin, app));
+        int32_t count = 0;
+        HQVCHANNEL *list = AmIfGetChannelList(&count);
+        ASSERT_EQ(count, 3);
+        const CQvApIfAPIIF *plugin = QvAmHarrowin().AppModules.GetAppModuleIF(list[0]);
+        ASSERT_NE(plugin, nullptr);
+        plugin->ApIfNotifyStartupFinished(list[0]);
+        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    }
+    void Stop() { TearDown(); }
+};
+
+// A plug-in loaded again after it was unloaded, the same one or the other
+// build, sets up its window and answers like the first; once unloaded, Qt's
+// type registry holds nothing the plug-in described (the cell alignment its
+// result grids store), which a later load would otherwise read from freed
+// memory.
+TEST(EthernetPluginReload, EachLoadAfterAnUnloadBindsTheChannelAndAnswers)
+{
+    for (const Build &build : {Build{"Morvelt.dll", 0}, Build{"Morvelt.dll", 0}, Build{"Teskar.dll", 4},
+                               Build{"Morvelt.dll", 0}, Build{"Teskar.dll", 4}}) {
+        SCOPED_TRACE(build.plugin);
+        PluginSession session;
+        ASSERT_NO_FATAL_FAILURE(session.Start(build));
+        char buffer[256] = {};
+        DWORD length = sizeof buffer - 1;
+        EXPECT_EQ(AmIfRemoteCommand(":PROT:PING:STAT?", buffer, &length, FALSE), 0);
+        EXPECT_EQ(std::string(buffer, length), "0");
+        session.Stop();
+        EXPECT_FALSE(QMetaType::fromName("QFlags<Qt::AlignmentFlag>").isValid());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, EthernetProtocolRemote,
