@@ -42,37 +42,38 @@ TCaptureManager *CaptureOf(const TRemoteSender &sender)
     return form != nullptr ? &form->CaptureMng() : nullptr;
 }
 
-std::int32_t Triggered(TRemoteCommandType, const Args &args, Replies &response, std::int32_t,
-                       const TRemoteSender &sender)
+// A query without arguments of the window's capture: one reply, or -110
+// without a window behind the call.
+template <typename Value>
+std::int32_t CaptureQuery(const Args &args, Replies &response, const TRemoteSender &sender, Value value)
 {
     TCaptureManager *mng = CaptureOf(sender);
     if (mng == nullptr)
         return -110;
     CheckParamCount(args, 0);
-    response.push_back(mng->Triggered() ? "1" : "0");
+    response.push_back(value(*mng));
     return 0;
+}
+
+std::int32_t Triggered(TRemoteCommandType, const Args &args, Replies &response, std::int32_t,
+                       const TRemoteSender &sender)
+{
+    return CaptureQuery(args, response, sender,
+                        [](TCaptureManager &mng) { return std::string(mng.Triggered() ? "1" : "0"); });
 }
 
 std::int32_t TriggerPosition(TRemoteCommandType, const Args &args, Replies &response, std::int32_t,
                              const TRemoteSender &sender)
 {
-    TCaptureManager *mng = CaptureOf(sender);
-    if (mng == nullptr)
-        return -110;
-    CheckParamCount(args, 0);
-    response.push_back(std::to_string(mng->Data().TriggerOffset()));
-    return 0;
+    return CaptureQuery(args, response, sender,
+                        [](TCaptureManager &mng) { return std::to_string(mng.Data().TriggerOffset()); });
 }
 
 std::int32_t DataSize(TRemoteCommandType, const Args &args, Replies &response, std::int32_t,
                       const TRemoteSender &sender)
 {
-    TCaptureManager *mng = CaptureOf(sender);
-    if (mng == nullptr)
-        return -110;
-    CheckParamCount(args, 0);
-    response.push_back(std::to_string(mng->Data().DataSize()));
-    return 0;
+    return CaptureQuery(args, response, sender,
+                        [](TCaptureManager &mng) { return std::to_string(mng.Data().DataSize()); });
 }
 
 // Start and count of a byte range of the capture: start at least 0, count
