@@ -282,9 +282,9 @@ class EthernetPluginRemote : public ManagerRemote
         ASSERT_TRUE(unit1.setPersonality(1, "Ethernet"));
     }
 
-    // The window's update tick reads the module's counters; a controller
-    // asks for them, accumulated (the default) and current.
-    void ExpectCountersThroughTheDataQuery()
+    // The manager tells the first channel's window that start-up is over:
+    // its update tick reads the module from then on.
+    void FinishStartUp()
     {
         int32_t count = 0;
         HQVCHANNEL *list = AmIfGetChannelList(&count);
@@ -292,20 +292,40 @@ class EthernetPluginRemote : public ManagerRemote
         const CQvApIfAPIIF *app = QvAmHarrowin().AppModules.GetAppModuleIF(list[0]);
         ASSERT_NE(app, nullptr);
         app->ApIfNotifyStartupFinished(list[0]);
+    }
+
+    void ExpectNoMessageBox() const
+    {
+        for (const auto &box : boxes->boxes())
+            ADD_FAILURE() << "message box: " << box.text;
+    }
+
+    // Asks `query` until it answers `want` (every 50 ms, at most `tries`
+    // times); the last answer.
+    static std::string AwaitReply(Controller &c, const char *query, const std::string &want, int tries)
+    {
+        std::string answer;
+        for (int i = 0; i < tries; ++i) {
+            answer = c.query(query);
+            if (answer == want)
+                break;
+            std::this_thread::sleep_for(50ms);
+        }
+        return answer;
+    }
+
+    // The window's update tick reads the module's counters; a controller
+    // asks for them, accumulated (the default) and current.
+    void ExpectCountersThroughTheDataQuery()
+    {
+        ASSERT_NO_FATAL_FAILURE(FinishStartUp());
 
         const std::vector<std::string> replies = Talk([port = listening] {
             std::vector<std::string> r;
             Controller c(port, 15000);
             if (!c.open())
                 return r;
-            std::string first;
-            for (int i = 0; i < 100; ++i) {
-                first = c.query(":CALCulate:DATA? TGFRAME\n");
-                if (first == "10000000\n")
-                    break;
-                std::this_thread::sleep_for(50ms);
-            }
-            r.push_back(first);
+            r.push_back(AwaitReply(c, ":CALCulate:DATA? TGFRAME\n", "10000000\n", 100));
             r.push_back(c.query(":CALCulate:DATA? TGFRAME,RGFRAME,RFCS\n"));
             c.send(":CALCulate:DATA:TYPE CURRENT\n");
             r.push_back(c.query(":CALCulate:DATA? RGFRAME,RFCS\n"));
@@ -381,18 +401,12 @@ TEST_F(EthernetPluginRemote, ControllerSetsTwoStreamsAndReadsThemBack)
     EXPECT_EQ(Item(1, ethernet::StreamParamID(0, 1)), 1u);
     EXPECT_EQ(Item(1, ethernet::StreamParamID(0, 3)), 128u);
     EXPECT_EQ(Item(1, ethernet::StreamParamID(0, 4)), 1024u);
-    for (const auto &box : boxes->boxes())
-        ADD_FAILURE() << "message box: " << box.text;
+    ExpectNoMessageBox();
 }
 
 TEST_F(EthernetPluginRemote, ControllerSetsErrorInsertionAndReadsACounterRun)
 {
-    int32_t count = 0;
-    HQVCHANNEL *list = AmIfGetChannelList(&count);
-    ASSERT_GT(count, 0);
-    const CQvApIfAPIIF *app = QvAmHarrowin().AppModules.GetAppModuleIF(list[0]);
-    ASSERT_NE(app, nullptr);
-    app->ApIfNotifyStartupFinished(list[0]);
+    ASSERT_NO_FATAL_FAILURE(FinishStartUp());
 
     const std::vector<std::string> replies = Talk([port = listening] {
         std::vector<std::string> r;
@@ -408,14 +422,7 @@ TEST_F(EthernetPluginRemote, ControllerSetsErrorInsertionAndReadsACounterRun)
         r.push_back(c.query("SYST:ERR?\n"));
         c.send(":CALCulate:COUNter:STARt\n");
         r.push_back(c.query(":CALC:COUN:STAT?\n")); // running
-        std::string first;
-        for (int i = 0; i < 100; ++i) {
-            first = c.query(":CALCulate:DATA? TGFRAME\n");
-            if (first == "10000000\n")
-                break;
-            std::this_thread::sleep_for(50ms);
-        }
-        r.push_back(first);
+        r.push_back(AwaitReply(c, ":CALCulate:DATA? TGFRAME\n", "10000000\n", 100));
         r.push_back(c.query(":CALCulate:DATA? TGFRAME,RGFRAME,RFCS\n"));
         c.send(":CALCulate:COUNter:STOP\n");
         r.push_back(c.query(":SOUR:EAL:TIM:NORM?\n"));
@@ -437,8 +444,7 @@ TEST_F(EthernetPluginRemote, ControllerSetsErrorInsertionAndReadsACounterRun)
     EXPECT_EQ(Item(4, 96), 9000u);
     EXPECT_EQ(Item(51, 2816), 1u);
     EXPECT_EQ(Item(51, 2819), 1u);
-    for (const auto &box : boxes->boxes())
-        ADD_FAILURE() << "message box: " << box.text;
+    ExpectNoMessageBox();
 }
 
 // A capture of 1,024 blocks read whole by a controller: the largest byte and
@@ -463,12 +469,7 @@ class EthernetPluginRemoteCapture : public EthernetPluginRemote
 
 TEST_F(EthernetPluginRemoteCapture, ControllerReadsTheLargestCaptureRepliesWhole)
 {
-    int32_t count = 0;
-    HQVCHANNEL *list = AmIfGetChannelList(&count);
-    ASSERT_GT(count, 0);
-    const CQvApIfAPIIF *app = QvAmHarrowin().AppModules.GetAppModuleIF(list[0]);
-    ASSERT_NE(app, nullptr);
-    app->ApIfNotifyStartupFinished(list[0]);
+    ASSERT_NO_FATAL_FAILURE(FinishStartUp());
 
     const std::vector<std::string> replies = Talk([port = listening] {
         std::vector<std::string> r;
@@ -477,14 +478,7 @@ TEST_F(EthernetPluginRemoteCapture, ControllerReadsTheLargestCaptureRepliesWhole
             return r;
         c.send(":CALCulate:CAPTure:STARt\n");
         // Stopped by the window once the module runs it, then read.
-        std::string size;
-        for (int i = 0; i < 200; ++i) {
-            size = c.query(":CALC:CAPT:DATA:SIZE?\n");
-            if (size == "65536\n")
-                break;
-            std::this_thread::sleep_for(50ms);
-        }
-        r.push_back(size);
+        r.push_back(AwaitReply(c, ":CALC:CAPT:DATA:SIZE?\n", "65536\n", 200));
         r.push_back(c.query(":CALC:CAPT:DATA:RXD? 0,32767\n"));
         r.push_back(c.query(":CALC:CAPT:DATA:RXC? 2,65534\n"));
         c.send(":CALC:CAPT:DATA:RXD? 0,32768\n"); // one byte more than a read may ask
@@ -509,6 +503,5 @@ TEST_F(EthernetPluginRemoteCapture, ControllerReadsTheLargestCaptureRepliesWhole
     EXPECT_TRUE(replies[2] == rxc + "\n");
     // The read past its count had no reply, only the error.
     EXPECT_EQ(replies[3], "-220,\"Parameter error\"\n");
-    for (const auto &box : boxes->boxes())
-        ADD_FAILURE() << "message box: " << box.text;
+    ExpectNoMessageBox();
 }
