@@ -89,6 +89,21 @@ template <class Body> std::int32_t RestoreParamsOnFailure(framework::TParamMgr &
     return result;
 }
 
+// The guard of a table's handler: -110 without parameters, and for a
+// command without the window; otherwise `run(params, form)` (form null only
+// for a query), a command's failing run putting every parameter back.
+template <class Run>
+std::int32_t RunGuarded(framework::TRemoteCommandType type, const framework::TRemoteSender &sender, Run &&run)
+{
+    framework::TParamMgr *params = RemoteParamsOf(sender);
+    TForm_100GMain *form = RemoteFormOf(sender);
+    if (params == nullptr || (type == framework::rcCommand && form == nullptr))
+        return -110;
+    if (type != framework::rcCommand)
+        return run(*params, form);
+    return RestoreParamsOnFailure(*params, [&] { return run(*params, form); });
+}
+
 // --- Helpers of the stream handlers, shared with the other tables ----------------
 // Flag bit values of SendStreamGroups.
 inline constexpr unsigned kSendGroup52 = 1;

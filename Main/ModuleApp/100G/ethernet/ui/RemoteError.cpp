@@ -55,21 +55,16 @@ using TBody = std::int32_t (*)(TCall &call);
 struct EMissingParameter {
 };
 
-// -110 without parameters, and for a command without the window. A command
-// that fails in any way puts every parameter back as it was.
+// A handler through the tables' guard; a parameter the set lacks: -110.
 template <TBody Body>
 std::int32_t Guarded(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t tag,
                      const TRemoteSender &sender)
 {
-    TParamMgr *params = RemoteParamsOf(sender);
-    TForm_100GMain *form = RemoteFormOf(sender);
-    if (params == nullptr || (type == rcCommand && form == nullptr))
-        return -110;
-    TCall call{type, args, response, tag, sender, *params, form};
     try {
-        if (type != rcCommand)
+        return RunGuarded(type, sender, [&](TParamMgr &params, TForm_100GMain *form) {
+            TCall call{type, args, response, tag, sender, params, form};
             return Body(call);
-        return RestoreParamsOnFailure(*params, [&call] { return Body(call); });
+        });
     } catch (const EMissingParameter &) {
         return -110;
     }

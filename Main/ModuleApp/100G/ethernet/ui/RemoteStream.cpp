@@ -79,7 +79,6 @@ struct TStreams {
     }
 };
 
-// The values of every parameter, to put back when a command fails.
 // What a stream handler works with: the call, the parameters, the window
 // (never null for a command) and the selected stream.
 struct TStreamCall {
@@ -94,20 +93,15 @@ struct TStreamCall {
 };
 using TStreamHandler = std::int32_t (*)(TStreamCall &call);
 
-// -110 without parameters, and for a command without the window. A command
-// that fails in any way puts every parameter back as it was.
+// A handler through the tables' guard, on the selected stream.
 template <TStreamHandler Body>
 std::int32_t StreamHandler(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t tag,
                            const TRemoteSender &sender)
 {
-    TParamMgr *params = RemoteParamsOf(sender);
-    TForm_100GMain *form = RemoteFormOf(sender);
-    if (params == nullptr || (type == rcCommand && form == nullptr))
-        return -110;
-    TStreamCall call{type, args, response, tag, sender, *params, form, CurrentStream(*params)};
-    if (type != rcCommand)
+    return RunGuarded(type, sender, [&](TParamMgr &params, TForm_100GMain *form) {
+        TStreamCall call{type, args, response, tag, sender, params, form, CurrentStream(params)};
         return Body(call);
-    return RestoreParamsOnFailure(*params, [&call] { return Body(call); });
+    });
 }
 
 std::int64_t IntInRange(const std::string &text, std::int64_t min, std::int64_t max, bool &ok)
