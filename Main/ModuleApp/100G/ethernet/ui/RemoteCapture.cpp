@@ -91,8 +91,12 @@ bool ByteRange(const Args &args, std::int64_t max_count, const TCaptureData &dat
     return true;
 }
 
-std::int32_t DataRxd(TRemoteCommandType, const Args &args, Replies &response, std::int32_t,
-                     const TRemoteSender &sender)
+// A read of a byte range of the window's capture: -110 without a window,
+// -220 for a range the capture does not hold; else one reply,
+// `text(data, start, count)`.
+template <typename Text>
+std::int32_t CaptureRangeQuery(const Args &args, Replies &response, const TRemoteSender &sender,
+                               std::int64_t max_count, Text text)
 {
     TCaptureManager *mng = CaptureOf(sender);
     if (mng == nullptr)
@@ -100,37 +104,40 @@ std::int32_t DataRxd(TRemoteCommandType, const Args &args, Replies &response, st
     const TCaptureData &data = mng->Data();
     std::int32_t start = 0;
     std::int32_t count = 0;
-    if (!ByteRange(args, kMaxRxdCount, data, start, count))
+    if (!ByteRange(args, max_count, data, start, count))
         return -220;
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text = "#H";
-    text.reserve(2 + 2 * static_cast<std::size_t>(count));
-    for (std::int32_t p = start; p < start + count; ++p) {
-        const std::uint8_t byte = data.GetRXD(p);
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0x0F];
-    }
-    response.push_back(std::move(text));
+    response.push_back(text(data, start, count));
     return 0;
+}
+
+std::int32_t DataRxd(TRemoteCommandType, const Args &args, Replies &response, std::int32_t,
+                     const TRemoteSender &sender)
+{
+    return CaptureRangeQuery(args, response, sender, kMaxRxdCount,
+                             [](const TCaptureData &data, std::int32_t start, std::int32_t count) {
+                                 static constexpr char kDigits[] = "0123456789ABCDEF";
+                                 std::string text = "#H";
+                                 text.reserve(2 + 2 * static_cast<std::size_t>(count));
+                                 for (std::int32_t p = start; p < start + count; ++p) {
+                                     const std::uint8_t byte = data.GetRXD(p);
+                                     text += kDigits[byte >> 4];
+                                     text += kDigits[byte & 0x0F];
+                                 }
+                                 return text;
+                             });
 }
 
 std::int32_t DataRxc(TRemoteCommandType, const Args &args, Replies &response, std::int32_t,
                      const TRemoteSender &sender)
 {
-    TCaptureManager *mng = CaptureOf(sender);
-    if (mng == nullptr)
-        return -110;
-    const TCaptureData &data = mng->Data();
-    std::int32_t start = 0;
-    std::int32_t count = 0;
-    if (!ByteRange(args, kMaxRxcCount, data, start, count))
-        return -220;
-    std::string text = "#B";
-    text.reserve(2 + static_cast<std::size_t>(count));
-    for (std::int32_t p = start; p < start + count; ++p)
-        text += data.GetRXC(p) != 0 ? '1' : '0';
-    response.push_back(std::move(text));
-    return 0;
+    return CaptureRangeQuery(args, response, sender, kMaxRxcCount,
+                             [](const TCaptureData &data, std::int32_t start, std::int32_t count) {
+                                 std::string text = "#B";
+                                 text.reserve(2 + static_cast<std::size_t>(count));
+                                 for (std::int32_t p = start; p < start + count; ++p)
+                                     text += data.GetRXC(p) != 0 ? '1' : '0';
+                                 return text;
+                             });
 }
 
 std::int32_t ExportItems(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t,
