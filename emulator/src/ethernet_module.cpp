@@ -284,6 +284,26 @@ EthernetScenario DefaultEthernetScenario()
     return s;
 }
 
+EthernetModule::EthernetModule(EthernetScenario scenario, int startupMode, bool bigEndian)
+    : scenario_(std::move(scenario))
+{
+    if (startupMode >= 0)
+        settings_ = std::make_unique<EthernetSettings>(startupMode, bigEndian);
+}
+
+bool EthernetModule::takesSetting(uint16_t id, std::span<const uint8_t> value)
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    return !settings_ || settings_->takes(id, value);
+}
+
+void EthernetModule::settingKept(uint32_t /*group*/, uint16_t id, std::span<const uint8_t> value)
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    if (settings_)
+        settings_->keep(id, value);
+}
+
 void EthernetModule::setScenario(EthernetScenario scenario)
 {
     std::lock_guard<std::mutex> g(mutex_);
@@ -472,14 +492,26 @@ void EthernetModule::advanceResolve()
         running_ &= ~kResolveStatusBit;
 }
 
-std::shared_ptr<EthernetModule> AddEthernetModule(UnitLinkUnit &unit, uint32_t slot, bool bigEndian)
+std::string EthernetApplicationName(uint32_t slot)
+{
+    return slot == 1 ? std::string("Ethernet") : "Ethernet" + std::to_string(slot);
+}
+
+std::shared_ptr<EthernetModule> AddEthernetModule(UnitLinkUnit &unit, uint32_t slot, bool bigEndian,
+                                                  int startupMode)
 {
     ModuleApplication app;
     app.bigEndian = bigEndian;
-    auto module = std::make_shared<EthernetModule>(DefaultEthernetScenario());
+    auto module = std::make_shared<EthernetModule>(DefaultEthernetScenario(), startupMode, bigEndian);
+    module->withSettings([&app](const EthernetSettings *settings) {
+        app.itemWidths = settings->itemWidths();
+        return 0;
+    });
+    app.knownItemsOnly = true;
     app.source = module;
-    unit.defineApplication("Ethernet", std::move(app));
-    unit.setPersonality(slot, "Ethernet");
+    const std::string name = EthernetApplicationName(slot);
+    unit.defineApplication(name, std::move(app));
+    unit.setPersonality(slot, name);
     return module;
 }
 

@@ -47,8 +47,8 @@ bool ModulePersonality::writeSettingPacket(const ModuleApplication &app, std::sp
         std::size_t size = in.Remaining();
         if (width != app.itemWidths.end())
             size = width->second;
-        else if (i + 1 != count)
-            return false; // where the next item starts is unknown
+        else if (i + 1 != count || app.knownItemsOnly)
+            return false; // where the next item starts is unknown, or an item the module lacks
         if (size > in.Remaining())
             return false;
         item.value.resize(size);
@@ -57,8 +57,15 @@ bool ModulePersonality::writeSettingPacket(const ModuleApplication &app, std::sp
     }
     if (in.Remaining() != 0)
         return false;
-    for (auto &[id, item] : decoded)
+    if (app.source)
+        for (const auto &[id, item] : decoded)
+            if (!app.source->takesSetting(id, item.value))
+                return false;
+    for (auto &[id, item] : decoded) {
+        if (app.source)
+            app.source->settingKept(group, id, item.value);
         items_[{group, id}] = std::move(item);
+    }
     ++packets_;
     groups_.push_back(group);
     return true;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "emulator/ethernet_capture.h"
+#include "emulator/ethernet_settings.h"
 #include "emulator/module_personality.h"
 
 #include <array>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -163,10 +165,17 @@ struct EthernetArpRecord {
 std::vector<uint8_t> EncodeArpBlock(uint16_t validMask, const std::array<EthernetArpRecord, 16> &records,
                                     bool bigEndian);
 
+// Startup modes of the Ethernet applications (the module's line rate).
+constexpr int kEthernet100GMode = 0;
+constexpr int kEthernet40GMode = 4;
+
 class EthernetModule : public MeasureSource
 {
   public:
-    explicit EthernetModule(EthernetScenario scenario = {}) : scenario_(std::move(scenario)) {}
+    // With a startup mode the module holds the settings of that mode's
+    // application and refuses what it would not take; without one (-1) it
+    // takes every setting and holds none.
+    explicit EthernetModule(EthernetScenario scenario = {}, int startupMode = -1, bool bigEndian = true);
 
     void setScenario(EthernetScenario scenario);
     EthernetScenario scenario() const;
@@ -182,6 +191,16 @@ class EthernetModule : public MeasureSource
     std::optional<DataAnswer> moduleData(uint16_t id, std::span<const uint8_t> param,
                                          bool bigEndian) override;
     uint32_t captureReads() const;
+    bool takesSetting(uint16_t id, std::span<const uint8_t> value) override;
+    void settingKept(uint32_t group, uint16_t id, std::span<const uint8_t> value) override;
+    // The startup mode it was made for, -1 without one.
+    int startupMode() const { return settings_ ? settings_->startupMode() : -1; }
+    // Reads the module's settings under its lock (only with a startup mode).
+    template <class F> auto withSettings(F &&f) const
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        return f(static_cast<const EthernetSettings *>(settings_.get()));
+    }
 
   private:
     void advanceResolve();
@@ -197,12 +216,18 @@ class EthernetModule : public MeasureSource
     std::array<EthernetArpRecord, 16> arpRecords_{};
     bool capturing_ = false;
     uint32_t captureReads_ = 0;
+    std::unique_ptr<EthernetSettings> settings_;
 };
 
 class UnitLinkUnit;
-// Gives the module in `slot` an Ethernet personality (application
-// "Ethernet" in the unit's byte order) serving the growing default scenario;
-// the module is returned for changes.
-std::shared_ptr<EthernetModule> AddEthernetModule(UnitLinkUnit &unit, uint32_t slot, bool bigEndian);
+// The application name of the Ethernet module in `slot`: "Ethernet" in slot
+// 1, "Ethernet<slot>" in the others (each module has a source of its own).
+std::string EthernetApplicationName(uint32_t slot);
+// Gives the module in `slot` an Ethernet personality of the startup mode
+// (in the unit's byte order): the item widths of that mode's setting
+// packets, its settings, and the growing default scenario; the module is
+// returned for changes.
+std::shared_ptr<EthernetModule> AddEthernetModule(UnitLinkUnit &unit, uint32_t slot, bool bigEndian,
+                                                  int startupMode = kEthernet100GMode);
 
 } // namespace emulator

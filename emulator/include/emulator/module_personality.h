@@ -71,6 +71,12 @@ class MeasureSource
     {
         return std::nullopt;
     }
+    // Whether the module takes `value` for a setting item: asked for every
+    // item of a packet before any is kept, so one refused value refuses the
+    // packet whole.
+    virtual bool takesSetting(uint16_t /*id*/, std::span<const uint8_t> /*value*/) { return true; }
+    // One item of a setting packet the module kept, in packet order.
+    virtual void settingKept(uint32_t /*group*/, uint16_t /*id*/, std::span<const uint8_t> /*value*/) {}
 };
 
 // What the modules of one application share.
@@ -81,6 +87,9 @@ struct ModuleApplication {
     std::set<uint32_t> refusedGroups = {};           // setting groups whose packets are refused
     // Asked before `blocks` (may be null).
     std::shared_ptr<MeasureSource> source;
+    // A packet with an item whose width is not given is refused (otherwise
+    // such an item, when last, takes the rest of the packet).
+    bool knownItemsOnly = false;
 };
 
 // One item of a setting packet as it was last written.
@@ -100,8 +109,10 @@ class ModulePersonality
     // One setting packet: 16-byte head (group, data length, item count,
     // zero), then the items (id, slot, value of the item's width). An item
     // whose width the application does not give takes the rest of the data
-    // when it is the last one. A packet that does not decode whole keeps
-    // nothing and gives false.
+    // when it is the last one (unless the application knows its items
+    // only). A packet that does not decode whole, or with a value the
+    // application's source does not take, keeps nothing and gives false;
+    // the source hears every item kept.
     bool writeSettingPacket(const ModuleApplication &app, std::span<const uint8_t> packet);
     std::optional<SettingItem> settingItem(uint32_t group, uint16_t item) const;
     // Every item held under the group, by id.

@@ -185,8 +185,12 @@ bool DecodeTrackingParamID(std::uint16_t id, int &kind)
 
 void CreateCommonParameters(TParamMgr &mgr, int mode)
 {
-    AddSetDataEntry(2, ID_SKEW_NS);
-    AddSetDataEntry(11, 3855);
+    // The rows belong to the plug-in's group table, once: a second channel
+    // window of the plug-in finds them there.
+    if (FindSetID(ID_SKEW_NS) < 0)
+        AddSetDataEntry(2, ID_SKEW_NS);
+    if (FindSetID(3855) < 0)
+        AddSetDataEntry(11, 3855);
 
     std::vector<std::string> modes;
     for (const auto &row : kStartupModes)
