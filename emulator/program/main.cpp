@@ -252,8 +252,8 @@ bool buildUnits(const Options &o, emulator::UnitSet &units)
     if (o.ethernetModule) {
         for (emulator::EmulatedUnit *u : units.units())
             if (u->number() >= 1)
-                for (const auto &[slot, mode] : {std::pair{1u, emulator::kEthernet100GMode},
-                                                 std::pair{2u, emulator::kEthernet40GMode}})
+                for (const auto &[slot, mode] :
+                     {std::pair{1u, emulator::kEthernet100GMode}, std::pair{2u, emulator::kEthernet40GMode}})
                     emulator::AddEthernetModule(u->link(), slot, !o.linkLittle, mode);
     }
     return true;

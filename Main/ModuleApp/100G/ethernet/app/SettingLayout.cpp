@@ -25,7 +25,8 @@ std::vector<TSettingItem> SettingItems(int startup_mode)
         const framework::TParameter *p = table.FindFromID(row.ItemID);
         if (p == nullptr || p->HasFlag(framework::pfNoSet))
             continue;
-        items.push_back({framework::MapSetID(row.SetID), row.ItemID, static_cast<std::uint16_t>(p->BinarySize())});
+        items.push_back(
+            {framework::MapSetID(row.SetID), row.ItemID, static_cast<std::uint16_t>(p->BinarySize())});
     }
     return items;
 }
