@@ -54,6 +54,10 @@ std::atomic<CQvAmHarrowin *> g_lossTarget{nullptr};
 
 constexpr const char *kModuleNotFound = "Module not found.";
 constexpr const char *kConnectionLost = "Connection lost";
+constexpr const char *kNoUnitConnected =
+    "No unit is connected. Check the unit selection (SysFile\\SelUnit.txt) and the units; the log "
+    "names the cause.";
+constexpr const char *kNoUnitCaption = "Connect";
 constexpr const char *kSystemConfigCaption = ":SYSTtem:CONFig";
 
 constexpr uint32_t kCommunicationCreateFlags = 128;
@@ -452,6 +456,13 @@ int32_t CQvAmHarrowin::ConnectDevice(HWND moduleFrameWindow)
     moduleFrameWindow_ = moduleFrameWindow;
     CmIfConnect();
     connectionLost_.store(false);
+    // Nothing connected (no unit selection, no unit answering) would leave
+    // an empty window without a word.
+    const QVCOMPOSITEINFO *composition = CmIfGetCompositionInfo();
+    if (composition == nullptr || composition->aUnitInfo[0] == nullptr) {
+        CQvLog::GetInstance()->OperationLog(kNoUnitConnected, __FILE__, __LINE__);
+        MessageBox(nullptr, kNoUnitConnected, kNoUnitCaption, MB_OK | MB_ICONERROR);
+    }
     CmIfStartPlimsk();
 
     switch (SubManagers.Connect(moduleFrameWindow)) {

@@ -266,9 +266,17 @@ int CQvCmCommunicationMng::Connect()
         m_reported.clear();
     }
     if (driverStopped) {
-        if (m_composition->Build() == 0) {
+        const int built = m_composition->Build();
+        if (built == 0) {
             if (m_transfer->Start((m_flags & 128u) != 0 ? 1 : 0))
                 StartTimer();
+        } else {
+            // 1001 also stands for a unit selection that cannot be read.
+            const std::string why = "The units could not be connected (code=" + std::to_string(built) + ")" +
+                                    (built == QV_CM_GENERAL ? "; is the unit selection SysFile\\SelUnit.txt "
+                                                              "missing, unreadable or without its own unit?"
+                                                            : ".");
+            CQvLog::GetInstance()->ExceptionLog(std::runtime_error(why), kSource, __LINE__);
         }
     } else {
         CQvLog::GetInstance()->ExceptionLog(
