@@ -1,6 +1,9 @@
 #include "emulator/ethernet_settings.h"
 
+#include "app/EthernetParams.h"
 #include "app/SettingLayout.h"
+#include "engine/FrameDef100G.h"
+#include "engine/StreamData.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
 #include "framework/Stream.h"
@@ -71,6 +74,19 @@ bool EthernetSettings::keep(uint16_t id, std::span<const uint8_t> value)
     readValue(*params_->FindFromID(id), value, big_);
     ++revision_;
     return true;
+}
+
+std::unique_ptr<ethernet::TStreamData> EthernetSettings::streams() const
+{
+    static const std::unique_ptr<ethernet::TFrameFormatDef> frameDef = ethernet::BuildFrameFormatDef();
+    std::lock_guard<std::mutex> g(orderMutex());
+    try {
+        const ethernet::TStreamParams params(*params_, ethernet::StreamParamID, ethernet::StreamModifierParamID);
+        auto streams = std::make_unique<ethernet::TStreamData>(frameDef.get(), &params);
+        return streams;
+    } catch (const std::exception &) {
+        return nullptr;
+    }
 }
 
 int64_t EthernetSettings::intValue(uint16_t id, int64_t fallback) const

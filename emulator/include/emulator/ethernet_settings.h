@@ -14,6 +14,10 @@ namespace framework
 {
 class TParamMgr;
 }
+namespace ethernet
+{
+class TStreamData;
+}
 
 namespace emulator
 {
@@ -41,6 +45,10 @@ class EthernetSettings
     const framework::TParamMgr &params() const { return *params_; }
     // Value of an integer or list item; `fallback` for a missing id.
     int64_t intValue(uint16_t id, int64_t fallback = 0) const;
+    // The 16 streams as the settings describe them, read by the Ethernet
+    // engine (rates, sizes, header patterns and their frame data); null when
+    // the settings do not make streams (the engine refused them).
+    std::unique_ptr<ethernet::TStreamData> streams() const;
     // Counts every kept item, so a reader knows whether anything changed.
     uint64_t revision() const { return revision_; }
 

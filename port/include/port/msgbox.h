@@ -85,6 +85,10 @@ class MessageBoxService
 // answer). Returns the service that was in place.
 std::shared_ptr<MessageBoxService> setMessageBoxService(std::shared_ptr<MessageBoxService> service);
 
+// The default service: the box on standard error, answered with its default
+// button.
+std::shared_ptr<MessageBoxService> standardErrorMessageBoxService();
+
 // Shows a box through the service in place and returns its answer.
 int messageBox(HWND owner, const std::string &text, const std::string &caption, UINT type);
 

@@ -61,6 +61,12 @@ int defaultAnswer(UINT type)
     return index < buttons.size() ? buttons[index] : buttons[0];
 }
 
+std::shared_ptr<MessageBoxService> standardErrorMessageBoxService()
+{
+    static const std::shared_ptr<MessageBoxService> box = std::make_shared<StandardErrorBox>();
+    return box;
+}
+
 std::shared_ptr<MessageBoxService> setMessageBoxService(std::shared_ptr<MessageBoxService> next)
 {
     Service &s = service();
@@ -77,10 +83,8 @@ int messageBox(HWND owner, const std::string &text, const std::string &caption, 
         std::lock_guard lock(s.mutex);
         current = s.current;
     }
-    if (!current) {
-        static StandardErrorBox fallback;
-        return fallback.show(owner, text, caption, type);
-    }
+    if (!current)
+        return standardErrorMessageBoxService()->show(owner, text, caption, type);
     // Not under the lock: a modal box runs an event loop, which may show
     // another box.
     return current->show(owner, text, caption, type);

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -16,17 +15,18 @@
 namespace
 {
 
-// A run without anybody at the screen: every box is written to standard
-// error and the log and answered with its default button.
+// A run without anybody at the screen: every box goes to the log and, by
+// the default service, to standard error, answered with its default button.
 class UnattendedBoxes : public port::MessageBoxService
 {
   public:
-    int show(HWND, const std::string &text, const std::string &caption, UINT type) override
+    std::shared_ptr<port::MessageBoxService> standardError;
+
+    int show(HWND owner, const std::string &text, const std::string &caption, UINT type) override
     {
-        const int answer = port::defaultAnswer(type);
+        const int answer = standardError->show(owner, text, caption, type);
         const std::string line =
             "Message box \"" + caption + "\": \"" + text + "\" answered " + std::to_string(answer);
-        std::fprintf(stderr, "Rostagne: %s\n", line.c_str());
         CQvLog::GetInstance()->OperationLog(line.c_str(), __FILE__, __LINE__);
         return answer;
     }
@@ -41,11 +41,14 @@ int main(int argc, char **argv)
     // ORVELIN_BOXES=stderr they are written to standard error and the log
     // and answered with their default button.
     const char *boxes = std::getenv("ORVELIN_BOXES");
-    if (boxes != nullptr && std::strcmp(boxes, "stderr") == 0)
-        port::setMessageBoxService(std::make_shared<UnattendedBoxes>());
-    else
+    if (boxes != nullptr && std::strcmp(boxes, "stderr") == 0) {
+        auto unattended = std::make_shared<UnattendedBoxes>();
+        unattended->standardError = port::standardErrorMessageBoxService();
+        port::setMessageBoxService(unattended);
+    } else {
         port::setMessageBoxService(
             port::qtMessageBoxService([](HWND owner) -> void * { return port::ui::WidgetOf(owner); }));
+    }
     CQvRostagne theApp;
     return theApp.Run();
 }
