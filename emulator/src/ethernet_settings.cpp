@@ -81,7 +81,8 @@ std::unique_ptr<ethernet::TStreamData> EthernetSettings::streams() const
     static const std::unique_ptr<ethernet::TFrameFormatDef> frameDef = ethernet::BuildFrameFormatDef();
     std::lock_guard<std::mutex> g(orderMutex());
     try {
-        const ethernet::TStreamParams params(*params_, ethernet::StreamParamID, ethernet::StreamModifierParamID);
+        const ethernet::TStreamParams params(*params_, ethernet::StreamParamID,
+                                             ethernet::StreamModifierParamID);
         auto streams = std::make_unique<ethernet::TStreamData>(frameDef.get(), &params);
         return streams;
     } catch (const std::exception &) {
