@@ -6,6 +6,7 @@
 #include "framework/FormApp.h"
 #include "framework/Stream.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -77,7 +78,7 @@ void TPCapFile::WriteHeader()
     PutLittle(head, 4, 2);
     PutLittle(head, 0, 4); // time zone correction
     PutLittle(head, 0, 4); // time stamp accuracy
-    PutLittle(head, 0xFFFF, 4);
+    PutLittle(head, kPcapSnapLength, 4);
     PutLittle(head, 1, 4); // Ethernet
     FFile->WriteBuffer(head.data(), head.size());
 }
@@ -85,13 +86,16 @@ void TPCapFile::WriteHeader()
 void TPCapFile::WriteFrame(std::uint32_t timestamp_s, std::uint32_t timestamp_ns, std::uint32_t data_len,
                            const std::uint8_t *data)
 {
+    // A record holds at most the snapshot length the header gives; the
+    // original length says how long the frame was.
+    const std::uint32_t kept = std::min(data_len, kPcapSnapLength);
     std::vector<std::uint8_t> head;
     PutLittle(head, timestamp_s, 4);
     PutLittle(head, timestamp_ns, 4);
+    PutLittle(head, kept, 4);
     PutLittle(head, data_len, 4);
-    PutLittle(head, data_len, 4); // on the wire: as captured
     FFile->WriteBuffer(head.data(), head.size());
-    FFile->WriteBuffer(data, data_len);
+    FFile->WriteBuffer(data, kept);
 }
 
 // --- Export -----------------------------------------------------------------------

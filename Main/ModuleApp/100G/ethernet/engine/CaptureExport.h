@@ -17,6 +17,9 @@ namespace ethernet
 
 class TCaptureData;
 
+// The snapshot length of the pcap files written: no record holds more.
+inline constexpr std::uint32_t kPcapSnapLength = 0xFFFF;
+
 // A pcap file (nanosecond time stamps, little-endian), created anew. The
 // file stream's errors (framework::EStreamError and its kinds) propagate.
 class TPCapFile

@@ -248,14 +248,8 @@ void THeaderPattern::Copy(THeaderPattern &other)
 void THeaderPattern::ImportParams(const TStreamParams &parameters, int stream_no)
 {
     using namespace pattern_item;
-    Length = static_cast<int>(std::clamp<std::int64_t>(
-        parameters.Int(parameters.ItemID(stream_no, kLength), Length), 0, kDataSize));
-    parameters.LoadBytes(stream_no, kData, 64, Data, 0);
-    parameters.LoadBytes(stream_no, kDataExt, 192, Data, 64);
-    if (!FFrameData)
-        return;
     std::string ids;
-    if (!parameters.Bool(parameters.ItemID(stream_no, kUserPattern))) {
+    if (FFrameData && !parameters.Bool(parameters.ItemID(stream_no, kUserPattern))) {
         ids = parameters.String(parameters.ItemID(stream_no, kFrameFormat));
         if (ids == EthernetHeaderID(0)) {
             // Written before the frame format was stored: the tag and IP flags.
@@ -265,9 +259,27 @@ void THeaderPattern::ImportParams(const TStreamParams &parameters, int stream_no
             if (parameters.Bool(parameters.ItemID(stream_no, kIpEnable)))
                 ids += ",IPV4";
         }
+        // A frame format from a file is peer data: a stack the catalogue
+        // cannot build (an unknown id, a layer twice or out of order) is
+        // refused before anything of the pattern changes.
+        THeaderList list;
+        list.SetIDs(ids);
+        const TFrameFormatDef *definition = FFrameData->FrameFormat();
+        if (definition == nullptr || !list.Validate(*definition))
+            throw framework::EParameterError("Error on decoding frame data");
     }
+    Length = static_cast<int>(std::clamp<std::int64_t>(
+        parameters.Int(parameters.ItemID(stream_no, kLength), Length), 0, kDataSize));
+    parameters.LoadBytes(stream_no, kData, 64, Data, 0);
+    parameters.LoadBytes(stream_no, kDataExt, 192, Data, 64);
+    if (!FFrameData)
+        return;
     FFrameData->HeaderList().SetIDs(ids);
-    FFrameData->Update(false);
+    try {
+        FFrameData->Update(false);
+    } catch (const EFieldDef &) {
+        throw framework::EParameterError("Error on decoding frame data");
+    }
     DecodeBinary();
 }
 

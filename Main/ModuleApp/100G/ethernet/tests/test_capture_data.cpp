@@ -851,6 +851,25 @@ TEST_F(CaptureFiles, PcapHoldsEveryFrameWhateverTheFilterWithNanosecondStamps)
     EXPECT_FALSE(data.CreatePcapFile((dir / "no folder" / "x.pcap").string()));
 }
 
+TEST_F(CaptureFiles, ARecordLongerThanTheSnapshotLengthIsCutToIt)
+{
+    // One byte past the header's 65,535: the record holds 65,535 bytes and
+    // says the frame had 65,536.
+    AppOfMode app(0);
+    Image image(1026);
+    image.Frame(0, 65536);
+    TCaptureData data;
+    image.LoadInto(data);
+    const fs::path file = dir / "long.pcap";
+    ASSERT_TRUE(data.CreatePcapFile(file.string()));
+    const std::string s = Read(file);
+    ASSERT_EQ(s.size(), 24u + 16u + 65535u);
+    EXPECT_EQ(Le32(s, 16), 65535u);
+    EXPECT_EQ(Le32(s, 24 + 8), 65535u);
+    EXPECT_EQ(Le32(s, 24 + 12), 65536u);
+    EXPECT_EQ(s.substr(40), std::string(image.rxd.begin() + 8, image.rxd.begin() + 8 + 65535));
+}
+
 // One block: idles, a 40-byte frame with an FCS error, idles.
 void SmallCapture(TCaptureData &data)
 {

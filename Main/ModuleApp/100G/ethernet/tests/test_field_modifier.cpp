@@ -106,6 +106,30 @@ TEST_F(FieldModifierTest, BindingAFieldCountsTheWholeFieldFromZero)
     EXPECT_EQ(m.Offset, 96);
 }
 
+TEST(FieldModifierLimits, LengthEndsAtTheWindowOrAtTheFieldsEnd)
+{
+    // The module's 32-bit window starts at the byte holding the first bit.
+    struct Case {
+        int field_offset, field_size, offset, length_max;
+    };
+    for (const Case &c : {
+             Case{96, 48, 0, 32},  // byte-aligned: the whole window
+             Case{96, 48, 3, 29},  // starting inside the byte by the offset
+             Case{116, 48, 0, 28}, // a field starting inside a byte
+             Case{116, 48, 2, 26}, // both
+             Case{116, 48, 4, 32}, // together on the next byte
+             Case{116, 12, 0, 12}, // the field's end binds first
+             Case{96, 48, 40, 8},
+         }) {
+        SCOPED_TRACE(testing::Message() << c.field_offset << " " << c.field_size << " " << c.offset);
+        TFieldModifier m;
+        m.FieldOffset = c.field_offset;
+        m.FieldSize = c.field_size;
+        m.Offset = c.offset;
+        EXPECT_EQ(m.LengthMax(), c.length_max);
+    }
+}
+
 TEST(FieldModifierLimits, StepSpanFollowsTheCountingDirection)
 {
     struct Case {

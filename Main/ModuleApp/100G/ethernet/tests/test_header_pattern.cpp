@@ -1,6 +1,7 @@
 #include "StreamParamTable.h"
 #include "engine/FrameDef100G.h"
 #include "engine/HeaderPattern.h"
+#include "framework/ParamErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -409,6 +410,28 @@ TEST_F(HeaderPatternTest, ImportOfOlderSettingsTakesTheTagAndIpFlags)
         pattern.ImportParams(table.params, 0);
         EXPECT_EQ(pattern.FrameData()->HeaderList().IDs(), c.ids);
         EXPECT_EQ(pattern.IsImported(), std::string(c.ids).empty());
+    }
+}
+
+TEST_F(HeaderPatternTest, ImportRefusesAStackTheCatalogueCannotBuildAndChangesNothing)
+{
+    Use("VLAN1,IPV4");
+    const int length = pattern.Length;
+    const auto data = pattern.Data;
+    for (const char *ids : {"IPV4,IPV4", "VLAN1,VLAN2", "XYZ", "NONE,IPV4,", "IPV4,NONE"}) {
+        SCOPED_TRACE(ids);
+        StreamParamTable table;
+        table.SetString(0, 143, ids);
+        table.SetInt(0, 24, 80);
+        try {
+            pattern.ImportParams(table.params, 0);
+            ADD_FAILURE() << "imported";
+        } catch (const framework::EParameterError &e) {
+            EXPECT_EQ(e.Message(), "Error on decoding frame data");
+        }
+        EXPECT_EQ(pattern.FrameData()->HeaderList().IDs(), "VLAN1,IPV4");
+        EXPECT_EQ(pattern.Length, length);
+        EXPECT_EQ(pattern.Data, data);
     }
 }
 

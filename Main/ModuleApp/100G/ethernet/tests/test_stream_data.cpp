@@ -236,6 +236,30 @@ TEST_F(StreamDataTest, GapAndCountLimits)
     EXPECT_FALSE(data.HasError());
 }
 
+TEST_F(StreamDataTest, SmallestGapFollowsTheLargestFrameSize)
+{
+    struct Case {
+        int size_type, value, min, max;
+        std::int64_t min_gap;
+    };
+    for (const Case &c : {
+             Case{0, 64, 64, 64, 9}, Case{0, 16000, 64, 64, 9},        // up to 16000 bytes: 9
+             Case{0, 16001, 64, 64, 10}, Case{0, 64, 16001, 16001, 9}, // a fixed size ignores the range
+             Case{1, 16001, 64, 16000, 9},                             // a random size its largest
+             Case{1, 64, 64, 16001, 10}, Case{1, 64, 16001, 64, 10},   // either way round
+         }) {
+        SCOPED_TRACE(testing::Message() << c.size_type << " " << c.value << " " << c.min << " " << c.max);
+        TStreamData data(def.get());
+        TStreamEntry &e = data.Entry(0);
+        e.FrameSizeType = c.size_type;
+        e.FrameSizeValue = c.value;
+        e.FrameSizeMin = c.min;
+        e.FrameSizeMax = c.max;
+        EXPECT_EQ(e.MinGapBytes(), c.min_gap);
+        EXPECT_EQ(e.MaxGapBytes(), MaxGapBytesOfMode());
+    }
+}
+
 TEST_F(StreamDataTest, DurationAndActualValues)
 {
     // Time: the repetitions of the round that fill the time.

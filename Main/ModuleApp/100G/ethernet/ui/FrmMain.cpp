@@ -3,6 +3,7 @@
 #include "app/EthernetParams.h"
 #include "engine/FrameDef100G.h"
 #include "engine/HeaderPattern.h"
+#include "engine/StreamData.h"
 #include "engine/StreamParams.h"
 #include "framework/AppBase.h"
 #include "framework/CommControl.h"
@@ -511,6 +512,16 @@ bool TForm_100GMain::LoadSettings(framework::TStream &stream, framework::APP_SAV
         FMeasData->ClearPingData(true);
     }
     return result;
+}
+
+void TForm_100GMain::CheckLoadedSettings(framework::TParamMgr &loaded)
+{
+    // The streams are read from the parameters by every stream command and
+    // dialog: a file whose streams do not import is refused here, before it
+    // replaces the channel's settings and reaches the module.
+    const TStreamParams streams(loaded, StreamParamID, StreamModifierParamID);
+    TStreamData data(FFrameDef.get());
+    data.ImportParams(streams);
 }
 
 bool TForm_100GMain::GetModuleTime(QVTIMEINFO &timeInfo)

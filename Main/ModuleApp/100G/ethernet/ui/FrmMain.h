@@ -100,6 +100,8 @@ class TForm_100GMain : public framework::TForm_App
     void OnExit() override;
     bool LoadSettings(framework::TStream &stream, framework::APP_SAVE_FILE_HEADER &header,
                       std::uint32_t fileType) override;
+    // Every stream of the file must import (its header stack decodes).
+    void CheckLoadedSettings(framework::TParamMgr &loaded) override;
     bool GetModuleTime(QVTIMEINFO &timeInfo) override;
 
     // --- Own operations -------------------------------------------------------------

@@ -543,9 +543,14 @@ std::int32_t PingResult(TRemoteCommandType, const Args &params, Replies &respons
         const TPingData &ping = form.EthernetData().PingData;
         const std::string what = UpperCase(params[0]);
         if (what == "TOTAL") {
+            // Totals not valid (no ping ran) are 0, times too: the 10 ms
+            // floor is for a time that was measured.
             for (std::size_t i = 0; i < ping.Total.Value.size(); ++i) {
-                const std::int64_t v = ping.Total.Valid ? ping.Total.Value[i] : 0;
-                response.push_back(i >= 4 && i <= 6 ? TimeText(v) : std::to_string(v));
+                if (!ping.Total.Valid)
+                    response.emplace_back("0");
+                else
+                    response.push_back(i >= 4 && i <= 6 ? TimeText(ping.Total.Value[i])
+                                                        : std::to_string(ping.Total.Value[i]));
             }
             return 0;
         }

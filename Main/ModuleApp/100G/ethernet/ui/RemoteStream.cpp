@@ -251,6 +251,14 @@ std::int32_t StreamItem(TStreamCall &c)
     if (IsLockedItem(c.Tag) && !FrameBertAllows(c.Params, id, c.Arguments))
         return -310;
     CheckParamCount(c.Arguments, 1);
+    if (c.Tag == stream_item::kBurstGap) {
+        // The stream's own gap limits, not raised to them by the rebuild.
+        TStreams streams(c.Params, FrameDefOf(c.Sender));
+        const TStreamEntry &entry = streams.Data.Entry(c.Stream);
+        const std::int64_t gap = StrToIntParam(c.Arguments[0]);
+        if (gap < entry.MinGapBytes() || gap > entry.MaxGapBytes())
+            return -220;
+    }
     p->SetRemoteValue(c.Arguments[0]);
     return CommitStreamChange(*c.Form, c.Params);
 }

@@ -11,13 +11,17 @@
 #include "framework/ParamConv.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
+#include "framework/Stream.h"
 
 #include "port/message.h"
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace framework
 {
@@ -69,6 +73,59 @@ int ModeOf(const TParamMgr &params)
 template <class P> P *Find(TParamMgr &params, std::uint16_t id)
 {
     return dynamic_cast<P *>(params.FindFromID(id));
+}
+
+// The values (binary images) and flags of the parameters a command changes.
+class TParamImages
+{
+  public:
+    void Add(TParameter *p)
+    {
+        if (p == nullptr)
+            return;
+        TMemoryStream image;
+        p->WriteBinary(image);
+        FSaved.push_back({p, p->Flags(), image.Bytes()});
+    }
+    void Add(TParamMgr &params, std::initializer_list<std::uint16_t> ids)
+    {
+        for (std::uint16_t id : ids)
+            Add(params.FindFromID(id));
+    }
+    void Restore() const
+    {
+        for (const TSaved &saved : FSaved) {
+            TMemoryStream image(saved.Bytes);
+            saved.Param->ReadBinary(image);
+            saved.Param->SetFlags(saved.Flags);
+        }
+    }
+
+  private:
+    struct TSaved {
+        TParameter *Param;
+        TParamFlags Flags;
+        std::vector<std::uint8_t> Bytes;
+    };
+    std::vector<TSaved> FSaved;
+};
+
+// Runs a command's `body`: when it fails (a result other than 0, or an
+// exception, passed on) the parameters in `images` are put back, so a value
+// the module refused, or half of a refused change, does not stay in the
+// model for later queries and sends.
+template <class Body> std::int32_t RestoreOnFailure(const TParamImages &images, Body &&body)
+{
+    std::int32_t result = 0;
+    try {
+        result = body();
+    } catch (...) {
+        images.Restore();
+        throw;
+    }
+    if (result != 0)
+        images.Restore();
+    return result;
 }
 
 // Sends one setting group of `params` to the window's module: 0, or -310
@@ -128,17 +185,24 @@ std::int32_t LaneMapping(TRemoteCommandType type, const Args &args, Replies &res
         if (!ok)
             return -220;
     }
-    for (int n = 0; n < lanes; ++n)
-        if (params->FindFromID(static_cast<std::uint16_t>(ID_LANE_MARKER + n)) == nullptr)
+    TParamImages images;
+    for (int n = 0; n < lanes; ++n) {
+        TParameter *marker = params->FindFromID(static_cast<std::uint16_t>(ID_LANE_MARKER + n));
+        if (marker == nullptr)
             return -110;
-    for (int n = 0; n < lanes; ++n)
-        params->SetIntValue(static_cast<std::uint16_t>(ID_LANE_MARKER + n),
-                            markers[static_cast<std::size_t>(n)]);
-    if (auto *overlap = Find<TBoolParameter>(*params, ID_ALLOW_OVERLAP))
-        overlap->SetBoolValue(true);
-    if (sender.Form == nullptr)
-        return -110;
-    return SendGroup(*sender.Form, kGroupLaneMapping, *params);
+        images.Add(marker);
+    }
+    images.Add(*params, {ID_ALLOW_OVERLAP});
+    return RestoreOnFailure(images, [&]() -> std::int32_t {
+        for (int n = 0; n < lanes; ++n)
+            params->SetIntValue(static_cast<std::uint16_t>(ID_LANE_MARKER + n),
+                                markers[static_cast<std::size_t>(n)]);
+        if (auto *overlap = Find<TBoolParameter>(*params, ID_ALLOW_OVERLAP))
+            overlap->SetBoolValue(true);
+        if (sender.Form == nullptr)
+            return -110;
+        return SendGroup(*sender.Form, kGroupLaneMapping, *params);
+    });
 }
 
 std::string LaneMappingDecoder(const std::string &header, std::int32_t tag, TParamMgr &params)
@@ -156,11 +220,16 @@ std::int32_t SkewType(TRemoteCommandType type, const Args &args, Replies &respon
                       const TRemoteSender &sender)
 {
     TParamMgr *params = ParamsOf(sender);
-    if (type == rcCommand && params != nullptr) {
-        CheckParamCount(args, 1);
-        auto *skewType = Find<TListParameter>(*params, ID_SKEW_TYPE);
-        if (skewType == nullptr)
-            return -110;
+    if (type != rcCommand || params == nullptr)
+        return ParamCommandHandler(type, args, response, tag, sender);
+    CheckParamCount(args, 1);
+    auto *skewType = Find<TListParameter>(*params, ID_SKEW_TYPE);
+    if (skewType == nullptr)
+        return -110;
+    // The lane and the skew follow a new type, and go back with it.
+    TParamImages images;
+    images.Add(*params, {ID_SKEW_LANE, ID_SKEW});
+    return RestoreOnFailure(images, [&] {
         const int index = skewType->FindMnemonic(args[0]);
         if (index >= 0 && index != skewType->SelectedIndex()) {
             if (TParameter *lane = params->FindFromID(ID_SKEW_LANE))
@@ -169,8 +238,8 @@ std::int32_t SkewType(TRemoteCommandType type, const Args &args, Replies &respon
                 skew->SetValue(std::min<std::int64_t>(
                     skew->Value(), GetMaxSkew(ModeOf(*params), skewType->ItemValue(index))));
         }
-    }
-    return ParamCommandHandler(type, args, response, tag, sender);
+        return ParamCommandHandler(type, args, response, tag, sender);
+    });
 }
 
 void FollowSkewType(TParamMgr &params)
@@ -332,15 +401,20 @@ std::int32_t Transceiver(TRemoteCommandType type, const Args &args, Replies &res
         return 0;
     }
     CheckParamCount(args, 2);
-    p->SetRemoteValue(args[1]);
-    // The lane parameters are made unsent until their dialog first shows
-    // them; a lane set here must reach the module with its group as well.
-    p->SetFlags(static_cast<TParamFlags>(p->Flags() & ~pfNoSet));
-    if (auto *tracking = Find<TBoolParameter>(*params, TrackingParamID(kind)))
-        tracking->SetBoolValue(false);
-    if (sender.Form == nullptr)
-        return -110;
-    return SendGroup(*sender.Form, kGroupTransceiver, *params);
+    TParamImages images;
+    images.Add(p);
+    images.Add(*params, {TrackingParamID(kind)});
+    return RestoreOnFailure(images, [&]() -> std::int32_t {
+        p->SetRemoteValue(args[1]);
+        // The lane parameters are made unsent until their dialog first shows
+        // them; a lane set here must reach the module with its group as well.
+        p->SetFlags(static_cast<TParamFlags>(p->Flags() & ~pfNoSet));
+        if (auto *tracking = Find<TBoolParameter>(*params, TrackingParamID(kind)))
+            tracking->SetBoolValue(false);
+        if (sender.Form == nullptr)
+            return -110;
+        return SendGroup(*sender.Form, kGroupTransceiver, *params);
+    });
 }
 
 std::string TransceiverDecoder(const std::string &header, std::int32_t tag, TParamMgr &params)
@@ -663,10 +737,15 @@ std::int32_t ParamCommandHandler(TRemoteCommandType cmdType, const std::vector<s
     if (p == nullptr)
         return -110;
     switch (cmdType) {
-    case rcCommand:
+    case rcCommand: {
         CheckParamCount(params, 1);
-        p->SetRemoteValue(params[0]);
-        return SendGroupOf(sender, p->ID(), *set);
+        TParamImages images;
+        images.Add(p);
+        return RestoreOnFailure(images, [&] {
+            p->SetRemoteValue(params[0]);
+            return SendGroupOf(sender, p->ID(), *set);
+        });
+    }
     case rcQuery:
         CheckParamCount(params, 0);
         response.push_back(p->RemoteValue());

@@ -246,6 +246,7 @@ bool TForm_App::LoadSettings(TStream &stream, APP_SAVE_FILE_HEADER &header, uint
     loaded->Initialize();
     if (!LoadParameters(stream, *loaded, header))
         return false;
+    CheckLoadedSettings(*loaded);
     FParameters = std::move(loaded);
     SendAllSettings();
     return true;

@@ -13,6 +13,7 @@
 #include "framework/MeasData.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
+#include "framework/Stream.h"
 
 #include "AmIf.h"
 #include "port/message.h"
@@ -31,6 +32,7 @@ struct Recorder {
     std::vector<std::int32_t> operations;
     std::vector<std::string> opelog;
     int32_t refuseGroup = -1;
+    bool refuseAll = false;
 };
 Recorder *Rec = nullptr;
 
@@ -39,7 +41,7 @@ Recorder *Rec = nullptr;
 extern "C" {
 int32_t AmIfWriteModuleData(HQVCHANNEL, uint32_t, const QVDATAITEM *items)
 {
-    if (items->wDataID == Rec->refuseGroup)
+    if (Rec->refuseAll || items->wDataID == Rec->refuseGroup)
         return 1002;
     Rec->groups.push_back(items->wDataID);
     return 0;
@@ -300,16 +302,54 @@ TEST_F(CommonCommands, MeasurementDataQuery)
               {":SOURce:CFP:OPTical:STATus?", -310, ""}});
 }
 
-TEST_F(CommonCommands, RefusedSendsAnswer310AndKeepWhatWasSet)
+// The binary image and the flags of every parameter of the set.
+std::vector<std::pair<std::vector<std::uint8_t>, TParamFlags>> Images(TParamMgr &params)
 {
+    std::vector<std::pair<std::vector<std::uint8_t>, TParamFlags>> images;
+    for (int i = 0; i < params.Count(); ++i) {
+        TMemoryStream image;
+        params[i]->WriteBinary(image);
+        images.emplace_back(image.Bytes(), params[i]->Flags());
+    }
+    return images;
+}
+
+TEST_F(CommonCommands, RefusedSendsAnswer310AndPutBackWhatTheCommandSet)
+{
+    // A skew the physical lanes allow, which the TX lane type would lower.
+    RunLines({{":SOURce:SKEW:TYPE PHY_LANE", 0, ""}, {":SOURce:SKEW:BIT 5000", 0, ""}});
+    // Every command below changes parameters before its send is refused: it
+    // answers -310 and the set is as it was, values and flags (a lane left
+    // unsent stays so).
+    rec.refuseAll = true;
+    const auto before = Images(form->Parameters());
+    for (const char *line : {
+             ":SOURce:MAPPing:LANE 19,18,17,16,15,14,13,12,11,10,9,8,7,6,5,4,3,2,1,0",
+             ":SOURce:SKEW:TYPE TX_LANE",
+             ":SOURce:SKEW:BIT 7",
+             ":SOURce:TRANsceiver:VOD 2,5",
+             ":SOURce:CLOCk:OUTPut:M10 LOCKED",
+             ":SOURce:CLOCk:OUTPut:DIVide DIV16",
+             ":SOURce:CLOCk INPUT_10MHZ",
+         }) {
+        SCOPED_TRACE(line);
+        std::string reply;
+        EXPECT_EQ(Run(line, reply), -310);
+        EXPECT_TRUE(Images(form->Parameters()) == before);
+    }
+    rec.refuseAll = false;
     std::string reply;
-    rec.refuseGroup = 15;
-    EXPECT_EQ(Run(":SOURce:MAPPing:LANE 19,18,17,16,15,14,13,12,11,10,9,8,7,6,5,4,3,2,1,0", reply), -310);
-    EXPECT_EQ(form->Parameters().GetIntValue(ID_LANE_MARKER, -1), 19);
+    RunLines({{":SOURce:MAPPing:LANE?", 0, "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19"},
+              {":SOURce:SKEW:TYPE?", 0, "PHY_LANE"},
+              {":SOURce:SKEW:BIT?", 0, "5000"},
+              {":SOURce:TRANsceiver:VOD? 2", 0, "0"},
+              {":SOURce:CLOCk?", 0, "INTERNAL"}});
 
     // A new clock is sent (as group 42, which the module knows as 6), then
     // every group from 0 with something to send but 42; the first refusal
-    // ends it, and every function is stopped either way.
+    // ends it, and every function is stopped either way. The module took
+    // the clock: it stays.
+    rec.refuseGroup = 15;
     rec.groups.clear();
     rec.operations.clear();
     EXPECT_EQ(Run(":SOURce:CLOCk INPUT_10MHZ", reply), -310);

@@ -204,6 +204,21 @@ TEST_F(RemotePort, PortParametersSendThePortGroup)
         EXPECT_EQ(Run(header + " 2"), -220) << header;
         EXPECT_EQ(Form().RemoteTable().Decode(framework::rtSetting, c.ID, Params()),
                   header + (c.Default ? " 0" : " 1"));
+        // The port group refused: -310 and the value the module holds.
+        RefusedGroup = 5;
+        Groups.clear();
+        EXPECT_EQ(Run(header + (c.Default ? " ON" : " OFF")), -310) << header;
+        EXPECT_EQ(Int(c.ID), c.Default ? 0 : 1) << header;
+        EXPECT_EQ(Run(header + "?", &reply), 0);
+        EXPECT_EQ(reply, c.Default ? "0" : "1") << header;
+        EXPECT_TRUE(Groups.empty()) << header;
+        RefusedGroup = remotetest::kNoGroup;
+        // Over a parameter set alone a command cannot run.
+        EXPECT_EQ(
+            Form().RemoteTable().Execute(header + (c.Default ? " ON" : " OFF"), reply, {nullptr, &Params()}),
+            -110)
+            << header;
+        EXPECT_EQ(Int(c.ID), c.Default ? 0 : 1) << header;
     }
 }
 

@@ -521,8 +521,13 @@ TEST_F(RemoteProtocol, PingStatusAndResults)
 {
     ethernet::TPingData &ping = Form().EthernetData().PingData;
     RunTable({
-        {":PROT:PING:STAT?", 0, "0"}, {":PROT:PING:RES? TOTAL", 0, "0,0,0,0,10,10,10,0"}, // not valid yet
+        // Not valid yet: every total 0, the times too (no ping ran).
+        {":PROT:PING:STAT?", 0, "0"},
+        {":PROT:PING:RES? TOTAL", 0, "0,0,0,0,0,0,0,0"},
     });
+    // Values the module left behind count only once the totals are valid.
+    ping.Total.Value = {4, 4, 4, 3, 7, 11, 10, 1};
+    RunTable({{":PROT:PING:RES? TOTAL", 0, "0,0,0,0,0,0,0,0"}});
     ping.Total.Valid = true;
     ping.Total.Status = ethernet::spsARpTimeout;
     ping.Total.Value = {4, 4, 4, 3, 7, 11, 10, 1};

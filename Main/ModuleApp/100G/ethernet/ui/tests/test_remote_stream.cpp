@@ -202,6 +202,28 @@ TEST_F(RemoteStream, StreamItemsWorkOnTheSelectedStream)
     EXPECT_EQ(Remote(ethernet::StreamParamID(1, 140)), "1518");
 }
 
+TEST_F(RemoteStream, FrameSizeQueryIsNeverBelowTheHeaderStack)
+{
+    // VLAN and IPv6 after the addresses: 46 bytes, frames of at least 80.
+    RunTable({
+        {":SOUR:STR:HEAD \"vlan1,ipv6\"," + Hex(58), 0, ""},
+        {":SOUR:STR:FSIZ:VAL 64", 0, ""},
+        {":SOUR:STR:FSIZ?", 0, "80"},
+        {":SOUR:STR:FSIZ:VAL 81", 0, ""},
+        {":SOUR:STR:FSIZ?", 0, "81"},
+        {":SOUR:STR:FSIZ:TYPE RANDOM", 0, ""},
+        {":SOUR:STR:FSIZ:RANG 64,1518", 0, ""},
+        {":SOUR:STR:FSIZ?", 0, "80,1518"},
+        {":SOUR:STR:FSIZ:RANG 79,80", 0, ""},
+        {":SOUR:STR:FSIZ?", 0, "80,80"},
+        {":SOUR:STR:FSIZ:RANG 64,70", 0, ""},
+        {":SOUR:STR:FSIZ?", 0, "80,80"},
+        {":SOUR:STR:FSIZ:RANG 82,81", 0, ""},
+        {":SOUR:STR:FSIZ?", 0, "81,82"},
+        {":SOUR:STR:FSIZ:RANG?", 0, "81,82"},
+    });
+}
+
 TEST_F(RemoteStream, GapsStayBetweenTheSmallestAndLargestGap)
 {
     const std::unique_ptr<ethernet::TFrameFormatDef> def = ethernet::BuildFrameFormatDef();
@@ -229,10 +251,23 @@ TEST_F(RemoteStream, GapsStayBetweenTheSmallestAndLargestGap)
         // Neither gap command changes the gap type.
         {":SOUR:STR:CONT:TYPE?", 0, "FIXED"},
         {":SOUR:STR:CONT:VAL?", 0, maxText + ".00000"},
-        // Frames above 16000 bytes need 10 bytes of gap.
+        // The burst gap has the same limits; a value outside them is
+        // refused, not raised to them.
+        {":SOUR:STR:BURS:CONT:VAL 9", 0, ""},
+        {":SOUR:STR:BURS:CONT:VAL 8", -220, ""},
+        {":SOUR:STR:BURS:CONT:VAL " + pastMax, -220, ""},
+        {":SOUR:STR:BURS:CONT:VAL?", 0, "9"},
+        // 16000-byte frames still take 9 bytes of gap ...
+        {":SOUR:STR:FSIZ:VAL 16000", 0, ""},
+        {":SOUR:STR:CONT:VAL 9", 0, ""},
+        {":SOUR:STR:BURS:CONT:VAL 9", 0, ""},
+        // ... frames above 16000 bytes need 10.
         {":SOUR:STR:FSIZ:VAL 16001", 0, ""},
         {":SOUR:STR:CONT:VAL 9", -220, ""},
         {":SOUR:STR:CONT:RANG 9,20", -220, ""},
+        {":SOUR:STR:BURS:CONT:VAL 9", -220, ""},
+        {":SOUR:STR:BURS:CONT:VAL 10", 0, ""},
+        {":SOUR:STR:BURS:CONT:VAL?", 0, "10"},
         {":SOUR:STR:CONT:VAL 10", 0, ""},
     });
 }
@@ -462,6 +497,48 @@ TEST_F(RemoteStream, RecallReadsTheNamedFileFromTheSettingFolder)
         {":MMEM:STR:REC a,E100G,1", -220, ""},
     });
     EXPECT_EQ(OpenedPaths, (std::vector<std::string>{ethernet::SettingFolder() + "missing.E10"}));
+}
+
+// A file whose header stack the catalogue cannot build (a layer twice, two
+// tags of one layer, an unknown id): the recall answers -310, the channel's
+// settings open refuses it before anything is replaced or sent, and the
+// stream commands work on.
+TEST_F(RemoteStream, AFileWhoseHeaderStackDoesNotBuildIsRefused)
+{
+    const std::uint16_t format = ethernet::StreamParamID(2, ethernet::pattern_item::kFrameFormat);
+    ethernet::TStreamParams sp(Params(), ethernet::StreamParamID, ethernet::StreamModifierParamID);
+    ASSERT_EQ(Run(":SOUR:STR:ID 3"), 0);
+    const std::string before = Query(":SOUR:STR:HEAD?");
+    for (const char *ids : {"IPV4,IPV4", "VLAN1,VLAN2", "XYZ"}) {
+        SCOPED_TRACE(ids);
+        ASSERT_EQ(Run(":SOUR:STR:ENAB 2,5"), 0);
+        sp.SetString(format, ids);
+        fakes::FakeFile file;
+        ASSERT_TRUE(framework::AppInstance->DoSave(remotetest::kChannel, &file, "h.E10",
+                                                   framework::kFileTypeSettings));
+        sp.SetString(format, "NONE");
+        ASSERT_EQ(Run(":SOUR:STR:ENAB 1"), 0);
+        Files[ethernet::SettingFolder() + "h.E10"] = file;
+        Groups.clear();
+        EXPECT_EQ(Run(":MMEM:STR:REC h,E100G"), -310);
+        EXPECT_EQ(Query(":SOUR:STR:ENAB?"), "1");
+        EXPECT_TRUE(Groups.empty());
+
+        file.readPos = 0;
+        EXPECT_FALSE(framework::AppInstance->DoLoad(remotetest::kChannel, &file, "h.E10",
+                                                    framework::kFileTypeSettings));
+        EXPECT_EQ(sp.String(format), "NONE");
+        EXPECT_EQ(Query(":SOUR:STR:ENAB?"), "1");
+        EXPECT_TRUE(Groups.empty());
+    }
+    EXPECT_EQ(Query(":SOUR:STR:HEAD?"), before);
+    RunTable({
+        {":SOUR:STR:HEAD \"vlan1,ipv4\"," + Hex(38), 0, ""},
+        {":SOUR:STR:FSIZ:VAL 128", 0, ""},
+        {":SOUR:STR:FSIZ?", 0, "128"},
+    });
+    EXPECT_EQ(Groups, (Groups_t{52, 50, 44, 1, 52, 50, 44, 1}));
+    EXPECT_EQ(sp.String(format), "VLAN1,IPV4");
 }
 
 TEST_F(RemoteStream, DecoderWritesTheWholeStreamSetting)

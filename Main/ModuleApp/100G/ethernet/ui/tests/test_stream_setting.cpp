@@ -523,6 +523,73 @@ TEST_F(StreamSetting, FileSavedWithFrameBertIsRefused)
     dlg.CmdCancel()->Click();
 }
 
+// A settings file whose stream header stack the catalogue cannot build (a
+// layer twice, two tags of one layer, an unknown id) is refused whole by
+// the channel's settings open and by the dialog's Load: the message, the
+// channel's parameters and the dialog's streams as they were, nothing
+// sent; afterwards the Stream button and the stream commands still work.
+TEST_F(StreamSetting, AHeaderStackThatDoesNotBuildRefusesTheFile)
+{
+    const std::string path = ethernet::SettingFolder() + "hostile.E10";
+    const std::uint16_t format = ethernet::StreamParamID(2, ethernet::pattern_item::kFrameFormat);
+    const std::uint16_t enable = ethernet::StreamParamID(9, item::kEnable);
+    for (const char *ids : {"IPV4,IPV4", "VLAN1,VLAN2", "XYZ"}) {
+        SCOPED_TRACE(ids);
+        // The file: stream 10 enabled and stream 3 with the stack.
+        Params().SetIntValue(enable, 1);
+        ethernet::TStreamParams sp(Params(), ethernet::StreamParamID, ethernet::StreamModifierParamID);
+        sp.SetString(format, ids);
+        void *file = nullptr;
+        ASSERT_EQ(AmIfBeginSaveFile(path.c_str(), &file), 0);
+        ASSERT_TRUE(framework::AppInstance->DoSave(kChannel, file, path, framework::kFileTypeSettings));
+        AmIfEndFile(file);
+        sp.SetString(format, "NONE");
+        Params().SetIntValue(enable, 0);
+
+        // The channel's settings open.
+        Module->journal.clear();
+        Popups.boxes.clear();
+        ASSERT_EQ(AmIfBeginOpenFile(path.c_str(), &file), 0);
+        EXPECT_FALSE(framework::AppInstance->DoLoad(kChannel, file, path, framework::kFileTypeSettings));
+        AmIfEndFile(file);
+        EXPECT_EQ(Popups.boxes, Lines{"Error on decoding frame data"});
+        EXPECT_EQ(sp.String(format), "NONE");
+        EXPECT_EQ(StreamItem(9, item::kEnable), 0);
+        EXPECT_EQ(Sent(), Lines{});
+
+        // The dialog's Load.
+        TForm_StreamSetting &dlg = Open();
+        Popups.boxes.clear();
+        WhenModal([](QWidget &w) {
+            auto *sel = dynamic_cast<framework::TForm_FileSel *>(&w);
+            ASSERT_NE(sel, nullptr);
+            auto *list = sel->findChild<QListWidget *>();
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(list->count(), 1);
+            list->setCurrentRow(0);
+            sel->findChild<framework::ui::TQvPanelButton *>("CmdOK")->Click();
+        });
+        dlg.Button("BtnLoad")->Click();
+        EXPECT_EQ(Popups.boxes, Lines{"Error on decoding frame data"});
+        EXPECT_FALSE(dlg.Data().Entry(9).Enabled);
+        EXPECT_EQ(dlg.Data().Entry(2).GetHeaderFormat(), "NONE");
+        dlg.CmdCancel()->Click();
+    }
+    // The channel works on: its dialog opens and takes a change, and the
+    // stream commands answer and send.
+    TForm_StreamSetting &dlg = Open();
+    EditEntry(dlg, 2, [](TStreamEntry &e) { e.FrameSizeValue = 128; });
+    dlg.CmdOK()->Click();
+    EXPECT_EQ(StreamItem(2, item::kFrameSizeValue), 128);
+    std::string reply;
+    EXPECT_EQ(Form().RemoteCommand(":SOUR:STR:ID 3", reply), 0);
+    EXPECT_EQ(Form().RemoteCommand(":SOUR:STR:FSIZ:VAL?", reply), 0);
+    EXPECT_EQ(reply, "128");
+    Module->journal.clear();
+    EXPECT_EQ(Form().RemoteCommand(":SOUR:STR:FSIZ:VAL 256", reply), 0);
+    EXPECT_EQ(ModuleItem(2, 2), 256); // the frame size the module uses
+}
+
 TEST(StreamSettingLabels, TotalRateAndDurationFormats)
 {
     port::setNumberFormat({'.', ","});

@@ -207,6 +207,10 @@ class TForm_App : public ILogOwner, public IScriptOwner
     // (FormAppFiles.cpp.) The stream is the manager's file channel.
     virtual bool SaveSettings(TStream &stream, APP_SAVE_FILE_HEADER &header, uint32_t fileType);
     virtual bool LoadSettings(TStream &stream, APP_SAVE_FILE_HEADER &header, uint32_t fileType);
+    // Run by LoadSettings on the parameters read from the file, before they
+    // replace the channel's own and are sent: an application refuses what it
+    // cannot take by raising EParameterError (the channel stays as it was).
+    virtual void CheckLoadedSettings(TParamMgr & /*loaded*/) {}
     virtual bool SaveResultCsv(TStream &stream, const APP_SAVE_FILE_HEADER &header);
     // `filePath` is a folder.
     virtual bool SaveReportScript(const std::string &filePath, const APP_SAVE_FILE_HEADER &header);

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -172,6 +174,50 @@ TEST_P(EthernetRemoteStreams, RecallOfAStoredSettingFileInBothCodes)
     ASSERT_EQ(Send(":SOUR:STR:ENAB 1", reply), 0);
     EXPECT_EQ(Send(":MMEM:STR:REC recall", reply), 0); // the build's own extension
     EXPECT_EQ(Query(":SOUR:STR:ENAB?"), "3,4");
+}
+
+// The channel's settings recalled by the manager from a file whose stream 3
+// has a header stack out of layer order: refused before the channel's
+// parameters are replaced or anything is sent, and the streams work on.
+TEST_P(EthernetRemoteStreams, RecallOfASettingWhoseHeaderStackDoesNotBuildIsRefused)
+{
+    namespace fs = std::filesystem;
+    std::string bytes38 = "#H";
+    for (int i = 0; i < 38; ++i)
+        bytes38 += "00";
+    std::string reply;
+    ASSERT_EQ(Send(":SOUR:STR:ID 3;:SOUR:STR:HEAD \"VLAN1,IPV4\"," + bytes38, reply), 0);
+    ASSERT_EQ(Send(":MMEM:STOR \"hostile\",SETUP", reply), 0);
+    std::vector<fs::path> files;
+    for (const fs::directory_entry &e : fs::recursive_directory_iterator(port::programDir()))
+        if (e.path().stem() == "hostile")
+            files.push_back(e.path());
+    ASSERT_EQ(files.size(), 1u);
+    // The same bytes in another order: every sum of the file still holds.
+    std::string text;
+    {
+        std::ifstream in(files[0], std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string good = "VLAN1,IPV4";
+    const std::string bad = "IPV4,VLAN1";
+    std::size_t replaced = 0;
+    for (std::size_t at = text.find(good); at != std::string::npos; at = text.find(good, at + 1), ++replaced)
+        text.replace(at, good.size(), bad);
+    ASSERT_GE(replaced, 1u);
+    std::ofstream(files[0], std::ios::binary | std::ios::trunc) << text;
+
+    ASSERT_EQ(Send(":SOUR:STR:HEAD \"NONE\",#H0000000000000000000000000000", reply), 0);
+    ASSERT_EQ(Send(":SOUR:STR:ENAB 1", reply), 0);
+    const std::string header = Query(":SOUR:STR:HEAD?");
+    const std::size_t packets = Module()->packetsWritten();
+    EXPECT_EQ(Send(":MMEM:REC \"hostile\"", reply), -310);
+    EXPECT_EQ(Module()->packetsWritten(), packets);
+    EXPECT_EQ(Query(":SOUR:STR:HEAD?"), header);
+    EXPECT_EQ(Query(":SOUR:STR:ENAB?"), "1");
+    EXPECT_EQ(GroupsOf(":SOUR:STR:FSIZ:VAL 128"), (Groups{52, 50, 1}));
+    EXPECT_EQ(Item(1, ethernet::StreamParamID(2, 2)), 128u);
+    fs::remove(files[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, EthernetRemoteStreams,
