@@ -305,8 +305,10 @@ APIF_EXPORT int32_t ApIfUseFunction(HQVCHANNEL channel, uint32_t code, void *par
     TForm_App *form = Window(channel);
     if (form == nullptr)
         return 2;
+    // The manager takes the code as the whole answer (it calls 30008 for every
+    // channel at connect); what is posted is reported by the window.
     return GuardEntry(
-        1, [&] { return UseFunction(*form, own, code, param); }, ReportIn(form));
+        1, [&] { return UseFunction(*form, own, code, param); }, framework::NoReport);
 }
 
 APIF_EXPORT int32_t ApIfIsEnableFunction(HQVCHANNEL channel, uint32_t code)

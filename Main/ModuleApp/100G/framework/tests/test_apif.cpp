@@ -465,7 +465,8 @@ TEST_F(ApIf, FileSaveAndOpen)
 
 // Every kind of entry with a body that throws, on the plug-in's thread and
 // handed over: the entry answers its failure, the message is shown once in
-// the channel's box, and the window serves the next call.
+// the channel's box (a function called on the plug-in's thread answers its
+// code only), and the window serves the next call.
 TEST_F(ApIf, AFailingEntryIsReportedAndTheChannelGoesOn)
 {
     struct Case {
@@ -473,16 +474,16 @@ TEST_F(ApIf, AFailingEntryIsReportedAndTheChannelGoesOn)
         bool handedOver;
         std::function<intptr_t()> call;
         intptr_t result;
-        const char *message;
+        const char *message; // the box shown; none where the code is the whole answer
     };
     const auto useFunction = [](uint32_t code) {
         return [code]() -> intptr_t { return ApIfUseFunction(Channel(0x101), code, nullptr, 0); };
     };
     const auto remote = []() -> intptr_t { return Remote(Channel(0x101), "THROW", 64).result; };
     const Case cases[] = {
-        {"init", false, useFunction(30008), 1, "Error on sending data (code=1304)"},
+        {"init", false, useFunction(30008), 1, nullptr},
         {"init", true, useFunction(30008), 0, "Error on sending data (code=1304)"},
-        {"function", false, useFunction(30013), 1, "function failed"},
+        {"function", false, useFunction(30013), 1, nullptr},
         {"function", true, useFunction(30013), 0, "function failed"},
         {"", false, remote, -310, "handler failed"},
         {"", true, remote, -310, "handler failed"},
@@ -511,18 +512,21 @@ TEST_F(ApIf, AFailingEntryIsReportedAndTheChannelGoesOn)
             result = c.call();
         }
         EXPECT_EQ(result, c.result);
-        ASSERT_EQ(g_boxes.size(), 1u);
-        EXPECT_EQ(g_boxes[0].text, c.message);
-        EXPECT_EQ(g_boxes[0].caption, "100GbE");
-        EXPECT_EQ(g_boxes[0].style, 48u);
-        EXPECT_EQ(g_boxes[0].owner, Form(0).Handle());
+        const std::size_t shown = c.message != nullptr ? 1 : 0;
+        ASSERT_EQ(g_boxes.size(), shown);
+        if (shown != 0) {
+            EXPECT_EQ(g_boxes[0].text, c.message);
+            EXPECT_EQ(g_boxes[0].caption, "100GbE");
+            EXPECT_EQ(g_boxes[0].style, 48u);
+            EXPECT_EQ(g_boxes[0].owner, Form(0).Handle());
+        }
 
         Form(0).throwIn.clear();
         auto next = std::async(std::launch::async, [] { return Remote(Channel(0x101), "NEXT", 64); });
         const Reply after = Serve(next);
         EXPECT_EQ(after.result, 0);
         EXPECT_EQ(after.text, "NEXT done");
-        EXPECT_EQ(g_boxes.size(), 1u);
+        EXPECT_EQ(g_boxes.size(), shown);
     }
 }
 
