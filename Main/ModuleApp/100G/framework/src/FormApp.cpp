@@ -1019,8 +1019,12 @@ void TForm_App::ServeCall(UINT message, LPARAM id)
         std::string response;
         int32_t result = -310;
         // A failing handler answers as the same call on the plug-in's own
-        // thread does, rather than leaving the caller to time out.
-        if (!RunEntry([&] { result = RemoteCommand(call->CmdStr, response); })) {
+        // thread does, rather than leaving the caller to time out; the caller
+        // has its answer before the failure is reported.
+        std::string failure;
+        const bool ran = GuardEntry([&] { result = RemoteCommand(call->CmdStr, response); },
+                                    [&](const std::string &message) { failure = message; });
+        if (!ran) {
             response.clear();
             result = -310;
         }
@@ -1034,6 +1038,8 @@ void TForm_App::ServeCall(UINT message, LPARAM id)
         call->RespStr = std::move(response);
         call->RespCode = result;
         call->Event->set();
+        if (!ran)
+            ReportFailure(failure);
         return;
     }
     // A file save or open; the application object looks the channel up
