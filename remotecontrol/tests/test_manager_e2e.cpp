@@ -5,6 +5,7 @@
 // manager's UI thread and serves its queue while the controller talks.
 #include "AmIf.h"
 #include "CQvAmHarrowin.h"
+#include "CQvLog.h"
 #include "FakeMainHost.h"
 #include "LoopbackCommunication.h"
 #include "Zaffrin.h"
@@ -33,7 +34,9 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,7 +67,14 @@ class ManagerRemote : public ::testing::Test
     {
         program = fs::path(port::programDir());
         fs::create_directories(program / "SysFile");
+        // The process's log, operation lines on, in a folder of its own.
+        CQvLog *log = CQvLog::GetInstance();
+        log->Close();
+        fs::remove_all(program / "Log");
         fs::create_directories(program / "Log");
+        log->SetOutputType(CQvLog::OUTPUT_OPERATION);
+        log->SetOutputDir((program / "Log").string().append("/").c_str());
+        log->Open();
         fs::create_directories(program / "remote_log");
         const fs::path callLog = program / "calls.log";
         const fs::path script = program / "script.ini";
@@ -77,7 +87,8 @@ class ManagerRemote : public ::testing::Test
                                            << "Ext,INFO," << plugin << ",Extension\n";
         std::ofstream(program / "SysFile" / "SelUnit.txt") << "1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
         std::ofstream(program / "SysFile" / "Orvelin.ini")
-            << "[Communication]\nSendTimeout=1000\nReceiveTimeout=400\n[System]\nNoBackup=TRUE\n";
+            << "[Communication]\nSendTimeout=1000\nReceiveTimeout=400\n[System]\nNoBackup=TRUE\n"
+            << "[Log]\nEnableOperationLog=1\n";
         // The remote interface: Ethernet on a port the driver picks.
         std::ofstream(program / "SuData_Orveli.txt") << "[Remote]\nActiveIf=Ethernet\nEtherPort=0\n";
         mivvel::SetSettingsFolder(program.string());
@@ -128,6 +139,24 @@ class ManagerRemote : public ::testing::Test
 
     // Before the unit is served.
     virtual void PrepareUnit() {}
+
+    // Everything the manager's log files hold so far.
+    std::string LogText() const
+    {
+        std::string text;
+        for (const fs::directory_entry &entry : fs::directory_iterator(program / "Log"))
+            if (entry.is_regular_file()) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+        return text;
+    }
+
+    void ExpectNoMessageBox() const
+    {
+        for (const auto &box : boxes->boxes())
+            ADD_FAILURE() << "message box: " << box.text;
+    }
 
     std::string plugin = "TestFakeModuleApp.dll";
     fs::path program;
@@ -260,7 +289,7 @@ class EthernetPluginRemote : public ManagerRemote
 
     void PrepareUnit() override
     {
-        emulator::ModuleApplication app;
+        emulator::ModuleApplication &app = application;
         app.bigEndian = true;
         framework::TParamMgr table(true);
         ethernet::RegisterEthernetParameters(table, mode);
@@ -294,10 +323,24 @@ class EthernetPluginRemote : public ManagerRemote
         app->ApIfNotifyStartupFinished(list[0]);
     }
 
-    void ExpectNoMessageBox() const
+    // The log lines of boxes left out under remote control that told of a
+    // setting packet the module refused.
+    int RefusalsLogged() const
     {
-        for (const auto &box : boxes->boxes())
-            ADD_FAILURE() << "message box: " << box.text;
+        const std::string text = LogText();
+        const std::string line =
+            "Message box left out (remote) \"100GbE\": \"Error on sending data (code=1304)\"";
+        int count = 0;
+        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++count;
+        return count;
+    }
+
+    // From now on the module refuses every setting packet of these groups.
+    void RefuseGroups(std::set<uint32_t> groups)
+    {
+        application.refusedGroups = std::move(groups);
+        unit1.defineApplication("Ethernet", application);
     }
 
     // Asks `query` until it answers `want` (every 50 ms, at most `tries`
@@ -350,6 +393,7 @@ class EthernetPluginRemote : public ManagerRemote
 
     int mode = 0;
     emulator::EthernetCaptureScript capture; // the module's capture memory
+    emulator::ModuleApplication application; // the module's application as served
 };
 
 class EthernetPluginRemote40 : public EthernetPluginRemote
@@ -504,4 +548,82 @@ TEST_F(EthernetPluginRemoteCapture, ControllerReadsTheLargestCaptureRepliesWhole
     // The read past its count had no reply, only the error.
     EXPECT_EQ(replies[3], "-220,\"Parameter error\"\n");
     ExpectNoMessageBox();
+}
+
+// *RST and :MMEM:INIT initialise the channel, which sends every setting
+// group to the module again. A module that refuses a group ends that with
+// the send error: under remote control no box waits for a click, the
+// message is in the log, and the process and the channel go on answering.
+TEST_F(EthernetPluginRemote, InitialisingOverAModuleThatRefusesKeepsTheChannel)
+{
+    for (const char *command : {"*RST\n", ":MMEM:INIT\n"}) {
+        SCOPED_TRACE(command);
+        const std::vector<std::string> replies = Talk([this, port = listening, command] {
+            std::vector<std::string> r;
+            Controller c(port, 15000);
+            if (!c.open())
+                return r;
+            c.send(":SOURce:STReam:ENABle 1,2\n");
+            r.push_back(c.query(":SOUR:STR:ENAB?\n"));
+            RefuseGroups({1});
+            c.send(command);
+            // Served after the initialisation the command posted.
+            r.push_back(c.query(":SOUR:STR:ENAB?\n"));
+            r.push_back(c.query("*OPC?\n"));
+            r.push_back(c.query("SYST:ERR?\n"));
+            return r;
+        });
+        EXPECT_EQ(replies, (std::vector<std::string>{"1,2\n", "1\n", "1\n", "0,\"No error\"\n"}));
+        RefuseGroups({});
+    }
+    ExpectNoMessageBox();
+    // Both channels by *RST, the target by :MMEM:INIT.
+    EXPECT_EQ(RefusalsLogged(), 3) << LogText();
+}
+
+// A recall whose settings the module refuses: the error is answered at once
+// (no box holds the window while the controller waits) and logged; the
+// channel answers the next command.
+TEST_F(EthernetPluginRemote, RecallTheModuleRefusesAnswersAtOnceWithoutABox)
+{
+    struct Case {
+        const char *store;
+        const char *recall;
+        const char *error;
+    };
+    // The all-settings open goes on over a channel file its application
+    // refused (the application has said why): no error of its own.
+    const Case cases[] = {
+        {":MMEM:STOR \"refused\",SETUP\n", ":MMEM:REC \"refused\"\n", "-310,\"System error\"\n"},
+        {":MMEM:STOR:AUN \"refusedall\",SETUP\n", ":MMEM:REC:AUN \"refusedall\"\n", "0,\"No error\"\n"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.recall);
+        RefuseGroups({});
+        struct Outcome {
+            std::vector<std::string> replies;
+            std::chrono::milliseconds took{0};
+        };
+        const Outcome outcome = Talk([this, port = listening, k] {
+            Outcome o;
+            Controller c(port, 15000);
+            if (!c.open())
+                return o;
+            c.send(k.store);
+            o.replies.push_back(c.query("SYST:ERR?\n"));
+            RefuseGroups({1});
+            const auto start = std::chrono::steady_clock::now();
+            c.send(k.recall);
+            o.replies.push_back(c.query("SYST:ERR?\n"));
+            o.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                           start);
+            o.replies.push_back(c.query(":SOUR:STR:ENAB?\n"));
+            return o;
+        });
+        EXPECT_EQ(outcome.replies, (std::vector<std::string>{"0,\"No error\"\n", k.error, "1\n"}));
+        EXPECT_LT(outcome.took.count(), 1000);
+    }
+    ExpectNoMessageBox();
+    // One channel by :MMEM:REC, both by :MMEM:REC:AUN.
+    EXPECT_EQ(RefusalsLogged(), 3) << LogText();
 }

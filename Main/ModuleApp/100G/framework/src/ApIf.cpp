@@ -2,9 +2,12 @@
 // the application object and, where a channel is named, its window, and
 // forwards. Calls that must run on the plug-in's own thread are handed to the
 // channel window from any other thread and, where a result is needed, waited
-// for. No exception leaves an entry point.
+// for. No exception leaves an entry point: each runs its body through the
+// entry guard, which reports a failure in the channel's (or the
+// application's) message box and answers the entry's failure code.
 #include "QvApIf.h"
 #include "framework/AppBase.h"
+#include "framework/EntryGuard.h"
 
 #include "port/message.h"
 #include "port/sync.h"
@@ -15,6 +18,7 @@
 #include <string>
 
 using framework::AppInstance;
+using framework::GuardEntry;
 using framework::TForm_App;
 using framework::TMeasFunction;
 using framework::TMeasOperation;
@@ -53,6 +57,18 @@ const MeasCode *FindMeasCode(uint32_t code)
         if (m.code == code)
             return &m;
     return nullptr;
+}
+
+// The report of a failed entry: the window's message box, or the
+// application's when there is no window.
+auto ReportIn(TForm_App *form)
+{
+    return [form](const std::string &message) {
+        if (form != nullptr)
+            form->ReportFailure(message);
+        else if (AppInstance != nullptr)
+            AppInstance->ShowErrorMessage(nullptr, message);
+    };
 }
 
 TForm_App *Window(HQVCHANNEL channel)
@@ -117,21 +133,83 @@ int32_t FileCall(HQVCHANNEL channel, void *file, const char *path, const void *t
         std::memcpy(&fileType, type, sizeof fileType);
     if (AppInstance == nullptr)
         return 5;
-    try {
-        if (AppInstance->OnOwnThread())
-            return run(channel, file, std::string(path != nullptr ? path : ""), fileType) ? 0 : 202;
-        TForm_App *form = WindowOrFirst(channel);
-        if (form == nullptr)
-            return 5;
-        auto call = NewCall(path);
-        call->ChannelHandle = channel;
-        call->FileHandle = file;
-        call->FileType = fileType;
-        if (!PostAndWait(*form, message, call, kFileWaitMs))
-            return 202;
-        return call->RespCode;
-    } catch (...) {
-        return 202;
+    TForm_App *form = WindowOrFirst(channel);
+    if (AppInstance->OnOwnThread())
+        return GuardEntry(
+            202,
+            [&] { return run(channel, file, std::string(path != nullptr ? path : ""), fileType) ? 0 : 202; },
+            ReportIn(form));
+    if (form == nullptr)
+        return 5;
+    // Served by the window, which reports its own failures.
+    return GuardEntry(
+        202,
+        [&] {
+            auto call = NewCall(path);
+            call->ChannelHandle = channel;
+            call->FileHandle = file;
+            call->FileType = fileType;
+            if (!PostAndWait(*form, message, call, kFileWaitMs))
+                return 202;
+            return call->RespCode;
+        },
+        framework::NoReport);
+}
+
+// The body of ApIfUseFunction: on the plug-in's own thread the call runs at
+// once, from any other it is posted to the window.
+int32_t UseFunction(TForm_App &form, bool own, uint32_t code, void *param)
+{
+    if (const MeasCode *m = FindMeasCode(code)) {
+        if (own)
+            return form.ExecuteFunction(m->func, m->ope, false, param) ? 0 : 1;
+        form.PostUseFunction(m->func, m->ope, param);
+        return 0;
+    }
+    switch (code) {
+    case 30008:
+        if (own)
+            form.InitSettings();
+        else
+            port::PostMessage(form.Handle(), framework::WM_APPIF_INITSETTINGS, 0, 0);
+        return 0;
+    case 30015:
+    case 30016:
+        if (own)
+            form.StartStopLog(code == 30015);
+        else
+            port::PostMessage(form.Handle(), framework::WM_APPIF_STARTSTOPLOG, code == 30015 ? 1 : 0, 0);
+        return 0;
+    case 30017:
+        form.ShowLogSettings();
+        return 0;
+    case 30018:
+        form.ShowOpelogSettings();
+        return 0;
+    case 30019:
+        form.WriteOpelogQuery();
+        return 0;
+    default:
+        return 2;
+    }
+}
+
+int32_t IsEnableFunction(const TForm_App &form, uint32_t code)
+{
+    if (const MeasCode *m = FindMeasCode(code))
+        return form.IsFunctionEnabled(m->func, m->ope) ? -1 : 0;
+    switch (code) {
+    case 30008:
+        return form.AnyFunctionStarted() ? -1 : 0;
+    case 30015:
+    case 30016:
+    case 30019:
+        return -1;
+    case 30017:
+    case 30018:
+        return form.DialogOpen() ? 0 : -1;
+    default:
+        return 0;
     }
 }
 
@@ -145,23 +223,17 @@ APIF_EXPORT int32_t ApIfCreate(uintptr_t option)
 {
     if (AppInstance == nullptr)
         return 5;
-    try {
-        return AppInstance->OnCreate(static_cast<uint32_t>(option)) ? 0 : 1;
-    } catch (...) {
-        return 1;
-    }
+    return GuardEntry(
+        1, [&] { return AppInstance->OnCreate(static_cast<uint32_t>(option)) ? 0 : 1; }, ReportIn(nullptr));
 }
 
 APIF_EXPORT int32_t ApIfExit(void)
 {
     if (AppInstance == nullptr)
         return 5;
-    try {
-        if (!AppInstance->OnExit())
-            return 1;
-    } catch (...) {
+    if (!GuardEntry(
+            false, [] { return AppInstance->OnExit(); }, ReportIn(nullptr)))
         return 1;
-    }
     framework::TAppBase *app = AppInstance;
     AppInstance = nullptr;
     delete app;
@@ -172,19 +244,23 @@ APIF_EXPORT int32_t ApIfBindModule(HWND parent, int32_t count, HQVCHANNEL *chann
 {
     if (AppInstance == nullptr)
         return 5;
-    try {
-        for (int32_t i = 0; channels != nullptr && i < count; ++i)
-            AppInstance->AddChannel(parent, channels[i]);
-    } catch (...) {
-        return 1;
-    }
-    return 0;
+    return GuardEntry(
+        1,
+        [&] {
+            for (int32_t i = 0; channels != nullptr && i < count; ++i)
+                AppInstance->AddChannel(parent, channels[i]);
+            return 0;
+        },
+        ReportIn(nullptr));
 }
 
 APIF_EXPORT QVWINDOWINFO *ApIfGetWindowInfo(HQVCHANNEL channel)
 {
     TForm_App *form = Window(channel);
-    return form == nullptr ? nullptr : form->GetWindowInfo();
+    if (form == nullptr)
+        return nullptr;
+    return GuardEntry<QVWINDOWINFO *>(
+        nullptr, [form] { return form->GetWindowInfo(); }, ReportIn(form));
 }
 
 APIF_EXPORT int32_t ApIfFocusJump(uint32_t)
@@ -200,7 +276,10 @@ APIF_EXPORT QVAPPINFO *ApIfApplicationInfo(void)
 APIF_EXPORT QVMODULESTATE *ApIfGetModuleState(HQVCHANNEL channel)
 {
     TForm_App *form = Window(channel);
-    return form == nullptr ? nullptr : form->GetStateInfo();
+    if (form == nullptr)
+        return nullptr;
+    return GuardEntry<QVMODULESTATE *>(
+        nullptr, [form] { return form->GetStateInfo(); }, ReportIn(form));
 }
 
 APIF_EXPORT int32_t ApIfIsUsableFunction(HQVCHANNEL channel, uint32_t code)
@@ -208,9 +287,14 @@ APIF_EXPORT int32_t ApIfIsUsableFunction(HQVCHANNEL channel, uint32_t code)
     TForm_App *form = Window(channel);
     if (form == nullptr)
         return 0;
-    if (const MeasCode *m = FindMeasCode(code))
-        return form->HasFunction(m->func, m->ope) ? -1 : 0;
-    return code == 30008 || (code >= 30015 && code <= 30019) ? -1 : 0;
+    return GuardEntry(
+        0,
+        [&] {
+            if (const MeasCode *m = FindMeasCode(code))
+                return form->HasFunction(m->func, m->ope) ? -1 : 0;
+            return code == 30008 || (code >= 30015 && code <= 30019) ? -1 : 0;
+        },
+        ReportIn(form));
 }
 
 APIF_EXPORT int32_t ApIfUseFunction(HQVCHANNEL channel, uint32_t code, void *param, uint32_t)
@@ -221,42 +305,10 @@ APIF_EXPORT int32_t ApIfUseFunction(HQVCHANNEL channel, uint32_t code, void *par
     TForm_App *form = Window(channel);
     if (form == nullptr)
         return 2;
-    try {
-        if (const MeasCode *m = FindMeasCode(code)) {
-            if (own)
-                return form->ExecuteFunction(m->func, m->ope, false, param) ? 0 : 1;
-            form->PostUseFunction(m->func, m->ope, param);
-            return 0;
-        }
-        switch (code) {
-        case 30008:
-            if (own)
-                form->InitSettings();
-            else
-                port::PostMessage(form->Handle(), framework::WM_APPIF_INITSETTINGS, 0, 0);
-            return 0;
-        case 30015:
-        case 30016:
-            if (own)
-                form->StartStopLog(code == 30015);
-            else
-                port::PostMessage(form->Handle(), framework::WM_APPIF_STARTSTOPLOG, code == 30015 ? 1 : 0, 0);
-            return 0;
-        case 30017:
-            form->ShowLogSettings();
-            return 0;
-        case 30018:
-            form->ShowOpelogSettings();
-            return 0;
-        case 30019:
-            form->WriteOpelogQuery();
-            return 0;
-        default:
-            return 2;
-        }
-    } catch (...) {
-        return 1;
-    }
+    // The manager takes the code as the whole answer (it calls 30008 for every
+    // channel at connect); what is posted is reported by the window.
+    return GuardEntry(
+        1, [&] { return UseFunction(*form, own, code, param); }, framework::NoReport);
 }
 
 APIF_EXPORT int32_t ApIfIsEnableFunction(HQVCHANNEL channel, uint32_t code)
@@ -264,21 +316,8 @@ APIF_EXPORT int32_t ApIfIsEnableFunction(HQVCHANNEL channel, uint32_t code)
     TForm_App *form = Window(channel);
     if (form == nullptr)
         return 0;
-    if (const MeasCode *m = FindMeasCode(code))
-        return form->IsFunctionEnabled(m->func, m->ope) ? -1 : 0;
-    switch (code) {
-    case 30008:
-        return form->AnyFunctionStarted() ? -1 : 0;
-    case 30015:
-    case 30016:
-    case 30019:
-        return -1;
-    case 30017:
-    case 30018:
-        return form->DialogOpen() ? 0 : -1;
-    default:
-        return 0;
-    }
+    return GuardEntry(
+        0, [&] { return IsEnableFunction(*form, code); }, ReportIn(form));
 }
 
 APIF_EXPORT int32_t ApIfRemoteControl(HQVCHANNEL channel, const char *command, char *reply, int32_t *length)
@@ -291,29 +330,32 @@ APIF_EXPORT int32_t ApIfRemoteControl(HQVCHANNEL channel, const char *command, c
     std::string response;
     int32_t result = -113;
     if (AppInstance->OnOwnThread()) {
-        try {
-            result = form->RemoteCommand(command != nullptr ? command : "", response);
-        } catch (...) {
+        // The same answer as a call handed over: -310 with an empty reply.
+        if (!form->RunEntry(
+                [&] { result = form->RemoteCommand(command != nullptr ? command : "", response); })) {
             result = -310;
             response.clear();
         }
     } else {
-        try {
-            auto call = NewCall(command);
-            if (PostAndWait(*form, framework::WM_APPIF_REMOTE, call, kRemoteWaitMs)) {
-                result = call->RespCode;
-                response = call->RespStr;
-            } else {
-                result = -310;
-            }
-        } catch (...) {
+        // Served by the window, which reports its own failures.
+        const bool posted = GuardEntry(
+            [&] {
+                auto call = NewCall(command);
+                if (PostAndWait(*form, framework::WM_APPIF_REMOTE, call, kRemoteWaitMs)) {
+                    result = call->RespCode;
+                    response = call->RespStr;
+                } else {
+                    result = -310;
+                }
+            },
+            framework::NoReport);
+        if (!posted) {
             result = -310;
             response.clear();
         }
     }
     return AnswerReply(result, response, reply, length);
 }
-
 APIF_EXPORT int32_t ApIfGetParameterCount(HQVCHANNEL)
 {
     return 0;
@@ -361,12 +403,18 @@ APIF_EXPORT int32_t ApIfChangeParameter(HQVCHANNEL, QVPARAMCHANGELIST *)
 
 APIF_EXPORT int32_t ApIfGetFileDataTypeCount(HQVCHANNEL channel)
 {
-    return AppInstance == nullptr ? 0 : AppInstance->GetFileTypeCount(channel);
+    if (AppInstance == nullptr)
+        return 0;
+    return GuardEntry(
+        0, [&] { return AppInstance->GetFileTypeCount(channel); }, ReportIn(Window(channel)));
 }
 
 APIF_EXPORT QVFILEDATATYPEINFO *ApIfGetFileDataTypeInfo(HQVCHANNEL channel, int32_t index)
 {
-    return AppInstance == nullptr ? nullptr : AppInstance->GetFileTypeInfo(channel, index);
+    if (AppInstance == nullptr)
+        return nullptr;
+    return GuardEntry<QVFILEDATATYPEINFO *>(
+        nullptr, [&] { return AppInstance->GetFileTypeInfo(channel, index); }, ReportIn(Window(channel)));
 }
 
 APIF_EXPORT int32_t ApIfFileSave(HQVCHANNEL channel, void *file, const char *path, QVFILEDATATYPEINFO *type)
@@ -403,18 +451,15 @@ APIF_EXPORT int32_t ApIfPrint(HQVCHANNEL, int32_t, void *)
 APIF_EXPORT void ApIfNotifyActiveState(HQVCHANNEL channel, int32_t active)
 {
     if (TForm_App *form = Window(channel))
-        form->SetActive(active != 0);
+        form->RunEntry([&] { form->SetActive(active != 0); });
 }
 
 APIF_EXPORT int32_t ApIfPreTranslateMessage(MSG *message)
 {
     if (AppInstance == nullptr || message == nullptr)
         return 0;
-    try {
-        return AppInstance->PreTranslateMessage(*message) ? -1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    return GuardEntry(
+        0, [&] { return AppInstance->PreTranslateMessage(*message) ? -1 : 0; }, ReportIn(nullptr));
 }
 
 APIF_EXPORT void ApIfNotifyCompositionChange(void *, void *) {}
@@ -422,7 +467,7 @@ APIF_EXPORT void ApIfNotifyCompositionChange(void *, void *) {}
 APIF_EXPORT void ApIfNotifyStartupFinished(HQVCHANNEL)
 {
     if (AppInstance != nullptr)
-        AppInstance->OnStartupFinished();
+        GuardEntry([] { AppInstance->OnStartupFinished(); }, ReportIn(nullptr));
 }
 
 APIF_EXPORT int32_t ApIfGetModuleCurrentTime(HQVCHANNEL channel, QVTIMEINFO *time)
@@ -430,11 +475,8 @@ APIF_EXPORT int32_t ApIfGetModuleCurrentTime(HQVCHANNEL channel, QVTIMEINFO *tim
     TForm_App *form = Window(channel);
     if (form == nullptr || time == nullptr)
         return 5;
-    try {
-        return form->GetModuleTime(*time) ? 0 : 5;
-    } catch (...) {
-        return 5;
-    }
+    return GuardEntry(
+        5, [&] { return form->GetModuleTime(*time) ? 0 : 5; }, ReportIn(form));
 }
 
 } // extern "C"

@@ -242,15 +242,42 @@ TForm_App::~TForm_App()
 LRESULT TForm_App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == port::WM_TIMER) {
-        if (wParam == kUpdateTimerId)
-            UpdateTimerTimer();
-        else if (wParam == kSystemTimerId)
-            SystemTimerTimer();
+        ServeTimer(wParam);
         return 0;
     }
-    if (HandleAppIfMessage(message, wParam, lParam))
+    // A posted call that fails is reported and counts as served.
+    bool handled = true;
+    RunEntry([&] { handled = HandleAppIfMessage(message, wParam, lParam); });
+    if (handled)
         return 0;
     return port::DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+void TForm_App::ServeTimer(UINT_PTR id)
+{
+    if (id != kUpdateTimerId && id != kSystemTimerId)
+        return;
+    const std::size_t k = id == kUpdateTimerId ? 0 : 1;
+    std::string failure;
+    const bool ran = GuardEntry(
+        [&] {
+            if (id == kUpdateTimerId)
+                UpdateTimerTimer();
+            else
+                SystemTimerTimer();
+        },
+        [&](const std::string &message) { failure = message; });
+    // Taken before the report: the box's own event loop runs further ticks.
+    const bool repeated = !ran && FTickFailed[k] && FTickFailure[k] == failure;
+    FTickFailed[k] = !ran;
+    FTickFailure[k] = failure;
+    if (!ran && !repeated)
+        ReportFailure(failure);
+}
+
+void TForm_App::ReportFailure(const std::string &message)
+{
+    ShowMessage(message);
 }
 
 QWidget *TForm_App::Widget() const
@@ -265,8 +292,7 @@ int TForm_App::EventReceiver(void *userValue, DWORD eventId, void *)
     auto *form = static_cast<TForm_App *>(userValue);
     if (AppInstance == nullptr || !AppInstance->FormExists(form))
         return 0;
-    form->Redraw();
-    return 1;
+    return form->RunEntry([form] { form->Redraw(); }) ? 1 : 0;
 }
 
 void TForm_App::Redraw()
@@ -753,8 +779,9 @@ int TForm_App::AddSettingButton(std::int32_t id, const std::string &caption, TDi
     b.Height = FButtonHeight;
     b.Top = labelBottom + index * (FButtonHeight + FButtonSpacing) + 8;
     if (FUi->PaneSetting != nullptr) {
-        QWidget *button =
-            MakeSettingButton(FUi->PaneSetting, caption, [this, index] { SettingButtonClick(index); });
+        QWidget *button = MakeSettingButton(FUi->PaneSetting, caption, [this, index] {
+            RunEntry([this, index] { SettingButtonClick(index); });
+        });
         if (button->parentWidget() != FUi->PaneSetting)
             button->setParent(FUi->PaneSetting);
         button->setGeometry(b.Left, b.Top, b.Width, b.Height);
@@ -991,11 +1018,13 @@ void TForm_App::ServeCall(UINT message, LPARAM id)
     if (message == WM_APPIF_REMOTE) {
         std::string response;
         int32_t result = -310;
-        try {
-            result = RemoteCommand(call->CmdStr, response);
-        } catch (...) {
-            // A failing handler answers as the same call on the plug-in's
-            // own thread does, rather than leaving the caller to time out.
+        // A failing handler answers as the same call on the plug-in's own
+        // thread does, rather than leaving the caller to time out; the caller
+        // has its answer before the failure is reported.
+        std::string failure;
+        const bool ran = GuardEntry([&] { result = RemoteCommand(call->CmdStr, response); },
+                                    [&](const std::string &message) { failure = message; });
+        if (!ran) {
             response.clear();
             result = -310;
         }
@@ -1009,20 +1038,22 @@ void TForm_App::ServeCall(UINT message, LPARAM id)
         call->RespStr = std::move(response);
         call->RespCode = result;
         call->Event->set();
+        if (!ran)
+            ReportFailure(failure);
         return;
     }
     // A file save or open; the application object looks the channel up
     // again, so an unknown channel fails.
     bool done = false;
-    try {
-        if (AppInstance != nullptr)
-            done = message == WM_APPIF_FILESAVE ? AppInstance->DoSave(call->ChannelHandle, call->FileHandle,
-                                                                      call->CmdStr, call->FileType)
-                                                : AppInstance->DoLoad(call->ChannelHandle, call->FileHandle,
-                                                                      call->CmdStr, call->FileType);
-    } catch (...) {
+    if (!RunEntry([&] {
+            if (AppInstance != nullptr)
+                done = message == WM_APPIF_FILESAVE
+                           ? AppInstance->DoSave(call->ChannelHandle, call->FileHandle, call->CmdStr,
+                                                 call->FileType)
+                           : AppInstance->DoLoad(call->ChannelHandle, call->FileHandle, call->CmdStr,
+                                                 call->FileType);
+        }))
         done = false;
-    }
     call->RespCode = done ? 0 : 202;
     call->Event->set();
 }

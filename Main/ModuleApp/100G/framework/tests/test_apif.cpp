@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -37,6 +38,7 @@ int32_t ApIfRemoteControl(HQVCHANNEL channel, const char *command, char *reply, 
 QVFILEDATATYPEINFO *ApIfGetFileDataTypeInfo(HQVCHANNEL channel, int32_t index);
 int32_t ApIfFileSave(HQVCHANNEL channel, void *file, const char *path, QVFILEDATATYPEINFO *type);
 int32_t ApIfFileOpen(HQVCHANNEL channel, void *file, const char *path, QVFILEDATATYPEINFO *type);
+void ApIfNotifyStartupFinished(HQVCHANNEL channel);
 }
 
 namespace
@@ -125,7 +127,32 @@ class ScriptedForm : public TForm_App
             entry += " " + std::to_string(value) + "," + std::to_string(extra);
         }
         functions.push_back(entry);
+        if (throwIn == "function")
+            throw std::runtime_error("function failed");
         return true;
+    }
+    void InitSettings() override
+    {
+        if (throwIn == "init")
+            throw framework::EParameterError("Error on sending data (code=1304)");
+        TForm_App::InitSettings();
+    }
+    void OnStartupFinished() override
+    {
+        if (throwIn == "startup")
+            throw 42; // not a standard exception
+        TForm_App::OnStartupFinished();
+    }
+    void UpdateWindowInfo(QVWINDOWINFO &) override
+    {
+        if (throwIn == "info")
+            throw std::runtime_error("info failed");
+    }
+    framework::TMeasDataProvider *FetchMeasData() override
+    {
+        if (throwIn == "tick")
+            throw std::runtime_error(tickFailure);
+        return TForm_App::FetchMeasData();
     }
     bool SaveSettings(framework::TStream &, framework::APP_SAVE_FILE_HEADER &header,
                       uint32_t fileType) override
@@ -160,6 +187,9 @@ class ScriptedForm : public TForm_App
     std::vector<std::string> saved;
     framework::APP_SAVE_FILE_HEADER lastHeader{};
     int fail = 0;
+    // The hook that throws: "function", "init", "startup", "info", "tick".
+    std::string throwIn;
+    std::string tickFailure = "tick failed";
 };
 
 class ApIf : public ::testing::Test
@@ -186,7 +216,11 @@ class ApIf : public ::testing::Test
             ApIfExit();
     }
 
-    ScriptedForm &Form(int index) { return *static_cast<ScriptedForm *>(AppInstance->GetChannel(index)); }
+    static ScriptedForm &Form(int index)
+    {
+        return *static_cast<ScriptedForm *>(AppInstance->GetChannel(index));
+    }
+    static HWND Form0Handle() { return Form(0).Handle(); }
 
     // Serves the plug-in thread's queue until `future` is ready.
     template <typename T> T Serve(std::future<T> &future)
@@ -427,6 +461,96 @@ TEST_F(ApIf, FileSaveAndOpen)
     });
     EXPECT_EQ(Serve(unknown), 202) << "the first window serves it, the channel lookup fails";
     EXPECT_EQ(form.saved.back(), "settings 40000 ALL_CND BIN");
+}
+
+// Every kind of entry with a body that throws, on the plug-in's thread and
+// handed over: the entry answers its failure, the message is shown once in
+// the channel's box (a function called on the plug-in's thread answers its
+// code only), and the window serves the next call.
+TEST_F(ApIf, AFailingEntryIsReportedAndTheChannelGoesOn)
+{
+    struct Case {
+        const char *throwIn;
+        bool handedOver;
+        std::function<intptr_t()> call;
+        intptr_t result;
+        const char *message; // the box shown; none where the code is the whole answer
+    };
+    const auto useFunction = [](uint32_t code) {
+        return [code]() -> intptr_t { return ApIfUseFunction(Channel(0x101), code, nullptr, 0); };
+    };
+    const auto remote = []() -> intptr_t { return Remote(Channel(0x101), "THROW", 64).result; };
+    const Case cases[] = {
+        {"init", false, useFunction(30008), 1, nullptr},
+        {"init", true, useFunction(30008), 0, "Error on sending data (code=1304)"},
+        {"function", false, useFunction(30013), 1, nullptr},
+        {"function", true, useFunction(30013), 0, "function failed"},
+        {"", false, remote, -310, "handler failed"},
+        {"", true, remote, -310, "handler failed"},
+        {"startup", true,
+         [] {
+             ApIfNotifyStartupFinished(Channel(0x101));
+             return intptr_t{0};
+         },
+         0, "Unknown error"},
+        {"info", false, [] { return reinterpret_cast<intptr_t>(ApIfGetWindowInfo(Channel(0x101))); }, 0,
+         "info failed"},
+        {"tick", true,
+         [] { return intptr_t{port::PostMessage(Form0Handle(), port::WM_TIMER, 1, 0) ? 0 : 1}; }, 0,
+         "tick failed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.throwIn) + (c.handedOver ? " handed over" : " own thread"));
+        g_boxes.clear();
+        Form(0).throwIn = c.throwIn;
+        intptr_t result = 0;
+        if (c.handedOver) {
+            auto other = std::async(std::launch::async, c.call);
+            result = Serve(other);
+            port::PumpPending(); // the posted call runs
+        } else {
+            result = c.call();
+        }
+        EXPECT_EQ(result, c.result);
+        const std::size_t shown = c.message != nullptr ? 1 : 0;
+        ASSERT_EQ(g_boxes.size(), shown);
+        if (shown != 0) {
+            EXPECT_EQ(g_boxes[0].text, c.message);
+            EXPECT_EQ(g_boxes[0].caption, "100GbE");
+            EXPECT_EQ(g_boxes[0].style, 48u);
+            EXPECT_EQ(g_boxes[0].owner, Form(0).Handle());
+        }
+
+        Form(0).throwIn.clear();
+        auto next = std::async(std::launch::async, [] { return Remote(Channel(0x101), "NEXT", 64); });
+        const Reply after = Serve(next);
+        EXPECT_EQ(after.result, 0);
+        EXPECT_EQ(after.text, "NEXT done");
+        EXPECT_EQ(g_boxes.size(), shown);
+    }
+}
+
+// A tick fails every 500 ms while its fault lasts: reported once, and again
+// only after a tick that ran through or with another message.
+TEST_F(ApIf, ATickThatKeepsFailingIsReportedOnce)
+{
+    const auto tick = [] {
+        ASSERT_TRUE(port::PostMessage(Form0Handle(), port::WM_TIMER, 1, 0));
+        port::PumpPending();
+    };
+    Form(0).throwIn = "tick";
+    tick();
+    tick();
+    Form(0).tickFailure = "another failure";
+    tick();
+    Form(0).throwIn.clear();
+    tick();
+    Form(0).throwIn = "tick";
+    tick();
+    std::vector<std::string> texts;
+    for (const Box &b : g_boxes)
+        texts.push_back(b.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"tick failed", "another failure", "another failure"}));
 }
 
 TEST_F(ApIf, QuestionsOfferYesNoOrOkCancel)

@@ -84,7 +84,8 @@ HARROWIN_EXPORT void AmIfNotifyConnectionLost(uintptr_t, uintptr_t)
 
 HARROWIN_EXPORT int32_t AmIfMessageBox(HWND owner, const char *text, const char *caption, uint32_t style)
 {
-    return QvAmGuard<int32_t>(0, [&] { return QvAmHarrowin().MessageBox(owner, text, caption, style); });
+    return QvAmGuard<int32_t>(0,
+                              [&] { return QvAmHarrowin().AttendedMessageBox(owner, text, caption, style); });
 }
 
 /* Commands */

@@ -862,6 +862,23 @@ int CQvAmHarrowin::MessageBox(HWND owner, const char *text, const char *caption,
     return answer;
 }
 
+int CQvAmHarrowin::AttendedMessageBox(HWND owner, const char *text, const char *caption, UINT style)
+{
+    if (Remote.IsRemote() == 0 && Remote.IsPanelLock() == 0)
+        return MessageBox(owner, text, caption, style);
+    const std::vector<int> buttons = port::messageBoxButtons(style);
+    auto offers = [&buttons](int answer) {
+        return std::find(buttons.begin(), buttons.end(), answer) != buttons.end();
+    };
+    const int answer = offers(IDCANCEL) ? IDCANCEL : offers(IDNO) ? IDNO : port::defaultAnswer(style);
+    const std::string line = std::string("Message box left out (") +
+                             (Remote.IsRemote() != 0 ? "remote" : "panel locked") + ") \"" +
+                             (caption != nullptr ? caption : "") + "\": \"" + (text != nullptr ? text : "") +
+                             "\" answered " + std::to_string(answer);
+    CQvLog::GetInstance()->OperationLog(line.c_str(), __FILE__, __LINE__);
+    return answer;
+}
+
 std::string CQvAmHarrowin::GetChannelTitle(HQVCHANNEL channel, bool withLocation, bool withText) const
 {
     return QvChannelTitle(CmIfGetChannelInfo(channel), withLocation, withText, QvDefaultModuleTextLookup());

@@ -160,6 +160,12 @@ class CQvAmHarrowin
     // is added when the style names none. While it is shown it counts as an
     // open modal dialog of the remote manager's registry.
     int MessageBox(HWND owner, const char *text, const char *caption, UINT style);
+    // The box of AmIfMessageBox (the plug-ins', the framework's and the main
+    // program's): while the unit is under remote control or the panel is
+    // locked nobody may answer it, so it is left out, its text goes to the
+    // log and it answers as a box nobody agreed to (Cancel, else No, else
+    // its default button); otherwise MessageBox.
+    int AttendedMessageBox(HWND owner, const char *text, const char *caption, UINT style);
 
     // The display title of a channel (location "u:s:c", module name, module
     // text); empty for a channel communication does not know.

@@ -7,6 +7,7 @@
 
 #include "QvApIf.h"
 #include "framework/AppScript.h"
+#include "framework/EntryGuard.h"
 #include "framework/FormInterfaces.h"
 #include "framework/LogCtrl.h"
 #include "framework/MeasControl.h"
@@ -21,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QIcon;
@@ -347,9 +349,23 @@ class TForm_App : public ILogOwner, public IScriptOwner
     // The manager's event receiver of the window.
     static int EventReceiver(void *userValue, DWORD eventId, void *parameter);
 
+    // --- Entries ------------------------------------------------------------------
+    // Runs `body` as an entry into this channel (EntryGuard.h): an exception
+    // that leaves it is reported by ReportFailure; false then.
+    template <typename Body> bool RunEntry(Body &&body) noexcept
+    {
+        return GuardEntry(std::forward<Body>(body),
+                          [this](const std::string &message) { ReportFailure(message); });
+    }
+    // A failed entry's message in the channel's message box (the manager
+    // leaves the box out and logs the text while the unit is remote or the
+    // panel locked).
+    void ReportFailure(const std::string &message);
+
   private:
     QIcon TabImage(int index) const;
     void ServeCall(UINT message, LPARAM id);
+    void ServeTimer(UINT_PTR id);
     LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void ApplyEnabled();
     void UpdateButtonStates();
@@ -395,6 +411,10 @@ class TForm_App : public ILogOwner, public IScriptOwner
     bool FUpdateTimerRunning = false;
     bool FSystemTimerRunning = false;
     bool FReceiverAdded = false;
+    // The failure of the last tick of each timer (update, system) when it
+    // failed: a tick that keeps failing the same way is reported once.
+    std::string FTickFailure[2];
+    bool FTickFailed[2] = {false, false};
     int FButtonHeight = 45;
     int FButtonSpacing = 16;
     TColor FActiveColor = kColorBtnFace;

@@ -275,6 +275,45 @@ TEST(AmIfLifeCycle, MessageBoxOwnerIconAndAnswer)
     AmIfExit();
 }
 
+// While the unit is under remote control or the panel is locked nobody may
+// answer a box: it is left out and answered as refused (Cancel, else No,
+// else its default button); once both are off boxes are shown again.
+TEST(AmIfLifeCycle, MessageBoxLeftOutUnderRemoteOrPanelLock)
+{
+    auto boxes = std::make_shared<port::RecordingMessageBox>(std::vector<int>{IDYES});
+    auto previous = port::setMessageBoxService(boxes);
+    ASSERT_EQ(AmIfCreate(0, reinterpret_cast<HWND>(0x43)), 0);
+    struct Case {
+        UINT style;
+        int answer;
+    };
+    const Case cases[] = {
+        {MB_OK | MB_ICONERROR, IDOK}, {MB_OKCANCEL, IDCANCEL},        {MB_YESNO | MB_DEFBUTTON1, IDNO},
+        {MB_YESNOCANCEL, IDCANCEL},   {MB_ABORTRETRYIGNORE, IDABORT}, {MB_RETRYCANCEL, IDCANCEL},
+    };
+    for (const bool remote : {true, false}) {
+        if (remote)
+            AmIfSetRemote();
+        else
+            AmIfSetPanelLock(1);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::to_string(remote) + " " + std::to_string(c.style));
+            EXPECT_EQ(AmIfMessageBox(nullptr, "Error on sending data (code=1304)", "100GbE", c.style),
+                      c.answer);
+        }
+        if (remote)
+            AmIfSetLocal();
+        else
+            AmIfSetPanelLock(0);
+    }
+    EXPECT_TRUE(boxes->boxes().empty());
+    EXPECT_EQ(AmIfMessageBox(nullptr, "Overwrite?", "Save", MB_YESNO), IDYES);
+    port::setMessageBoxService(previous);
+    ASSERT_EQ(boxes->boxes().size(), 1u);
+    EXPECT_EQ(boxes->boxes()[0].text, "Overwrite?");
+    AmIfExit();
+}
+
 // The file channel reaches the platform's file sub-manager: a round trip,
 // a short read, and handles it never gave out.
 TEST(AmIfFiles, ChannelRoundTripThroughTheFileManager)
