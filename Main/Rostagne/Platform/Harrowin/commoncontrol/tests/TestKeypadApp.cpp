@@ -74,11 +74,9 @@ class TNestedDialog : public framework::TForm_DialogBase
   protected:
     void InitControls() override
     {
-        for (std::uint16_t id : {kLevel, kChoice, kLabel})
-            ParamLinks().AddLink(*Parameters()->FindFromID(id), id == kLevel ? static_cast<QWidget &>(*FLevel)
-                                                                : id == kChoice
-                                                                    ? static_cast<QWidget &>(*FChoice)
-                                                                    : static_cast<QWidget &>(*FLabel));
+        ParamLinks().AddLink(*Parameters()->FindFromID(kLevel), *FLevel);
+        ParamLinks().AddLink(*Parameters()->FindFromID(kChoice), *FChoice);
+        ParamLinks().AddLink(*Parameters()->FindFromID(kLabel), *FLabel);
         ParamLinks().ShowValues();
     }
 
