@@ -34,7 +34,10 @@ if [ -x "$prog/Rostagne" ]; then
     # No display: the main program runs on Qt's offscreen platform and is
     # reached through remote control and its screen copies; message boxes
     # go to standard error and the log with their default answer.
-    export QT_QPA_PLATFORM=offscreen
+    # Its screen holds the whole 1280 x 800 main window (Qt's own offscreen
+    # screen is 800 x 800), so a screen copy is the whole window, as on a
+    # display.
+    export QT_QPA_PLATFORM="offscreen:configfile=$PWD/scripts/offscreen-screen.json"
     export ORVELIN_BOXES=stderr
     docs="${HOME:-~}/Documents/Velmora/Orvelin/UserData"
     echo "run: no display; the main program runs offscreen (Ctrl+C ends it)."

@@ -335,15 +335,32 @@ bool TForm_App::SaveReportScript(const std::string &filePath, const APP_SAVE_FIL
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, "_U%.2d%.2d%.2d", UnitID(), SlotID(), PortID());
     const std::string fileName = LastComponent(filePath) + suffix;
+    // The outermost folder the save makes goes again when the report fails,
+    // with whatever the script left in it; a folder that was there stays.
+    namespace fs = std::filesystem;
     std::error_code ec;
-    std::filesystem::create_directories(port::nativePath(filePath), ec);
+    const fs::path folder = fs::path(port::nativePath(filePath)).lexically_normal();
+    fs::path created;
+    for (fs::path p = folder; !p.empty() && p != p.parent_path() && !fs::exists(p, ec); p = p.parent_path())
+        created = p;
+    fs::create_directories(folder, ec);
+    const auto removeCreated = [&created] {
+        std::error_code ignored;
+        if (!created.empty())
+            fs::remove_all(created, ignored);
+    };
 
     const std::string script = ProgramFolder() + "Report" + "\\" + "make_report.lua";
     const std::string errorLog = ProgramFolder() + "Log" + "\\" + "ReportError.log";
 
+    // The separator of the path's own kind: "\" in a system path
+    // ("C:\Result\Run1"), "/" in a native one (the manager's result folder).
+    const bool systemPath =
+        filePath.find('\\') != std::string::npos && filePath.find('/') == std::string::npos;
+    const char separator = systemPath ? '\\' : '/';
     std::string withSeparator = filePath;
     if (withSeparator.empty() || (withSeparator.back() != '\\' && withSeparator.back() != '/'))
-        withSeparator += '\\';
+        withSeparator += separator;
 
     TAppScript host(this);
     host.SetVar("report", "directory", filePath);
@@ -356,6 +373,7 @@ bool TForm_App::SaveReportScript(const std::string &filePath, const APP_SAVE_FIL
     host.SetVar("report", "installer_version", AppInstance != nullptr ? AppInstance->InstallerVersion() : "");
     if (host.Execute(port::nativePath(script)))
         return true;
+    removeCreated();
     std::ofstream log(port::nativePath(errorLog), std::ios::app | std::ios::binary);
     log << "[" << StampText() << "] " << host.LastError() << "\r\n";
     return false;

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -744,6 +745,79 @@ TEST_F(ReportScript, FailuresAreAppendedToTheErrorLog)
     ASSERT_TRUE(std::regex_match(rest, second, line)) << log;
     EXPECT_NE(rest.find("make_report.lua"), std::string::npos) << log;
     EXPECT_TRUE(manager.boxes.empty());
+}
+
+// The script the program folder ships: the report variables as a text file
+// in the result folder.
+TEST_F(ReportScript, TheShippedScriptWritesTheReportVariables)
+{
+    fs::copy_file(ORVELIN_SHIPPED_REPORT_SCRIPT, dir / "prog" / "Report" / "make_report.lua",
+                  fs::copy_options::overwrite_existing);
+    const fs::path folder = dir / "Result" / "Run1";
+    ASSERT_TRUE(AppInstance->DoSave(kChannel, nullptr, folder.string(), kReport));
+    EXPECT_EQ(Read(folder / "Run1_U010101.txt"), "[Report]\r\n"
+                                                 "module_name=100GbE\r\n"
+                                                 "module_type=E100G\r\n"
+                                                 "unit_id=1\r\n"
+                                                 "installer_version=5.6.7\r\n"
+                                                 "directory=" +
+                                                     folder.string() +
+                                                     "\r\n"
+                                                     "file_name=Run1_U010101\r\n"
+                                                     "file_path=" +
+                                                     (folder / "Run1_U010101").string() + "\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_FALSE(fs::exists(dir / "prog" / "Log" / "ReportError.log"));
+    EXPECT_TRUE(manager.boxes.empty());
+}
+
+// A report that fails leaves nothing it made: the folders the save created
+// go with what the script wrote into them; a folder that was there stays,
+// and the shipped script removes a file it could not finish.
+TEST_F(ReportScript, AFailedReportLeavesNoFolderBehind)
+{
+    struct Case {
+        const char *name;
+        const char *script; // nullptr: the shipped one; "": none
+        bool folderExisted;
+    };
+    const Case cases[] = {
+        {"no script", "", false},
+        {"script error after writing", "io.open(report.file_path .. '.txt', 'w'):write('x')\nerror('late')\n",
+         false},
+        {"shipped script without its report", nullptr, true},
+        {"existing folder kept", "error('late')\n", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path parent = dir / "Result";
+        fs::remove_all(parent);
+        const fs::path folder = parent / "Deep" / "Run2";
+        if (c.folderExisted) {
+            fs::create_directories(folder);
+            std::ofstream(folder / "keep.txt") << "k";
+        }
+        const fs::path script = dir / "prog" / "Report" / "make_report.lua";
+        fs::remove(script);
+        if (c.script == nullptr) {
+            // The shipped script, with the hand-over's table taken away.
+            std::ifstream in(ORVELIN_SHIPPED_REPORT_SCRIPT, std::ios::binary);
+            std::stringstream text;
+            text << "report.unit_id = nil\n" << in.rdbuf();
+            WriteScript(text.str());
+        } else if (*c.script != '\0') {
+            WriteScript(c.script);
+        }
+        EXPECT_FALSE(AppInstance->DoSave(kChannel, nullptr, folder.string(), kReport));
+        if (c.folderExisted) {
+            EXPECT_EQ(Read(folder / "keep.txt"), "k");
+            EXPECT_FALSE(fs::exists(folder / "Run2_U010101.txt"));
+        } else {
+            EXPECT_FALSE(fs::exists(parent / "Deep"));
+        }
+        EXPECT_TRUE(manager.boxes.empty());
+    }
+    EXPECT_TRUE(fs::exists(dir / "prog" / "Log" / "ReportError.log"));
 }
 
 } // namespace

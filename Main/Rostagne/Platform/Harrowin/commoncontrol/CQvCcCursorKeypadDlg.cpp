@@ -406,6 +406,15 @@ int CQvCcCursorKeypadDlg::RunModal()
     QPointer<CQvCcCursorKeypadDlg> self(this);
     const auto finished = connect(this, &QDialog::finished, &loop, [&loop] { loop.quit(); });
     const HWND handle = WindowHandle();
+    // Over a modal dialog (the stream editor, a dialog run from another) the
+    // window is modal itself while it runs: Qt gives input only to the top
+    // window of the modal stack, and the dialog's own pop-ups keep it busy
+    // anyway. Elsewhere it stays a plain window whose hook closes it on a
+    // press outside.
+    QWidget *modal = QApplication::activeModalWidget();
+    const bool overModal = modal != nullptr && modal != this;
+    if (overModal && !isVisible())
+        setWindowModality(Qt::ApplicationModal);
     show();
     raise();
     activateWindow();
@@ -413,8 +422,11 @@ int CQvCcCursorKeypadDlg::RunModal()
     if (isVisible())
         loop.exec();
     AmIfReleaseModalDlgHandle(handle);
-    if (self)
+    if (self) {
         disconnect(finished);
+        if (overModal && !isVisible())
+            setWindowModality(Qt::NonModal);
+    }
     return IDCANCEL;
 }
 

@@ -5,6 +5,7 @@
 #include "QvSystemCommands.h"
 
 #include "port/crt.h"
+#include "port/message.h"
 #include "port/msgbox.h"
 #include "port/paths.h"
 
@@ -90,11 +91,17 @@ int CQvFlFileMng::OnCreate(uint32_t)
     const std::size_t count = QvCommandRecordsOf(QvCommandOwner::FileMng, records, kFileCommandCount);
     if (count != kFileCommandCount)
         return 102;
+    if (m_copyWindow == nullptr)
+        m_copyWindow = MakeScreenCopyWindow();
     return GetCommandInfoObject()->SetCommandTable(records, count) == 1 ? 0 : 102;
 }
 
 int CQvFlFileMng::OnExit()
 {
+    if (m_copyWindow != nullptr &&
+        port::GetWindowThreadProcessId(m_copyWindow, nullptr) == port::GetCurrentThreadId())
+        port::DestroyWindow(m_copyWindow);
+    m_copyWindow = nullptr;
     FreeCommandIcons();
     SetCommandTable(nullptr, 0);
     return 0;

@@ -172,6 +172,9 @@ class CQvFlFileMng : public CQvSubMng
 
     // --- screen copy --------------------------------------------------
     int32_t SaveBitmapAsPng(HBITMAP bitmap);
+    // The main window's picture; called on another thread (the remote
+    // driver's), the picture is taken on the window's own thread, where the
+    // create step made the hand-over window, and the caller waits for it.
     int32_t ExecuteScreenCopy();
 
     // --- Save and Open ------------------------------------------------
@@ -189,8 +192,13 @@ class CQvFlFileMng : public CQvSubMng
 
   private:
     int32_t BeginFile(const char *path, void **file, bool forWrite);
+    int32_t GrabMainWindowAsPng();
+    HWND MakeScreenCopyWindow();
 
     IQvFlFileHost *m_host = nullptr;
+    // A message window of the create step's thread (the user-interface
+    // thread) that takes screen copies asked from other threads.
+    HWND m_copyWindow = nullptr;
     IQvFlDialogs *m_dialogs = nullptr;
     std::set<CQvFlFile *> m_files;
 };

@@ -5,6 +5,7 @@
 
 #include "port/bitmap.h"
 #include "port/disk_space.h"
+#include "port/message.h"
 #include "port/msgbox.h"
 #include "port/paths.h"
 #include "port/ui/window_grab.h"
@@ -19,10 +20,43 @@ namespace
 const char *const kScreenCopyFolder = "Velmora\\Orvelin\\UserData\\Screen Copy\\";
 // Less free space than this on the target's volume writes nothing.
 constexpr uint64_t kMinimumFreeBytes = 104857600;
+// The screen copy asked from another thread, to the hand-over window; how
+// long that thread waits for it.
+constexpr UINT kScreenCopyMessage = port::WM_APP + 0x40;
+constexpr UINT kScreenCopyWaitMs = 30000;
 
 } // namespace
 
+HWND CQvFlFileMng::MakeScreenCopyWindow()
+{
+    return port::CreateMessageWindow(
+        [this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            if (message == kScreenCopyMessage)
+                return GrabMainWindowAsPng();
+            return port::DefWindowProc(window, message, wParam, lParam);
+        });
+}
+
 int32_t CQvFlFileMng::ExecuteScreenCopy()
+{
+    HWND window = m_host != nullptr ? m_host->GetMainWindow() : nullptr;
+    const DWORD owner = window != nullptr ? port::GetWindowThreadProcessId(window, nullptr) : 0;
+    if (owner == 0 || owner == port::GetCurrentThreadId() || m_copyWindow == nullptr ||
+        port::GetWindowThreadProcessId(m_copyWindow, nullptr) != owner)
+        return GrabMainWindowAsPng();
+    // A window is drawn only on its own thread: the remote driver's thread
+    // waits while the window's thread takes the picture.
+    LRESULT result = QVFL_NOT_DONE;
+    if (port::SendMessageTimeout(m_copyWindow, kScreenCopyMessage, 0, 0, 0, kScreenCopyWaitMs, &result) ==
+        0) {
+        if (m_host != nullptr)
+            m_host->DebugLog("Screen copy: the window's thread did not take the picture.");
+        return QVFL_NOT_DONE;
+    }
+    return static_cast<int32_t>(result);
+}
+
+int32_t CQvFlFileMng::GrabMainWindowAsPng()
 {
     HWND window = m_host != nullptr ? m_host->GetMainWindow() : nullptr;
     port::ui::ScreenRect rect;

@@ -183,9 +183,11 @@ int32_t FileParameters(const CQvRemotemParamSeparator &params, bool withKind, st
         else
             return QVRM_PARAMETER;
     }
-    // A controller's name never leaves the folder: no separator, no drive,
-    // not "." or "..".
-    if (name->empty() || *name == "." || *name == ".." || name->find_first_of("\\/:") != std::string::npos)
+    // A controller's name never leaves the folder (no separator, no drive,
+    // not "." or "..") and is a bare name: the program adds the extension of
+    // the file it writes, so a name with a "." would carry a second one
+    // ("a.b" stored as "a.b.E10").
+    if (name->empty() || name->find_first_of("\\/:.") != std::string::npos)
         return QVRM_PARAMETER;
     return QVRM_OK;
 }

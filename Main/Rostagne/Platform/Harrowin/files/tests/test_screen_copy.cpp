@@ -6,6 +6,7 @@
 
 #include "port/bitmap.h"
 #include "port/disk_space.h"
+#include "port/message.h"
 #include "port/ui/message_pump.h"
 #include "port/ui/window_grab.h"
 
@@ -16,10 +17,13 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -254,6 +258,32 @@ TEST_F(ScreenCopy, TheCommandAnswersWhetherThePictureWasWritten)
     EXPECT_EQ(host.trace, (std::vector<std::string>{"opelog :SYSTem:PRINt:COPY", "wait",
                                                     "box Insufficient disk space.", "unwait"}));
     EXPECT_EQ(Pictures().size(), 1u);
+}
+
+// The remote driver runs the command on a thread of its own: the picture is
+// taken on the window's thread, which serves the request while the driver
+// waits, and is the main window's, frame and all.
+TEST_F(ScreenCopy, TheCommandFromAnotherThreadWritesTheMainWindowsPicture)
+{
+    ShowMainWindow(0, 0, 120, 80);
+    ASSERT_EQ(files.OnCreate(0), 0);
+    std::atomic<int> answer{-1};
+    std::thread remote([&] { answer = files.ExecCommand(20004); });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (answer == -1 && std::chrono::steady_clock::now() < until) {
+        port::PumpPending();
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    remote.join();
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(host.trace, (std::vector<std::string>{"opelog :SYSTem:PRINt:COPY", "wait", "unwait"}));
+    const std::vector<fs::path> pictures = Pictures();
+    ASSERT_EQ(pictures.size(), 1u);
+    QImage image(QString::fromStdString(pictures[0].string()));
+    ASSERT_EQ(image.size(), window.frameGeometry().size());
+    EXPECT_EQ(Mismatches(image, QPoint(0, 0)), 0);
+    EXPECT_EQ(files.OnExit(), 0);
 }
 
 TEST_F(ScreenCopy, StoresACallersBitmapAndLeavesItToTheCaller)

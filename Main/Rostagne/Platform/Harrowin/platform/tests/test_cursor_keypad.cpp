@@ -5,6 +5,7 @@
 #include "CQvAmHarrowin.h"
 #include "CQvCcCursorKeypadDlg.h"
 #include "CQvCcKeypadDlg.h"
+#include "CQvSoftKeyboardDlg.h"
 #include "PluginOverEmulator.h"
 
 #include "emulator/module_personality.h"
@@ -14,12 +15,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -213,6 +217,186 @@ TEST_F(CursorKeypadOverTheManager, ExportChecksTheRangeAndClosesOnAPressOutside)
     EXPECT_EQ(info.llValue, 55);
     EXPECT_EQ(OpenKeypadWindow(), nullptr);
     EXPECT_FALSE(watchdog.fired) << "closed by the press";
+}
+
+// Input as the operator gives it: through the window system to the top-level
+// window, which Qt holds back while a modal window blocks it.
+void RealClick(QWidget *w)
+{
+    ASSERT_NE(w, nullptr);
+    QWidget *top = w->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, w->rect().center()));
+}
+
+void RealKey(QWidget *top, Qt::Key key)
+{
+    ASSERT_NE(top, nullptr);
+    QTest::keyClick(top->windowHandle(), key);
+}
+
+QWidget *VisibleWindow(const QString &objectName)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == objectName)
+            return w;
+    return nullptr;
+}
+
+QAbstractButton *ButtonWithText(QWidget *window, const QString &text)
+{
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+        if (b->isVisible() && b->text() == text)
+            return b;
+    return nullptr;
+}
+
+QWidget *OpenKeyboard()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (dynamic_cast<CQvSoftKeyboardDlg *>(w) != nullptr && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// Closes every pop-up and the nested dialog still open after five seconds, so
+// that input that never arrived fails the test instead of hanging it.
+class PopupWatchdog
+{
+  public:
+    PopupWatchdog()
+    {
+        timer.setInterval(5000);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (CQvCcCursorKeypadDlg *keypad = OpenKeypadWindow()) {
+                fired = true;
+                keypad->EndWindow();
+                return;
+            }
+            for (QWidget *w : {VisibleWindow("SelectWindow"), VisibleWindow("Form_CustomKeypad"),
+                               OpenKeyboard(), VisibleWindow("Form_NestedSetting")})
+                if (auto *d = qobject_cast<QDialog *>(w)) {
+                    fired = true;
+                    d->reject();
+                    return;
+                }
+        });
+        timer.start();
+    }
+    QTimer timer;
+    bool fired = false;
+};
+
+// A setting dialog run modally from another one (as the stream editor runs
+// from the stream dialog) opens each kind of pop-up: the manager's cursor
+// keypad, select window and keyboard, and the framework's own keypad. Each
+// takes real clicks and keys while the dialog's modal loop runs, gives its
+// value and closes; the close button and Escape cancel.
+TEST_F(CursorKeypadOverTheManager, PopUpsOfAModalDialogTakeRealInput)
+{
+    QWidget *dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    struct Case {
+        const char *name;
+        const char *control;                  // clicked in the nested dialog
+        std::function<QWidget *()> popup;     // the open pop-up
+        std::function<void(QWidget *)> input; // given to it
+        const char *shows;                    // the control that shows the value
+        const char *text;                     // its text afterwards
+    };
+    const auto cursorKeypad = [] { return static_cast<QWidget *>(OpenKeypadWindow()); };
+    const auto cursorKey = [](QWidget *w, char digit) {
+        const int id = digit == '.' ? kQvCcKeyPoint : 1001 + (digit - '0');
+        RealClick(static_cast<CQvCcCursorKeypadDlg *>(w)->KeypadPage()->Key(id));
+    };
+    const auto ownKeypad = [] { return VisibleWindow("Form_CustomKeypad"); };
+    const auto ownKey = [](QWidget *w, const char *text) {
+        RealClick(ButtonWithText(w, QString::fromLatin1(text)));
+    };
+    const Case cases[] = {
+        {"cursor keypad: keys, then Enter", "EdtLevel", cursorKeypad,
+         [&](QWidget *w) {
+             cursorKey(w, '2');
+             cursorKey(w, '.');
+             cursorKey(w, '5');
+             RealKey(w, Qt::Key_Return);
+         },
+         "EdtLevel", "2.500"},
+        {"cursor keypad: its close button", "EdtLevel", cursorKeypad,
+         [&](QWidget *w) {
+             cursorKey(w, '7');
+             RealClick(static_cast<CQvCcCursorKeypadDlg *>(w)->CloseButton());
+         },
+         "EdtLevel", "2.500"},
+        {"select window: an item", "BtnChoice", [] { return VisibleWindow("SelectWindow"); },
+         [](QWidget *w) { RealClick(ButtonWithText(w, QStringLiteral("Gamma"))); }, "BtnChoice", "Gamma"},
+        {"keyboard: a key, then OK", "EdtLabel", OpenKeyboard,
+         [](QWidget *w) {
+             auto *keyboard = static_cast<CQvSoftKeyboardDlg *>(w);
+             RealClick(keyboard->Key(4079)); // "a"
+             RealClick(keyboard->Button(CQvSoftKeyboardDlg::kOk));
+         },
+         "EdtLabel", "aba"},
+        {"own keypad: keys, then Enter", "BtnOwnKeypad", ownKeypad,
+         [&](QWidget *w) {
+             ownKey(w, "4");
+             ownKey(w, "2");
+             RealKey(w, Qt::Key_Return);
+         },
+         "EdtOwnKeypad", "42.0"},
+        {"own keypad: Escape", "BtnOwnKeypad", ownKeypad,
+         [&](QWidget *w) {
+             ownKey(w, "7");
+             RealKey(w, Qt::Key_Escape);
+         },
+         "EdtOwnKeypad", "42.0"},
+        {"own keypad: its close button", "BtnOwnKeypad", ownKeypad,
+         [&](QWidget *w) {
+             ownKey(w, "9");
+             RealClick(w->findChild<QToolButton *>());
+         },
+         "EdtOwnKeypad", "42.0"},
+    };
+    struct Seen {
+        bool opened = false;
+        bool closed = false;
+        std::string text;
+    };
+    std::vector<Seen> seen(std::size(cases));
+    bool nestedRan = false;
+    PopupWatchdog watchdog;
+    QTimer::singleShot(0, [&] {
+        QWidget *nested = VisibleWindow("Form_NestedSetting");
+        if (nested == nullptr || QApplication::activeModalWidget() != nested)
+            return;
+        nestedRan = true;
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const Case &c = cases[i];
+            QTimer::singleShot(0, [&, i] {
+                if (QWidget *popup = c.popup()) {
+                    seen[i].opened = true;
+                    c.input(popup);
+                }
+            });
+            RealClick(nested->findChild<QWidget *>(QString::fromLatin1(c.control)));
+            seen[i].closed = c.popup() == nullptr;
+            if (auto *line = nested->findChild<QLineEdit *>(QString::fromLatin1(c.shows)))
+                seen[i].text = line->text().toStdString();
+            else if (auto *button = nested->findChild<QAbstractButton *>(QString::fromLatin1(c.shows)))
+                seen[i].text = button->text().toStdString();
+        }
+        RealKey(nested, Qt::Key_Escape);
+    });
+    RealClick(dialog->findChild<QWidget *>(QStringLiteral("BtnNested")));
+    EXPECT_TRUE(nestedRan) << "the nested dialog ran modally";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_TRUE(seen[i].opened);
+        EXPECT_TRUE(seen[i].closed);
+        EXPECT_EQ(seen[i].text, cases[i].text);
+    }
+    EXPECT_FALSE(watchdog.fired) << "every pop-up closed by its input";
+    EXPECT_EQ(VisibleWindow("Form_NestedSetting"), nullptr) << "Escape cancelled the nested dialog";
+    EXPECT_TRUE(dialog->isEnabled());
 }
 
 } // namespace

@@ -774,10 +774,12 @@ TEST_F(RemoteCommands, AllUnitFilesGoToTheFileSubManager)
     EXPECT_TRUE(host.calls.empty());
 }
 
-TEST_F(RemoteCommands, FileNamesThatLeaveTheFolderAreRefused)
+TEST_F(RemoteCommands, FileNamesThatLeaveTheFolderOrCarryAnExtensionAreRefused)
 {
     std::ofstream(settings / "ok.dat") << "x";
-    const char *names[] = {"..", ".", "", "../x", "..\\x", "sub/x", "sub\\x", "/etc/x", "C:x", "C:\\x"};
+    // Out of the folder, then names that would carry a second extension.
+    const char *names[] = {"..",  ".",     "",    "../x", "..\\x", "sub/x", "sub\\x", "/etc/x",
+                           "C:x", "C:\\x", "a.b", "a..b", "a.",    ".a",    "ok.dat", "a.E10"};
     const char *commands[] = {
         ":MMEM:REC \"%s\"",     ":MMEM:STOR \"%s\",SETUP",     ":MMEM:STOR \"%s\",RESULT",
         ":MMEM:REC:AUN \"%s\"", ":MMEM:STOR:AUN \"%s\",SETUP", ":MMEM:STOR:AUN \"%s\",RESULT"};
@@ -791,8 +793,10 @@ TEST_F(RemoteCommands, FileNamesThatLeaveTheFolderAreRefused)
     EXPECT_TRUE(host.calls.empty());
     EXPECT_TRUE(PluginCalls("ApIfFile").empty());
     EXPECT_TRUE(PluginCalls("ApIfUseFunction").empty());
-    // A dot inside a plain name is fine.
-    EXPECT_EQ(Common(":MMEM:STOR \"a..b\",SETUP").code, 0);
+    // The bare name is stored with the program's extension.
+    EXPECT_EQ(Common(":MMEM:STOR \"a_b-c d\",SETUP").code, 0);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"save setting 0x101 40002/100 " +
+                                                    SettingPath("a_b-c d.dat") + " dat"}));
 }
 
 // --- system configuration ----------------------------------------------------
