@@ -452,9 +452,9 @@ TEST_P(LiveModule, PingRunsItsCountAndEnds)
         Totals totals;
         bool running;
     } steps[] = {
-        {spsArpExec, {1, 0, 0, 0, 0, 0, 0, 0}, true},  {spsPingExec, {1, 1, 1, 1, 1, 1, 1, 0}, true},
-        {spsPingExec, {1, 1, 2, 2, 1, 2, 1, 0}, true}, {spsDone, {1, 1, 3, 3, 1, 3, 2, 0}, false},
-        {spsDone, {1, 1, 3, 3, 1, 3, 2, 0}, false},
+        {spsArpExec, {1, 0, 0, 0, 0, 0, 0, 0}, true},     {spsPingExec, {1, 1, 1, 1, 11, 11, 11, 0}, true},
+        {spsPingExec, {1, 1, 2, 2, 11, 14, 12, 0}, true}, {spsDone, {1, 1, 3, 3, 11, 14, 12, 0}, false},
+        {spsDone, {1, 1, 3, 3, 11, 14, 12, 0}, false},
     };
     for (const auto &s : steps) {
         ASSERT_TRUE(data->ReadPingData(comm));
@@ -471,7 +471,7 @@ TEST_P(LiveModule, PingRunsItsCountAndEnds)
         EXPECT_EQ(h.Address[3], 9);
         EXPECT_EQ(h.Size, 100 + 10 * n);
         EXPECT_EQ(h.Ttl, 64);
-        EXPECT_EQ(h.Time, 1 + n);
+        EXPECT_EQ(h.Time, (std::array<int64_t, 3>{11, 14, 12})[static_cast<std::size_t>(n)]);
     }
     EXPECT_FALSE(data->PingData.Hist[3].Valid);
 }
