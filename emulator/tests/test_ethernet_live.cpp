@@ -178,7 +178,7 @@ TEST_P(LiveModule, StateFollowsTheOperations)
 
 // One period of the current block is one second of the configured rate,
 // bounded by the line: gap 12 is the line rate, a larger gap a share of it,
-// a gap below 12 still the line.
+// a gap below 12 still the line; a random size counts at its mean.
 TEST_P(LiveModule, CountsPerPeriodAtTheConfiguredRateCappedAtTheLine)
 {
     const int mode = GetParam();
@@ -186,11 +186,18 @@ TEST_P(LiveModule, CountsPerPeriodAtTheConfiguredRateCappedAtTheLine)
     const struct {
         int64_t gap;
         double share;
-    } cases[] = {{12, 1.0}, {1262, 0.5}, {9, 1.0}};
+        bool random; // sizes 1030 to 1430: their mean
+    } cases[] = {{12, 1.0, false}, {1262, 0.5, false}, {9, 1.0, false}, {12, 1.0, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.gap);
+        SCOPED_TRACE(c.random);
         Make(mode);
         Stream(0, 1230, c.gap); // 1250 bytes a frame on the line at gap 12
+        if (c.random) {
+            Set(StreamParamID(0, item::kFrameSizeType), 1);
+            Set(StreamParamID(0, item::kEffectiveSizeMin), 1030);
+            Set(StreamParamID(0, item::kEffectiveSizeMax), 1430);
+        }
         Send();
         const auto frames = static_cast<int64_t>(line / 8 / 1250 * c.share);
         module->operated(0);

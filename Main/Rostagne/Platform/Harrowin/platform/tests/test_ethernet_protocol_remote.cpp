@@ -301,6 +301,10 @@ TEST_P(EthernetLiveRemote, StreamStateFollowsTheModuleAndPingShowsItsReplies)
     Run({{":SOUR:STR:STAT?", 0, "0"}, {":SOUR:STR:STAR", 0, ""}});
     ASSERT_TRUE(AwaitReply(":SOUR:STR:STAT?", "1"));
     EXPECT_TRUE(module->streamRunning());
+    // Stream 1 of the defaults (64 bytes, gap 12) fills the line of either
+    // module, looped back without errors, one period a second.
+    Run({{":CALC:DATA:TYPE CURRENT", 0, ""}});
+    EXPECT_TRUE(AwaitReply(":CALC:DATA? TRATE,RRATE,RFCS", "100.0000,100.0000,0"));
     Run({{":SOUR:STR:STOP", 0, ""}});
     ASSERT_TRUE(AwaitReply(":SOUR:STR:STAT?", "0"));
     EXPECT_FALSE(module->streamRunning());
