@@ -3,6 +3,7 @@
 // forwards. Calls that must run on the plug-in's own thread are handed to the
 // channel window from any other thread and, where a result is needed, waited
 // for. No exception leaves an entry point.
+#include "CQvLog.h"
 #include "QvApIf.h"
 #include "framework/AppBase.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 using framework::AppInstance;
@@ -21,6 +23,14 @@ using framework::TMeasOperation;
 
 namespace
 {
+
+// A function that fails on the plug-in's own thread answers 1; why it
+// failed goes to the process log.
+void LogFailedFunction(uint32_t code, const char *reason)
+{
+    const std::string text = "ApIfUseFunction " + std::to_string(code) + " failed: " + reason;
+    CQvLog::GetInstance()->ExceptionLog(std::runtime_error(text));
+}
 
 constexpr uint32_t kRemoteWaitMs = 10000;
 constexpr uint32_t kFileWaitMs = 120000;
@@ -254,7 +264,11 @@ APIF_EXPORT int32_t ApIfUseFunction(HQVCHANNEL channel, uint32_t code, void *par
         default:
             return 2;
         }
+    } catch (const std::exception &e) {
+        LogFailedFunction(code, e.what());
+        return 1;
     } catch (...) {
+        LogFailedFunction(code, "unknown exception");
         return 1;
     }
 }
