@@ -285,12 +285,14 @@ TEST(ZaffrinExports, DepartedClientsRepliesReachNobody)
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
-            testing_remote::Controller b{std::uint16_t(port)};
+            // The tester learns that A has gone once the driver has read A's
+            // bytes up to the end of its stream: B may wait for that.
+            testing_remote::Controller b{std::uint16_t(port), 30000};
             std::string first = b.query("*OPC?\n");
             std::string second = b.query("*OPC?;*ESE?\n");
             return first + second + (b.quiet(300) ? "" : "more");
         });
-        EXPECT_EQ(pump_until(script), "1\n1;0\n") << pause_ms;
+        EXPECT_EQ(pump_until(script, 60000), "1\n1;0\n") << pause_ms;
     }
     EXPECT_EQ(i488_ter(), 0);
     EXPECT_EQ(i488_del(1), 0);
