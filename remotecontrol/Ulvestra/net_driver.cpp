@@ -79,6 +79,7 @@ class NetDriver
     int read(char *buffer, int count, int size);
     int puts(const char *text, int length);
     int write(const void *data, int count, int size);
+    unsigned client(int which);
 
   private:
     enum class Wait { Bytes, TimedOut, Stop };
@@ -88,6 +89,7 @@ class NetDriver
         const std::uint8_t *data = nullptr;
         std::size_t size = 0;
         bool new_session = false; // the ring was cleared since the last view
+        unsigned client = 0;      // whose bytes they are
     };
 
     void receive_loop();
@@ -95,7 +97,8 @@ class NetDriver
     void start_session();
     void post_notice(int kind);
     Wait wait_bytes(std::size_t wanted, int timeout_ms, View *view);
-    void consume(std::size_t n);
+    // Takes n bytes of the view's client.
+    void consume(std::size_t n, unsigned client);
     bool reader_can_go(std::size_t wanted) const;
     int send(const void *data, std::size_t size);
     int send_terminator();
@@ -140,6 +143,8 @@ class NetDriver
     std::uint64_t session_start_ = 0; // bytes before it belong to a client that has gone
     std::uint64_t session_ = 0, reader_session_ = 0;
     std::size_t wanted_ = 0; // > 0 while the worker waits for that many bytes
+    // The client accepted last, and the one whose bytes the worker took last.
+    unsigned accepted_client_ = 0, reader_client_ = 0;
     bool receiver_waits_ = false;
     int calls_ = 0;
 
@@ -166,6 +171,7 @@ int NetDriver::open()
         std::lock_guard<std::mutex> rl(ring_mutex_);
         read_pos_ = write_pos_ = unit_end_ = session_start_ = 0;
         ++session_;
+        reader_client_ = 0;
     }
     reset_notices();
     terminated_ = false;
@@ -322,6 +328,7 @@ void NetDriver::start_session()
     std::lock_guard<std::mutex> l(ring_mutex_);
     session_start_ = write_pos_;
     ++session_;
+    ++accepted_client_;
     peer_closed_ = false;
     // With no call in progress nobody reads the old bytes in place: their
     // room is free at once. Otherwise the worker frees it at its next wait.
@@ -423,15 +430,17 @@ NetDriver::Wait NetDriver::wait_bytes(std::size_t wanted, int timeout_ms, View *
     std::size_t at = std::size_t(read_pos_ % kRingSize);
     view->data = ring_.data() + at;
     view->size = std::min(filled, kRingSize - at);
+    view->client = accepted_client_;
     return view->size > 0 ? Wait::Bytes : Wait::TimedOut;
 }
 
-void NetDriver::consume(std::size_t n)
+void NetDriver::consume(std::size_t n, unsigned client)
 {
     if (n == 0)
         return;
     std::lock_guard<std::mutex> l(ring_mutex_);
     read_pos_ += n;
+    reader_client_ = client;
     if (receiver_waits_)
         space_cv_.notify_one();
 }
@@ -476,7 +485,7 @@ intptr_t NetDriver::gets(char *buffer, int size, RMTTRANSDATA *block)
         timeouts = 0;
         reader_active_ = 2;
         scpi::UnitSplitter::Step step;
-        consume(splitter_.feed(v.data, v.size, &step));
+        consume(splitter_.feed(v.data, v.size, &step), v.client);
         ended = step != scpi::UnitSplitter::Step::More;
     }
     if (!ended)
@@ -512,7 +521,7 @@ int NetDriver::read(char *buffer, int count, int size)
         reader_active_ = 2;
         std::size_t n = std::min(v.size, std::size_t(total) - got);
         std::memcpy(buffer + got, v.data, n);
-        consume(n);
+        consume(n, v.client);
         got += n;
     }
     if (got == std::size_t(total))
@@ -530,6 +539,13 @@ int NetDriver::send(const void *data, std::size_t size)
     }
     if (!client)
         return -10;
+    {
+        // A reply to what a client that has gone sent reaches nobody: not
+        // the client connected since, which has not been read yet.
+        std::lock_guard<std::mutex> rl(ring_mutex_);
+        if (reader_client_ != 0 && reader_client_ != accepted_client_)
+            return -10;
+    }
     std::lock_guard<std::mutex> l(send_mutex_);
     const auto *p = static_cast<const std::uint8_t *>(data);
     std::size_t sent = 0;
@@ -544,6 +560,12 @@ int NetDriver::send(const void *data, std::size_t size)
             return -10;
     }
     return int(sent);
+}
+
+unsigned NetDriver::client(int which)
+{
+    std::lock_guard<std::mutex> l(ring_mutex_);
+    return which == 0 ? accepted_client_ : reader_client_;
 }
 
 int NetDriver::send_terminator()
@@ -685,6 +707,13 @@ int net_read(char *buffer, int count, int size)
 int net_write(const void *data, int count, int size)
 {
     return guarded([&] { return driver.write(data, count, size); }, -10);
+}
+int net_rclient(int which, unsigned int *serial)
+{
+    if (serial == nullptr || which < 0 || which > 1)
+        return -10;
+    *serial = driver.client(which);
+    return 0;
 }
 
 } // extern "C"

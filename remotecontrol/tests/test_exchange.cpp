@@ -2,14 +2,18 @@
 // one program message unit at a time, run synchronously by i488_send, with
 // a recording stand-in for the manager behind it.
 #include "Zaffrin.h"
+#include "controller.h"
 #include "manager_recorder.h"
 #include "port/message.h"
 #include "src/handler.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -232,4 +236,64 @@ TEST(DeviceHandlerEthernet, EnableAndTerminateGoThroughTheDriver)
     EXPECT_EQ(i488_del(1), 0);
     EXPECT_EQ(i488_rport(&port), 0); // the listener is closed
     EXPECT_EQ(port, 0);
+}
+
+namespace
+{
+
+// Serves the handler's windows (on this thread) until `done` is ready.
+template <typename T> T pump_until(std::future<T> &done, int timeout_ms = 30000)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < until) {
+        port::WaitMessageTimeout(10);
+        port::PumpPending();
+    }
+    EXPECT_EQ(done.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "timed out";
+    return done.get();
+}
+
+} // namespace
+
+// Threaded (controllers on threads of their own): kept under the name that
+// the ThreadSanitizer build runs.
+TEST(ZaffrinExports, DepartedClientsRepliesReachNobody)
+{
+    recorder::reset();
+    ASSERT_EQ(i488_wport(0), 0);
+    ASSERT_EQ(i488_cre(), 0);
+    ASSERT_EQ(i488_ini(I488_IF_ETHERNET, 0), 0);
+    ASSERT_EQ(i488_appli(callback), 0);
+    register_standard();
+    ASSERT_EQ(i488_ena(), 0);
+    short port = 0;
+    ASSERT_EQ(i488_rport(&port), 0);
+
+    std::string batch;
+    for (int i = 0; i < 7000; ++i)
+        batch += i == 0 ? ":SYST:VERS?" : ";:SYST:VERS?";
+    batch += "\n";
+    // Client A sends one long message and goes after 0.2 s; client B then
+    // asks *OPC?: straight away (waiting in the backlog while the handler is
+    // still on A's message), and after a pause.
+    for (int pause_ms : {0, 1000}) {
+        auto script = std::async(std::launch::async, [&] {
+            {
+                testing_remote::Controller a{std::uint16_t(port)};
+                a.send(batch);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+            // The tester learns that A has gone once the driver has read A's
+            // bytes up to the end of its stream: B may wait for that.
+            testing_remote::Controller b{std::uint16_t(port), 30000};
+            std::string first = b.query("*OPC?\n");
+            std::string second = b.query("*OPC?;*ESE?\n");
+            return first + second + (b.quiet(300) ? "" : "more");
+        });
+        EXPECT_EQ(pump_until(script, 60000), "1\n1;0\n") << pause_ms;
+    }
+    EXPECT_EQ(i488_ter(), 0);
+    EXPECT_EQ(i488_del(1), 0);
 }

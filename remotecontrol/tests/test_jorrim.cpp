@@ -7,6 +7,7 @@
 #include "manager_recorder.h"
 #include "port/process.h"
 #include "port/tcp_client.h"
+#include "src/handler.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,10 @@ recorder::Answer manager(const recorder::ExeCall &c)
         a.binary = true;
     } else if (c.message == "HUGE?") {
         a.reply.assign(150000, 'h'); // more text than the output buffer holds
+    } else if (c.message.rfind("TEXT? ", 0) == 0) {
+        a.reply.assign(std::stoul(c.message.substr(6)), 't');
+    } else if (c.message.rfind("MEM:DATA ", 0) == 0) {
+        // a block unit: taken
     } else if (c.message == "BIG?") {
         a.reply.assign(RMT_RESPONSE_CAPACITY, 'z');
         a.binary = true;
@@ -91,6 +96,21 @@ recorder::Answer manager(const recorder::ExeCall &c)
 }
 
 using testing_remote::Controller;
+
+// The status model belongs to the process and outlives a handler: every case
+// starts from the one of a tester just switched on (power-on pending, no
+// enables, empty queue).
+void reset_status_model()
+{
+    scpi::StatusModel &m = zaffrin::status();
+    m.set_ese_command(0);
+    m.set_sre_command(0);
+    for (int n = 0; n < 4; ++n)
+        m.ese(n, 0);
+    m.cls();
+    m.reset_queue();
+    m.reset();
+}
 
 long count(const std::vector<std::string> &calls, const std::string &call)
 {
@@ -105,6 +125,7 @@ class EthernetRemote : public ::testing::Test
         recorder::reset();
         recorder::on_exe(manager);
         recorder::set_common_reply(1, "Velmora,Orvelin,0,1.00");
+        reset_status_model();
         write_settings("[Remote]\nActiveIf=Ethernet\nEtherPort=0\n");
         ASSERT_EQ(RmtIfCreateModule(0), 0);
         ASSERT_NE(RmtIfGetThreadID(), 0u);
@@ -348,4 +369,59 @@ TEST_F(EthernetRemote, ReplyTooLargeForTheOutputBufferDeadlocksTheQuery)
     // -430 at the end of the message has no text of its own: not queued.
     EXPECT_EQ(c.query("SYST:ERR?\n"), "0,\"No error\"\n");
     EXPECT_EQ(c.query("*ESR?\n"), "132\n"); // power-on and query error
+}
+
+TEST_F(EthernetRemote, RepliesFillTheOutputBufferToItsLastCharacter)
+{
+    // The output buffer holds 143,357 characters: the replies of a message
+    // joined by ";" (the terminator is not counted).
+    constexpr std::size_t kCapacity = 143357;
+    struct Case {
+        std::string message;
+        std::string reply; // "" when the reply does not fit
+    } cases[] = {
+        {"TEXT? 143357\n", std::string(kCapacity, 't')},
+        {"TEXT? 143358\n", ""},
+        {"TEXT? 100000;TEXT? 43356\n", std::string(100000, 't') + ";" + std::string(43356, 't')},
+        {"TEXT? 100000;TEXT? 43357\n", ""},
+    };
+    Controller c(port_);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.message.substr(0, 30));
+        c.send(k.message);
+        if (k.reply.empty()) {
+            EXPECT_TRUE(c.quiet(300));
+            EXPECT_EQ(c.query("SYST:ERR?\n"), "-350,\"Queue overflow\"\n");
+        } else {
+            EXPECT_EQ(c.line(), k.reply + "\n");
+        }
+        EXPECT_EQ(c.query("SYST:ERR?\n"), "0,\"No error\"\n");
+    }
+}
+
+TEST_F(EthernetRemote, BlockUnitGoesToTheManagerAsABlock)
+{
+    Controller c(port_);
+    EXPECT_EQ(c.query("MEM:DATA #15ab\nde;MEAS:A?\n"), "a\n");
+    EXPECT_EQ(c.query("MEM:DATA 5;MEAS:B?\n"), "b\n");
+    auto calls = recorder::exe_calls();
+    ASSERT_EQ(calls.size(), 4u);
+    struct Expected {
+        int mode;
+        const char *message;
+        std::uint32_t block_length;
+        int more;
+    } expected[] = {
+        {1, "MEM:DATA #15", 5, 1},
+        {0, "MEAS:A?", 0, 0},
+        {0, "MEM:DATA 5", 0, 1},
+        {0, "MEAS:B?", 0, 0},
+    };
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(calls[i].mode, expected[i].mode);
+        EXPECT_EQ(calls[i].message, expected[i].message);
+        EXPECT_EQ(calls[i].block_length, expected[i].block_length);
+        EXPECT_EQ(calls[i].more_units, expected[i].more);
+    }
 }

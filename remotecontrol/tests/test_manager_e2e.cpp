@@ -241,6 +241,9 @@ class FrameworkRemote : public ManagerRemote
             app.itemWidths[params[i]->ID()] = static_cast<uint16_t>(params[i]->BinarySize());
         unit1.defineApplication("App", app);
         ASSERT_TRUE(unit1.setPersonality(1, "App"));
+        // The module's answer to an MDIO read (a read it has no answer for
+        // comes back empty, a failed read).
+        unit1.setData(1, 1, {0x00, 0x00, 0xAB, 0xCD});
     }
 };
 
@@ -264,7 +267,7 @@ TEST_F(FrameworkRemote, CommonCommandsAnswerFromThePlugInAndReachTheModule)
         return r;
     });
     EXPECT_EQ(replies, (std::vector<std::string>{"19,18,17,16,15,14,13,12,11,10,9,8,7,6,5,4,3,2,1,0\n",
-                                                 "#H0000\n", "-220,\"Parameter error\"\n", "\"test1\"\n",
+                                                 "#HABCD\n", "-220,\"Parameter error\"\n", "\"test1\"\n",
                                                  "6\n", "0,\"No error\"\n"}));
     const std::optional<emulator::ModulePersonality> module = unit1.personality(1);
     ASSERT_TRUE(module.has_value());

@@ -19,6 +19,19 @@ TEST(StatusModel, PowerOnIsReportedOnce)
     EXPECT_EQ(s.run("*CLS;*STB?;*ESR?"), "0;0");
 }
 
+TEST(StatusModel, EsrQueryClearsTheEventSummaryOnly)
+{
+    Session s;
+    s.run("*ESE 255"); // power-on is pending: ESB
+    s.model.set_mav();
+    EXPECT_EQ(s.model.stb(), kStbEsb | kStbMav);
+    EXPECT_EQ(s.run("*ESR?"), "128");
+    EXPECT_EQ(s.model.stb(), kStbMav); // the queued response is still there
+    s.model.set_esr_bits(kEsrExe);
+    EXPECT_EQ(s.model.read_and_clear_esr(), kEsrExe);
+    EXPECT_EQ(s.model.stb(), kStbMav);
+}
+
 TEST(StatusModel, ServiceRequestFollowsSreAndMav)
 {
     Session s;

@@ -317,3 +317,59 @@ TEST_F(Driver, BatchLargerThanTheRingArrivesWhole)
     EXPECT_EQ(gets(), z("*OPC\n"));
     sender.join();
 }
+
+TEST_F(Driver, AReplyToAClientThatHasGoneReachesNobody)
+{
+    HWND window = port::CreateMessageWindow(
+        [](HWND h, UINT m, WPARAM w, LPARAM l) { return port::DefWindowProc(h, m, w, l); });
+    net_wmk(0x0C);
+    net_wai(window, kAcceptMsg, NET_NOTICE_ACCEPT);
+    net_wai(window, kCloseMsg, NET_NOTICE_CLOSE);
+    auto clients = [] {
+        unsigned accepted = 0, read = 0;
+        EXPECT_EQ(net_rclient(0, &accepted), 0);
+        EXPECT_EQ(net_rclient(1, &read), 0);
+        return std::make_pair(accepted, read);
+    };
+    EXPECT_EQ(net_rclient(2, nullptr), -10);
+    EXPECT_EQ(clients().second, 0u); // nothing read since the open
+
+    // A query read from A, answered after A has gone and B has come.
+    auto a = connect();
+    EXPECT_EQ(next_notice(window), kAcceptMsg);
+    const unsigned first = clients().first;
+    send(*a, "*IDN?\n");
+    EXPECT_EQ(gets(), z("*IDN?\n"));
+    EXPECT_EQ(clients(), std::make_pair(first, first));
+    a->close();
+    EXPECT_EQ(next_notice(window), kCloseMsg);
+    auto b = connect();
+    EXPECT_EQ(next_notice(window), kAcceptMsg);
+    EXPECT_EQ(clients(), std::make_pair(first + 1, first));
+    EXPECT_EQ(net_puts("late\n", 5), -10);
+    EXPECT_EQ(net_write("late", 4, 1), -10);
+    // B is answered once its own query has been read.
+    send(*b, "*OPC?\n");
+    EXPECT_EQ(gets(), z("*OPC?\n"));
+    EXPECT_EQ(clients(), std::make_pair(first + 1, first + 1));
+    EXPECT_EQ(net_puts("1\n", 2), 2);
+    EXPECT_EQ(receive(*b, 2), "1\n"); // and nothing before it
+
+    // A block cut short when its client goes is that client's: its reply
+    // does not reach the next one.
+    auto cut = std::async(std::launch::async, [&] { return gets(); });
+    send(*b, "DATA #12a");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    b->close();
+    EXPECT_EQ(next_notice(window), kCloseMsg);
+    auto c = connect();
+    EXPECT_EQ(next_notice(window), kAcceptMsg);
+    send(*c, "*OPC?\n");
+    EXPECT_EQ(cut.get(), z("DATA #12\n"));
+    EXPECT_EQ(clients(), std::make_pair(first + 2, first + 1));
+    EXPECT_EQ(net_puts("late\n", 5), -10);
+    EXPECT_EQ(gets(), z("*OPC?\n"));
+    EXPECT_EQ(net_puts("1\n", 2), 2);
+    EXPECT_EQ(receive(*c, 2), "1\n");
+    port::DestroyWindow(window);
+}

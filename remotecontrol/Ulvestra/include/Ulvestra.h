@@ -36,6 +36,11 @@ intptr_t net_gets(char *buffer, int size, RMTTRANSDATA *block);
 int net_puts(const char *text, int length);
 int net_read(char *buffer, int count, int size);
 int net_write(const void *data, int count, int size);
+/* Clients are numbered from 1 as they are accepted. which 0: the client
+ * accepted last; 1: the client whose bytes the last gets or read took (0
+ * before any). A reply goes out only while the two are the same client, or
+ * while nothing has been read yet. */
+int net_rclient(int which, unsigned int *serial);
 
 #ifdef __cplusplus
 }

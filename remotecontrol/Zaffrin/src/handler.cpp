@@ -166,6 +166,11 @@ class Handler
     void read_done(intptr_t count);
     void pm_next();
     void self_test(SelfTestCall *call);
+    // Ethernet clients.
+    unsigned driver_client(int which) const;
+    void client_gone();
+    void client_accepted();
+    bool keep_piece();
     bool post_main(UINT message);
 
     // RM.
@@ -211,6 +216,11 @@ class Handler
     bool continuation_ = false;
     bool error_flag_ = false;
     bool pm_post_pending_ = false;
+    // Ethernet: the client being served (the driver's number), whether it has
+    // gone, and whether the input holds what a gets begun before it came left.
+    unsigned client_ = 0;
+    bool client_gone_ = false;
+    bool input_stale_ = false;
     struct BlockTurn {
         bool armed = false;
         int kind = 0;
@@ -397,6 +407,9 @@ void Handler::handler_reset()
     parsed_ = scpi::ParseResult{};
     clear_queue();
     remote_ = false;
+    client_ = 0;
+    client_gone_ = false;
+    input_stale_ = false;
 }
 
 void Handler::come_back()
@@ -753,10 +766,12 @@ void Handler::gets_done(intptr_t result)
     reg_ &= std::uint16_t(~kRegGets);
     if (result < 0) {
         pm_reset();
-        if (result != kTerminated && result != kConnectionLost && op_ == I488_OP_RUN)
+        if (result != kTerminated && result != kConnectionLost && op_ == I488_OP_RUN && !client_gone_)
             pm_start();
         return;
     }
+    if (!keep_piece())
+        return;
     const char *target = input_.read_target();
     std::size_t length = ::strnlen(target, input_.read_size());
     const bool was_discarding = input_.discarding();
@@ -805,10 +820,12 @@ void Handler::read_done(intptr_t count)
     }
     if (count < 0) {
         pm_reset();
-        if (count != kTerminated && count != kConnectionLost && op_ == I488_OP_RUN)
+        if (count != kTerminated && count != kConnectionLost && op_ == I488_OP_RUN && !client_gone_)
             pm_start();
         return;
     }
+    if (!keep_piece())
+        return;
     pm_reset();
     pm_state_ = 1;
     port::SendMessage(main_, kMsgBlockDone, WPARAM(turn_.kind), LPARAM(count));
@@ -822,6 +839,81 @@ bool Handler::post_main(UINT message)
     pm_post_pending_ = true;
     port::SetTimer(pm_, kRetryTimer, kRetryMs, nullptr);
     return false;
+}
+
+// --- Ethernet clients ---------------------------------------------------------------
+
+unsigned Handler::driver_client(int which) const
+{
+    unsigned serial = 0;
+    if (iface_ == I488_IF_ETHERNET)
+        net_rclient(which, &serial);
+    return serial;
+}
+
+// The rest of a departed client's message is not read or executed, and
+// nothing it asked for is queued any more.
+void Handler::client_gone()
+{
+    if (iface_ != I488_IF_ETHERNET)
+        return;
+    client_gone_ = true;
+    turn_ = BlockTurn{};
+    if (pm_state_ <= 1) {
+        // A gets or read under way is dropped when it completes.
+        pm_state_ = 0;
+        continuation_ = false;
+        error_flag_ = false;
+        input_.reset();
+    }
+}
+
+// A new client starts with empty input and output.
+void Handler::client_accepted()
+{
+    if (iface_ != I488_IF_ETHERNET)
+        return;
+    client_gone_ = false;
+    client_ = driver_client(0);
+    status().clear_mav();
+    clear_queue();
+    turn_ = BlockTurn{};
+    if (pm_state_ == 0) {
+        continuation_ = false;
+        input_.reset();
+    } else {
+        input_stale_ = true;
+    }
+}
+
+// After a gets or read that took bytes: false when what it took is dropped,
+// because its client has gone; a piece of the client being served that a
+// gets begun before it came wrote behind older input starts the input afresh.
+bool Handler::keep_piece()
+{
+    if (iface_ != I488_IF_ETHERNET)
+        return true;
+    if (client_gone_ || driver_client(1) != client_) {
+        const bool restart = !client_gone_;
+        pm_reset();
+        input_stale_ = false;
+        turn_ = BlockTurn{};
+        if (restart && op_ == I488_OP_RUN && mep_ == kRead1)
+            pm_start();
+        return false;
+    }
+    if (input_stale_ && pm_state_ == 2) {
+        input_stale_ = false;
+        const char *target = input_.read_target();
+        const std::string piece(target, ::strnlen(target, input_.read_size()));
+        input_.reset();
+        continuation_ = false;
+        std::memcpy(input_.read_target(), piece.data(), piece.size());
+        if (piece.size() < input_.read_size())
+            input_.read_target()[piece.size()] = '\0';
+    }
+    input_stale_ = false;
+    return true;
 }
 
 void Handler::pm_next()
@@ -1023,6 +1115,7 @@ void Handler::main_message(UINT message, WPARAM wParam, LPARAM lParam)
         // still completing is read once the handler runs.
         if (terminated)
             break;
+        client_accepted();
         raise(kEvAccept);
         schedule();
         break;
@@ -1033,6 +1126,7 @@ void Handler::main_message(UINT message, WPARAM wParam, LPARAM lParam)
         // A reply that its client did not stay for is not handed to the next one.
         status().clear_mav();
         clear_queue();
+        client_gone();
         raise(kEvClose);
         break;
     case kMsgTerRst:
@@ -1139,8 +1233,12 @@ LRESULT Handler::pm_proc(UINT message, WPARAM, LPARAM lParam)
             if (port::PostMessage(main_, kMsgEom, 0, 0))
                 pm_post_pending_ = false;
         } else if (pm_state_ == 2 && (reg_ & kRegGets) == 0) {
-            read_unit();
-            return 0;
+            if (client_gone_) {
+                pm_state_ = 0; // nothing more is read for a client that has gone
+            } else {
+                read_unit();
+                return 0;
+            }
         } else if (pm_state_ == 3) {
             if (command(0x8007) != 0)
                 return 0;

@@ -5,6 +5,7 @@
 // for. No exception leaves an entry point: each runs its body through the
 // entry guard, which reports a failure in the channel's (or the
 // application's) message box and answers the entry's failure code.
+#include "CQvLog.h"
 #include "QvApIf.h"
 #include "framework/AppBase.h"
 #include "framework/EntryGuard.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 using framework::AppInstance;
@@ -25,6 +27,14 @@ using framework::TMeasOperation;
 
 namespace
 {
+
+// A function that fails on the plug-in's own thread answers 1; why it
+// failed goes to the process log.
+void LogFailedFunction(uint32_t code, const char *reason)
+{
+    const std::string text = "ApIfUseFunction " + std::to_string(code) + " failed: " + reason;
+    CQvLog::GetInstance()->ExceptionLog(std::runtime_error(text));
+}
 
 constexpr uint32_t kRemoteWaitMs = 10000;
 constexpr uint32_t kFileWaitMs = 120000;
@@ -306,9 +316,11 @@ APIF_EXPORT int32_t ApIfUseFunction(HQVCHANNEL channel, uint32_t code, void *par
     if (form == nullptr)
         return 2;
     // The manager takes the code as the whole answer (it calls 30008 for every
-    // channel at connect); what is posted is reported by the window.
+    // channel at connect); what is posted is reported by the window, and why
+    // a call on the plug-in's own thread failed goes to the process log.
     return GuardEntry(
-        1, [&] { return UseFunction(*form, own, code, param); }, framework::NoReport);
+        1, [&] { return UseFunction(*form, own, code, param); },
+        [code](const std::string &reason) { LogFailedFunction(code, reason.c_str()); });
 }
 
 APIF_EXPORT int32_t ApIfIsEnableFunction(HQVCHANNEL channel, uint32_t code)

@@ -172,6 +172,9 @@ bool TCommControl::ReadAddressed(std::uint16_t item_id, std::uint32_t address, T
     std::uint32_t size = sizeof answer;
     if (!ReadDataEx(item_id, &param, sizeof param, &answer, size))
         return false;
+    // An answer shorter than the value holds only part of it: no value.
+    if (size < sizeof answer)
+        return false;
     resp_data = convert(answer);
     return true;
 }

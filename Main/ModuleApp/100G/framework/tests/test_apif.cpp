@@ -2,6 +2,7 @@
 // windows: records, function codes, remote commands and file calls on the
 // plug-in's thread and handed over from other threads, the application
 // object's settings, questions and file save and open.
+#include "CQvLog.h"
 #include "QvApIf.h"
 #include "framework/AppBase.h"
 #include "framework/CsvFile.h"
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -331,6 +333,46 @@ TEST_F(ApIf, FunctionCodes)
     EXPECT_TRUE(Form(0).functions.empty());
     port::PumpPending();
     EXPECT_EQ(Form(0).functions, (std::vector<std::string>{"1/0 7,3", "3/0 9,4", "0/1"}));
+}
+
+TEST_F(ApIf, FunctionFailingOnTheOwnThreadAnswersOneAndIsLogged)
+{
+    const fs::path dir = program / "apif-log";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    CQvLog *log = CQvLog::GetInstance();
+    log->Close();
+    log->SetOutputDir((dir.string() + "/").c_str());
+    log->SetOutputType(CQvLog::OUTPUT_EXCEPTION);
+    log->Open();
+    Form(0).MeasControl().SetAllowedFunctions(framework::TMeasFunctions{framework::mfCounter});
+    Form(0).throwIn = "init";
+    EXPECT_EQ(ApIfUseFunction(Channel(0x101), 30008, nullptr, 1), 1);
+    Form(0).throwIn = "function";
+    EXPECT_EQ(ApIfUseFunction(Channel(0x101), 30013, nullptr, 0), 1);
+    Form(0).throwIn.clear();
+    EXPECT_EQ(ApIfUseFunction(Channel(0x101), 30008, nullptr, 1), 0);
+    log->Close();
+    log->SetOutputType(0);
+    std::string text;
+    for (const auto &entry : fs::directory_iterator(dir)) {
+        std::ifstream in(entry.path());
+        std::stringstream s;
+        s << in.rdbuf();
+        text += s.str();
+    }
+    // One line for each failure, in order, and none for the call that worked.
+    std::vector<std::string> reasons;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (auto at = line.find("] "); line.find("[") != std::string::npos && at != std::string::npos)
+            reasons.push_back(line.substr(at + 2));
+    EXPECT_EQ(reasons, (std::vector<std::string>{
+                           "0 \"ApIfUseFunction 30008 failed: Error on sending data (code=1304)\"",
+                           "0 \"ApIfUseFunction 30013 failed: function failed\"",
+                       }))
+        << text;
+    fs::remove_all(dir);
 }
 
 TEST_F(ApIf, RemoteReplyIsCutToTheCallersCapacity)

@@ -452,6 +452,23 @@ TEST_F(CommControlTest, ModuleDataReadsConvertTheAddressAndTheAnswer)
         v32 = 99;
         EXPECT_FALSE(comm.ReadDataEx32(0x21, 0, v32));
         EXPECT_EQ(v32, 99u);
+
+        // An answer shorter than the value is a failed read: the caller's
+        // value stays.
+        link.result = 0;
+        struct Short {
+            std::uint32_t answer_size;
+            bool wide;
+        } shorts[] = {{0, false}, {3, false}, {0, true}, {4, true}, {7, true}};
+        for (const Short &s : shorts) {
+            SCOPED_TRACE(s.answer_size);
+            link.answerSize = s.answer_size;
+            v32 = 99;
+            v64 = 99;
+            EXPECT_FALSE(s.wide ? comm.ReadDataEx64(0x22, 7, v64) : comm.ReadDataEx32(0x21, 0, v32));
+            EXPECT_EQ(v32, 99u);
+            EXPECT_EQ(v64, 99);
+        }
     }
 }
 

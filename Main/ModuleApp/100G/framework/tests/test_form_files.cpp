@@ -53,9 +53,10 @@ struct Width {
     std::uint16_t id;
     int width;
 };
-constexpr Width kWidths[] = {{1, 2},    {96, 2},   {97, 1},   {99, 4},   {112, 1},  {145, 1}, {3888, 1},
-                             {3891, 1}, {432, 1},  {48, 1},   {64, 1},   {129, 1},  {128, 1}, {131, 1},
-                             {400, 1},  {1740, 1}, {1752, 1}, {5000, 1}, {5001, 1}, {5002, 1}};
+constexpr Width kWidths[] = {{1, 2},    {96, 2},   {97, 1},   {99, 4},   {112, 1}, {145, 1},
+                             {3888, 1}, {3887, 1}, {3890, 1}, {3891, 1}, {432, 1}, {48, 1},
+                             {64, 1},   {129, 1},  {128, 1},  {131, 1},  {400, 1}, {1740, 1},
+                             {1752, 1}, {5000, 1}, {5001, 1}, {5002, 1}};
 
 int WidthOf(std::uint16_t id)
 {
@@ -429,22 +430,26 @@ TEST_F(FormFiles, CraftedCountsAndSizesEndInAReadError)
 // list values; every other id, and the same ids of this version, as stored.
 TEST_F(FormFiles, OtherVersionsLoadTheRenumberedListsTheLegacyWay)
 {
-    auto *other = form->Parameters().Add(
-        std::make_unique<TListParameter>(3891, "Other", std::vector<std::string>{}, 0, 1, 0));
-    for (int v : {0, 53, 54, 80})
-        other->AddItem("Item " + std::to_string(v), v);
+    // Lists of the same items at both ends of the range and just outside it.
+    for (std::uint16_t id : {3887, 3890, 3891}) {
+        auto *other = form->Parameters().Add(
+            std::make_unique<TListParameter>(id, "Other", std::vector<std::string>{}, 0, 1, 0));
+        for (int v : {0, 53, 54, 80})
+            other->AddItem("Item " + std::to_string(v), v);
+    }
     const struct {
         const char *version;
-        std::int64_t legacy, neighbour;
+        std::vector<std::int64_t> values; // 3887, 3888, 3890, 3891
     } cases[] = {
-        {"1.00", 80, 54}, // 54 + 26 in the renumbered list only
-        {"3.02", 54, 54},
+        {"1.00", {54, 80, 80, 54}}, // 54 + 26 in the renumbered lists only
+        {"3.02", {54, 54, 54, 54}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.version);
-        EXPECT_TRUE(Load(SettingsFile({{3888, 1, "36"}, {3891, 1, "36"}, {96, 2, "00 41"}}, c.version)));
-        EXPECT_EQ(Value(3888), c.legacy);
-        EXPECT_EQ(Value(3891), c.neighbour);
+        EXPECT_TRUE(Load(SettingsFile(
+            {{3887, 1, "36"}, {3888, 1, "36"}, {3890, 1, "36"}, {3891, 1, "36"}, {96, 2, "00 41"}},
+            c.version)));
+        EXPECT_EQ((std::vector<std::int64_t>{Value(3887), Value(3888), Value(3890), Value(3891)}), c.values);
         EXPECT_EQ(Value(96), 65);
     }
     // An old value with no item selects the default there; as a value of

@@ -66,6 +66,11 @@ class CommonRemote : public fakes::PluginOverEmulator
             app.itemWidths[id] = 8;
         app.blocks[12802] = StreamRunningStatus();
         ASSERT_NO_FATAL_FAILURE(StartPlugin(plugin, app));
+        // The module's answers to an MDIO read (item 1) and a debug read
+        // (item 2); a read it had no answer for would come back empty, a
+        // failed read.
+        unit.setData(1, 1, {0x00, 0x00, 0xAB, 0xCD});
+        unit.setData(1, 2, {0x00, 0x00, 0x01, 0x07});
         int32_t count = 0;
         HQVCHANNEL *list = AmIfGetChannelList(&count);
         ASSERT_GT(count, 0);
@@ -129,7 +134,7 @@ class CommonRemote : public fakes::PluginOverEmulator
 
 // The lines both builds answer alike.
 const std::vector<Line> kCommonLines = {
-    {":MDIO:READ? #H10", 0, "#H0000"},
+    {":MDIO:READ? #H10", 0, "#HABCD"},
     {":MDIO:READ #H10", -113, ""},
     {":MMEMory:LOG:TIMing e10s", 0, ""},
     {":MMEMory:LOG:TIMing?", 0, "E10S"},
@@ -150,7 +155,7 @@ const std::vector<Line> kCommonLines = {
     {":MDIO:WRITe 1,70000", -220, ""},
     {":DEBug:WRITe #H200010,7", 0, ""},
     {":DEBug:WRITe 1", -220, ""},
-    {":DEBug:READ?", 0, "0"},
+    {":DEBug:READ?", 0, "263"},
     {":DEBug:READ? #H200010,1", -220, ""},
 };
 
