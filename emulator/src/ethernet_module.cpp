@@ -1,6 +1,7 @@
 #include "emulator/ethernet_module.h"
 
 #include "emulator/unitlink.h"
+#include "engine/StreamData.h"
 
 #include <initializer_list>
 
@@ -322,11 +323,10 @@ std::optional<std::vector<uint8_t>> EthernetModule::block(uint32_t item, bool bi
         constexpr uint32_t all = kReplyStatusBit | kGarpStatusBit | kResolveStatusBit | kPingStatusBit;
         shown.status[0][3] |= all;
         shown.status[1][3] |= running_;
-        if (!scenario_.capture.image.controlWords.empty())
+        if (settings_ || !scenario_.capture.image.controlWords.empty())
             shown.status[0][3] |= kCaptureStatusBit | kCaptureTriggerStatusBit;
         if (capturing_)
-            shown.status[1][3] |=
-                kCaptureStatusBit | (scenario_.capture.triggers ? kCaptureTriggerStatusBit : 0);
+            shown.status[1][3] |= kCaptureStatusBit | (captureTriggered_ ? kCaptureTriggerStatusBit : 0);
         bytes = EncodeEthernetBlock(shown, item, bigEndian);
     } else {
         bytes = EncodeEthernetBlock(scenario_, item, bigEndian);
@@ -350,6 +350,7 @@ void EthernetModule::operated(uint32_t code)
     if (code == 10) {
         capturing_ = true;
         captureReads_ = 0;
+        startCapture();
     } else if (code == 11) {
         capturing_ = false;
     }
@@ -401,10 +402,31 @@ EthernetModule::moduleData(uint16_t id, std::span<const uint8_t> param, bool big
     const EthernetCaptureScript &script = scenario_.capture;
     const CaptureReplyFault fault =
         captureReads_++ == script.faultRead ? script.fault : CaptureReplyFault::None;
-    std::optional<std::vector<uint8_t>> bytes = EncodeCaptureReply(script.image, param, bigEndian, fault);
+    const EthernetCaptureImage &image = script.image.controlWords.empty() ? captured_ : script.image;
+    std::optional<std::vector<uint8_t>> bytes = EncodeCaptureReply(image, param, bigEndian, fault);
     if (!bytes)
         return std::nullopt;
     return DataAnswer{fault == CaptureReplyFault::WrongItem ? uint16_t{4} : id, std::move(*bytes)};
+}
+
+void EthernetModule::startCapture()
+{
+    const EthernetCaptureScript &script = scenario_.capture;
+    if (!script.image.controlWords.empty() || !settings_) {
+        captured_ = {};
+        captureTriggered_ = script.triggers;
+        return;
+    }
+    CaptureConditions conditions;
+    conditions.trigger = static_cast<uint32_t>(settings_->intValue(99, 0));
+    conditions.oversize = static_cast<uint32_t>(settings_->intValue(96, 1518));
+    conditions.undersize = static_cast<uint32_t>(settings_->intValue(97, 64));
+    std::vector<CaptureStream> streams;
+    if (std::unique_ptr<ethernet::TStreamData> data = settings_->streams())
+        streams = CaptureStreamsOf(*data, settings_->params());
+    StreamCapture capture = CaptureStreamFrames(streams, conditions);
+    captured_ = std::move(capture.image);
+    captureTriggered_ = capture.triggered.has_value();
 }
 
 uint32_t EthernetModule::captureReads() const

@@ -1,12 +1,24 @@
 // The emulated capture memory: images built of frames, the replies to
-// {start, count} in both byte orders with the faulty answers, and the
-// capture status and item 3 of the Ethernet module.
+// {start, count} in both byte orders with the faulty answers, the capture
+// status and item 3 of the Ethernet module, and the capture a module makes
+// of the streams it was set up with, read and decoded by the plug-in's own
+// capture manager.
 #include "emulator/ethernet_capture.h"
 #include "emulator/ethernet_module.h"
+
+#include "app/EthernetParams.h"
+#include "engine/CaptureData.h"
+#include "engine/FrameDef100G.h"
+#include "engine/StreamData.h"
+#include "framework/ParamConv.h"
+#include "framework/Parameter.h"
+#include "framework/Stream.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 using namespace emulator;
@@ -171,6 +183,299 @@ TEST(EthernetModuleCapture, StatusAfterStartItemThreeAndTheFaultyRead)
     // A new start counts the reads afresh.
     module.operated(10);
     EXPECT_EQ(module.captureReads(), 0u);
+}
+
+// --- the capture of the configured streams ------------------------------------
+
+// A 100GbE module given what a channel sends: the channel's table with the
+// streams `make` sets up and the single settings, every item the module
+// knows written as the setting packets carry it.
+class StreamCaptureTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        framework::SetNeedSwap(true);
+        ethernet::RegisterEthernetParameters(FTable, kEthernet100GMode);
+    }
+
+    void Configure(const std::function<void(ethernet::TStreamData &)> &make,
+                   const std::vector<std::pair<uint16_t, int64_t>> &singles = {})
+    {
+        static const std::unique_ptr<ethernet::TFrameFormatDef> def = ethernet::BuildFrameFormatDef();
+        ethernet::TStreamParams params(FTable, ethernet::StreamParamID, ethernet::StreamModifierParamID);
+        ethernet::TStreamData data(def.get(), &params);
+        make(data);
+        data.Update();
+        data.ExportParams(params);
+        for (const auto &[id, value] : singles)
+            FTable.SetIntValue(id, value);
+        const auto widths =
+            FModule.withSettings([](const EthernetSettings *settings) { return settings->itemWidths(); });
+        for (const auto &[id, width] : widths) {
+            const framework::TParameter *p = FTable.FindFromID(id);
+            if (p == nullptr)
+                continue;
+            framework::TMemoryStream out;
+            p->WriteBinary(out);
+            ASSERT_EQ(out.Bytes().size(), width) << id;
+            FModule.settingKept(0, id, out.Bytes());
+        }
+    }
+
+    // The capture and trigger status bits the module shows (state word).
+    uint32_t CaptureState()
+    {
+        const auto block = FModule.block(ethernet_blocks::kStatuses, true);
+        const std::size_t at = 4 + 16 + 12;
+        const uint32_t word = static_cast<uint32_t>((*block)[at] << 24 | (*block)[at + 1] << 16 |
+                                                    (*block)[at + 2] << 8 | (*block)[at + 3]);
+        return word & (kCaptureStatusBit | kCaptureTriggerStatusBit);
+    }
+
+    // A capture as the channel window runs it: start (with the trigger
+    // condition the module holds too), the ticks, the stop, then the memory
+    // read 16 blocks at a time and decoded by the plug-in's manager.
+    void Capture(uint32_t trigger)
+    {
+        ASSERT_TRUE(FMng.OnStart(trigger));
+        FModule.operated(10);
+        const uint32_t state = CaptureState();
+        FMng.NotifyStatus((state & kCaptureStatusBit) != 0, (state & kCaptureTriggerStatusBit) != 0);
+        if (FMng.State() == ethernet::csWaitTrig) {
+            ASSERT_TRUE(FMng.OnStop()); // no trigger came: the operator stops
+        }
+        if (FMng.State() == ethernet::csWaitStop) {
+            FModule.operated(11);
+            FMng.NotifyStatus((CaptureState() & kCaptureStatusBit) != 0, false);
+        } else {
+            FModule.operated(11);
+        }
+        ASSERT_EQ(FMng.State(), ethernet::csAnalyze);
+        for (int reads = 0; FMng.State() == ethernet::csAnalyze; ++reads) {
+            ASSERT_LT(reads, 200);
+            const int32_t count =
+                FMng.TotalBlocks() == 0 ? 16 : std::min(16, FMng.TotalBlocks() - FMng.NextBlock());
+            const uint8_t param[4] = {static_cast<uint8_t>(FMng.NextBlock() >> 8),
+                                      static_cast<uint8_t>(FMng.NextBlock()), 0, static_cast<uint8_t>(count)};
+            const auto answer = FModule.moduleData(kCaptureItem, param, true);
+            ASSERT_TRUE(answer);
+            ASSERT_EQ(answer->id, kCaptureItem);
+            FMng.ApplyReply(answer->bytes, count);
+        }
+        ASSERT_EQ(FMng.State(), ethernet::csStop);
+    }
+
+    std::vector<ethernet::TCaptureRecord> Frames() const
+    {
+        std::vector<ethernet::TCaptureRecord> frames;
+        for (const ethernet::TCaptureRecord &r : FMng.Data().Records())
+            if (r.RecType == ethernet::crFrame)
+                frames.push_back(r);
+        return frames;
+    }
+    std::vector<uint8_t> Bytes(const ethernet::TCaptureRecord &r) const
+    {
+        std::vector<uint8_t> bytes;
+        for (int32_t p = r.Offset + r.PreambleSize; p < r.Offset + r.Size; ++p)
+            bytes.push_back(FMng.Data().GetRXD(p));
+        return bytes;
+    }
+
+    framework::TParamMgr FTable{true};
+    EthernetModule FModule{{}, kEthernet100GMode, true};
+    ethernet::TCaptureManager FMng;
+};
+
+const std::vector<uint8_t> kDaUdp = {0x02, 0x00, 0x5E, 0x00, 0x53, 0x01};
+const std::vector<uint8_t> kSaUdp = {0x02, 0x00, 0x5E, 0x00, 0x53, 0x02};
+const std::vector<uint8_t> kCustom = {0x02, 0x00, 0x5E, 0x00, 0x53, 0x03, 0x02, 0x00, 0x5E, 0x00,
+                                      0x53, 0x04, 0x88, 0xB5, 0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x02};
+
+// Stream 0: IPv4 frames (protocol UDP) of 128 bytes; stream 1: a custom pattern of 64
+// bytes (with FCS errors when asked); 12-byte gaps, or the rates given.
+std::function<void(ethernet::TStreamData &)> TwoStreams(bool fcs1, int gapUnit = ethernet::gtByte,
+                                                        double rate0 = 12, double rate1 = 12)
+{
+    return [=](ethernet::TStreamData &data) {
+        data.Setting.GapUnit = static_cast<ethernet::TGapUnit>(gapUnit);
+        data.Setting.TestPattern = 2;
+        data.Setting.Word16 = 0xA5C3;
+        ethernet::TStreamEntry &udp = data.Entry(0);
+        udp.Enabled = true;
+        udp.SetHeaderFormat("NONE,IPV4");
+        udp.FindField("ETH_TYPE")->Value.SetValue(std::int64_t{0x0800});
+        udp.FindField("ETH_DA")->Value.SetValue({0x02, 0x00, 0x5E, 0x00, 0x53, 0x01});
+        udp.FindField("ETH_SA")->Value.SetValue({0x02, 0x00, 0x5E, 0x00, 0x53, 0x02});
+        udp.FindField("IPV4_SA")->Value.SetValue({192, 0, 2, 1});
+        udp.FindField("IPV4_DA")->Value.SetValue({198, 51, 100, 7});
+        udp.FrameSizeValue = 128;
+        udp.GapInputUnit = static_cast<ethernet::TGapUnit>(gapUnit);
+        udp.GapInputValue = rate0;
+        ethernet::TStreamEntry &custom = data.Entry(1);
+        custom.Enabled = true;
+        custom.ImportPatternData(kCustom, true);
+        custom.FrameSizeValue = 64;
+        custom.GapInputUnit = static_cast<ethernet::TGapUnit>(gapUnit);
+        custom.GapInputValue = rate1;
+        custom.ErrorInsertion = fcs1 ? 1 : 0;
+    };
+}
+
+TEST_F(StreamCaptureTest, TwoStreamsFillTheMemoryInTurnWithTheFramesTheyBuild)
+{
+    Configure(TwoStreams(false));
+    Capture(0);
+    const ethernet::TCaptureData &data = FMng.Data();
+    ASSERT_TRUE(data.Valid());
+    EXPECT_EQ(data.DataSize(), static_cast<int32_t>(kCaptureMaxBlocks * kCaptureBlockSize));
+    EXPECT_FALSE(FMng.Triggered());
+    EXPECT_EQ(data.TriggerOffset(), -1);
+    const std::vector<ethernet::TCaptureRecord> frames = Frames();
+    // A pair takes 8 + 128 + 12 + 8 + 64 + 12 = 232 bytes: 564 pairs and
+    // one more UDP frame in 131,072 bytes.
+    ASSERT_EQ(frames.size(), 1129u);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<uint8_t> bytes = Bytes(frames[i]);
+        ASSERT_EQ(bytes.size(), i % 2 == 0 ? 128u : 64u);
+        EXPECT_EQ(frames[i].PreambleSize, 8);
+        EXPECT_EQ(frames[i].Flags, 0u);
+        if (i > 1) {
+            EXPECT_EQ(bytes, Bytes(frames[i - 2]));
+        }
+    }
+    // The IPv4 frame: addresses, IPv4 with its length and checksum, the
+    // Word16 payload and a good FCS.
+    const std::vector<uint8_t> udp = Bytes(frames[0]);
+    EXPECT_EQ(std::vector<uint8_t>(udp.begin(), udp.begin() + 6), kDaUdp);
+    EXPECT_EQ(std::vector<uint8_t>(udp.begin() + 6, udp.begin() + 12), kSaUdp);
+    EXPECT_EQ(std::vector<uint8_t>(udp.begin() + 12, udp.begin() + 14), (std::vector<uint8_t>{0x08, 0x00}));
+    EXPECT_EQ(udp[14], 0x45);
+    EXPECT_EQ(udp[16] << 8 | udp[17], 128 - 14 - 4); // IPv4 total length
+    EXPECT_EQ(udp[23], 17);                          // UDP
+    EXPECT_EQ(std::vector<uint8_t>(udp.begin() + 26, udp.begin() + 34),
+              (std::vector<uint8_t>{192, 0, 2, 1, 198, 51, 100, 7}));
+    EXPECT_EQ(udp[34], 0xA5);
+    EXPECT_EQ(udp[35], 0xC3);
+    EXPECT_EQ(udp[123], 0xC3);
+    CaptureStream plain;
+    plain.header.assign(udp.begin(), udp.begin() + 34);
+    plain.testPattern = 2;
+    plain.word16 = 0xA5C3;
+    EXPECT_EQ(BuildStreamFrame(plain, 128), udp); // the FCS over the rest
+    // The custom frame: the pattern bytes, then the payload.
+    const std::vector<uint8_t> custom = Bytes(frames[1]);
+    EXPECT_EQ(std::vector<uint8_t>(custom.begin(), custom.begin() + 20), kCustom);
+    EXPECT_EQ(custom[20], 0xA5);
+    EXPECT_EQ(FMng.Data().Records()[1].Summary, "02-00-5E-00-53-02 to 02-00-5E-00-53-01");
+}
+
+TEST_F(StreamCaptureTest, StreamsInterleaveByTheirRates)
+{
+    // 60 % of 128-byte and 20 % of 64-byte frames: synchronised, 1.7 times
+    // the second's frame rate, so two frames of the first a round.
+    Configure(TwoStreams(false, ethernet::gtPerc, 60, 20));
+    Capture(0);
+    const std::vector<ethernet::TCaptureRecord> frames = Frames();
+    ASSERT_GE(frames.size(), 8u);
+    std::string order;
+    for (std::size_t i = 0; i < 8; ++i)
+        order += Bytes(frames[i]).size() == 128 ? 'U' : 'C';
+    EXPECT_EQ(order, "UUCUUCUU");
+}
+
+TEST_F(StreamCaptureTest, FcsErrorInsertionMarksThatStreamsFrames)
+{
+    Configure(TwoStreams(true));
+    Capture(0);
+    const std::vector<ethernet::TCaptureRecord> frames = Frames();
+    ASSERT_EQ(frames.size(), 1129u);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frames[i].Flags, i % 2 == 0 ? 0u : ethernet::Bit(ethernet::cfFcsErr));
+    }
+    // The FCS is wrong: the inverse of the right one.
+    const std::vector<uint8_t> bad = Bytes(frames[1]);
+    CaptureStream right;
+    right.header.assign(bad.begin(), bad.begin() + 20);
+    right.testPattern = 2;
+    right.word16 = 0xA5C3;
+    const std::vector<uint8_t> good = BuildStreamFrame(right, 64);
+    for (std::size_t k = 60; k < 64; ++k)
+        EXPECT_EQ(bad[k], static_cast<uint8_t>(~good[k])) << k;
+}
+
+TEST_F(StreamCaptureTest, TheTriggerShowsOnTheFirstFrameThatMeetsTheCondition)
+{
+    struct Case {
+        const char *name;
+        uint32_t trigger;
+        bool fcs1;
+        int frame; // the triggering frame, -1 none
+    } cases[] = {
+        {"good frame", capture_trigger::kGood, true, 0},
+        {"FCS error", capture_trigger::kFcs, true, 1},
+        {"FCS error without one", capture_trigger::kFcs, false, -1},
+        {"oversize", capture_trigger::kOversize, false, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Configure(TwoStreams(c.fcs1), {{99, c.trigger}});
+        Capture(c.trigger);
+        EXPECT_EQ(FMng.Triggered(), c.frame >= 0);
+        const std::vector<ethernet::TCaptureRecord> frames = Frames();
+        ASSERT_EQ(frames.size(), 1129u);
+        if (c.frame < 0) {
+            EXPECT_EQ(FMng.Data().TriggerOffset(), -1);
+            continue;
+        }
+        const ethernet::TCaptureRecord &f = frames[static_cast<std::size_t>(c.frame)];
+        // At the frame's last byte; no other frame carries it.
+        EXPECT_EQ(FMng.Data().TriggerOffset(), f.Offset + f.Size - 1);
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            EXPECT_EQ((frames[i].Flags & ethernet::Bit(ethernet::cfTrigger)) != 0,
+                      i == static_cast<std::size_t>(c.frame))
+                << i;
+    }
+}
+
+TEST_F(StreamCaptureTest, TheCaptureSizeIsTheMemoryOfTheConditions)
+{
+    std::vector<CaptureStream> streams(1);
+    streams[0].header = kCustom;
+    CaptureConditions conditions;
+    conditions.blocks = 4;
+    const StreamCapture small = CaptureStreamFrames(streams, conditions);
+    // 12 idles, then 8 + 64 + 1 bytes a frame with 11 idles after: three in 256 bytes.
+    EXPECT_EQ(small.image.controlWords.size(), 4u);
+    EXPECT_EQ(small.macStarts, (std::vector<std::size_t>{19, 103, 187}));
+    EXPECT_EQ(small.streams, (std::vector<int>{0, 0, 0}));
+    conditions.blocks = kCaptureMaxBlocks + 10;
+    EXPECT_EQ(CaptureStreamFrames(streams, conditions).image.controlWords.size(), kCaptureMaxBlocks);
+}
+
+TEST_F(StreamCaptureTest, WithoutAnEnabledStreamTheCaptureStaysEmpty)
+{
+    Configure([](ethernet::TStreamData &data) { data.Entry(0).Enabled = false; },
+              {{99, capture_trigger::kGood}});
+    Capture(capture_trigger::kGood);
+    EXPECT_TRUE(FMng.Data().Valid());
+    EXPECT_EQ(FMng.TotalBlocks(), 0);
+    EXPECT_EQ(FMng.Data().DataSize(), 0);
+    EXPECT_TRUE(FMng.Data().Records().empty());
+    EXPECT_FALSE(FMng.Triggered());
+}
+
+TEST_F(StreamCaptureTest, AScriptedImageWinsOverTheStreams)
+{
+    Configure(TwoStreams(false));
+    EthernetScenario scenario;
+    scenario.capture.image = BuildCaptureImage({{Frame(100, 1), 12, 0}}, 2);
+    FModule.setScenario(scenario);
+    Capture(0);
+    ASSERT_EQ(Frames().size(), 1u);
+    EXPECT_EQ(Bytes(Frames()[0]), Frame(100, 1));
 }
 
 } // namespace

@@ -10,6 +10,15 @@
 #include <span>
 #include <vector>
 
+namespace ethernet
+{
+class TStreamData;
+}
+namespace framework
+{
+class TParamMgr;
+}
+
 namespace emulator
 {
 
@@ -46,6 +55,70 @@ struct EthernetCaptureFrame {
 // byte position.
 EthernetCaptureImage BuildCaptureImage(const std::vector<EthernetCaptureFrame> &frames, std::size_t blocks,
                                        std::vector<std::size_t> *macStarts = nullptr);
+
+// One stream as the module sends it: the header bytes it received (the two
+// addresses, then the pattern), the frame sizes (FCS included) it sends in
+// turn, the gap after each frame in bytes, the frames it sends a round, the
+// payload's test pattern and whether its FCS is made wrong.
+struct CaptureStream {
+    int number = 0;
+    std::vector<uint8_t> header;
+    std::vector<uint32_t> sizes = {64};
+    uint64_t gap = 12;
+    uint64_t framesPerRound = 1;
+    bool fcsError = false;
+    int testPattern = 3; // 0 all 0, 1 all 1, 2 Word16, 3 PRBS31
+    uint16_t word16 = 0x5555;
+};
+
+// Trigger condition bits (as the channel's trigger setting holds them).
+namespace capture_trigger
+{
+constexpr uint32_t kGood = 1u << 0;
+constexpr uint32_t kFcs = 1u << 4;
+constexpr uint32_t kUndersize = 1u << 5;
+constexpr uint32_t kFragment = 1u << 6;
+constexpr uint32_t kOversize = 1u << 7;
+constexpr uint32_t kOversizeFcs = 1u << 8;
+} // namespace capture_trigger
+
+// What a started capture records: the trigger condition, the frame size
+// thresholds and the memory it fills.
+struct CaptureConditions {
+    uint32_t trigger = 0;
+    uint32_t undersize = 64;  // a frame below is undersize
+    uint32_t oversize = 1518; // a frame above is oversize
+    std::size_t blocks = kCaptureMaxBlocks;
+};
+
+struct StreamCapture {
+    EthernetCaptureImage image;           // no blocks when no frame was sent
+    std::vector<int> streams;             // the stream of each frame in the image
+    std::vector<std::size_t> macStarts;   // each frame's first byte
+    std::optional<std::size_t> triggered; // the frame that met the trigger condition
+};
+
+// One frame of the stream: the header bytes (cut at the frame's size less
+// the FCS), the test pattern filling the payload, then the FCS (CRC-32,
+// least significant byte first; inverted with FCS error insertion).
+std::vector<uint8_t> BuildStreamFrame(const CaptureStream &stream, uint32_t size);
+
+// The capture memory as the port receives the streams' frames from the
+// start of a capture: round by round, each stream in turn sending its frames
+// of the round, each frame followed by its stream's gap, until the memory is
+// full. Each frame carries its FCS, undersize and oversize events; the first
+// frame that meets the trigger condition carries the trigger. Without a
+// stream the memory stays empty.
+StreamCapture CaptureStreamFrames(const std::vector<CaptureStream> &streams,
+                                  const CaptureConditions &conditions);
+
+// The enabled streams as the module sends them, from what it received: the
+// engine's stream set read from the module's settings `params` for the
+// addresses, pattern bytes, gaps, frame counts, error insertion and test
+// pattern, and the effective frame sizes and the IP type and offset of the
+// pattern from the settings themselves.
+std::vector<CaptureStream> CaptureStreamsOf(const ethernet::TStreamData &data,
+                                            const framework::TParamMgr &params);
 
 // How the module answers one read.
 enum class CaptureReplyFault {

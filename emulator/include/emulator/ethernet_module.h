@@ -212,8 +212,12 @@ class EthernetModule : public MeasureSource
     // A live module's counter, stream and error/alarm functions.
     bool counterRunning() const;
     bool streamRunning();
-    // The capture (operations 10, 11): running and, by the script,
-    // triggered until stopped; item 3 answers from the script's image.
+    // The capture (operations 10, 11): a start records the frames of the
+    // enabled streams (CaptureStreamFrames, with the trigger condition and
+    // frame size thresholds of the settings), or takes the scenario's
+    // scripted image; the capture runs, triggered once its trigger frame is
+    // in the memory (by the script, for a scripted image), until stopped,
+    // and item 3 answers from the memory.
     // Item 1 reads an MDIO register of the scenario.
     std::optional<DataAnswer> moduleData(uint16_t id, std::span<const uint8_t> param,
                                          bool bigEndian) override;
@@ -249,8 +253,11 @@ class EthernetModule : public MeasureSource
     uint32_t pingReads_ = 0;
     bool pingRan_ = false;
     std::array<EthernetArpRecord, 16> arpRecords_{};
+    void startCapture();
     bool capturing_ = false;
     uint32_t captureReads_ = 0;
+    EthernetCaptureImage captured_;
+    bool captureTriggered_ = false;
     std::unique_ptr<EthernetSettings> settings_;
 
     Clock clock_;

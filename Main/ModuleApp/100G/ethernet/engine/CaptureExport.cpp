@@ -195,6 +195,13 @@ std::string CaptureExportText(const TCaptureData &data, TCaptureExportTypes type
     return out;
 }
 
+bool HasCaptureExportData(const TCaptureData &data)
+{
+    const std::vector<TCaptureRecord> &records = data.Records();
+    return data.Valid() && std::any_of(records.begin(), records.end(),
+                                       [](const TCaptureRecord &r) { return r.RecType == crFrame; });
+}
+
 bool ExportCaptureData(const TCaptureData &data, TCaptureExportInfo &info)
 {
     info.PcapFilePath.clear();
@@ -202,6 +209,10 @@ bool ExportCaptureData(const TCaptureData &data, TCaptureExportInfo &info)
     // A base name comes from a remote command: it names a file in the
     // capture folder, never a path elsewhere.
     if (!info.BaseName.empty() && !IsPlainFileName(info.BaseName))
+        return false;
+    // Nothing captured, nothing written: an empty file would pass for a
+    // capture.
+    if (!HasCaptureExportData(data))
         return false;
     int unit = 1, slot = 1, port_no = 1;
     if (info.MainForm != nullptr) {

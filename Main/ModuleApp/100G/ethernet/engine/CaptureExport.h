@@ -55,8 +55,12 @@ struct TCaptureExportInfo {
 // The folder of capture exports under the user's documents folder.
 std::string CaptureDataFolder();
 
+// Whether the capture holds something to export: at least one frame.
+bool HasCaptureExportData(const TCaptureData &data);
+
 // Fills the two paths and writes the requested files; false when a requested
-// file could not be written or the base name is not a plain file name.
+// file could not be written, the base name is not a plain file name or the
+// capture holds no frame (then no file is written and the paths stay empty).
 bool ExportCaptureData(const TCaptureData &data, TCaptureExportInfo &info);
 
 // The text export as it is written (lines joined by CR LF).

@@ -1,8 +1,16 @@
 // Frames built from the header catalogue, dissected by tshark: what tshark
-// decodes must be what the model set.
+// decodes must be what the model set. And the pcap the export writes of a
+// capture the emulated module made of configured streams, read packet by
+// packet.
 #include "PcapWriter.h"
+#include "app/EthernetParams.h"
+#include "emulator/ethernet_capture.h"
+#include "engine/CaptureData.h"
 #include "engine/FrameData.h"
 #include "engine/FrameDef100G.h"
+#include "engine/StreamData.h"
+#include "framework/ParamConv.h"
+#include "framework/Parameter.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +96,8 @@ bool HaveTshark()
     return std::system("command -v tshark >/dev/null 2>&1") == 0;
 }
 
-class TsharkPeer : public ::testing::TestWithParam<PeerCase>
+// tshark at hand (or the reason it is not), a folder of the test's own.
+class TsharkRun : public ::testing::Test
 {
   protected:
     void SetUp() override
@@ -112,8 +121,17 @@ class TsharkPeer : public ::testing::TestWithParam<PeerCase>
         }
     }
 
-    // Runs tshark on the file; returns the one output line split per field.
+    // Runs tshark on the file; returns the first packet's line split per field.
     std::vector<std::string> Dissect(const fs::path &pcap, const std::vector<std::string> &fields)
+    {
+        std::string output = DissectAll(pcap, fields);
+        const std::size_t eol = output.find('\n');
+        if (eol != std::string::npos)
+            output.resize(eol);
+        return Split(output, '|');
+    }
+    // The same, a line per packet.
+    std::string DissectAll(const fs::path &pcap, const std::vector<std::string> &fields)
     {
         // tshark only reads here; a private home keeps it from touching the
         // caller's profile (the tests run as root in CI).
@@ -138,13 +156,14 @@ class TsharkPeer : public ::testing::TestWithParam<PeerCase>
                               << "): " << std::string(std::istreambuf_iterator<char>(e), {});
             }
         }
-        const std::size_t eol = output.find('\n');
-        if (eol != std::string::npos)
-            output.resize(eol);
-        return Split(output, '|');
+        return output;
     }
 
     fs::path dir;
+};
+
+class TsharkPeer : public TsharkRun, public ::testing::WithParamInterface<PeerCase>
+{
 };
 
 } // namespace
@@ -355,3 +374,66 @@ INSTANTIATE_TEST_SUITE_P(
                   {"icmp.ident", "4660"},
                   {"icmp.seq", "7"}}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The capture memory as the emulated module fills it from a VLAN/IPv4/ICMP
+// stream and a custom-pattern stream with FCS errors, read by the capture
+// manager in chunks of 16 blocks, decoded and written by the export's pcap
+// writer: one packet per captured frame, the headers as configured.
+TEST_F(TsharkRun, ReadsTheExportedCaptureOfTheModulesStreams)
+{
+    framework::SetNeedSwap(true);
+    framework::TParamMgr table(true);
+    RegisterEthernetParameters(table, 0);
+    TStreamParams params(table, StreamParamID, StreamModifierParamID);
+    auto def = BuildFrameFormatDef();
+    TStreamData streams(def.get(), &params);
+    TStreamEntry &echo = streams.Entry(0);
+    echo.Enabled = true;
+    echo.SetHeaderFormat("VLAN1,IPV4,ICMPV4_ECHO");
+    echo.FindField("ETH_DA")->Value.SetValue({0x02, 0x00, 0x5E, 0x10, 0x20, 0x30});
+    echo.FindField("ETH_SA")->Value.SetValue({0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE});
+    echo.FindField("VLAN1_VID")->Value.SetValue(std::int64_t{5});
+    echo.FindField("IPV4_PROT")->Value.SetValue(std::int64_t{1});
+    echo.FindField("IPV4_SA")->Value.SetValue({10, 0, 0, 1});
+    echo.FindField("IPV4_DA")->Value.SetValue({10, 0, 0, 2});
+    echo.FrameSizeValue = 100;
+    TStreamEntry &custom = streams.Entry(1);
+    custom.Enabled = true;
+    const std::uint8_t pattern[] = {0x02, 0, 0, 0, 0, 0x01, 0x02, 0, 0, 0, 0, 0x02, 0x88, 0xB5};
+    custom.ImportPatternData(pattern, true);
+    custom.ErrorInsertion = 1;
+    streams.Update();
+    streams.ExportParams(params);
+
+    emulator::CaptureConditions conditions;
+    conditions.blocks = 40;
+    const emulator::StreamCapture capture =
+        emulator::CaptureStreamFrames(emulator::CaptureStreamsOf(streams, table), conditions);
+    // 8 + 100 + 12 and 8 + 64 + 12 bytes a pair: 12 pairs in 2,560 bytes.
+    ASSERT_EQ(capture.macStarts.size(), 24u);
+
+    TCaptureManager mng;
+    ASSERT_TRUE(mng.OnStart(0));
+    mng.NotifyStatus(true, false);
+    mng.NotifyStatus(false, false);
+    for (int reads = 0; mng.State() == csAnalyze && reads < 10; ++reads) {
+        const std::uint8_t param[4] = {0, static_cast<std::uint8_t>(mng.NextBlock()), 0, 16};
+        const auto reply = emulator::EncodeCaptureReply(capture.image, param, true);
+        ASSERT_TRUE(reply);
+        mng.ApplyReply(*reply, 16);
+    }
+    ASSERT_EQ(mng.State(), csStop);
+    const fs::path pcap = dir / "capture.pcap";
+    ASSERT_TRUE(mng.Data().CreatePcapFile(pcap.string()));
+
+    const std::vector<std::string> lines =
+        Split(DissectAll(pcap, {"frame.len", "eth.dst", "eth.src", "vlan.id", "ip.src", "ip.dst",
+                                "ip.checksum.status", "icmp.type", "eth.type"}),
+              '\n');
+    ASSERT_EQ(lines.size(), 25u); // and the empty piece after the last line
+    EXPECT_EQ(lines[0], "100|02:00:5e:10:20:30|02:aa:bb:cc:dd:ee|5|10.0.0.1|10.0.0.2|1|8|0x8100");
+    EXPECT_EQ(lines[1], "64|02:00:00:00:00:01|02:00:00:00:00:02||||||0x88b5");
+    for (std::size_t i = 2; i < 24; ++i)
+        EXPECT_EQ(lines[i], lines[i % 2]) << i;
+    EXPECT_EQ(lines[24], "");
+}

@@ -544,9 +544,18 @@ void TFrame_ResultCapture::BtnDisplayClick()
     UpdateData();
 }
 
+bool TFrame_ResultCapture::HasDataToExport()
+{
+    if (FData != nullptr && HasCaptureExportData(*FData))
+        return true;
+    if (framework::AppInstance != nullptr)
+        framework::AppInstance->ShowErrorMessage(OwnerForm(), kNoCaptureDataText);
+    return false;
+}
+
 bool TFrame_ResultCapture::RunExport(TCaptureExportInfo &info)
 {
-    if (FData == nullptr)
+    if (!HasDataToExport())
         return false;
     info.MainForm = OwnerForm();
     const bool ok = ExportCaptureData(*FData, info);
@@ -569,6 +578,9 @@ void TFrame_ResultCapture::BtnWiresharkClick()
 
 void TFrame_ResultCapture::BtnExportClick()
 {
+    // An empty capture says so before the operator chooses anything.
+    if (!HasDataToExport())
+        return;
     std::unique_ptr<TForm_CaptureExport> dlg = OwnerForm() != nullptr
                                                    ? std::make_unique<TForm_CaptureExport>(*OwnerForm())
                                                    : std::make_unique<TForm_CaptureExport>(this);

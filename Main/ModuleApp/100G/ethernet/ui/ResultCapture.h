@@ -63,6 +63,9 @@ struct TDetailCell {
 TDetailCell DetailCell(const TCaptureData &data, int row, int col, std::int32_t selFirst,
                        std::int32_t selCount);
 
+// The box an export of a capture without frames shows.
+inline constexpr const char *kNoCaptureDataText = "There is no capture data to export.";
+
 class TFrame_ResultCapture : public framework::TFrame_ResultBase
 {
     Q_OBJECT
@@ -137,6 +140,9 @@ class TFrame_ResultCapture : public framework::TFrame_ResultBase
     // of them when they do not all fit.
     static void ScrollIntoView(QTableWidget *grid, int visible, int first, int last);
     void LayoutColumns();
+    // Whether the capture holds a frame to export; the "no data" box when
+    // not.
+    bool HasDataToExport();
     bool RunExport(TCaptureExportInfo &info);
 
     TCaptureData *FData = nullptr;

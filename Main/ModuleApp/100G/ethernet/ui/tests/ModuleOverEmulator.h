@@ -5,8 +5,9 @@
 // are scripted: keypad values, select-window positions and message box
 // answers, with the texts shown kept. Include it in one source per test
 // program: it defines the manager's entry points (AmIfWriteModuleData,
-// AmIfInstructOperation, AmIfReadMeasureData, AmIfShowCursorKeypadWindow,
-// AmIfShowSelectWindow, AmIfMessageBox); the program defines any other.
+// AmIfInstructOperation, AmIfReadMeasureData, AmIfReadModuleDataEx,
+// AmIfShowCursorKeypadWindow, AmIfShowSelectWindow, AmIfMessageBox); the
+// program defines any other.
 #pragma once
 
 #include "AmIf.h"
@@ -14,6 +15,7 @@
 #include "emulator/ethernet_module.h"
 #include "emulator/module_personality.h"
 #include "framework/AppBase.h"
+#include "framework/AppRemote.h"
 #include "framework/FormApp.h"
 #include "framework/MeasData.h"
 #include "framework/ParamConv.h"
@@ -87,6 +89,9 @@ struct TOptions {
     std::int32_t RefusedCode = -4;
     // SetUp opens the 100GbE window; without, the test calls Open.
     bool OpenWindow = true;
+    // The module holds the settings of this startup mode (and refuses what
+    // that application would not send); -1: it takes every setting.
+    int ModuleMode = -1;
 };
 inline TOptions Options;
 
@@ -124,6 +129,9 @@ class TModuleWindow : public ::testing::Test
     void Open(std::uint32_t id, const char *title, std::int32_t mode, const char *ext)
     {
         Module = std::make_unique<TModule>();
+        if (Options.ModuleMode >= 0)
+            Module->source = std::make_shared<emulator::EthernetModule>(emulator::EthernetScenario{},
+                                                                        Options.ModuleMode, true);
         Module->app.source = Module->source;
         framework::SetNeedSwap(true);
         ethernet::CreateEthernetApplication(id, title, mode, ext);
@@ -145,6 +153,15 @@ class TModuleWindow : public ::testing::Test
         return dynamic_cast<ethernet::TForm_100GMain &>(*framework::AppInstance->FindChannel(kChannel));
     }
     framework::TParamMgr &Params() { return Form().Parameters(); }
+    // One remote command line through the window's command tree.
+    std::int32_t Remote(const std::string &line, std::string *reply = nullptr)
+    {
+        std::string r;
+        const std::int32_t result = Form().RemoteTable().Execute(line, r, {&Form(), &Params()});
+        if (reply != nullptr)
+            *reply = r;
+        return result;
+    }
 
     // The value the module holds for an item of a group; -1 when it has none.
     static std::int64_t ModuleValue(std::uint32_t group, std::uint16_t item)
@@ -239,6 +256,23 @@ int32_t AmIfReadMeasureData(HQVCONNECTION, uint32_t, uint32_t, const QVMEASURERE
         return 1005;
     std::memcpy(result->lpData, block.data(), std::min<std::size_t>(block.size(), result->dwSize));
     result->dwSize = static_cast<uint32_t>(block.size());
+    return 0;
+}
+
+// Module data reads with parameter bytes (capture memory, MDIO registers)
+// as the module answers them.
+int32_t AmIfReadModuleDataEx(HQVCONNECTION, uint32_t, uint32_t, const QVDATAITEM *request, uint32_t *count,
+                             QVDATAITEM *result)
+{
+    const auto *param = static_cast<const std::uint8_t *>(request->lpData);
+    auto answer = moduletest::Module->source->moduleData(request->wDataID, {param, request->dwSize}, true);
+    if (!answer)
+        return 1005;
+    std::memcpy(result->lpData, answer->bytes.data(),
+                std::min<std::size_t>(answer->bytes.size(), result->dwSize));
+    result->wDataID = answer->id;
+    result->dwSize = static_cast<uint32_t>(answer->bytes.size());
+    *count = 1;
     return 0;
 }
 

@@ -29,26 +29,6 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-
-// The module's answers to the MDIO and transceiver reads.
-int32_t AmIfReadModuleDataEx(HQVCONNECTION, uint32_t, uint32_t, const QVDATAITEM *request, uint32_t *count,
-                             QVDATAITEM *result)
-{
-    const auto *param = static_cast<const std::uint8_t *>(request->lpData);
-    auto answer = moduletest::Module->source->moduleData(request->wDataID, {param, request->dwSize}, true);
-    if (!answer)
-        return 1005;
-    std::memcpy(result->lpData, answer->bytes.data(),
-                std::min<std::size_t>(answer->bytes.size(), result->dwSize));
-    result->wDataID = answer->id;
-    result->dwSize = static_cast<uint32_t>(answer->bytes.size());
-    *count = 1;
-    return 0;
-}
-
-} // extern "C"
-
 namespace
 {
 
