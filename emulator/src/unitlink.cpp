@@ -235,6 +235,15 @@ std::shared_ptr<MeasureSource> UnitLinkUnit::measureSource(const std::string &ap
     return it == applications_.end() ? nullptr : it->second.source;
 }
 
+std::optional<ModuleApplication> UnitLinkUnit::application(const std::string &name) const
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = applications_.find(name);
+    if (it == applications_.end())
+        return std::nullopt;
+    return it->second;
+}
+
 bool UnitLinkUnit::setPersonality(uint32_t module, const std::string &application)
 {
     std::lock_guard<std::mutex> g(mutex_);

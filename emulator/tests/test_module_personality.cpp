@@ -5,6 +5,7 @@
 // personality keeps the plain unit's answers.
 #include "emulator/ethernet_module.h"
 #include "emulator/unitlink.h"
+#include "unit_client.h"
 
 #include "codec/ByteIo.h"
 #include "session/CQvCmConnection.h"
@@ -21,26 +22,8 @@ using Bytes = std::vector<uint8_t>;
 using emulator::ModuleFunction;
 using emulator::SettingItem;
 
-struct PacketItem {
-    uint16_t id;
-    Bytes value;
-};
-
-// A setting packet as the module application builds it: the 16-byte head,
-// then id, slot and value per item, every integer in the module's order.
-Bytes SettingPacket(bool bigEndian, uint32_t group, uint16_t slot, const std::vector<PacketItem> &items)
-{
-    std::size_t data = 0;
-    for (const PacketItem &i : items)
-        data += 4 + i.value.size();
-    Bytes packet(16 + data);
-    const CQvEndian e(bigEndian);
-    CmByteWriter w(packet, e);
-    w.U32(group).U32(static_cast<uint32_t>(data)).U32(static_cast<uint32_t>(items.size())).U32(0);
-    for (const PacketItem &i : items)
-        w.U16(i.id).U16(slot).Raw(i.value.data(), i.value.size());
-    return packet;
-}
+using emutest::PacketItem;
+using emutest::SettingPacket;
 
 class ModulePersonality : public ::testing::Test
 {

@@ -1,5 +1,6 @@
 // A plain unit-link client for the emulator's tests: one TCP connection and
-// the module-record command, read with the communication library's codec.
+// the module-record command, read with the communication library's codec;
+// and the setting packets a module application writes.
 #pragma once
 
 #include "codec/ByteIo.h"
@@ -12,6 +13,29 @@
 
 namespace emutest
 {
+
+struct PacketItem {
+    uint16_t id;
+    std::vector<uint8_t> value;
+};
+
+// A setting packet as the module application builds it: the 16-byte head
+// (group, data length, item count, zero), then id, slot and value per item,
+// every integer in the module's order.
+inline std::vector<uint8_t> SettingPacket(bool bigEndian, uint32_t group, uint16_t slot,
+                                          const std::vector<PacketItem> &items)
+{
+    std::size_t data = 0;
+    for (const PacketItem &i : items)
+        data += 4 + i.value.size();
+    std::vector<uint8_t> packet(16 + data);
+    const CQvEndian e(bigEndian);
+    CmByteWriter w(packet, e);
+    w.U32(group).U32(static_cast<uint32_t>(data)).U32(static_cast<uint32_t>(items.size())).U32(0);
+    for (const PacketItem &i : items)
+        w.U16(i.id).U16(slot).Raw(i.value.data(), i.value.size());
+    return packet;
+}
 
 class UnitClient
 {

@@ -107,6 +107,9 @@ class UnitLinkUnit
     // Blocks that change with every read, asked before the registered ones.
     void setMeasureSource(const std::string &application, std::shared_ptr<MeasureSource> source);
     std::shared_ptr<MeasureSource> measureSource(const std::string &application) const;
+    // A copy of the application as it stands (its source shared), nothing
+    // when it is not defined.
+    std::optional<ModuleApplication> application(const std::string &name) const;
     bool setPersonality(uint32_t module, const std::string &application);
     // A copy of the module's personality as it stands, nothing without one.
     std::optional<ModulePersonality> personality(uint32_t module) const;

@@ -484,7 +484,9 @@ void RegisterEthernetParameters(TParamMgr &mgr, int startup_mode)
     // every window (rows appended again would pack each item twice).
     const bool add_rows = framework::FindSetID(StreamParamID(0, 0)) < 0;
     TRegistrar r(mgr, add_rows);
-    const std::int64_t max_gap = MaxGapBytesOfMode();
+    // The gap limits are those of the mode registered, not of the running
+    // application: a module of either mode may hold its table in one process.
+    const std::int64_t max_gap = MaxGapBytesOfMode(startup_mode);
 
     r.List(ID_TRANSMISSION_TYPE, "Transmission Type", {"Sequential|SEQUENTIAL", "Random|RANDOM"}, 0);
     r.ValueList(ID_DURATION_TYPE, "Duration Type", {{"Continuous|CONT", 0}, {"Repeat|REPEAT", 2}}, 0,

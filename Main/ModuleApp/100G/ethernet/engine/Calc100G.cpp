@@ -63,7 +63,12 @@ double LineRateBps()
 
 std::int64_t MaxGapBytesOfMode()
 {
-    switch (RunningStartupMode()) {
+    return MaxGapBytesOfMode(RunningStartupMode());
+}
+
+std::int64_t MaxGapBytesOfMode(int startup_mode)
+{
+    switch (startup_mode) {
     case 0:
         return 0x15D40000000;
     case 4:

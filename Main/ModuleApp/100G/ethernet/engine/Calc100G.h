@@ -30,6 +30,8 @@ struct TGapSizeCountSetting {
 
 double LineRateBps();
 std::int64_t MaxGapBytesOfMode();
+// The same for a given startup mode (0 for a mode without Ethernet lines).
+std::int64_t MaxGapBytesOfMode(int startup_mode);
 std::int64_t RoundHalfUp(double x);
 double BytesToSeconds(double bytes);
 std::int64_t SecondsToBytes(double seconds);

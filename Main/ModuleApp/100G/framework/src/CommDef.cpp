@@ -106,6 +106,16 @@ std::int64_t FindSetID(std::uint16_t item_id)
     return -1;
 }
 
+std::span<const std::uint32_t> SendAllOrder()
+{
+    static constexpr std::uint32_t kOrder[] = {
+        0,  44, 49, 50, 1,  2,  3,  4,  5,  42, 6,  7,  8,  9,  10, 11, 12, 13,
+        14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31,
+        32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 43, 45, 46, 47, 48, 51, 52, 53,
+    };
+    return kOrder;
+}
+
 std::uint32_t MapSetID(std::uint32_t set_id)
 {
     switch (set_id) {

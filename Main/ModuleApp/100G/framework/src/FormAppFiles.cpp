@@ -36,14 +36,6 @@ namespace
 
 constexpr std::size_t kHeaderSize = 144;
 
-// Groups in the order SendAllSettings sends them: 42 before 6; 44, 49 and
-// 50 before 1.
-constexpr std::array<std::uint32_t, 54> kSendOrder = {
-    0,  44, 49, 50, 1,  2,  3,  4,  5,  42, 6,  7,  8,  9,  10, 11, 12, 13,
-    14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31,
-    32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 43, 45, 46, 47, 48, 51, 52, 53,
-};
-
 // Ids whose list values other program versions numbered apart.
 constexpr std::uint16_t kFirstLegacyListID = 3888;
 constexpr std::uint16_t kLastLegacyListID = 3890;
@@ -182,7 +174,7 @@ void TForm_App::InitSettings()
 
 void TForm_App::SendAllSettings()
 {
-    for (std::uint32_t group : kSendOrder)
+    for (std::uint32_t group : SendAllOrder())
         SendParameters(group, Parameters(), true);
 }
 

@@ -14,12 +14,14 @@
 #include "QtTestSupport.h"
 #include "emulator/ethernet_module.h"
 #include "emulator/module_personality.h"
+#include "emulator/unitlink.h"
 #include "framework/AppBase.h"
 #include "framework/AppRemote.h"
 #include "framework/FormApp.h"
 #include "framework/MeasData.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
+#include "framework/Stream.h"
 #include "port/numfmt.h"
 #include "port/ui/message_pump.h"
 #include "ui/FrmMain.h"
@@ -41,15 +43,20 @@ namespace moduletest
 {
 
 inline HQVCHANNEL const kChannel = reinterpret_cast<HQVCHANNEL>(0x1000);
+// A second channel window of the same application (OpenSecondChannel).
+inline HQVCHANNEL const kSecondChannel = reinterpret_cast<HQVCHANNEL>(0x1001);
 
 // The emulated module behind the manager's calls, and what reached it in
 // order: "set <group>" per setting packet it took, "op <code>" per
-// operation.
+// operation; the bytes of every setting packet written, taken or not.
 struct TModule {
     emulator::ModuleApplication app; // big-endian; the widths from the window's parameters
     emulator::ModulePersonality personality{"Ethernet"};
     std::shared_ptr<emulator::EthernetModule> source = std::make_shared<emulator::EthernetModule>();
     std::vector<std::string> journal;
+    std::vector<std::vector<std::uint8_t>> packets;
+    // With TOptions::EmulatedModule: the unit whose slot 1 holds the module.
+    std::unique_ptr<emulator::UnitLinkUnit> unit;
 };
 inline std::unique_ptr<TModule> Module;
 
@@ -89,9 +96,11 @@ struct TOptions {
     std::int32_t RefusedCode = -4;
     // SetUp opens the 100GbE window; without, the test calls Open.
     bool OpenWindow = true;
-    // The module holds the settings of this startup mode (and refuses what
-    // that application would not send); -1: it takes every setting.
-    int ModuleMode = -1;
+    // The module is the unit emulator's Ethernet module of the window's
+    // startup mode (AddEthernetModule on slot 1): the application's setting
+    // layout, its settings, and what it would not take refused. Without,
+    // the module takes every item of the window's parameters' widths.
+    bool EmulatedModule = false;
 };
 inline TOptions Options;
 
@@ -129,15 +138,25 @@ class TModuleWindow : public ::testing::Test
     void Open(std::uint32_t id, const char *title, std::int32_t mode, const char *ext)
     {
         Module = std::make_unique<TModule>();
-        if (Options.ModuleMode >= 0)
-            Module->source = std::make_shared<emulator::EthernetModule>(emulator::EthernetScenario{},
-                                                                        Options.ModuleMode, true);
         Module->app.source = Module->source;
+        if (Options.EmulatedModule) {
+            Module->unit = std::make_unique<emulator::UnitLinkUnit>(true);
+            Module->source = emulator::AddEthernetModule(*Module->unit, 1, true, mode);
+            Module->app = *Module->unit->application(emulator::EthernetApplicationName(1));
+        }
         framework::SetNeedSwap(true);
         ethernet::CreateEthernetApplication(id, title, mode, ext);
         framework::AppInstance->AddChannel(nullptr, kChannel);
-        for (int i = 0; i < Params().Count(); ++i)
-            Module->app.itemWidths[Params()[i]->ID()] = static_cast<std::uint16_t>(Params()[i]->BinarySize());
+        if (!Options.EmulatedModule)
+            for (int i = 0; i < Params().Count(); ++i)
+                Module->app.itemWidths[Params()[i]->ID()] =
+                    static_cast<std::uint16_t>(Params()[i]->BinarySize());
+    }
+    // A second channel window of the open application, over the same module.
+    ethernet::TForm_100GMain &OpenSecondChannel()
+    {
+        framework::AppInstance->AddChannel(nullptr, kSecondChannel);
+        return Form(kSecondChannel);
     }
     // The window and its module gone.
     void Close()
@@ -148,9 +167,9 @@ class TModuleWindow : public ::testing::Test
         Module.reset();
     }
 
-    ethernet::TForm_100GMain &Form()
+    ethernet::TForm_100GMain &Form(HQVCHANNEL channel = kChannel)
     {
-        return dynamic_cast<ethernet::TForm_100GMain &>(*framework::AppInstance->FindChannel(kChannel));
+        return dynamic_cast<ethernet::TForm_100GMain &>(*framework::AppInstance->FindChannel(channel));
     }
     framework::TParamMgr &Params() { return Form().Parameters(); }
     // One remote command line through the window's command tree.
@@ -182,6 +201,13 @@ class TModuleWindow : public ::testing::Test
     {
         const auto bytes = ModuleBytes(item);
         return bytes ? BigEndian(*bytes) : -1;
+    }
+    // A parameter's value as a setting packet carries it (module byte order).
+    static std::vector<std::uint8_t> PacketBytes(const framework::TParameter &p)
+    {
+        framework::TMemoryStream stream;
+        p.WriteBinary(stream);
+        return stream.Bytes();
     }
     static std::set<std::uint32_t> ModuleGroups()
     {
@@ -220,6 +246,7 @@ int32_t AmIfWriteModuleData(HQVCHANNEL, uint32_t count, const QVDATAITEM *items)
     using moduletest::Module;
     for (uint32_t i = 0; i < count; ++i) {
         const auto *p = static_cast<const std::uint8_t *>(items[i].lpData);
+        Module->packets.emplace_back(p, p + items[i].dwSize);
         if (!Module->personality.writeSettingPacket(Module->app, {p, items[i].dwSize})) {
             if (moduletest::Options.PacketsMustDecode)
                 ADD_FAILURE() << "a setting packet the module did not take";

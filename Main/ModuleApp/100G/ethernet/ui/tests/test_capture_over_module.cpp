@@ -40,7 +40,7 @@ using moduletest::Popups;
 moduletest::TOptions WithModuleSettings()
 {
     moduletest::TOptions o;
-    o.ModuleMode = 0;
+    o.EmulatedModule = true;
     o.PacketsMustDecode = true;
     return o;
 }

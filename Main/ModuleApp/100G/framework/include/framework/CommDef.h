@@ -24,6 +24,9 @@ std::int64_t FindSetID(std::uint16_t item_id);
 // that are sent apart from the group the module knows them under
 // (42 and 43 -> 6, 44 -> 1).
 std::uint32_t MapSetID(std::uint32_t set_id);
+// The groups 0..53 in the order a channel sends all its settings: 42 right
+// before 6; 44, 49 and 50 right before 1.
+std::span<const std::uint32_t> SendAllOrder();
 // The group's title, "" for a group without one (and for -1).
 void SetIDTitle(std::int64_t set_id, std::string &title);
 
