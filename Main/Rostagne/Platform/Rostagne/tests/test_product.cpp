@@ -264,6 +264,9 @@ class Product : public ::testing::TestWithParam<Channel>
                 ADD_FAILURE() << "UnitEmulator did not end within 10 s of SIGTERM: killed";
                 emulator_.kill();
                 emulator_.waitForFinished(5000);
+            } else {
+                EXPECT_EQ(emulator_.exitStatus(), QProcess::NormalExit);
+                EXPECT_EQ(emulator_.exitCode(), 0);
             }
         }
         std::error_code ec;
@@ -374,9 +377,12 @@ TEST_P(Product, BothEthernetChannelsAreBoundAndAnswerTheirOwnCommands)
         EXPECT_EQ(Ask(c, ":SOURce:MAPPing?"), channel.modeCode);
         ExpectNoError(c, ":SOURce:MAPPing?");
     }
+    const std::string slot = std::to_string(GetParam().slot);
+    EXPECT_EQ(Ask(c, ":UENTry:ID " + slot + ";:UENTry:ID?"), slot);
     c.send(":UENTry:ID 3\n"); // no module there
     EXPECT_EQ(Ask(c, ":SYSTem:ERRor?"), "-220,\"Parameter error\"");
-    EXPECT_EQ(Ask(c, ":UENTry:ID?"), "2") << "the target stays";
+    EXPECT_EQ(Ask(c, ":UENTry:ID?"), slot) << "the target stays";
+    EXPECT_EQ(Ask(c, ":SOURce:MAPPing?"), GetParam().modeCode);
 }
 
 // One setting of each command family: taken without an error, read back
