@@ -1,12 +1,9 @@
 // The main program of the measuring system.
 #include "CQvLog.h"
-#include "CQvMainWnd.h"
 #include "CQvRostagne.h"
 
-#include "port/message.h"
 #include "port/msgbox.h"
 #include "port/ui/message_pump.h"
-#include "port/ui/termination.h"
 
 #include <QApplication>
 
@@ -53,13 +50,5 @@ int main(int argc, char **argv)
             port::qtMessageBoxService([](HWND owner) -> void * { return port::ui::WidgetOf(owner); }));
     }
     CQvRostagne theApp;
-    // SIGTERM and Ctrl+C close the program as its window closes without
-    // asking (the shutdown disconnects the units and ends the manager);
-    // before the window is there, the loop just ends.
-    port::ui::OnTerminationRequest([&theApp] {
-        CQvMainWnd *window = theApp.MainWnd();
-        if (window == nullptr || !port::PostMessage(window->WindowHandle(), port::WM_CLOSE, 1, 0))
-            QApplication::quit();
-    });
     return theApp.Run();
 }
