@@ -116,20 +116,12 @@ class ResultGridStyle : public QProxyStyle
 
     static ResultGridStyle *Instance()
     {
-        // The application deletes the style with its other children; a
-        // plug-in unloaded before that takes its style with it, since the
-        // style's code goes with the plug-in (the application's destructor
-        // would otherwise call into unloaded code).
-        struct Owner {
-            QPointer<ResultGridStyle> style;
-            ~Owner() { delete style.data(); }
-        };
-        static Owner owner;
-        if (owner.style.isNull()) {
-            owner.style = new ResultGridStyle;
-            owner.style->setParent(QCoreApplication::instance());
+        static QPointer<ResultGridStyle> style;
+        if (style.isNull()) {
+            style = new ResultGridStyle;
+            style->setParent(QCoreApplication::instance());
         }
-        return owner.style.data();
+        return style.data();
     }
 };
 
