@@ -3,6 +3,7 @@
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -140,3 +141,43 @@ TEST(LockedFile, StatusOfAnOpenFile)
 }
 
 } // namespace
+
+// A pipe, socket or folder named like a file is refused at once, in both
+// directions, by both ways of opening: no peer is waited for.
+TEST(LockedFile, OnlyRegularFilesAreReadAndOnlyFilesOrDevicesWritten)
+{
+    ScratchDir dir;
+    const std::string fifo = dir / "fifo.E10";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir / "folder.E10";
+    std::filesystem::create_directory(folder);
+    const std::string regular = dir / "plain.E10";
+    writeText(regular, "kept");
+    struct Case {
+        std::string path;
+        bool write;
+        bool opens;
+    };
+    const Case cases[] = {
+        {fifo, false, false},   {fifo, true, false},   {folder, false, false},      {folder, true, false},
+        {regular, false, true}, {regular, true, true}, {"/dev/null", false, false}, {"/dev/null", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path + (c.write ? " write" : " read"));
+        Fd locked;
+        const FileCause cause = port::openLockedFile(
+            c.path, c.write ? FileMode::WriteTruncate : FileMode::ReadExisting, &locked.fd);
+        EXPECT_EQ(cause == FileCause::None, c.opens);
+        if (!c.opens) {
+            EXPECT_EQ(cause, FileCause::AccessDenied);
+        }
+        if (locked.fd >= 0) {
+            port::closeFile(locked.fd);
+            locked.fd = -1;
+        }
+        std::FILE *f = port::openFileStream(c.path, c.write);
+        EXPECT_EQ(f != nullptr, c.opens);
+        if (f != nullptr)
+            std::fclose(f);
+    }
+}

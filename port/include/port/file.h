@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace port
@@ -38,8 +39,14 @@ enum class FileMode {
 };
 
 // Opens `nativePath` with the lock held; on success *fd is the descriptor,
-// else *fd is -1.
+// else *fd is -1. Only a regular file is read, and only a regular file or a
+// device written: a pipe, socket or folder of that name is refused
+// (AccessDenied) without waiting for a peer.
 FileCause openLockedFile(const std::string &nativePath, FileMode mode, int *fd);
+// A C stream on `nativePath` ("rb" reads, "wb" creates or empties), opened
+// as openLockedFile opens (without the lock): null, with nothing waited
+// for, for a pipe, socket or folder, or when it cannot be opened.
+std::FILE *openFileStream(const std::string &nativePath, bool write);
 // Writes every byte.
 FileCause writeFile(int fd, const void *buffer, std::size_t length);
 // Reads until `length` bytes or the end of the file; *got is what arrived.

@@ -65,7 +65,50 @@ FileCause openCause(int error, const std::string &nativePath)
     return causeOf(error);
 }
 
+// Opens without waiting for a peer (a pipe's other end), then keeps only a
+// regular file, or a device for writing; the descriptor blocks again after.
+FileCause openKnownKind(const std::string &nativePath, bool write, int *fd, struct stat *st)
+{
+    const int flags = (write ? (O_WRONLY | O_CREAT) : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
+    int d;
+    do {
+        d = ::open(nativePath.c_str(), flags, 0666);
+    } while (d < 0 && errno == EINTR);
+    if (d < 0)
+        return errno == ENXIO ? FileCause::AccessDenied : openCause(errno, nativePath);
+    if (::fstat(d, st) != 0) {
+        const int error = errno;
+        ::close(d);
+        return causeOf(error);
+    }
+    const bool known = S_ISREG(st->st_mode) || (write && S_ISCHR(st->st_mode));
+    if (!known || ::fcntl(d, F_SETFL, ::fcntl(d, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(d);
+        return FileCause::AccessDenied;
+    }
+    *fd = d;
+    return FileCause::None;
+}
+
 } // namespace
+
+std::FILE *openFileStream(const std::string &nativePath, bool write)
+{
+    if (nativePath.empty())
+        return nullptr;
+    int d = -1;
+    struct stat st = {};
+    if (openKnownKind(nativePath, write, &d, &st) != FileCause::None)
+        return nullptr;
+    if (write && S_ISREG(st.st_mode) && ::ftruncate(d, 0) != 0) {
+        ::close(d);
+        return nullptr;
+    }
+    std::FILE *f = ::fdopen(d, write ? "wb" : "rb");
+    if (f == nullptr)
+        ::close(d);
+    return f;
+}
 
 FileCause openLockedFile(const std::string &nativePath, FileMode mode, int *fd)
 {
@@ -75,23 +118,11 @@ FileCause openLockedFile(const std::string &nativePath, FileMode mode, int *fd)
     if (nativePath.empty())
         return FileCause::BadPath;
     // Not truncated at open: another holder's content stays until the lock is ours.
-    const int flags = (mode == FileMode::WriteTruncate ? (O_WRONLY | O_CREAT) : O_RDONLY) | O_CLOEXEC;
-    int d;
-    do {
-        d = ::open(nativePath.c_str(), flags, 0666);
-    } while (d < 0 && errno == EINTR);
-    if (d < 0)
-        return openCause(errno, nativePath);
+    int d = -1;
     struct stat st = {};
-    if (::fstat(d, &st) != 0) {
-        const int error = errno;
-        ::close(d);
-        return causeOf(error);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(d);
-        return FileCause::AccessDenied;
-    }
+    if (const FileCause cause = openKnownKind(nativePath, mode == FileMode::WriteTruncate, &d, &st);
+        cause != FileCause::None)
+        return cause;
     int r;
     do {
         r = ::flock(d, LOCK_EX | LOCK_NB);

@@ -345,6 +345,17 @@ void CQvMainWnd::ExitOperation()
     WriteExitStatus(on, "ExitOperation() finished.");
 }
 
+void CQvMainWnd::EndOnRequest()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    OnQueryEndSession();
+    setProperty(kMainApplicationName, QVariant());
+    hide();
+    port::PostQuitMessage(0);
+}
+
 LRESULT CQvMainWnd::OnQueryEndSession()
 {
     ExitOperation();

@@ -77,6 +77,9 @@ class CQvMainWnd : public CQvDialog
     // The shutdown sequence: hook, receivers, window state, measurement
     // stop, disconnect, exit. Runs once; later calls do nothing.
     void ExitOperation();
+    // The end asked for from outside (a termination signal): the end of a
+    // session, without a question, then the message loop ends.
+    void EndOnRequest();
 
     // The manager's event receiver (user value: the main window).
     static int OnManagerEvent(void *userValue, DWORD eventId, void *parameter);

@@ -1,9 +1,11 @@
 // The main program of the measuring system.
 #include "CQvLog.h"
+#include "CQvMainWnd.h"
 #include "CQvRostagne.h"
 
 #include "port/msgbox.h"
 #include "port/ui/message_pump.h"
+#include "port/ui/termination.h"
 
 #include <QApplication>
 
@@ -50,5 +52,13 @@ int main(int argc, char **argv)
             port::qtMessageBoxService([](HWND owner) -> void * { return port::ui::WidgetOf(owner); }));
     }
     CQvRostagne theApp;
+    // Ctrl+C or a stop from outside ends as a session end does: settings,
+    // window state and backups are kept, the units disconnected.
+    port::ui::OnTerminationRequest([&theApp] {
+        if (CQvMainWnd *main = theApp.MainWnd())
+            main->EndOnRequest();
+        else
+            QCoreApplication::quit();
+    });
     return theApp.Run();
 }

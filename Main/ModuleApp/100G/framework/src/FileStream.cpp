@@ -1,5 +1,6 @@
 #include "framework/Stream.h"
 
+#include "port/file.h"
 #include "port/paths.h"
 
 #include <limits>
@@ -10,8 +11,9 @@ namespace framework
 TFileStream::TFileStream(const std::string &fileName, TMode mode) : FMode(mode)
 {
     const std::string native = port::nativePath(fileName);
+    // A pipe or folder of the name is refused at once rather than waited on.
     if (!native.empty())
-        FFile = std::fopen(native.c_str(), mode == TMode::fmCreate ? "wb" : "rb");
+        FFile = port::openFileStream(native, mode == TMode::fmCreate);
     if (FFile == nullptr && mode == TMode::fmCreate)
         throw EFCreateError(FormatStr("Cannot create file \"%s\"", {fileName}));
     if (FFile == nullptr)

@@ -114,15 +114,31 @@ class ResultGridStyle : public QProxyStyle
         return QProxyStyle::styleHint(hint, option, widget, ret);
     }
 
+    // The plug-in's own: it goes when the plug-in is unloaded. Parented to
+    // the application it would be deleted after the unload, through code no
+    // longer there.
     static ResultGridStyle *Instance()
     {
-        static QPointer<ResultGridStyle> style;
-        if (style.isNull()) {
-            style = new ResultGridStyle;
-            style->setParent(QCoreApplication::instance());
-        }
-        return style.data();
+        static TOwner owner;
+        if (!owner.style)
+            owner.style = new ResultGridStyle;
+        return owner.style;
     }
+
+  private:
+    struct TOwner {
+        ResultGridStyle *style = nullptr;
+        TOwner() = default;
+        TOwner(const TOwner &) = delete;
+        TOwner &operator=(const TOwner &) = delete;
+        // Without the application (the end of a process that linked the
+        // library) its style machinery is gone: the style is left to the end.
+        ~TOwner()
+        {
+            if (QCoreApplication::instance() != nullptr)
+                delete style;
+        }
+    };
 };
 
 // The palette of a result grid: the same colours enabled or not.
