@@ -531,6 +531,29 @@ std::optional<std::string> TsharkFields(const fs::path &file, const fs::path &ho
     return output;
 }
 
+// The rows of the "=== Table" section of a capture text export (after its
+// caption line, up to the next empty line).
+std::size_t CaptureTableRows(const fs::path &text)
+{
+    std::ifstream in(text);
+    std::size_t rows = 0;
+    bool inTable = false, caption = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line == "=== Table") {
+            inTable = caption = true;
+        } else if (inTable && caption) {
+            caption = false;
+        } else if (inTable) {
+            if (line.empty())
+                break;
+            ++rows;
+        }
+    }
+    return rows;
+}
+
 std::optional<fs::path> FindFile(const fs::path &under, const std::string &name)
 {
     std::error_code ec;
@@ -559,7 +582,7 @@ TEST_P(Product, CaptureOfTheStreamExportsAPcap)
     const long long size = Number(Ask(*c, ":CALCulate:CAPTure:DATA:SIZE?"));
     EXPECT_GT(size, 0) << "nothing captured";
     c->send(":SOURce:STReam:STOP\n");
-    c->send(":MMEMory:STORe:CAPTure:ITEM LIBPCAP\n");
+    c->send(":MMEMory:STORe:CAPTure:ITEM LIBPCAP,TEXT_TABLE\n");
     c->send(":MMEMory:STORe:CAPTure productcap\n");
     ExpectNoError(*c, ":MMEMory:STORe:CAPTure productcap");
 
@@ -582,6 +605,10 @@ TEST_P(Product, CaptureOfTheStreamExportsAPcap)
         << first;
     for (const std::string &l : lines)
         EXPECT_EQ(l, first) << "a frame of another stream in the capture";
+    // As many frames as the plug-in's own table of the capture lists.
+    const std::optional<fs::path> table = FindFile(UserData(), "productcap.txt");
+    ASSERT_TRUE(table.has_value()) << "no productcap.txt beside the pcap";
+    EXPECT_EQ(lines.size(), CaptureTableRows(*table));
 }
 
 // Store, change again, recall: the first value comes back, in the plug-in and
