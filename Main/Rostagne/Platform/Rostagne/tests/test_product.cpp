@@ -204,6 +204,11 @@ class Product : public ::testing::TestWithParam<Channel>
         fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
         journal_ = root_ / "settings.journal";
 
+        // The ports are the program's own (the CTest locks keep the other
+        // tests away): anything listening already is another tester.
+        for (uint16_t port : {kOwnUnitPort, kRemotePort})
+            ASSERT_FALSE(Listens(port, 0s)) << "127.0.0.1:" << port << " is taken (a tester still running?)";
+
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *inherited :
              {"ORVELIN_PROGRAM_DIR", "ORVELIN_DRIVE_ROOT", "DISPLAY", "WAYLAND_DISPLAY"})
@@ -220,6 +225,7 @@ class Product : public ::testing::TestWithParam<Channel>
         ASSERT_TRUE(emulator_.waitForStarted(5000));
         ASSERT_TRUE(Listens(kOwnUnitPort, 10s))
             << "the emulator's own unit does not listen on " << kOwnUnitPort;
+        ASSERT_EQ(emulator_.state(), QProcess::Running) << "the emulator ended at its start";
 
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("ORVELIN_BOXES", "stderr");
@@ -243,7 +249,7 @@ class Product : public ::testing::TestWithParam<Channel>
     void TearDown() override
     {
         if (rostagne_.state() != QProcess::NotRunning) {
-            rostagne_.terminate(); // SIGTERM: the program closes as from its window
+            rostagne_.terminate(); // SIGTERM: the program ends as at a session end
             if (!rostagne_.waitForFinished(30000)) {
                 ADD_FAILURE() << "Rostagne did not end within 30 s of SIGTERM: killed";
                 rostagne_.kill();
@@ -281,12 +287,12 @@ class Product : public ::testing::TestWithParam<Channel>
     static bool Listens(uint16_t port, std::chrono::seconds within)
     {
         const auto until = std::chrono::steady_clock::now() + within;
-        while (std::chrono::steady_clock::now() < until) {
+        do {
             port::TcpClient probe;
             if (probe.connect("127.0.0.1", port, 500) == port::NetResult::Ok)
                 return true;
             std::this_thread::sleep_for(100ms);
-        }
+        } while (std::chrono::steady_clock::now() < until);
         return false;
     }
 
