@@ -248,30 +248,7 @@ std::vector<uint8_t> EncodeEthernetBlock(const EthernetScenario &s, uint32_t ite
 EthernetScenario DefaultEthernetScenario()
 {
     EthernetScenario s;
-    s.growing = true;
-    // Half a second at 100 Gbit/s of 1518-byte frames.
-    constexpr uint64_t frames = 4063719, bytes = frames * 1518;
-    for (int counter : {6, 27}) // good bytes
-        s.current[{counter, 0}] = {bytes, 1};
-    for (int counter : {8, 30, 17, 41}) // good and broadcast frames
-        s.current[{counter, 0}] = {counter < 17 || counter == 30 ? frames : frames / 100, 1};
-    for (int counter : {3, 36, 49}) // invalid blocks, FCS errors, error signals: none
-        s.current[{counter, 0}] = {0, 1};
-    for (int counter : {72, 73, 74, 75}) // the PCS denominators
-        s.current[{counter, 0}] = {counter == 74 ? 50000000000ull : 781250000ull, 1};
-    for (int lane = 0; lane < 20; ++lane)
-        for (int counter : {0, 1, 2})
-            s.current[{counter, lane}] = {0, 1};
-    s.current[{84, 0}] = {frames, 1};
-    s.current[{85, 0}] = {frames, 1};
-    s.current[{88, 0}] = {bytes, 1};
-    s.current[{89, 0}] = {bytes, 1};
-    s.current[{90, 0}] = {0, 1};
-    s.current[{91, 0}] = {1234, 1}; // 1.234 us
-    s.accumulated = s.current;
-    s.accumulated.erase({91, 0});
-    s.accumulated[{92, 0}] = {1500, 1};
-    s.accumulated[{93, 0}] = {1100, 1};
+    s.live = true;
     for (int lane = 0; lane < 20; ++lane) {
         s.monitors[{0, lane}] = {static_cast<uint64_t>(lane), 1};
         s.monitors[{1, lane}] = {static_cast<uint64_t>(lane % 4), 1};
@@ -320,6 +297,9 @@ EthernetScenario EthernetModule::scenario() const
 std::optional<std::vector<uint8_t>> EthernetModule::block(uint32_t item, bool bigEndian)
 {
     std::lock_guard<std::mutex> g(mutex_);
+    if (scenario_.live)
+        if (std::optional<std::vector<uint8_t>> live = liveBlock(item, bigEndian))
+            return live;
     if (scenario_.growing && item == ethernet_blocks::kCurrentCounters) {
         ++periods_;
         if (periods_ % 2 == 0)
@@ -364,6 +344,8 @@ void EthernetModule::operated(uint32_t code)
                      {31, 32, kResolveStatusBit},
                      {33, 34, kPingStatusBit}};
     std::lock_guard<std::mutex> g(mutex_);
+    if (scenario_.live)
+        liveOperated(code);
     if (code == 10) {
         capturing_ = true;
         captureReads_ = 0;

@@ -18,7 +18,7 @@
 //   application APP item ID WIDTH      binary width of one of its setting items
 //   application APP block ITEM HEXBYTES   one of its measurement blocks
 //   application APP ethernet [default]   APP serves the Ethernet blocks from a scenario: empty, or
-//                                  the growing one ./run.sh shows
+//                                  the live one ./run.sh shows
 //   ethernet APP counter current|accumulated NUMBER PLACE VALUE [FLAGS]   one counter item (FLAGS:
 //                                  bit 0 valid, bit 1 overflow; 1 unless given; latencies in ns)
 //   ethernet APP monitor NUMBER PLACE VALUE [FLAGS]

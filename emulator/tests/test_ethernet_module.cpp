@@ -94,12 +94,19 @@ TEST(EthernetModule, BlocksHaveTheirSizesAndFieldsInEitherOrder)
     }
 }
 
-TEST(EthernetModule, DefaultScenarioGrowsWithEveryReadOfTheCurrentCounters)
+// A growing scenario ("ethernet APP grow on"): every read of the current
+// counters adds its values to the accumulated side.
+TEST(EthernetModule, GrowingScenarioGrowsWithEveryReadOfTheCurrentCounters)
 {
-    EthernetModule module(emulator::DefaultEthernetScenario());
+    EthernetScenario s;
+    s.growing = true;
+    s.current[{8, 0}] = {4063719, 1};
+    s.current[{91, 0}] = {1234, 1};
+    s.accumulated[{8, 0}] = {10, 1};
+    s.accumulated[{92, 0}] = {1500, 1};
+    EthernetModule module(s);
     const EthernetScenario start = module.scenario();
     const uint64_t perPeriod = start.current.at({8, 0}).value;
-    ASSERT_GT(perPeriod, 0u);
     const uint64_t before = start.accumulated.at({8, 0}).value;
     ASSERT_TRUE(module.block(blocks::kAccumCounters, true).has_value());
     EXPECT_EQ(module.scenario().accumulated.at({8, 0}).value, before);
@@ -113,6 +120,32 @@ TEST(EthernetModule, DefaultScenarioGrowsWithEveryReadOfTheCurrentCounters)
     EXPECT_EQ(module.scenario().accumulated.count({91, 0}), 0u);
     EXPECT_EQ(module.scenario().accumulated.at({92, 0}).value, start.accumulated.at({92, 0}).value);
     EXPECT_FALSE(module.block(0x1234, true).has_value());
+}
+
+// The default scenario is a live module: link up and every lane locked,
+// but nothing counted, valid or not, until its functions run.
+TEST(EthernetModule, DefaultScenarioCountsNothingUntilItsFunctionsRun)
+{
+    const EthernetScenario s = emulator::DefaultEthernetScenario();
+    EXPECT_TRUE(s.live);
+    EXPECT_FALSE(s.growing);
+    EthernetModule module(s, emulator::kEthernet100GMode);
+    int64_t now = 5 * emulator::kNsPerSecond;
+    module.setClock([&now] { return now; });
+    const auto txFrames = [&module] {
+        const std::vector<uint8_t> b = *module.block(blocks::kAccumCounters, true);
+        return Big(b, 548 + 7 * 9 + 1, 8);
+    };
+    now += 3 * emulator::kNsPerSecond;
+    EXPECT_EQ(txFrames(), 0u);
+    const std::vector<uint8_t> st = *module.block(blocks::kStatuses, true);
+    EXPECT_EQ(Big(st, 4, 4), 0xFFFFFu); // lanes measured
+    EXPECT_EQ(Big(st, 20, 4), 0u);      // none out of lock
+    EXPECT_EQ(Big(st, 32, 4) & 1, 1u);  // the link status as before
+    module.operated(0);
+    module.operated(4); // stream 1 of the defaults: 64 bytes at gap 12
+    now += emulator::kNsPerSecond;
+    EXPECT_EQ(txFrames(), 148809523u); // 12.5e9 / 84 in one second, whole frames
 }
 
 TEST(EthernetModule, ConfigurationStatements)
@@ -198,7 +231,7 @@ TEST(EthernetModule, ConfigurationStatements)
     ASSERT_TRUE(unit.applyStatement("application demo ethernet default", error));
     const auto demo = std::dynamic_pointer_cast<EthernetModule>(unit.measureSource("demo"));
     ASSERT_NE(demo, nullptr);
-    EXPECT_TRUE(demo->scenario().growing);
+    EXPECT_TRUE(demo->scenario().live);
 }
 
 // Reads of block 0x3301 while the resolve runs follow each stream's

@@ -242,9 +242,14 @@ TEST_F(ModulePersonality, RegisteredMeasurementBlockIsAnsweredForItsModule)
 
 TEST_F(ModulePersonality, MeasureSourceIsAskedBeforeTheFixedBlocks)
 {
-    // The Ethernet module of ./run.sh: its blocks grow with every read of the
-    // current counters; an item it does not serve keeps the fixed block.
-    emulator::AddEthernetModule(unit, 1, true);
+    // The Ethernet module of ./run.sh: its blocks count what its streams
+    // send while its functions run; an item it does not serve keeps the
+    // fixed block.
+    const auto module = emulator::AddEthernetModule(unit, 1, true);
+    int64_t now = 100 * emulator::kNsPerSecond;
+    module->setClock([&now] { return now; });
+    module->operated(0);
+    module->operated(4);
     unit.registerMeasureBlock("Ethernet", 0x3000, Bytes(8, 0xEE));
     unit.registerMeasureBlock("Ethernet", 0x700, Bytes(8, 0xA5));
     uint32_t own[2] = {1, 0};
@@ -253,18 +258,19 @@ TEST_F(ModulePersonality, MeasureSourceIsAskedBeforeTheFixedBlocks)
     uint64_t frames = 0;
     for (uint32_t read = 1; read <= 4; ++read) {
         SCOPED_TRACE(read);
+        now += emulator::kNsPerSecond;
         QVMEASURERESULT res[3] = {{0, cur.data(), 2330}, {0, acc.data(), 2465}, {0, fixed.data(), 8}};
         uint32_t count = 3;
         ASSERT_EQ(connection->ReadMeasureData(1, 3, req, &count, res), 0);
         EXPECT_EQ(res[0].dwSize, 2330u);
         EXPECT_EQ(res[1].dwSize, 2465u);
         EXPECT_EQ(fixed, Bytes(8, 0xA5));
-        // The module data is big-endian: update word 1, a second every two reads.
+        // The module data is big-endian: update word 1, a second a second.
         EXPECT_EQ(cur[3], 1);
-        EXPECT_EQ(CmByteReader({cur.data(), 8}, CQvEndian(true)).Seek(4).U32(), read / 2);
-        const uint64_t now = CmByteReader({acc.data() + 548 + 7 * 9 + 1, 8}, CQvEndian(true)).U64();
-        EXPECT_GT(now, frames) << "the accumulated Tx good frames grow";
-        frames = now;
+        EXPECT_EQ(CmByteReader({cur.data(), 8}, CQvEndian(true)).Seek(4).U32(), read);
+        const uint64_t grown = CmByteReader({acc.data() + 548 + 7 * 9 + 1, 8}, CQvEndian(true)).U64();
+        EXPECT_GT(grown, frames) << "the accumulated Tx good frames grow";
+        frames = grown;
     }
 }
 

@@ -8,15 +8,24 @@
 // A scenario may grow: every read of the current counters is then one
 // module period whose current values are added to the accumulated side, and
 // every second period is one more elapsed second.
+//
+// A live scenario (the default one of ./run.sh) behaves as a module does: it
+// counts what its settings send while the stream function runs, in periods
+// of one second of a steady clock from the counter start, its counter,
+// stream and error/alarm functions show in the status blocks as the
+// operations left them, and an unscripted resolve or ping answers for the
+// configured addresses.
 #pragma once
 
 #include "emulator/ethernet_capture.h"
 #include "emulator/ethernet_settings.h"
+#include "emulator/ethernet_traffic.h"
 #include "emulator/module_personality.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,6 +47,9 @@ constexpr uint32_t kGarp = 0x3300;            // 8 bytes
 constexpr uint32_t kArp = 0x3301;             // 388 bytes
 constexpr uint32_t kPing = 0x3302;            // 940 bytes
 constexpr uint32_t kMdioInformation = 0x3106; // 90 bytes
+// The statuses every application reads (stream and error/alarm insertion
+// running, error/alarm detected, ...).
+constexpr uint32_t kCommonStatus = 12802; // 20 bytes
 } // namespace ethernet_blocks
 
 // The module data item of an MDIO register read.
@@ -139,14 +151,17 @@ struct EthernetScenario {
     bool resolveEnds = false;
     EthernetPingScript pingRun;
     bool growing = false;
+    // Counts, function states, resolve and ping from the module's own
+    // settings and operations (the scenario's counters are not served).
+    bool live = false;
     EthernetMdioInfo mdio;
     // MDIO registers by address, read through module data item 1 (a 4-byte
     // address, a 4-byte answer); an address not listed is refused.
     std::map<uint32_t, uint32_t> mdioRegisters;
 };
 
-// What ./run.sh serves: the link up, all lanes locked, traffic on both
-// sides growing at about line rate, a latency per flow 0.
+// What ./run.sh serves: the link up, all lanes locked, a live module that
+// counts nothing until its counter and stream functions run.
 EthernetScenario DefaultEthernetScenario();
 
 // The block of the scenario for `item`; empty for an item it does not serve.
@@ -164,6 +179,11 @@ struct EthernetArpRecord {
 };
 std::vector<uint8_t> EncodeArpBlock(uint16_t validMask, const std::array<EthernetArpRecord, 16> &records,
                                     bool bigEndian);
+
+// The MAC address a live module resolves for an IP address (version 4 or
+// 6): locally administered, 02-00 (02-06 for IPv6) and the address's last
+// four bytes (the first four of an IPv4 address).
+std::array<uint8_t, 6> EthernetResolvedMac(int ipVersion, const std::array<uint8_t, 16> &ip);
 
 // Startup modes of the Ethernet applications (the module's line rate).
 constexpr int kEthernet100GMode = 0;
@@ -185,6 +205,13 @@ class EthernetModule : public MeasureSource
     void operated(uint32_t code) override;
     // The status bits of the functions now running.
     uint32_t runningFunctions() const;
+    // A live module's time: nanoseconds of a steady clock (tests pass their
+    // own).
+    using Clock = std::function<int64_t()>;
+    void setClock(Clock clock);
+    // A live module's counter, stream and error/alarm functions.
+    bool counterRunning() const;
+    bool streamRunning();
     // The capture (operations 10, 11): running and, by the script,
     // triggered until stopped; item 3 answers from the script's image.
     // Item 1 reads an MDIO register of the scenario.
@@ -205,6 +232,14 @@ class EthernetModule : public MeasureSource
   private:
     void advanceResolve();
     std::vector<uint8_t> scriptedPingBlock(bool bigEndian);
+    // The live module (ethernet_module_live.cpp).
+    bool liveOperated(uint32_t code);
+    void advanceLive(int64_t now);
+    std::optional<std::vector<uint8_t>> liveBlock(uint32_t item, bool bigEndian);
+    void liveCounters(EthernetScenario &shown, int64_t now) const;
+    std::vector<uint8_t> commonStatusBlock(bool bigEndian) const;
+    void advanceLiveResolve();
+    std::vector<uint8_t> livePingBlock(bool bigEndian);
 
     mutable std::mutex mutex_;
     EthernetScenario scenario_;
@@ -217,6 +252,17 @@ class EthernetModule : public MeasureSource
     bool capturing_ = false;
     uint32_t captureReads_ = 0;
     std::unique_ptr<EthernetSettings> settings_;
+
+    Clock clock_;
+    EthernetLoad load_;
+    uint64_t loadRevision_ = ~uint64_t{0};
+    EthernetTraffic traffic_;
+    bool counting_ = false;
+    int64_t counterStart_ = 0;
+    int64_t counterStop_ = 0;
+    bool errorInsertion_ = false;
+    uint32_t pingSent_ = 0;
+    bool pingResolving_ = false;
 };
 
 class UnitLinkUnit;
