@@ -30,11 +30,13 @@ constexpr uint16_t kPingMacResolve = 1766;
 constexpr uint16_t kPingPacketSize = 1767;
 constexpr uint16_t kPingPacketStep = 1768;
 
-// The TTL of every reply and the reply times (ms) of a loop through one host.
+// The TTL of every reply and the reply times (ms): 11, 14, 12, 15, 13 in
+// turn, above the 10 ms the result sheet and the remote reply show as "< 10"
+// and "10", so that a run shows times that differ.
 constexpr uint32_t kPingReplyTtl = 64;
 uint32_t pingReplyTime(uint32_t n)
 {
-    return 1 + n % 3;
+    return 11 + n * 3 % 5;
 }
 
 int64_t steadyNow()

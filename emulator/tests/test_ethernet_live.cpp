@@ -178,7 +178,7 @@ TEST_P(LiveModule, StateFollowsTheOperations)
 
 // One period of the current block is one second of the configured rate,
 // bounded by the line: gap 12 is the line rate, a larger gap a share of it,
-// a gap below 12 still the line.
+// a gap below 12 still the line; a random size counts at its mean.
 TEST_P(LiveModule, CountsPerPeriodAtTheConfiguredRateCappedAtTheLine)
 {
     const int mode = GetParam();
@@ -186,11 +186,18 @@ TEST_P(LiveModule, CountsPerPeriodAtTheConfiguredRateCappedAtTheLine)
     const struct {
         int64_t gap;
         double share;
-    } cases[] = {{12, 1.0}, {1262, 0.5}, {9, 1.0}};
+        bool random; // sizes 1030 to 1430: their mean
+    } cases[] = {{12, 1.0, false}, {1262, 0.5, false}, {9, 1.0, false}, {12, 1.0, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.gap);
+        SCOPED_TRACE(c.random);
         Make(mode);
         Stream(0, 1230, c.gap); // 1250 bytes a frame on the line at gap 12
+        if (c.random) {
+            Set(StreamParamID(0, item::kFrameSizeType), 1);
+            Set(StreamParamID(0, item::kEffectiveSizeMin), 1030);
+            Set(StreamParamID(0, item::kEffectiveSizeMax), 1430);
+        }
         Send();
         const auto frames = static_cast<int64_t>(line / 8 / 1250 * c.share);
         module->operated(0);
@@ -452,9 +459,9 @@ TEST_P(LiveModule, PingRunsItsCountAndEnds)
         Totals totals;
         bool running;
     } steps[] = {
-        {spsArpExec, {1, 0, 0, 0, 0, 0, 0, 0}, true},  {spsPingExec, {1, 1, 1, 1, 1, 1, 1, 0}, true},
-        {spsPingExec, {1, 1, 2, 2, 1, 2, 1, 0}, true}, {spsDone, {1, 1, 3, 3, 1, 3, 2, 0}, false},
-        {spsDone, {1, 1, 3, 3, 1, 3, 2, 0}, false},
+        {spsArpExec, {1, 0, 0, 0, 0, 0, 0, 0}, true},     {spsPingExec, {1, 1, 1, 1, 11, 11, 11, 0}, true},
+        {spsPingExec, {1, 1, 2, 2, 11, 14, 12, 0}, true}, {spsDone, {1, 1, 3, 3, 11, 14, 12, 0}, false},
+        {spsDone, {1, 1, 3, 3, 11, 14, 12, 0}, false},
     };
     for (const auto &s : steps) {
         ASSERT_TRUE(data->ReadPingData(comm));
@@ -471,7 +478,7 @@ TEST_P(LiveModule, PingRunsItsCountAndEnds)
         EXPECT_EQ(h.Address[3], 9);
         EXPECT_EQ(h.Size, 100 + 10 * n);
         EXPECT_EQ(h.Ttl, 64);
-        EXPECT_EQ(h.Time, 1 + n);
+        EXPECT_EQ(h.Time, (std::array<int64_t, 3>{11, 14, 12})[static_cast<std::size_t>(n)]);
     }
     EXPECT_FALSE(data->PingData.Hist[3].Valid);
 }

@@ -82,7 +82,7 @@ class EthernetProtocolRemote : public fakes::PluginOverEmulator, public ::testin
     {
         framework::SetNeedSwap(true);
         emulator::ModuleApplication app = fakes::EthernetModuleApplication(GetParam().mode);
-        module = std::make_shared<emulator::EthernetModule>(Scenario());
+        module = MakeModule(GetParam().mode);
         app.source = module;
         ASSERT_NO_FATAL_FAILURE(StartPlugin(GetParam().plugin, app));
         int32_t count = 0;
@@ -97,6 +97,12 @@ class EthernetProtocolRemote : public fakes::PluginOverEmulator, public ::testin
         ASSERT_TRUE(
             PumpUntil([this] { return (module->runningFunctions() & emulator::kReplyStatusBit) != 0; }));
         PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    }
+
+    // The module the plug-in talks to: the scripted one.
+    virtual std::shared_ptr<emulator::EthernetModule> MakeModule(int /*mode*/)
+    {
+        return std::make_shared<emulator::EthernetModule>(Scenario());
     }
 
     // A command line through the manager's remote entry, as a controller's
@@ -278,6 +284,53 @@ TEST(EthernetPluginReload, EachLoadAfterAnUnloadBindsTheChannelAndAnswers)
         EXPECT_FALSE(QMetaType::fromName("QFlags<Qt::AlignmentFlag>").isValid());
     }
 }
+
+// The module ./run.sh serves: live, from the settings the plug-in sends and
+// the operations it runs.
+class EthernetLiveRemote : public EthernetProtocolRemote
+{
+  protected:
+    std::shared_ptr<emulator::EthernetModule> MakeModule(int mode) override
+    {
+        return std::make_shared<emulator::EthernetModule>(emulator::DefaultEthernetScenario(), mode, true);
+    }
+};
+
+TEST_P(EthernetLiveRemote, StreamStateFollowsTheModuleAndPingShowsItsReplies)
+{
+    Run({{":SOUR:STR:STAT?", 0, "0"}, {":SOUR:STR:STAR", 0, ""}});
+    ASSERT_TRUE(AwaitReply(":SOUR:STR:STAT?", "1"));
+    EXPECT_TRUE(module->streamRunning());
+    // Stream 1 of the defaults (64 bytes, gap 12) fills the line of either
+    // module, looped back without errors, one period a second.
+    Run({{":CALC:DATA:TYPE CURRENT", 0, ""}});
+    EXPECT_TRUE(AwaitReply(":CALC:DATA? TRATE,RRATE,RFCS", "100.0000,100.0000,0"));
+    Run({{":SOUR:STR:STOP", 0, ""}});
+    ASSERT_TRUE(AwaitReply(":SOUR:STR:STAT?", "0"));
+    EXPECT_FALSE(module->streamRunning());
+
+    Run({
+        {":PROT:PING:IPM IPV4", 0, ""},
+        {":PROT:PING:DST:IPV4 #H0A000009", 0, ""},
+        {":PROT:PING:PSIZ:VAL 100", 0, ""},
+        {":PROT:PING:COUN 3", 0, ""},
+        {":PROT:PING:STAR", 0, ""},
+    });
+    ASSERT_TRUE(AwaitReply(":PROT:PING:STAT?", "1"));
+    ASSERT_TRUE(AwaitReply(":PROT:PING:STAT?", "0")); // ended by the module
+    Run({
+        {":PROT:PING:RES? TOTAL", 0, "1,1,3,3,11,14,12,0"},
+        {":PROT:PING:RES? HISTORY0", 0, "#H0A000009,100,64,11"},
+        {":PROT:PING:RES? HISTORY2", 0, "#H0A000009,100,64,12"},
+        {":PROT:PING:RES? HISTORY3", -220, ""},
+    });
+    for (const auto &box : boxes->boxes())
+        ADD_FAILURE() << "message box: " << box.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, EthernetLiveRemote,
+                         ::testing::Values(Build{"Teskar.dll", 4}, Build{"Morvelt.dll", 0}),
+                         [](const auto &info) { return info.param.mode == 4 ? "Teskar" : "Morvelt"; });
 
 INSTANTIATE_TEST_SUITE_P(Builds, EthernetProtocolRemote,
                          ::testing::Values(Build{"Teskar.dll", 4}, Build{"Morvelt.dll", 0}),
