@@ -537,12 +537,14 @@ std::optional<std::string> TsharkFields(const fs::path &file, const fs::path &ho
     return output;
 }
 
-// The rows of the "=== Table" section of a capture text export (after its
-// caption line, up to the next empty line).
-std::size_t CaptureTableRows(const fs::path &text)
+// The frames a capture text export lists: the rows of its "=== Table"
+// section (after the caption line, up to the next empty line) whose type
+// (third column) is "Frame"; gaps and cut frames at the memory's ends have
+// rows of their own.
+std::size_t CaptureTableFrames(const fs::path &text)
 {
     std::ifstream in(text);
-    std::size_t rows = 0;
+    std::size_t frames = 0;
     bool inTable = false, caption = false;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r')
@@ -554,10 +556,12 @@ std::size_t CaptureTableRows(const fs::path &text)
         } else if (inTable) {
             if (line.empty())
                 break;
-            ++rows;
+            const std::vector<std::string> cells = Split(line, '\t');
+            if (cells.size() > 2 && cells[2] == "Frame")
+                ++frames;
         }
     }
-    return rows;
+    return frames;
 }
 
 std::optional<fs::path> FindFile(const fs::path &under, const std::string &name)
@@ -601,20 +605,18 @@ TEST_P(Product, CaptureOfTheStreamExportsAPcap)
             GTEST_FAIL() << "tshark is not installed under CI (scripts/setup-deps.sh installs it)";
         GTEST_SKIP() << "tshark is not installed (Debian package tshark); the pcap is not read back";
     }
-    // Every frame of the file is the stream's: its addresses, 128 bytes on
-    // the line (124 in the file without the FCS).
+    // Every frame of the file is the stream's: its addresses and its 128
+    // bytes (the FCS included).
     const std::vector<std::string> lines = Split(*frames, '\n');
     EXPECT_GT(lines.size(), 1u);
     const std::string first = lines.empty() ? std::string() : lines.front();
-    EXPECT_TRUE(first == "128|0a:0b:0c:0d:0e:0f|02:00:00:00:00:01" ||
-                first == "124|0a:0b:0c:0d:0e:0f|02:00:00:00:00:01")
-        << first;
+    EXPECT_EQ(first, "128|0a:0b:0c:0d:0e:0f|02:00:00:00:00:01");
     for (const std::string &l : lines)
         EXPECT_EQ(l, first) << "a frame of another stream in the capture";
     // As many frames as the plug-in's own table of the capture lists.
     const std::optional<fs::path> table = FindFile(UserData(), "productcap.txt");
     ASSERT_TRUE(table.has_value()) << "no productcap.txt beside the pcap";
-    EXPECT_EQ(lines.size(), CaptureTableRows(*table));
+    EXPECT_EQ(lines.size(), CaptureTableFrames(*table));
 }
 
 // Store, change again, recall: the first value comes back, in the plug-in and
