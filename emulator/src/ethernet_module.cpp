@@ -255,9 +255,10 @@ EthernetScenario DefaultEthernetScenario()
     }
     s.monitors[{8, 0}] = {103125000000ull / 10, 1}; // 10.3125 GHz
     s.monitors[{9, 0}] = {0, 1};
-    // Every lane and single status measured; the link up.
+    // Every lane and single status measured; the link up: a state bit set is
+    // the status's alarm (link lost, lock lost), so none is set.
     s.status[0] = {0xFFFFF, 0xFFFFF, 0xFFFFF, 0x1FF};
-    s.status[1] = {0, 0, 0, 0x001};
+    s.status[1] = {0, 0, 0, 0};
     return s;
 }
 

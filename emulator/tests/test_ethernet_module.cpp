@@ -141,7 +141,7 @@ TEST(EthernetModule, DefaultScenarioCountsNothingUntilItsFunctionsRun)
     const std::vector<uint8_t> st = *module.block(blocks::kStatuses, true);
     EXPECT_EQ(Big(st, 4, 4), 0xFFFFFu); // lanes measured
     EXPECT_EQ(Big(st, 20, 4), 0u);      // none out of lock
-    EXPECT_EQ(Big(st, 32, 4) & 1, 1u);  // the link status as before
+    EXPECT_EQ(Big(st, 32, 4), 0u);      // the link up: no alarm state set
     module.operated(0);
     module.operated(4); // stream 1 of the defaults: 64 bytes at gap 12
     now += emulator::kNsPerSecond;

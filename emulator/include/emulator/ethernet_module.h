@@ -271,7 +271,7 @@ class UnitLinkUnit;
 std::string EthernetApplicationName(uint32_t slot);
 // Gives the module in `slot` an Ethernet personality of the startup mode
 // (in the unit's byte order): the item widths of that mode's setting
-// packets, its settings, and the growing default scenario; the module is
+// packets, its settings, and the live default scenario; the module is
 // returned for changes.
 std::shared_ptr<EthernetModule> AddEthernetModule(UnitLinkUnit &unit, uint32_t slot, bool bigEndian,
                                                   int startupMode = kEthernet100GMode);

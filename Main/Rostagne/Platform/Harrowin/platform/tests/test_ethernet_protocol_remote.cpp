@@ -298,6 +298,7 @@ class EthernetLiveRemote : public EthernetProtocolRemote
 
 TEST_P(EthernetLiveRemote, StreamStateFollowsTheModuleAndPingShowsItsReplies)
 {
+    EXPECT_TRUE(AwaitReply(":CALC:LINK?", "1")) << "the link up";
     Run({{":SOUR:STR:STAT?", 0, "0"}, {":SOUR:STR:STAR", 0, ""}});
     ASSERT_TRUE(AwaitReply(":SOUR:STR:STAT?", "1"));
     EXPECT_TRUE(module->streamRunning());
