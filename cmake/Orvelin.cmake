@@ -15,7 +15,10 @@ set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 set(CMAKE_BUILD_RPATH "${ORVELIN_PROGRAM_DIR}")
 set(CMAKE_INSTALL_RPATH "$ORIGIN;$ORIGIN/..")
 
-foreach(sub SysFile Log Tmp Script Report Image ModuleAppDll ExtendDll Drive_C)
+# The folders of the program folder, made empty at configure time (the
+# product test rebuilds a clean program folder from this list).
+set(ORVELIN_PROGRAM_FOLDERS SysFile Log Tmp Script Report Image ModuleAppDll ExtendDll Drive_C CACHE INTERNAL "")
+foreach(sub ${ORVELIN_PROGRAM_FOLDERS})
   file(MAKE_DIRECTORY ${ORVELIN_PROGRAM_DIR}/${sub})
 endforeach()
 
@@ -170,7 +173,7 @@ set(ORVELIN_TEST_COMPILE_OPTIONS
   $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>
   $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-g1>)
 
-# orvelin_test(<name> SOURCES ... [LIBS ...] [RESOURCE_LOCK lock] [TIMEOUT s] [ENVIRONMENT k=v ...])
+# orvelin_test(<name> SOURCES ... [LIBS ...] [RESOURCE_LOCK lock...] [TIMEOUT s] [ENVIRONMENT k=v ...])
 # A GoogleTest program; every TEST is its own CTest case, found at test time.
 # Tests know the program folder of the build through ORVELIN_BUILD_PROGRAM_DIR,
 # the test program folder through ORVELIN_BUILD_TEST_DIR and the source tree
@@ -178,7 +181,7 @@ set(ORVELIN_TEST_COMPILE_OPTIONS
 # (cmake/testsupport/orvelin_test_folders.h), never from the compile line, so
 # that test objects are the same in every checkout.
 function(orvelin_test name)
-  cmake_parse_arguments(T "" "RESOURCE_LOCK;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE orvelin_warnings ${T_LIBS} GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVELIN_TEST_BIN_DIR})
@@ -193,10 +196,18 @@ function(orvelin_test name)
   set_target_properties(${name} PROPERTIES
     CROSSCOMPILING_EMULATOR "env;QT_QPA_PLATFORM=offscreen;ORVELIN_BUILD_PROGRAM_DIR=${ORVELIN_PROGRAM_DIR};ORVELIN_BUILD_TEST_DIR=${ORVELIN_TEST_BIN_DIR};ORVELIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};${T_ENVIRONMENT}")
   set(props TIMEOUT ${T_TIMEOUT})
-  if(T_RESOURCE_LOCK)
+  list(LENGTH T_RESOURCE_LOCK lock_count)
+  if(lock_count EQUAL 1)
     list(APPEND props RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  # Several locks are a list, which the discovered tests' PROPERTIES would
+  # split: they are set on the discovered tests once CTest has read them.
+  if(lock_count GREATER 1)
+    set(locks_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_locks.cmake)
+    file(WRITE ${locks_file} "set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK \"${T_RESOURCE_LOCK}\")\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${locks_file})
+  endif()
 endfunction()
 
 # orvelin_test_program(<name> SOURCES ... [LIBS ...]): a helper program that

@@ -2,6 +2,7 @@
 #include "emulator/ethernet_module.h"
 #include "emulator/maintenance.h"
 #include "emulator/server.h"
+#include "emulator/settings_journal.h"
 #include "emulator/unitlink.h"
 #include "emulator/unitset.h"
 
@@ -83,6 +84,10 @@ const char kUsage[] =
     "                             behave as Ethernet modules: they count their configured streams\n"
     "                             while their counter and stream functions run, resolve and ping\n"
     "  --unit-port-file PATH      write one line 'UNIT PORT' per unit into PATH once all listen\n"
+    "  --settings-journal PATH    append one line 'UNIT SLOT GROUP ITEM HEX' to PATH for every item of\n"
+    "                             each setting packet a module with a personality keeps (decimal\n"
+    "                             numbers, the value bytes in hex as sent, '-' when empty), flushed\n"
+    "                             per packet; the last line of an item gives the value it holds\n"
     "General:\n"
     "  --seconds S                end after S seconds (default: on SIGINT/SIGTERM)\n"
     "  --help                     this text\n"
@@ -137,6 +142,7 @@ struct Options {
     long seconds = 0;
     std::string portFile;
     std::string unitPortFile;
+    std::string settingsJournal;
     std::vector<emulator::Fault> faults;
     std::vector<unsigned long> linkPorts;
     std::string linkConfig;
@@ -180,6 +186,8 @@ int parseArguments(int argc, char **argv, Options &o)
             o.linkConfig = argv[++i];
         } else if (arg == "--unit-port-file" && hasValue) {
             o.unitPortFile = argv[++i];
+        } else if (arg == "--settings-journal" && hasValue) {
+            o.settingsJournal = argv[++i];
         } else if (arg == "--ethernet-module") {
             o.ethernetModule = true;
         } else if (arg == "--little-endian") {
@@ -221,7 +229,8 @@ bool portsInRange(const Options &o)
 }
 
 // The units: the configuration's, then the local plan's, then one for each
-// --unit-link port not yet covered; then their scripted losses.
+// --unit-link port not yet covered; then their scripted losses, Ethernet
+// modules and settings journal.
 bool buildUnits(const Options &o, emulator::UnitSet &units)
 {
     if (!o.linkConfig.empty()) {
@@ -255,6 +264,17 @@ bool buildUnits(const Options &o, emulator::UnitSet &units)
                 for (const auto &[slot, mode] :
                      {std::pair{1u, emulator::kEthernet100GMode}, std::pair{2u, emulator::kEthernet40GMode}})
                     emulator::AddEthernetModule(u->link(), slot, !o.linkLittle, mode);
+    }
+    if (!o.settingsJournal.empty()) {
+        std::string error;
+        std::shared_ptr<emulator::SettingsJournal> journal =
+            emulator::SettingsJournal::open(o.settingsJournal, error);
+        if (!journal) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return false;
+        }
+        for (emulator::EmulatedUnit *u : units.units())
+            u->link().setSettingsJournal(journal, u->number());
     }
     return true;
 }

@@ -24,7 +24,8 @@ std::span<const FunctionCodes> FunctionCodeTable()
     return table;
 }
 
-bool ModulePersonality::writeSettingPacket(const ModuleApplication &app, std::span<const uint8_t> packet)
+bool ModulePersonality::writeSettingPacket(const ModuleApplication &app, std::span<const uint8_t> packet,
+                                           KeptPacket *kept)
 {
     const CQvEndian endian(app.bigEndian);
     CmByteReader in(packet, endian);
@@ -61,10 +62,14 @@ bool ModulePersonality::writeSettingPacket(const ModuleApplication &app, std::sp
         for (const auto &[id, item] : decoded)
             if (!app.source->takesSetting(id, item.value))
                 return false;
-    for (auto &[id, item] : decoded) {
+    for (const auto &[id, item] : decoded) {
         if (app.source)
             app.source->settingKept(group, id, item.value);
-        items_[{group, id}] = std::move(item);
+        items_[{group, id}] = item;
+    }
+    if (kept != nullptr) {
+        kept->group = group;
+        kept->items = std::move(decoded);
     }
     ++packets_;
     groups_.push_back(group);

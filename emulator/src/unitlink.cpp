@@ -262,6 +262,13 @@ std::optional<ModulePersonality> UnitLinkUnit::personality(uint32_t module) cons
     return it->second;
 }
 
+void UnitLinkUnit::setSettingsJournal(std::shared_ptr<SettingsJournal> journal, int unit)
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    journal_ = std::move(journal);
+    journalUnit_ = unit;
+}
+
 ModulePersonality *UnitLinkUnit::PersonalityOf(uint32_t module)
 {
     auto it = personalities_.find(module);

@@ -312,10 +312,14 @@ struct UnitLinkUnit::Handlers {
             std::vector<uint8_t> bytes(size);
             c.in.Raw(bytes.data(), size);
             if (ModulePersonality *p = u.PersonalityOf(slot)) {
-                if (!p->writeSettingPacket(u.applications_.at(p->application()), bytes)) {
+                KeptPacket kept;
+                if (!p->writeSettingPacket(u.applications_.at(p->application()), bytes,
+                                           u.journal_ ? &kept : nullptr)) {
                     c.result = kRefused;
                     break;
                 }
+                if (u.journal_)
+                    u.journal_->packet(u.journalUnit_, slot, kept.group, kept.items);
                 continue;
             }
             u.data_[{slot, id}] = std::move(bytes);

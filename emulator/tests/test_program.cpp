@@ -78,6 +78,89 @@ TEST(UnitEmulatorProgram, ServesConfiguredUnitsAndScriptedLoss)
     std::filesystem::remove_all(dir);
 }
 
+// A setting packet as the applications write it: 16-byte head (group, data
+// length, item count, zero), then id, slot and value per item.
+std::vector<uint8_t> SettingPacket(uint32_t group, uint16_t slot,
+                                   const std::vector<std::pair<uint16_t, std::vector<uint8_t>>> &items,
+                                   uint32_t lengthSkew = 0)
+{
+    std::size_t data = 0;
+    for (const auto &item : items)
+        data += 4 + item.second.size();
+    std::vector<uint8_t> packet(16 + data);
+    const CQvEndian e(true);
+    CmByteWriter w(packet, e);
+    w.U32(group)
+        .U32(static_cast<uint32_t>(data) + lengthSkew)
+        .U32(static_cast<uint32_t>(items.size()))
+        .U32(0);
+    for (const auto &[id, value] : items)
+        w.U16(id).U16(slot).Raw(value.data(), value.size());
+    return packet;
+}
+
+std::vector<std::string> Lines(const std::string &path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(UnitEmulatorProgram, SettingsJournalListsEveryItemAModuleKept)
+{
+    std::random_device rd;
+    const auto dir = std::filesystem::temp_directory_path() / ("unitemu_journal_" + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+    const std::string config = (dir / "units.cfg").string();
+    const std::string portFile = (dir / "ports").string();
+    const std::string journal = (dir / "settings.journal").string();
+    std::ofstream(config) << "unit 1 0\n"
+                             "mainframe Orvelin MF1\n"
+                             "module 1 0 1 MU100G S1\n"
+                             "module 2 0 1 MU40G S2\n"
+                             "application eth order big\n"
+                             "application eth item 96 4\n"
+                             "application eth item 97 1\n"
+                             "personality 1 eth\n";
+    std::ofstream(journal) << "earlier line\n"; // appended to, never emptied
+    port::ProcessStart what;
+    what.program = std::string(ORVELIN_BUILD_PROGRAM_DIR) + "/UnitEmulator";
+    what.arguments = {"--maintenance-port", "0",  "--unit-link-config", config, "--unit-port-file", portFile,
+                      "--seconds",          "20", "--settings-journal", journal};
+    std::unique_ptr<port::Process> p = port::Process::start(what);
+    ASSERT_TRUE(p);
+    unsigned port = 0;
+    for (int i = 0; i < 300 && port == 0; ++i) {
+        std::ifstream in(portFile);
+        int unit = 0;
+        if (!(in >> unit >> port))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(port, 0u);
+    emutest::UnitClient client;
+    ASSERT_TRUE(client.connect(static_cast<uint16_t>(port)));
+
+    using Items = std::vector<std::pair<uint16_t, std::vector<uint8_t>>>;
+    // Two packets of group 4 in one write, then one replacing item 96.
+    EXPECT_EQ(client.writeData(1, {{4, SettingPacket(4, 1, {{96, {0x11, 0x22, 0x33, 0x44}}, {97, {0x05}}})},
+                                   {4, SettingPacket(4, 1, {{130, {}}})}}),
+              0);
+    EXPECT_EQ(client.writeData(1, {{4, SettingPacket(4, 1, {{96, {0x00, 0x00, 0x01, 0xAB}}})}}), 0);
+    // Refused packets and a module without a personality add nothing.
+    EXPECT_EQ(client.writeData(1, {{4, SettingPacket(4, 1, {{96, {1, 2, 3, 4}}}, 1)}}), -4)
+        << "length skewed";
+    EXPECT_EQ(client.writeData(1, {{6, SettingPacket(6, 1, {{200, {1}}, {97, {2}}})}}), -4)
+        << "an item of unknown width before the last";
+    EXPECT_EQ(client.writeData(2, Items{{4, SettingPacket(4, 2, {{96, {9, 9, 9, 9}}})}}), 0);
+
+    EXPECT_EQ(Lines(journal), (std::vector<std::string>{"earlier line", "1 1 4 96 11223344", "1 1 4 97 05",
+                                                        "1 1 4 130 -", "1 1 4 96 000001ab"}));
+    EXPECT_TRUE(p->close(5000));
+    std::filesystem::remove_all(dir);
+}
+
 TEST(UnitEmulatorProgram, RejectsBadUnitOptions)
 {
     const std::vector<std::vector<std::string>> table = {
@@ -86,6 +169,7 @@ TEST(UnitEmulatorProgram, RejectsBadUnitOptions)
         {"--disconnect", "1:after-requests:0"},
         {"--disconnect", "1:sometime:5"},
         {"--disconnect", "3:after-ms:5"}, // no unit 3
+        {"--settings-journal", "/nonexistent-folder/settings.journal"},
     };
     for (const auto &args : table) {
         port::ProcessStart what;

@@ -9,6 +9,7 @@
 #include "port/tcp_client.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace emutest
@@ -75,6 +76,36 @@ class UnitClient
                     records[i]))
                 return std::nullopt;
         return records;
+    }
+
+    // Writes data items (id, bytes) to module `slot` with the write-data
+    // command: the unit's result, or nothing when no well-formed answer came.
+    std::optional<int32_t> writeData(uint32_t slot,
+                                     const std::vector<std::pair<uint16_t, std::vector<uint8_t>>> &items)
+    {
+        uint32_t sum = 0; // the data sum counts each item's id and size too
+        for (const auto &item : items)
+            sum += static_cast<uint32_t>(4 + item.second.size());
+        const std::size_t body = 12 + sum;
+        std::vector<uint8_t> request(cmframe::kRequestHeaderSize + body);
+        cmframe::MakeRequestHeader(request, XCMD_WRITEDATA, request.size(), endian_);
+        CmByteWriter w(std::span<uint8_t>(request).subspan(cmframe::kRequestHeaderSize), endian_);
+        w.U32(slot).U32(static_cast<uint32_t>(items.size())).U32(sum);
+        for (const auto &[id, bytes] : items)
+            w.U16(id).U16(static_cast<uint16_t>(bytes.size())).Raw(bytes.data(), bytes.size());
+        if (tcp_.sendAll(request.data(), request.size(), 2000) != port::NetResult::Ok)
+            return std::nullopt;
+        std::vector<uint8_t> reply(cmframe::kResponseHeaderSize);
+        if (tcp_.receiveExact(reply.data(), reply.size(), 2000) != port::NetResult::Ok)
+            return std::nullopt;
+        QVRESPONSEHEADER h{};
+        if (!cmframe::ReadResponseHeader(reply, endian_, h) || h.dwCommand != XCMD_WRITEDATA ||
+            h.dwBodySize + cmframe::kBodySizeOffset < cmframe::kResponseHeaderSize || h.dwBodySize > 1024)
+            return std::nullopt;
+        std::vector<uint8_t> rest(h.dwBodySize + cmframe::kBodySizeOffset - cmframe::kResponseHeaderSize);
+        if (!rest.empty() && tcp_.receiveExact(rest.data(), rest.size(), 2000) != port::NetResult::Ok)
+            return std::nullopt;
+        return h.lResult;
     }
 
     // True when the unit closes the connection within `ms`.

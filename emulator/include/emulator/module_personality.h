@@ -99,6 +99,12 @@ struct SettingItem {
     bool operator==(const SettingItem &) const = default;
 };
 
+// A setting packet as a module kept it: its group and its items in packet order.
+struct KeptPacket {
+    uint32_t group = 0;
+    std::vector<std::pair<uint16_t, SettingItem>> items;
+};
+
 class ModulePersonality
 {
   public:
@@ -112,8 +118,9 @@ class ModulePersonality
     // when it is the last one (unless the application knows its items
     // only). A packet that does not decode whole, or with a value the
     // application's source does not take, keeps nothing and gives false;
-    // the source hears every item kept.
-    bool writeSettingPacket(const ModuleApplication &app, std::span<const uint8_t> packet);
+    // the source hears every item kept, and `kept` (when given) receives them.
+    bool writeSettingPacket(const ModuleApplication &app, std::span<const uint8_t> packet,
+                            KeptPacket *kept = nullptr);
     std::optional<SettingItem> settingItem(uint32_t group, uint16_t item) const;
     // Every item held under the group, by id.
     std::map<uint16_t, SettingItem> settingGroup(uint32_t group) const;

@@ -9,6 +9,7 @@
 
 #include "emulator/module_personality.h"
 #include "emulator/server.h"
+#include "emulator/settings_journal.h"
 
 #include "QvCmRecords.h"
 #include "codec/Endian.h"
@@ -113,6 +114,9 @@ class UnitLinkUnit
     bool setPersonality(uint32_t module, const std::string &application);
     // A copy of the module's personality as it stands, nothing without one.
     std::optional<ModulePersonality> personality(uint32_t module) const;
+    // Every setting packet a module with a personality keeps from now on is
+    // written to `journal` under unit number `unit` (null stops it).
+    void setSettingsJournal(std::shared_ptr<SettingsJournal> journal, int unit);
 
     void injectFault(const LinkFault &fault);
     // The `n`th request from now gets no reply: its connection closes, and
@@ -192,6 +196,8 @@ class UnitLinkUnit
     int32_t operationState_ = 1;
     std::map<std::string, ModuleApplication> applications_;
     std::map<uint32_t, ModulePersonality> personalities_;
+    std::shared_ptr<SettingsJournal> journal_;
+    int journalUnit_ = 0;
     std::deque<LinkFault> faults_;
     uint32_t closeCountdown_ = 0;
     std::function<void()> onScriptedClose_;
