@@ -227,7 +227,11 @@ class Product : public ::testing::TestWithParam<Channel>
             << "the emulator's own unit does not listen on " << kOwnUnitPort;
         ASSERT_EQ(emulator_.state(), QProcess::Running) << "the emulator ended at its start";
 
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        // The offscreen screen ./run.sh gives it, which holds the whole window.
+        env.insert("QT_QPA_PLATFORM",
+                   QString::fromStdString(
+                       "offscreen:configfile=" +
+                       (fs::path(ORVELIN_SOURCE_DIR) / "scripts" / "offscreen-screen.json").string()));
         env.insert("ORVELIN_BOXES", "stderr");
         env.insert("ORVELIN_NET_LISTEN_ADDRESS", "127.0.0.1");
         rostagne_.setProcessEnvironment(env);
@@ -654,6 +658,38 @@ TEST_P(Product, StoredSettingsComeBackOnRecall)
                 << "the module does not hold the recalled value";
         }
     }
+}
+
+// A screen copy asked for by the controller is a PNG of the main window,
+// as the menu's Screen Copy writes it; a settings name that would carry a
+// second extension is refused and writes nothing.
+TEST_P(Product, ScreenCopyAndRefusedNamesOverRemote)
+{
+    std::unique_ptr<Controller> c = Session();
+    c->send(":SYSTem:PRINt:COPY\n");
+    ExpectNoError(*c, ":SYSTem:PRINt:COPY");
+    const fs::path copies = UserData() / "Screen Copy";
+    std::vector<fs::path> pngs;
+    if (fs::is_directory(copies))
+        for (const fs::directory_entry &e : fs::directory_iterator(copies))
+            if (e.path().extension() == ".png")
+                pngs.push_back(e.path());
+    ASSERT_EQ(pngs.size(), 1u) << "screen copies in " << copies;
+    // The PNG's own header: signature, then IHDR's width and height.
+    std::ifstream png(pngs[0], std::ios::binary);
+    unsigned char head[24] = {};
+    png.read(reinterpret_cast<char *>(head), sizeof head);
+    ASSERT_EQ(std::string(reinterpret_cast<char *>(head) + 12, 4), "IHDR");
+    const auto word = [&](int at) {
+        return static_cast<unsigned>(head[at]) << 24 | static_cast<unsigned>(head[at + 1]) << 16 |
+               static_cast<unsigned>(head[at + 2]) << 8 | head[at + 3];
+    };
+    EXPECT_EQ(word(16), 1280u);
+    EXPECT_EQ(word(20), 800u);
+
+    c->send(":MMEMory:STORe \"a.b\",SETUP\n");
+    EXPECT_EQ(Ask(*c, ":SYSTem:ERRor?").substr(0, 5), "-220,");
+    EXPECT_FALSE(FindFile(UserData(), "a.b.E10").has_value() || FindFile(UserData(), "a.b.E4").has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(EthernetChannels, Product, ::testing::ValuesIn(kChannels),

@@ -7,6 +7,7 @@
 // through the fake Launcher.
 #include "AmIf.h"
 #include "CQvAmHarrowin.h"
+#include "CQvLog.h"
 #include "CmIf.h"
 #include "FakeCallLog.h"
 #include "FakeMainHost.h"
@@ -39,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -617,6 +619,65 @@ TEST_F(StartUpSubFlashConflict, UnitCheckFailureEndsTheApplication)
             quit = true;
         }
     EXPECT_TRUE(quit);
+}
+
+// Without a readable unit selection nothing connects: the start says so in
+// a box and in the log, rather than leaving an empty window.
+TEST_F(StartUp, NoUnitSelectionIsSaidOnScreenAndInTheLog)
+{
+    const fs::path selection = program / "SysFile" / "SelUnit.txt";
+    struct Case {
+        const char *name;
+        const char *content; // null: no file
+    };
+    const Case cases[] = {
+        {"missing", nullptr},
+        {"empty", ""},
+        {"three flags", "1,1,0,0\n"},
+        {"own unit not selected", "1,0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(selection);
+        if (c.content != nullptr)
+            std::ofstream(selection) << c.content;
+        const fs::path logDir = program / "Log" / "no-unit";
+        fs::remove_all(logDir);
+        fs::create_directories(logDir);
+        boxes = std::make_shared<port::RecordingMessageBox>();
+        port::setMessageBoxService(boxes);
+
+        ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
+        CQvLog *log = CQvLog::GetInstance();
+        log->Close();
+        log->SetOutputDir((logDir.string() + "/").c_str());
+        log->SetOutputType(CQvLog::OUTPUT_OPERATION | CQvLog::OUTPUT_EXCEPTION);
+        log->Open();
+        EXPECT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+        EXPECT_EQ(CmIfGetCompositionInfo()->aUnitInfo[0], nullptr);
+        EXPECT_TRUE(ChannelList().empty());
+        const auto shown = boxes->boxes();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].caption, "Connect");
+        EXPECT_EQ(shown[0].text,
+                  "No unit is connected. Check the unit selection (SysFile\\SelUnit.txt) and the "
+                  "units; the log names the cause.");
+        EXPECT_EQ(shown[0].type & MB_ICONMASK, MB_ICONERROR);
+        AmIfDisconnectDevice();
+        AmIfExit();
+        log->Close();
+        log->SetOutputType(0);
+        std::string text;
+        for (const auto &entry : fs::directory_iterator(logDir)) {
+            std::ifstream in(entry.path());
+            text.append(std::istreambuf_iterator<char>(in), {});
+        }
+        EXPECT_NE(text.find("The units could not be connected (code=1001); is the unit selection "
+                            "SysFile\\SelUnit.txt missing, unreadable or without its own unit?"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("No unit is connected."), std::string::npos) << text;
+    }
 }
 
 // A unit lost on communication's thread: one report on the UI thread, the
