@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "TsharkFields.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -521,26 +523,6 @@ TEST_P(Product, StreamRunsAtTheSetRateAndCountersStopWithIt)
     ExpectNoError(*c, ":CALCulate:COUNter:STOP");
 }
 
-// Lines tshark prints for a capture file, or nothing when it is not installed.
-std::optional<std::string> TsharkFields(const fs::path &file, const fs::path &home, const std::string &fields)
-{
-    if (std::system("command -v tshark >/dev/null 2>&1") != 0)
-        return std::nullopt;
-    fs::create_directories(home);
-    const std::string cmd = "HOME='" + home.string() + "' XDG_CONFIG_HOME='" + home.string() +
-                            "' tshark -n -r '" + file.string() + "' -T fields -E separator='|' " + fields +
-                            " 2>/dev/null";
-    std::string output;
-    if (FILE *pipe = popen(cmd.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, n);
-        EXPECT_EQ(pclose(pipe), 0) << cmd;
-    }
-    return output;
-}
-
 // The frames a capture text export lists: the rows of its "=== Table"
 // section (after the caption line, up to the next empty line) whose type
 // (third column) is "Frame"; gaps and cut frames at the memory's ends have
@@ -602,16 +584,12 @@ TEST_P(Product, CaptureOfTheStreamExportsAPcap)
 
     const std::optional<fs::path> pcap = FindFile(UserData(), "productcap.pcap");
     ASSERT_TRUE(pcap.has_value()) << "no productcap.pcap under " << UserData();
-    const std::optional<std::string> frames =
-        TsharkFields(*pcap, root_ / "tshark-home", "-e frame.len -e eth.dst -e eth.src");
-    if (!frames.has_value()) {
-        if (std::getenv("CI") != nullptr)
-            GTEST_FAIL() << "tshark is not installed under CI (scripts/setup-deps.sh installs it)";
-        GTEST_SKIP() << "tshark is not installed (Debian package tshark); the pcap is not read back";
-    }
+    ORVELIN_REQUIRE_TSHARK();
+    const std::string frames =
+        tsharktest::Fields(*pcap, root_ / "tshark-home", "-e frame.len -e eth.dst -e eth.src");
     // Every frame of the file is the stream's: its addresses and its 128
     // bytes (the FCS included).
-    const std::vector<std::string> lines = Split(*frames, '\n');
+    const std::vector<std::string> lines = Split(frames, '\n');
     EXPECT_GT(lines.size(), 1u);
     const std::string first = lines.empty() ? std::string() : lines.front();
     EXPECT_EQ(first, "128|0a:0b:0c:0d:0e:0f|02:00:00:00:00:01");

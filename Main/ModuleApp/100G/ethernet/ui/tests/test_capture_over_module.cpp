@@ -14,6 +14,8 @@
 #include "port/paths.h"
 #include "ui/ResultCapture.h"
 
+#include "TsharkFields.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -45,31 +47,19 @@ moduletest::TOptions WithModuleSettings()
     return o;
 }
 
-bool HaveTshark()
-{
-    return std::system("command -v tshark >/dev/null 2>&1") == 0;
-}
-
 // tshark's fields of every packet of the file, one line a packet.
 std::vector<std::string> TsharkLines(const fs::path &file)
 {
-    const std::string cmd =
-        "tshark -r '" + file.string() +
-        "' -o ip.check_checksum:TRUE -T fields -E separator=, -e eth.dst -e eth.src -e ip.src -e ip.dst "
-        "-e ip.checksum.status -e udp.srcport -e _ws.col.Protocol 2>/dev/null";
+    const std::string out =
+        tsharktest::Fields(file, file.parent_path() / "tshark-home",
+                           "-o ip.check_checksum:TRUE -e eth.dst -e eth.src -e ip.src -e ip.dst "
+                           "-e ip.checksum.status -e udp.srcport -e _ws.col.Protocol",
+                           ',');
     std::vector<std::string> lines;
-    if (FILE *pipe = popen(cmd.c_str(), "r")) {
-        std::string out;
-        char buffer[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-        std::istringstream in(out);
-        std::string line;
-        while (std::getline(in, line))
-            lines.push_back(line);
-    }
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
     return lines;
 }
 
@@ -156,11 +146,7 @@ class CaptureOverModule : public moduletest::TModuleWindow
 
 TEST_F(CaptureOverModule, TheStoredPcapHoldsTheFramesOfTheConfiguredStreams)
 {
-    if (!HaveTshark()) {
-        if (std::getenv("CI") != nullptr)
-            GTEST_FAIL() << "tshark is not installed under CI (scripts/setup-deps.sh installs it)";
-        GTEST_SKIP() << "tshark is not installed (Debian package tshark)";
-    }
+    ORVELIN_REQUIRE_TSHARK();
     SendStreams(2);
     RunCapture();
     const ethernet::TCaptureData &data = Form().CaptureMng().Data();

@@ -17,6 +17,8 @@
 #include "ui/MorveltMain.h"
 #include "ui/RemotePort.h"
 
+#include "TsharkFields.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -383,24 +385,9 @@ TEST_F(RemoteCapture, StoreWritesTheSelectedFilesAndTsharkReadsThePcap)
     EXPECT_FALSE(fs::exists(folder / "run2.pcap"));
     EXPECT_TRUE(fs::exists(folder / "run2.txt"));
 
-    if (std::system("command -v tshark >/dev/null 2>&1") != 0) {
-        if (std::getenv("CI") != nullptr)
-            GTEST_FAIL() << "tshark is not installed under CI (scripts/setup-deps.sh installs it)";
-        GTEST_SKIP() << "tshark is not installed (Debian package tshark); the file is not read back";
-    }
-    const fs::path home = FDir / "tshark-home";
-    fs::create_directories(home);
-    const std::string cmd = "HOME='" + home.string() + "' XDG_CONFIG_HOME='" + home.string() +
-                            "' tshark -n -r '" + (folder / "run1.pcap").string() +
-                            "' -T fields -E separator='|' -e frame.len -e eth.src 2>/dev/null";
-    std::string output;
-    if (FILE *pipe = popen(cmd.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, n);
-        EXPECT_EQ(pclose(pipe), 0);
-    }
+    ORVELIN_REQUIRE_TSHARK();
+    const std::string output =
+        tsharktest::Fields(folder / "run1.pcap", FDir / "tshark-home", "-e frame.len -e eth.src");
     EXPECT_EQ(output, "64|02:aa:bb:cc:dd:01\n300|02:aa:bb:cc:dd:02\n1500|02:aa:bb:cc:dd:03\n");
 }
 

@@ -16,6 +16,8 @@
 
 #include "port/message.h"
 
+#include "TsharkFields.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -214,11 +216,6 @@ TEST_P(EthernetCapture, HostileRepliesEndTheReadCleanly)
     EXPECT_EQ(mgr.Data().DataSize(), 40 * 64);
 }
 
-bool HaveTshark()
-{
-    return std::system("command -v tshark >/dev/null 2>&1") == 0;
-}
-
 TEST_P(EthernetCapture, PcapOpensInTsharkWithTheFramesLengthsAndStamps)
 {
     StartCapture(1);
@@ -231,24 +228,9 @@ TEST_P(EthernetCapture, PcapOpensInTsharkWithTheFramesLengthsAndStamps)
     const std::string pcap = port::nativePath(info.PcapFilePath);
     ASSERT_TRUE(fs::exists(pcap));
     ASSERT_TRUE(fs::exists(port::nativePath(info.TextFilePath)));
-    if (!HaveTshark()) {
-        if (std::getenv("CI") != nullptr)
-            GTEST_FAIL() << "tshark is not installed under CI (scripts/setup-deps.sh installs it)";
-        GTEST_SKIP() << "tshark is not installed (Debian package tshark); the file is not read back";
-    }
-    const fs::path home = fs::path(pcap).parent_path() / "tshark-home";
-    fs::create_directories(home);
-    const std::string cmd =
-        "HOME='" + home.string() + "' XDG_CONFIG_HOME='" + home.string() + "' tshark -n -r '" + pcap +
-        "' -T fields -E separator='|' -e frame.len -e frame.time_epoch -e eth.src 2>/dev/null";
-    std::string output;
-    if (FILE *pipe = popen(cmd.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, n);
-        EXPECT_EQ(pclose(pipe), 0);
-    }
+    ORVELIN_REQUIRE_TSHARK();
+    const std::string output = tsharktest::Fields(pcap, fs::path(pcap).parent_path() / "tshark-home",
+                                                  "-e frame.len -e frame.time_epoch -e eth.src");
     // At 100 Gbit/s a byte lasts 0.08 ns: the stamp of each frame's first
     // MAC byte, truncated to the nanosecond.
     std::ostringstream expected;
