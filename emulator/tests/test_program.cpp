@@ -78,25 +78,11 @@ TEST(UnitEmulatorProgram, ServesConfiguredUnitsAndScriptedLoss)
     std::filesystem::remove_all(dir);
 }
 
-// A setting packet as the applications write it: 16-byte head (group, data
-// length, item count, zero), then id, slot and value per item.
+// A setting packet in the unit's order (big-endian).
 std::vector<uint8_t> SettingPacket(uint32_t group, uint16_t slot,
-                                   const std::vector<std::pair<uint16_t, std::vector<uint8_t>>> &items,
-                                   uint32_t lengthSkew = 0)
+                                   const std::vector<emutest::PacketItem> &items, uint32_t lengthSkew = 0)
 {
-    std::size_t data = 0;
-    for (const auto &item : items)
-        data += 4 + item.second.size();
-    std::vector<uint8_t> packet(16 + data);
-    const CQvEndian e(true);
-    CmByteWriter w(packet, e);
-    w.U32(group)
-        .U32(static_cast<uint32_t>(data) + lengthSkew)
-        .U32(static_cast<uint32_t>(items.size()))
-        .U32(0);
-    for (const auto &[id, value] : items)
-        w.U16(id).U16(slot).Raw(value.data(), value.size());
-    return packet;
+    return emutest::SettingPacket(true, group, slot, items, lengthSkew);
 }
 
 std::vector<std::string> Lines(const std::string &path)

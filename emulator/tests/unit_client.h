@@ -22,9 +22,10 @@ struct PacketItem {
 
 // A setting packet as the module application builds it: the 16-byte head
 // (group, data length, item count, zero), then id, slot and value per item,
-// every integer in the module's order.
+// every integer in the module's order. `lengthSkew` makes the head's data
+// length disagree with the items, for a packet a module must refuse.
 inline std::vector<uint8_t> SettingPacket(bool bigEndian, uint32_t group, uint16_t slot,
-                                          const std::vector<PacketItem> &items)
+                                          const std::vector<PacketItem> &items, uint32_t lengthSkew = 0)
 {
     std::size_t data = 0;
     for (const PacketItem &i : items)
@@ -32,7 +33,10 @@ inline std::vector<uint8_t> SettingPacket(bool bigEndian, uint32_t group, uint16
     std::vector<uint8_t> packet(16 + data);
     const CQvEndian e(bigEndian);
     CmByteWriter w(packet, e);
-    w.U32(group).U32(static_cast<uint32_t>(data)).U32(static_cast<uint32_t>(items.size())).U32(0);
+    w.U32(group)
+        .U32(static_cast<uint32_t>(data) + lengthSkew)
+        .U32(static_cast<uint32_t>(items.size()))
+        .U32(0);
     for (const PacketItem &i : items)
         w.U16(i.id).U16(slot).Raw(i.value.data(), i.value.size());
     return packet;

@@ -162,6 +162,20 @@ void AnswerMulti(const std::set<int> &on)
     });
 }
 
+// The file selection holds exactly one file: it is chosen, then OK.
+void AnswerOnlyFile()
+{
+    WhenModal([](QWidget &w) {
+        auto *sel = dynamic_cast<framework::TForm_FileSel *>(&w);
+        ASSERT_NE(sel, nullptr);
+        auto *list = sel->findChild<QListWidget *>();
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 1);
+        list->setCurrentRow(0);
+        sel->findChild<framework::ui::TQvPanelButton *>("CmdOK")->Click();
+    });
+}
+
 class StreamSetting : public moduletest::TModuleWindow
 {
   protected:
@@ -472,15 +486,7 @@ TEST_F(StreamSetting, SaveThenLoadThroughTheSettingFolder)
     });
     TForm_StreamSetting &again = Open();
     EXPECT_FALSE(again.Data().Entry(5).Enabled);
-    WhenModal([](QWidget &w) {
-        auto *sel = dynamic_cast<framework::TForm_FileSel *>(&w);
-        ASSERT_NE(sel, nullptr);
-        auto *list = sel->findChild<QListWidget *>();
-        ASSERT_NE(list, nullptr);
-        ASSERT_EQ(list->count(), 1);
-        list->setCurrentRow(0);
-        sel->findChild<framework::ui::TQvPanelButton *>("CmdOK")->Click();
-    });
+    AnswerOnlyFile();
     again.Button("BtnLoad")->Click();
     EXPECT_TRUE(Popups.boxes.empty());
     EXPECT_TRUE(again.Data().Entry(5).Enabled);
@@ -560,15 +566,7 @@ TEST_F(StreamSetting, AHeaderStackThatDoesNotBuildRefusesTheFile)
         // The dialog's Load.
         TForm_StreamSetting &dlg = Open();
         Popups.boxes.clear();
-        WhenModal([](QWidget &w) {
-            auto *sel = dynamic_cast<framework::TForm_FileSel *>(&w);
-            ASSERT_NE(sel, nullptr);
-            auto *list = sel->findChild<QListWidget *>();
-            ASSERT_NE(list, nullptr);
-            ASSERT_EQ(list->count(), 1);
-            list->setCurrentRow(0);
-            sel->findChild<framework::ui::TQvPanelButton *>("CmdOK")->Click();
-        });
+        AnswerOnlyFile();
         dlg.Button("BtnLoad")->Click();
         EXPECT_EQ(Popups.boxes, Lines{"Error on decoding frame data"});
         EXPECT_FALSE(dlg.Data().Entry(9).Enabled);
