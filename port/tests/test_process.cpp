@@ -360,3 +360,48 @@ TEST_F(ProcessTest, CloseProcessByIdEndsAStubbornProcess)
 }
 
 } // namespace
+
+TEST_F(ProcessTest, SignalsEndPauseAndResumeAChild)
+{
+    struct Case {
+        port::ProcessSignal signal;
+        int number;
+    };
+    for (const Case &c :
+         {Case{port::ProcessSignal::Interrupt, SIGINT}, Case{port::ProcessSignal::Terminate, SIGTERM}}) {
+        SCOPED_TRACE(c.number);
+        EXPECT_EQ(port::processSignalNumber(c.signal), c.number);
+        auto p = startWaiting(kChild, false);
+        ASSERT_TRUE(p);
+        EXPECT_TRUE(port::signalProcess(p->pid(), c.signal));
+        ASSERT_EQ(p->wait(5000), port::ProcessWait::Ended);
+        EXPECT_EQ(p->endSignal(), c.number);
+        EXPECT_EQ(p->exitCode(), 128 + c.number);
+    }
+
+    // A paused child runs no code: its short sleep does not end while it is
+    // paused, and it ends by itself once resumed.
+    EXPECT_EQ(port::processSignalNumber(port::ProcessSignal::Pause), SIGSTOP);
+    EXPECT_EQ(port::processSignalNumber(port::ProcessSignal::Resume), SIGCONT);
+    const std::string ready = path("ready-paused");
+    auto p = port::Process::start({kChild, {"--ready", ready, "--sleep", "300", "--exit", "7"}, {}, {}});
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(waitForFile(ready));
+    ASSERT_TRUE(port::signalProcess(p->pid(), port::ProcessSignal::Pause));
+    char state = 0;
+    for (int i = 0; i < 200 && state != 'T'; ++i) {
+        std::this_thread::sleep_for(5ms);
+        state = procState(p->pid());
+    }
+    EXPECT_EQ(state, 'T');
+    EXPECT_EQ(p->wait(800), port::ProcessWait::Timeout);
+    EXPECT_TRUE(port::signalProcess(p->pid(), port::ProcessSignal::Resume));
+    ASSERT_EQ(p->wait(5000), port::ProcessWait::Ended);
+    EXPECT_EQ(p->endSignal(), 0);
+    EXPECT_EQ(p->exitCode(), 7);
+
+    // Ids that would reach whole process groups (this test's among them) are
+    // refused.
+    EXPECT_FALSE(port::signalProcess(0, port::ProcessSignal::Terminate));
+    EXPECT_FALSE(port::signalProcess(-1, port::ProcessSignal::Pause));
+}

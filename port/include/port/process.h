@@ -119,6 +119,26 @@ std::vector<int> findProcesses(std::string_view name);
 // True when findProcesses(name) finds at least one process.
 bool isProcessRunning(std::string_view name);
 
+// What a terminal, a service manager or a debugger tells a process: the two
+// end requests (Ctrl+C, a stop from outside), and a pause and its resume (the
+// process keeps its state, its sockets stay open, it runs no code meanwhile).
+enum class ProcessSignal {
+    Interrupt, // SIGINT
+    Terminate, // SIGTERM
+    Pause,     // SIGSTOP: cannot be caught or ignored
+    Resume,    // SIGCONT
+};
+
+// The system's number of `signal`: a process ended by it reports
+// 128 + this number as its exit code (Process::exitCode).
+int processSignalNumber(ProcessSignal signal);
+
+// Sends `signal` to the process `pid`. False when it could not be sent (no
+// such process, no permission), and for ids 0 and below, which would reach
+// whole process groups. As with closeProcess, act only on a process that is
+// known to run: an id can be reused once its process has gone.
+bool signalProcess(int pid, ProcessSignal signal);
+
 // For a process that is not our child (one found by name): asks it to close
 // (SIGTERM), waits at most timeoutMs for it to go, then ends it (SIGKILL) and
 // waits up to a further second. True when it closed by itself; false when it

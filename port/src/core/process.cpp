@@ -399,6 +399,29 @@ bool isProcessRunning(std::string_view name)
     return !findProcesses(name).empty();
 }
 
+int processSignalNumber(ProcessSignal signal)
+{
+    switch (signal) {
+    case ProcessSignal::Interrupt:
+        return SIGINT;
+    case ProcessSignal::Terminate:
+        return SIGTERM;
+    case ProcessSignal::Pause:
+        return SIGSTOP;
+    case ProcessSignal::Resume:
+        return SIGCONT;
+    }
+    return 0;
+}
+
+bool signalProcess(int pid, ProcessSignal signal)
+{
+    const int number = processSignalNumber(signal);
+    if (pid <= 0 || number == 0)
+        return false;
+    return ::kill(pid, number) == 0;
+}
+
 bool closeProcess(int pid, int timeoutMs)
 {
     // Never 0 or negative: those would signal whole process groups.
