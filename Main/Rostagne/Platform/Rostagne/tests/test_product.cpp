@@ -1,15 +1,11 @@
 // The product as ./run.sh starts it: the unit emulator with the local plan and
 // its Ethernet modules, and the main program from a program folder that only
-// the build wrote, both as processes, the main program offscreen with its
-// boxes on standard error. A controller drives it over TCP on the remote port
-// of SuData_Orveli.txt, once on the 100GbE channel of slot 1 and once on the
-// 40GbE channel of slot 2; the emulator's settings journal tells what the
-// emulated module holds.
-#include "controller.h"
-
-#include <QCoreApplication>
-#include <QProcess>
-#include <QProcessEnvironment>
+// the build wrote, both as processes (ProductRun.h), the main program
+// offscreen with its boxes on standard error. A controller drives it over TCP
+// on the remote port of SuData_Orveli.txt, once on the 100GbE channel of slot
+// 1 and once on the 40GbE channel of slot 2; the emulator's settings journal
+// tells what the emulated module holds.
+#include "ProductRun.h"
 
 #include "TsharkFields.h"
 
@@ -24,7 +20,6 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -32,13 +27,10 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing_remote::Controller;
+using namespace producttest;
 
 namespace
 {
-
-constexpr uint16_t kRemotePort = 5001; // EtherPort of the build's SuData_Orveli.txt
-constexpr uint16_t kOwnUnitPort = 60030;
 
 // One Ethernet channel of the emulator's default chassis.
 struct Channel {
@@ -60,120 +52,6 @@ void PrintTo(const Channel &channel, std::ostream *out)
     *out << channel.name;
 }
 
-std::vector<std::string> Split(const std::string &text, char separator)
-{
-    std::vector<std::string> parts;
-    std::stringstream in(text);
-    for (std::string part; std::getline(in, part, separator);)
-        parts.push_back(part);
-    return parts;
-}
-
-bool IsElf(const fs::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    char magic[4] = {};
-    return in.read(magic, 4) && magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F';
-}
-
-// A program folder as the build wrote it: the build's folders (empty), its
-// programs and libraries (the ELF files of the top folder and of those
-// folders) and the files it configured; nothing a run left there (logs,
-// temporary files, backups, settings written at run time).
-void CopyBuiltProgramFolder(const fs::path &from, const fs::path &to)
-{
-    const char *folders = std::getenv("ORVELIN_PROGRAM_FOLDERS");
-    const char *files = std::getenv("ORVELIN_PROGRAM_FILES");
-    ASSERT_TRUE(folders != nullptr && files != nullptr)
-        << "run through CTest (the folder lists come from it)";
-    fs::create_directories(to);
-    std::vector<fs::path> binaryFolders = {""};
-    for (const std::string &sub : Split(folders, ',')) {
-        fs::create_directories(to / sub);
-        binaryFolders.push_back(sub);
-    }
-    for (const fs::path &sub : binaryFolders)
-        for (const fs::directory_entry &e : fs::directory_iterator(from / sub))
-            if (e.is_regular_file() && IsElf(e.path()))
-                fs::copy_file(e.path(), to / sub / e.path().filename(), fs::copy_options::copy_symlinks);
-    for (const std::string &file : Split(files, ','))
-        fs::copy_file(from / file, to / file);
-}
-
-// The settings journal of the emulator (UNIT SLOT GROUP ITEM HEX lines).
-class Journal
-{
-  public:
-    explicit Journal(fs::path path) : path_(std::move(path)) {}
-    // The value the module of `slot` (unit 1) last kept for `item`, in hex.
-    std::optional<std::string> Last(int slot, int item) const
-    {
-        const std::vector<std::string> values = Since(0, slot, item);
-        return values.empty() ? std::nullopt : std::optional<std::string>(values.back());
-    }
-    // The values kept for `item` after the first `mark` lines, in order.
-    std::vector<std::string> Since(std::size_t mark, int slot, int item) const
-    {
-        std::vector<std::string> values;
-        std::ifstream in(path_);
-        std::size_t n = 0;
-        for (std::string line; std::getline(in, line);) {
-            if (n++ < mark)
-                continue;
-            std::istringstream words(line);
-            int unit = 0, s = 0, id = 0;
-            long group = 0;
-            std::string hex;
-            if (words >> unit >> s >> group >> id >> hex && unit == 1 && s == slot && id == item)
-                values.push_back(hex);
-        }
-        return values;
-    }
-    std::size_t Lines() const
-    {
-        std::ifstream in(path_);
-        std::size_t n = 0;
-        for (std::string line; std::getline(in, line);)
-            ++n;
-        return n;
-    }
-
-  private:
-    fs::path path_;
-};
-
-// The boxes the main program wrote to standard error, one line each.
-std::vector<std::string> BoxLines(const fs::path &standardError)
-{
-    std::vector<std::string> boxes;
-    std::ifstream in(standardError);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("port: message box", 0) == 0)
-            boxes.push_back(line.substr(line.find(')') + 2)); // without the owner's address
-    return boxes;
-}
-
-std::string Joined(const std::vector<std::string> &lines)
-{
-    std::string text;
-    for (const std::string &l : lines)
-        text += "  " + l + "\n";
-    return text.empty() ? "  (none)\n" : text;
-}
-
-const std::vector<std::string> kExpectedBoxes = {
-    "\"Error\": \"Cannot open application software. DLL file does not exist.\" -> 1",
-};
-
-// Replies without their line feed.
-std::string Ask(Controller &c, const std::string &query)
-{
-    std::string reply = c.query(query + "\n");
-    if (!reply.empty() && reply.back() == '\n')
-        reply.pop_back();
-    return reply;
-}
-
 long long Number(const std::string &text)
 {
     char *end = nullptr;
@@ -184,154 +62,20 @@ long long Number(const std::string &text)
 class Product : public ::testing::TestWithParam<Channel>
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "rostagne_test_product";
-        static char *argv[] = {name, nullptr};
-        if (QCoreApplication::instance() == nullptr)
-            app_ = new QCoreApplication(argc, argv);
-    }
-
     void SetUp() override
     {
-        std::random_device rd;
-        root_ = fs::temp_directory_path() / ("orvelin_product_" + std::to_string(rd()));
-        program_ = root_ / "Orvelin";
-        home_ = root_ / "home";
-        const fs::path runtime = root_ / "runtime";
-        ASSERT_NO_FATAL_FAILURE(CopyBuiltProgramFolder(ORVELIN_BUILD_PROGRAM_DIR, program_));
-        fs::create_directories(home_);
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-        journal_ = root_ / "settings.journal";
-
-        // The ports are the program's own (the CTest locks keep the other
-        // tests away): anything listening already is another tester.
-        for (uint16_t port : {kOwnUnitPort, kRemotePort})
-            ASSERT_FALSE(Listens(port, 0s)) << "127.0.0.1:" << port << " is taken (a tester still running?)";
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *inherited :
-             {"ORVELIN_PROGRAM_DIR", "ORVELIN_DRIVE_ROOT", "DISPLAY", "WAYLAND_DISPLAY"})
-            env.remove(inherited);
-        env.insert("HOME", QString::fromStdString(home_.string()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
-
-        emulator_.setProcessEnvironment(env);
-        emulator_.setStandardOutputFile(QString::fromStdString((root_ / "emulator.out").string()));
-        emulator_.setStandardErrorFile(QString::fromStdString((root_ / "emulator.err").string()));
-        emulator_.start(QString::fromStdString((program_ / "UnitEmulator").string()),
-                        {"--local-plan", "--ethernet-module", "--settings-journal",
-                         QString::fromStdString(journal_.string())});
-        ASSERT_TRUE(emulator_.waitForStarted(5000));
-        ASSERT_TRUE(Listens(kOwnUnitPort, 10s))
-            << "the emulator's own unit does not listen on " << kOwnUnitPort;
-        ASSERT_EQ(emulator_.state(), QProcess::Running) << "the emulator ended at its start";
-
-        // The offscreen screen ./run.sh gives it, which holds the whole window.
-        env.insert("QT_QPA_PLATFORM",
-                   QString::fromStdString(
-                       "offscreen:configfile=" +
-                       (fs::path(ORVELIN_SOURCE_DIR) / "scripts" / "offscreen-screen.json").string()));
-        env.insert("ORVELIN_BOXES", "stderr");
-        env.insert("ORVELIN_NET_LISTEN_ADDRESS", "127.0.0.1");
-        rostagne_.setProcessEnvironment(env);
-        rostagne_.setWorkingDirectory(QString::fromStdString(program_.string()));
-        rostagne_.setStandardOutputFile(QString::fromStdString((root_ / "rostagne.out").string()));
-        rostagne_.setStandardErrorFile(QString::fromStdString(StandardError().string()));
-        rostagne_.start("./Rostagne", {});
-        ASSERT_TRUE(rostagne_.waitForStarted(5000));
-        // Nobody at the remote port until the start-up is over, as after
-        // ./run.sh: boxes are left out under remote control.
-        ASSERT_TRUE(StartUpOver(90s)) << "the channels read no measurement; boxes:\n"
-                                      << Joined(BoxLines(StandardError()));
-        ASSERT_TRUE(AnswersIdentity(30s)) << "no *IDN? answer on " << kRemotePort << "; boxes:\n"
-                                          << Joined(BoxLines(StandardError()));
-        Controller c(kRemotePort, 5000);
-        EXPECT_EQ(Ask(c, ":SYSTem:ERRor?"), "0,\"No error\"") << "an error of the start-up";
+        ASSERT_NO_FATAL_FAILURE(run_.Prepare());
+        ASSERT_NO_FATAL_FAILURE(run_.Start());
     }
 
     void TearDown() override
     {
-        if (rostagne_.state() != QProcess::NotRunning) {
-            rostagne_.terminate(); // SIGTERM: the program ends as at a session end
-            if (!rostagne_.waitForFinished(30000)) {
-                ADD_FAILURE() << "Rostagne did not end within 30 s of SIGTERM: killed";
-                rostagne_.kill();
-                rostagne_.waitForFinished(5000);
-            } else {
-                EXPECT_EQ(rostagne_.exitStatus(), QProcess::NormalExit) << "Rostagne ended by the signal";
-                EXPECT_EQ(rostagne_.exitCode(), 0);
-            }
-        }
-        // Every box the program showed, from its start to its close: today
-        // only the one of the extension unit's add-on plug-in, which is not
-        // built.
-        const std::vector<std::string> boxes = BoxLines(StandardError());
-        EXPECT_EQ(boxes, kExpectedBoxes) << "the boxes Rostagne showed:\n" << Joined(boxes);
-        if (emulator_.state() != QProcess::NotRunning) {
-            emulator_.terminate();
-            if (!emulator_.waitForFinished(10000)) {
-                ADD_FAILURE() << "UnitEmulator did not end within 10 s of SIGTERM: killed";
-                emulator_.kill();
-                emulator_.waitForFinished(5000);
-            } else {
-                EXPECT_EQ(emulator_.exitStatus(), QProcess::NormalExit);
-                EXPECT_EQ(emulator_.exitCode(), 0);
-            }
-        }
-        std::error_code ec;
-        if (!HasFailure())
-            fs::remove_all(root_, ec);
-        else
-            std::fprintf(stderr, "kept for inspection: %s\n", root_.c_str());
-    }
-
-    fs::path StandardError() const { return root_ / "rostagne.err"; }
-
-    static bool Listens(uint16_t port, std::chrono::seconds within)
-    {
-        const auto until = std::chrono::steady_clock::now() + within;
-        do {
-            port::TcpClient probe;
-            if (probe.connect("127.0.0.1", port, 500) == port::NetResult::Ok)
-                return true;
-            std::this_thread::sleep_for(100ms);
-        } while (std::chrono::steady_clock::now() < until);
-        return false;
-    }
-
-    // The start-up has bound both Ethernet channels (their settings are at
-    // the modules) and their windows' update ticks read the modules'
-    // measurements: the program's window runs.
-    bool StartUpOver(std::chrono::seconds within)
-    {
-        const auto until = std::chrono::steady_clock::now() + within;
-        while (std::chrono::steady_clock::now() < until && rostagne_.state() != QProcess::NotRunning) {
-            if (journal().Last(1, 52).has_value() && journal().Last(2, 52).has_value()) {
-                std::ifstream out(root_ / "emulator.out");
-                for (std::string line; std::getline(out, line);)
-                    if (line.find("unit 1 command 0x0106") != std::string::npos)
-                        return true;
-            }
-            std::this_thread::sleep_for(200ms);
-        }
-        return false;
-    }
-
-    bool AnswersIdentity(std::chrono::seconds within)
-    {
-        const auto until = std::chrono::steady_clock::now() + within;
-        while (std::chrono::steady_clock::now() < until && rostagne_.state() != QProcess::NotRunning) {
-            if (Listens(kRemotePort, 1s)) {
-                Controller c(kRemotePort, 5000);
-                if (c.open() && Ask(c, "*IDN?").rfind("VELMORA,", 0) == 0)
-                    return true;
-            }
-            std::this_thread::sleep_for(500ms);
-        }
-        return false;
+        run_.StopRostagne(); // SIGTERM: the program ends as at a session end
+        // Every box the program showed, from its start to its close.
+        const std::vector<std::string> boxes = BoxLines(run_.StandardError());
+        EXPECT_EQ(boxes, kStartUpBoxes) << "the boxes Rostagne showed:\n" << Joined(boxes);
+        run_.StopEmulator();
+        run_.Finish(HasFailure());
     }
 
     // The controller's session on the channel under test.
@@ -364,15 +108,11 @@ class Product : public ::testing::TestWithParam<Channel>
         EXPECT_EQ(Ask(c, ":SYSTem:ERRor?"), "0,\"No error\"") << "after " << after;
     }
 
-    Journal journal() const { return Journal(journal_); }
-    fs::path UserData() const { return home_ / "Documents" / "Velmora" / "Orvelin" / "UserData"; }
+    Journal journal() const { return run_.journal(); }
+    fs::path UserData() const { return run_.UserData(); }
 
-    static QCoreApplication *app_;
-    fs::path root_, program_, home_, journal_;
-    QProcess emulator_, rostagne_;
+    ProductRun run_;
 };
-
-QCoreApplication *Product::app_ = nullptr;
 
 // A controller finds both Ethernet channels: the unit list names slots 1 and
 // 2, and each slot it selects answers with its own plug-in's startup mode.
@@ -586,7 +326,7 @@ TEST_P(Product, CaptureOfTheStreamExportsAPcap)
     ASSERT_TRUE(pcap.has_value()) << "no productcap.pcap under " << UserData();
     ORVELIN_REQUIRE_TSHARK();
     const std::string frames =
-        tsharktest::Fields(*pcap, root_ / "tshark-home", "-e frame.len -e eth.dst -e eth.src");
+        tsharktest::Fields(*pcap, run_.Root() / "tshark-home", "-e frame.len -e eth.dst -e eth.src");
     // Every frame of the file is the stream's: its addresses and its 128
     // bytes (the FCS included).
     const std::vector<std::string> lines = Split(frames, '\n');
