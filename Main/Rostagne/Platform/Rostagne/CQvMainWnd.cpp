@@ -250,7 +250,9 @@ bool CQvMainWnd::OnClose()
 {
     if (m_closing)
         return false;
-    if (m_bCloseWithoutConfirm == 0) {
+    // After a session end the manager is gone: there is nothing left to ask
+    // it or the operator, the close only ends the loop.
+    if (m_bCloseWithoutConfirm == 0 && !m_exitDone) {
         if (AmIfIsPanelLock() != 0)
             return false;
         const int answer =

@@ -218,6 +218,74 @@ TEST_F(MainWndTest, ManagersCloseNeitherAsksNorStores)
     EXPECT_EQ(Ini("Rostagne", "RightUnit"), "<none>");
 }
 
+// The end of a session: the system's query (WM_QUERYENDSESSION), or the end
+// asked for from outside (SIGINT or SIGTERM, through the termination request
+// of the program's main). Either shuts down at once, without a question,
+// locked panel or not, and stores the window state; the query answers 1 and
+// leaves the window to the system, the request hides it and ends the loop
+// with exit code 0. A close afterwards asks neither the operator nor the
+// exited manager; after the query it only ends the loop.
+struct SessionEndCase {
+    const char *name;
+    bool request;
+    bool locked;
+};
+
+void PrintTo(const SessionEndCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class MainWndSessionEnd : public MainWndTest, public ::testing::WithParamInterface<SessionEndCase>
+{
+};
+
+TEST_P(MainWndSessionEnd, ShutsDownWithoutAskingAndStoresTheState)
+{
+    constexpr UINT kQueryEndSession = 0x0011;
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return CallsStarting("ApIfNotifyStartupFinished").size() == 3; }));
+    if (GetParam().locked) {
+        AmIfSetPanelLock(1);
+        ASSERT_TRUE(PumpUntil([&] { return wnd->DisableDlg().isVisible(); }));
+    }
+    DropQueue();
+
+    if (GetParam().request) {
+        wnd->EndOnRequest();
+        EXPECT_FALSE(wnd->isVisible());
+        EXPECT_EQ(DropQueue(), 0) << "quit with exit code 0";
+    } else {
+        EXPECT_EQ(port::SendMessage(wnd->WindowHandle(), kQueryEndSession, 0, 0), 1);
+        EXPECT_TRUE(wnd->isVisible()) << "the window stays until the process ends";
+        EXPECT_EQ(DropQueue(), -1) << "the system ends the process, not the window";
+    }
+    EXPECT_TRUE(wnd->ExitOperationDone());
+    EXPECT_TRUE(boxes->boxes().empty());
+    EXPECT_FALSE(KeyboardHookInstalled());
+    EXPECT_EQ(Ini("Rostagne", "MainWndPosX"), std::to_string(wnd->frameGeometry().left()));
+    EXPECT_EQ(Ini("Rostagne", "MainWndPosY"), std::to_string(wnd->frameGeometry().top()));
+    EXPECT_EQ(CallsStarting("ApIfExit").size(), 1u) << "the manager was disconnected";
+
+    port::SendMessage(wnd->WindowHandle(), port::WM_CLOSE, 0, 0);
+    EXPECT_TRUE(boxes->boxes().empty());
+    EXPECT_FALSE(wnd->isVisible());
+    if (GetParam().request)
+        EXPECT_EQ(DropQueue(), -1) << "the loop was told to end already";
+    else
+        EXPECT_EQ(DropQueue(), 0) << "the close ends the loop";
+    EXPECT_EQ(CallsStarting("ApIfExit").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, MainWndSessionEnd,
+                         ::testing::Values(SessionEndCase{"QueryEndSession", false, false},
+                                           SessionEndCase{"QueryEndSessionLocked", false, true},
+                                           SessionEndCase{"TerminationRequest", true, false},
+                                           SessionEndCase{"TerminationRequestLocked", true, true}),
+                         [](const ::testing::TestParamInfo<SessionEndCase> &info) {
+                             return info.param.name;
+                         });
+
 // Enter and Escape never close the main window.
 TEST_F(MainWndTest, EnterAndEscapeDoNotClose)
 {
