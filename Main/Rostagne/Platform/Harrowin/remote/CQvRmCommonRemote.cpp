@@ -699,6 +699,10 @@ int32_t CQvRmCommonRemote::SystemConfig(const CQvRemotemParamSeparator &params)
 
     if (m_owner->IsSystemConfigBusy() != 0)
         return QVRM_SETTINGS_CONFLICT;
+    // Nothing is queued, and the units stay connected, while no Launcher can
+    // be started to switch them.
+    if (m_owner->GetHost()->CanStartLauncher() == 0)
+        return QVRM_SETTINGS_CONFLICT;
     m_owner->SetSystemConfigBusy(1);
     std::snprintf(g_systemConfigText, sizeof g_systemConfigText, "%s", text.c_str());
     m_owner->GetHost()->PostDelayMessage(kSystemConfigMessage, 0,

@@ -197,6 +197,8 @@ class RemoteHost : public IQvRmRemoteHost
         calls.push_back("terminator " + std::to_string(mode));
         return 0;
     }
+    // The platform's answer: the Launcher of the program folder.
+    BOOL CanStartLauncher() override { return QvAmLauncherStartError() == 0 ? 1 : 0; }
 
     void AddCommand(uint32_t id, int32_t enable = 1, int32_t result = 0)
     {
@@ -837,6 +839,39 @@ TEST_F(RemoteCommands, SystemConfigurationQueuesTheLauncherText)
     ExpectReply(Common(":SYST:STAT?"), 0, "1");
     ExpectReply(Common(":SYSTEM:CONFIG e100g,otu4_odu0_e,NONE,e40g_n"), 0, "");
     EXPECT_EQ(host.posted.back().text, "1 100GbE_Fr OTU41_GBE NONE 40GbE_No" + expected.substr(10 + 5 * 3));
+}
+
+// Without a Launcher that can be started the restart would let the units go
+// for nothing: it is refused, nothing is queued and the manager stays ready.
+TEST_F(RemoteCommands, SystemConfigurationNeedsALauncherThatCanBeStarted)
+{
+    struct Case {
+        const char *what;
+        void (*place)(const fs::path &launcher);
+    };
+    const Case cases[] = {
+        {"missing", [](const fs::path &) {}},
+        {"a folder", [](const fs::path &launcher) { fs::create_directory(launcher); }},
+        {"not executable", [](const fs::path &launcher) { std::ofstream(launcher) << "#!/bin/sh\n"; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root / "Launcher");
+        c.place(root / "Launcher");
+        EXPECT_EQ(Common(":SYST:CONF E40G").code, 221);
+        EXPECT_TRUE(host.posted.empty());
+        EXPECT_EQ(remote.IsSystemConfigBusy(), 0);
+        ExpectReply(Common(":SYST:STAT?"), 0, "1");
+        // Parameter errors still come first.
+        EXPECT_EQ(Common(":SYST:CONF XYZ").code, 220);
+    }
+
+    // With the Launcher back the restart is queued as before.
+    fs::remove_all(root / "Launcher");
+    fs::create_symlink(fs::path(ORVELIN_BUILD_TEST_DIR) / "FakeLauncher", root / "Launcher");
+    ExpectReply(Common(":SYST:CONF E40G"), 0, "");
+    EXPECT_EQ(host.posted.size(), 1u);
+    EXPECT_EQ(remote.IsSystemConfigBusy(), 1);
 }
 
 TEST_F(RemoteCommands, SystemConfigurationRefusals)
