@@ -659,7 +659,8 @@ TEST_F(RemoteCommands, StateForAllUnitsFromAnyChannelsCondition)
 
 TEST_F(RemoteCommands, CatalogListsTheSettingFilesOfKnownApplications)
 {
-    for (const char *name : {"a.E4", "b.cnd", "notes.txt", ".hidden.E4", "noext", "c.d.OT4_2E_E", "x.e10"})
+    for (const char *name :
+         {"a.E4", "b.cnd", "notes.txt", ".hidden.E4", "noext", "c.d.OT4_2E_E", "x.e10", "q\"t.N4", "\".E4"})
         std::ofstream(settings / name) << "x";
     fs::create_directory(settings / "folder.E4");
 
@@ -667,7 +668,7 @@ TEST_F(RemoteCommands, CatalogListsTheSettingFilesOfKnownApplications)
     ASSERT_EQ(got.code, 0);
     // The count, then one quoted title and remote name per file, in the
     // folder's order.
-    ASSERT_EQ(got.text.substr(0, 2), "4,");
+    ASSERT_EQ(got.text.substr(0, 2), "6,");
     std::vector<std::string> entries;
     std::string rest = got.text.substr(2);
     for (std::size_t at = 0; at < rest.size();) {
@@ -676,8 +677,10 @@ TEST_F(RemoteCommands, CatalogListsTheSettingFilesOfKnownApplications)
         at = comma == std::string::npos ? rest.size() : comma + 1;
     }
     std::sort(entries.begin(), entries.end());
+    // A quote in a title is doubled: the title reads back as a string.
     EXPECT_EQ(entries,
-              (std::vector<std::string>{"\"a\",E40G", "\"b\",ALL", "\"c.d\",OTU4_ODU2E_E", "\"x\",E100G"}));
+              (std::vector<std::string>{"\"\"\"\",E40G", "\"a\",E40G", "\"b\",ALL", "\"c.d\",OTU4_ODU2E_E",
+                                        "\"q\"\"t\",E40G_N", "\"x\",E100G"}));
 
     fs::remove_all(settings);
     ExpectReply(Common(":MMEM:CAT?"), 0, "");
@@ -779,9 +782,11 @@ TEST_F(RemoteCommands, AllUnitFilesGoToTheFileSubManager)
 TEST_F(RemoteCommands, FileNamesThatLeaveTheFolderOrCarryAnExtensionAreRefused)
 {
     std::ofstream(settings / "ok.dat") << "x";
-    // Out of the folder, then names that would carry a second extension.
-    const char *names[] = {"..",  ".",     "",    "../x", "..\\x", "sub/x", "sub\\x", "/etc/x",
-                           "C:x", "C:\\x", "a.b", "a..b", "a.",    ".a",    "ok.dat", "a.E10"};
+    // Out of the folder, then names that would carry a second extension,
+    // then a double quote (written doubled) and control characters.
+    const char *names[] = {"..",     ".",     "",       "../x",  "..\\x",    "sub/x", "sub\\x", "/etc/x",
+                           "C:x",    "C:\\x", "a.b",    "a..b",  "a.",       ".a",    "ok.dat", "a.E10",
+                           "a\"\"b", "\"\"",  "a\001b", "a\x1F", "\tindent", "a\x7F", "\x7F"};
     const char *commands[] = {
         ":MMEM:REC \"%s\"",     ":MMEM:STOR \"%s\",SETUP",     ":MMEM:STOR \"%s\",RESULT",
         ":MMEM:REC:AUN \"%s\"", ":MMEM:STOR:AUN \"%s\",SETUP", ":MMEM:STOR:AUN \"%s\",RESULT"};
