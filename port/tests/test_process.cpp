@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -224,6 +225,47 @@ TEST_F(ProcessTest, StartFailuresReturnNoHandleAndAReason)
         EXPECT_FALSE(port::Process::start(c.start, &error)) << c.start.program;
         EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
         EXPECT_FALSE(error.empty());
+    }
+}
+
+// The check before a start finds the program the way the start does and
+// gives the error number the start gives.
+TEST_F(ProcessTest, StartErrorIsKnownBeforeTheStartAndAgreesWithIt)
+{
+    std::ofstream(path("not-executable")) << "#!/bin/sh\nexit 0\n";
+    fs::permissions(path("not-executable"), fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directory(path("folder"));
+    fs::create_directory(path("folder.exe"));
+    struct Case {
+        std::string program;
+        int error;
+    };
+    const Case cases[] = {
+        {kChild, 0},
+        {kChild + ".exe", 0}, // the build's program stands in for X.exe
+        {"true", 0},          // found on PATH
+        {"true.EXE", 0},
+        {path("missing"), ENOENT},
+        {path("missing.exe"), ENOENT},
+        {"orvelin-no-such-program", ENOENT},
+        {"", ENOENT},
+        {path("not-executable"), EACCES},
+        {path("folder"), EACCES},
+        {path("folder.exe"), EACCES},
+        {path("not-executable") + "/x", ENOTDIR},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(port::programStartError(c.program), c.error);
+        int started = -1;
+        auto p = port::Process::start({c.program, {"--exit", "0"}, {}, {}}, nullptr, &started);
+        if (c.error == 0) {
+            ASSERT_TRUE(p);
+            EXPECT_EQ(p->wait(5000), port::ProcessWait::Ended);
+        } else {
+            EXPECT_FALSE(p);
+            EXPECT_EQ(started, c.error);
+        }
     }
 }
 

@@ -49,6 +49,14 @@ struct ProcessStart {
     std::vector<std::pair<std::string, std::string>> environment;
 };
 
+// Whether Process::start could start `program` now, without starting it:
+// 0 when the program it would find (the same ".exe" fall-back and PATH
+// lookup) is a regular file the caller may run; otherwise the system's
+// error number that start would report (2 when there is no such file, 13
+// for a folder or a file that may not be run). For callers that must know
+// before they give up something a failed start would cost them.
+int programStartError(std::string_view program);
+
 enum class ProcessWait {
     Ended,   // the process has ended; exitCode() has its code
     Timeout, // still running when the time-out passed

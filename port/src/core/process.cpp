@@ -170,6 +170,20 @@ constexpr std::size_t kCommLength = 15;
 
 } // namespace
 
+int programStartError(std::string_view program)
+{
+    if (program.empty())
+        return ENOENT;
+    const std::string path = resolveProgram(std::string(program));
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return errno;
+    // posix_spawn refuses a folder or a file without the right to run it with EACCES.
+    if (!S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0)
+        return EACCES;
+    return 0;
+}
+
 std::unique_ptr<Process> Process::start(const ProcessStart &what, std::string *error, int *errorNumber)
 {
     auto fail = [&](int err, const std::string &program) -> std::unique_ptr<Process> {

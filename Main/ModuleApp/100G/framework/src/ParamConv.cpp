@@ -352,14 +352,8 @@ std::string BytesToHexParam(std::span<const std::uint8_t> buffer, std::size_t co
 
 std::string QuoteParamStr(std::string_view text)
 {
-    std::string s = "\"";
-    for (char c : text) {
-        s.push_back(c);
-        if (c == '"')
-            s.push_back('"');
-    }
-    s.push_back('"');
-    return s;
+    // The manager's own string replies are quoted by the same rule.
+    return qvtext::QuoteString(text);
 }
 
 std::string UnquoteParamStr(std::string_view text)

@@ -210,6 +210,7 @@ class CQvAmHarrowin::RemoteHost : public IQvRmRemoteHost
     int32_t SaveAllFile(const char *path) override { return owner_->Files.SaveAllFile(path); }
     int32_t OpenAllFile(const char *path) override { return owner_->Files.OpenAllFile(path); }
     int32_t SetResponseTerminator(int32_t mode) override { return i488_wtc(mode); }
+    BOOL CanStartLauncher() override { return owner_->LauncherStartError() == 0 ? 1 : 0; }
 
   private:
     CQvAmHarrowin *owner_;
@@ -722,10 +723,34 @@ void CQvAmHarrowin::ResetConnectionLostReportForTest()
 
 // --- system-configuration restart ---------------------------------------------
 
+int CQvAmHarrowin::LauncherStartError() const
+{
+    // A test's stand-in for the run needs no program.
+    return hooks_.runLauncher ? 0 : QvAmLauncherStartError();
+}
+
 void CQvAmHarrowin::RunSystemConfig(LPARAM arguments)
 {
     const char *given = reinterpret_cast<const char *>(arguments);
     const std::string text = given != nullptr ? given : "";
+
+    // A restart whose Launcher cannot run (arguments the run's record cannot
+    // hold, no Launcher that can be started, also one that went after the
+    // command was taken) is refused before the units are let go: they stay
+    // connected and the operator is told why.
+    std::string launcherArguments;
+    const int startError =
+        QvAmBuildLauncherArguments(text, &launcherArguments) ? LauncherStartError() : kArgumentsTooLong;
+    if (startError != 0) {
+        const std::string report =
+            TimeStamp() + "Failed to start Launcher (error " + std::to_string(startError) + ")";
+        MessageBox(nullptr, report.c_str(), kSystemConfigCaption, MB_ICONERROR);
+        // A restart still running clears the flag with its own result.
+        if (launcherRuns_.empty())
+            Remote.SetSystemConfigBusy(0);
+        return;
+    }
+
     Remote.SetSystemConfigBusy(1);
     Remote.SetTarget(nullptr);
 
@@ -736,7 +761,7 @@ void CQvAmHarrowin::RunSystemConfig(LPARAM arguments)
     // messages keep flowing while a Launcher runs.
     auto run = std::make_unique<LauncherRun>();
     run->turn = launcherTurnsGiven_++;
-    run->argumentsFit = QvAmBuildLauncherArguments(text, &run->arguments);
+    run->arguments = std::move(launcherArguments);
     LauncherRun *r = run.get();
     launcherRuns_.push_back(std::move(run));
     r->worker = std::thread([this, r] {
@@ -744,16 +769,10 @@ void CQvAmHarrowin::RunSystemConfig(LPARAM arguments)
             std::unique_lock<std::mutex> lock(launcherTurnLock_);
             launcherTurnEnded_.wait(lock, [&] { return launcherTurnNow_ == r->turn; });
         }
-        bool success = false;
-        if (!r->argumentsFit) {
-            // The record of the run cannot hold it: nothing is started.
-            r->text = "Failed to start Launcher (error " + std::to_string(kArgumentsTooLong) + ")";
-        } else {
-            const QvAmLauncherResult result =
-                hooks_.runLauncher ? hooks_.runLauncher(r->arguments) : QvAmRunLauncher(r->arguments);
-            success = result.success;
-            r->text = result.text;
-        }
+        const QvAmLauncherResult result =
+            hooks_.runLauncher ? hooks_.runLauncher(r->arguments) : QvAmRunLauncher(r->arguments);
+        const bool success = result.success;
+        r->text = result.text;
         // Queued before the turn passes on, so that results come in run order.
         r->queued.store(true);
         PostDelayMessage(WM_AM_LAUNCHER_RESULT, success ? 1 : 0, reinterpret_cast<LPARAM>(r->text.c_str()));

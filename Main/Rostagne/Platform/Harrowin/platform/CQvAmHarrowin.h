@@ -209,6 +209,9 @@ class CQvAmHarrowin
     std::string LostSlots(WPARAM unit, LPARAM connection) const;
     void SendEvent(int event, void *parameter);
     struct LauncherRun;
+    // 0 when a restart's Launcher can be started now, else the system error
+    // number of the start that would fail.
+    int LauncherStartError() const;
     void RunSystemConfig(LPARAM arguments);
     void OnLauncherResult(WPARAM success, LPARAM resultText);
     LauncherRun *FindLauncherRun(LPARAM resultText) const;
@@ -243,7 +246,6 @@ class CQvAmHarrowin
     // text. The run is released on the UI thread once its record was served.
     struct LauncherRun {
         uint64_t turn = 0;
-        bool argumentsFit = false;
         std::string arguments;
         std::string text;                // written by the worker before it queues the record
         std::atomic<bool> queued{false}; // set once `text` is final; only then is it read

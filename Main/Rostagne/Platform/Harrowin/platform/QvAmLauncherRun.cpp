@@ -11,7 +11,18 @@ namespace
 
 constexpr const char *kLauncherProgram = "Launcher.exe";
 
+// The program the run starts and the check asks about: one path for both.
+std::string LauncherPath()
+{
+    return port::programPath(kLauncherProgram);
+}
+
 } // namespace
+
+int QvAmLauncherStartError()
+{
+    return port::programStartError(LauncherPath());
+}
 
 bool QvAmBuildLauncherArguments(const std::string &arguments, std::string *out)
 {
@@ -29,7 +40,7 @@ bool QvAmBuildLauncherArguments(const std::string &arguments, std::string *out)
 QvAmLauncherResult QvAmRunLauncher(const std::string &argumentText, int timeoutMs)
 {
     port::ProcessStart start;
-    start.program = port::programPath(kLauncherProgram);
+    start.program = LauncherPath();
     start.arguments = port::splitCommandLine(argumentText);
 
     int error = 0;

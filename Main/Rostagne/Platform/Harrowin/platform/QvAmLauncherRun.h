@@ -26,6 +26,13 @@ inline constexpr int kQvAmLauncherTimeoutMs = 120000;
 // most 259 characters).
 bool QvAmBuildLauncherArguments(const std::string &arguments, std::string *out);
 
+// Whether QvAmRunLauncher could start the Launcher now: 0 when Launcher(.exe)
+// of the program folder is a regular file that may be run, otherwise the
+// system error number its start would fail with (2: no such file, 13: a
+// folder or not executable). The restart asks before it lets the units go,
+// so that a Launcher that cannot run never leaves the tester without them.
+int QvAmLauncherStartError();
+
 // Runs Launcher(.exe) of the program folder with the argument text (split
 // by port::splitCommandLine, never through a shell) and waits at most
 // timeoutMs for it to end (a negative time-out waits without limit). Success is exit code 0; other

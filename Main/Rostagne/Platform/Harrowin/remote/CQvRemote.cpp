@@ -144,11 +144,9 @@ void CQvRemote::AppendReply(const std::string &text, bool quoted)
     } else {
         item += ',';
     }
-    if (quoted)
-        item += '"';
-    item += text;
-    if (quoted)
-        item += '"';
+    // A quoted item is string response data: a quote inside it is doubled,
+    // so that the controller reads back the text and not the end of it.
+    item += quoted ? qvtext::QuoteString(text) : text;
     Write(item);
 }
 

@@ -75,6 +75,8 @@ class CQvRemote
     virtual int32_t ExecuteCommand(HQVCHANNEL channel, uint32_t id, const std::string &parameters,
                                    uint32_t kindAndForm) = 0;
 
+    // One reply item; `quoted` writes it as a string (in double quotes,
+    // every double quote inside doubled).
     void AppendReply(const std::string &text, bool quoted);
     void AppendInteger(long value);
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -186,8 +187,14 @@ int32_t FileParameters(const CQvRemotemParamSeparator &params, bool withKind, st
     // A controller's name never leaves the folder (no separator, no drive,
     // not "." or "..") and is a bare name: the program adds the extension of
     // the file it writes, so a name with a "." would carry a second one
-    // ("a.b" stored as "a.b.E10").
-    if (name->empty() || name->find_first_of("\\/:.") != std::string::npos)
+    // ("a.b" stored as "a.b.E10"). It holds no double quote, which the
+    // catalogue could only give back doubled, and no control character
+    // (bytes below 0x20 and DEL), which no file name of the system holds.
+    const auto refused = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F || std::string_view("\\/:.\"").find(c) != std::string_view::npos;
+    };
+    if (name->empty() || std::any_of(name->begin(), name->end(), refused))
         return QVRM_PARAMETER;
     return QVRM_OK;
 }
@@ -482,7 +489,11 @@ int32_t CQvRmCommonRemote::Catalog()
     fs::directory_iterator it(SettingFolder(), error);
     if (error)
         return QVRM_OK;
-    std::vector<std::string> entries;
+    struct Entry {
+        std::string title;
+        const char *remoteName;
+    };
+    std::vector<Entry> entries;
     for (; it != fs::directory_iterator(); it.increment(error)) {
         if (error)
             break;
@@ -498,14 +509,18 @@ int32_t CQvRmCommonRemote::Catalog()
         const std::string extension = name.substr(dot + 1);
         for (const QVREMOTEAPPTYPE &row : kApplications) {
             if (HasText(row.extension) && EqualNoCase(row.extension, extension)) {
-                entries.push_back("\"" + name.substr(0, dot) + "\"," + row.remoteName);
+                entries.push_back({name.substr(0, dot), row.remoteName});
                 break;
             }
         }
     }
+    // Each entry is the title as a string (a quote in it doubled) and the
+    // remote name: "a",E40G.
     AppendInteger(static_cast<long>(entries.size()));
-    for (const std::string &entry : entries)
-        AppendReply(entry, false);
+    for (const Entry &entry : entries) {
+        AppendReply(entry.title, true);
+        AppendReply(entry.remoteName, false);
+    }
     return QVRM_OK;
 }
 
@@ -698,6 +713,10 @@ int32_t CQvRmCommonRemote::SystemConfig(const CQvRemotemParamSeparator &params)
     }
 
     if (m_owner->IsSystemConfigBusy() != 0)
+        return QVRM_SETTINGS_CONFLICT;
+    // Nothing is queued, and the units stay connected, while no Launcher can
+    // be started to switch them.
+    if (m_owner->GetHost()->CanStartLauncher() == 0)
         return QVRM_SETTINGS_CONFLICT;
     m_owner->SetSystemConfigBusy(1);
     std::snprintf(g_systemConfigText, sizeof g_systemConfigText, "%s", text.c_str());

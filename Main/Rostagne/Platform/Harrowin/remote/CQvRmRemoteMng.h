@@ -159,6 +159,10 @@ class IQvRmRemoteHost
         (void)mode;
         return 0;
     }
+    // Whether the system-configuration restart could start the Launcher now.
+    // The restart lets the units go before it runs the Launcher, so without
+    // one they would stay gone: the command is refused instead.
+    virtual BOOL CanStartLauncher() { return 0; }
 };
 
 class CQvRmRemoteMng : public CQvSubMng

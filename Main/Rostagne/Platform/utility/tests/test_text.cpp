@@ -1,5 +1,6 @@
 // The shared text helpers: where the trim rules differ, case folding that
-// stays ASCII, bounded record fields and printf without a length limit.
+// stays ASCII, bounded record fields, quoted string replies and printf
+// without a length limit.
 #include "QvText.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,28 @@ TEST(QvText, BoundedFieldsCompareUpToTheirNulOrLimit)
     EXPECT_TRUE(qvtext::EqualNoCaseBounded(a, b, 11));
     EXPECT_FALSE(qvtext::EqualNoCaseBounded("xy", "xyz", 11));
     EXPECT_TRUE(qvtext::EqualNoCaseBounded("abc", "xyz", 0));
+}
+
+TEST(QvText, QuotedStringsDoubleEveryDoubleQuoteInside)
+{
+    struct Case {
+        std::string text;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"", "\"\""},
+        {"plain", "\"plain\""},
+        {"a\"b", "\"a\"\"b\""},
+        {"\"", "\"\"\"\""},
+        {"\"\"", "\"\"\"\"\"\""},
+        {"\"edge\"", "\"\"\"edge\"\"\""},
+        {"it's", "\"it's\""}, // a single quote is no delimiter of the reply
+        {std::string("a\0b", 3), std::string("\"a\0b\"", 5)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(qvtext::QuoteString(c.text), c.quoted);
+    }
 }
 
 TEST(QvText, FormatHasNoLengthLimit)

@@ -1,5 +1,6 @@
 // Small text helpers of every layer above port/: hexadecimal digits, ASCII
-// case folding and comparison, trimming, printf into a std::string.
+// case folding and comparison, trimming, the quoting of remote string
+// replies, printf into a std::string.
 //
 // Header-only and free of dependencies (target QvText), so that codecs,
 // parsers and engines use it without linking anything. Case folding is
@@ -111,6 +112,24 @@ inline std::string TrimBlanks(std::string_view text)
 inline std::string TrimChars(std::string_view text, std::string_view chars)
 {
     return TrimIf(text, [chars](char c) { return chars.find(c) != std::string_view::npos; });
+}
+
+// A text as string response data of a remote reply (IEEE 488.2): enclosed
+// in double quotes, every double quote inside doubled, so that a controller
+// reads back the text it was given (a"b is written "a""b"). Single quotes and
+// every other byte stay as they are.
+inline std::string QuoteString(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + 2);
+    out.push_back('"');
+    for (char c : text) {
+        out.push_back(c);
+        if (c == '"')
+            out.push_back('"');
+    }
+    out.push_back('"');
+    return out;
 }
 
 // printf into a std::string of whatever length the text needs; an empty

@@ -225,6 +225,48 @@ TEST_F(LauncherRun, StartFailuresGiveTheSystemErrorNumber)
     EXPECT_FALSE(fs::exists(log_));
 }
 
+// The restart asks before it lets the units go: the answer is the start
+// failure the run would report, or 0 when the run starts the Launcher.
+TEST_F(LauncherRun, StartErrorIsKnownBeforeTheRunAndAgreesWithIt)
+{
+    struct Case {
+        const char *what;
+        const char *name; // what stands in the program folder; null: nothing
+        bool executable;
+        bool folder;
+        int error;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, false, false, 2},
+        {"not executable", "Launcher", false, false, 13},
+        {"a folder", "Launcher", false, true, 13},
+        {"a folder named as the system names it", "Launcher.exe", false, true, 13},
+        {"the Launcher", "Launcher", true, false, 0},
+        {"the Launcher as the system names it", "Launcher.exe", true, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char *name : {"Launcher", "Launcher.exe"})
+            fs::remove_all(dir_ / name);
+        fs::remove(log_);
+        if (c.name != nullptr && c.folder) {
+            fs::create_directory(dir_ / c.name);
+        } else if (c.name != nullptr) {
+            installLauncher(c.name);
+            if (!c.executable)
+                fs::permissions(dir_ / c.name,
+                                fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                                fs::perm_options::remove);
+        }
+        EXPECT_EQ(QvAmLauncherStartError(), c.error);
+        const QvAmLauncherResult result = QvAmRunLauncher("1 NONE /N", 10000);
+        EXPECT_EQ(result.success, c.error == 0);
+        EXPECT_EQ(result.text,
+                  c.error == 0 ? "" : "Failed to start Launcher (error " + std::to_string(c.error) + ")");
+        EXPECT_EQ(fs::exists(log_), c.error == 0);
+    }
+}
+
 TEST_F(LauncherRun, LauncherExeAsTheSystemNamesItIsFoundToo)
 {
     installLauncher("Launcher.exe");

@@ -871,6 +871,67 @@ TEST_F(StartUp, SystemConfigurationRestartThroughTheLauncher)
     host.Unregister(&AmIfRemoveEventReceiver);
 }
 
+// A restart whose Launcher cannot run (none in the program folder, or an
+// argument text the run cannot hold, also when it comes without the remote
+// command's check) does not let the units go: the box tells why, the
+// channels stay bound and the manager is ready for the next request.
+TEST_F(StartUp, SystemConfigurationRestartWithoutALauncherKeepsTheUnits)
+{
+    ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
+    ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+    const std::vector<HQVCHANNEL> channels = ChannelList();
+    ASSERT_FALSE(channels.empty());
+    const std::size_t exits = Starting(Calls(), {"ApIfExit"}).size();
+
+    // The program folder's Launcher is put back however the case ends.
+    const fs::path launcher = program / "Launcher";
+    const fs::path aside = program / "Launcher.aside";
+    fs::rename(launcher, aside);
+    struct PutBack {
+        fs::path from, to;
+        ~PutBack()
+        {
+            std::error_code ignored;
+            fs::rename(from, to, ignored);
+        }
+    } putBack{aside, launcher};
+
+    static const char kArguments[] = "1 100GbE_Fr NONE";
+    static const std::string kTooLong = "1" + std::string(300, 'x');
+    struct Case {
+        const char *what;
+        bool launcher;
+        const char *arguments;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"no Launcher", false, kArguments, "] Failed to start Launcher (error 2)"},
+        {"arguments too long", true, kTooLong.c_str(), "] Failed to start Launcher (error 7)"},
+    };
+    CQvAmHarrowin &am = QvAmHarrowin();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.launcher)
+            fs::copy_file(aside, launcher, fs::copy_options::overwrite_existing);
+        const std::size_t shownBefore = boxes->boxes().size();
+        am.SetSystemConfigBusy(1); // as the remote command does
+        am.PostDelayMessage(WM_AM_SYSTEM_CONFIG, 0, reinterpret_cast<LPARAM>(c.arguments));
+        ASSERT_TRUE(PumpUntil([&] { return am.IsSystemConfigBusy() == 0; }));
+        const auto shown = boxes->boxes();
+        ASSERT_EQ(shown.size(), shownBefore + 1);
+        EXPECT_EQ(shown.back().caption, ":SYSTtem:CONFig");
+        EXPECT_EQ(shown.back().type & MB_ICONMASK, MB_ICONERROR);
+        const std::string reason = c.reason;
+        ASSERT_GE(shown.back().text.size(), reason.size());
+        EXPECT_EQ(shown.back().text.substr(shown.back().text.size() - reason.size()), reason);
+        EXPECT_EQ(AmIfIsAppInitialized(), 1);
+        EXPECT_EQ(ChannelList(), channels);
+        EXPECT_EQ(Starting(Calls(), {"ApIfExit"}).size(), exits) << "no plug-in was let go";
+        EXPECT_FALSE(fs::exists(launcherLog));
+        fs::remove(launcher);
+    }
+}
+
 // A sub-manager that ends the connect quietly.
 class StopConnect : public CQvSubMng
 {

@@ -197,6 +197,8 @@ class RemoteHost : public IQvRmRemoteHost
         calls.push_back("terminator " + std::to_string(mode));
         return 0;
     }
+    // The platform's answer: the Launcher of the program folder.
+    BOOL CanStartLauncher() override { return QvAmLauncherStartError() == 0 ? 1 : 0; }
 
     void AddCommand(uint32_t id, int32_t enable = 1, int32_t result = 0)
     {
@@ -657,7 +659,8 @@ TEST_F(RemoteCommands, StateForAllUnitsFromAnyChannelsCondition)
 
 TEST_F(RemoteCommands, CatalogListsTheSettingFilesOfKnownApplications)
 {
-    for (const char *name : {"a.E4", "b.cnd", "notes.txt", ".hidden.E4", "noext", "c.d.OT4_2E_E", "x.e10"})
+    for (const char *name :
+         {"a.E4", "b.cnd", "notes.txt", ".hidden.E4", "noext", "c.d.OT4_2E_E", "x.e10", "q\"t.N4", "\".E4"})
         std::ofstream(settings / name) << "x";
     fs::create_directory(settings / "folder.E4");
 
@@ -665,7 +668,7 @@ TEST_F(RemoteCommands, CatalogListsTheSettingFilesOfKnownApplications)
     ASSERT_EQ(got.code, 0);
     // The count, then one quoted title and remote name per file, in the
     // folder's order.
-    ASSERT_EQ(got.text.substr(0, 2), "4,");
+    ASSERT_EQ(got.text.substr(0, 2), "6,");
     std::vector<std::string> entries;
     std::string rest = got.text.substr(2);
     for (std::size_t at = 0; at < rest.size();) {
@@ -674,8 +677,10 @@ TEST_F(RemoteCommands, CatalogListsTheSettingFilesOfKnownApplications)
         at = comma == std::string::npos ? rest.size() : comma + 1;
     }
     std::sort(entries.begin(), entries.end());
+    // A quote in a title is doubled: the title reads back as a string.
     EXPECT_EQ(entries,
-              (std::vector<std::string>{"\"a\",E40G", "\"b\",ALL", "\"c.d\",OTU4_ODU2E_E", "\"x\",E100G"}));
+              (std::vector<std::string>{"\"\"\"\",E40G", "\"a\",E40G", "\"b\",ALL", "\"c.d\",OTU4_ODU2E_E",
+                                        "\"q\"\"t\",E40G_N", "\"x\",E100G"}));
 
     fs::remove_all(settings);
     ExpectReply(Common(":MMEM:CAT?"), 0, "");
@@ -777,9 +782,11 @@ TEST_F(RemoteCommands, AllUnitFilesGoToTheFileSubManager)
 TEST_F(RemoteCommands, FileNamesThatLeaveTheFolderOrCarryAnExtensionAreRefused)
 {
     std::ofstream(settings / "ok.dat") << "x";
-    // Out of the folder, then names that would carry a second extension.
-    const char *names[] = {"..",  ".",     "",    "../x", "..\\x", "sub/x", "sub\\x", "/etc/x",
-                           "C:x", "C:\\x", "a.b", "a..b", "a.",    ".a",    "ok.dat", "a.E10"};
+    // Out of the folder, then names that would carry a second extension,
+    // then a double quote (written doubled) and control characters.
+    const char *names[] = {"..",     ".",     "",       "../x",  "..\\x",    "sub/x", "sub\\x", "/etc/x",
+                           "C:x",    "C:\\x", "a.b",    "a..b",  "a.",       ".a",    "ok.dat", "a.E10",
+                           "a\"\"b", "\"\"",  "a\001b", "a\x1F", "\tindent", "a\x7F", "\x7F"};
     const char *commands[] = {
         ":MMEM:REC \"%s\"",     ":MMEM:STOR \"%s\",SETUP",     ":MMEM:STOR \"%s\",RESULT",
         ":MMEM:REC:AUN \"%s\"", ":MMEM:STOR:AUN \"%s\",SETUP", ":MMEM:STOR:AUN \"%s\",RESULT"};
@@ -837,6 +844,39 @@ TEST_F(RemoteCommands, SystemConfigurationQueuesTheLauncherText)
     ExpectReply(Common(":SYST:STAT?"), 0, "1");
     ExpectReply(Common(":SYSTEM:CONFIG e100g,otu4_odu0_e,NONE,e40g_n"), 0, "");
     EXPECT_EQ(host.posted.back().text, "1 100GbE_Fr OTU41_GBE NONE 40GbE_No" + expected.substr(10 + 5 * 3));
+}
+
+// Without a Launcher that can be started the restart would let the units go
+// for nothing: it is refused, nothing is queued and the manager stays ready.
+TEST_F(RemoteCommands, SystemConfigurationNeedsALauncherThatCanBeStarted)
+{
+    struct Case {
+        const char *what;
+        void (*place)(const fs::path &launcher);
+    };
+    const Case cases[] = {
+        {"missing", [](const fs::path &) {}},
+        {"a folder", [](const fs::path &launcher) { fs::create_directory(launcher); }},
+        {"not executable", [](const fs::path &launcher) { std::ofstream(launcher) << "#!/bin/sh\n"; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root / "Launcher");
+        c.place(root / "Launcher");
+        EXPECT_EQ(Common(":SYST:CONF E40G").code, 221);
+        EXPECT_TRUE(host.posted.empty());
+        EXPECT_EQ(remote.IsSystemConfigBusy(), 0);
+        ExpectReply(Common(":SYST:STAT?"), 0, "1");
+        // Parameter errors still come first.
+        EXPECT_EQ(Common(":SYST:CONF XYZ").code, 220);
+    }
+
+    // With the Launcher back the restart is queued as before.
+    fs::remove_all(root / "Launcher");
+    fs::create_symlink(fs::path(ORVELIN_BUILD_TEST_DIR) / "FakeLauncher", root / "Launcher");
+    ExpectReply(Common(":SYST:CONF E40G"), 0, "");
+    EXPECT_EQ(host.posted.size(), 1u);
+    EXPECT_EQ(remote.IsSystemConfigBusy(), 1);
 }
 
 TEST_F(RemoteCommands, SystemConfigurationRefusals)
