@@ -156,6 +156,10 @@ TEST_F(ManagerSystemConfig, WithoutALauncherTheRestartIsRefusedAndTheUnitsStayCo
 // plug-in answers again.
 TEST_F(ManagerSystemConfig, WithTheLauncherTheRestartRunsAndTheUnitsComeBack)
 {
+    // The Launcher takes its time, as a real one switching modules does: the
+    // state query of the same message meets the restart in progress however
+    // late the handler thread gets to it.
+    setenv("ORVELIN_FAKE_LAUNCHER_DELAY_MS", "2000", 1);
     const std::vector<std::string> replies = Talk([port = listening] {
         std::vector<std::string> r;
         Controller c(port, 15000);
