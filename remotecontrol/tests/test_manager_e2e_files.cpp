@@ -68,9 +68,18 @@ void WriteBytes(const fs::path &path, const std::vector<uint8_t> &bytes)
 }
 
 // The Ethernet plug-in on both channels of the module, its settings stored
-// by a controller as an all-settings file.
+// by a controller as the all-settings file x (removed afterwards).
 class AllSettingsRecall : public e2e::EthernetPluginRemote
 {
+  protected:
+    void TearDown() override
+    {
+        e2e::EthernetPluginRemote::TearDown();
+        std::error_code ec;
+        for (const fs::path &file : ChannelFiles("x"))
+            fs::remove(file, ec);
+        fs::remove(SettingFolder() / "x.CND", ec);
+    }
 };
 
 // The same, with a named pipe in the setting folder.
