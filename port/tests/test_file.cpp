@@ -143,7 +143,7 @@ TEST(LockedFile, StatusOfAnOpenFile)
 } // namespace
 
 // A pipe, socket or folder named like a file is refused at once, in both
-// directions, by both ways of opening: no peer is waited for.
+// directions, by every way of opening: no peer is waited for.
 TEST(LockedFile, OnlyRegularFilesAreReadAndOnlyFilesOrDevicesWritten)
 {
     ScratchDir dir;
@@ -179,5 +179,16 @@ TEST(LockedFile, OnlyRegularFilesAreReadAndOnlyFilesOrDevicesWritten)
         EXPECT_EQ(f != nullptr, c.opens);
         if (f != nullptr)
             std::fclose(f);
+        if (!c.write) {
+            Fd plain;
+            EXPECT_EQ(port::openRegularFile(c.path, &plain.fd),
+                      c.opens ? FileCause::None : FileCause::AccessDenied);
+            EXPECT_EQ(plain.fd >= 0, c.opens);
+        }
     }
+    // A missing file and a missing folder are told apart from a refused one.
+    Fd missing;
+    EXPECT_EQ(port::openRegularFile(dir / "absent.E10", &missing.fd), FileCause::NotFound);
+    EXPECT_EQ(port::openRegularFile(dir / "absent/x.E10", &missing.fd), FileCause::BadPath);
+    EXPECT_EQ(missing.fd, -1);
 }

@@ -1,11 +1,13 @@
 #include "port/profile.h"
 
+#include "NamedPipes.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -171,6 +173,36 @@ TEST(Profile, StringInterfaceAndLists)
               (std::vector<std::string>{"Log", "System", "Empty Section", "Utf8"}));
     EXPECT_EQ(port::profileKeys(path, "utf8"), std::vector<std::string>{"Name"});
     EXPECT_TRUE(port::profileKeys(path, "Nowhere").empty());
+}
+
+// A pipe or a folder of the file's name is a file that cannot be read,
+// found so at once: reads give the defaults, writes are refused and leave it
+// in place. Nothing waits for a writer of the pipe.
+TEST(Profile, PipesAndFoldersReadAsUnreadableAtOnce)
+{
+    ScratchDir dir;
+    const std::string pipe = dir / "Pipe.ini";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = dir / "Folder.ini";
+    std::filesystem::create_directory(folder);
+    for (const std::string &path : {pipe, folder}) {
+        SCOPED_TRACE(path);
+        const auto run = test_pipes::RunReleasing({pipe}, std::chrono::milliseconds(2000), [&path] {
+            char buffer[16] = "x";
+            return std::vector<std::string>{
+                port::profileString(path, "Title", "Name", "default"),
+                std::to_string(port::profileInt(path, "Title", "Count", 7)),
+                std::to_string(port::GetPrivateProfileStringA("Title", "Name", "d", buffer, sizeof buffer,
+                                                              path.c_str())) +
+                    buffer,
+                port::profileSections(path).empty() ? "no sections" : "sections",
+                port::writeProfileString(path, "Title", "Name", "v") ? "written" : "refused"};
+        });
+        EXPECT_TRUE(run.inTime) << "waited on the pipe for " << run.took.count() << " ms";
+        EXPECT_EQ(run.value, (std::vector<std::string>{"default", "7", "1d", "no sections", "refused"}));
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 
 TEST(Profile, WriteMakesFileSectionAndKey)

@@ -305,10 +305,11 @@ TEST_F(EthernetPluginRemote, RecallTheModuleRefusesAnswersAtOnceWithoutABox)
         const char *error;
     };
     // The all-settings open goes on over a channel file its application
-    // refused (the application has said why): no error of its own.
+    // refused (every channel is tried) and then answers the error.
     const Case cases[] = {
         {":MMEM:STOR \"refused\",SETUP\n", ":MMEM:REC \"refused\"\n", "-310,\"System error\"\n"},
-        {":MMEM:STOR:AUN \"refusedall\",SETUP\n", ":MMEM:REC:AUN \"refusedall\"\n", "0,\"No error\"\n"},
+        {":MMEM:STOR:AUN \"refusedall\",SETUP\n", ":MMEM:REC:AUN \"refusedall\"\n",
+         "-310,\"System error\"\n"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.recall);

@@ -47,6 +47,11 @@ FileCause openLockedFile(const std::string &nativePath, FileMode mode, int *fd);
 // as openLockedFile opens (without the lock): null, with nothing waited
 // for, for a pipe, socket or folder, or when it cannot be opened.
 std::FILE *openFileStream(const std::string &nativePath, bool write);
+// Opens `nativePath` for reading only, without the lock, by the same rule:
+// only a regular file; a pipe, socket, folder or device of that name is
+// refused (AccessDenied) without waiting for a peer. On success *fd is the
+// descriptor (closeFile closes it), else *fd is -1.
+FileCause openRegularFile(const std::string &nativePath, int *fd);
 // Writes every byte.
 FileCause writeFile(int fd, const void *buffer, std::size_t length);
 // Reads until `length` bytes or the end of the file; *got is what arrived.

@@ -5,7 +5,10 @@
 // and value is ignored; a line whose first non-blank character is ';' is a
 // comment; a value wholly enclosed in matching double or single quotes is
 // read without them. A line without '=' is a key without value: it reads as
-// missing. Files are read afresh at each call (nothing is cached).
+// missing. Files are read afresh at each call (nothing is cached). Only a
+// regular file is read: a pipe, socket or folder of the name is a file that
+// cannot be read (its values are missing, writes to it are refused), found
+// so at once, without waiting for a pipe's peer.
 //
 // Writes change only the line concerned and keep every other line (comments,
 // blank lines, line ends, order) as it was; the new file is written beside

@@ -142,6 +142,17 @@ FileCause openLockedFile(const std::string &nativePath, FileMode mode, int *fd)
     return FileCause::None;
 }
 
+FileCause openRegularFile(const std::string &nativePath, int *fd)
+{
+    if (fd == nullptr)
+        return FileCause::Generic;
+    *fd = -1;
+    if (nativePath.empty())
+        return FileCause::BadPath;
+    struct stat st = {};
+    return openKnownKind(nativePath, false, fd, &st);
+}
+
 FileCause writeFile(int fd, const void *buffer, std::size_t length)
 {
     const char *p = static_cast<const char *>(buffer);

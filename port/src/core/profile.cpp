@@ -1,5 +1,6 @@
 #include "port/profile.h"
 
+#include "port/file.h"
 #include "port/paths.h"
 
 #include <fcntl.h>
@@ -126,14 +127,17 @@ std::string joinText(const IniText &ini)
 }
 
 // Reads the whole file. Nothing when it does not exist; `failed` when it
-// exists but cannot be read.
+// exists but cannot be read. Only a regular file is read: a pipe, socket or
+// folder of the name (an add-on's property file, say) cannot be, and is
+// refused at once rather than waited on.
 std::optional<std::string> readFile(const std::string &native, bool *failed = nullptr)
 {
     if (failed != nullptr)
         *failed = false;
-    int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (failed != nullptr && errno != ENOENT && errno != ENOTDIR)
+    int fd = -1;
+    const FileCause cause = openRegularFile(native, &fd);
+    if (cause != FileCause::None) {
+        if (failed != nullptr && cause != FileCause::NotFound && cause != FileCause::BadPath)
             *failed = true;
         return std::nullopt;
     }

@@ -206,26 +206,29 @@ bool IsBusy(int32_t code)
     return code == QVFL_SHARING_VIOLATION || code == QVFL_LOCK_VIOLATION;
 }
 
-// Loads one channel file, trying again while another opener holds it.
-void LoadChannelFile(CQvFlFileMng &files, IQvFlFileHost *host, const std::string &full, HQVCHANNEL channel,
-                     const QvFlSlotTableEntry &entry, const QvFlChannelRecord &record)
+// Loads one channel file, trying again while another opener holds it. 0
+// when the application took it; else the code that ended the attempts (the
+// open's, or the application's after its last attempt).
+int32_t LoadChannelFile(CQvFlFileMng &files, IQvFlFileHost *host, const std::string &full, HQVCHANNEL channel,
+                        const QvFlSlotTableEntry &entry, const QvFlChannelRecord &record)
 {
     CQvApIfAPIIF *owner = host->GetChannelApp(channel);
+    int32_t code = 0;
     for (int attempt = 1; attempt <= kChannelFileAttempts; ++attempt) {
         const bool last = attempt == kChannelFileAttempts;
         void *handle = nullptr;
-        int32_t code = files.BeginOpenFile(full.c_str(), &handle);
+        code = files.BeginOpenFile(full.c_str(), &handle);
         if (code != 0 || handle == nullptr) {
             if (code == 0)
                 code = QVFL_FAILED;
             LogChannelFailure(host, entry, record, code);
             if (code == QVFL_NOT_FOUND) {
                 Box(host, kTextChannelFileMissing, kCaptionOpen, MB_ICONWARNING);
-                return;
+                return code;
             }
             if (!IsBusy(code) || last) {
                 Box(host, kTextUnitMismatch, kCaptionOpen, MB_ICONWARNING);
-                return;
+                return code;
             }
             host->WaitRetry();
             continue;
@@ -235,19 +238,22 @@ void LoadChannelFile(CQvFlFileMng &files, IQvFlFileHost *host, const std::string
                                               : QVFL_NO_ENTRY_POINT;
         files.EndFile(handle);
         if (code == 0)
-            return;
+            return 0;
         LogChannelFailure(host, entry, record, code);
         // Any other failure the application has reported itself.
         if (!IsBusy(code) || last)
-            return;
+            return code;
         host->WaitRetry();
     }
+    return code;
 }
 
-// The channel files of the slots whose entries are unchanged.
-void LoadChannelFiles(CQvFlFileMng &files, IQvFlFileHost *host, const std::string &folder, uint32_t count,
-                      uint32_t mask)
+// The channel files of the slots whose entries are unchanged, every one of
+// them tried; the code of the first that was not restored, else 0.
+int32_t LoadChannelFiles(CQvFlFileMng &files, IQvFlFileHost *host, const std::string &folder, uint32_t count,
+                         uint32_t mask)
 {
+    int32_t firstFailure = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const QvFlSlotTableEntry &entry = s_fileTable[i];
         // Only slots the mask can speak for: unchanged ones, numbered 1 to 16.
@@ -258,10 +264,15 @@ void LoadChannelFiles(CQvFlFileMng &files, IQvFlFileHost *host, const std::strin
             if (record.fileName[0] == '\0')
                 continue;
             HQVCHANNEL channel = EntryChannel(host, entry, record);
-            if (channel != nullptr)
+            if (channel == nullptr)
+                continue;
+            const int32_t code =
                 LoadChannelFile(files, host, folder + record.fileName, channel, entry, record);
+            if (firstFailure == 0)
+                firstFailure = code;
         }
     }
+    return firstFailure;
 }
 
 } // namespace
@@ -524,6 +535,7 @@ int32_t CQvFlFileMng::OpenAllFile(const char *path)
         return code == QVFL_END_OF_FILE ? Refuse(m_host, kTextFileError) : code;
     file.Close();
 
-    LoadChannelFiles(*this, m_host, index.folder, count, mask);
-    return 0;
+    // A channel file that was not restored does not stop the others; the
+    // first one's code is the result, as saving reports its channel files.
+    return LoadChannelFiles(*this, m_host, index.folder, count, mask);
 }

@@ -153,10 +153,12 @@ class CQvFlFileMng : public CQvSubMng
     // composition, the channel files. 0; 5 without composition, 3 for a
     // null path; 216 for a file that is not an all-settings file of this
     // composition (counts past the tables included); the index file's code;
-    // or a sub-manager's LoadSetting error. The sub-managers' SaveSetting
-    // and LoadSetting get flag 1 and the version 100 ("01.00;"); LoadSetting's
-    // result pointer is the uint32_t change mask (bit s - 1: slot number s
-    // changed or absent).
+    // a sub-manager's LoadSetting error; or, after every channel file was
+    // tried, the code of the first one that was not restored (its open's
+    // code, or its application's refusal, after the retries). The
+    // sub-managers' SaveSetting and LoadSetting get flag 1 and the version
+    // 100 ("01.00;"); LoadSetting's result pointer is the uint32_t change
+    // mask (bit s - 1: slot number s changed or absent).
     int32_t OpenAllFile(const char *path);
     // Fills `table` (16 entries) for the channel files of `baseName`; the
     // number of slots of the first unit that hold a record.

@@ -3,6 +3,7 @@
 // order, the row chosen from the stored folder, the refusals of OK, its
 // layout, and a picture.
 #include "CQvSelectorDlg.h"
+#include "NamedPipes.h"
 #include "QtTestSupport.h"
 
 #include "CQvButtons.h"
@@ -12,10 +13,12 @@
 #include "port/profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QHeaderView>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +27,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace
 {
@@ -153,6 +157,34 @@ TEST_F(AddOnList, ListsQualifyingFoldersSortedIgnoringCase)
         EXPECT_EQ(list->topLevelItem(i)->text(0).toStdString(), expected[static_cast<std::size_t>(i)].title);
         EXPECT_EQ(list->topLevelItem(i)->text(1).toStdString(),
                   expected[static_cast<std::size_t>(i)].version);
+    }
+}
+
+// A property file that cannot be read, a pipe or a folder named
+// Main.property, lists its add-on as one without a property file (the
+// folder's name, version UNKNOWN), and at once: nothing waits for a writer
+// of the pipe. A pipe named Main.lua is no script.
+TEST_F(AddOnList, UnreadablePropertyFileListsTheAddOnAtOnce)
+{
+    Make({{"piped", {{"Main.lua", kMainLua}, {"piped.property", "[Title]\nName=Not This One\n"}}},
+          {"foldered", {{"Main.lua", kMainLua}}},
+          {"scriptpipe", {{"Main.property", "[Title]\nName=No Script\n"}}}});
+    const std::string propertyPipe = (script / "piped" / "Main.property").string();
+    const std::string scriptPipe = (script / "scriptpipe" / "Main.lua").string();
+    ASSERT_EQ(::mkfifo(propertyPipe.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(scriptPipe.c_str(), 0600), 0);
+    fs::create_directory(script / "foldered" / "Main.property");
+
+    const auto read = test_pipes::RunReleasing({propertyPipe, scriptPipe}, 2000ms, [this] {
+        return CQvSelectorDlg::ReadScriptFolders(script.string());
+    });
+    EXPECT_TRUE(read.inTime) << "the list waited on a pipe for " << read.took.count() << " ms";
+    const std::vector<Row> expected = {{"foldered", "foldered", "UNKNOWN"}, {"piped", "piped", "UNKNOWN"}};
+    ASSERT_EQ(read.value.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(read.value[i].path, PathOf(expected[i].folder)) << i;
+        EXPECT_EQ(read.value[i].title, expected[i].title) << i;
+        EXPECT_EQ(read.value[i].version, expected[i].version) << i;
     }
 }
 

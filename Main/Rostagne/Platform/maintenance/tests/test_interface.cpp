@@ -1,10 +1,14 @@
+#include "NamedPipes.h"
 #include "fixture.h"
 
 #include "crc32.h"
 #include "srecord.h"
 
 #include <Yarrowd.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 
 using namespace maintcodec;
@@ -269,6 +273,24 @@ TEST_F(YarrowdTest, ImageSlotsAddressTheirFlash)
     EXPECT_EQ(SuWriteSformat2Flash(6, 0, srec.c_str(), 1000, 1000), SU_ERR_SRECORD);
     std::ofstream(srec) << "S2080000000102030400\n";
     EXPECT_EQ(SuWriteSformat2Flash(6, 0, srec.c_str(), 1000, 1000), SU_ERR_SRECORD);
+}
+
+// An image named by the caller that is a pipe is refused at once, as a file
+// that cannot be opened; nothing waits for a writer of the pipe.
+TEST_F(YarrowdTest, ImageThatIsAPipeIsRefusedAtOnce)
+{
+    const std::string pipe = path("pipe.flash");
+    std::filesystem::create_directories(root);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto results = test_pipes::RunReleasing({pipe}, std::chrono::milliseconds(2000), [&] {
+        return std::vector<int32_t>{SuWriteSformat2Flash(6, 0, pipe.c_str(), 1000, 1000),
+                                    SuWriteBinary2Flash(0, 0, pipe.c_str(), 1000, 1000),
+                                    SuConvertSformat2BinaryData(pipe.c_str(), path("out.bin").c_str())};
+    });
+    EXPECT_TRUE(results.inTime) << "waited on the pipe for " << results.took.count() << " ms";
+    EXPECT_EQ(results.value, (std::vector<int32_t>{SU_ERR_SRECORD, SU_ERR_FILE_OPEN, SU_ERR_SRECORD}));
+    EXPECT_FALSE(std::filesystem::exists(path("out.bin")));
+    EXPECT_TRUE(unit.requests().empty());
 }
 
 TEST_F(YarrowdTest, FlashProgrammerCommandLine)

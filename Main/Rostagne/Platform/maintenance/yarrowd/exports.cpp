@@ -7,10 +7,11 @@
 #include "maint_frame.h"
 #include "srecord_file.h"
 
+#include "port/file.h"
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <vector>
 
@@ -98,13 +99,14 @@ int32_t loadBinary(const char *path, std::vector<uint8_t> &image)
         return SU_ERR_FILE_OPEN;
     if (size > maintcodec::kFlashLimit)
         return SU_ERR_ARGUMENT; // no flash area holds it
-    std::ifstream in(native, std::ios::binary);
-    if (!in)
+    // Only a regular file is read (a pipe put there since is refused at once).
+    std::FILE *in = port::openFileStream(native, false);
+    if (in == nullptr)
         return SU_ERR_FILE_OPEN;
     image.resize(static_cast<std::size_t>(size));
-    if (size != 0 && !in.read(reinterpret_cast<char *>(image.data()), static_cast<std::streamsize>(size)))
-        return SU_ERR_FILE_READ;
-    return 0;
+    const bool read = size == 0 || std::fread(image.data(), 1, image.size(), in) == image.size();
+    std::fclose(in);
+    return read ? 0 : SU_ERR_FILE_READ;
 }
 
 // Decodes an S-record image of at most 24 MiB; an empty, bad or larger

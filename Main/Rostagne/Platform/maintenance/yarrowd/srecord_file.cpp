@@ -2,9 +2,9 @@
 
 #include "srecord.h"
 
+#include "port/file.h"
+
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 namespace yarrowd
 {
@@ -25,13 +25,20 @@ int writeSRecordFile(const uint8_t *image, std::size_t size, const std::string &
 
 long readSRecordFile(uint8_t *buffer, std::size_t capacity, const std::string &path, std::size_t *total)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // The caller names the file: only a regular file is read, and a pipe of
+    // that name is refused at once instead of waited on.
+    std::FILE *in = port::openFileStream(path, false);
+    if (in == nullptr) {
         std::fprintf(stderr, "File %s cannot open.\n", path.c_str());
         return -1;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    std::string text;
+    char chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
+        text.append(chunk, n);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed)
         return -1;
     maintcodec::SRecordDecode d = maintcodec::decodeSRecords(text, buffer, capacity);
     if (!d.ok)

@@ -696,6 +696,8 @@ TEST_F(AllSettingsFixture, WithoutCompositionOrMainFrameNothingIsDone)
     EXPECT_EQ(host.boxes, std::vector<std::string>{});
 }
 
+// Every channel file is tried; the first one that was not restored gives
+// the result (after its retries), the sub-manager blocks are loaded all the same.
 TEST_F(AllSettingsFixture, ChannelFilesAreRetriedWhileHeldAndMissingOnesReported)
 {
     Compose(true);
@@ -707,7 +709,8 @@ TEST_F(AllSettingsFixture, ChannelFilesAreRetriedWhileHeldAndMissingOnesReported
     CQvFlFile holder;
     ASSERT_EQ(holder.OpenForRead(Path("Setup1_U010101.E4").c_str()), 0);
     fs::remove(root / "Setup1_U030101.E4");
-    ASSERT_EQ(files.OpenAllFile(Path("Setup1").c_str()), 0);
+    EXPECT_EQ(files.OpenAllFile(Path("Setup1").c_str()), 212);
+    EXPECT_EQ(block.loaded.size(), 1u);
     EXPECT_EQ(host.waits, 9);
     EXPECT_EQ(host.boxes, (std::vector<std::string>{"Open|File unit mismatch.|" + kWarningIcon,
                                                     "Open|File open error.|" + kWarningIcon}));
@@ -732,7 +735,8 @@ TEST_F(AllSettingsFixture, ChannelFilesAreRetriedWhileHeldAndMissingOnesReported
         if (host.waits == 3)
             holder.Close();
     };
-    ASSERT_EQ(files.OpenAllFile(Path("Setup1").c_str()), 0);
+    // (Slot 3's file is still missing.)
+    EXPECT_EQ(files.OpenAllFile(Path("Setup1").c_str()), 203);
     EXPECT_EQ(host.waits, 3);
     EXPECT_EQ(g_app.restored, (std::map<HQVCHANNEL, std::string>{{kChannelA, Payload(kChannelA)}}));
 
@@ -743,12 +747,21 @@ TEST_F(AllSettingsFixture, ChannelFilesAreRetriedWhileHeldAndMissingOnesReported
     host.onWait = nullptr;
     ASSERT_TRUE(fs::copy_file(root / "Setup1_U010101.E4", root / "Setup1_U030101.E4"));
     g_app.openResult = {{kChannelA, 213}, {kChannelB, 9}};
-    ASSERT_EQ(files.OpenAllFile(Path("Setup1").c_str()), 0);
+    EXPECT_EQ(files.OpenAllFile(Path("Setup1").c_str()), 213);
     EXPECT_EQ(host.waits, 9);
     EXPECT_EQ(std::count(g_app.calls.begin(), g_app.calls.end(), "open 257 Setup1_U010101.E4 40001 binary"),
               10);
     EXPECT_EQ(std::count(g_app.calls.begin(), g_app.calls.end(), "open 769 Setup1_U030101.E4 40001 binary"),
               1);
+    EXPECT_EQ(host.boxes, std::vector<std::string>{});
+
+    // Only the later channel refused: the earlier one is restored, the
+    // refusal is the result.
+    Forget();
+    g_app.openResult = {{kChannelB, 9}};
+    EXPECT_EQ(files.OpenAllFile(Path("Setup1").c_str()), 9);
+    EXPECT_EQ(g_app.restored, (std::map<HQVCHANNEL, std::string>{{kChannelA, Payload(kChannelA)}}));
+    EXPECT_EQ(block.loaded.size(), 1u);
     EXPECT_EQ(host.boxes, std::vector<std::string>{});
 }
 
