@@ -1,5 +1,6 @@
 #include "emulator/ethernet_module.h"
 
+#include "app/EthernetParams.h"
 #include "emulator/unitlink.h"
 #include "engine/StreamData.h"
 
@@ -418,9 +419,9 @@ void EthernetModule::startCapture()
         return;
     }
     CaptureConditions conditions;
-    conditions.trigger = static_cast<uint32_t>(settings_->intValue(99, 0));
-    conditions.oversize = static_cast<uint32_t>(settings_->intValue(96, 1518));
-    conditions.undersize = static_cast<uint32_t>(settings_->intValue(97, 64));
+    conditions.trigger = static_cast<uint32_t>(settings_->intValue(ethernet::ID_TRIGGER_CONDITION, 0));
+    conditions.oversize = static_cast<uint32_t>(settings_->intValue(ethernet::ID_OVERSIZE_THRESHOLD, 1518));
+    conditions.undersize = static_cast<uint32_t>(settings_->intValue(ethernet::ID_UNDERSIZE_THRESHOLD, 64));
     std::vector<CaptureStream> streams;
     if (std::unique_ptr<ethernet::TStreamData> data = settings_->streams())
         streams = CaptureStreamsOf(*data, settings_->params());

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/HeaderPattern.h"
+#include "engine/ParamIDs.h"
 #include "framework/ParamKinds.h"
 
 #include <array>
@@ -38,15 +39,6 @@ enum TArpStatus { asStop, asExecuting, asTimeout, asDone };
 enum TIcmpStatus { isStop, isExecuting, isDone };
 // The resolve manager's state.
 enum TResolveState { psStop, psWaitStart, psStart, psWaitStop, psLastRead };
-
-// Parameters of the resolve condition.
-namespace arp_param
-{
-inline constexpr std::uint16_t kResolveOnOff = 1740;  // "MAC Resolve On/Off"
-inline constexpr std::uint16_t kPingOnOff = 1741;     // "Ping Excute On/Off"
-inline constexpr std::uint16_t kResolveTarget = 1744; // "Resolve Target"
-inline constexpr std::uint16_t kResolveType = 3938;   // "Resolve Type"
-} // namespace arp_param
 
 // Status texts; "Aborted " keeps its trailing blank.
 namespace arp_text

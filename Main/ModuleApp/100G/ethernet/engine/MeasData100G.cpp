@@ -1,5 +1,7 @@
 #include "engine/MeasData100G.h"
 
+#include "engine/ParamIDs.h"
+
 #include "framework/CommControl.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
@@ -1014,15 +1016,15 @@ void TMeasData100G::ClearGarpData(bool /*restart*/)
 
 void TMeasData100G::ImportGarpCondition(const TParamMgr &params)
 {
-    const std::int64_t arp = params.GetIntValue(1728, 0);  // "ARP/NA Reply On/Off"
-    const std::int64_t ping = params.GetIntValue(1729, 0); // "Ping Reply On/Off"
-    const std::int64_t garp = params.GetIntValue(1735, 0); // "GARP Send On/Off"
+    const std::int64_t arp = params.GetIntValue(ID_ARP_REPLY, 0);
+    const std::int64_t ping = params.GetIntValue(ID_PING_REPLY, 0);
+    const std::int64_t garp = params.GetIntValue(ID_GARP_SEND, 0);
     const auto onOff = [](std::int64_t bits, std::size_t i) { return ((bits >> i) & 1) != 0 ? "On" : "Off"; };
     for (std::size_t i = 0; i < GarpData.Condition.Enabled.size(); ++i)
         GarpData.Condition.Enabled[i] = {onOff(arp, i), onOff(ping, i), onOff(garp, i)};
-    const TParameter *mode = params.FindFromID(1732); // "Mode": Single or Repeat
+    const TParameter *mode = params.FindFromID(ID_GARP_MODE);
     GarpData.Condition.Mode = mode != nullptr ? mode->DisplayValue() : std::string();
-    GarpData.Condition.SingleMode = params.GetIntValue(1732, 0) == 0;
+    GarpData.Condition.SingleMode = params.GetIntValue(ID_GARP_MODE, 0) == 0;
     GarpData.Condition.IsGarp = (garp & 0xFFFF) != 0;
 }
 
@@ -1083,7 +1085,7 @@ void TMeasData100G::ClearPingData(bool restart)
 
 void TMeasData100G::ImportPingCondition(const TParamMgr &params)
 {
-    PingData.Condition.IsIpv4 = params.GetIntValue(1752, 0) == 0; // "IP Mode"
+    PingData.Condition.IsIpv4 = params.GetIntValue(ID_PING_IP_MODE, 0) == 0;
 }
 
 } // namespace ethernet

@@ -1,5 +1,6 @@
 #include "ui/MdioSetting.h"
 
+#include "app/EthernetParams.h"
 #include "ui/DialogControls.h"
 #include "ui/ProtocolControls.h"
 #include "ui/SettingDialogSupport.h"
@@ -263,7 +264,7 @@ void TForm_MdioSetting::BtnWriteClick()
     try {
         ParamLinks().SaveValues();
         framework::TCommControl *comm = CommControl();
-        if (comm == nullptr || !comm->SendParameters(kMdioSettingGroup, *FLocalParams, nullptr))
+        if (comm == nullptr || !comm->SendParameters(SETID_MDIO, *FLocalParams, nullptr))
             qWarning("MDIO: the register write was not sent");
     } catch (const framework::Exception &e) {
         qWarning("MDIO: the register write failed: %s", e.Message().c_str());

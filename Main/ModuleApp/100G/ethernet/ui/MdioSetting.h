@@ -30,7 +30,6 @@ class TParamLink_Int;
 namespace ethernet
 {
 
-inline constexpr std::uint32_t kMdioSettingGroup = 13;
 inline constexpr std::uint32_t kMdioInfoBlock = 12550;
 inline constexpr std::size_t kMdioInfoSize = 90;
 // The module data item of a register read.
