@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/HeaderPattern.h"
+#include "engine/MeasBlockLayout.h"
 #include "engine/ParamIDs.h"
 #include "framework/ParamKinds.h"
 
@@ -53,23 +54,7 @@ inline constexpr const char *kPinging = "Pinging...";
 inline constexpr const char *kPingFailure = "Ping Failure";
 } // namespace arp_text
 
-inline constexpr int kArpStreamCount = 16;
-
-// Block 0x3301: per-stream resolve and ping records.
-namespace arp_block
-{
-inline constexpr std::uint32_t kItem = 0x3301;
-inline constexpr std::size_t kSize = 388;
-inline constexpr std::size_t kMaskOffset = 2;
-inline constexpr std::size_t kRecordOffset = 4;
-inline constexpr std::size_t kRecordSize = 24;
-// Offsets inside a record.
-inline constexpr std::size_t kArpState = 0;
-inline constexpr std::size_t kMac = 4;
-inline constexpr std::size_t kPingState = 12;
-inline constexpr std::size_t kPingReplies = 16;
-inline constexpr std::size_t kPingRequests = 20;
-} // namespace arp_block
+inline constexpr int kArpStreamCount = static_cast<int>(arp_block::kRecordCount);
 
 // One stream's record of block 0x3301, decoded.
 struct TArpRecord {
