@@ -275,9 +275,13 @@ EthernetCaptureImage BuildCaptureImage(const std::vector<EthernetCaptureFrame> &
         for (std::size_t k = 0; k < f.bytes.size(); ++k)
             w.data(mac + k, f.bytes[k]);
         w.control(last + 1, 0xFD);
-        image.controlWords[blockOf(start)] |= (uint64_t{1} << 6) | (start % kCaptureBlockSize);
-        image.controlWords[blockOf(mac)] |= (uint64_t{1} << 15) | (uint64_t{mac % kCaptureBlockSize} << 8);
-        image.controlWords[blockOf(last)] |= (uint64_t{1} << 23) | (uint64_t{last % kCaptureBlockSize} << 16);
+        using namespace ethernet::capture_control;
+        image.controlWords[blockOf(start)] |=
+            (uint64_t{1} << kPreambleMark) | uint64_t{start % kCaptureBlockSize} << kPreambleAt;
+        image.controlWords[blockOf(mac)] |= (uint64_t{1} << kMacStartFlag) | uint64_t{mac % kCaptureBlockSize}
+                                                                                 << kMacStartAt;
+        image.controlWords[blockOf(last)] |= (uint64_t{1} << kMacEndFlag) | uint64_t{last % kCaptureBlockSize}
+                                                                                << kMacEndAt;
         image.controlWords[blockOf(last)] |= f.events;
         previous[0] = blockOf(start);
         previous[1] = blockOf(mac);
@@ -299,16 +303,17 @@ std::optional<std::vector<uint8_t>> EncodeCaptureReply(const EthernetCaptureImag
     const std::size_t count = Word(param.data() + 2, bigEndian);
     const std::size_t total = image.controlWords.size();
     const std::size_t n = start < total ? std::min(count, total - start) : 0;
-    std::vector<uint8_t> out(8 + n * 80, 0);
-    PutWord(out, 2, static_cast<uint16_t>(fault == CaptureReplyFault::MoreThanAsked ? count + 1 : n),
-            bigEndian);
-    PutWord(out, 6,
+    using namespace ethernet::capture_memory;
+    std::vector<uint8_t> out(kReplyHead + n * kReplyBlock, 0);
+    PutWord(out, kReplyCountAt,
+            static_cast<uint16_t>(fault == CaptureReplyFault::MoreThanAsked ? count + 1 : n), bigEndian);
+    PutWord(out, kReplyTotalAt,
             static_cast<uint16_t>(fault == CaptureReplyFault::TotalTooLarge ? kCaptureMaxBlocks + 1 : total),
             bigEndian);
     std::copy_n(image.data.begin() + static_cast<std::ptrdiff_t>(start * kCaptureBlockSize),
-                n * kCaptureBlockSize, out.begin() + 8);
+                n * kCaptureBlockSize, out.begin() + kReplyHead);
     for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t at = 8 + n * kCaptureBlockSize + k * 16;
+        const std::size_t at = kReplyHead + n * kCaptureBlockSize + k * kControlSize;
         const uint64_t word = image.controlWords[start + k];
         for (std::size_t i = 0; i < 8; ++i)
             out[at + i] = static_cast<uint8_t>(word >> (56 - 8 * i));

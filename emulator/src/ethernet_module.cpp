@@ -1,5 +1,6 @@
 #include "emulator/ethernet_module.h"
 
+#include "app/EthernetParams.h"
 #include "emulator/unitlink.h"
 #include "engine/StreamData.h"
 
@@ -39,11 +40,6 @@ class BlockWriter
     bool big_;
 };
 
-bool isLatency(int counter)
-{
-    return (counter >= 91 && counter <= 93) || (counter >= 100 && counter <= 102);
-}
-
 // Signed nanoseconds as the module's time word: ns, us, ms (10 bits each),
 // seconds, minutes (6 bits each), then the sign (1 positive).
 uint64_t timeWord(int64_t ns)
@@ -57,109 +53,77 @@ uint64_t timeWord(int64_t ns)
            static_cast<uint64_t>(positive ? 1 : 0) << 42;
 }
 
-// A run of 9-byte items of one counter at consecutive places.
-struct Run {
-    std::size_t at;
-    int counter;
-    int places;
-};
-
-// The counter items that are not lane, bucket or flow items, in block order.
-constexpr int kListCurrent[] = {3,  72, 73, 74, 75, 4,  6,  7,  8,  14, 10, 11, 12, 13, 25, 27, 28,
-                                30, 32, 33, 34, 35, 36, 37, 52, 38, 15, 39, 16, 40, 49, 50, 51};
-constexpr int kListAccum[] = {3,  72, 73, 74, 75, 6,  7,  8,  10, 11, 12, 13, 14, 27, 28, 29,
-                              30, 32, 33, 34, 35, 36, 37, 52, 38, 15, 39, 16, 40, 49, 50, 51};
-constexpr int kListTraffic[] = {18, 42, 17, 41, 20, 44, 19, 43, 21, 45, 54, 63, 55, 64,
-                                56, 65, 57, 66, 58, 67, 59, 68, 60, 69, 61, 70, 62, 71};
-
-constexpr Run kCurrentRuns[] = {
-    {8, 0, 20},     {188, 1, 20},   {368, 2, 20},   {854, 80, 8},   {926, 81, 8},   {998, 82, 8},
-    {1070, 83, 8},  {1142, 84, 16}, {1286, 85, 16}, {1430, 94, 1},  {1439, 95, 1},  {1448, 88, 16},
-    {1592, 89, 16}, {1736, 98, 1},  {1745, 99, 1},  {1754, 90, 16}, {1916, 91, 16}, {2060, 100, 1},
-};
-constexpr Run kAccumRuns[] = {
-    {8, 0, 20},     {188, 1, 20},   {368, 2, 20},   {845, 80, 8},   {917, 81, 8},
-    {989, 82, 8},   {1061, 83, 8},  {1133, 84, 16}, {1277, 85, 16}, {1421, 94, 1},
-    {1430, 95, 1},  {1439, 88, 16}, {1583, 89, 16}, {1727, 98, 1},  {1736, 99, 1},
-    {1745, 90, 16}, {1907, 92, 16}, {2051, 93, 16}, {2195, 101, 1}, {2204, 102, 1},
-};
-
-template <std::size_t NRuns, std::size_t NList>
-std::vector<uint8_t> counterBlock(std::size_t size,
+// A counter block by its layout: the update word, the elapsed seconds, then
+// every item the scenario holds (the others stay invalid).
+std::vector<uint8_t> counterBlock(const ethernet::TCounterBlockLayout &layout,
                                   const std::map<EthernetScenario::Key, EthernetCount> &side, uint16_t update,
-                                  uint32_t seconds, const Run (&runs)[NRuns], const int (&list)[NList],
-                                  std::size_t trafficAt, bool big)
+                                  uint32_t seconds, bool big)
 {
-    BlockWriter w(size, big);
-    w.word(2, update, 2);
-    w.word(4, seconds, 4);
+    using ethernet::kItemSize;
+    BlockWriter w(layout.Size, big);
+    w.word(ethernet::counter_block::kUpdateAt, update, 2);
+    w.word(ethernet::counter_block::kSecondsAt, seconds, 4);
     const auto put = [&](std::size_t at, int counter, int place) {
         const auto it = side.find({counter, place});
         if (it == side.end())
             return; // not valid
         EthernetCount c = it->second;
-        if (isLatency(counter))
+        if (ethernet::IsTimeCounter(counter))
             c.value = timeWord(static_cast<int64_t>(c.value));
         w.item(at, c, 8);
     };
-    for (const Run &r : runs)
-        for (int k = 0; k < r.places; ++k)
-            put(r.at + 9 * static_cast<std::size_t>(k), r.counter, k);
-    for (std::size_t i = 0; i < NList; ++i)
-        put(548 + 9 * i, list[i], 0);
-    for (std::size_t i = 0; i < std::size(kListTraffic); ++i)
-        put(trafficAt + 9 * i, kListTraffic[i], 0);
+    for (const ethernet::TBlockRun &r : layout.Runs)
+        for (int k = 0; k < r.Places; ++k)
+            put(r.At + kItemSize * static_cast<std::size_t>(k), r.Item, k);
+    for (std::size_t i = 0; i < layout.List.size(); ++i)
+        put(layout.ListAt + kItemSize * i, layout.List[i], 0);
+    for (std::size_t i = 0; i < ethernet::kTrafficCounterList.size(); ++i)
+        put(layout.TrafficAt + kItemSize * i, ethernet::kTrafficCounterList[i], 0);
     return w.take();
 }
 
 std::vector<uint8_t> monitorBlock(const EthernetScenario &s, bool big)
 {
-    BlockWriter w(261, big);
-    const auto put = [&](std::size_t at, int monitor, int place, int size) {
-        const auto it = s.monitors.find({monitor, place});
-        if (it != s.monitors.end())
-            w.item(at, it->second, size);
-    };
-    for (int k = 0; k < 20; ++k) {
-        put(4 + 5 * static_cast<std::size_t>(k), 0, k, 4);
-        put(104 + 5 * static_cast<std::size_t>(k), 1, k, 4);
-    }
-    for (int i = 0; i < 6; ++i)
-        put(204 + 5 * static_cast<std::size_t>(i), 2 + i, 0, 4);
-    for (int i = 0; i < 3; ++i)
-        put(234 + 9 * static_cast<std::size_t>(i), 8 + i, 0, 8);
+    BlockWriter w(ethernet::kMonitorsSize, big);
+    for (const ethernet::TBlockRun &r : ethernet::kMonitorRuns)
+        for (int k = 0; k < r.Places; ++k) {
+            const auto it = s.monitors.find({r.Item, k});
+            if (it != s.monitors.end())
+                w.item(r.At + ethernet::ItemSize(r.Form) * static_cast<std::size_t>(k), it->second,
+                       r.Form == ethernet::bfShort ? 4 : 8);
+        }
     return w.take();
 }
 
 std::vector<uint8_t> statusBlock(const EthernetScenario &s, bool big)
 {
-    BlockWriter w(68, big);
-    for (std::size_t g = 0; g < 4; ++g)
-        for (std::size_t k = 0; k < 4; ++k)
-            w.word(4 + 16 * g + 4 * k, s.status[g][k], 4);
+    using namespace ethernet::status_block;
+    BlockWriter w(ethernet::kStatusesSize, big);
+    for (std::size_t g = 0; g < kGroupCount; ++g)
+        for (std::size_t k = 0; k < kWordCount; ++k)
+            w.word(WordAt(g, k), s.status[g][k], static_cast<int>(kWordSize));
     return w.take();
 }
 
 std::vector<uint8_t> pingBlock(const EthernetScenario &s, bool big)
 {
-    BlockWriter w(940, big);
-    w.word(2, s.pingValid, 2);
-    w.word(4, s.pingStatus, 4);
+    using namespace ethernet::ping_block;
+    BlockWriter w(ethernet::kPingSize, big);
+    w.word(kValidAt, s.pingValid, 2);
+    w.word(kStatusAt, s.pingStatus, 4);
     for (std::size_t i = 0; i < s.pingTotals.size(); ++i)
-        w.word(8 + 4 * i, s.pingTotals[i], 4);
-    w.word(40, s.pingHistoryMask, 4);
+        w.word(kTotalsAt + 4 * i, s.pingTotals[i], 4);
+    w.word(kHistoryMaskAt, s.pingHistoryMask, 4);
     for (std::size_t n = 0; n < s.pingHistory.size(); ++n) {
         const EthernetPingEntry &e = s.pingHistory[n];
-        const std::size_t at = 44 + 28 * n;
-        w.raw(at, e.address.data(), e.address.size());
-        w.word(at + 16, e.size, 4);
-        w.word(at + 20, e.ttl, 4);
-        w.word(at + 24, e.time, 4);
+        const std::size_t at = kHistoryAt + kEntrySize * n;
+        w.raw(at + kAddress, e.address.data(), e.address.size());
+        w.word(at + kSize, e.size, 4);
+        w.word(at + kTtl, e.ttl, 4);
+        w.word(at + kTime, e.time, 4);
     }
     return w.take();
 }
-
-constexpr std::size_t kArpSize = 388;
 
 uint16_t arpMask(const EthernetScenario &s)
 {
@@ -174,19 +138,22 @@ std::vector<uint8_t> mdioBlock(const EthernetMdioInfo &m, bool bigEndian)
 {
     if (!m.served)
         return {};
-    BlockWriter w(90, bigEndian);
-    w.word(2, m.status, 2);
-    const std::pair<std::size_t, const EthernetMdioItem *> items[] = {{4, &m.mdioVersion},
-                                                                      {9, &m.hardwareRevision},
-                                                                      {24, &m.moduleHardware},
-                                                                      {29, &m.moduleFirmware},
-                                                                      {34, &m.moduleState}};
+    using namespace ethernet::mdio_block;
+    BlockWriter w(kSize, bigEndian);
+    w.word(kStatusAt, m.status, 2);
+    const std::pair<std::size_t, const EthernetMdioItem *> items[] = {{kMdioVersionAt, &m.mdioVersion},
+                                                                      {kHwRevisionAt, &m.hardwareRevision},
+                                                                      {kModuleHwAt, &m.moduleHardware},
+                                                                      {kModuleFwAt, &m.moduleFirmware},
+                                                                      {kModuleStateAt, &m.moduleState}};
     for (const auto &[at, item] : items) {
         w.raw(at, &item->flags, 1);
         w.word(at + 1, item->value, 4);
     }
     const std::pair<std::size_t, const EthernetMdioText *> texts[] = {
-        {39, &m.vendorName}, {56, &m.vendorPartNumber}, {73, &m.vendorSerialNumber}};
+        {kVendorNameAt, &m.vendorName},
+        {kVendorPartAt, &m.vendorPartNumber},
+        {kVendorSerialAt, &m.vendorSerialNumber}};
     for (const auto &[at, text] : texts) {
         w.raw(at, &text->flags, 1);
         w.raw(at + 1, text->bytes.data(), text->bytes.size());
@@ -202,16 +169,17 @@ std::vector<uint8_t> mdioBlock(const EthernetMdioInfo &m, bool bigEndian)
 std::vector<uint8_t> EncodeArpBlock(uint16_t validMask, const std::array<EthernetArpRecord, 16> &records,
                                     bool bigEndian)
 {
-    BlockWriter w(kArpSize, bigEndian);
-    w.word(2, validMask, 2);
+    using namespace ethernet::arp_block;
+    BlockWriter w(kSize, bigEndian);
+    w.word(kMaskOffset, validMask, 2);
     for (std::size_t n = 0; n < records.size(); ++n) {
         const EthernetArpRecord &r = records[n];
-        const std::size_t at = 4 + 24 * n;
-        w.word(at, r.arpState, 4);
-        w.raw(at + 4, r.mac.data(), r.mac.size());
-        w.word(at + 12, r.pingState, 4);
-        w.word(at + 16, r.pingReplies, 4);
-        w.word(at + 20, r.pingRequests, 4);
+        const std::size_t at = kRecordOffset + kRecordSize * n;
+        w.word(at + kArpState, r.arpState, 4);
+        w.raw(at + kMac, r.mac.data(), r.mac.size());
+        w.word(at + kPingState, r.pingState, 4);
+        w.word(at + kPingReplies, r.pingReplies, 4);
+        w.word(at + kPingRequests, r.pingRequests, 4);
     }
     return w.take();
 }
@@ -220,19 +188,19 @@ std::vector<uint8_t> EncodeEthernetBlock(const EthernetScenario &s, uint32_t ite
 {
     switch (item) {
     case ethernet_blocks::kCurrentCounters:
-        return counterBlock(2330, s.current, s.currentUpdate, s.elapsedSeconds, kCurrentRuns, kListCurrent,
-                            2078, bigEndian);
+        return counterBlock(ethernet::kCurrentCounterLayout, s.current, s.currentUpdate, s.elapsedSeconds,
+                            bigEndian);
     case ethernet_blocks::kAccumCounters:
-        return counterBlock(2465, s.accumulated, s.accumulatedUpdate, s.elapsedSeconds, kAccumRuns,
-                            kListAccum, 2213, bigEndian);
+        return counterBlock(ethernet::kAccumCounterLayout, s.accumulated, s.accumulatedUpdate,
+                            s.elapsedSeconds, bigEndian);
     case ethernet_blocks::kMonitors:
         return monitorBlock(s, bigEndian);
     case ethernet_blocks::kStatuses:
         return statusBlock(s, bigEndian);
     case ethernet_blocks::kGarp: {
-        BlockWriter w(8, bigEndian);
-        w.word(2, s.garpValid, 2);
-        w.word(4, s.garpCount, 4);
+        BlockWriter w(ethernet::kGarpSize, bigEndian);
+        w.word(ethernet::garp_block::kValidAt, s.garpValid, 2);
+        w.word(ethernet::garp_block::kCountAt, s.garpCount, 4);
         return w.take();
     }
     case ethernet_blocks::kPing:
@@ -307,7 +275,7 @@ std::optional<std::vector<uint8_t>> EthernetModule::block(uint32_t item, bool bi
         if (periods_ % 2 == 0)
             ++scenario_.elapsedSeconds;
         for (const auto &[key, count] : scenario_.current)
-            if (!isLatency(key.first))
+            if (!ethernet::IsTimeCounter(key.first))
                 scenario_.accumulated[key].value += count.value;
     }
     if (item == ethernet_blocks::kArp) {
@@ -418,9 +386,9 @@ void EthernetModule::startCapture()
         return;
     }
     CaptureConditions conditions;
-    conditions.trigger = static_cast<uint32_t>(settings_->intValue(99, 0));
-    conditions.oversize = static_cast<uint32_t>(settings_->intValue(96, 1518));
-    conditions.undersize = static_cast<uint32_t>(settings_->intValue(97, 64));
+    conditions.trigger = static_cast<uint32_t>(settings_->intValue(ethernet::ID_TRIGGER_CONDITION, 0));
+    conditions.oversize = static_cast<uint32_t>(settings_->intValue(ethernet::ID_OVERSIZE_THRESHOLD, 1518));
+    conditions.undersize = static_cast<uint32_t>(settings_->intValue(ethernet::ID_UNDERSIZE_THRESHOLD, 64));
     std::vector<CaptureStream> streams;
     if (std::unique_ptr<ethernet::TStreamData> data = settings_->streams())
         streams = CaptureStreamsOf(*data, settings_->params());

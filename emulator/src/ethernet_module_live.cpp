@@ -3,6 +3,8 @@
 // and resolve and ping answered for the configured addresses.
 #include "emulator/ethernet_module.h"
 
+#include "app/EthernetParams.h"
+
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
 
@@ -13,22 +15,6 @@ namespace emulator
 {
 namespace
 {
-
-// Resolve and ping settings the module reads.
-constexpr uint16_t kResolveOn = 1740;
-constexpr uint16_t kResolvePingOn = 1741;
-constexpr uint16_t kResolvePingCount = 1748;
-constexpr uint16_t kResolveTarget = 1744; // 1: the gateway
-constexpr uint16_t kGatewayIPv4 = 1745;
-constexpr uint16_t kGatewayIPv6 = 1749; // and 1750
-constexpr uint16_t kPingIpMode = 1752;  // 0 IPv4
-constexpr uint16_t kPingTargetIPv4 = 1758;
-constexpr uint16_t kPingTargetIPv6 = 1759; // and 1760
-constexpr uint16_t kPingMode = 1763;       // 1 repeat
-constexpr uint16_t kPingSendCount = 1764;
-constexpr uint16_t kPingMacResolve = 1766;
-constexpr uint16_t kPingPacketSize = 1767;
-constexpr uint16_t kPingPacketStep = 1768;
 
 // The TTL of every reply and the reply times (ms): 11, 14, 12, 15, 13 in
 // turn, above the 10 ms the result sheet and the remote reply show as "< 10"
@@ -169,8 +155,8 @@ std::optional<std::vector<uint8_t>> EthernetModule::liveBlock(uint32_t item, boo
             return std::nullopt;
         if ((running_ & kResolveStatusBit) != 0)
             advanceLiveResolve();
-        const auto taking =
-            static_cast<uint16_t>(settings_->intValue(kResolveOn) | settings_->intValue(kResolvePingOn));
+        const auto taking = static_cast<uint16_t>(settings_->intValue(ethernet::ID_RESOLVE_ON_OFF) |
+                                                  settings_->intValue(ethernet::ID_RESOLVE_PING_ON_OFF));
         uint16_t mask = 0;
         for (int n = 0; n < 16; ++n)
             if ((taking >> n & 1) != 0 && load_.streams[static_cast<std::size_t>(n)].enabled)
@@ -299,10 +285,10 @@ void EthernetModule::advanceLiveResolve()
     // executing); a stream with ping then pings for one read and is done
     // with every reply. A stream with no IP header to resolve times out.
     ++resolveReads_;
-    const int64_t resolveBits = settings_->intValue(kResolveOn);
-    const int64_t pingBits = settings_->intValue(kResolvePingOn);
-    const auto pingCount = static_cast<uint32_t>(settings_->intValue(kResolvePingCount, 4));
-    const bool gateway = settings_->intValue(kResolveTarget) == 1;
+    const int64_t resolveBits = settings_->intValue(ethernet::ID_RESOLVE_ON_OFF);
+    const int64_t pingBits = settings_->intValue(ethernet::ID_RESOLVE_PING_ON_OFF);
+    const auto pingCount = static_cast<uint32_t>(settings_->intValue(ethernet::ID_RESOLVE_PING_COUNT, 4));
+    const bool gateway = settings_->intValue(ethernet::ID_RESOLVE_TARGET) == 1;
     bool executing = false;
     for (int n = 0; n < 16; ++n) {
         const EthernetStreamLoad &l = load_.streams[static_cast<std::size_t>(n)];
@@ -321,9 +307,10 @@ void EthernetModule::advanceLiveResolve()
             continue;
         }
         const std::array<uint8_t, 16> ip =
-            gateway
-                ? addressParam(*settings_, l.ipVersion == 6 ? kGatewayIPv6 : kGatewayIPv4, l.ipVersion == 6)
-                : l.destinationIp;
+            gateway ? addressParam(*settings_,
+                                   l.ipVersion == 6 ? ethernet::ID_GATEWAY_IPV6 : ethernet::ID_GATEWAY_IPV4,
+                                   l.ipVersion == 6)
+                    : l.destinationIp;
         r.arpState = 3;
         r.mac = EthernetResolvedMac(l.ipVersion, ip);
         if (!pings)
@@ -349,9 +336,10 @@ std::vector<uint8_t> EthernetModule::livePingBlock(bool bigEndian)
     // by itself with its last reply; a repeated one runs until stopped.
     EthernetScenario shown = scenario_;
     const bool running = (running_ & kPingStatusBit) != 0;
-    const bool resolveFirst = settings_->intValue(kPingMacResolve, 1) != 0;
-    const bool repeat = settings_->intValue(kPingMode) == 1;
-    const auto count = static_cast<uint32_t>(std::max<int64_t>(1, settings_->intValue(kPingSendCount, 4)));
+    const bool resolveFirst = settings_->intValue(ethernet::ID_PING_MAC_RESOLVE, 1) != 0;
+    const bool repeat = settings_->intValue(ethernet::ID_PING_MODE) == 1;
+    const auto count =
+        static_cast<uint32_t>(std::max<int64_t>(1, settings_->intValue(ethernet::ID_PING_SEND_COUNT, 4)));
     if (running) {
         ++pingReads_;
         pingResolving_ = resolveFirst && pingReads_ == 1;
@@ -373,11 +361,11 @@ std::vector<uint8_t> EthernetModule::livePingBlock(bool bigEndian)
     shown.pingTotals[1] = resolved ? 1 : 0;
     shown.pingTotals[2] = pingSent_;
     shown.pingTotals[3] = pingSent_;
-    const bool ipv6 = settings_->intValue(kPingIpMode) != 0;
+    const bool ipv6 = settings_->intValue(ethernet::ID_PING_IP_MODE) != 0;
     const std::array<uint8_t, 16> target =
-        addressParam(*settings_, ipv6 ? kPingTargetIPv6 : kPingTargetIPv4, ipv6);
-    const auto size = static_cast<uint32_t>(settings_->intValue(kPingPacketSize, 64));
-    const auto step = static_cast<uint32_t>(settings_->intValue(kPingPacketStep, 0));
+        addressParam(*settings_, ipv6 ? ethernet::ID_PING_TARGET_IPV6 : ethernet::ID_PING_TARGET_IPV4, ipv6);
+    const auto size = static_cast<uint32_t>(settings_->intValue(ethernet::ID_PING_PACKET_SIZE, 64));
+    const auto step = static_cast<uint32_t>(settings_->intValue(ethernet::ID_PING_PACKET_SIZE_STEP, 0));
     uint32_t low = 0, high = 0;
     uint64_t sum = 0;
     for (uint32_t i = 0; i < pingSent_; ++i) {

@@ -12,11 +12,6 @@ namespace emulator
 namespace
 {
 
-// Setting items the module reads besides the streams' own.
-constexpr uint16_t kOversizeThreshold = 96;
-constexpr uint16_t kFlowCountType = 2816;
-constexpr uint16_t kFlowCountEnable = 2819;
-constexpr uint16_t kFlowCountId = 2820; // + place
 constexpr int kFlowPlaces = 16;
 constexpr double kGapFractionScale = 65536.0;
 // What a frame costs on the line beyond its own bytes: preamble and minimum gap.
@@ -59,11 +54,12 @@ int gapBucket(double gapBytes, const EthernetSettings &s, double lineRateBps)
 
 int flowPlace(const EthernetSettings &s, int flowId)
 {
-    if (s.intValue(kFlowCountType) == 1) // user-defined fields only: no flow id counted
+    if (s.intValue(ethernet::ID_FLOW_COUNT_TYPE) == 1) // user-defined fields only: no flow id counted
         return -1;
-    const int64_t enabled = s.intValue(kFlowCountEnable, 0xFFFF);
+    const int64_t enabled = s.intValue(ethernet::ID_FLOW_COUNT_ENABLE, 0xFFFF);
     for (int p = 0; p < kFlowPlaces; ++p)
-        if ((enabled >> p & 1) != 0 && s.intValue(static_cast<uint16_t>(kFlowCountId + p), p) == flowId)
+        if ((enabled >> p & 1) != 0 &&
+            s.intValue(static_cast<uint16_t>(ethernet::ID_FLOW_COUNT_FLOW_ID + p), p) == flowId)
             return p;
     return -1;
 }
@@ -88,7 +84,7 @@ EthernetLoad EthernetLoadOf(const EthernetSettings &s)
     const std::unique_ptr<ethernet::TStreamData> streams = s.streams();
     if (!streams)
         return load;
-    const int64_t oversize = s.intValue(kOversizeThreshold);
+    const int64_t oversize = s.intValue(ethernet::ID_OVERSIZE_THRESHOLD);
     const int64_t durationType = s.intValue(ethernet::ID_DURATION_TYPE);
     const int64_t repeats = std::max<int64_t>(1, s.intValue(ethernet::ID_DURATION_COUNT, 1));
 

@@ -4,6 +4,8 @@
 // of {start block, count}, and the ways a faulty module may answer instead.
 #pragma once
 
+#include "engine/MeasBlockLayout.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,9 +24,9 @@ class TParamMgr;
 namespace emulator
 {
 
-constexpr uint16_t kCaptureItem = 3;
-constexpr std::size_t kCaptureBlockSize = 64;
-constexpr std::size_t kCaptureMaxBlocks = 2048;
+constexpr uint16_t kCaptureItem = ethernet::capture_memory::kItem;
+constexpr std::size_t kCaptureBlockSize = ethernet::capture_memory::kBlockSize;
+constexpr std::size_t kCaptureMaxBlocks = ethernet::capture_memory::kMaxBlocks;
 
 struct EthernetCaptureImage {
     std::vector<uint8_t> data;          // a multiple of 64 bytes
@@ -35,10 +37,10 @@ struct EthernetCaptureImage {
 // Control-word event bits of the block that holds a frame's last byte.
 namespace capture_events
 {
-constexpr uint64_t kFcs = uint64_t{1} << 32;
-constexpr uint64_t kUndersize = uint64_t{1} << 33;
-constexpr uint64_t kOversize = uint64_t{1} << 34;
-constexpr uint64_t kTrigger = uint64_t{1} << 63;
+constexpr uint64_t kFcs = uint64_t{1} << ethernet::capture_control::kFcsErrorBit;
+constexpr uint64_t kUndersize = uint64_t{1} << ethernet::capture_control::kUndersizeBit;
+constexpr uint64_t kOversize = uint64_t{1} << ethernet::capture_control::kOversizeBit;
+constexpr uint64_t kTrigger = uint64_t{1} << ethernet::capture_control::kTriggerBit;
 } // namespace capture_events
 
 struct EthernetCaptureFrame {

@@ -21,6 +21,7 @@
 #include "emulator/ethernet_settings.h"
 #include "emulator/ethernet_traffic.h"
 #include "emulator/module_personality.h"
+#include "engine/MeasBlockLayout.h"
 
 #include <array>
 #include <cstddef>
@@ -37,33 +38,34 @@
 namespace emulator
 {
 
+// The module's blocks, laid out as engine/MeasBlockLayout.h gives them.
 namespace ethernet_blocks
 {
-constexpr uint32_t kCurrentCounters = 0x3000; // 2330 bytes
-constexpr uint32_t kAccumCounters = 0x3001;   // 2465 bytes
-constexpr uint32_t kMonitors = 0x3100;        // 261 bytes
-constexpr uint32_t kStatuses = 0x3200;        // 68 bytes
-constexpr uint32_t kGarp = 0x3300;            // 8 bytes
-constexpr uint32_t kArp = 0x3301;             // 388 bytes
-constexpr uint32_t kPing = 0x3302;            // 940 bytes
-constexpr uint32_t kMdioInformation = 0x3106; // 90 bytes
+constexpr uint32_t kCurrentCounters = ethernet::kBlockCurrentCounters;
+constexpr uint32_t kAccumCounters = ethernet::kBlockAccumCounters;
+constexpr uint32_t kMonitors = ethernet::kBlockMonitors;
+constexpr uint32_t kStatuses = ethernet::kBlockStatuses;
+constexpr uint32_t kGarp = ethernet::kBlockGarp;
+constexpr uint32_t kArp = ethernet::arp_block::kItem;
+constexpr uint32_t kPing = ethernet::kBlockPing;
+constexpr uint32_t kMdioInformation = ethernet::mdio_block::kItem;
 // The statuses every application reads (stream and error/alarm insertion
 // running, error/alarm detected, ...).
 constexpr uint32_t kCommonStatus = 12802; // 20 bytes
 } // namespace ethernet_blocks
 
 // The module data item of an MDIO register read.
-constexpr uint16_t kMdioReadItem = 1;
+constexpr uint16_t kMdioReadItem = ethernet::mdio_block::kReadItem;
 
 // Bits of the single statuses (status word 3) that show the protocol
 // functions running: reply, GARP, resolve, ping.
-constexpr uint32_t kReplyStatusBit = 1u << 5;
-constexpr uint32_t kGarpStatusBit = 1u << 6;
-constexpr uint32_t kResolveStatusBit = 1u << 7;
-constexpr uint32_t kPingStatusBit = 1u << 8;
+constexpr uint32_t kReplyStatusBit = 1u << ethernet::SingleStatusBit(ethernet::siReply);
+constexpr uint32_t kGarpStatusBit = 1u << ethernet::SingleStatusBit(ethernet::siGArp);
+constexpr uint32_t kResolveStatusBit = 1u << ethernet::SingleStatusBit(ethernet::siResolve);
+constexpr uint32_t kPingStatusBit = 1u << ethernet::SingleStatusBit(ethernet::siPing);
 // The capture's bits: triggered, running (valid with a capture image).
-constexpr uint32_t kCaptureTriggerStatusBit = 1u << 3;
-constexpr uint32_t kCaptureStatusBit = 1u << 4;
+constexpr uint32_t kCaptureTriggerStatusBit = 1u << ethernet::SingleStatusBit(ethernet::siCaptureTrigger);
+constexpr uint32_t kCaptureStatusBit = 1u << ethernet::SingleStatusBit(ethernet::siCapture);
 
 // How one stream's resolve runs once the resolve function starts, counted
 // in reads of block 0x3301: executing for `executingReads` reads, then done

@@ -67,11 +67,11 @@ std::uint16_t FastSettingParamID(int stream, int item)
     const int s = stream & 0x7F;
     switch (item) {
     case 6:
-        return static_cast<std::uint16_t>(1232 + 3 * s);
+        return static_cast<std::uint16_t>(ID_FAST_SETTING + 3 * s);
     case 7:
-        return static_cast<std::uint16_t>(1233 + 3 * s);
+        return static_cast<std::uint16_t>(ID_FAST_SETTING + 1 + 3 * s);
     case 11:
-        return static_cast<std::uint16_t>(1234 + 3 * s);
+        return static_cast<std::uint16_t>(ID_FAST_SETTING + 2 + 3 * s);
     default:
         return 0;
     }
@@ -316,40 +316,40 @@ void AddStream(TRegistrar &r, int s, std::int64_t max_gap)
 
 void AddErrorAlarm(TRegistrar &r, int startup_mode)
 {
-    r.List(64, "Error/Alarm Type", {"Ethernet Frame", "PCS Error", "PCS Alarm"}, 1);
-    r.List(69, "Ethernet Error Type", {"PRBS Bit Error|BIT_ERROR", "LF|LF", "RF|RF"}, 1);
-    r.List(70, "Ethernet Error Timing", {"Single|SINGLE", "Rate|RATE", "All|ALL"}, 0);
+    r.List(ID_ERROR_ALARM_TYPE, "Error/Alarm Type", {"Ethernet Frame", "PCS Error", "PCS Alarm"}, 1);
+    r.List(ID_ETHERNET_ERROR_TYPE, "Ethernet Error Type", {"PRBS Bit Error|BIT_ERROR", "LF|LF", "RF|RF"}, 1);
+    r.List(ID_ETHERNET_ERROR_TIMING, "Ethernet Error Timing", {"Single|SINGLE", "Rate|RATE", "All|ALL"}, 0);
     std::vector<std::pair<std::string, int>> rates;
     for (int e = 3; e <= 9; ++e)
         rates.push_back({"1.0E-" + std::to_string(e) + "|R1E_" + std::to_string(e), e - 2});
-    r.ValueList(71, "Ethernet Error Rate", rates, 2);
-    r.List(65, "PCS Error Type",
+    r.ValueList(ID_ETHERNET_ERROR_RATE, "Ethernet Error Rate", rates, 2);
+    r.List(ID_PCS_ERROR_TYPE, "PCS Error Type",
            {"Invalid Sync Header (00)|INV_SH00", "Invalid Sync Header (11)|INV_SH11",
             "Invalid Alignment Marker|INV_MARKER", "BIP Error|BIP", "Invalid Block Type (0x00)|INV_BT00",
             "Invalid Block Type (0x2d)|INV_BT2D", "Invalid Block Type (0x33)|INV_BT33",
             "Invalid Block Type (0x66)|INV_BT66"},
            0);
-    r.List(66, "PCS Error Timing",
+    r.List(ID_PCS_ERROR_TIMING, "PCS Error Timing",
            {"Single|SINGLE", "Burst|BURST", "Alternate|ALTERNATE", "Rate|RATE", "All|ALL"}, 0);
-    r.Int(67, "PCS Error Timing Burst Range", 1, 1, 256);
-    r.Mgr().Add(std::make_unique<framework::TLaneNoParameter>(80, "Lane No.",
+    r.Int(ID_PCS_ERROR_BURST, "PCS Error Timing Burst Range", 1, 1, 256);
+    r.Mgr().Add(std::make_unique<framework::TLaneNoParameter>(ID_ERROR_LANE, "Lane No.",
                                                               framework::GetLaneCount(startup_mode), 0));
-    r.List(83, "PCS Alarm Type", {"High BER|HIBER"}, 0);
-    r.List(84, "PCS Alarm Timing", {"All|ALL"}, 0);
-    r.Int(72, "Timing Alternate Error", 1, 1, 256);
-    r.Int(73, "Timing Alternate Normal", 1, 1, 156250000);
-    r.Int(74, "Error Rate (Frac)", 100, 1, 999);
+    r.List(ID_PCS_ALARM_TYPE, "PCS Alarm Type", {"High BER|HIBER"}, 0);
+    r.List(ID_PCS_ALARM_TIMING, "PCS Alarm Timing", {"All|ALL"}, 0);
+    r.Int(ID_ALTERNATE_ERROR, "Timing Alternate Error", 1, 1, 256);
+    r.Int(ID_ALTERNATE_NORMAL, "Timing Alternate Normal", 1, 1, 156250000);
+    r.Int(ID_ERROR_RATE_FRAC, "Error Rate (Frac)", 100, 1, 999);
     std::vector<std::string> exponents;
     for (int e = 0; e <= 10; ++e)
         exponents.push_back("E-" + std::to_string(e));
-    r.List(75, "Error Rate (Exp)", exponents, 2);
+    r.List(ID_ERROR_RATE_EXP, "Error Rate (Exp)", exponents, 2);
 }
 
 void AddCounters(TRegistrar &r, std::int64_t max_gap)
 {
-    r.Int(96, "Oversize Frame Threshold", 1518, 1518, 32700);
-    r.Int(97, "Undersize Frame Threshold", 64, 64, 64);
-    TBitParameter *trigger = r.Bits(99, "Trigger Condition", 9, 0);
+    r.Int(ID_OVERSIZE_THRESHOLD, "Oversize Frame Threshold", 1518, 1518, 32700);
+    r.Int(ID_UNDERSIZE_THRESHOLD, "Undersize Frame Threshold", 64, 64, 64);
+    TBitParameter *trigger = r.Bits(ID_TRIGGER_CONDITION, "Trigger Condition", 9, 0);
     static constexpr const char *kTriggerNames[] = {"Good Frame",   "LF",        "RF",
                                                     "Error Signal", "FCS Error", "Undersize",
                                                     "Fragments",    "Oversize",  "Oversize & FCS"};
@@ -357,7 +357,7 @@ void AddCounters(TRegistrar &r, std::int64_t max_gap)
         trigger->SetName(bit, kTriggerNames[bit]);
     trigger->SetDigits(32);
     trigger->SetFlags(trigger->Flags() | pfNoPrint);
-    r.Bool(100, "Test Frame Sequence Error Detect", false);
+    r.Bool(ID_SEQUENCE_ERROR, "Test Frame Sequence Error Detect", false);
     r.Int(ID_GAP_COUNT_MIN, "Gap Size Count Min", 2, 2, max_gap - 6);
     r.Int(ID_GAP_COUNT_STEP, "Gap Size Count Step", 1, 1, (max_gap - 2) / 6);
     r.List(ID_GAP_COUNT_UNIT, "Gap Size Count Unit", {"byte", "us"}, 0, pfNoSet | pfNoPrint);
@@ -387,14 +387,14 @@ void AddChartItems(TRegistrar &r, int startup_mode)
 
 void AddPortResolvePing(TRegistrar &r)
 {
-    r.String(3952, "Counter Items to Hide (All Lanes)", "", 512, pfNoSet);
-    r.String(3953, "Counter Items to Hide (Test Frames)", "", 256, pfNoSet);
-    r.List(112, "Loopback Mode", {"Normal|NORmal", "Loopback|LOOPback"}, 0);
+    r.String(ID_COUNTER_HIDE_ALL, "Counter Items to Hide (All Lanes)", "", 512, pfNoSet);
+    r.String(ID_COUNTER_HIDE_TF, "Counter Items to Hide (Test Frames)", "", 256, pfNoSet);
+    r.List(ID_LOOPBACK_MODE, "Loopback Mode", {"Normal|NORmal", "Loopback|LOOPback"}, 0);
     r.Bool(ID_FRAME_BERT, "Frame BERT", false);
-    r.Bool(113, "LFS Reply", false);
-    r.Bool(114, "Flow Control", false);
-    r.Bool(148, "Rx MPLS-TP Control Word", true);
-    r.List(3936, "MAC Resolve Type",
+    r.Bool(ID_LFS_REPLY, "LFS Reply", false);
+    r.Bool(ID_FLOW_CONTROL, "Flow Control", false);
+    r.Bool(ID_MPLSTP_CW, "Rx MPLS-TP Control Word", true);
+    r.List(ID_MAC_RESOLVE_TYPE, "MAC Resolve Type",
            {"Off|OFF", "Use Destination IP Address|IPADDRESS", "Use Gateway|GATEWAY"}, 0, pfNoSet);
     std::vector<std::pair<std::string, int>> streams;
     for (int s = 1; s <= kStreamCount; ++s)
@@ -402,50 +402,52 @@ void AddPortResolvePing(TRegistrar &r)
     streams.push_back({"All Streams|ALL", -1});
     streams.push_back({"IPv4 All Streams|IPV4ALL", -2});
     streams.push_back({"IPv6 All Streams|IPV6ALL", -3});
-    r.ValueList(3937, "MAC Resolve Stream", streams, kStreamCount, pfNoSet);
+    r.ValueList(ID_RESOLVE_STREAM, "MAC Resolve Stream", streams, kStreamCount, pfNoSet);
     r.List(ID_RESOLVE_TYPE, "Resolve Type",
            {"Resolve Only|RES", "Resolve and Ping|RES_PING", "Ping Only|PING"}, 1, pfNoSet);
-    r.List(3940, "VLAN Stack", {"0|0", "1|1", "2|2"}, 0, pfNoSet);
-    r.List(3941, "Packet Size (Increment)", {"Fixed|FIX", "Increment|INCREMENT"}, 0, pfNoSet);
-    r.Int(3942, "Packet Size (Step)", 1, 1, 32636, pfNoSet);
+    r.List(ID_PING_VLAN_STACK, "VLAN Stack", {"0|0", "1|1", "2|2"}, 0, pfNoSet);
+    r.List(ID_PING_SIZE_INCREMENT, "Packet Size (Increment)", {"Fixed|FIX", "Increment|INCREMENT"}, 0,
+           pfNoSet);
+    r.Int(ID_PING_SIZE_STEP, "Packet Size (Step)", 1, 1, 32636, pfNoSet);
 
-    r.Bits(1728, "ARP/NA Reply On/Off", 16, 0);
-    r.Bits(1729, "Ping Reply On/Off", 16, 0);
-    r.Bits(1735, "GARP Send On/Off", 16, 0);
-    r.List(1732, "Mode", kSingleRepeat, 0);
-    r.Int(1733, "Interval (s)", 10, 1, 1000);
-    r.List(1734, "ARP Type", {"Request|REQUEST", "Reply|REPLY"}, 0);
+    r.Bits(ID_ARP_REPLY, "ARP/NA Reply On/Off", 16, 0);
+    r.Bits(ID_PING_REPLY, "Ping Reply On/Off", 16, 0);
+    r.Bits(ID_GARP_SEND, "GARP Send On/Off", 16, 0);
+    r.List(ID_GARP_MODE, "Mode", kSingleRepeat, 0);
+    r.Int(ID_GARP_INTERVAL, "Interval (s)", 10, 1, 1000);
+    r.List(ID_GARP_TYPE, "ARP Type", {"Request|REQUEST", "Reply|REPLY"}, 0);
 
-    r.List(1744, "Resolve Target", {"Destination IP Address|IPADDRESS", "Gateway IP Address|GATEWAY"}, 0);
-    r.Bits(1740, "MAC Resolve On/Off", 16, 0);
-    r.Bits(1741, "Ping Excute On/Off", 16, 0);
-    r.Address(1745, "Gateway IP Address (IPv4)", false);
-    r.Address(1749, "Gateway IP Address (IPv6)", true);
-    r.Address(1750, "Gateway IP Address (IPv6)", true);
-    r.Int(1743, "ARP, NS Count", 4, 1, 100);
-    r.Int(1742, "ARP, NS/NA Timeout (s)", 3, 3, 10);
-    r.Int(1748, "Ping Count", 4, 1, 100);
-    r.Int(1747, "Ping Timeout (s)", 3, 3, 10);
-    r.List(1746, "Payload Type", kPayloadType, 0);
+    r.List(ID_RESOLVE_TARGET, "Resolve Target",
+           {"Destination IP Address|IPADDRESS", "Gateway IP Address|GATEWAY"}, 0);
+    r.Bits(ID_RESOLVE_ON_OFF, "MAC Resolve On/Off", 16, 0);
+    r.Bits(ID_RESOLVE_PING_ON_OFF, "Ping Excute On/Off", 16, 0);
+    r.Address(ID_GATEWAY_IPV4, "Gateway IP Address (IPv4)", false);
+    r.Address(ID_GATEWAY_IPV6, "Gateway IP Address (IPv6)", true);
+    r.Address(ID_GATEWAY_IPV6 + 1, "Gateway IP Address (IPv6)", true);
+    r.Int(ID_RESOLVE_COUNT, "ARP, NS Count", 4, 1, 100);
+    r.Int(ID_RESOLVE_TIMEOUT, "ARP, NS/NA Timeout (s)", 3, 3, 10);
+    r.Int(ID_RESOLVE_PING_COUNT, "Ping Count", 4, 1, 100);
+    r.Int(ID_RESOLVE_PING_TIMEOUT, "Ping Timeout (s)", 3, 3, 10);
+    r.List(ID_RESOLVE_PAYLOAD_TYPE, "Payload Type", kPayloadType, 0);
 
-    r.List(1752, "IP Mode", {"IPv4|IPV4", "IPv6|IPV6"}, 0);
-    r.Mac(1753, "Source MAC Address");
-    r.Address(1754, "Source IP Address (IPv4)", false);
-    r.Address(1755, "Source IP Address (IPv6)", true);
-    r.Address(1756, "Source IP Address (IPv6)", true);
-    r.Mac(1757, "Target MAC Address");
-    r.Address(1758, "Target IP Address (IPv4)", false);
-    r.Address(1759, "Target IP Address (IPv6)", true);
-    r.Address(1760, "Target IP Address (IPv6)", true);
-    r.Int(1761, "VLAN Length", 0, 0, 8);
-    r.Hex(1762, "VLAN Data", 0, kInt64Min, kInt64Max);
-    r.List(1763, "Ping Mode", kSingleRepeat, 0);
-    r.Int(1764, "Send Count", 4, 1, 32637);
-    r.Int(1765, "Timeout (s)", 10, 1, 10);
-    r.Bool(1766, "MAC Resolve", true);
-    r.Int(1767, "Packet Size", 64, 64, 32700);
-    r.Int(1768, "Packet Size Step", 0, 0, 32636);
-    r.List(1769, "Payload Type", kPayloadType, 0);
+    r.List(ID_PING_IP_MODE, "IP Mode", {"IPv4|IPV4", "IPv6|IPV6"}, 0);
+    r.Mac(ID_PING_SOURCE_MAC, "Source MAC Address");
+    r.Address(ID_PING_SOURCE_IPV4, "Source IP Address (IPv4)", false);
+    r.Address(ID_PING_SOURCE_IPV6, "Source IP Address (IPv6)", true);
+    r.Address(ID_PING_SOURCE_IPV6 + 1, "Source IP Address (IPv6)", true);
+    r.Mac(ID_PING_TARGET_MAC, "Target MAC Address");
+    r.Address(ID_PING_TARGET_IPV4, "Target IP Address (IPv4)", false);
+    r.Address(ID_PING_TARGET_IPV6, "Target IP Address (IPv6)", true);
+    r.Address(ID_PING_TARGET_IPV6 + 1, "Target IP Address (IPv6)", true);
+    r.Int(ID_PING_VLAN_LENGTH, "VLAN Length", 0, 0, 8);
+    r.Hex(ID_PING_VLAN_DATA, "VLAN Data", 0, kInt64Min, kInt64Max);
+    r.List(ID_PING_MODE, "Ping Mode", kSingleRepeat, 0);
+    r.Int(ID_PING_SEND_COUNT, "Send Count", 4, 1, 32637);
+    r.Int(ID_PING_TIMEOUT, "Timeout (s)", 10, 1, 10);
+    r.Bool(ID_PING_MAC_RESOLVE, "MAC Resolve", true);
+    r.Int(ID_PING_PACKET_SIZE, "Packet Size", 64, 64, 32700);
+    r.Int(ID_PING_PACKET_SIZE_STEP, "Packet Size Step", 0, 0, 32636);
+    r.List(ID_PING_PAYLOAD_TYPE, "Payload Type", kPayloadType, 0);
     r.Row(SETID_RESOLVE, ID_RESOLVE_TYPE);
 }
 
@@ -455,23 +457,23 @@ void AddFlowCounting(TRegistrar &r)
         2816, "Flow Count Type",
         {"Test Frame Flow ID|TEST_FRAME", "User Defined|USER_DEFINED", "User Defined and Flow ID|TF_AND_UD"},
         0);
-    r.Int(2817, "User Defined Field Offset", 96, 0, 261567);
-    r.Int(2818, "User Defined Field Length", 16, 1, 32);
-    r.Bits(2819, "Flow Count Enable", 16, 0xFFFF);
+    r.Int(ID_FLOW_FIELD_OFFSET, "User Defined Field Offset", 96, 0, 261567);
+    r.Int(ID_FLOW_FIELD_LENGTH, "User Defined Field Length", 16, 1, 32);
+    r.Bits(ID_FLOW_COUNT_ENABLE, "Flow Count Enable", 16, 0xFFFF);
     for (int i = 0; i < 16; ++i) {
-        const auto id = static_cast<std::uint16_t>(2820 + i);
+        const auto id = static_cast<std::uint16_t>(ID_FLOW_COUNT_FLOW_ID + i);
         r.Int(id, "Flow Count " + std::to_string(i + 1) + " Flow ID", i, 0, 65535);
         r.Row(SETID_FLOW, id);
     }
     for (int i = 0; i < 16; ++i) {
-        const auto id = static_cast<std::uint16_t>(2836 + i);
+        const auto id = static_cast<std::uint16_t>(ID_FLOW_COUNT_FIELD_VALUE + i);
         r.Int(id, "Flow Count " + std::to_string(i + 1) + " Field Value", i, 0, kMaxUInt32);
         r.Row(SETID_FLOW, id);
     }
-    r.List(3947, "Value Format", {"Decimal", "Hexadecimal"}, 0, pfNoSet);
-    r.String(3944, "User Defined Field Frame Format", "NONE", 128, pfNoSet);
-    r.String(3945, "User Defined Field Name", "ETH_TYPE", 32, pfNoSet);
-    r.Int(3946, "User Defined Field Absolute Offset", 96, 0, 2048, pfNoSet);
+    r.List(ID_FLOW_VALUE_FORMAT, "Value Format", {"Decimal", "Hexadecimal"}, 0, pfNoSet);
+    r.String(ID_FLOW_FIELD_FORMAT, "User Defined Field Frame Format", "NONE", 128, pfNoSet);
+    r.String(ID_FLOW_FIELD_NAME, "User Defined Field Name", "ETH_TYPE", 32, pfNoSet);
+    r.Int(ID_FLOW_FIELD_ABS_OFFSET, "User Defined Field Absolute Offset", 96, 0, 2048, pfNoSet);
 }
 
 } // namespace
@@ -494,8 +496,8 @@ void RegisterEthernetParameters(TParamMgr &mgr, int startup_mode)
     r.List(ID_DURATION_TYPE_UI, "Duration Type", {"Continuous|CONT", "Time", "Repeat|REPEAT"}, 0, pfNoSet);
     r.Int(ID_DURATION_COUNT, "Duratin Count", 1, 1, kMaxCount40);
     r.Real(ID_DURATION_TIME, "Duration Time", 10, 1, 600, 0, pfNoSet);
-    r.List(435, "Test Pattern", {"All 0|ALL0", "All 1|ALL1", "Word16|WORD16", "PRBS31"}, 3);
-    r.Hex(436, "Test Pattern Word16", 0x5555, 0, 0xFFFF);
+    r.List(ID_TEST_PATTERN, "Test Pattern", {"All 0|ALL0", "All 1|ALL1", "Word16|WORD16", "PRBS31"}, 3);
+    r.Hex(ID_TEST_PATTERN_WORD16, "Test Pattern Word16", 0x5555, 0, 0xFFFF);
     r.List(ID_CONTROL_UNIT, "Control Unit",
            {"Gap Size (byte)", "Rate (%)", "Rate (fps)", "Rate (Gbit/s)", "Interval (s)"}, 0, pfNoSet);
     r.Int(ID_STREAM_ID, "Stream ID", 1, 1, kStreamCount, pfNoSet | pfNoSave | pfNoPrint);
@@ -504,9 +506,9 @@ void RegisterEthernetParameters(TParamMgr &mgr, int startup_mode)
     for (int s = 0; s < kStreamCount; ++s)
         AddStream(r, s, max_gap);
 
-    r.String(3845, "Frame Format", "NONE", 128, pfNoSet);
-    r.String(3846, "Frame Format", "", 128, pfNoSet);
-    r.String(3847, "Frame Format", "", 128, pfNoSet);
+    r.String(ID_RECENT_FRAME_FORMAT, "Frame Format", "NONE", 128, pfNoSet);
+    r.String(ID_RECENT_FRAME_FORMAT + 1, "Frame Format", "", 128, pfNoSet);
+    r.String(ID_RECENT_FRAME_FORMAT + 2, "Frame Format", "", 128, pfNoSet);
 
     for (int s = 0; s < kStreamCount; ++s)
         for (int item : {6, 7, 11})

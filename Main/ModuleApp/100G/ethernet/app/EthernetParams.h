@@ -6,6 +6,8 @@
 // groups are what the module firmware knows.
 #pragma once
 
+#include "engine/ParamIDs.h"
+
 #include <cstdint>
 
 namespace framework
@@ -20,33 +22,114 @@ inline constexpr int kStreamCount = 16;
 inline constexpr int kVlanFilterCount = 16;
 inline constexpr int kModifierCount = 3;
 
-// Setting groups of the table's own rows.
-inline constexpr std::uint32_t SETID_STREAM = 1;
-inline constexpr std::uint32_t SETID_PORT = 5;
-inline constexpr std::uint32_t SETID_FAST_SETTING = 17;
-inline constexpr std::uint32_t SETID_STREAM_EXT = 44;
-inline constexpr std::uint32_t SETID_RESOLVE = 49;
-inline constexpr std::uint32_t SETID_STREAM_MODIFIER = 50;
-inline constexpr std::uint32_t SETID_FLOW = 51;
-inline constexpr std::uint32_t SETID_STREAM_PROTOCOL = 52;
+// The table's setting groups beside the engine's (engine/ParamIDs.h).
+inline constexpr std::uint32_t SETID_ERROR_ALARM = 3;
+inline constexpr std::uint32_t SETID_COUNTER = 4;
+inline constexpr std::uint32_t SETID_FAST_SETTING = 17;    // the rate-only values (ID_FAST_SETTING)
+inline constexpr std::uint32_t SETID_REPLY = 48;           // ARP/NA and ping reply, GARP
+inline constexpr std::uint32_t SETID_FLOW = 51;            // flow ids and values of the flow counting
+inline constexpr std::uint32_t SETID_STREAM_PROTOCOL = 52; // stream items 85..120
+inline constexpr std::uint32_t SETID_PING = 53;
+// Groups of the framework's common parameters as the dialogs send them
+// (MapSetID: 42 and 43 go out as 6).
+inline constexpr std::uint32_t SETID_SKEW = 2;
+inline constexpr std::uint32_t SETID_CLOCK = 6;
+inline constexpr std::uint32_t SETID_TRANSCEIVER = 12;
+inline constexpr std::uint32_t SETID_MDIO = 13;
+inline constexpr std::uint32_t SETID_LANE_MARKER = 15;
+inline constexpr std::uint32_t SETID_CLOCK_SOURCE = 42;
+inline constexpr std::uint32_t SETID_10MHZ_OUTPUT = 43;
+// The highest group number (the ping's): a clock source change resends every
+// group up to it.
+inline constexpr std::uint32_t kLastSettingGroup = SETID_PING;
 
-// Single parameters other parts of the application address.
-inline constexpr std::uint16_t ID_TRANSMISSION_TYPE = 432;
-inline constexpr std::uint16_t ID_DURATION_TYPE = 433;
-inline constexpr std::uint16_t ID_DURATION_COUNT = 434;
-inline constexpr std::uint16_t ID_FRAME_BERT = 98;
+// Settings common to all streams beside the engine's.
+inline constexpr std::uint16_t ID_STREAM_ID = 3841;           // the stream the dialogs show, 1..16
+inline constexpr std::uint16_t ID_TX_RATE_STREAM_ID = 3844;   // the stream the rate dialog controls, 1..16
+inline constexpr std::uint16_t ID_RECENT_FRAME_FORMAT = 3845; // + 0..2: the frame formats chosen last
+
+// Error and alarm insertion (SETID_ERROR_ALARM).
+inline constexpr std::uint16_t ID_ERROR_ALARM_TYPE = 64; // 0 Ethernet Frame, 1 PCS Error, 2 PCS Alarm
+inline constexpr std::uint16_t ID_PCS_ERROR_TYPE = 65;
+inline constexpr std::uint16_t ID_PCS_ERROR_TIMING = 66;
+inline constexpr std::uint16_t ID_PCS_ERROR_BURST = 67;     // "PCS Error Timing Burst Range"
+inline constexpr std::uint16_t ID_ETHERNET_ERROR_TYPE = 69; // 0 PRBS Bit Error, 1 LF, 2 RF
+inline constexpr std::uint16_t ID_ETHERNET_ERROR_TIMING = 70;
+inline constexpr std::uint16_t ID_ETHERNET_ERROR_RATE = 71;
+inline constexpr std::uint16_t ID_ALTERNATE_ERROR = 72;  // "Timing Alternate Error"
+inline constexpr std::uint16_t ID_ALTERNATE_NORMAL = 73; // "Timing Alternate Normal"
+inline constexpr std::uint16_t ID_ERROR_RATE_FRAC = 74;  // "Error Rate (Frac)": mantissa x 100
+inline constexpr std::uint16_t ID_ERROR_RATE_EXP = 75;   // "Error Rate (Exp)": index = exponent
+inline constexpr std::uint16_t ID_ERROR_LANE = 80;       // "Lane No."
+inline constexpr std::uint16_t ID_PCS_ALARM_TYPE = 83;
+inline constexpr std::uint16_t ID_PCS_ALARM_TIMING = 84;
+
+// Counters and the capture trigger (SETID_COUNTER), chart items.
+inline constexpr std::uint16_t ID_OVERSIZE_THRESHOLD = 96;
+inline constexpr std::uint16_t ID_UNDERSIZE_THRESHOLD = 97;
+inline constexpr std::uint16_t ID_TRIGGER_CONDITION = 99; // 9 bits: the capture trigger
+inline constexpr std::uint16_t ID_SEQUENCE_ERROR = 100;   // "Test Frame Sequence Error Detect"
 inline constexpr std::uint16_t ID_GAP_COUNT_MIN = 101;
 inline constexpr std::uint16_t ID_GAP_COUNT_STEP = 102;
-inline constexpr std::uint16_t ID_CONTROL_UNIT = 3840;
-inline constexpr std::uint16_t ID_STREAM_ID = 3841;
-inline constexpr std::uint16_t ID_DURATION_TYPE_UI = 3842;
-inline constexpr std::uint16_t ID_DURATION_TIME = 3843;
-inline constexpr std::uint16_t ID_TX_RATE_STREAM_ID = 3844;
 inline constexpr std::uint16_t ID_GAP_COUNT_UNIT = 3857;
-inline constexpr std::uint16_t ID_CHART_ITEM = 3888;    // + line 0..2
-inline constexpr std::uint16_t ID_CHART_ITEM_NO = 3896; // + line 0..2
+inline constexpr std::uint16_t ID_CHART_ITEM = 3888;       // + line 0..2
+inline constexpr std::uint16_t ID_CHART_ITEM_NO = 3896;    // + line 0..2
+inline constexpr std::uint16_t ID_COUNTER_HIDE_ALL = 3952; // "Counter Items to Hide (All Lanes)"
+inline constexpr std::uint16_t ID_COUNTER_HIDE_TF = 3953;  // "Counter Items to Hide (Test Frames)"
+
+// Port (SETID_PORT).
+inline constexpr std::uint16_t ID_LOOPBACK_MODE = 112;
+inline constexpr std::uint16_t ID_LFS_REPLY = 113;
+inline constexpr std::uint16_t ID_FLOW_CONTROL = 114;
+inline constexpr std::uint16_t ID_MPLSTP_CW = 148; // "Rx MPLS-TP Control Word"
 inline constexpr std::uint16_t ID_NUMBER_OF_FILTER = 3939;
-inline constexpr std::uint16_t ID_RESOLVE_TYPE = 3938;
+
+// Reply and GARP (SETID_REPLY) beside the engine's.
+inline constexpr std::uint16_t ID_GARP_INTERVAL = 1733;
+inline constexpr std::uint16_t ID_GARP_TYPE = 1734; // "ARP Type": request or reply
+
+// MAC resolve (SETID_RESOLVE) beside the engine's.
+inline constexpr std::uint16_t ID_RESOLVE_TIMEOUT = 1742; // "ARP, NS/NA Timeout (s)"
+inline constexpr std::uint16_t ID_RESOLVE_COUNT = 1743;   // "ARP, NS Count"
+inline constexpr std::uint16_t ID_GATEWAY_IPV4 = 1745;
+inline constexpr std::uint16_t ID_RESOLVE_PAYLOAD_TYPE = 1746;
+inline constexpr std::uint16_t ID_RESOLVE_PING_TIMEOUT = 1747;
+inline constexpr std::uint16_t ID_RESOLVE_PING_COUNT = 1748;
+inline constexpr std::uint16_t ID_GATEWAY_IPV6 = 1749;     // and 1750
+inline constexpr std::uint16_t ID_MAC_RESOLVE_TYPE = 3936; // off, destination IP address or gateway
+inline constexpr std::uint16_t ID_RESOLVE_STREAM = 3937;   // "MAC Resolve Stream"
+
+// The ping function (SETID_PING) beside the engine's.
+inline constexpr std::uint16_t ID_PING_SOURCE_MAC = 1753;
+inline constexpr std::uint16_t ID_PING_SOURCE_IPV4 = 1754;
+inline constexpr std::uint16_t ID_PING_SOURCE_IPV6 = 1755; // and 1756
+inline constexpr std::uint16_t ID_PING_TARGET_MAC = 1757;
+inline constexpr std::uint16_t ID_PING_TARGET_IPV4 = 1758;
+inline constexpr std::uint16_t ID_PING_TARGET_IPV6 = 1759; // and 1760
+inline constexpr std::uint16_t ID_PING_MODE = 1763;        // 0 single, 1 repeat
+inline constexpr std::uint16_t ID_PING_SEND_COUNT = 1764;
+inline constexpr std::uint16_t ID_PING_TIMEOUT = 1765;
+inline constexpr std::uint16_t ID_PING_MAC_RESOLVE = 1766;
+inline constexpr std::uint16_t ID_PING_PACKET_SIZE = 1767;
+inline constexpr std::uint16_t ID_PING_PACKET_SIZE_STEP = 1768; // as sent: 0 for a fixed size
+inline constexpr std::uint16_t ID_PING_PAYLOAD_TYPE = 1769;
+inline constexpr std::uint16_t ID_PING_VLAN_STACK = 3940;
+inline constexpr std::uint16_t ID_PING_SIZE_INCREMENT =
+    3941;                                                // "Packet Size (Increment)": 0 fixed, 1 increment
+inline constexpr std::uint16_t ID_PING_SIZE_STEP = 3942; // "Packet Size (Step)", kept while fixed
+
+// Flow counting (SETID_FLOW) beside the engine's.
+inline constexpr std::uint16_t ID_FLOW_FIELD_OFFSET = 2817; // "User Defined Field Offset"
+inline constexpr std::uint16_t ID_FLOW_FIELD_LENGTH = 2818;
+inline constexpr std::uint16_t ID_FLOW_FIELD_FORMAT = 3944;
+inline constexpr std::uint16_t ID_FLOW_FIELD_NAME = 3945;
+inline constexpr std::uint16_t ID_FLOW_FIELD_ABS_OFFSET = 3946;
+inline constexpr std::uint16_t ID_FLOW_VALUE_FORMAT = 3947;
+
+// Ids the table leaves free for the dialogs' own parameters: never
+// registered, never sent.
+inline constexpr std::uint16_t ID_PING_MAC_RESOLVE_CHOICE = 3943; // the ping dialog's choice of 1766
+inline constexpr std::uint16_t ID_FIRST_FIELD_BINDING = 4608;     // and up: the header editor's fields
 
 // The id of item `item` of stream 0..15 (only the stream's low 8 bits
 // count); 16 bits.

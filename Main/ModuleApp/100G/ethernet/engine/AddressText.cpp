@@ -230,8 +230,8 @@ TVlanTag tagOfWord(std::uint32_t word)
 
 void ImportPingVlan(const TParamMgr &parameters, TPingVlanTags &tags)
 {
-    const std::int64_t length = parameters.GetIntValue(kPingVlanLengthID, 0);
-    const auto data = static_cast<std::uint64_t>(parameters.GetIntValue(kPingVlanDataID, 0));
+    const std::int64_t length = parameters.GetIntValue(ID_PING_VLAN_LENGTH, 0);
+    const auto data = static_cast<std::uint64_t>(parameters.GetIntValue(ID_PING_VLAN_DATA, 0));
     tags[0] = length > 0 ? tagOfWord(static_cast<std::uint32_t>(data)) : TVlanTag{};
     tags[1] = length > 4 ? tagOfWord(static_cast<std::uint32_t>(data >> 32)) : TVlanTag{};
 }
@@ -244,8 +244,8 @@ void ExportPingVlan(TParamMgr &parameters, int count, const TPingVlanTags &tags)
         data |= PingVlanWord(tags[0]);
     if (length > 4)
         data |= static_cast<std::uint64_t>(PingVlanWord(tags[1])) << 32;
-    parameters.SetIntValue(kPingVlanLengthID, length);
-    parameters.SetIntValue(kPingVlanDataID, static_cast<std::int64_t>(data));
+    parameters.SetIntValue(ID_PING_VLAN_LENGTH, length);
+    parameters.SetIntValue(ID_PING_VLAN_DATA, static_cast<std::int64_t>(data));
 }
 
 } // namespace ethernet

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/FrameData.h"
+#include "engine/ParamIDs.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
 
@@ -19,10 +20,6 @@
 
 namespace ethernet
 {
-
-// Ids of the ping function's VLAN tags.
-inline constexpr std::uint16_t kPingVlanLengthID = 1761; // "VLAN Length": 0, 4 or 8
-inline constexpr std::uint16_t kPingVlanDataID = 1762;   // "VLAN Data": tag 0 low, tag 1 high word
 
 // "00-1A-2B-3C-4D-5E".
 std::string MacAddressText(const framework::TMacAddress &mac);

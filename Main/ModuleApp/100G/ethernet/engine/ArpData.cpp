@@ -88,15 +88,14 @@ void TArpData::Clear(bool restart)
 
 void TArpData::ImportArpResolveCondition(const TParamMgr &params)
 {
-    Condition.ResovleType = static_cast<std::int32_t>(params.GetIntValue(arp_param::kResolveType, 0));
-    Condition.ArpTarget = static_cast<std::int32_t>(params.GetIntValue(arp_param::kResolveTarget, 0));
+    Condition.ResovleType = static_cast<std::int32_t>(params.GetIntValue(ID_RESOLVE_TYPE, 0));
+    Condition.ArpTarget = static_cast<std::int32_t>(params.GetIntValue(ID_RESOLVE_TARGET, 0));
     if (!FExcute) {
-        FExcute = std::make_unique<TBitParameter>(arp_param::kResolveOnOff, "MAC Resolve On/Off",
-                                                  kArpStreamCount, 0, false, TParamFlags{});
+        FExcute = std::make_unique<TBitParameter>(ID_RESOLVE_ON_OFF, "MAC Resolve On/Off", kArpStreamCount, 0,
+                                                  false, TParamFlags{});
         Condition.Excute = FExcute.get();
     }
-    const std::uint16_t source =
-        Condition.ResovleType == 2 ? arp_param::kPingOnOff : arp_param::kResolveOnOff;
+    const std::uint16_t source = Condition.ResovleType == 2 ? ID_RESOLVE_PING_ON_OFF : ID_RESOLVE_ON_OFF;
     FExcute->SetValue(params.GetIntValue(source, 0) & kAllStreams);
 }
 

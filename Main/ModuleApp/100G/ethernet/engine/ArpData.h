@@ -8,6 +8,8 @@
 #pragma once
 
 #include "engine/HeaderPattern.h"
+#include "engine/MeasBlockLayout.h"
+#include "engine/ParamIDs.h"
 #include "framework/ParamKinds.h"
 
 #include <array>
@@ -39,15 +41,6 @@ enum TIcmpStatus { isStop, isExecuting, isDone };
 // The resolve manager's state.
 enum TResolveState { psStop, psWaitStart, psStart, psWaitStop, psLastRead };
 
-// Parameters of the resolve condition.
-namespace arp_param
-{
-inline constexpr std::uint16_t kResolveOnOff = 1740;  // "MAC Resolve On/Off"
-inline constexpr std::uint16_t kPingOnOff = 1741;     // "Ping Excute On/Off"
-inline constexpr std::uint16_t kResolveTarget = 1744; // "Resolve Target"
-inline constexpr std::uint16_t kResolveType = 3938;   // "Resolve Type"
-} // namespace arp_param
-
 // Status texts; "Aborted " keeps its trailing blank.
 namespace arp_text
 {
@@ -61,23 +54,7 @@ inline constexpr const char *kPinging = "Pinging...";
 inline constexpr const char *kPingFailure = "Ping Failure";
 } // namespace arp_text
 
-inline constexpr int kArpStreamCount = 16;
-
-// Block 0x3301: per-stream resolve and ping records.
-namespace arp_block
-{
-inline constexpr std::uint32_t kItem = 0x3301;
-inline constexpr std::size_t kSize = 388;
-inline constexpr std::size_t kMaskOffset = 2;
-inline constexpr std::size_t kRecordOffset = 4;
-inline constexpr std::size_t kRecordSize = 24;
-// Offsets inside a record.
-inline constexpr std::size_t kArpState = 0;
-inline constexpr std::size_t kMac = 4;
-inline constexpr std::size_t kPingState = 12;
-inline constexpr std::size_t kPingReplies = 16;
-inline constexpr std::size_t kPingRequests = 20;
-} // namespace arp_block
+inline constexpr int kArpStreamCount = static_cast<int>(arp_block::kRecordCount);
 
 // One stream's record of block 0x3301, decoded.
 struct TArpRecord {

@@ -174,19 +174,26 @@ void TCaptureData::PlaceMarkers()
         const std::uint64_t w = FRaw->Control[static_cast<std::size_t>(block)];
         const std::int32_t b = block * kBlockSize;
         // The positions are six-bit fields: always inside the block.
-        if (((w >> 6) & 3) == 1)
-            marker[b + static_cast<std::int32_t>(w & 0x3F)] |= Bit(cfPreamble);
-        if ((w >> 15) & 1)
-            marker[b + static_cast<std::int32_t>((w >> 8) & 0x3F)] |= Bit(cfMacStart);
-        if ((w >> 23) & 1)
-            marker[b + static_cast<std::int32_t>((w >> 16) & 0x3F)] |= Bit(cfMacEnd);
+        using namespace capture_control;
+        const auto position = [w](int at) { return static_cast<std::int32_t>((w >> at) & kPositionMask); };
+        if (((w >> kPreambleMark) & 3) == 1)
+            marker[b + position(kPreambleAt)] |= Bit(cfPreamble);
+        if ((w >> kMacStartFlag) & 1)
+            marker[b + position(kMacStartAt)] |= Bit(cfMacStart);
+        if ((w >> kMacEndFlag) & 1)
+            marker[b + position(kMacEndAt)] |= Bit(cfMacEnd);
 
         TCaptureMarkers pending = 0;
         static constexpr struct {
             int bit;
             TCaptureMarker marker;
-        } kEvents[] = {{63, cfTrigger}, {32, cfFcsErr}, {33, cfUndersize}, {34, cfOversize},
-                       {37, cfMiiErr},  {38, cfLF},     {39, cfRF}};
+        } kEvents[] = {{kTriggerBit, cfTrigger},
+                       {kFcsErrorBit, cfFcsErr},
+                       {kUndersizeBit, cfUndersize},
+                       {kOversizeBit, cfOversize},
+                       {kMiiErrorBit, cfMiiErr},
+                       {kLfBit, cfLF},
+                       {kRfBit, cfRF}};
         for (const auto &e : kEvents)
             if ((w >> e.bit) & 1)
                 pending |= Bit(e.marker);
@@ -505,8 +512,8 @@ bool TCaptureManager::ApplyReply(std::span<const std::uint8_t> reply, std::int32
 {
     if (FState != csAnalyze || reply.size() < kReplyHead)
         return false;
-    const std::int32_t n = ModuleWord(reply.data() + 2);
-    const std::int32_t total = ModuleWord(reply.data() + 6);
+    const std::int32_t n = ModuleWord(reply.data() + kReplyCountAt);
+    const std::int32_t total = ModuleWord(reply.data() + kReplyTotalAt);
     // The module's counts are checked before anything is stored: no more
     // blocks than asked for, a total the memory holds, the whole reply, and
     // progress while blocks remain (else the owner's read loop never ends).
@@ -524,7 +531,7 @@ bool TCaptureManager::ApplyReply(std::span<const std::uint8_t> reply, std::int32
                 raw.RXD.begin() + static_cast<std::ptrdiff_t>(FNextBlock) * kBlockSize);
     const std::uint8_t *control = data + static_cast<std::size_t>(n) * kBlockSize;
     for (std::int32_t k = 0; k < n; ++k) {
-        const std::uint8_t *c = control + static_cast<std::size_t>(k) * 16;
+        const std::uint8_t *c = control + static_cast<std::size_t>(k) * kControlSize;
         std::uint64_t word = 0;
         for (int i = 0; i < 8; ++i)
             word = (word << 8) | c[i];

@@ -6,6 +6,8 @@
 // error markers and the trigger position.
 #pragma once
 
+#include "engine/MeasBlockLayout.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -22,21 +24,6 @@ class TCommControl;
 
 namespace ethernet
 {
-
-// The capture memory: 2,048 blocks of 64 bytes.
-namespace capture_memory
-{
-inline constexpr std::uint16_t kItem = 3;
-inline constexpr std::int32_t kBlockSize = 64;
-inline constexpr std::int32_t kMaxBlocks = 2048;
-inline constexpr std::int32_t kMaxBytes = kBlockSize * kMaxBlocks; // 131,072
-inline constexpr std::int32_t kBlocksPerRead = 16;
-// A reply: an 8-byte head (16-bit block count at 2, 16-bit total at 6, module
-// byte order), the data bytes of the blocks, then per block an 8-byte control
-// word (most significant byte first) and 8 control-bit bytes.
-inline constexpr std::size_t kReplyHead = 8;
-inline constexpr std::size_t kReplyBlock = 80;
-} // namespace capture_memory
 
 enum TCaptureState { csStop, csWaitStart, csWaitTrig, csWaitStop, csAnalyze };
 

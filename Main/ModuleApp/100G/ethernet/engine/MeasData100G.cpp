@@ -1,5 +1,7 @@
 #include "engine/MeasData100G.h"
 
+#include "engine/ParamIDs.h"
+
 #include "framework/CommControl.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
@@ -166,80 +168,6 @@ const std::array<TStatusItemInfo, kStatusCount> kStatusItems{{
 }};
 // clang-format on
 
-const std::array<TCounterIndex, 33> kCurrentCounterList{ciInvalidBlock,
-                                                        ciInvalidShDenom,
-                                                        ciAlignMarkerDenom,
-                                                        ciBipErrDenom,
-                                                        ciInvalidBlockDenom,
-                                                        ciTxRateBps,
-                                                        ciTxGoodBytes,
-                                                        ciTxErrorBytes,
-                                                        ciTxGoodFrames,
-                                                        ciTxFcsError,
-                                                        ciTxOversize,
-                                                        ciTxOverFcs,
-                                                        ciTxUndersize,
-                                                        ciTxFragment,
-                                                        ciRxRateBps,
-                                                        ciRxGoodBytes,
-                                                        ciRxErrorBytes,
-                                                        ciRxGoodFrames,
-                                                        ciRxOversize,
-                                                        ciRxOverFcs,
-                                                        ciRxUndersize,
-                                                        ciRxFragment,
-                                                        ciRxFcsError,
-                                                        ciPrbsBitCount,
-                                                        ciPrbsBitDenom,
-                                                        ciPatSyncLoss,
-                                                        ciTxLf,
-                                                        ciRxLF,
-                                                        ciTxRf,
-                                                        ciRxRF,
-                                                        ciErrorSignals,
-                                                        ciPauseFrame,
-                                                        ciTriggerCond};
-
-const std::array<TCounterIndex, 32> kAccumCounterList{ciInvalidBlock,
-                                                      ciInvalidShDenom,
-                                                      ciAlignMarkerDenom,
-                                                      ciBipErrDenom,
-                                                      ciInvalidBlockDenom,
-                                                      ciTxGoodBytes,
-                                                      ciTxErrorBytes,
-                                                      ciTxGoodFrames,
-                                                      ciTxOversize,
-                                                      ciTxOverFcs,
-                                                      ciTxUndersize,
-                                                      ciTxFragment,
-                                                      ciTxFcsError,
-                                                      ciRxGoodBytes,
-                                                      ciRxErrorBytes,
-                                                      ciTotalFrameLoss,
-                                                      ciRxGoodFrames,
-                                                      ciRxOversize,
-                                                      ciRxOverFcs,
-                                                      ciRxUndersize,
-                                                      ciRxFragment,
-                                                      ciRxFcsError,
-                                                      ciPrbsBitCount,
-                                                      ciPrbsBitDenom,
-                                                      ciPatSyncLoss,
-                                                      ciTxLf,
-                                                      ciRxLF,
-                                                      ciTxRf,
-                                                      ciRxRF,
-                                                      ciErrorSignals,
-                                                      ciPauseFrame,
-                                                      ciTriggerCond};
-
-const std::array<TCounterIndex, 28> kTrafficCounterList{
-    ciTxBcastBytes,    ciRxBcastBytes,    ciTxBcastFrames, ciRxBcastFrames, ciTxMcastBytes,  ciRxMcastBytes,
-    ciTxMcastFrames,   ciRxMcastFrames,   ciTxMplsFrame,   ciRxMplsFrame,   ciTxPBB,         ciRxPBB,
-    ciTxArpRequest,    ciRxArpRequest,    ciTxArpReply,    ciRxArpReply,    ciTxPingRequest, ciRxPingRequest,
-    ciTxPingReply,     ciRxPingReply,     ciTxV6NS,        ciRxV6NS,        ciTxV6NA,        ciRxV6NA,
-    ciTxV6PingRequest, ciRxV6PingRequest, ciTxV6PingReply, ciRxV6PingReply};
-
 // ---- slots ------------------------------------------------------------------------
 
 int CounterSlot(TCounterIndex index)
@@ -354,84 +282,35 @@ TCounterValue DecodeTimeItem(const std::uint8_t *data, bool swap)
 namespace
 {
 
-constexpr std::size_t kItem = 9;
-constexpr std::size_t kShortItem = 5;
-
-// Where the parts of a counter block lie.
-struct TCounterLayout {
-    std::span<const TCounterIndex> List;
-    std::size_t ListAt;
-    std::size_t DistAt;
-    std::size_t TestFrameAt; // the test-frame part starts here
-    std::size_t TestFrameOtherAt;
-    std::size_t TestBytesAt;
-    std::size_t TestBytesOtherAt;
-    std::size_t SequenceAt;
-    std::size_t LatencyAt;
-    std::span<const TCounterIndex> Latency; // 16 flows each
-    std::size_t LatencyOtherAt;
-    std::span<const TCounterIndex> LatencyOther;
-    std::size_t TrafficAt;
-};
-
-constexpr std::array<TCounterIndex, 1> kCurLatency{ciLatencyCur};
-constexpr std::array<TCounterIndex, 1> kCurLatencyOther{ciLatencyCurOther};
-constexpr std::array<TCounterIndex, 2> kAccLatency{ciLatencyMax, ciLatencyMin};
-constexpr std::array<TCounterIndex, 2> kAccLatencyOther{ciLatencyMaxOther, ciLatencyMinOther};
-
-const TCounterLayout kCurrentLayout{
-    kCurrentCounterList, 548, 854, 1142, 1430, 1448, 1736, 1754, 1916, kCurLatency, 2060,
-    kCurLatencyOther,    2078};
-const TCounterLayout kAccumLayout{
-    kAccumCounterList, 548, 845, 1133, 1421, 1439, 1727, 1745, 1907, kAccLatency, 2195,
-    kAccLatencyOther,  2213};
-
 using TSide = std::array<TCounterValue, kCounterSlots>;
 
-void StoreCounterBlock(const TCounterLayout &layout, TSide &side, TSide &other,
+// The items of a counter block by its layout. Latencies are the same on both
+// sides, whichever block carries them; with Frame BERT on the test-frame
+// part is not stored.
+void StoreCounterBlock(const TCounterBlockLayout &layout, TSide &side, TSide &other,
                        std::span<const std::uint8_t> block, bool swap, bool hasBitError)
 {
     const std::uint8_t *b = block.data();
-    const auto put = [&](TCounterIndex index, int places, std::size_t at) {
-        for (int k = 0; k < places; ++k)
-            side[static_cast<std::size_t>(CounterSlot(index) + k)] =
-                DecodeCounterItem(b + at + kItem * static_cast<std::size_t>(k), swap);
-        return at + kItem * static_cast<std::size_t>(places);
+    const auto put = [&](TCounterIndex index, int place, std::size_t at, TBlockItemForm form) {
+        const auto slot = static_cast<std::size_t>(CounterSlot(index) + place);
+        if (form == bfTime) {
+            side[slot] = DecodeTimeItem(b + at, swap);
+            other[slot] = side[slot];
+        } else {
+            side[slot] = DecodeCounterItem(b + at, swap);
+        }
     };
-    std::size_t at = 8;
-    for (TCounterIndex index : {ciInvalidSh, ciAlignMarker, ciBipErr})
-        at = put(index, kLanePlaces, at);
-    at = layout.ListAt;
-    for (TCounterIndex index : layout.List)
-        at = put(index, 1, at);
-    at = layout.DistAt;
-    for (TCounterIndex index : {ciTxFrameDist, ciRxFrameDist, ciTxGapDist, ciRxGapDist})
-        at = put(index, kBucketPlaces, at);
-    if (!hasBitError) {
-        put(ciRxTestFrame, kFlowPlaces, put(ciTxTestFrame, kFlowPlaces, layout.TestFrameAt));
-        put(ciRxTestFrameOther, 1, put(ciTxTestFrameOther, 1, layout.TestFrameOtherAt));
-        put(ciRxTestBytes, kFlowPlaces, put(ciTxTestBytes, kFlowPlaces, layout.TestBytesAt));
-        put(ciRxTestBytesOther, 1, put(ciTxTestBytesOther, 1, layout.TestBytesOtherAt));
-        put(ciSequenceErr, kFlowPlaces, layout.SequenceAt);
-        // Latencies are the same on both sides, whichever block carries them.
-        const auto putTime = [&](TCounterIndex index, int places, std::size_t from) {
-            for (int k = 0; k < places; ++k) {
-                const auto slot = static_cast<std::size_t>(CounterSlot(index) + k);
-                side[slot] = DecodeTimeItem(b + from + kItem * static_cast<std::size_t>(k), swap);
-                other[slot] = side[slot];
-            }
-            return from + kItem * static_cast<std::size_t>(places);
-        };
-        at = layout.LatencyAt;
-        for (TCounterIndex index : layout.Latency)
-            at = putTime(index, kFlowPlaces, at);
-        at = layout.LatencyOtherAt;
-        for (TCounterIndex index : layout.LatencyOther)
-            at = putTime(index, 1, at);
+    for (const TBlockRun &run : layout.Runs) {
+        if (hasBitError && IsTestFrameCounter(run.Item))
+            continue;
+        for (int k = 0; k < run.Places; ++k)
+            put(static_cast<TCounterIndex>(run.Item), k, run.At + kItemSize * static_cast<std::size_t>(k),
+                run.Form);
     }
-    at = layout.TrafficAt;
-    for (TCounterIndex index : kTrafficCounterList)
-        at = put(index, 1, at);
+    for (std::size_t i = 0; i < layout.List.size(); ++i)
+        put(layout.List[i], 0, layout.ListAt + kItemSize * i, bfCount);
+    for (std::size_t i = 0; i < kTrafficCounterList.size(); ++i)
+        put(kTrafficCounterList[i], 0, layout.TrafficAt + kItemSize * i, bfCount);
 }
 
 void ClearSide(TSide &side)
@@ -500,8 +379,8 @@ void TMeasData100G::StoreCurrentCounters(TPeriodData &period, std::span<const st
 {
     if (block.size() < kCurrentCountersSize)
         return;
-    StoreCounterBlock(kCurrentLayout, period.Counter[cdCurrent], period.Counter[cdAccumulated], block, swap,
-                      Condition.HasBitError);
+    StoreCounterBlock(kCurrentCounterLayout, period.Counter[cdCurrent], period.Counter[cdAccumulated], block,
+                      swap, Condition.HasBitError);
 }
 
 void TMeasData100G::StoreAccumCounters(TPeriodData &period, std::span<const std::uint8_t> block,
@@ -509,8 +388,8 @@ void TMeasData100G::StoreAccumCounters(TPeriodData &period, std::span<const std:
 {
     if (block.size() < kAccumCountersSize)
         return;
-    StoreCounterBlock(kAccumLayout, period.Counter[cdAccumulated], period.Counter[cdCurrent], block, swap,
-                      Condition.HasBitError);
+    StoreCounterBlock(kAccumCounterLayout, period.Counter[cdAccumulated], period.Counter[cdCurrent], block,
+                      swap, Condition.HasBitError);
 }
 
 void TMeasData100G::StoreMonitors(TPeriodData &period, std::span<const std::uint8_t> block, bool swap)
@@ -518,29 +397,27 @@ void TMeasData100G::StoreMonitors(TPeriodData &period, std::span<const std::uint
     if (block.size() < kMonitorsSize)
         return;
     const std::uint8_t *b = block.data();
-    for (int k = 0; k < 2 * kLanePlaces; ++k)
-        period.Monitor[static_cast<std::size_t>(k)] =
-            DecodeShortItem(b + 4 + kShortItem * static_cast<std::size_t>(k), swap);
-    for (int i = 0; i < 6; ++i)
-        period.Monitor[static_cast<std::size_t>(MonitorSlot(miTimeStampHH) + i)] =
-            DecodeShortItem(b + 204 + kShortItem * static_cast<std::size_t>(i), swap);
-    for (int i = 0; i < 3; ++i)
-        period.Monitor[static_cast<std::size_t>(MonitorSlot(miTxFrequency) + i)] =
-            DecodeCounterItem(b + 234 + kItem * static_cast<std::size_t>(i), swap);
+    for (const TBlockRun &run : kMonitorRuns)
+        for (int k = 0; k < run.Places; ++k) {
+            const std::uint8_t *item = b + run.At + ItemSize(run.Form) * static_cast<std::size_t>(k);
+            period.Monitor[static_cast<std::size_t>(MonitorSlot(static_cast<TMonitorIndex>(run.Item)) + k)] =
+                run.Form == bfShort ? DecodeShortItem(item, swap) : DecodeCounterItem(item, swap);
+        }
 }
 
 void TMeasData100G::StoreStatuses(TPeriodData &period, std::span<const std::uint8_t> block, bool swap)
 {
     if (block.size() < kStatusesSize)
         return;
+    using namespace status_block;
     const auto word = [&](std::size_t group, std::size_t w) {
-        return ReadWord(block.data() + 4 + 16 * group + 4 * w, 4, swap);
+        return ReadWord(block.data() + WordAt(group, w), static_cast<int>(kWordSize), swap);
     };
     const auto decode = [&](std::size_t w, int bit, TStatusIndex item) {
-        const std::uint32_t histA = word(2, w);
-        const std::uint32_t histB = word(3, w);
+        const std::uint32_t histA = word(kHistoryA, w);
+        const std::uint32_t histB = word(kHistoryB, w);
         TStatusValue v =
-            DecodeStatus(word(0, w), word(1, w), histA, histB, bit, kStatusItems[item].Logic, true);
+            DecodeStatus(word(kValid, w), word(kState, w), histA, histB, bit, kStatusItems[item].Logic, true);
         // History outlives validity: the module keeps it while the item is
         // not measured.
         const std::uint32_t mask = 1u << bit;
@@ -551,9 +428,10 @@ void TMeasData100G::StoreStatuses(TPeriodData &period, std::span<const std::uint
     for (TStatusIndex item : {siShLock, siAmLock, siStability})
         for (int k = 0; k < kLanePlaces; ++k)
             period.Status[static_cast<std::size_t>(StatusSlot(item) + k)] = decode(item, k, item);
-    for (int b = 0; b <= siPing - siLinkStatus; ++b) {
-        const auto item = static_cast<TStatusIndex>(siLinkStatus + b);
-        period.Status[static_cast<std::size_t>(StatusSlot(item))] = decode(3, b, item);
+    for (int i = siLinkStatus; i <= siPing; ++i) {
+        const auto item = static_cast<TStatusIndex>(i);
+        period.Status[static_cast<std::size_t>(StatusSlot(item))] =
+            decode(kSingleWord, SingleStatusBit(item), item);
     }
 }
 
@@ -599,7 +477,7 @@ void TMeasData100G::ReadCounterBlock(TCommControl &comm, TCounterDataType side)
         return;
     }
     const bool swap = NeedSwap();
-    if (ReadWord(&block[2], 2, swap) == 0) {
+    if (ReadWord(&block[counter_block::kUpdateAt], 2, swap) == 0) {
         // No new data: the previous period's values, not updated.
         const TPeriodData *previous = PeriodAt(1, true);
         if (previous == nullptr) {
@@ -610,7 +488,7 @@ void TMeasData100G::ReadCounterBlock(TCommControl &comm, TCounterDataType side)
         period.ElapsedSeconds = previous->ElapsedSeconds;
         return;
     }
-    period.ElapsedSeconds = ReadWord(&block[4], 4, swap);
+    period.ElapsedSeconds = ReadWord(&block[counter_block::kSecondsAt], 4, swap);
     period.Updated = true;
     if (current)
         StoreCurrentCounters(period, block, swap);
@@ -1002,8 +880,9 @@ bool TMeasData100G::ReadGarpData(TCommControl &comm)
         return false;
     }
     const bool swap = NeedSwap();
-    const bool valid = (ReadWord(&block[2], 2, swap) & 1u) != 0;
-    GarpData.SentCount = FixedValue(ReadWord(&block[4], 4, swap), valid ? kPlainValid : TCounterValueFlags{});
+    const bool valid = (ReadWord(&block[garp_block::kValidAt], 2, swap) & 1u) != 0;
+    GarpData.SentCount = FixedValue(ReadWord(&block[garp_block::kCountAt], 4, swap),
+                                    valid ? kPlainValid : TCounterValueFlags{});
     return true;
 }
 
@@ -1014,15 +893,15 @@ void TMeasData100G::ClearGarpData(bool /*restart*/)
 
 void TMeasData100G::ImportGarpCondition(const TParamMgr &params)
 {
-    const std::int64_t arp = params.GetIntValue(1728, 0);  // "ARP/NA Reply On/Off"
-    const std::int64_t ping = params.GetIntValue(1729, 0); // "Ping Reply On/Off"
-    const std::int64_t garp = params.GetIntValue(1735, 0); // "GARP Send On/Off"
+    const std::int64_t arp = params.GetIntValue(ID_ARP_REPLY, 0);
+    const std::int64_t ping = params.GetIntValue(ID_PING_REPLY, 0);
+    const std::int64_t garp = params.GetIntValue(ID_GARP_SEND, 0);
     const auto onOff = [](std::int64_t bits, std::size_t i) { return ((bits >> i) & 1) != 0 ? "On" : "Off"; };
     for (std::size_t i = 0; i < GarpData.Condition.Enabled.size(); ++i)
         GarpData.Condition.Enabled[i] = {onOff(arp, i), onOff(ping, i), onOff(garp, i)};
-    const TParameter *mode = params.FindFromID(1732); // "Mode": Single or Repeat
+    const TParameter *mode = params.FindFromID(ID_GARP_MODE);
     GarpData.Condition.Mode = mode != nullptr ? mode->DisplayValue() : std::string();
-    GarpData.Condition.SingleMode = params.GetIntValue(1732, 0) == 0;
+    GarpData.Condition.SingleMode = params.GetIntValue(ID_GARP_MODE, 0) == 0;
     GarpData.Condition.IsGarp = (garp & 0xFFFF) != 0;
 }
 
@@ -1034,31 +913,32 @@ bool TMeasData100G::ReadPingData(TCommControl &comm)
         return false;
     }
     const bool swap = NeedSwap();
-    const bool valid = (ReadWord(&block[2], 2, swap) & 1u) != 0;
-    const std::uint32_t status = ReadWord(&block[4], 4, swap) & 0xFFu;
+    using namespace ping_block;
+    const bool valid = (ReadWord(&block[kValidAt], 2, swap) & 1u) != 0;
+    const std::uint32_t status = ReadWord(&block[kStatusAt], 4, swap) & 0xFFu;
     // A state the module does not have leaves the totals unknown.
     if (valid && status <= spsDone) {
         PingData.Total.Valid = true;
         PingData.Total.Status = static_cast<TPingStatus>(status);
         for (std::size_t i = 0; i < PingData.Total.Value.size(); ++i)
-            PingData.Total.Value[i] = ReadWord(&block[8 + 4 * i], 4, swap);
+            PingData.Total.Value[i] = ReadWord(&block[kTotalsAt + 4 * i], 4, swap);
     } else {
         ClearPingTotalData(false);
     }
-    const std::uint32_t mask = ReadWord(&block[40], 4, swap);
+    const std::uint32_t mask = ReadWord(&block[kHistoryMaskAt], 4, swap);
     for (int n = 0; n < kPingHistCount; ++n) {
         TPingData::THist &hist = PingData.Hist[static_cast<std::size_t>(n)];
         if ((mask & (1u << n)) == 0) {
             hist = TPingData::THist{};
             continue;
         }
-        const std::uint8_t *entry = &block[44 + 28 * static_cast<std::size_t>(n)];
+        const std::uint8_t *entry = &block[kHistoryAt + kEntrySize * static_cast<std::size_t>(n)];
         hist.Valid = true;
         hist.IsIpv4 = PingData.Condition.IsIpv4;
-        std::copy(entry, entry + hist.Address.size(), hist.Address.begin());
-        hist.Size = ReadWord(entry + 16, 4, swap);
-        hist.Ttl = ReadWord(entry + 20, 4, swap);
-        hist.Time = ReadWord(entry + 24, 4, swap);
+        std::copy(entry + kAddress, entry + kAddress + hist.Address.size(), hist.Address.begin());
+        hist.Size = ReadWord(entry + kSize, 4, swap);
+        hist.Ttl = ReadWord(entry + kTtl, 4, swap);
+        hist.Time = ReadWord(entry + kTime, 4, swap);
     }
     return true;
 }
@@ -1083,7 +963,7 @@ void TMeasData100G::ClearPingData(bool restart)
 
 void TMeasData100G::ImportPingCondition(const TParamMgr &params)
 {
-    PingData.Condition.IsIpv4 = params.GetIntValue(1752, 0) == 0; // "IP Mode"
+    PingData.Condition.IsIpv4 = params.GetIntValue(ID_PING_IP_MODE, 0) == 0;
 }
 
 } // namespace ethernet

@@ -8,10 +8,12 @@
 // TMeasData100G keeps one period record per update tick in a ring beside the
 // framework provider's own: the provider advances the index, the Ethernet
 // blocks fill the same entry. Blocks are decoded field by field in the
-// module's byte order (framework::NeedSwap()).
+// module's byte order (framework::NeedSwap()), by the layouts of
+// engine/MeasBlockLayout.h.
 #pragma once
 
 #include "engine/Calc100G.h"
+#include "engine/MeasBlockLayout.h"
 #include "framework/MeasData.h"
 
 #include <array>
@@ -36,153 +38,11 @@ using framework::TCounterValue;
 using framework::TStatusItemInfo;
 using framework::TStatusValue;
 
-// The numbers are stored in settings files: keep them.
-enum TCounterIndex : std::uint8_t {
-    ciInvalidSh,
-    ciAlignMarker,
-    ciBipErr,
-    ciInvalidBlock,
-    ciTxRateBps,
-    ciTxRatePerc,
-    ciTxGoodBytes,
-    ciTxErrorBytes,
-    ciTxGoodFrames,
-    ciTxErrorFrames,
-    ciTxOversize,
-    ciTxOverFcs,
-    ciTxUndersize,
-    ciTxFragment,
-    ciTxFcsError,
-    ciTxLf,
-    ciTxRf,
-    ciTxBcastFrames,
-    ciTxBcastBytes,
-    ciTxMcastFrames,
-    ciTxMcastBytes,
-    ciTxMplsFrame,
-    ciTxMplsOamFrame,
-    ciTxDummy1,
-    ciTxDummy2,
-    ciRxRateBps,
-    ciRxRatePerc,
-    ciRxGoodBytes,
-    ciRxErrorBytes,
-    ciTotalFrameLoss,
-    ciRxGoodFrames,
-    ciRxErrorFrames,
-    ciRxOversize,
-    ciRxOverFcs,
-    ciRxUndersize,
-    ciRxFragment,
-    ciRxFcsError,
-    ciPrbsBitCount,
-    ciPatSyncLoss,
-    ciRxLF,
-    ciRxRF,
-    ciRxBcastFrames,
-    ciRxBcastBytes,
-    ciRxMcastFrames,
-    ciRxMcastBytes,
-    ciRxMplsFrame,
-    ciRxMplsOamFrame,
-    ciRxDummy1,
-    ciRxDummy2,
-    ciErrorSignals,
-    ciPauseFrame,
-    ciTriggerCond,
-    ciPrbsBitDenom,
-    ciPrbsBitRate,
-    ciTxPBB,
-    ciTxArpRequest,
-    ciTxArpReply,
-    ciTxPingRequest,
-    ciTxPingReply,
-    ciTxV6NS,
-    ciTxV6NA,
-    ciTxV6PingRequest,
-    ciTxV6PingReply,
-    ciRxPBB,
-    ciRxArpRequest,
-    ciRxArpReply,
-    ciRxPingRequest,
-    ciRxPingReply,
-    ciRxV6NS,
-    ciRxV6NA,
-    ciRxV6PingRequest,
-    ciRxV6PingReply,
-    ciInvalidShDenom,
-    ciAlignMarkerDenom,
-    ciBipErrDenom,
-    ciInvalidBlockDenom,
-    ciInvalidShRate,
-    ciAlignMarkerRate,
-    ciBipErrRate,
-    ciInvalidBlockRate,
-    ciTxFrameDist,
-    ciRxFrameDist,
-    ciTxGapDist,
-    ciRxGapDist,
-    ciTxTestFrame,
-    ciRxTestFrame,
-    ciTxTestBps,
-    ciRxTestBps,
-    ciTxTestBytes,
-    ciRxTestBytes,
-    ciSequenceErr,
-    ciLatencyCur,
-    ciLatencyMax,
-    ciLatencyMin,
-    ciTxTestFrameOther,
-    ciRxTestFrameOther,
-    ciTxTestBpsOther,
-    ciRxTestBpsOther,
-    ciTxTestBytesOther,
-    ciRxTestBytesOther,
-    ciLatencyCurOther,
-    ciLatencyMaxOther,
-    ciLatencyMinOther
-};
-constexpr int kCounterCount = 103;
-
-enum TMonitorIndex : std::uint8_t {
-    miMarkerMap,
-    miRelSkew,
-    miTimeStampHH,
-    miTimeStampMM,
-    miTimeStampSS,
-    miTimeStampMS,
-    miTimeStampUS,
-    miTimeStampNS,
-    miTxFrequency,
-    miTxFrequencyDiff,
-    miTxDuration
-};
-constexpr int kMonitorCount = 11;
-
-enum TStatusIndex : std::uint8_t {
-    siShLock,
-    siAmLock,
-    siStability,
-    siLinkStatus,
-    siHiBer,
-    siAlignment,
-    siCaptureTrigger,
-    siCapture,
-    siReply,
-    siGArp,
-    siResolve,
-    siPing
-};
-constexpr int kStatusCount = 12;
-
 extern const std::array<TCounterItemInfo, kCounterCount> kCounterItems;
 extern const std::array<TCounterItemInfo, kMonitorCount> kMonitorItems;
 extern const std::array<TStatusItemInfo, kStatusCount> kStatusItems;
 
 // Places of a side, of the monitors and of the statuses in a period record.
-constexpr int kLanePlaces = 20;
-constexpr int kBucketPlaces = 8;
-constexpr int kFlowPlaces = 16;
 constexpr int kCounterSlots = 395;
 constexpr int kMonitorSlots = 49;
 constexpr int kStatusSlots = 69;
@@ -195,26 +55,6 @@ int MonitorPlaces(TMonitorIndex index);
 int StatusSlot(TStatusIndex index);
 int StatusPlaces(TStatusIndex index);
 
-// The module's measurement blocks and their sizes.
-constexpr std::uint32_t kBlockCurrentCounters = 0x3000;
-constexpr std::uint32_t kBlockAccumCounters = 0x3001;
-constexpr std::uint32_t kBlockMonitors = 0x3100;
-constexpr std::uint32_t kBlockStatuses = 0x3200;
-constexpr std::uint32_t kBlockGarp = 0x3300;
-constexpr std::uint32_t kBlockPing = 0x3302;
-constexpr std::size_t kCurrentCountersSize = 2330;
-constexpr std::size_t kAccumCountersSize = 2465;
-constexpr std::size_t kMonitorsSize = 261;
-constexpr std::size_t kStatusesSize = 68;
-constexpr std::size_t kGarpSize = 8;
-constexpr std::size_t kPingSize = 940;
-
-// The counter items of the counter blocks that are not lane, bucket or flow
-// items, in block order.
-extern const std::array<TCounterIndex, 33> kCurrentCounterList; // block 0x3000
-extern const std::array<TCounterIndex, 32> kAccumCounterList;   // block 0x3001
-extern const std::array<TCounterIndex, 28> kTrafficCounterList; // both blocks, at their end
-
 // Item forms of the blocks. A 64-bit count above the signed range is kept
 // as the largest count, overflowed: never negative.
 TCounterValue DecodeCounterItem(const std::uint8_t *data, bool swap); // 9 bytes
@@ -223,7 +63,7 @@ TCounterValue DecodeTimeItem(const std::uint8_t *data, bool swap);    // 9 bytes
 
 // A ping reply time of the module that stands for "no reply".
 constexpr std::int64_t kPingTimeout = 0xFFFFFFFF;
-constexpr int kPingHistCount = 32;
+constexpr int kPingHistCount = static_cast<int>(ping_block::kHistoryCount);
 using TPingHistNo = int;  // 0..31
 using TFlowCountNo = int; // 0..15
 

@@ -12,11 +12,11 @@ namespace
 
 std::uint16_t flowIDParam(int pos)
 {
-    return static_cast<std::uint16_t>(multiflow_param::kFlowID + pos);
+    return static_cast<std::uint16_t>(ID_FLOW_COUNT_FLOW_ID + pos);
 }
 std::uint16_t fieldValueParam(int pos)
 {
-    return static_cast<std::uint16_t>(multiflow_param::kFieldValue + pos);
+    return static_cast<std::uint16_t>(ID_FLOW_COUNT_FIELD_VALUE + pos);
 }
 
 } // namespace
@@ -33,8 +33,8 @@ bool MultiflowTypeHasFieldValue(int set_type)
 
 void TMultiflowSetting::ImportParams(const TParamMgr &params)
 {
-    SetType = static_cast<int>(params.GetIntValue(multiflow_param::kType, 0));
-    const std::int64_t enable = params.GetIntValue(multiflow_param::kEnable, 0);
+    SetType = static_cast<int>(params.GetIntValue(ID_FLOW_COUNT_TYPE, 0));
+    const std::int64_t enable = params.GetIntValue(ID_FLOW_COUNT_ENABLE, 0);
     FlowCount = 0;
     int next = 0;
     for (bool enabled : {true, false}) {
@@ -52,9 +52,9 @@ void TMultiflowSetting::ImportParams(const TParamMgr &params)
 
 void TMultiflowSetting::ExportParams(TParamMgr &params) const
 {
-    params.SetIntValue(multiflow_param::kType, SetType);
+    params.SetIntValue(ID_FLOW_COUNT_TYPE, SetType);
     const int count = std::clamp(FlowCount, 0, kMultiflowCount);
-    params.SetIntValue(multiflow_param::kEnable, (std::int64_t{1} << count) - 1);
+    params.SetIntValue(ID_FLOW_COUNT_ENABLE, (std::int64_t{1} << count) - 1);
     for (int i = 0; i < kMultiflowCount; ++i) {
         params.SetIntValue(fieldValueParam(i), FieldValues[static_cast<std::size_t>(i)]);
         params.SetIntValue(flowIDParam(i), FlowIDs[static_cast<std::size_t>(i)]);

@@ -4,6 +4,7 @@
 // FlowCount entries.
 #pragma once
 
+#include "engine/ParamIDs.h"
 #include "framework/Parameter.h"
 
 #include <array>
@@ -15,15 +16,6 @@ namespace ethernet
 using TFlowCountNo = int; // 0..15
 
 inline constexpr int kMultiflowCount = 16;
-
-// Parameter ids of the flow counting settings.
-namespace multiflow_param
-{
-inline constexpr std::uint16_t kType = 2816;       // "Flow Count Type"
-inline constexpr std::uint16_t kEnable = 2819;     // "Flow Count Enable": bit i = flow i counted
-inline constexpr std::uint16_t kFlowID = 2820;     // + i: "Flow Count <i + 1> Flow ID"
-inline constexpr std::uint16_t kFieldValue = 2836; // + i: "Flow Count <i + 1> Field Value"
-} // namespace multiflow_param
 
 // Set types: 0 test-frame flow id, 1 user-defined field value, 2 both.
 bool MultiflowTypeHasFlowID(int set_type);

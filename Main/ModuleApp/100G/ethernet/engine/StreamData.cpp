@@ -242,7 +242,7 @@ void TStreamEntry::ExportFastSettings(framework::TParamMgr &parameters) const
 {
     if (FNumber < 0)
         return;
-    const auto base = static_cast<std::uint16_t>(stream_common_id::kFastSettings + 3 * FNumber);
+    const auto base = static_cast<std::uint16_t>(ID_FAST_SETTING + 3 * FNumber);
     const double whole = std::trunc(GapByteValue);
     SetFastSetting(parameters, base, "Gap Size Value Byte (int)", static_cast<std::int64_t>(whole));
     SetFastSetting(parameters, static_cast<std::uint16_t>(base + 1), "Gap Size Value Byte (frac)",
@@ -521,30 +521,28 @@ void TStreamData::Copy(TStreamData &other)
 
 void TStreamData::ImportParams(const TStreamParams &parameters)
 {
-    using namespace stream_common_id;
-    Setting.StreamType = static_cast<int>(parameters.Int(kStreamType));
-    Setting.DurationType = static_cast<int>(parameters.Int(kDurationType));
-    Setting.DurationCount = parameters.Int(kDurationCount, 1);
-    Setting.DurationTime = Real(parameters, kDurationTime, 10.0);
-    Setting.TestPattern = static_cast<int>(parameters.Int(kTestPattern, 3));
-    Setting.Word16 = static_cast<int>(parameters.Int(kWord16, 0x5555));
-    Setting.GapUnit = ToGapUnit(parameters.Int(kGapUnit));
+    Setting.StreamType = static_cast<int>(parameters.Int(ID_TRANSMISSION_TYPE));
+    Setting.DurationType = static_cast<int>(parameters.Int(ID_DURATION_TYPE_UI));
+    Setting.DurationCount = parameters.Int(ID_DURATION_COUNT, 1);
+    Setting.DurationTime = Real(parameters, ID_DURATION_TIME, 10.0);
+    Setting.TestPattern = static_cast<int>(parameters.Int(ID_TEST_PATTERN, 3));
+    Setting.Word16 = static_cast<int>(parameters.Int(ID_TEST_PATTERN_WORD16, 0x5555));
+    Setting.GapUnit = ToGapUnit(parameters.Int(ID_CONTROL_UNIT));
     for (auto &entry : FEntries)
         entry->ImportParams(parameters);
 }
 
 void TStreamData::ExportParams(TStreamParams &parameters)
 {
-    using namespace stream_common_id;
-    parameters.SetInt(kStreamType, Setting.StreamType);
-    parameters.SetInt(kDurationType, Setting.DurationType);
+    parameters.SetInt(ID_TRANSMISSION_TYPE, Setting.StreamType);
+    parameters.SetInt(ID_DURATION_TYPE_UI, Setting.DurationType);
     // The module knows continuous and repeat only: a timed run is a count.
-    parameters.SetInt(kDurationTypeSent, Setting.DurationType == 1 ? 2 : Setting.DurationType);
-    parameters.SetInt(kDurationCount, Setting.DurationCount);
-    SetReal(parameters, kDurationTime, Setting.DurationTime);
-    parameters.SetInt(kTestPattern, Setting.TestPattern);
-    parameters.SetInt(kWord16, Setting.Word16);
-    parameters.SetInt(kGapUnit, Setting.GapUnit);
+    parameters.SetInt(ID_DURATION_TYPE, Setting.DurationType == 1 ? 2 : Setting.DurationType);
+    parameters.SetInt(ID_DURATION_COUNT, Setting.DurationCount);
+    SetReal(parameters, ID_DURATION_TIME, Setting.DurationTime);
+    parameters.SetInt(ID_TEST_PATTERN, Setting.TestPattern);
+    parameters.SetInt(ID_TEST_PATTERN_WORD16, Setting.Word16);
+    parameters.SetInt(ID_CONTROL_UNIT, Setting.GapUnit);
     for (auto &entry : FEntries)
         entry->ExportParams(parameters);
 }

@@ -9,6 +9,7 @@
 #include "engine/FieldModifier.h"
 #include "engine/FrameDef.h"
 #include "engine/HeaderPattern.h"
+#include "engine/ParamIDs.h"
 #include "engine/StreamParams.h"
 #include "framework/ParamKinds.h"
 
@@ -29,20 +30,6 @@ using TStreamModifierNo = int; // 0..2
 
 // Names of the set types of address counters and field modifiers.
 extern const char *const SetTypeNames[4];
-
-// Ids of the settings common to all streams.
-namespace stream_common_id
-{
-inline constexpr std::uint16_t kStreamType = 432;
-inline constexpr std::uint16_t kDurationTypeSent = 433;
-inline constexpr std::uint16_t kDurationCount = 434;
-inline constexpr std::uint16_t kTestPattern = 435;
-inline constexpr std::uint16_t kWord16 = 436;
-inline constexpr std::uint16_t kGapUnit = 3840;
-inline constexpr std::uint16_t kDurationType = 3842;
-inline constexpr std::uint16_t kDurationTime = 3843;
-inline constexpr std::uint16_t kFastSettings = 1232; // + 3 s: gap int, gap frac, frame count
-} // namespace stream_common_id
 
 // Per-stream items of the entry's own settings.
 namespace stream_item

@@ -34,7 +34,6 @@ namespace
 constexpr const char *kUserDataFolder = "Velmora\\Orvelin\\UserData\\";
 constexpr std::size_t kBytesPerLine = 16;
 constexpr std::size_t kReadChunk = 4096;
-constexpr std::uint16_t kFrameBertID = 98;
 
 std::string AtLine(const char *message, std::size_t line)
 {
@@ -215,7 +214,7 @@ void LoadStreamSettingFile(framework::TForm_App &form, const std::string &file_n
     if (!form.LoadParameters(stream, copy, header))
         return;
 
-    if (copy.GetIntValue(kFrameBertID, 0) != own.GetIntValue(kFrameBertID, 0))
+    if (copy.GetIntValue(ID_FRAME_BERT, 0) != own.GetIntValue(ID_FRAME_BERT, 0))
         throw framework::EParameterError("Incompatible data file");
 
     // An import that fails halfway (a header that does not decode) must not

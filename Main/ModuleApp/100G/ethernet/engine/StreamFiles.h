@@ -4,6 +4,7 @@
 // which only the stream settings are taken.
 #pragma once
 
+#include "engine/ParamIDs.h"
 #include "framework/Exception.h"
 
 #include <array>
@@ -66,7 +67,8 @@ int ReadHexPatternText(std::span<const std::uint8_t> text, std::span<std::uint8_
 
 // The setting groups a stream setting file is read for; parameters of no
 // group (-1) are kept as well.
-inline constexpr std::array<std::int64_t, 5> StreamSettingGroups = {1, 5, 44, 49, 50};
+inline constexpr std::array<std::int64_t, 5> StreamSettingGroups = {
+    SETID_STREAM, SETID_PORT, SETID_STREAM_EXT, SETID_RESOLVE, SETID_STREAM_MODIFIER};
 
 // Loads the stream settings of a channel settings file into `data`: the file
 // is opened through the manager's file channel (EStreamError "Cannot open

@@ -222,14 +222,14 @@ TEST(PingVlan, TagsPackedIntoLengthAndData)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.count);
         TParamMgr mgr(true);
-        mgr.Add(std::make_unique<framework::TIntParameter>(kPingVlanLengthID, "VLAN Length", 0, 0, 8,
+        mgr.Add(std::make_unique<framework::TIntParameter>(ID_PING_VLAN_LENGTH, "VLAN Length", 0, 0, 8,
                                                            framework::fpDecimal, 8, 0));
-        mgr.Add(std::make_unique<framework::TIntParameter>(kPingVlanDataID, "VLAN Data", 0, INT64_MIN,
+        mgr.Add(std::make_unique<framework::TIntParameter>(ID_PING_VLAN_DATA, "VLAN Data", 0, INT64_MIN,
                                                            INT64_MAX, framework::fpHex, 8, 0));
-        mgr.SetIntValue(kPingVlanDataID, -1);
+        mgr.SetIntValue(ID_PING_VLAN_DATA, -1);
         ExportPingVlan(mgr, c.count, c.tags);
-        EXPECT_EQ(mgr.GetIntValue(kPingVlanLengthID, -1), c.length);
-        EXPECT_EQ(static_cast<std::uint64_t>(mgr.GetIntValue(kPingVlanDataID, -1)), c.data);
+        EXPECT_EQ(mgr.GetIntValue(ID_PING_VLAN_LENGTH, -1), c.length);
+        EXPECT_EQ(static_cast<std::uint64_t>(mgr.GetIntValue(ID_PING_VLAN_DATA, -1)), c.data);
         TPingVlanTags back{outer, inner};
         ImportPingVlan(mgr, back);
         for (std::size_t i = 0; i < 2; ++i) {
@@ -267,8 +267,8 @@ TEST(AddressParamsInTheParameterTable, RoundTripInBothBuilds)
         const TPingVlanTags tags{TVlanTag{.TPID = 0x8100, .PCP = 5, .VID = 100},
                                  TVlanTag{.TPID = 0x88A8, .PCP = 3, .VID = 7}};
         ExportPingVlan(mgr, 2, tags);
-        EXPECT_EQ(mgr.GetIntValue(kPingVlanLengthID, -1), 8);
-        EXPECT_EQ(static_cast<std::uint64_t>(mgr.GetIntValue(kPingVlanDataID, -1)), 0x88A870078100B064u);
+        EXPECT_EQ(mgr.GetIntValue(ID_PING_VLAN_LENGTH, -1), 8);
+        EXPECT_EQ(static_cast<std::uint64_t>(mgr.GetIntValue(ID_PING_VLAN_DATA, -1)), 0x88A870078100B064u);
         TPingVlanTags back{};
         ImportPingVlan(mgr, back);
         EXPECT_EQ(back[1].TPID, 0x88A8);

@@ -9,7 +9,6 @@
 
 using namespace ethernet;
 using framework::TParamMgr;
-namespace mp = multiflow_param;
 
 namespace
 {
@@ -62,11 +61,11 @@ TEST(MultiflowSetting, EnabledFlowsPackedToTheFrontAndWrittenBack)
         SCOPED_TRACE(mode);
         TParamMgr mgr(true);
         RegisterEthernetParameters(mgr, mode);
-        mgr.SetIntValue(mp::kType, 2);
-        mgr.SetIntValue(mp::kEnable, (1 << 3) | (1 << 9));
+        mgr.SetIntValue(ID_FLOW_COUNT_TYPE, 2);
+        mgr.SetIntValue(ID_FLOW_COUNT_ENABLE, (1 << 3) | (1 << 9));
         for (int pos = 0; pos < kMultiflowCount; ++pos) {
-            mgr.SetIntValue(id(mp::kFlowID, pos), 100 + pos);
-            mgr.SetIntValue(id(mp::kFieldValue, pos), 0xFFFFFF00 + pos);
+            mgr.SetIntValue(id(ID_FLOW_COUNT_FLOW_ID, pos), 100 + pos);
+            mgr.SetIntValue(id(ID_FLOW_COUNT_FIELD_VALUE, pos), 0xFFFFFF00 + pos);
         }
 
         TMultiflowSetting s;
@@ -81,11 +80,13 @@ TEST(MultiflowSetting, EnabledFlowsPackedToTheFrontAndWrittenBack)
         TParamMgr out(true);
         RegisterEthernetParameters(out, mode);
         s.ExportParams(out);
-        EXPECT_EQ(out.GetIntValue(mp::kType, -1), 2);
-        EXPECT_EQ(out.GetIntValue(mp::kEnable, -1), 0x3);
+        EXPECT_EQ(out.GetIntValue(ID_FLOW_COUNT_TYPE, -1), 2);
+        EXPECT_EQ(out.GetIntValue(ID_FLOW_COUNT_ENABLE, -1), 0x3);
         for (int i = 0; i < kMultiflowCount; ++i) {
-            EXPECT_EQ(out.GetIntValue(id(mp::kFlowID, i), -1), 100 + order[static_cast<std::size_t>(i)]) << i;
-            EXPECT_EQ(out.GetIntValue(id(mp::kFieldValue, i), -1),
+            EXPECT_EQ(out.GetIntValue(id(ID_FLOW_COUNT_FLOW_ID, i), -1),
+                      100 + order[static_cast<std::size_t>(i)])
+                << i;
+            EXPECT_EQ(out.GetIntValue(id(ID_FLOW_COUNT_FIELD_VALUE, i), -1),
                       0xFFFFFF00 + order[static_cast<std::size_t>(i)])
                 << i;
         }
@@ -110,7 +111,7 @@ TEST(MultiflowSetting, ExportCountsEveryFlowCountAsBits)
         TMultiflowSetting s;
         s.FlowCount = c.flow_count;
         s.ExportParams(mgr);
-        EXPECT_EQ(mgr.GetIntValue(mp::kEnable, -1), c.bits) << c.flow_count;
+        EXPECT_EQ(mgr.GetIntValue(ID_FLOW_COUNT_ENABLE, -1), c.bits) << c.flow_count;
         TMultiflowSetting back;
         back.ImportParams(mgr);
         EXPECT_EQ(back.FlowCount, c.flow_count);

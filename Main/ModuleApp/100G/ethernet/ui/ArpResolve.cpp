@@ -1,5 +1,6 @@
 #include "ui/ArpResolve.h"
 
+#include "app/EthernetParams.h"
 #include "engine/AddressText.h"
 #include "ui/AddressFrames.h"
 #include "ui/DialogControls.h"
@@ -28,15 +29,11 @@ using framework::ui::TQvPanelButton;
 namespace
 {
 
-constexpr std::uint16_t kGatewayIPv4 = 1745;
-constexpr std::uint16_t kGatewayIPv6 = 1749; // and 1750
-constexpr std::uint16_t kResolveStream = 3937;
-constexpr std::uint32_t kResolveGroup = 49;
 constexpr int kTimerInterval = 500;
 constexpr int kWidth = 990;
 constexpr int kGridTop = 176;
 
-// 3937's values for the sets of streams.
+// ID_RESOLVE_STREAM's values for the sets of streams.
 constexpr int kAllStreams = -1;
 constexpr int kIPv4Streams = -2;
 constexpr int kIPv6Streams = -3;
@@ -161,17 +158,17 @@ void TForm_ArpResolve::InitControls()
             throw framework::EParameterError("Parameter " + std::to_string(id) + " not found");
         return *p;
     };
-    links.AddLink(find(arp_param::kResolveType), *FBtnType);
-    links.AddLink(find(arp_param::kResolveTarget), *FBtnTarget);
-    if (auto *ipv4 = dynamic_cast<framework::TBinaryParameter *>(&find(kGatewayIPv4)))
+    links.AddLink(find(ID_RESOLVE_TYPE), *FBtnType);
+    links.AddLink(find(ID_RESOLVE_TARGET), *FBtnTarget);
+    if (auto *ipv4 = dynamic_cast<framework::TBinaryParameter *>(&find(ID_GATEWAY_IPV4)))
         links.Add(std::make_unique<framework::ui::TParamLink_IPv4>(*ipv4, FGrpIP->Edits()));
-    links.AddLink(find(kResolveStream), *FBtnStream);
+    links.AddLink(find(ID_RESOLVE_STREAM), *FBtnStream);
     FGatewayIPv6temp = std::make_unique<framework::TStringParameter>(
-        kGatewayIPv6, find(kGatewayIPv6).Title(), IPv6ParamsToHex(params, kGatewayIPv6), 256, 0);
-    FGatewayIPv6temp->SetValue(IPv6ParamsToHex(params, kGatewayIPv6));
+        ID_GATEWAY_IPV6, find(ID_GATEWAY_IPV6).Title(), IPv6ParamsToHex(params, ID_GATEWAY_IPV6), 256, 0);
+    FGatewayIPv6temp->SetValue(IPv6ParamsToHex(params, ID_GATEWAY_IPV6));
     links.Add(std::make_unique<framework::ui::TParamLink_IPv6>(*FGatewayIPv6temp, FGrpIPv6->Edits()));
-    FArpResolveParam = dynamic_cast<framework::TBitParameter *>(params.FindFromID(arp_param::kResolveOnOff));
-    FPingExcuteParam = dynamic_cast<framework::TBitParameter *>(params.FindFromID(arp_param::kPingOnOff));
+    FArpResolveParam = dynamic_cast<framework::TBitParameter *>(params.FindFromID(ID_RESOLVE_ON_OFF));
+    FPingExcuteParam = dynamic_cast<framework::TBitParameter *>(params.FindFromID(ID_RESOLVE_PING_ON_OFF));
     links.ShowValues();
     LayoutGrid();
     FBtnStream->setEnabled(FIsAllStream);
@@ -179,7 +176,7 @@ void TForm_ArpResolve::InitControls()
     UpdateData();
     if (FData != nullptr)
         FData->ImportArpResolveCondition(params);
-    FTarget = static_cast<int>(params.GetIntValue(arp_param::kResolveTarget, 0));
+    FTarget = static_cast<int>(params.GetIntValue(ID_RESOLVE_TARGET, 0));
     links.SetOnChange([this](TParamLink &link) { OnLinkChange(link); });
     UpdateTarget();
     FTimer2->start();
@@ -187,13 +184,13 @@ void TForm_ArpResolve::InitControls()
 
 void TForm_ArpResolve::OnLinkChange(TParamLink &link)
 {
-    if (link.ID() == arp_param::kResolveTarget)
+    if (link.ID() == ID_RESOLVE_TARGET)
         UpdateTarget();
 }
 
 int TForm_ArpResolve::CurrentTarget() const
 {
-    return static_cast<int>(ParamLinks().GetIntValue(arp_param::kResolveTarget));
+    return static_cast<int>(ParamLinks().GetIntValue(ID_RESOLVE_TARGET));
 }
 
 void TForm_ArpResolve::UpdateTarget()
@@ -222,7 +219,7 @@ void TForm_ArpResolve::EnableStreamItems()
 {
     auto *list = Parameters() == nullptr
                      ? nullptr
-                     : dynamic_cast<framework::TListParameter *>(Parameters()->FindFromID(kResolveStream));
+                     : dynamic_cast<framework::TListParameter *>(Parameters()->FindFromID(ID_RESOLVE_STREAM));
     if (list == nullptr || FData == nullptr)
         return;
     for (int n = 0; n < kStreamCount && n < list->ListCount(); ++n)
@@ -234,8 +231,9 @@ void TForm_ArpResolve::EnableStreamItems()
 
 void TForm_ArpResolve::SetExecuteBits(framework::TBitParameter &param, bool on)
 {
-    const int selection =
-        FIsAllStream ? static_cast<int>(Parameters()->GetIntValue(kResolveStream, kAllStreams)) : FStreamNo;
+    const int selection = FIsAllStream
+                              ? static_cast<int>(Parameters()->GetIntValue(ID_RESOLVE_STREAM, kAllStreams))
+                              : FStreamNo;
     for (int n = 0; n < kStreamCount; ++n) {
         bool bit = false;
         if (on && FData != nullptr) {
@@ -263,13 +261,13 @@ bool TForm_ArpResolve::StoreValues()
 {
     framework::TParamMgr &params = *Parameters();
     ParamLinks().SaveValues();
-    const std::int64_t type = params.GetIntValue(arp_param::kResolveType, 0);
+    const std::int64_t type = params.GetIntValue(ID_RESOLVE_TYPE, 0);
     if (FArpResolveParam != nullptr)
         SetExecuteBits(*FArpResolveParam, type == 0 || type == 1);
     if (FPingExcuteParam != nullptr)
         SetExecuteBits(*FPingExcuteParam, type == 1 || type == 2);
     if (FGatewayIPv6temp)
-        HexToIPv6Params(params, kGatewayIPv6, FGatewayIPv6temp->Value());
+        HexToIPv6Params(params, ID_GATEWAY_IPV6, FGatewayIPv6temp->Value());
     return true;
 }
 
@@ -337,7 +335,7 @@ void TForm_ArpResolve::BtnExcuteClick()
     try {
         StoreValues();
         FData->ImportArpResolveCondition(params);
-        FMainForm->CommControl().SendParameters(kResolveGroup, params, nullptr);
+        FMainForm->CommControl().SendParameters(SETID_RESOLVE, params, nullptr);
     } catch (const framework::Exception &e) {
         // The module would resolve with settings it never got.
         if (framework::AppInstance != nullptr)
@@ -460,8 +458,9 @@ int TForm_ArpResolveSetting::ShowModal()
     if (framework::TParamMgr *params = Parameters()) {
         links.Clear();
         const std::pair<std::uint16_t, QWidget *> bindings[] = {
-            {1743, FEditARPCnt},   {1742, FEditARPTime}, {1748, FEditPingCnt},
-            {1747, FEditPingTime}, {1746, FBtnType},
+            {ID_RESOLVE_COUNT, FEditARPCnt},       {ID_RESOLVE_TIMEOUT, FEditARPTime},
+            {ID_RESOLVE_PING_COUNT, FEditPingCnt}, {ID_RESOLVE_PING_TIMEOUT, FEditPingTime},
+            {ID_RESOLVE_PAYLOAD_TYPE, FBtnType},
         };
         for (const auto &[id, control] : bindings)
             if (framework::TParameter *p = params->FindFromID(id))

@@ -1,5 +1,6 @@
 #include "ui/ClockSetting.h"
 
+#include "app/EthernetParams.h"
 #include "ui/DialogControls.h"
 #include "ui/ProtocolControls.h"
 #include "ui/SettingDialogSupport.h"

@@ -19,12 +19,6 @@ class TForm_App;
 namespace ethernet
 {
 
-inline constexpr std::uint32_t kClockSettingGroup = 6;
-inline constexpr std::uint16_t kClockSourceGroup = 42;
-inline constexpr std::uint16_t k10MOutputGroup = 43;
-// The groups a clock source change resends (those without parameters send nothing).
-inline constexpr std::uint16_t kLastSettingGroup = 53;
-
 class TForm_ClockSetting : public framework::TForm_DialogBase
 {
   public:

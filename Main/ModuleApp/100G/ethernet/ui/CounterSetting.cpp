@@ -178,11 +178,6 @@ constexpr const char *kTriggerNames[9] = {"BtnTriggerGood",     "BtnTriggerLF", 
 constexpr const char *kTriggerCaptions[9] = {"Good Frame",   "LF",        "RF",
                                              "Error Signal", "FCS Error", "Undersize",
                                              "Fragments",    "Oversize",  "Oversize & FCS"};
-constexpr std::uint16_t kOversize = 96;
-constexpr std::uint16_t kTrigger = 99;
-constexpr std::uint16_t kSeqErr = 100;
-constexpr std::uint16_t kHideAllLanes = 3952;
-constexpr std::uint16_t kHideTestFrames = 3953;
 constexpr int kDialogWidth = 1010;
 constexpr int kDialogHeight = 520;
 
@@ -290,14 +285,14 @@ void TForm_CounterSetting::InitControls()
     framework::TParamMgr &params = *Parameters();
     framework::ui::TParamLinkMgr &links = ParamLinks();
     links.Clear();
-    links.AddLink(*params.FindFromID(kOversize), *FEditOversize);
-    links.AddLink(*params.FindFromID(kSeqErr), *FBtnSeqErr);
+    links.AddLink(*params.FindFromID(ID_OVERSIZE_THRESHOLD), *FEditOversize);
+    links.AddLink(*params.FindFromID(ID_SEQUENCE_ERROR), *FBtnSeqErr);
     links.AddLink(*params.FindFromID(ID_GAP_COUNT_UNIT), *FBtnGapCountUnit);
     FGapMinParam = dynamic_cast<framework::TIntParameter *>(params.FindFromID(ID_GAP_COUNT_MIN));
     FGapStepParam = dynamic_cast<framework::TIntParameter *>(params.FindFromID(ID_GAP_COUNT_STEP));
     FGapMinByte = FGapMinParam->Value();
     FGapStepByte = FGapStepParam->Value();
-    const auto *trigger = dynamic_cast<framework::TBitParameter *>(params.FindFromID(kTrigger));
+    const auto *trigger = dynamic_cast<framework::TBitParameter *>(params.FindFromID(ID_TRIGGER_CONDITION));
     for (int bit = 0; bit < 9; ++bit)
         FTriggerButtons[static_cast<std::size_t>(bit)]->SetChecked(trigger->Bit(bit));
     for (int i = 0; i < 3; ++i) {
@@ -310,9 +305,10 @@ void TForm_CounterSetting::InitControls()
         FChartLaneValue[static_cast<std::size_t>(i)] =
             FChartLaneParam[static_cast<std::size_t>(i)]->SelectedIndex();
     }
-    FHiddenCounters = dynamic_cast<framework::TStringParameter &>(*params.FindFromID(kHideAllLanes)).Value();
+    FHiddenCounters =
+        dynamic_cast<framework::TStringParameter &>(*params.FindFromID(ID_COUNTER_HIDE_ALL)).Value();
     FHiddenTestFrameCounters =
-        dynamic_cast<framework::TStringParameter &>(*params.FindFromID(kHideTestFrames)).Value();
+        dynamic_cast<framework::TStringParameter &>(*params.FindFromID(ID_COUNTER_HIDE_TF)).Value();
     links.ShowValues();
     FGapUnit = static_cast<int>(links.GetIntValue(ID_GAP_COUNT_UNIT));
     links.SetOnChange([this](TParamLink &link) { ParamChanged(link); });
@@ -474,7 +470,7 @@ bool TForm_CounterSetting::StoreValues()
     ReadGapEdits(FGapUnit);
     FGapMinParam->SetValue(FGapMinByte);
     FGapStepParam->SetValue(FGapStepByte);
-    auto *trigger = dynamic_cast<framework::TBitParameter *>(params.FindFromID(kTrigger));
+    auto *trigger = dynamic_cast<framework::TBitParameter *>(params.FindFromID(ID_TRIGGER_CONDITION));
     for (int bit = 0; bit < 9; ++bit)
         trigger->SetBit(bit, FTriggerButtons[static_cast<std::size_t>(bit)]->Checked());
     for (int i = 0; i < 3; ++i) {
@@ -482,8 +478,9 @@ bool TForm_CounterSetting::StoreValues()
         if (FChartLaneValue[static_cast<std::size_t>(i)] < lane->ListCount())
             lane->SetSelectedIndex(FChartLaneValue[static_cast<std::size_t>(i)]);
     }
-    dynamic_cast<framework::TStringParameter &>(*params.FindFromID(kHideAllLanes)).SetValue(FHiddenCounters);
-    dynamic_cast<framework::TStringParameter &>(*params.FindFromID(kHideTestFrames))
+    dynamic_cast<framework::TStringParameter &>(*params.FindFromID(ID_COUNTER_HIDE_ALL))
+        .SetValue(FHiddenCounters);
+    dynamic_cast<framework::TStringParameter &>(*params.FindFromID(ID_COUNTER_HIDE_TF))
         .SetValue(FHiddenTestFrameCounters);
     return true;
 }

@@ -29,8 +29,6 @@ class TIntParameter;
 namespace ethernet
 {
 
-inline constexpr std::uint32_t kCounterSettingGroup = 4;
-
 // --- Gap size counter units (no widgets) --------------------------------------------
 
 enum TGapCountUnit : int { gcuByte = 0, gcuMicrosecond = 1 };

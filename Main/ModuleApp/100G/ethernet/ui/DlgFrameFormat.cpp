@@ -1,5 +1,6 @@
 #include "ui/DlgFrameFormat.h"
 
+#include "app/EthernetParams.h"
 #include "ui/DialogControls.h"
 
 #include "framework/AppBase.h"
@@ -406,7 +407,7 @@ void TForm_DlgFrameFormat::LoadMru(const framework::TParamMgr &params)
     bool any = false;
     for (int i = 0; i < kRecentFormatCount; ++i) {
         const auto *param = dynamic_cast<const framework::TStringParameter *>(
-            params.FindFromID(static_cast<std::uint16_t>(kRecentFormatParamID + i)));
+            params.FindFromID(static_cast<std::uint16_t>(ID_RECENT_FRAME_FORMAT + i)));
         std::string &entry = FMru[static_cast<std::size_t>(i)];
         entry = param != nullptr ? param->Value() : std::string();
         TQvPanelButton *button = FBtnRecent[static_cast<std::size_t>(i)];
@@ -430,7 +431,7 @@ void TForm_DlgFrameFormat::SaveMru(framework::TParamMgr &params) const
 {
     for (int i = 0; i < kRecentFormatCount; ++i)
         if (auto *param = dynamic_cast<framework::TStringParameter *>(
-                params.FindFromID(static_cast<std::uint16_t>(kRecentFormatParamID + i))))
+                params.FindFromID(static_cast<std::uint16_t>(ID_RECENT_FRAME_FORMAT + i))))
             param->SetValue(FMru[static_cast<std::size_t>(i)]);
 }
 

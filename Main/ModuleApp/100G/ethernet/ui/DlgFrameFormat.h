@@ -48,8 +48,7 @@ struct TPaletteButtonDef {
 extern const std::array<TStackButtonDef, 23> kStackButtons;
 extern const std::array<TPaletteButtonDef, 14> kPaletteButtons;
 
-// The parameters holding the recent formats (header id lists).
-constexpr std::uint16_t kRecentFormatParamID = 3845;
+// The recent formats (header id lists) held in ID_RECENT_FRAME_FORMAT + 0..2.
 constexpr int kRecentFormatCount = 3;
 
 class TForm_DlgFrameFormat : public framework::TForm_DialogBase

@@ -26,7 +26,6 @@ using dialog::NewLabel;
 using framework::ui::TParamLink_List;
 using framework::ui::TQvButtonBase;
 using framework::ui::TQvPanelButton;
-using namespace error_alarm_param;
 
 namespace
 {
@@ -187,7 +186,7 @@ TParamLink_List *TForm_ErrorAlarm::ListLink(std::uint16_t id) const
 
 int TForm_ErrorAlarm::PcsType() const
 {
-    return static_cast<int>(ParamLinks().GetIntValue(kPcsType));
+    return static_cast<int>(ParamLinks().GetIntValue(ID_PCS_ERROR_TYPE));
 }
 
 void TForm_ErrorAlarm::InitControls()
@@ -195,26 +194,27 @@ void TForm_ErrorAlarm::InitControls()
     framework::TParamMgr &params = *Parameters();
     FStartupMode = dialog::AppStartupMode();
     FLaneCount = framework::GetLaneCount(FStartupMode);
-    FLaneNoParam = dynamic_cast<framework::TLaneNoParameter *>(params.FindFromID(kLane));
-    auto *etherType = dynamic_cast<framework::TListParameter *>(params.FindFromID(kEtherType));
-    auto *etherTiming = dynamic_cast<framework::TListParameter *>(params.FindFromID(kEtherTiming));
-    auto *altNormal = dynamic_cast<framework::TIntParameter *>(params.FindFromID(kAltNormal));
-    auto *rateFrac = dynamic_cast<framework::TIntParameter *>(params.FindFromID(kRateFrac));
+    FLaneNoParam = dynamic_cast<framework::TLaneNoParameter *>(params.FindFromID(ID_ERROR_LANE));
+    auto *etherType = dynamic_cast<framework::TListParameter *>(params.FindFromID(ID_ETHERNET_ERROR_TYPE));
+    auto *etherTiming =
+        dynamic_cast<framework::TListParameter *>(params.FindFromID(ID_ETHERNET_ERROR_TIMING));
+    auto *altNormal = dynamic_cast<framework::TIntParameter *>(params.FindFromID(ID_ALTERNATE_NORMAL));
+    auto *rateFrac = dynamic_cast<framework::TIntParameter *>(params.FindFromID(ID_ERROR_RATE_FRAC));
     if (FLaneNoParam == nullptr || etherType == nullptr || etherTiming == nullptr || altNormal == nullptr ||
         rateFrac == nullptr)
         return;
 
     framework::ui::TParamLinkMgr &links = ParamLinks();
-    links.AddLink(*params.FindFromID(kType), *FBtnMode);
+    links.AddLink(*params.FindFromID(ID_ERROR_ALARM_TYPE), *FBtnMode);
     // "PRBS Bit Error" needs Frame BERT.
     etherType->SetItemEnabled(kPrbsBitError, params.GetIntValue(ID_FRAME_BERT, 0) != 0);
     links.Add(std::make_unique<TParamLink_List>(*etherType, *FBtnFrameErrType, 0, true));
     links.Add(std::make_unique<TParamLink_List>(*etherTiming, *FBtnFrameErrTiming, 0, true));
-    links.AddLink(*params.FindFromID(kEtherRate), *FBtnFrameErrRate);
-    links.AddLink(*params.FindFromID(kPcsType), *FBtnPcsErrType);
-    links.AddLink(*params.FindFromID(kPcsTiming), *FBtnPcsErrTiming);
-    links.AddLink(*params.FindFromID(kBurst), *FEditPcsErrCount);
-    links.AddLink(*params.FindFromID(kAltError), *FEditErrAltErr);
+    links.AddLink(*params.FindFromID(ID_ETHERNET_ERROR_RATE), *FBtnFrameErrRate);
+    links.AddLink(*params.FindFromID(ID_PCS_ERROR_TYPE), *FBtnPcsErrType);
+    links.AddLink(*params.FindFromID(ID_PCS_ERROR_TIMING), *FBtnPcsErrTiming);
+    links.AddLink(*params.FindFromID(ID_PCS_ERROR_BURST), *FEditPcsErrCount);
+    links.AddLink(*params.FindFromID(ID_ALTERNATE_ERROR), *FEditErrAltErr);
     FAltNorParam.reset(static_cast<framework::TIntParameter *>(altNormal->Clone().release()));
     links.AddLink(*FAltNorParam, *FEditErrAltNormal);
     FErrRateFracParam = std::make_unique<framework::TRealParameter>(
@@ -222,7 +222,7 @@ void TForm_ErrorAlarm::InitControls()
         rateFrac->MaxValue() / 100.0, 2, 0);
     FErrRateFracParam->SetValue(rateFrac->Value() / 100.0);
     links.AddLink(*FErrRateFracParam, *FEditErrRateFrac);
-    links.AddLink(*params.FindFromID(kRateExp), *FBtnErrRateExp);
+    links.AddLink(*params.FindFromID(ID_ERROR_RATE_EXP), *FBtnErrRateExp);
 
     if (FLaneNoButtons.empty())
         FLaneNoButtons = BuildLaneButtons(*FBtnPcsErrLane0, FLaneCount, *FBtnAllLanesOn, *FBtnAllLanesOff);
@@ -246,22 +246,22 @@ void TForm_ErrorAlarm::InitControls()
 void TForm_ErrorAlarm::ParamChange(framework::ui::TParamLink &link)
 {
     switch (link.ID()) {
-    case kType:
+    case ID_ERROR_ALARM_TYPE:
         ModeChanged();
         break;
-    case kEtherType:
+    case ID_ETHERNET_ERROR_TYPE:
         FrameErrTypeChanged();
         break;
-    case kEtherTiming:
+    case ID_ETHERNET_ERROR_TIMING:
         FrameErrTimingChanged();
         break;
-    case kPcsType:
+    case ID_PCS_ERROR_TYPE:
         PcsErrTypeChanged();
         break;
-    case kPcsTiming:
+    case ID_PCS_ERROR_TIMING:
         PcsErrTimingChanged();
         break;
-    case kRateExp:
+    case ID_ERROR_RATE_EXP:
         RateExpChanged();
         break;
     default:
@@ -271,16 +271,16 @@ void TForm_ErrorAlarm::ParamChange(framework::ui::TParamLink &link)
 
 void TForm_ErrorAlarm::ModeChanged()
 {
-    if (TParamLink_List *mode = ListLink(kType))
+    if (TParamLink_List *mode = ListLink(ID_ERROR_ALARM_TYPE))
         FModePages->setCurrentIndex(std::clamp(mode->CurrentValue(), 0, FModePages->count() - 1));
 }
 
 void TForm_ErrorAlarm::FrameErrTypeChanged()
 {
-    const bool prbs = ParamLinks().GetIntValue(kEtherType) == kPrbsBitError;
+    const bool prbs = ParamLinks().GetIntValue(ID_ETHERNET_ERROR_TYPE) == kPrbsBitError;
     FGrpFrameErrTiming->setVisible(prbs);
     FGrpMiiErrTiming->setVisible(!prbs);
-    TParamLink_List *timing = ListLink(kEtherTiming);
+    TParamLink_List *timing = ListLink(ID_ETHERNET_ERROR_TIMING);
     if (timing == nullptr)
         return;
     auto &items = static_cast<framework::TListParameter &>(timing->Parameter());
@@ -293,7 +293,7 @@ void TForm_ErrorAlarm::FrameErrTypeChanged()
 
 void TForm_ErrorAlarm::FrameErrTimingChanged()
 {
-    FBtnFrameErrRate->setVisible(ParamLinks().GetIntValue(kEtherTiming) == kFrameTimingRate);
+    FBtnFrameErrRate->setVisible(ParamLinks().GetIntValue(ID_ETHERNET_ERROR_TIMING) == kFrameTimingRate);
 }
 
 void TForm_ErrorAlarm::PcsErrTypeChanged()
@@ -303,23 +303,24 @@ void TForm_ErrorAlarm::PcsErrTypeChanged()
     FGrpPcsErrLane->setVisible(!blockType);
     FBtnPcsErrTiming->setVisible(!blockType);
     FTxtTiming->setVisible(blockType);
-    if (TParamLink_List *timing = ListLink(kPcsTiming)) {
+    if (TParamLink_List *timing = ListLink(ID_PCS_ERROR_TIMING)) {
         auto &items = static_cast<framework::TListParameter &>(timing->Parameter());
         for (int t = ptSingle; t <= ptAll; ++t)
             items.SetItemEnabled(t, PcsTimingAllowed(type, t));
         timing->AdjustSelection(ptSingle);
     }
     const TPcsRateExponents exponents = PcsRateExponents(type);
-    if (TParamLink_List *exp = ListLink(kRateExp)) {
+    if (TParamLink_List *exp = ListLink(ID_ERROR_RATE_EXP)) {
         auto &items = static_cast<framework::TListParameter &>(exp->Parameter());
         for (int e = 0; e < items.ListCount(); ++e)
             items.SetItemEnabled(e, e >= exponents.Min && e <= exponents.Max);
         items.SetDefaultIndex(exponents.Preferred);
         exp->AdjustSelection(exponents.Preferred);
     }
-    if (auto *alt = dynamic_cast<framework::ui::TParamLink_Int *>(ParamLinks().FindFromID(kAltNormal))) {
+    if (auto *alt =
+            dynamic_cast<framework::ui::TParamLink_Int *>(ParamLinks().FindFromID(ID_ALTERNATE_NORMAL))) {
         const auto *own =
-            dynamic_cast<const framework::TIntParameter *>(Parameters()->FindFromID(kAltNormal));
+            dynamic_cast<const framework::TIntParameter *>(Parameters()->FindFromID(ID_ALTERNATE_NORMAL));
         alt->AdjustRange(1, AlternateNormalMaximum(type, FStartupMode, own->MaxValue()));
     }
     PcsErrTimingChanged();
@@ -328,9 +329,9 @@ void TForm_ErrorAlarm::PcsErrTypeChanged()
 
 void TForm_ErrorAlarm::PcsErrTimingChanged()
 {
-    const std::int64_t timing = ParamLinks().GetIntValue(kPcsTiming);
+    const std::int64_t timing = ParamLinks().GetIntValue(ID_PCS_ERROR_TIMING);
     const bool burst = timing == ptBurst;
-    if (framework::ui::TParamLink *count = ParamLinks().FindFromID(kBurst))
+    if (framework::ui::TParamLink *count = ParamLinks().FindFromID(ID_PCS_ERROR_BURST))
         count->SetEnabled(burst);
     FEditPcsErrCount->setVisible(timing == ptSingle || burst);
     FLblPcsErrCount->setVisible(timing == ptSingle || burst);
@@ -344,7 +345,7 @@ void TForm_ErrorAlarm::RateExpChanged()
     if (frac == nullptr)
         return;
     const TRateFracRange range =
-        PcsRateFracRange(PcsType(), static_cast<int>(ParamLinks().GetIntValue(kRateExp)));
+        PcsRateFracRange(PcsType(), static_cast<int>(ParamLinks().GetIntValue(ID_ERROR_RATE_EXP)));
     const double min = range.Min / 100.0;
     const double max = range.Max / 100.0;
     FErrRateFracParam->SetRange(min, max);
@@ -370,8 +371,8 @@ bool TForm_ErrorAlarm::StoreValues()
     for (int i = 0; i < FLaneCount; ++i)
         FLaneNoParam->SetLaneSelected(i, FLaneNoButtons[static_cast<std::size_t>(i)]->Checked());
     framework::TParamMgr &params = *Parameters();
-    params.SetIntValue(kAltNormal, FAltNorParam->Value());
-    params.SetIntValue(kRateFrac, std::llround(FErrRateFracParam->Value() * 100.0));
+    params.SetIntValue(ID_ALTERNATE_NORMAL, FAltNorParam->Value());
+    params.SetIntValue(ID_ERROR_RATE_FRAC, std::llround(FErrRateFracParam->Value() * 100.0));
     return true;
 }
 

@@ -75,7 +75,7 @@ std::int64_t AlternateNormalLimit(int pcs_type, int startup_mode)
 
 std::int64_t AlternateNormalLimit(const TParamMgr &params)
 {
-    return AlternateNormalLimit(static_cast<int>(params.GetIntValue(error_alarm_param::kPcsType, 0)),
+    return AlternateNormalLimit(static_cast<int>(params.GetIntValue(ID_PCS_ERROR_TYPE, 0)),
                                 StartupModeOf(params));
 }
 
@@ -86,18 +86,17 @@ bool PcsTimingAllowed(int pcs_type, int timing)
 
 void ConstrainErrorAlarm(TParamMgr &params)
 {
-    using namespace error_alarm_param;
-    if (params.GetIntValue(kType, -1) != eaPcsError)
+    if (params.GetIntValue(ID_ERROR_ALARM_TYPE, -1) != eaPcsError)
         return;
-    const int type = static_cast<int>(params.GetIntValue(kPcsType, 0));
-    if (!PcsTimingAllowed(type, static_cast<int>(params.GetIntValue(kPcsTiming, ptSingle))))
-        params.SetIntValue(kPcsTiming, ptSingle);
-    LowerIntParam(params, kAltNormal, AlternateNormalLimit(params));
+    const int type = static_cast<int>(params.GetIntValue(ID_PCS_ERROR_TYPE, 0));
+    if (!PcsTimingAllowed(type, static_cast<int>(params.GetIntValue(ID_PCS_ERROR_TIMING, ptSingle))))
+        params.SetIntValue(ID_PCS_ERROR_TIMING, ptSingle);
+    LowerIntParam(params, ID_ALTERNATE_NORMAL, AlternateNormalLimit(params));
     const TPcsRateExponents exponents = PcsRateExponents(type);
-    if (auto *exp = dynamic_cast<TListParameter *>(params.FindFromID(kRateExp))) {
+    if (auto *exp = dynamic_cast<TListParameter *>(params.FindFromID(ID_ERROR_RATE_EXP))) {
         if (exp->SelectedIndex() < exponents.Min || exp->SelectedIndex() > exponents.Max)
             exp->SetSelectedIndex(exponents.Min);
-        LowerIntParam(params, kRateFrac, PcsRateFracLimit(type, exp->SelectedIndex()));
+        LowerIntParam(params, ID_ERROR_RATE_FRAC, PcsRateFracLimit(type, exp->SelectedIndex()));
     }
 }
 

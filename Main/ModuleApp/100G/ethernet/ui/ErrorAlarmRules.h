@@ -4,6 +4,8 @@
 // back inside them. Qt-free.
 #pragma once
 
+#include "app/EthernetParams.h"
+
 #include <cstdint>
 
 namespace framework
@@ -14,31 +16,10 @@ class TParamMgr;
 namespace ethernet
 {
 
-// Parameter ids of error and alarm insertion (all sent in setting group 3).
-namespace error_alarm_param
-{
-inline constexpr std::uint16_t kType = 64;        // "Error/Alarm Type"
-inline constexpr std::uint16_t kPcsType = 65;     // "PCS Error Type"
-inline constexpr std::uint16_t kPcsTiming = 66;   // "PCS Error Timing"
-inline constexpr std::uint16_t kBurst = 67;       // "PCS Error Timing Burst Range"
-inline constexpr std::uint16_t kEtherType = 69;   // "Ethernet Error Type"
-inline constexpr std::uint16_t kEtherTiming = 70; // "Ethernet Error Timing"
-inline constexpr std::uint16_t kEtherRate = 71;   // "Ethernet Error Rate"
-inline constexpr std::uint16_t kAltError = 72;    // "Timing Alternate Error"
-inline constexpr std::uint16_t kAltNormal = 73;   // "Timing Alternate Normal"
-inline constexpr std::uint16_t kRateFrac = 74;    // "Error Rate (Frac)": mantissa x 100
-inline constexpr std::uint16_t kRateExp = 75;     // "Error Rate (Exp)": index = exponent
-inline constexpr std::uint16_t kLane = 80;        // "Lane No."
-inline constexpr std::uint16_t kAlarmType = 83;   // "PCS Alarm Type"
-inline constexpr std::uint16_t kAlarmTiming = 84; // "PCS Alarm Timing"
-} // namespace error_alarm_param
-
-inline constexpr std::uint32_t SETID_ERROR_ALARM = 3;
-
-// Values of 64 "Error/Alarm Type".
+// Values of ID_ERROR_ALARM_TYPE.
 enum TErrorAlarmKind : int { eaEthernetFrame = 0, eaPcsError = 1, eaPcsAlarm = 2 };
 
-// Values of 65 "PCS Error Type".
+// Values of ID_PCS_ERROR_TYPE.
 enum TPcsErrorType : int {
     pcsInvSh00 = 0,
     pcsInvSh11 = 1,
@@ -51,7 +32,7 @@ enum TPcsErrorType : int {
 };
 inline constexpr int kPcsErrorTypeCount = 8;
 
-// Values of 66 "PCS Error Timing".
+// Values of ID_PCS_ERROR_TIMING.
 enum TPcsErrorTiming : int { ptSingle = 0, ptBurst = 1, ptAlternate = 2, ptRate = 3, ptAll = 4 };
 
 // A PCS error rate is (74 / 100) x 10^-e with e between Min and Max.

@@ -377,7 +377,7 @@ void TFieldBindings::Clear()
     FBindings.clear();
     FParamLinks.Clear();
     FParameters.Clear();
-    FNextID = kFirstFieldParamID;
+    FNextID = ID_FIRST_FIELD_BINDING;
 }
 
 void TFieldBindings::ShowValues(TFrameData &frame_data)

@@ -5,6 +5,7 @@
 // modifier button whose caption tells whether a field modifier counts it.
 #pragma once
 
+#include "app/EthernetParams.h"
 #include "engine/FrameData.h"
 #include "engine/FrameDef.h"
 #include "framework/ParamKinds.h"
@@ -29,9 +30,6 @@ class TFieldBinding;
 // A modifier button was clicked: the modifier number (the button's tag)
 // and the binding.
 using TModifierButtonEvent = std::function<void(int modifier_no, TFieldBinding &binding)>;
-
-// The first private parameter id of every binding set.
-inline constexpr std::uint16_t kFirstFieldParamID = 4608;
 
 // The captions of a modifier button by modifier type (ctFixed..ctDecrement).
 extern const char *const kModifierCaptions[4];
@@ -140,7 +138,7 @@ class TFieldBindings
     QPointer<QWidget> FOwner;
     framework::TParamMgr FParameters;
     framework::ui::TParamLinkMgr FParamLinks;
-    std::uint16_t FNextID = kFirstFieldParamID;
+    std::uint16_t FNextID = ID_FIRST_FIELD_BINDING;
     std::vector<std::unique_ptr<TFieldBinding>> FBindings;
     TModifierButtonEvent FModButtonEvent;
 };

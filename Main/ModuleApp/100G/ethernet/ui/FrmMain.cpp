@@ -65,16 +65,6 @@ using framework::TMeasOperation;
 namespace
 {
 
-constexpr std::uint16_t kFrameBert = 98;
-constexpr std::uint16_t kOversizeThreshold = 96;
-constexpr std::uint16_t kGapCountMin = 101;
-constexpr std::uint16_t kGapCountStep = 102;
-constexpr std::uint16_t kLoopbackMode = 112;
-constexpr std::uint16_t kClockSource = 129;
-constexpr std::uint16_t kMplsTpCw = 148;
-constexpr std::uint16_t kGapCountUnit = 3857;
-constexpr std::uint16_t kGarpMode = 1732;
-constexpr std::uint16_t kTriggerCondition = 99;
 constexpr std::int64_t kClockSyncInput = 4;
 
 // Channel state bits the window reports.
@@ -95,7 +85,7 @@ std::chrono::system_clock::time_point UtcNow()
 void SendTemporary(framework::TCommControl &comm, framework::TParamMgr &set)
 {
     try {
-        comm.SendParameters(1, set, nullptr);
+        comm.SendParameters(SETID_STREAM, set, nullptr);
     } catch (const framework::EParameterError &) {
     }
 }
@@ -151,11 +141,11 @@ template <class TDialog> framework::TDialogClass DialogClass()
 framework::TDialogClass DialogClassOf(const TMainButton &button)
 {
     switch (button.Id) {
-    case 15:
+    case SETID_LANE_MARKER:
         return DialogClass<TForm_LaneMapping>();
-    case 2:
+    case SETID_SKEW:
         return DialogClass<TForm_RelativeSkew>();
-    case 3:
+    case SETID_ERROR_ALARM:
         return DialogClass<TForm_ErrorAlarm>();
     default:
         return PlaceholderDialogClass(button.Caption);
@@ -316,7 +306,7 @@ bool TForm_100GMain::GetSheetTabVisible(std::int32_t sheetId) const
 
 bool TForm_100GMain::IsFrameBert() const
 {
-    return const_cast<TForm_100GMain *>(this)->Parameters().GetIntValue(kFrameBert, 0) != 0;
+    return const_cast<TForm_100GMain *>(this)->Parameters().GetIntValue(ID_FRAME_BERT, 0) != 0;
 }
 
 // --- Hooks -------------------------------------------------------------------------
@@ -324,7 +314,7 @@ bool TForm_100GMain::IsFrameBert() const
 void TForm_100GMain::UpdateStateInfo(QVMODULESTATE &state)
 {
     state.byChannelState |= kStateEthernet;
-    if (Parameters().GetIntValue(kClockSource, 0) == kClockSyncInput)
+    if (Parameters().GetIntValue(framework::ID_CLOCK_SOURCE, 0) == kClockSyncInput)
         state.byChannelState |= kStateSyncInput;
 }
 
@@ -333,19 +323,19 @@ void TForm_100GMain::OnSettingChanged(std::int32_t group, bool isAfter)
     if (!isAfter)
         return;
     switch (group) {
-    case 1:
-    case 48:
+    case SETID_STREAM:
+    case SETID_REPLY:
         UpdateGarpResult();
         RestartReplyFunctions(true);
         break;
-    case 4:
+    case SETID_COUNTER:
         ClearChart();
         CounterSettingChanged();
         break;
-    case 5:
+    case SETID_PORT:
         UpdateProtocolState(false);
         break;
-    case 53:
+    case SETID_PING:
         UpdatePingResult();
         RestartPing(true);
         break;
@@ -371,7 +361,7 @@ bool TForm_100GMain::OnBeforeFunction(TMeasFunction func, TMeasOperation ope)
     if (func == mfCapture) {
         if (ope == moStart)
             return FCaptureMng->OnStart(
-                static_cast<std::uint32_t>(Parameters().GetIntValue(kTriggerCondition, 0)));
+                static_cast<std::uint32_t>(Parameters().GetIntValue(ID_TRIGGER_CONDITION, 0)));
         if (ope == moStop)
             return FCaptureMng->OnStop();
         return true;
@@ -429,17 +419,17 @@ framework::TMeasDataProvider *TForm_100GMain::FetchMeasData()
     framework::TParamMgr &params = Parameters();
     // 1. The conditions of this reading.
     TMeasCondition &c = FMeasData->Condition;
-    c.HasBitError = params.GetIntValue(kFrameBert, 0) == 1;
-    c.OversizeThreshold = static_cast<std::int32_t>(params.GetIntValue(kOversizeThreshold, 0));
-    c.GapSizeCount.Start = params.GetIntValue(kGapCountMin, 0);
-    c.GapSizeCount.Step = params.GetIntValue(kGapCountStep, 0);
-    c.GapSizeCount.GapUnit = static_cast<int>(params.GetIntValue(kGapCountUnit, 0));
-    c.MplstpCw = params.GetIntValue(kMplsTpCw, 0) == 1;
+    c.HasBitError = params.GetIntValue(ID_FRAME_BERT, 0) == 1;
+    c.OversizeThreshold = static_cast<std::int32_t>(params.GetIntValue(ID_OVERSIZE_THRESHOLD, 0));
+    c.GapSizeCount.Start = params.GetIntValue(ID_GAP_COUNT_MIN, 0);
+    c.GapSizeCount.Step = params.GetIntValue(ID_GAP_COUNT_STEP, 0);
+    c.GapSizeCount.GapUnit = static_cast<int>(params.GetIntValue(ID_GAP_COUNT_UNIT, 0));
+    c.MplstpCw = params.GetIntValue(ID_MPLSTP_CW, 0) == 1;
     // 2.
     FMeasData->ReadData(CommControl(), MeasControl().StartedFunctions());
     FMeasData->UpdateStatus(MeasControl());
     // 3.
-    if (params.GetIntValue(kLoopbackMode, 0) == 1)
+    if (params.GetIntValue(ID_LOOPBACK_MODE, 0) == 1)
         MeasControl().SetStatusBit(framework::msLoopback, true);
     // 4. The optical module's state byte.
     SetCfpStatus(static_cast<std::uint8_t>(
@@ -611,7 +601,7 @@ void TForm_100GMain::UpdateGarpResult()
     FMeasData->ImportGarpCondition(Parameters());
     if (GetSheetTabVisible(kSheetProtocol))
         if (ui::TFrame_ResultARP *arp = ArpSheet()) {
-            arp->SetGarpMode(static_cast<int>(Parameters().GetIntValue(kGarpMode, 0)));
+            arp->SetGarpMode(static_cast<int>(Parameters().GetIntValue(ID_GARP_MODE, 0)));
             arp->UpdateData(*FMeasData);
         }
 }

@@ -6,6 +6,7 @@
 // update and the rules that follow a settings change.
 #pragma once
 
+#include "app/EthernetParams.h"
 #include "engine/ArpData.h"
 #include "engine/CaptureData.h"
 #include "engine/FrameDef.h"
@@ -39,8 +40,15 @@ struct TMainButton {
     const char *Caption;
 };
 inline constexpr TMainButton kMainButtons[] = {
-    {1, "Stream"}, {15, "Lane Mapping"}, {2, "Relative Skew"}, {3, "Error/Alarm"},  {4, "Counter/Capture"},
-    {5, "Port"},   {13, "MDIO"},         {6, "Clock"},         {12, "Transceiver"},
+    {SETID_STREAM, "Stream"},
+    {SETID_LANE_MARKER, "Lane Mapping"},
+    {SETID_SKEW, "Relative Skew"},
+    {SETID_ERROR_ALARM, "Error/Alarm"},
+    {SETID_COUNTER, "Counter/Capture"},
+    {SETID_PORT, "Port"},
+    {SETID_MDIO, "MDIO"},
+    {SETID_CLOCK, "Clock"},
+    {SETID_TRANSCEIVER, "Transceiver"},
 };
 struct TMainSheet {
     std::int32_t Id;

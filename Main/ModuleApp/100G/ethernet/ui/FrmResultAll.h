@@ -6,6 +6,7 @@
 // changed.
 #pragma once
 
+#include "app/EthernetParams.h"
 #include "engine/MeasData100G.h"
 #include "framework/ui/ResultBase.h"
 #include "ui/CommonGauge.h"
@@ -32,8 +33,6 @@ namespace ethernet
 
 // The sheet's tab id on the main form.
 constexpr std::int32_t kSheetIdResultAll = 8193;
-// "Counter Items to Hide (All Lanes)": IDs of hidden rows, comma separated.
-constexpr std::uint16_t ID_COUNTER_HIDE_ALL = 3952;
 
 // What fills one direction of a row.
 enum class TResultAllSource : std::uint8_t {

@@ -1,5 +1,7 @@
 #include "ui/MdioSetting.h"
 
+#include "app/EthernetParams.h"
+#include "engine/MeasBlockLayout.h"
 #include "ui/DialogControls.h"
 #include "ui/ProtocolControls.h"
 #include "ui/SettingDialogSupport.h"
@@ -30,17 +32,7 @@ namespace ethernet
 namespace
 {
 
-// Offsets of the information record.
-constexpr std::size_t kStatusAt = 2;
-constexpr std::size_t kMdioVersionAt = 4;
-constexpr std::size_t kHwRevisionAt = 9;
-constexpr std::size_t kModuleHwAt = 24;
-constexpr std::size_t kModuleFwAt = 29;
-constexpr std::size_t kModuleStateAt = 34;
-constexpr std::size_t kVendorNameAt = 39;
-constexpr std::size_t kVendorPartAt = 56;
-constexpr std::size_t kVendorSerialAt = 73;
-constexpr std::size_t kVendorTextSize = 16;
+using namespace mdio_block;
 constexpr int kGridRows = 9;
 
 // A value in the module's byte order, converted as every module value.
@@ -107,7 +99,7 @@ std::string MdioStateText(std::uint16_t state, std::uint32_t version)
 std::string MdioVendorText(std::span<const std::uint8_t> bytes)
 {
     std::string text;
-    for (std::size_t i = 0; i < bytes.size() && i < kVendorTextSize && bytes[i] != 0; ++i)
+    for (std::size_t i = 0; i < bytes.size() && i < kTextSize && bytes[i] != 0; ++i)
         text += bytes[i] < 32 || bytes[i] > 126 ? '.' : static_cast<char>(bytes[i]);
     return text;
 }
@@ -116,7 +108,7 @@ std::vector<std::pair<std::string, std::string>> MdioInformationRows(std::span<c
                                                                      bool read_ok)
 {
     // A short answer is no record: nothing beyond what came is read.
-    const bool whole = read_ok && block.size() >= kMdioInfoSize;
+    const bool whole = read_ok && block.size() >= mdio_block::kSize;
     const bool valid = whole && (ModuleWord(block, kStatusAt) & 1) != 0;
     auto has = [&](std::size_t flagAt) { return valid && (block[flagAt] & 1) != 0; };
     auto value = [&](std::size_t flagAt) { return ModuleLong(block, flagAt + 1); };
@@ -126,7 +118,7 @@ std::vector<std::pair<std::string, std::string>> MdioInformationRows(std::span<c
 
     const std::uint32_t version = has(kMdioVersionAt) ? value(kMdioVersionAt) : 0;
     auto vendor = [&](std::size_t flagAt) {
-        return shown(flagAt, [&] { return MdioVendorText(block.subspan(flagAt + 1, kVendorTextSize)); });
+        return shown(flagAt, [&] { return MdioVendorText(block.subspan(flagAt + 1, kTextSize)); });
     };
     return {
         {"MDIO Version", shown(kMdioVersionAt, [&] { return MdioTenthsText(value(kMdioVersionAt)); })},
@@ -215,17 +207,18 @@ void TForm_MdioSetting::InitControls()
 
 void TForm_MdioSetting::FillInformation()
 {
-    std::array<std::uint8_t, kMdioInfoSize> block{};
+    std::array<std::uint8_t, mdio_block::kSize> block{};
     std::uint32_t size = 0;
     bool read = false;
     if (framework::TCommControl *comm = CommControl())
-        read =
-            comm->ReadMeasData(kMdioInfoBlock, block.data(), static_cast<std::uint32_t>(block.size()), size);
+        read = comm->ReadMeasData(mdio_block::kItem, block.data(), static_cast<std::uint32_t>(block.size()),
+                                  size);
     if (!read)
-        qWarning("MDIO: the information block %u could not be read", static_cast<unsigned>(kMdioInfoBlock));
-    else if (size < kMdioInfoSize)
+        qWarning("MDIO: the information block %u could not be read",
+                 static_cast<unsigned>(mdio_block::kItem));
+    else if (size < mdio_block::kSize)
         qWarning("MDIO: the information block came with %u of %u bytes", static_cast<unsigned>(size),
-                 static_cast<unsigned>(kMdioInfoSize));
+                 static_cast<unsigned>(mdio_block::kSize));
     const std::size_t got = read ? std::min<std::size_t>(size, block.size()) : 0;
     const auto rows = MdioInformationRows(std::span<const std::uint8_t>(block.data(), got), read);
 
@@ -263,7 +256,7 @@ void TForm_MdioSetting::BtnWriteClick()
     try {
         ParamLinks().SaveValues();
         framework::TCommControl *comm = CommControl();
-        if (comm == nullptr || !comm->SendParameters(kMdioSettingGroup, *FLocalParams, nullptr))
+        if (comm == nullptr || !comm->SendParameters(SETID_MDIO, *FLocalParams, nullptr))
             qWarning("MDIO: the register write was not sent");
     } catch (const framework::Exception &e) {
         qWarning("MDIO: the register write failed: %s", e.Message().c_str());
@@ -276,7 +269,7 @@ void TForm_MdioSetting::BtnReadClick()
     const auto address = static_cast<std::uint32_t>(FParam_Address->CurrentValue());
     std::uint32_t reply = 0;
     framework::TCommControl *comm = CommControl();
-    if (comm == nullptr || !comm->ReadDataEx32(kMdioReadItem, address, reply)) {
+    if (comm == nullptr || !comm->ReadDataEx32(mdio_block::kReadItem, address, reply)) {
         qWarning("MDIO: the register read of %04X failed", static_cast<unsigned>(address));
         return;
     }

@@ -1,7 +1,7 @@
 // The MDIO dialog (button 13): writes and reads one register of the
 // transceiver's MDIO through a private parameter set (240-242, group 13)
-// and shows the transceiver's information block (12550) decoded field by
-// field.
+// and shows the transceiver's information block (12550, mdio_block of
+// engine/MeasBlockLayout.h) decoded field by field.
 #pragma once
 
 #include "framework/ui/AppSettingDialog.h"
@@ -30,11 +30,6 @@ class TParamLink_Int;
 namespace ethernet
 {
 
-inline constexpr std::uint32_t kMdioSettingGroup = 13;
-inline constexpr std::uint32_t kMdioInfoBlock = 12550;
-inline constexpr std::size_t kMdioInfoSize = 90;
-// The module data item of a register read.
-inline constexpr std::uint16_t kMdioReadItem = 1;
 inline constexpr const char *kMdioInvalidText = "--------";
 
 // "%d.%.*d" of a version in tenths (12 -> "1.2") or hundredths (305 -> "3.05").

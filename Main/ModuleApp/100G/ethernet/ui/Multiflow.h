@@ -3,6 +3,7 @@
 // both) and the bit field; "Flow to Count" edits the 16 values and flow ids.
 #pragma once
 
+#include "app/EthernetParams.h"
 #include "engine/Multiflow.h"
 #include "engine/StreamData.h"
 #include "framework/ui/AppSettingDialog.h"
@@ -25,14 +26,6 @@ class TParamMgr;
 
 namespace ethernet
 {
-
-inline constexpr std::uint16_t ID_FLOW_COUNT_TYPE = 2816;
-inline constexpr std::uint16_t ID_FLOW_FIELD_OFFSET = 2817;
-inline constexpr std::uint16_t ID_FLOW_FIELD_LENGTH = 2818;
-inline constexpr std::uint16_t ID_FLOW_FIELD_FORMAT = 3944;
-inline constexpr std::uint16_t ID_FLOW_FIELD_NAME = 3945;
-inline constexpr std::uint16_t ID_FLOW_FIELD_ABS_OFFSET = 3946;
-inline constexpr std::uint16_t ID_FLOW_VALUE_FORMAT = 3947;
 
 // The `length` bits at bit `offset` (most significant bit first) of a
 // pattern; false when the pattern is shorter than offset + length bits.

@@ -26,13 +26,10 @@ using framework::ui::TQvPanelButton;
 namespace
 {
 
-constexpr std::uint16_t kLoopbackMode = 112;
-constexpr std::uint16_t kLfsReply = 113;
-constexpr std::uint16_t kFlowControl = 114;
-constexpr std::uint16_t kMplstpCw = 148;
-// Parameters whose groups follow a Frame BERT change: the streams (432)
-// and the error/alarm settings (64, 69).
-constexpr std::uint16_t kFollowingParams[] = {ID_TRANSMISSION_TYPE, 64, 69};
+// Parameters whose groups follow a Frame BERT change: the streams and the
+// error/alarm settings.
+constexpr std::uint16_t kFollowingParams[] = {ID_TRANSMISSION_TYPE, ID_ERROR_ALARM_TYPE,
+                                              ID_ETHERNET_ERROR_TYPE};
 
 const char *const kFrameBertQuestion = "The stream setting will be initialized.";
 const char *const kSettingError = "Error on setting data";
@@ -97,11 +94,11 @@ void TForm_PortSetting::InitControls()
     framework::ui::TParamLinkMgr &links = ParamLinks();
     links.Clear();
     framework::TParamMgr &params = *Parameters();
-    links.AddLink(dialog::RequireParam(params, kLoopbackMode), *FBtnMode);
+    links.AddLink(dialog::RequireParam(params, ID_LOOPBACK_MODE), *FBtnMode);
     links.AddLink(dialog::RequireParam(params, ID_FRAME_BERT), *FBtnBert);
-    links.AddLink(dialog::RequireParam(params, kLfsReply), *FBtnLfsReply);
-    links.AddLink(dialog::RequireParam(params, kFlowControl), *FBtnFlowControl);
-    links.AddLink(dialog::RequireParam(params, kMplstpCw), *FBtnMplstpCw);
+    links.AddLink(dialog::RequireParam(params, ID_LFS_REPLY), *FBtnLfsReply);
+    links.AddLink(dialog::RequireParam(params, ID_FLOW_CONTROL), *FBtnFlowControl);
+    links.AddLink(dialog::RequireParam(params, ID_MPLSTP_CW), *FBtnMplstpCw);
     links.ShowValues();
     FCurrentFrameBERT = links.GetIntValue(ID_FRAME_BERT) != 0;
     links.SetOnChange([this](framework::ui::TParamLink &link) {

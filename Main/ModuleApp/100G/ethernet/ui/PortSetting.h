@@ -23,8 +23,6 @@ class TParamMgr;
 namespace ethernet
 {
 
-inline constexpr std::uint32_t kPortSettingGroup = 5;
-
 class TForm_PortSetting : public framework::TForm_DialogBase
 {
   public:

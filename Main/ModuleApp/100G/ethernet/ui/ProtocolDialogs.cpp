@@ -35,34 +35,6 @@ using framework::ui::TQvPanelButton;
 namespace
 {
 
-// Parameters of the three dialogs.
-namespace id
-{
-constexpr std::uint16_t kArpReply = 1728;
-constexpr std::uint16_t kPingReply = 1729;
-constexpr std::uint16_t kGarpSend = 1735;
-constexpr std::uint16_t kGarpMode = 1732;
-constexpr std::uint16_t kGarpInterval = 1733;
-constexpr std::uint16_t kGarpType = 1734;
-constexpr std::uint16_t kIpMode = 1752;
-constexpr std::uint16_t kSourceMac = 1753;
-constexpr std::uint16_t kSourceIPv4 = 1754;
-constexpr std::uint16_t kSourceIPv6 = 1755; // and 1756
-constexpr std::uint16_t kTargetMac = 1757;
-constexpr std::uint16_t kTargetIPv4 = 1758;
-constexpr std::uint16_t kTargetIPv6 = 1759; // and 1760
-constexpr std::uint16_t kSendCount = 1764;
-constexpr std::uint16_t kTimeout = 1765;
-constexpr std::uint16_t kMacResolve = 1766;
-constexpr std::uint16_t kPacketSize = 1767;
-constexpr std::uint16_t kPacketSizeStep = 1768;
-constexpr std::uint16_t kPayloadType = 1769;
-constexpr std::uint16_t kVlanStack = 3940;
-constexpr std::uint16_t kIncrement = 3941;
-constexpr std::uint16_t kStepWork = 3942;
-constexpr std::uint16_t kResolveWork = 3943;
-} // namespace id
-
 constexpr std::int64_t kInnerTpid = 0x8100;
 constexpr std::int64_t kOuterTpid = 0x88A8;
 constexpr const char *kPlaceholderText = "----";
@@ -136,8 +108,8 @@ namespace
 constexpr const char *kKindCaptions[TForm_ArpEnable::kKindCount] = {"ARP/NA Reply", "Ping Reply",
                                                                     "GARP/NS Send"};
 constexpr const char *kKindNames[TForm_ArpEnable::kKindCount] = {"ARPReply", "PingReply", "GARPSend"};
-constexpr std::uint16_t kKindParams[TForm_ArpEnable::kKindCount] = {id::kArpReply, id::kPingReply,
-                                                                    id::kGarpSend};
+constexpr std::uint16_t kKindParams[TForm_ArpEnable::kKindCount] = {ID_ARP_REPLY, ID_PING_REPLY,
+                                                                    ID_GARP_SEND};
 // The stream cell's pitch (the spacer's size) and the layout inside it.
 constexpr int kCellWidth = 300;
 constexpr int kCellHeight = 42;
@@ -273,9 +245,9 @@ void TForm_GarpSetting::InitControls()
     framework::ui::TParamLinkMgr &links = ParamLinks();
     links.Clear();
     framework::TParamMgr &params = *Parameters();
-    links.AddLink(Find(params, id::kGarpMode), *FBtnMode);
-    links.AddLink(Find(params, id::kGarpInterval), *FEditInterval);
-    links.AddLink(Find(params, id::kGarpType), *FBtnType);
+    links.AddLink(Find(params, ID_GARP_MODE), *FBtnMode);
+    links.AddLink(Find(params, ID_GARP_INTERVAL), *FEditInterval);
+    links.AddLink(Find(params, ID_GARP_TYPE), *FBtnType);
     links.ShowValues();
 }
 
@@ -387,20 +359,20 @@ void TForm_PingSetting::InitControls()
     links.Clear();
     framework::TParamMgr &params = *Parameters();
 
-    FSizeParam = CloneAs<framework::TIntParameter>(Find(params, id::kPacketSize));
-    FSizeStepParam = CloneAs<framework::TIntParameter>(Find(params, id::kStepWork));
-    FCountParam = CloneAs<framework::TIntParameter>(Find(params, id::kSendCount));
-    const framework::TParameter &resolve = Find(params, id::kMacResolve);
+    FSizeParam = CloneAs<framework::TIntParameter>(Find(params, ID_PING_PACKET_SIZE));
+    FSizeStepParam = CloneAs<framework::TIntParameter>(Find(params, ID_PING_SIZE_STEP));
+    FCountParam = CloneAs<framework::TIntParameter>(Find(params, ID_PING_SEND_COUNT));
+    const framework::TParameter &resolve = Find(params, ID_PING_MAC_RESOLVE);
     FResolveParam = std::make_unique<framework::TListParameter>(
-        id::kResolveWork, resolve.Title(),
+        ID_PING_MAC_RESOLVE_CHOICE, resolve.Title(),
         std::initializer_list<std::string>{"MAC Resolve|0", "MAC Resolve|1"}, 0, 1, 0);
-    FResolveParam->SetSelectedIndex(params.GetIntValue(id::kMacResolve, 0) != 0 ? 1 : 0);
+    FResolveParam->SetSelectedIndex(params.GetIntValue(ID_PING_MAC_RESOLVE, 0) != 0 ? 1 : 0);
     FSAIPv6temp = std::make_unique<framework::TStringParameter>(
-        id::kSourceIPv6, Find(params, id::kSourceIPv6).Title(), std::string(), 256, 0);
-    FSAIPv6temp->SetValue(IPv6ParamsToHex(params, id::kSourceIPv6));
+        ID_PING_SOURCE_IPV6, Find(params, ID_PING_SOURCE_IPV6).Title(), std::string(), 256, 0);
+    FSAIPv6temp->SetValue(IPv6ParamsToHex(params, ID_PING_SOURCE_IPV6));
     FDAIPv6temp = std::make_unique<framework::TStringParameter>(
-        id::kTargetIPv6, Find(params, id::kTargetIPv6).Title(), std::string(), 256, 0);
-    FDAIPv6temp->SetValue(IPv6ParamsToHex(params, id::kTargetIPv6));
+        ID_PING_TARGET_IPV6, Find(params, ID_PING_TARGET_IPV6).Title(), std::string(), 256, 0);
+    FDAIPv6temp->SetValue(IPv6ParamsToHex(params, ID_PING_TARGET_IPV6));
     TPingVlanTags tags;
     ImportPingVlan(params, tags);
     for (int tag = 0; tag < 2; ++tag) {
@@ -417,34 +389,34 @@ void TForm_PingSetting::InitControls()
         row[kVid]->SetValue(std::clamp<std::int64_t>(t.VID, 0, 4095));
     }
 
-    links.AddLink(Find(params, id::kIpMode), *FBtnMode);
-    links.AddLink(Find(params, id::kIncrement), *FBtnInc);
+    links.AddLink(Find(params, ID_PING_IP_MODE), *FBtnMode);
+    links.AddLink(Find(params, ID_PING_SIZE_INCREMENT), *FBtnInc);
     links.AddLink(*FSizeParam, *FEditSize);
     links.AddLink(*FSizeStepParam, *FEditStep);
     links.AddLink(*FCountParam, *FEditCount);
     links.Add(std::make_unique<framework::ui::TParamLink_Mac>(
-        FindAs<framework::TMacAddressParameter>(params, id::kSourceMac), *FGrpMacSa->EditHi(),
+        FindAs<framework::TMacAddressParameter>(params, ID_PING_SOURCE_MAC), *FGrpMacSa->EditHi(),
         *FGrpMacSa->EditLo()));
     links.Add(std::make_unique<framework::ui::TParamLink_IPv4>(
-        FindAs<framework::TBinaryParameter>(params, id::kSourceIPv4), FGrpIpSa->Edits()));
+        FindAs<framework::TBinaryParameter>(params, ID_PING_SOURCE_IPV4), FGrpIpSa->Edits()));
     links.Add(std::make_unique<framework::ui::TParamLink_IPv6>(*FSAIPv6temp, FGrpIPv6Sa->Edits()));
     links.AddLink(*FResolveParam, *FBtnResolve);
     links.Add(std::make_unique<framework::ui::TParamLink_Mac>(
-        FindAs<framework::TMacAddressParameter>(params, id::kTargetMac), *FGrpMacDa->EditHi(),
+        FindAs<framework::TMacAddressParameter>(params, ID_PING_TARGET_MAC), *FGrpMacDa->EditHi(),
         *FGrpMacDa->EditLo()));
     links.Add(std::make_unique<framework::ui::TParamLink_IPv4>(
-        FindAs<framework::TBinaryParameter>(params, id::kTargetIPv4), FGrpIpDa->Edits()));
+        FindAs<framework::TBinaryParameter>(params, ID_PING_TARGET_IPV4), FGrpIpDa->Edits()));
     links.Add(std::make_unique<framework::ui::TParamLink_IPv6>(*FDAIPv6temp, FGrpIPv6Da->Edits()));
-    links.AddLink(Find(params, id::kVlanStack), *FBtnStack);
+    links.AddLink(Find(params, ID_PING_VLAN_STACK), *FBtnStack);
     for (int f = 0; f < 3; ++f)
         for (int tag = 0; tag < 2; ++tag)
             links.AddLink(*FVlanParam[static_cast<std::size_t>(tag)][static_cast<std::size_t>(f)],
                           *FVlanEdits[static_cast<std::size_t>(tag)][static_cast<std::size_t>(f)]);
-    links.AddLink(Find(params, id::kTimeout), *FEditTimeout);
-    links.AddLink(Find(params, id::kPayloadType), *FBtnPayload);
+    links.AddLink(Find(params, ID_PING_TIMEOUT), *FEditTimeout);
+    links.AddLink(Find(params, ID_PING_PAYLOAD_TYPE), *FBtnPayload);
     links.ShowValues();
-    FPacketSizeMax = FindAs<framework::TIntParameter>(params, id::kPacketSize).MaxValue();
-    FStackValue = static_cast<int>(params.GetIntValue(id::kVlanStack, 0));
+    FPacketSizeMax = FindAs<framework::TIntParameter>(params, ID_PING_PACKET_SIZE).MaxValue();
+    FStackValue = static_cast<int>(params.GetIntValue(ID_PING_VLAN_STACK, 0));
     links.SetOnChange([this](TParamLink &link) { OnLinkChange(link); });
     UpdateIpMode();
     UpdateVlanStack();
@@ -465,19 +437,19 @@ TParamLink_Int *TForm_PingSetting::IntLink(std::uint16_t paramId) const
 void TForm_PingSetting::OnLinkChange(TParamLink &link)
 {
     switch (link.ID()) {
-    case id::kIpMode:
+    case ID_PING_IP_MODE:
         UpdateIpMode();
         break;
-    case id::kSendCount:
-    case id::kPacketSize:
-    case id::kIncrement:
-    case id::kStepWork:
+    case ID_PING_SEND_COUNT:
+    case ID_PING_PACKET_SIZE:
+    case ID_PING_SIZE_INCREMENT:
+    case ID_PING_SIZE_STEP:
         UpdateSizeText();
         break;
-    case id::kVlanStack:
+    case ID_PING_VLAN_STACK:
         UpdateVlanStack();
         break;
-    case id::kResolveWork:
+    case ID_PING_MAC_RESOLVE_CHOICE:
         UpdateResolveMode();
         break;
     default:
@@ -487,7 +459,7 @@ void TForm_PingSetting::OnLinkChange(TParamLink &link)
 
 void TForm_PingSetting::UpdateIpMode()
 {
-    const bool ipv4 = LinkValue(id::kIpMode) == 0;
+    const bool ipv4 = LinkValue(ID_PING_IP_MODE) == 0;
     FGrpIpSa->setVisible(ipv4);
     FGrpIpDa->setVisible(ipv4);
     FGrpIPv6Sa->setVisible(!ipv4);
@@ -499,22 +471,22 @@ void TForm_PingSetting::UpdateSizeLimits()
 {
     if (!FSizeParam)
         return;
-    const std::int64_t smallest = MinPingPacketSize(LinkValue(id::kIpMode), FStackValue);
-    if (TParamLink_Int *size = IntLink(id::kPacketSize))
+    const std::int64_t smallest = MinPingPacketSize(LinkValue(ID_PING_IP_MODE), FStackValue);
+    if (TParamLink_Int *size = IntLink(ID_PING_PACKET_SIZE))
         size->AdjustRange(smallest, FSizeParam->MaxValue());
-    if (TParamLink_Int *count = IntLink(id::kSendCount))
+    if (TParamLink_Int *count = IntLink(ID_PING_SEND_COUNT))
         count->AdjustRange(FCountParam->MinValue(), PingPacketSizeCount(FPacketSizeMax, smallest));
     UpdateSizeText();
 }
 
 void TForm_PingSetting::UpdateSizeText()
 {
-    TParamLink_Int *sizeLink = IntLink(id::kPacketSize);
-    TParamLink_Int *stepLink = IntLink(id::kStepWork);
-    TParamLink_Int *countLink = IntLink(id::kSendCount);
+    TParamLink_Int *sizeLink = IntLink(ID_PING_PACKET_SIZE);
+    TParamLink_Int *stepLink = IntLink(ID_PING_SIZE_STEP);
+    TParamLink_Int *countLink = IntLink(ID_PING_SEND_COUNT);
     if (sizeLink == nullptr || stepLink == nullptr || countLink == nullptr)
         return;
-    const bool increment = LinkValue(id::kIncrement) == 1;
+    const bool increment = LinkValue(ID_PING_SIZE_INCREMENT) == 1;
     framework::ui::EnableEdit(*FEditStep, increment);
     const std::int64_t size = sizeLink->IntValue();
     const std::string &sep = port::numberFormat().thousands_separator;
@@ -540,14 +512,14 @@ void TForm_PingSetting::UpdateSizeText()
 
 void TForm_PingSetting::UpdateResolveMode()
 {
-    const bool resolve = LinkValue(id::kResolveWork) == 1;
+    const bool resolve = LinkValue(ID_PING_MAC_RESOLVE_CHOICE) == 1;
     framework::ui::EnableEdit(*FGrpMacDa->EditHi(), !resolve);
     framework::ui::EnableEdit(*FGrpMacDa->EditLo(), !resolve);
 }
 
 void TForm_PingSetting::UpdateVlanStack()
 {
-    const int now = static_cast<int>(LinkValue(id::kVlanStack));
+    const int now = static_cast<int>(LinkValue(ID_PING_VLAN_STACK));
     if (now != FStackValue) {
         auto setDefaults = [this](TVlanRow row, std::int64_t tpid) {
             const std::int64_t values[3] = {tpid, 0, 0};
@@ -585,20 +557,20 @@ bool TForm_PingSetting::StoreValues()
     framework::TParamMgr &params = *Parameters();
     framework::ui::TParamLinkMgr &links = ParamLinks();
     links.SaveValues();
-    HexToIPv6Params(params, id::kSourceIPv6, FSAIPv6temp->Value());
-    HexToIPv6Params(params, id::kTargetIPv6, FDAIPv6temp->Value());
-    const bool increment = params.GetIntValue(id::kIncrement, 0) == 1;
-    params.SetIntValue(id::kPacketSizeStep, increment ? FSizeStepParam->Value() : 0);
+    HexToIPv6Params(params, ID_PING_SOURCE_IPV6, FSAIPv6temp->Value());
+    HexToIPv6Params(params, ID_PING_TARGET_IPV6, FDAIPv6temp->Value());
+    const bool increment = params.GetIntValue(ID_PING_SIZE_INCREMENT, 0) == 1;
+    params.SetIntValue(ID_PING_PACKET_SIZE_STEP, increment ? FSizeStepParam->Value() : 0);
     TPingVlanTags tags;
     for (int tag = 0; tag < 2; ++tag) {
         const auto &row = FVlanParam[static_cast<std::size_t>(tag)];
         tags[static_cast<std::size_t>(tag)] = {row[kTpid]->Value(), row[kPcp]->Value(), row[kVid]->Value()};
     }
-    ExportPingVlan(params, static_cast<int>(params.GetIntValue(id::kVlanStack, 0)), tags);
-    params.SetIntValue(id::kMacResolve, FResolveParam->SelectedIndex());
-    params.SetIntValue(id::kPacketSize, FSizeParam->Value());
-    params.SetIntValue(id::kStepWork, FSizeStepParam->Value());
-    params.SetIntValue(id::kSendCount, FCountParam->Value());
+    ExportPingVlan(params, static_cast<int>(params.GetIntValue(ID_PING_VLAN_STACK, 0)), tags);
+    params.SetIntValue(ID_PING_MAC_RESOLVE, FResolveParam->SelectedIndex());
+    params.SetIntValue(ID_PING_PACKET_SIZE, FSizeParam->Value());
+    params.SetIntValue(ID_PING_SIZE_STEP, FSizeStepParam->Value());
+    params.SetIntValue(ID_PING_SEND_COUNT, FCountParam->Value());
     return true;
 }
 
@@ -627,7 +599,7 @@ void TForm_PingSetting::BtnCopyClick(int tag)
 {
     if (FStreamData == nullptr || Parameters() == nullptr)
         return;
-    const TArpStreamType family = LinkValue(id::kIpMode) == 0 ? asIPv4 : asIPv6;
+    const TArpStreamType family = LinkValue(ID_PING_IP_MODE) == 0 ? asIPv4 : asIPv6;
     const TStreamParams sp = StreamParamsOf(*Parameters());
     int n = 0;
     const bool chosen = ChooseStream(
@@ -670,7 +642,7 @@ void TForm_PingSetting::BtnCopyVlanClick()
     const TStreamParams sp = StreamParamsOf(*Parameters());
     TStreamEntry &entry = FStreamData->Entry(n);
     const int count = entry.HeaderPattern.IsVlanValidStream(sp, n);
-    if (auto *stack = dynamic_cast<TParamLink_List *>(ParamLinks().FindFromID(id::kVlanStack)))
+    if (auto *stack = dynamic_cast<TParamLink_List *>(ParamLinks().FindFromID(ID_PING_VLAN_STACK)))
         stack->SelectValue(count);
     UpdateVlanStack();
     for (int j = 1; j <= count; ++j) {
@@ -715,7 +687,7 @@ int ShowArpEnableDialog(framework::TForm_App &mainForm, TStreamData *streamData)
 {
     std::unique_ptr<TStreamData> own;
     TForm_ArpEnable dlg(mainForm);
-    dlg.SetButtonID(kArpSettingGroup);
+    dlg.SetButtonID(SETID_REPLY);
     dlg.SetCommControl(&mainForm.CommControl());
     dlg.SetStreamData(StreamSetFor(mainForm, streamData, own));
     dlg.SetParameters(mainForm.Parameters());
@@ -725,7 +697,7 @@ int ShowArpEnableDialog(framework::TForm_App &mainForm, TStreamData *streamData)
 int ShowGarpSettingDialog(framework::TForm_App &mainForm)
 {
     TForm_GarpSetting dlg(mainForm);
-    dlg.SetButtonID(kArpSettingGroup);
+    dlg.SetButtonID(SETID_REPLY);
     dlg.SetCommControl(&mainForm.CommControl());
     dlg.SetParameters(mainForm.Parameters());
     return mainForm.ShowModalDialog(dlg);
@@ -735,7 +707,7 @@ int ShowPingSettingDialog(framework::TForm_App &mainForm, TStreamData *streamDat
 {
     std::unique_ptr<TStreamData> own;
     TForm_PingSetting dlg(mainForm);
-    dlg.SetButtonID(kPingSettingGroup);
+    dlg.SetButtonID(SETID_PING);
     dlg.SetCommControl(&mainForm.CommControl());
     dlg.SetMainForm(&mainForm);
     dlg.SetStreamData(StreamSetFor(mainForm, streamData, own));

@@ -39,10 +39,6 @@ class TFrame_AdderssMac;
 class TFrame_AddressIPv4;
 class TFrame_AddressIPv6;
 
-// Setting groups the dialogs send.
-inline constexpr std::uint32_t kArpSettingGroup = 48;
-inline constexpr std::uint32_t kPingSettingGroup = 53;
-
 class TForm_ArpEnable : public framework::TForm_DialogBase
 {
   public:

@@ -36,7 +36,6 @@ namespace
 
 using Args = std::vector<std::string>;
 using Replies = std::vector<std::string>;
-using namespace error_alarm_param;
 
 // What a handler of these tables works with: the call, the parameters and
 // the window (never null for a command).
@@ -110,19 +109,22 @@ double Pow10(int n)
 
 // ---- Error and alarm insertion -------------------------------------------------------
 
-constexpr std::array<std::uint16_t, 3> kTypeParams = {kEtherType, kPcsType, kAlarmType};
-constexpr std::array<std::uint16_t, 3> kTimingParams = {kEtherTiming, kPcsTiming, kAlarmTiming};
+constexpr std::array<std::uint16_t, 3> kTypeParams = {ID_ETHERNET_ERROR_TYPE, ID_PCS_ERROR_TYPE,
+                                                      ID_PCS_ALARM_TYPE};
+constexpr std::array<std::uint16_t, 3> kTimingParams = {ID_ETHERNET_ERROR_TIMING, ID_PCS_ERROR_TIMING,
+                                                        ID_PCS_ALARM_TIMING};
 
 int CurrentKind(const TParamMgr &params)
 {
-    return static_cast<int>(std::clamp<std::int64_t>(params.GetIntValue(kType, eaPcsError), 0, 2));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(params.GetIntValue(ID_ERROR_ALARM_TYPE, eaPcsError), 0, 2));
 }
 
 // Tag 65: the type of every kind (TYPE); tag 66: the timing of the current
 // kind (TIMing:TYPE).
 std::int32_t TypeHandler(TCall &c)
 {
-    const bool timing = c.Tag == kPcsTiming;
+    const bool timing = c.Tag == ID_PCS_ERROR_TIMING;
     const auto &ids = timing ? kTimingParams : kTypeParams;
     const int kind = CurrentKind(c.Params);
     if (c.Type == rcQuery) {
@@ -140,12 +142,13 @@ std::int32_t TypeHandler(TCall &c)
         const int index = list.FindMnemonic(arg);
         if (index < 0)
             continue;
-        if (id == kPcsTiming &&
-            !PcsTimingAllowed(static_cast<int>(c.Params.GetIntValue(kPcsType, 0)), list.ItemValue(index)))
+        if (id == ID_PCS_ERROR_TIMING &&
+            !PcsTimingAllowed(static_cast<int>(c.Params.GetIntValue(ID_PCS_ERROR_TYPE, 0)),
+                              list.ItemValue(index)))
             break;
         list.SetSelectedIndex(index);
         if (!timing)
-            c.Params.SetIntValue(kType, k);
+            c.Params.SetIntValue(ID_ERROR_ALARM_TYPE, k);
         matched = true;
         break;
     }
@@ -160,7 +163,7 @@ std::int32_t AlternateNormal(TCall &c)
     if (c.Type == rcQuery)
         return ParamRow(c);
     CheckParamCount(c.Arguments, 1);
-    auto &normal = Param<TIntParameter>(c.Params, kAltNormal);
+    auto &normal = Param<TIntParameter>(c.Params, ID_ALTERNATE_NORMAL);
     const std::int64_t value = StrToIntParam(c.Arguments[0]);
     if (value < normal.MinValue() || value > AlternateNormalLimit(c.Params))
         return -220;
@@ -208,9 +211,9 @@ std::pair<int, std::int64_t> PcsRateParts(double value, const TPcsRateExponents 
 std::int32_t Rate(TCall &c)
 {
     const bool pcs = CurrentKind(c.Params) == eaPcsError;
-    auto &frac = Param<TIntParameter>(c.Params, kRateFrac);
-    auto &exp = Param<TListParameter>(c.Params, kRateExp);
-    auto &ether = Param<TListParameter>(c.Params, kEtherRate);
+    auto &frac = Param<TIntParameter>(c.Params, ID_ERROR_RATE_FRAC);
+    auto &exp = Param<TListParameter>(c.Params, ID_ERROR_RATE_EXP);
+    auto &ether = Param<TListParameter>(c.Params, ID_ETHERNET_ERROR_RATE);
     if (c.Type == rcQuery) {
         CheckParamCount(c.Arguments, 0);
         if (pcs)
@@ -229,7 +232,7 @@ std::int32_t Rate(TCall &c)
         return Send(c, SETID_ERROR_ALARM);
     }
     const double value = index >= 0 ? 1.0 / Pow10(index + 2) : StrToRealParam(c.Arguments[0]);
-    const int type = static_cast<int>(c.Params.GetIntValue(kPcsType, 0));
+    const int type = static_cast<int>(c.Params.GetIntValue(ID_PCS_ERROR_TYPE, 0));
     const TPcsRateExponents exponents = PcsRateExponents(type);
     // The bounds as a controller writes them (1E-8, 7.4E-6): a relative
     // allowance covers their binary rounding.
@@ -249,26 +252,18 @@ constexpr TRemoteCommandHandler kTypeRow = &Guarded<&TypeHandler>;
 constexpr TRemoteCommandHandler kRate = &Guarded<&Rate>;
 
 const TRemoteCommandRow kErrorAlarmTable[] = {
-    {":SOURce:EALarm:TYPE", kRemoteBoth, kPcsType, kTypeRow, &QueryDecoder<kTypeRow>},
-    {":SOURce:EALarm:TIMing:TYPE", kRemoteBoth, kPcsTiming, kTypeRow, &QueryDecoder<kTypeRow>},
-    {":SOURce:EALarm:TIMing:ERRor", kRemoteBoth, kAltError, kParam, &ParamDecoder},
-    {":SOURce:EALarm:TIMing:NORMal", kRemoteBoth, kAltNormal, &Guarded<&AlternateNormal>, &ParamDecoder},
-    {":SOURce:EALarm:TIMing:RATE", kRemoteBoth, kRateFrac, kRate, &QueryDecoder<kRate>},
-    {":SOURce:EALarm:TIMing:BURSt", kRemoteBoth, kBurst, kParam, &ParamDecoder},
-    {":SOURce:EALarm:LANE", kRemoteBoth, kLane, kParam, &ParamDecoder},
+    {":SOURce:EALarm:TYPE", kRemoteBoth, ID_PCS_ERROR_TYPE, kTypeRow, &QueryDecoder<kTypeRow>},
+    {":SOURce:EALarm:TIMing:TYPE", kRemoteBoth, ID_PCS_ERROR_TIMING, kTypeRow, &QueryDecoder<kTypeRow>},
+    {":SOURce:EALarm:TIMing:ERRor", kRemoteBoth, ID_ALTERNATE_ERROR, kParam, &ParamDecoder},
+    {":SOURce:EALarm:TIMing:NORMal", kRemoteBoth, ID_ALTERNATE_NORMAL, &Guarded<&AlternateNormal>,
+     &ParamDecoder},
+    {":SOURce:EALarm:TIMing:RATE", kRemoteBoth, ID_ERROR_RATE_FRAC, kRate, &QueryDecoder<kRate>},
+    {":SOURce:EALarm:TIMing:BURSt", kRemoteBoth, ID_PCS_ERROR_BURST, kParam, &ParamDecoder},
+    {":SOURce:EALarm:LANE", kRemoteBoth, ID_ERROR_LANE, kParam, &ParamDecoder},
 };
 
 // ---- Counters ------------------------------------------------------------------------
 
-constexpr std::uint32_t SETID_COUNTER = 4;
-constexpr std::uint16_t kOversize = 96;
-constexpr std::uint16_t kTriggerCondition = 99;
-constexpr std::uint16_t kSequenceError = 100;
-constexpr std::uint16_t kFieldOffset = 2817;
-constexpr std::uint16_t kFieldLength = 2818;
-constexpr std::uint16_t kFieldFormat = 3944;
-constexpr std::uint16_t kFieldName = 3945;
-constexpr std::uint16_t kFieldBase = 3946;
 // The custom field: the whole frame, counted from behind DA and SA.
 constexpr int kCustomFieldBits = 261568;
 
@@ -298,8 +293,8 @@ void ResetFlows(TParamMgr &params)
 {
     TMultiflowSetting flows;
     flows.ImportParams(params);
-    flows.Reset(static_cast<int>(params.GetIntValue(multiflow_param::kType, 0)),
-                static_cast<int>(params.GetIntValue(kFieldLength, 16)), true);
+    flows.Reset(static_cast<int>(params.GetIntValue(ID_FLOW_COUNT_TYPE, 0)),
+                static_cast<int>(params.GetIntValue(ID_FLOW_FIELD_LENGTH, 16)), true);
     flows.ExportParams(params);
 }
 
@@ -308,7 +303,7 @@ std::int32_t FlowType(TCall &c)
     if (c.Type == rcQuery)
         return ParamRow(c);
     CheckParamCount(c.Arguments, 1);
-    Param<TListParameter>(c.Params, multiflow_param::kType).SetRemoteValue(c.Arguments[0]);
+    Param<TListParameter>(c.Params, ID_FLOW_COUNT_TYPE).SetRemoteValue(c.Arguments[0]);
     ResetFlows(c.Params);
     return Send(c, SETID_FLOW);
 }
@@ -329,11 +324,11 @@ std::string FieldFormatText(const std::string &format)
 
 std::int32_t UserField(TCall &c)
 {
-    auto &format_param = Param<TStringParameter>(c.Params, kFieldFormat);
-    auto &name = Param<TStringParameter>(c.Params, kFieldName);
-    auto &offset = Param<TIntParameter>(c.Params, kFieldOffset);
-    auto &length = Param<TIntParameter>(c.Params, kFieldLength);
-    auto &base = Param<TIntParameter>(c.Params, kFieldBase);
+    auto &format_param = Param<TStringParameter>(c.Params, ID_FLOW_FIELD_FORMAT);
+    auto &name = Param<TStringParameter>(c.Params, ID_FLOW_FIELD_NAME);
+    auto &offset = Param<TIntParameter>(c.Params, ID_FLOW_FIELD_OFFSET);
+    auto &length = Param<TIntParameter>(c.Params, ID_FLOW_FIELD_LENGTH);
+    auto &base = Param<TIntParameter>(c.Params, ID_FLOW_FIELD_ABS_OFFSET);
     if (c.Type == rcQuery) {
         CheckParamCount(c.Arguments, 0);
         c.Response.push_back(FieldFormatText(format_param.Value()));
@@ -393,7 +388,7 @@ std::int32_t FlowValues(TCall &c)
     if (c.Type == rcQuery) {
         CheckParamCount(c.Arguments, 0);
         c.Response.push_back("MONITOR");
-        c.Response.push_back(Param<TListParameter>(c.Params, multiflow_param::kType).RemoteValue());
+        c.Response.push_back(Param<TListParameter>(c.Params, ID_FLOW_COUNT_TYPE).RemoteValue());
         c.Response.push_back(std::to_string(flows.FlowCount));
         for (int i = 0; i < flows.FlowCount; ++i) {
             const auto n = static_cast<std::size_t>(i);
@@ -407,7 +402,7 @@ std::int32_t FlowValues(TCall &c)
     const Args &args = c.Arguments;
     if (args.size() < 4 || args.size() > 35 || !SameText(args[0], "MONITOR"))
         return -220;
-    const int type = Param<TListParameter>(c.Params, multiflow_param::kType).FindMnemonic(args[1]);
+    const int type = Param<TListParameter>(c.Params, ID_FLOW_COUNT_TYPE).FindMnemonic(args[1]);
     if (type < 0)
         return -220;
     const std::int64_t n = StrToIntParam(args[2]);
@@ -418,7 +413,7 @@ std::int32_t FlowValues(TCall &c)
     const std::size_t per_flow = (with_id ? 1 : 0) + (with_value ? 1 : 0);
     if (args.size() != 3 + static_cast<std::size_t>(n) * per_flow)
         return -220;
-    const std::int64_t value_max = (std::int64_t{1} << c.Params.GetIntValue(kFieldLength, 16)) - 1;
+    const std::int64_t value_max = (std::int64_t{1} << c.Params.GetIntValue(ID_FLOW_FIELD_LENGTH, 16)) - 1;
     std::size_t next = 3;
     for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
         if (with_id) {
@@ -443,7 +438,7 @@ std::int32_t FlowValues(TCall &c)
 
 std::int32_t FlowCount(TCall &c)
 {
-    Param<TBitParameter>(c.Params, multiflow_param::kEnable);
+    Param<TBitParameter>(c.Params, ID_FLOW_COUNT_ENABLE);
     CheckParamCount(c.Arguments, 0);
     TMultiflowSetting flows;
     flows.ImportParams(c.Params);
@@ -456,17 +451,17 @@ constexpr TRemoteCommandHandler kUserField = &Guarded<&UserField>;
 constexpr TRemoteCommandHandler kFlowValues = &Guarded<&FlowValues>;
 
 const TRemoteCommandRow kCounterTable[] = {
-    {":CALCulate:COUNter:ETHer:OVERsize", kRemoteBoth, kOversize, kParam, &ParamDecoder},
+    {":CALCulate:COUNter:ETHer:OVERsize", kRemoteBoth, ID_OVERSIZE_THRESHOLD, kParam, &ParamDecoder},
     {":CALCulate:COUNter:ETHer:BERRors", kRemoteBoth, ID_FRAME_BERT, &FrameBertHandler, nullptr},
-    {":CALCulate:COUNter:SERRor", kRemoteBoth, kSequenceError, kParam, &ParamDecoder},
-    {":CALCulate:TRIGger:CONDition", kRemoteBoth, kTriggerCondition, kParam, &ParamDecoder},
+    {":CALCulate:COUNter:SERRor", kRemoteBoth, ID_SEQUENCE_ERROR, kParam, &ParamDecoder},
+    {":CALCulate:TRIGger:CONDition", kRemoteBoth, ID_TRIGGER_CONDITION, kParam, &ParamDecoder},
     {":CALCulate:COUNter:GAP", kRemoteBoth, ID_GAP_COUNT_MIN, kGap, &QueryDecoder<kGap>},
-    {":CALCulate:COUNter:FLOW:TYPE", kRemoteBoth, multiflow_param::kType, &Guarded<&FlowType>, &ParamDecoder},
-    {":CALCulate:COUNter:FLOW:FIELd", kRemoteBoth, kFieldOffset, kUserField, &QueryDecoder<kUserField>},
-    {":CALCulate:COUNter:FLOW:FIELd:ID", kRemoteBoth, multiflow_param::kEnable, kFlowValues,
+    {":CALCulate:COUNter:FLOW:TYPE", kRemoteBoth, ID_FLOW_COUNT_TYPE, &Guarded<&FlowType>, &ParamDecoder},
+    {":CALCulate:COUNter:FLOW:FIELd", kRemoteBoth, ID_FLOW_FIELD_OFFSET, kUserField,
+     &QueryDecoder<kUserField>},
+    {":CALCulate:COUNter:FLOW:FIELd:ID", kRemoteBoth, ID_FLOW_COUNT_ENABLE, kFlowValues,
      &QueryDecoder<kFlowValues>},
-    {":CALCulate:COUNter:FLOW:FIELd:NFID", kRemoteQuery, multiflow_param::kEnable, &Guarded<&FlowCount>,
-     nullptr},
+    {":CALCulate:COUNter:FLOW:FIELd:NFID", kRemoteQuery, ID_FLOW_COUNT_ENABLE, &Guarded<&FlowCount>, nullptr},
 };
 
 } // namespace

@@ -36,9 +36,7 @@ namespace
 using Args = std::vector<std::string>;
 using Replies = std::vector<std::string>;
 
-constexpr std::uint16_t kErrorAlarmType = 64;    // 0 Ethernet Frame, 1 PCS Error, 2 PCS Alarm
-constexpr std::uint16_t kPcsErrorType = 65;      // 0 INV_SH00
-constexpr std::uint16_t kEthernetErrorType = 69; // 0 PRBS Bit Error, 1 LF, 2 RF
+// Values of ID_ERROR_ALARM_TYPE, ID_PCS_ERROR_TYPE and ID_ETHERNET_ERROR_TYPE.
 constexpr std::int64_t kPcsError = 1;
 constexpr std::int64_t kInvSh00 = 0;
 constexpr std::int64_t kPrbsBitError = 0;
@@ -334,10 +332,10 @@ void FrameBertChanged(TForm_App *form, TParamMgr &params)
 {
     const bool on = params.GetIntValue(ID_FRAME_BERT, 0) != 0;
     if (!on) {
-        params.SetIntValue(kErrorAlarmType, kPcsError);
-        params.SetIntValue(kPcsErrorType, kInvSh00);
-        if (params.GetIntValue(kEthernetErrorType, kEthernetLf) == kPrbsBitError)
-            params.SetIntValue(kEthernetErrorType, kEthernetLf);
+        params.SetIntValue(ID_ERROR_ALARM_TYPE, kPcsError);
+        params.SetIntValue(ID_PCS_ERROR_TYPE, kInvSh00);
+        if (params.GetIntValue(ID_ETHERNET_ERROR_TYPE, kEthernetLf) == kPrbsBitError)
+            params.SetIntValue(ID_ETHERNET_ERROR_TYPE, kEthernetLf);
     }
     TStreamParams streams(params, StreamParamID, StreamModifierParamID);
     TStreamData data(&FrameDefOf(form), nullptr);

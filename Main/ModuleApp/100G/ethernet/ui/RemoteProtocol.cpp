@@ -39,43 +39,7 @@ namespace
 using Args = std::vector<std::string>;
 using Replies = std::vector<std::string>;
 
-constexpr std::uint32_t kGroupReply = 48;
-constexpr std::uint32_t kGroupResolve = 49;
-constexpr std::uint32_t kGroupStreamProtocol = 52;
-constexpr std::uint32_t kGroupPing = 53;
-
-constexpr std::uint16_t ID_REPLY_ARP = 1728;
-constexpr std::uint16_t ID_REPLY_PING = 1729;
-constexpr std::uint16_t ID_GARP_MODE = 1732;
-constexpr std::uint16_t ID_GARP_INTERVAL = 1733;
-constexpr std::uint16_t ID_GARP_TYPE = 1734;
-constexpr std::uint16_t ID_GARP_SEND = 1735;
-constexpr std::uint16_t ID_RESOLVE_TIMEOUT = 1742;
-constexpr std::uint16_t ID_RESOLVE_COUNT = 1743;
-constexpr std::uint16_t ID_GATEWAY_IPV4 = 1745;
-constexpr std::uint16_t ID_RESOLVE_PAYLOAD = 1746;
-constexpr std::uint16_t ID_RESOLVE_PING_TIMEOUT = 1747;
-constexpr std::uint16_t ID_RESOLVE_PING_COUNT = 1748;
-constexpr std::uint16_t ID_GATEWAY_IPV6 = 1749;
-constexpr std::uint16_t ID_PING_IP_MODE = 1752;
-constexpr std::uint16_t ID_PING_SRC_MAC = 1753;
-constexpr std::uint16_t ID_PING_SRC_IPV4 = 1754;
-constexpr std::uint16_t ID_PING_SRC_IPV6 = 1755;
-constexpr std::uint16_t ID_PING_DST_MAC = 1757;
-constexpr std::uint16_t ID_PING_DST_IPV4 = 1758;
-constexpr std::uint16_t ID_PING_DST_IPV6 = 1759;
-constexpr std::uint16_t ID_PING_SEND_COUNT = 1764;
-constexpr std::uint16_t ID_PING_TIMEOUT = 1765;
-constexpr std::uint16_t ID_PING_MAC_RESOLVE = 1766;
-constexpr std::uint16_t ID_PING_SIZE = 1767;
-constexpr std::uint16_t ID_PING_SIZE_STEP = 1768;
-constexpr std::uint16_t ID_PING_PAYLOAD = 1769;
-constexpr std::uint16_t ID_RESOLVE_STREAM = 3937;
-constexpr std::uint16_t ID_PING_VLAN_STACK = 3940;
-constexpr std::uint16_t ID_PING_SIZE_TYPE = 3941;
-constexpr std::uint16_t ID_PING_SIZE_INCREMENT = 3942;
-
-constexpr std::int64_t kPingSizeIncrement = 1; // item of 3941
+constexpr std::int64_t kPingSizeIncrement = 1; // item of ID_PING_SIZE_INCREMENT
 constexpr std::uint32_t kAllStreamBits = 0xFFFF;
 
 template <class P> P *Find(TParamMgr &params, std::uint16_t id)
@@ -168,9 +132,9 @@ struct TAddressRow {
     bool IsIpv4;
 };
 constexpr TAddressRow kAddresses[] = {
-    {ID_GATEWAY_IPV4, kGroupResolve, true}, {ID_GATEWAY_IPV6, kGroupResolve, false},
-    {ID_PING_SRC_IPV4, kGroupPing, true},   {ID_PING_SRC_IPV6, kGroupPing, false},
-    {ID_PING_DST_IPV4, kGroupPing, true},   {ID_PING_DST_IPV6, kGroupPing, false},
+    {ID_GATEWAY_IPV4, SETID_RESOLVE, true},  {ID_GATEWAY_IPV6, SETID_RESOLVE, false},
+    {ID_PING_SOURCE_IPV4, SETID_PING, true}, {ID_PING_SOURCE_IPV6, SETID_PING, false},
+    {ID_PING_TARGET_IPV4, SETID_PING, true}, {ID_PING_TARGET_IPV6, SETID_PING, false},
 };
 
 std::int32_t IPAddressCommand(TRemoteCommandType cmdType, const Args &params, Replies &response,
@@ -210,7 +174,7 @@ std::int32_t ResolveStart(TRemoteCommandType, const Args &params, Replies &, std
     TStreamData data(form->FrameDef(), &streams);
     data.ResetControlUnit();
     data.ExportParams(streams);
-    if (SendGroup(*form, kGroupStreamProtocol, TSavedParamValues(set, {})) != 0)
+    if (SendGroup(*form, SETID_STREAM_PROTOCOL, TSavedParamValues(set, {})) != 0)
         return -310;
     // 5. The streams' digest into the resolve data.
     TArpData &arp = form->ArpResovleMng().Data();
@@ -224,7 +188,7 @@ std::int32_t ResolveStart(TRemoteCommandType, const Args &params, Replies &, std
     if (!any)
         return -221;
     // 7. The streams taking part.
-    const TSavedParamValues saved(set, {ID_RESOLVE_STREAM, arp_param::kResolveOnOff, arp_param::kPingOnOff});
+    const TSavedParamValues saved(set, {ID_RESOLVE_STREAM, ID_RESOLVE_ON_OFF, ID_RESOLVE_PING_ON_OFF});
     target->SetSelectedIndex(item);
     const int value = target->ItemValue(item);
     std::uint32_t bits = 0;
@@ -237,10 +201,10 @@ std::int32_t ResolveStart(TRemoteCommandType, const Args &params, Replies &, std
         if (on)
             bits |= 1u << n;
     }
-    set.SetIntValue(arp_param::kResolveOnOff, type == 0 || type == 1 ? bits : 0);
-    set.SetIntValue(arp_param::kPingOnOff, type == 1 || type == 2 ? bits : 0);
+    set.SetIntValue(ID_RESOLVE_ON_OFF, type == 0 || type == 1 ? bits : 0);
+    set.SetIntValue(ID_RESOLVE_PING_ON_OFF, type == 1 || type == 2 ? bits : 0);
     // 8.
-    if (SendGroup(*form, kGroupResolve, saved) != 0)
+    if (SendGroup(*form, SETID_RESOLVE, saved) != 0)
         return -310;
     // 9. Only a resolve that starts ends by writing the addresses back.
     arp.ImportArpResolveCondition(set);
@@ -306,7 +270,7 @@ std::int32_t StreamBits(TRemoteCommandType cmdType, const Args &params, Replies 
         const TSavedParamValues saved(*set, {bits->ID()});
         for (int n = 0; n < kArpStreamCount; ++n)
             bits->SetBit(n, on[static_cast<std::size_t>(n)]);
-        return SendAndNotify(form, kGroupReply, saved);
+        return SendAndNotify(form, SETID_REPLY, saved);
     });
 }
 
@@ -318,7 +282,7 @@ std::string StreamBitsDecoder(const std::string &header, std::int32_t tag, TPara
 std::int32_t GarpParameter(TRemoteCommandType cmdType, const Args &params, Replies &response,
                            std::int32_t tag, const TRemoteSender &sender)
 {
-    return BoundParameter(cmdType, params, response, tag, sender, kGroupReply);
+    return BoundParameter(cmdType, params, response, tag, sender, SETID_REPLY);
 }
 
 std::int32_t GarpStart(TRemoteCommandType, const Args &params, Replies &, std::int32_t,
@@ -336,7 +300,7 @@ std::int32_t GarpStart(TRemoteCommandType, const Args &params, Replies &, std::i
 std::int32_t PingParameter(TRemoteCommandType cmdType, const Args &params, Replies &response,
                            std::int32_t tag, const TRemoteSender &sender)
 {
-    return BoundParameter(cmdType, params, response, tag, sender, kGroupPing);
+    return BoundParameter(cmdType, params, response, tag, sender, SETID_PING);
 }
 
 std::int64_t MinPingSizeOf(const TParamMgr &set)
@@ -408,10 +372,10 @@ std::int32_t PingVlan(TRemoteCommandType cmdType, const Args &params, Replies &r
         if (tag.TPID < 0 || tag.TPID > 0xFFFF || tag.PCP < 0 || tag.PCP > 7 || tag.VID < 0 || tag.VID > 4095)
             return -220;
     }
-    const TSavedParamValues saved(*set, {ID_PING_VLAN_STACK, kPingVlanLengthID, kPingVlanDataID});
+    const TSavedParamValues saved(*set, {ID_PING_VLAN_STACK, ID_PING_VLAN_LENGTH, ID_PING_VLAN_DATA});
     stack->SetSelectedIndex(item);
     ExportPingVlan(*set, count, tags);
-    return SendAndNotify(*form, kGroupPing, saved);
+    return SendAndNotify(*form, SETID_PING, saved);
 }
 
 std::string PingVlanDecoder(const std::string &header, std::int32_t tag, TParamMgr &params)
@@ -427,36 +391,36 @@ std::int32_t PingSendCount(TRemoteCommandType cmdType, const Args &params, Repli
     return WithForm(sender, params, 1, [&](TForm_100GMain &form) {
         TParamMgr &set = form.Parameters();
         const std::int64_t count = StrToIntParam(params[0]);
-        const std::int64_t most = PingPacketSizeCount(MaxOf(set, ID_PING_SIZE), MinPingSizeOf(set));
+        const std::int64_t most = PingPacketSizeCount(MaxOf(set, ID_PING_PACKET_SIZE), MinPingSizeOf(set));
         if (count < MinOf(set, ID_PING_SEND_COUNT) || count > most)
             return -220;
         const TSavedParamValues saved(set, {ID_PING_SEND_COUNT});
         set.SetIntValue(ID_PING_SEND_COUNT, count);
-        return SendAndNotify(form, kGroupPing, saved);
+        return SendAndNotify(form, SETID_PING, saved);
     });
 }
 
 bool SizeIncrements(const TParamMgr &set)
 {
-    return set.GetIntValue(ID_PING_SIZE_TYPE, 0) == kPingSizeIncrement;
+    return set.GetIntValue(ID_PING_SIZE_INCREMENT, 0) == kPingSizeIncrement;
 }
 
 std::int32_t PingPacketSize(TRemoteCommandType cmdType, const Args &params, Replies &response, std::int32_t,
                             const TRemoteSender &sender)
 {
     TParamMgr *set = RemoteParamsOf(sender);
-    if (set == nullptr || set->FindFromID(ID_PING_SIZE) == nullptr)
+    if (set == nullptr || set->FindFromID(ID_PING_PACKET_SIZE) == nullptr)
         return -110;
     const bool increments = SizeIncrements(*set);
     if (cmdType == rcQuery) {
         CheckParamCount(params, 0);
-        response.push_back(std::to_string(set->GetIntValue(ID_PING_SIZE, 0)));
+        response.push_back(std::to_string(set->GetIntValue(ID_PING_PACKET_SIZE, 0)));
         if (increments)
-            response.push_back(std::to_string(set->GetIntValue(ID_PING_SIZE_INCREMENT, 0)));
+            response.push_back(std::to_string(set->GetIntValue(ID_PING_SIZE_STEP, 0)));
         return 0;
     }
     return WithForm(sender, params, increments ? 2 : 1, [&](TForm_100GMain &form) {
-        const std::int64_t largest = MaxOf(*set, ID_PING_SIZE);
+        const std::int64_t largest = MaxOf(*set, ID_PING_PACKET_SIZE);
         const std::int64_t size = StrToIntParam(params[0]);
         if (size < MinPingSizeOf(*set) || size > largest)
             return -220;
@@ -464,26 +428,27 @@ std::int32_t PingPacketSize(TRemoteCommandType cmdType, const Args &params, Repl
         if (increments) {
             step = StrToIntParam(params[1]);
             const std::int64_t most = size == largest ? 1 : largest - size;
-            if (step < MinOf(*set, ID_PING_SIZE_INCREMENT) || step > most)
+            if (step < MinOf(*set, ID_PING_SIZE_STEP) || step > most)
                 return -220;
         }
-        const TSavedParamValues saved(*set, {ID_PING_SIZE, ID_PING_SIZE_STEP, ID_PING_SIZE_INCREMENT});
+        const TSavedParamValues saved(*set,
+                                      {ID_PING_PACKET_SIZE, ID_PING_PACKET_SIZE_STEP, ID_PING_SIZE_STEP});
         try {
             if (increments)
-                set->SetIntValue(ID_PING_SIZE_INCREMENT, step);
-            set->SetIntValue(ID_PING_SIZE_STEP, step);
-            set->SetIntValue(ID_PING_SIZE, size);
+                set->SetIntValue(ID_PING_SIZE_STEP, step);
+            set->SetIntValue(ID_PING_PACKET_SIZE_STEP, step);
+            set->SetIntValue(ID_PING_PACKET_SIZE, size);
         } catch (const EParameterError &) {
             saved.Restore();
             throw;
         }
-        return SendAndNotify(form, kGroupPing, saved);
+        return SendAndNotify(form, SETID_PING, saved);
     });
 }
 
 std::string PingPacketSizeDecoder(const std::string &header, std::int32_t tag, TParamMgr &params)
 {
-    auto *type = Find<TListParameter>(params, ID_PING_SIZE_TYPE);
+    auto *type = Find<TListParameter>(params, ID_PING_SIZE_INCREMENT);
     const std::string sizes = DecodeByQuery(header, tag, params, &PingPacketSize);
     if (type == nullptr || sizes.empty())
         return {};
@@ -583,13 +548,13 @@ constexpr TRemoteCommandTypes kBoth = kRemoteBoth;
 const TRemoteCommandRow kProtocolRows[] = {
     // Resolve settings.
     {":SOURce:STReam:RESolve:TYPE", kBoth, ID_RESOLVE_TYPE, &ResolveParameter, &ParamDecoder},
-    {":SOURce:STReam:RESolve:IP:TARGet", kBoth, arp_param::kResolveTarget, &ResolveParameter, &ParamDecoder},
+    {":SOURce:STReam:RESolve:IP:TARGet", kBoth, ID_RESOLVE_TARGET, &ResolveParameter, &ParamDecoder},
     {":SOURce:STReam:RESolve:IPV4:ROUTer", kBoth, ID_GATEWAY_IPV4, &IPAddressCommand, &IPAddressDecoder},
     {":SOURce:STReam:RESolve:MAC:RETRy", kBoth, ID_RESOLVE_COUNT, &ResolveParameter, &ParamDecoder},
     {":SOURce:STReam:RESolve:MAC:TIMeout", kBoth, ID_RESOLVE_TIMEOUT, &ResolveParameter, &ParamDecoder},
     {":SOURce:STReam:RESolve:PING:TRY", kBoth, ID_RESOLVE_PING_COUNT, &ResolveParameter, &ParamDecoder},
     {":SOURce:STReam:RESolve:PING:TIMeout", kBoth, ID_RESOLVE_PING_TIMEOUT, &ResolveParameter, &ParamDecoder},
-    {":SOURce:STReam:RESolve:PING:PAYLoad", kBoth, ID_RESOLVE_PAYLOAD, &ResolveParameter, &ParamDecoder},
+    {":SOURce:STReam:RESolve:PING:PAYLoad", kBoth, ID_RESOLVE_PAYLOAD_TYPE, &ResolveParameter, &ParamDecoder},
     {":SOURce:STReam:RESolve:IPV6:ROUTer", kBoth, ID_GATEWAY_IPV6, &IPAddressCommand, &IPAddressDecoder},
     // The resolve function (over the measurement-function headers).
     {":SOURce:STReam:RESolve:STARt", kRemoteCommand, mfResolve, &ResolveStart, nullptr},
@@ -597,8 +562,8 @@ const TRemoteCommandRow kProtocolRows[] = {
     {":SOURce:STReam:RESolve:STATus", kRemoteQuery, mfResolve, &ResolveStatus, nullptr},
     {":SOURce:STReam:RESolve:RESult", kRemoteQuery, mfResolve, &ResolveResult, nullptr},
     // Reply and gratuitous ARP.
-    {":PROTocol:PING:REPLy:ENABle", kBoth, ID_REPLY_PING, &StreamBits, &StreamBitsDecoder},
-    {":PROTocol:ARPNa:REPLy:ENABle", kBoth, ID_REPLY_ARP, &StreamBits, &StreamBitsDecoder},
+    {":PROTocol:PING:REPLy:ENABle", kBoth, ID_PING_REPLY, &StreamBits, &StreamBitsDecoder},
+    {":PROTocol:ARPNa:REPLy:ENABle", kBoth, ID_ARP_REPLY, &StreamBits, &StreamBitsDecoder},
     {":PROTocol:GARPns:ENABle", kBoth, ID_GARP_SEND, &StreamBits, &StreamBitsDecoder},
     {":PROTocol:GARPns:DURation:TYPE", kBoth, ID_GARP_MODE, &GarpParameter, &ParamDecoder},
     {":PROTocol:GARPns:INTerval", kBoth, ID_GARP_INTERVAL, &GarpParameter, &ParamDecoder},
@@ -606,19 +571,19 @@ const TRemoteCommandRow kProtocolRows[] = {
     {":PROTocol:GARPns:STARt", kRemoteCommand, mfGARP, &GarpStart, nullptr},
     // Ping.
     {":PROTocol:PING:IPMode", kBoth, ID_PING_IP_MODE, &PingParameter, &ParamDecoder},
-    {":PROTocol:PING:SRC:MAC", kBoth, ID_PING_SRC_MAC, &PingParameter, &ParamDecoder},
-    {":PROTocol:PING:SRC:IPV4", kBoth, ID_PING_SRC_IPV4, &IPAddressCommand, &IPAddressDecoder},
-    {":PROTocol:PING:SRC:IPV6", kBoth, ID_PING_SRC_IPV6, &IPAddressCommand, &IPAddressDecoder},
-    {":PROTocol:PING:DST:MAC", kBoth, ID_PING_DST_MAC, &PingParameter, &ParamDecoder},
-    {":PROTocol:PING:DST:IPV4", kBoth, ID_PING_DST_IPV4, &IPAddressCommand, &IPAddressDecoder},
-    {":PROTocol:PING:DST:IPV6", kBoth, ID_PING_DST_IPV6, &IPAddressCommand, &IPAddressDecoder},
+    {":PROTocol:PING:SRC:MAC", kBoth, ID_PING_SOURCE_MAC, &PingParameter, &ParamDecoder},
+    {":PROTocol:PING:SRC:IPV4", kBoth, ID_PING_SOURCE_IPV4, &IPAddressCommand, &IPAddressDecoder},
+    {":PROTocol:PING:SRC:IPV6", kBoth, ID_PING_SOURCE_IPV6, &IPAddressCommand, &IPAddressDecoder},
+    {":PROTocol:PING:DST:MAC", kBoth, ID_PING_TARGET_MAC, &PingParameter, &ParamDecoder},
+    {":PROTocol:PING:DST:IPV4", kBoth, ID_PING_TARGET_IPV4, &IPAddressCommand, &IPAddressDecoder},
+    {":PROTocol:PING:DST:IPV6", kBoth, ID_PING_TARGET_IPV6, &IPAddressCommand, &IPAddressDecoder},
     {":PROTocol:PING:VLAN", kBoth, ID_PING_VLAN_STACK, &PingVlan, &PingVlanDecoder},
     {":PROTocol:PING:COUNt", kBoth, ID_PING_SEND_COUNT, &PingSendCount, &ParamDecoder},
     {":PROTocol:PING:MACResolve", kBoth, ID_PING_MAC_RESOLVE, &PingParameter, &ParamDecoder},
-    {":PROTocol:PING:PSIZe:TYPE", kBoth, ID_PING_SIZE_TYPE, &PingParameter, &ParamDecoder},
-    {":PROTocol:PING:PSIZe:VALue", kBoth, ID_PING_SIZE, &PingPacketSize, &PingPacketSizeDecoder},
+    {":PROTocol:PING:PSIZe:TYPE", kBoth, ID_PING_SIZE_INCREMENT, &PingParameter, &ParamDecoder},
+    {":PROTocol:PING:PSIZe:VALue", kBoth, ID_PING_PACKET_SIZE, &PingPacketSize, &PingPacketSizeDecoder},
     {":PROTocol:PING:TIMeout", kBoth, ID_PING_TIMEOUT, &PingParameter, &ParamDecoder},
-    {":PROTocol:PING:PAYLoad", kBoth, ID_PING_PAYLOAD, &PingParameter, &ParamDecoder},
+    {":PROTocol:PING:PAYLoad", kBoth, ID_PING_PAYLOAD_TYPE, &PingParameter, &ParamDecoder},
     {":PROTocol:PING:STARt", kRemoteCommand, mfPing, &PingStart, nullptr},
     {":PROTocol:PING:STATus", kRemoteQuery, mfPing, &PingStatus, nullptr},
     {":PROTocol:PING:RESult", kRemoteQuery, mfPing, &PingResult, nullptr},
@@ -663,7 +628,7 @@ std::int32_t IPAddressHandler(TRemoteCommandType cmdType, const std::vector<std:
     TForm_100GMain *form = RemoteFormOf(sender);
     if (form == nullptr)
         return -110;
-    if (group == kGroupResolve && ResolveRunning(*form))
+    if (group == SETID_RESOLVE && ResolveRunning(*form))
         return -221;
     CheckParamCount(params, 1);
     const std::string text = UpperCase(params[0]);

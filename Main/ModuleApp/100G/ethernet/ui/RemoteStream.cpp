@@ -35,7 +35,6 @@ namespace
 using Args = std::vector<std::string>;
 using Replies = std::vector<std::string>;
 
-constexpr std::uint16_t kStreamEnable1 = 448; // StreamParamID(0, 0)
 constexpr int kMinFrameSize = 60;
 constexpr int kMaxFrameSize = 32700;
 constexpr int kMinHeaderBytes = 14;
@@ -218,8 +217,7 @@ std::int32_t CommonSetting(TStreamCall &c)
     Args value = c.Arguments;
     if (id == ID_DURATION_TYPE && value.size() == 1 && SameText(value[0], "FRAME"))
         value[0] = "REPEAT";
-    if ((id == ID_DURATION_TYPE || id == stream_common_id::kTestPattern) &&
-        !FrameBertAllows(c.Params, id, value))
+    if ((id == ID_DURATION_TYPE || id == ID_TEST_PATTERN) && !FrameBertAllows(c.Params, id, value))
         return -310;
     CheckParamCount(value, 1);
     TStreams streams(c.Params, FrameDefOf(c.Sender));
@@ -599,8 +597,8 @@ const TRemoteCommandRow kStreamTable[] = {
     {":SOURce:STReam:TYPE", kRemoteBoth, ID_TRANSMISSION_TYPE, kCommon, &ParamDecoder},
     {":SOURce:STReam:DURation:TYPE", kRemoteBoth, ID_DURATION_TYPE, kCommon, &ParamDecoder},
     {":SOURce:STReam:DURation:REPeat:COUNt", kRemoteBoth, ID_DURATION_COUNT, kCommon, &ParamDecoder},
-    {":SOURce:TPATtern:TYPE", kRemoteBoth, stream_common_id::kTestPattern, kCommon, &ParamDecoder},
-    {":SOURce:TPATtern:WORD", kRemoteBoth, stream_common_id::kWord16, kCommon, &ParamDecoder},
+    {":SOURce:TPATtern:TYPE", kRemoteBoth, ID_TEST_PATTERN, kCommon, &ParamDecoder},
+    {":SOURce:TPATtern:WORD", kRemoteBoth, ID_TEST_PATTERN_WORD16, kCommon, &ParamDecoder},
     {":SOURce:STReam:DURation:FRAMes", kRemoteBoth, ID_DURATION_COUNT, kCommon, nullptr},
 
     {":SOURce:STReam:FSIZe:TYPE", kRemoteBoth, stream_item::kFrameSizeType, kItem, nullptr},
@@ -619,7 +617,8 @@ const TRemoteCommandRow kStreamTable[] = {
     {":SOURce:STReam:TFRame:FID", kRemoteBoth, stream_item::kFlowID, kItem, nullptr},
 
     {":SOURce:STReam:ENABle", kRemoteBoth, 0, &StreamHandler<&StreamEnable>, nullptr},
-    {":SOURce:STReam:ENABle", kRemoteBoth, kStreamEnable1, nullptr, &StreamSettingsDecoder},
+    {":SOURce:STReam:ENABle", kRemoteBoth, StreamParamID(0, stream_item::kEnable), nullptr,
+     &StreamSettingsDecoder},
     {":SOURce:STReam:ID", kRemoteBoth, 0, &StreamHandler<&StreamID>, nullptr},
     {":SOURce:STReam:FSIZe:RANGe", kRemoteBoth, 0, &StreamHandler<&FrameSizeRange>, nullptr},
     {":SOURce:STReam:FSIZe", kRemoteQuery, 0, &StreamHandler<&FrameSize>, nullptr},

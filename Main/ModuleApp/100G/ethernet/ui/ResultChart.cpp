@@ -1,5 +1,6 @@
 #include "ui/ResultChart.h"
 
+#include "app/EthernetParams.h"
 #include "framework/FormApp.h"
 #include "framework/MeasControl.h"
 #include "framework/ParamKinds.h"
@@ -33,8 +34,6 @@ using framework::ui::TQvPanelButton;
 namespace
 {
 
-constexpr std::uint16_t kChartItemParam = 3888;   // "Chart Item n", n = 1..3
-constexpr std::uint16_t kChartItemNoParam = 3896; // "Chart Item No. n"
 constexpr int kCounterCaptionLargest = 48;
 constexpr int kCounterCaptionSmallest = 28;
 constexpr int kCounterValueLargest = 120;
@@ -522,9 +521,9 @@ void TFrame_ResultChart::UpdateResult(TMeasDataProvider *data, TMeasControl &ctr
         TParamMgr &params = form->Parameters();
         for (int i = 0; i < ItemCount(); ++i) {
             auto *item = dynamic_cast<TListParameter *>(
-                params.FindFromID(static_cast<std::uint16_t>(kChartItemParam + i)));
+                params.FindFromID(static_cast<std::uint16_t>(ID_CHART_ITEM + i)));
             auto *lane = dynamic_cast<TListParameter *>(
-                params.FindFromID(static_cast<std::uint16_t>(kChartItemNoParam + i)));
+                params.FindFromID(static_cast<std::uint16_t>(ID_CHART_ITEM_NO + i)));
             if (item && lane)
                 SetItem(i, *data, mdCounter, item->SelectedValue(), lane->SelectedValue());
         }

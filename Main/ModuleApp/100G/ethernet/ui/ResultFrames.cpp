@@ -1,5 +1,6 @@
 #include "ui/ResultFrames.h"
 
+#include "app/EthernetParams.h"
 #include "framework/AppBase.h"
 #include "framework/FormApp.h"
 #include "framework/MeasControl.h"
@@ -341,9 +342,9 @@ void TFrame_ResultFrames::ReadFlowInfo()
         FPrevSetType = FFlowInfo.SetType;
         FVisibleColsChanged = true;
     }
-    FValueFormat = static_cast<int>(params.GetIntValue(3947, 0));
-    const std::string format = ParamText(params, 3944);
-    const std::string field = ParamText(params, 3945);
+    FValueFormat = static_cast<int>(params.GetIntValue(ID_FLOW_VALUE_FORMAT, 0));
+    const std::string format = ParamText(params, ID_FLOW_FIELD_FORMAT);
+    const std::string field = ParamText(params, ID_FLOW_FIELD_NAME);
     if (format != FFieldFrameFormat || field != FFieldID) {
         FFieldFrameFormat = format;
         FFieldID = field;

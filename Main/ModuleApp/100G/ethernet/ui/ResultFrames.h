@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CounterSelInfo.h"
+#include "app/EthernetParams.h"
 #include "engine/MeasData100G.h"
 #include "engine/Multiflow.h"
 #include "framework/ui/ResultBase.h"
@@ -28,8 +29,6 @@ namespace ethernet
 {
 
 class TRateGauge;
-
-inline constexpr std::uint16_t ID_COUNTER_HIDE_TF = 3953;
 
 // One column of the counter table.
 struct TFrameColumn {

@@ -1,5 +1,6 @@
 #include "ui/ResultPing.h"
 
+#include "app/EthernetParams.h"
 #include "engine/AddressText.h"
 #include "framework/FormApp.h"
 #include "framework/MeasControl.h"
@@ -30,22 +31,6 @@ namespace
 {
 
 const char *const kNone = "-----";
-
-// Parameters of the ping test.
-constexpr std::uint16_t kIpMode = 1752;
-constexpr std::uint16_t kSourceMac = 1753;
-constexpr std::uint16_t kSourceIPv4 = 1754;
-constexpr std::uint16_t kSourceIPv6 = 1755;
-constexpr std::uint16_t kTargetMac = 1757;
-constexpr std::uint16_t kTargetIPv4 = 1758;
-constexpr std::uint16_t kTargetIPv6 = 1759;
-constexpr std::uint16_t kSendCount = 1764;
-constexpr std::uint16_t kTimeout = 1765;
-constexpr std::uint16_t kMacResolve = 1766;
-constexpr std::uint16_t kPacketSize = 1767;
-constexpr std::uint16_t kVlanStack = 3940;
-constexpr std::uint16_t kSizeIncrement = 3941;
-constexpr std::uint16_t kSizeStep = 3942;
 
 struct TColumn {
     const char *Caption;
@@ -392,28 +377,31 @@ void TFrame_ResultPing::UpdateSettingData()
     if (FMainForm == nullptr)
         return;
     const TParamMgr &params = FMainForm->Parameters();
-    TxtTimeout->setText(Text(PingTimeoutText(params.GetIntValue(kTimeout, 0))));
-    const TParameter *mode = params.FindFromID(kIpMode);
+    TxtTimeout->setText(Text(PingTimeoutText(params.GetIntValue(ID_PING_TIMEOUT, 0))));
+    const TParameter *mode = params.FindFromID(ID_PING_IP_MODE);
     UpdateCell(GridSetting, 1, 0, mode != nullptr ? Text(mode->DisplayValue()) : QString::fromLatin1(kNone));
-    const auto *size = dynamic_cast<const TIntParameter *>(params.FindFromID(kPacketSize));
-    const std::int64_t sizeValue = params.GetIntValue(kPacketSize, 0);
+    const auto *size = dynamic_cast<const TIntParameter *>(params.FindFromID(ID_PING_PACKET_SIZE));
+    const std::int64_t sizeValue = params.GetIntValue(ID_PING_PACKET_SIZE, 0);
     UpdateCell(GridSetting, 1, 1,
-               Text(PingPacketSizeText(params.GetIntValue(kSizeIncrement, 0) == 1, sizeValue,
-                                       params.GetIntValue(kSizeStep, 0), params.GetIntValue(kSendCount, 0),
+               Text(PingPacketSizeText(params.GetIntValue(ID_PING_SIZE_INCREMENT, 0) == 1, sizeValue,
+                                       params.GetIntValue(ID_PING_SIZE_STEP, 0),
+                                       params.GetIntValue(ID_PING_SEND_COUNT, 0),
                                        size != nullptr ? size->MaxValue() : sizeValue)));
-    UpdateCell(GridSetting, 1, 2, Text(MacText(params, kSourceMac)));
+    UpdateCell(GridSetting, 1, 2, Text(MacText(params, ID_PING_SOURCE_MAC)));
     UpdateCell(GridSetting, 1, 4,
-               params.GetIntValue(kMacResolve, 0) != 0 ? QString::fromLatin1(kNone)
-                                                       : Text(MacText(params, kTargetMac)));
-    const bool ipv4 = params.GetIntValue(kIpMode, 0) == 0;
+               params.GetIntValue(ID_PING_MAC_RESOLVE, 0) != 0 ? QString::fromLatin1(kNone)
+                                                               : Text(MacText(params, ID_PING_TARGET_MAC)));
+    const bool ipv4 = params.GetIntValue(ID_PING_IP_MODE, 0) == 0;
     UpdateCell(GridSetting, 1, 3,
-               Text(ipv4 ? IPv4ParamText(params, kSourceIPv4) : IPv6ParamsText(params, kSourceIPv6)));
+               Text(ipv4 ? IPv4ParamText(params, ID_PING_SOURCE_IPV4)
+                         : IPv6ParamsText(params, ID_PING_SOURCE_IPV6)));
     UpdateCell(GridSetting, 1, 5,
-               Text(ipv4 ? IPv4ParamText(params, kTargetIPv4) : IPv6ParamsText(params, kTargetIPv6)));
+               Text(ipv4 ? IPv4ParamText(params, ID_PING_TARGET_IPV4)
+                         : IPv6ParamsText(params, ID_PING_TARGET_IPV6)));
     // VLAN: tag 1 (outer) with two tags, tag 0 (inner) with one or two.
     TPingVlanTags tags{};
     ImportPingVlan(params, tags);
-    const std::int64_t stack = params.GetIntValue(kVlanStack, 0);
+    const std::int64_t stack = params.GetIntValue(ID_PING_VLAN_STACK, 0);
     const auto showTag = [this](int row, const TVlanTag *tag) {
         char tpid[8];
         std::snprintf(tpid, sizeof tpid, "%X", static_cast<unsigned>(tag != nullptr ? tag->TPID : 0));

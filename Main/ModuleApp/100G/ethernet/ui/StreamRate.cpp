@@ -34,9 +34,6 @@ using framework::ui::TQvPanelButton;
 namespace
 {
 
-constexpr std::uint16_t kGroupTestPattern = 1;
-constexpr std::uint16_t kGroupFastSettings = 17;
-
 const char *const kUnitRefused =
     "Control unit cannot be changed to Rate(%). Please change the stream settings.";
 const char *const kUnitQuestion = "Control unit will be set to Rate(%). Gap size will be set to Fixed.";
@@ -164,7 +161,7 @@ bool TForm_StreamRate::SetParams(framework::TParamMgr &params, framework::TCommC
     if (changed) {
         if (!Ask(kUnitQuestion))
             return false;
-        ExportAndSend(kGroupTestPattern, nullptr);
+        ExportAndSend(SETID_STREAM, nullptr);
     }
     UpdateControls();
     ShowRate(FData->Entry(StreamIndex()).GapInputValue, TSource::Stream);
@@ -206,7 +203,7 @@ void TForm_StreamRate::ApplyRate(bool send)
         return;
     framework::TParamMgr set(true);
     FData->ExportFastSettings(set);
-    ExportAndSend(kGroupFastSettings, &set);
+    ExportAndSend(SETID_FAST_SETTING, &set);
 }
 
 void TForm_StreamRate::ExportAndSend(std::uint16_t group, framework::TParamMgr *set)
@@ -282,7 +279,7 @@ void TForm_StreamRate::BtnStreamClick()
             return;
         entry.GapSizeType = 0;
         FData->Update();
-        ExportAndSend(kGroupTestPattern, nullptr);
+        ExportAndSend(SETID_STREAM, nullptr);
     }
     FParams->SetIntValue(ID_TX_RATE_STREAM_ID, index + 1);
     UpdateControls();

@@ -43,7 +43,6 @@
 namespace ethernet
 {
 
-using namespace stream_common_id;
 using framework::ui::TParamLink;
 using framework::ui::TParamLink_Int;
 using framework::ui::TParamLink_List;
@@ -52,11 +51,6 @@ using framework::ui::TQvPanelButton;
 
 namespace
 {
-
-constexpr std::uint16_t kGroupStreams = 52;
-constexpr std::uint16_t kGroupStreamHeaders = 50;
-constexpr std::uint16_t kGroupStreamCommon = 44;
-constexpr std::uint16_t kGroupOpelog = 49;
 
 const char *const kControlQuestion = "Some stream control settings will be modified. Continue?";
 const char *const kOutOfRange = "The stream control value is out of range";
@@ -372,13 +366,10 @@ void TForm_StreamSetting::InitControls()
     links.Clear();
     framework::TParamMgr &params = *Parameters();
     const std::pair<std::uint16_t, QWidget *> bound[] = {
-        {kGapUnit, FBtnGapUnit},
-        {kStreamType, FBtnStreamType},
-        {kDurationType, FBtnDurationType},
-        {kDurationCount, FEditDurationCount},
-        {kDurationTime, FEditDurationTime},
-        {kTestPattern, FBtnTestPattern},
-        {kWord16, FEditWord16},
+        {ID_CONTROL_UNIT, FBtnGapUnit},          {ID_TRANSMISSION_TYPE, FBtnStreamType},
+        {ID_DURATION_TYPE_UI, FBtnDurationType}, {ID_DURATION_COUNT, FEditDurationCount},
+        {ID_DURATION_TIME, FEditDurationTime},   {ID_TEST_PATTERN, FBtnTestPattern},
+        {ID_TEST_PATTERN_WORD16, FEditWord16},
     };
     for (const auto &[id, control] : bound)
         if (framework::TParameter *p = params.FindFromID(id))
@@ -516,14 +507,14 @@ void TForm_StreamSetting::FetchInput()
             return i->CurrentValue();
         return link->IntValue();
     };
-    s.StreamType = static_cast<int>(value(kStreamType, s.StreamType));
-    s.GapUnit = static_cast<TGapUnit>(value(kGapUnit, s.GapUnit));
-    s.DurationType = static_cast<int>(value(kDurationType, s.DurationType));
-    s.DurationCount = value(kDurationCount, s.DurationCount);
-    if (auto *real = dynamic_cast<TParamLink_Real *>(links.FindFromID(kDurationTime)))
+    s.StreamType = static_cast<int>(value(ID_TRANSMISSION_TYPE, s.StreamType));
+    s.GapUnit = static_cast<TGapUnit>(value(ID_CONTROL_UNIT, s.GapUnit));
+    s.DurationType = static_cast<int>(value(ID_DURATION_TYPE_UI, s.DurationType));
+    s.DurationCount = value(ID_DURATION_COUNT, s.DurationCount);
+    if (auto *real = dynamic_cast<TParamLink_Real *>(links.FindFromID(ID_DURATION_TIME)))
         s.DurationTime = real->CurrentValue();
-    s.TestPattern = static_cast<int>(value(kTestPattern, s.TestPattern));
-    s.Word16 = static_cast<int>(value(kWord16, s.Word16));
+    s.TestPattern = static_cast<int>(value(ID_TEST_PATTERN, s.TestPattern));
+    s.Word16 = static_cast<int>(value(ID_TEST_PATTERN_WORD16, s.Word16));
 }
 
 void TForm_StreamSetting::SyncToData()
@@ -531,8 +522,9 @@ void TForm_StreamSetting::SyncToData()
     framework::ui::TParamLinkMgr &links = ParamLinks();
     const TStreamData::TSetting &s = FData->Setting;
     const std::pair<std::uint16_t, std::int64_t> ints[] = {
-        {kStreamType, s.StreamType},       {kGapUnit, s.GapUnit},         {kDurationType, s.DurationType},
-        {kDurationCount, s.DurationCount}, {kTestPattern, s.TestPattern}, {kWord16, s.Word16},
+        {ID_TRANSMISSION_TYPE, s.StreamType},  {ID_CONTROL_UNIT, s.GapUnit},
+        {ID_DURATION_TYPE_UI, s.DurationType}, {ID_DURATION_COUNT, s.DurationCount},
+        {ID_TEST_PATTERN, s.TestPattern},      {ID_TEST_PATTERN_WORD16, s.Word16},
     };
     for (const auto &[id, v] : ints) {
         TParamLink *link = links.FindFromID(id);
@@ -546,7 +538,7 @@ void TForm_StreamSetting::SyncToData()
             throw framework::EParameterError("Wrong parameter link type");
         link->Update();
     }
-    if (TParamLink *link = links.FindFromID(kDurationTime)) {
+    if (TParamLink *link = links.FindFromID(ID_DURATION_TIME)) {
         auto *real = dynamic_cast<TParamLink_Real *>(link);
         if (real == nullptr)
             throw framework::EParameterError("Wrong parameter link type");
@@ -570,7 +562,7 @@ bool TForm_StreamSetting::ConfirmControlChange() const
 
 void TForm_StreamSetting::LinkChanged(TParamLink &link)
 {
-    if (link.ID() == kGapUnit) {
+    if (link.ID() == ID_CONTROL_UNIT) {
         const int current = FData->Setting.GapUnit;
         const int next = static_cast<int>(link.IntValue());
         if (IsRateUnit(current) != IsRateUnit(next) && EnabledCount(*FData) > 1 && !ConfirmControlChange()) {
@@ -802,11 +794,11 @@ bool TForm_StreamSetting::StoreValues()
     std::unique_ptr<TStreamParams> sp = MakeParams();
     FData->ExportParams(*sp);
     // Sent as 44, 50, 52, then the groups already listed.
-    AddChangedGroup(kGroupStreams, true);
-    AddChangedGroup(kGroupStreamHeaders, true);
-    AddChangedGroup(kGroupStreamCommon, true);
+    AddChangedGroup(SETID_STREAM_PROTOCOL, true);
+    AddChangedGroup(SETID_STREAM_MODIFIER, true);
+    AddChangedGroup(SETID_STREAM_EXT, true);
     if (OwnerForm() != nullptr)
-        OwnerForm()->WriteOperationLog(kGroupOpelog, *Parameters());
+        OwnerForm()->WriteOperationLog(SETID_RESOLVE, *Parameters());
     return true;
 }
 
@@ -849,7 +841,7 @@ bool TForm_StreamSetting::ExportAndSend52(TStreamData &data)
     std::unique_ptr<TStreamParams> sp = MakeParams();
     data.ExportParams(*sp);
     framework::TCommControl *comm = CommControl();
-    return comm != nullptr && comm->SendParameters(kGroupStreams, *Parameters(), nullptr);
+    return comm != nullptr && comm->SendParameters(SETID_STREAM_PROTOCOL, *Parameters(), nullptr);
 }
 
 void TForm_StreamSetting::FormClose()

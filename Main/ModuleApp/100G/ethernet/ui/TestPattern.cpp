@@ -206,7 +206,7 @@ void TForm_TestPattern::InitControls()
     links.AddLink(dialog::RequireParam(params, StreamId(stream_item::kFrameSizeMin)), *FEditFrameSizeMin);
     links.AddLink(dialog::RequireParam(params, StreamId(stream_item::kFrameSizeMax)), *FEditFrameSizeMax);
     links.AddLink(dialog::RequireParam(params, StreamId(stream_item::kGapSizeType)), *FBtnGapSizeType);
-    links.AddLink(dialog::RequireParam(params, stream_common_id::kGapUnit), *FBtnGapSizeUnit);
+    links.AddLink(dialog::RequireParam(params, ID_CONTROL_UNIT), *FBtnGapSizeUnit);
     links.ShowValues();
     links.SetOnChange([this](framework::ui::TParamLink &) { Guarded([this] { EntryChanged(); }); });
     ShowEntry();
@@ -264,7 +264,7 @@ void TForm_TestPattern::StoreEntry()
     entry.FrameSizeMax = static_cast<int>(value(StreamId(stream_item::kFrameSizeMax), entry.FrameSizeMax));
     entry.GapSizeType = static_cast<int>(value(StreamId(stream_item::kGapSizeType), entry.GapSizeType));
     FData->Setting.GapUnit = static_cast<TGapUnit>(
-        std::clamp<std::int64_t>(value(stream_common_id::kGapUnit, FData->Setting.GapUnit), gtByte, gtSec));
+        std::clamp<std::int64_t>(value(ID_CONTROL_UNIT, FData->Setting.GapUnit), gtByte, gtSec));
     // The gap texts are in the unit they were shown in, the entry's input
     // unit; Update re-expresses them when the control unit changed.
     const std::array<double *, 3> gaps = {&entry.GapInputValue, &entry.GapInputMin, &entry.GapInputMax};

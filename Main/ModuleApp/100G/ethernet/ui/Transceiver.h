@@ -24,8 +24,6 @@ class TParamMgr;
 namespace ethernet
 {
 
-inline constexpr std::uint32_t kTransceiverSettingGroup = 12;
-
 // The row of one lane: its caption and the edits of the six kinds.
 class TFrame_TransceiverCh : public QWidget
 {

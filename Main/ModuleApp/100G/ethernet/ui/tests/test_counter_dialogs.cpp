@@ -232,7 +232,7 @@ class CounterDialogs : public moduletest::TModuleWindow
     }
     std::unique_ptr<ethernet::TForm_CounterSetting> OpenCounter()
     {
-        return OpenSetting<ethernet::TForm_CounterSetting>(ethernet::kCounterSettingGroup);
+        return OpenSetting<ethernet::TForm_CounterSetting>(ethernet::SETID_COUNTER);
     }
     std::unique_ptr<ethernet::TForm_VLANSetting> OpenVlan()
     {
@@ -550,7 +550,7 @@ TEST_F(CounterDialogs, ImportFromStreamKeepsOneFilterPerTagSet)
 TEST_F(CounterDialogs, ThePortDialogsVlanButtonOpensTheFilterDialog)
 {
     ethernet::TForm_PortSetting port(Form());
-    port.SetButtonID(ethernet::kPortSettingGroup);
+    port.SetButtonID(ethernet::SETID_PORT);
     port.SetCommControl(&Form().CommControl());
     port.SetParameters(Params());
     port.show();
@@ -583,7 +583,7 @@ class VlanThroughThePort : public CounterDialogs
 
     std::unique_ptr<ethernet::TForm_PortSetting> OpenPort()
     {
-        return OpenSetting<ethernet::TForm_PortSetting>(ethernet::kPortSettingGroup);
+        return OpenSetting<ethernet::TForm_PortSetting>(ethernet::SETID_PORT);
     }
     // The VLAN button with `script` run in the filter dialog it opens.
     void EditFilters(ethernet::TForm_PortSetting &port,
@@ -610,9 +610,9 @@ class VlanThroughThePort : public CounterDialogs
     {
         std::vector<Filter> f;
         for (int r = 0; r < ethernet::kVlanFilterRows; ++r)
-            f.push_back({ModuleValue(ethernet::kPortSettingGroup, ethernet::VlanFilterParamID(r, 0)),
-                         ModuleValue(ethernet::kPortSettingGroup, ethernet::VlanFilterParamID(r, 1)),
-                         ModuleValue(ethernet::kPortSettingGroup, ethernet::VlanFilterParamID(r, 2))});
+            f.push_back({ModuleValue(ethernet::SETID_PORT, ethernet::VlanFilterParamID(r, 0)),
+                         ModuleValue(ethernet::SETID_PORT, ethernet::VlanFilterParamID(r, 1)),
+                         ModuleValue(ethernet::SETID_PORT, ethernet::VlanFilterParamID(r, 2))});
         return f;
     }
     static std::vector<Filter> Padded(std::vector<Filter> used)
@@ -649,10 +649,10 @@ TEST_F(VlanThroughThePort, StacksOneTwoOneAreStoredTwoOneOneAndSentWithGroupFive
 
     ui_test::Click(*port->CmdOK());
     EXPECT_EQ(Popups.boxes, std::vector<std::string>{});
-    EXPECT_EQ(ModuleGroups(), std::set<std::uint32_t>{ethernet::kPortSettingGroup});
+    EXPECT_EQ(ModuleGroups(), std::set<std::uint32_t>{ethernet::SETID_PORT});
     EXPECT_EQ(AtTheModule(), sorted);
     // The number of filters is the dialog's own: never sent.
-    EXPECT_EQ(ModuleValue(ethernet::kPortSettingGroup, ethernet::ID_NUMBER_OF_FILTER), -1);
+    EXPECT_EQ(ModuleValue(ethernet::SETID_PORT, ethernet::ID_NUMBER_OF_FILTER), -1);
 }
 
 TEST_F(VlanThroughThePort, ImportBringsCustomTpidsFromTheStreamsToTheModule)

@@ -180,7 +180,7 @@ TEST_F(ProtocolDialogs, ResolveRunFromExecuteToItsEndColoursTheGrid)
     scenario.arp[2] = Script(1, true, 1, 4, 0);
     scenario.resolveEnds = true;
     Module->source->setScenario(scenario);
-    Params().SetIntValue(ethernet::arp_param::kResolveType, 1); // resolve and ping
+    Params().SetIntValue(ethernet::ID_RESOLVE_TYPE, 1); // resolve and ping
     ImportIntoResolveList(*data);
 
     auto dlg = OpenResolve(true);
@@ -190,8 +190,8 @@ TEST_F(ProtocolDialogs, ResolveRunFromExecuteToItsEndColoursTheGrid)
     EXPECT_EQ(Ops(), (std::vector<std::uint32_t>{32, 31}));
     EXPECT_TRUE(Module->personality.running(emulator::ModuleFunction::Resolve));
     // The resolve settings went first, with the streams taking part.
-    EXPECT_EQ(ModuleValue(49, ethernet::arp_param::kResolveOnOff) & 0xF, 0x7);
-    EXPECT_EQ(ModuleValue(49, ethernet::arp_param::kPingOnOff) & 0xF, 0x7);
+    EXPECT_EQ(ModuleValue(49, ethernet::ID_RESOLVE_ON_OFF) & 0xF, 0x7);
+    EXPECT_EQ(ModuleValue(49, ethernet::ID_RESOLVE_PING_ON_OFF) & 0xF, 0x7);
     EXPECT_TRUE(dlg->Timer1()->isActive());
     // Until the window's tick has seen the start, nothing can be run again.
     EXPECT_FALSE(dlg->BtnExcute()->isEnabled());
@@ -273,7 +273,7 @@ TEST_F(ProtocolDialogs, ClosingWhileResolvingStopsTheFunctionAtTheModule)
         scenario.arp[0] = Script(0, true);
         scenario.arp[1] = Script(1000, true);
         Module->source->setScenario(scenario);
-        Params().SetIntValue(ethernet::arp_param::kResolveType, 0); // resolve only
+        Params().SetIntValue(ethernet::ID_RESOLVE_TYPE, 0); // resolve only
         ImportIntoResolveList(*data);
         auto dlg = OpenResolve(true);
         ui_test::Click(*dlg->BtnExcute());
@@ -332,7 +332,7 @@ TEST_F(ProtocolDialogs, ChangingTheTargetClearsTheResults)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.all ? "all streams" : "one stream");
-        Params().SetIntValue(ethernet::arp_param::kResolveTarget, 0);
+        Params().SetIntValue(ethernet::ID_RESOLVE_TARGET, 0);
         fill();
         auto dlg = OpenResolve(c.all, c.stream);
         EXPECT_EQ(dlg->BtnStream()->isEnabled(), c.all);
@@ -383,13 +383,13 @@ TEST_F(ProtocolDialogs, ExecuteBitsFollowTheTypeAndTheSelection)
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.all << "/" << c.stream << "/" << c.selection << "/" << c.type);
         Params().SetIntValue(3937, c.selection);
-        Params().SetIntValue(ethernet::arp_param::kResolveType, c.type);
-        Params().SetIntValue(ethernet::arp_param::kResolveOnOff, 0xFFFF);
-        Params().SetIntValue(ethernet::arp_param::kPingOnOff, 0xFFFF);
+        Params().SetIntValue(ethernet::ID_RESOLVE_TYPE, c.type);
+        Params().SetIntValue(ethernet::ID_RESOLVE_ON_OFF, 0xFFFF);
+        Params().SetIntValue(ethernet::ID_RESOLVE_PING_ON_OFF, 0xFFFF);
         auto dlg = OpenResolve(c.all, c.stream);
         dlg->BtnCloseClick();
-        EXPECT_EQ(Params().GetIntValue(ethernet::arp_param::kResolveOnOff, -1), c.resolve);
-        EXPECT_EQ(Params().GetIntValue(ethernet::arp_param::kPingOnOff, -1), c.ping);
+        EXPECT_EQ(Params().GetIntValue(ethernet::ID_RESOLVE_ON_OFF, -1), c.resolve);
+        EXPECT_EQ(Params().GetIntValue(ethernet::ID_RESOLVE_PING_ON_OFF, -1), c.ping);
     }
     // The stream list offers the valid streams and the families present.
     auto &list = dynamic_cast<framework::TListParameter &>(*Params().FindFromID(3937));
@@ -410,7 +410,7 @@ TEST_F(ProtocolDialogs, ExecuteBitsFollowTheTypeAndTheSelection)
 TEST_F(ProtocolDialogs, ResolveButtonsFollowTheManagersState)
 {
     ImportIntoResolveList(*Streams({{0, "NONE,IPV4"}}));
-    Params().SetIntValue(ethernet::arp_param::kResolveTarget, 1);
+    Params().SetIntValue(ethernet::ID_RESOLVE_TARGET, 1);
     struct Case {
         ethernet::TResolveState state;
         bool excute, abort, gateway;
@@ -611,7 +611,7 @@ class PingSetting : public ProtocolDialogs
     std::unique_ptr<ethernet::TForm_PingSetting> Open(ethernet::TStreamData *data = nullptr)
     {
         auto d = std::make_unique<ethernet::TForm_PingSetting>(Form());
-        d->SetButtonID(ethernet::kPingSettingGroup);
+        d->SetButtonID(ethernet::SETID_PING);
         d->SetCommControl(&Form().CommControl());
         d->SetMainForm(&Form());
         d->SetStreamData(data);

@@ -133,14 +133,14 @@ TEST_F(RateDialogs, OpeningOnByteGapsAsksOnceAndSendsGroup1BeforeShowing)
         d.Entry(0).Enabled = true;
         d.Entry(0).GapSizeType = 1;
     });
-    ASSERT_EQ(Params().GetIntValue(ethernet::stream_common_id::kGapUnit, -1), 0);
+    ASSERT_EQ(Params().GetIntValue(ethernet::ID_CONTROL_UNIT, -1), 0);
     {
         Popups.answers = {kCancel};
         TForm_StreamRate dlg(Form());
         EXPECT_FALSE(dlg.SetParams(Params(), Form().CommControl()));
         EXPECT_EQ(Popups.boxes, Lines{kUnitQuestion});
         EXPECT_EQ(Module->journal, Lines{});
-        EXPECT_EQ(Params().GetIntValue(ethernet::stream_common_id::kGapUnit, -1), 0);
+        EXPECT_EQ(Params().GetIntValue(ethernet::ID_CONTROL_UNIT, -1), 0);
         EXPECT_EQ(Params().GetIntValue(ethernet::StreamParamID(0, item::kGapSizeType), -1), 1);
     }
     Forget();
@@ -151,7 +151,7 @@ TEST_F(RateDialogs, OpeningOnByteGapsAsksOnceAndSendsGroup1BeforeShowing)
     ASSERT_FALSE(Module->journal.empty());
     for (const std::string &line : Module->journal)
         EXPECT_EQ(line, "set 1");
-    EXPECT_EQ(Params().GetIntValue(ethernet::stream_common_id::kGapUnit, -1), 1);
+    EXPECT_EQ(Params().GetIntValue(ethernet::ID_CONTROL_UNIT, -1), 1);
     EXPECT_EQ(Params().GetIntValue(ethernet::StreamParamID(0, item::kGapSizeType), -1), 0);
     EXPECT_EQ(ModuleItem(ethernet::StreamParamID(0, item::kGapSizeType)), 0);
 }
@@ -182,7 +182,7 @@ TEST_F(RateDialogs, ADragSendsOnceOnReleaseAndAnArrowKeyOnce)
     EXPECT_EQ(Module->journal, Lines{});
     bar->setSliderDown(false);
     EXPECT_EQ(Module->journal, Lines{"set 17"});
-    const std::int64_t gap_at_50 = ModuleItem(ethernet::stream_common_id::kFastSettings);
+    const std::int64_t gap_at_50 = ModuleItem(ethernet::ID_FAST_SETTING);
     EXPECT_EQ(gap_at_50, Params().GetIntValue(ethernet::StreamParamID(0, item::kGapByteInt), -1));
 
     Module->journal.clear();
@@ -191,7 +191,7 @@ TEST_F(RateDialogs, ADragSendsOnceOnReleaseAndAnArrowKeyOnce)
     EXPECT_EQ(bar->value(), 4590);
     EXPECT_EQ(dlg->EditRate()->text().toStdString(), "51.00");
     EXPECT_EQ(Module->journal, Lines{"set 17"});
-    EXPECT_LT(ModuleItem(ethernet::stream_common_id::kFastSettings), gap_at_50);
+    EXPECT_LT(ModuleItem(ethernet::ID_FAST_SETTING), gap_at_50);
     EXPECT_EQ(Popups.boxes, Lines{});
 }
 
@@ -236,7 +236,7 @@ TEST_F(RateDialogs, TheTxRateButtonPreparesTheDialogAndCancelLeavesTheChannel)
     sheet->BtnTxRate->Click();
     EXPECT_EQ(Popups.boxes, Lines{kUnitQuestion});
     EXPECT_EQ(Module->journal, Lines{});
-    EXPECT_EQ(Params().GetIntValue(ethernet::stream_common_id::kGapUnit, -1), 0);
+    EXPECT_EQ(Params().GetIntValue(ethernet::ID_CONTROL_UNIT, -1), 0);
     EXPECT_EQ(Form().GetActiveDialog(), nullptr);
 }
 

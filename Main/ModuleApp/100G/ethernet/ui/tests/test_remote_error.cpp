@@ -28,10 +28,19 @@
 namespace
 {
 
-using namespace ethernet::error_alarm_param;
 using remotetest::Groups;
 using remotetest::RefusedGroup;
 using Groups_t = std::vector<std::uint32_t>;
+using ethernet::ID_ALTERNATE_ERROR;
+using ethernet::ID_ALTERNATE_NORMAL;
+using ethernet::ID_ERROR_ALARM_TYPE;
+using ethernet::ID_ERROR_RATE_EXP;
+using ethernet::ID_ERROR_RATE_FRAC;
+using ethernet::ID_ETHERNET_ERROR_RATE;
+using ethernet::ID_ETHERNET_ERROR_TIMING;
+using ethernet::ID_ETHERNET_ERROR_TYPE;
+using ethernet::ID_PCS_ERROR_TIMING;
+using ethernet::ID_PCS_ERROR_TYPE;
 
 class RemoteErrorCommands : public remotetest::TRemoteWindow
 {
@@ -112,7 +121,7 @@ TEST_F(RemoteErrorCommands, QueriesAnswerFromTheSetCommandsNeedTheWindow)
         {":CALC:COUN:FLOW:FIEL:ID?", &nothing, -110, ""},
         {":CALC:COUN:FLOW:FIEL:NFID?", &nothing, -110, ""},
     });
-    EXPECT_EQ(Remote(kEtherType), "LF");
+    EXPECT_EQ(Remote(ID_ETHERNET_ERROR_TYPE), "LF");
     EXPECT_TRUE(Groups.empty());
 }
 
@@ -152,9 +161,9 @@ TEST_F(RemoteErrorCommands, TypeAndTimingFollowTheCurrentKind)
         {":SOUR:EAL:TIM:TYPE", -220, ""},
         {":SOUR:EAL:TYPE?", 0, "INV_BT33"},
     });
-    EXPECT_EQ(Int(kType), ethernet::eaPcsError);
-    EXPECT_EQ(Remote(kEtherType), "RF");
-    EXPECT_EQ(Remote(kEtherTiming), "RATE");
+    EXPECT_EQ(Int(ID_ERROR_ALARM_TYPE), ethernet::eaPcsError);
+    EXPECT_EQ(Remote(ID_ETHERNET_ERROR_TYPE), "RF");
+    EXPECT_EQ(Remote(ID_ETHERNET_ERROR_TIMING), "RATE");
     // Every accepted command sent group 3 once.
     EXPECT_EQ(Groups, Groups_t(7, 3));
 
@@ -167,8 +176,8 @@ TEST_F(RemoteErrorCommands, TypeAndTimingFollowTheCurrentKind)
 
 TEST_F(RemoteErrorCommands, ARefusedGroupPutsTheSettingsBack)
 {
-    Params().SetIntValue(kRateExp, 2);
-    Params().SetIntValue(kRateFrac, 750);
+    Params().SetIntValue(ID_ERROR_RATE_EXP, 2);
+    Params().SetIntValue(ID_ERROR_RATE_FRAC, 750);
     RefusedGroup = 3;
     RunTable({
         {":SOUR:EAL:TYPE BIP", -310, ""},
@@ -176,11 +185,11 @@ TEST_F(RemoteErrorCommands, ARefusedGroupPutsTheSettingsBack)
         {":SOUR:EAL:TIM:NORM 10", -310, ""},
         {":SOUR:EAL:TIM:ERR 10", -310, ""},
     });
-    EXPECT_EQ(Remote(kPcsType), "INV_SH00");
-    EXPECT_EQ(Int(kRateExp), 2);
-    EXPECT_EQ(Int(kRateFrac), 750);
-    EXPECT_EQ(Int(kAltNormal), 1);
-    EXPECT_EQ(Int(kAltError), 1);
+    EXPECT_EQ(Remote(ID_PCS_ERROR_TYPE), "INV_SH00");
+    EXPECT_EQ(Int(ID_ERROR_RATE_EXP), 2);
+    EXPECT_EQ(Int(ID_ERROR_RATE_FRAC), 750);
+    EXPECT_EQ(Int(ID_ALTERNATE_NORMAL), 1);
+    EXPECT_EQ(Int(ID_ALTERNATE_ERROR), 1);
     RefusedGroup = 51;
     EXPECT_EQ(Run(":CALC:COUN:FLOW:TYPE USER_DEFINED"), -310);
     EXPECT_EQ(Remote(2816), "TEST_FRAME");
@@ -275,8 +284,8 @@ TEST_F(RemoteErrorCommands, PcsRatesSplitIntoExponentAndMantissa)
     };
     for (const Case &c : cases) {
         EXPECT_EQ(Run(":SOURce:EALarm:TIMing:RATE " + c.Argument), 0) << c.Argument;
-        EXPECT_EQ(Int(kRateExp), c.Exponent) << c.Argument;
-        EXPECT_EQ(Int(kRateFrac), c.Frac) << c.Argument;
+        EXPECT_EQ(Int(ID_ERROR_RATE_EXP), c.Exponent) << c.Argument;
+        EXPECT_EQ(Int(ID_ERROR_RATE_FRAC), c.Frac) << c.Argument;
         std::string reply;
         EXPECT_EQ(Run(":SOUR:EAL:TIM:RATE?", &reply), 0);
         EXPECT_EQ(reply, c.Reply) << c.Argument;
@@ -343,7 +352,7 @@ TEST_F(RemoteErrorCommands, EthernetRatesComeFromTheRateList)
         {":SOUR:EAL:TIM:RATE R1E_10", -220, ""},
         {":SOUR:EAL:TIM:RATE?", 0, "1.00E-3"},
     });
-    EXPECT_EQ(Remote(kEtherRate), "R1E_3");
+    EXPECT_EQ(Remote(ID_ETHERNET_ERROR_RATE), "R1E_3");
     EXPECT_EQ(Groups, Groups_t({3, 3}));
     EXPECT_EQ(MessageOf(ethernet::ErrorAlarmCommandTable(), ":SOURce:EALarm:TIMing:RATE", {"R1E_2"}),
               "Error Rate : parameter is out of range");
@@ -353,8 +362,8 @@ TEST_F(RemoteErrorCommands, EthernetRatesComeFromTheRateList)
         {":SOUR:EAL:TIM:RATE R1E_7", 0, ""},
         {":SOUR:EAL:TIM:RATE?", 0, "1.00E-7"},
     });
-    EXPECT_EQ(Int(kRateExp), 2);
-    EXPECT_EQ(Int(kRateFrac), 100);
+    EXPECT_EQ(Int(ID_ERROR_RATE_EXP), 2);
+    EXPECT_EQ(Int(ID_ERROR_RATE_FRAC), 100);
 }
 
 TEST_F(RemoteErrorCommands, GapDistributionStartAndStep)
@@ -609,17 +618,17 @@ TEST_F(RemoteErrorCommands, ConstrainErrorAlarmBringsTheSettingsInside)
     };
     framework::TParamMgr &p = Params();
     for (const Case &c : cases) {
-        p.SetIntValue(kType, c.Kind);
-        p.SetIntValue(kPcsType, c.Type);
-        p.SetIntValue(kPcsTiming, c.Timing);
-        p.SetIntValue(kRateExp, c.Exponent);
-        p.SetIntValue(kRateFrac, c.Frac);
-        p.SetIntValue(kAltNormal, c.Normal);
+        p.SetIntValue(ID_ERROR_ALARM_TYPE, c.Kind);
+        p.SetIntValue(ID_PCS_ERROR_TYPE, c.Type);
+        p.SetIntValue(ID_PCS_ERROR_TIMING, c.Timing);
+        p.SetIntValue(ID_ERROR_RATE_EXP, c.Exponent);
+        p.SetIntValue(ID_ERROR_RATE_FRAC, c.Frac);
+        p.SetIntValue(ID_ALTERNATE_NORMAL, c.Normal);
         ConstrainErrorAlarm(p);
-        EXPECT_EQ(p.GetIntValue(kPcsTiming, -1), c.TimingAfter) << c.Kind << "/" << c.Type;
-        EXPECT_EQ(p.GetIntValue(kRateExp, -1), c.ExponentAfter) << c.Kind << "/" << c.Type;
-        EXPECT_EQ(p.GetIntValue(kRateFrac, -1), c.FracAfter) << c.Kind << "/" << c.Type;
-        EXPECT_EQ(p.GetIntValue(kAltNormal, -1), c.NormalAfter) << c.Kind << "/" << c.Type;
+        EXPECT_EQ(p.GetIntValue(ID_PCS_ERROR_TIMING, -1), c.TimingAfter) << c.Kind << "/" << c.Type;
+        EXPECT_EQ(p.GetIntValue(ID_ERROR_RATE_EXP, -1), c.ExponentAfter) << c.Kind << "/" << c.Type;
+        EXPECT_EQ(p.GetIntValue(ID_ERROR_RATE_FRAC, -1), c.FracAfter) << c.Kind << "/" << c.Type;
+        EXPECT_EQ(p.GetIntValue(ID_ALTERNATE_NORMAL, -1), c.NormalAfter) << c.Kind << "/" << c.Type;
     }
 }
 

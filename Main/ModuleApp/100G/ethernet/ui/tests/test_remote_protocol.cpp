@@ -253,7 +253,7 @@ TEST_F(RemoteProtocol, PingVlanTagsAndABadTagKeepsTheCount)
         {":PROT:PING:VLAN 0", 0, ""},
         {":PROT:PING:VLAN?", 0, "0"},
     });
-    EXPECT_EQ(Params().GetIntValue(ethernet::kPingVlanLengthID, -1), 0);
+    EXPECT_EQ(Params().GetIntValue(ethernet::ID_PING_VLAN_LENGTH, -1), 0);
 }
 
 TEST_F(RemoteProtocol, SendCountAndPacketSizeFollowTheSmallestPacket)
@@ -341,7 +341,7 @@ TEST_F(RemoteProtocol, ARefusedPacketAnswers310AndKeepsTheEarlierValues)
         Query(":PROT:PING:DST:IPV4"),     Query(":PROT:PING:TIM"),  Query(":SOUR:STR:RES:MAC:RETR"),
         Query(":SOUR:STR:RES:IPV6:ROUT"), Query(":PROT:GARP:ENAB"), Query(":PROT:GARP:INT")};
     const std::uint64_t vlanData =
-        static_cast<std::uint64_t>(Params().GetIntValue(ethernet::kPingVlanDataID, 0));
+        static_cast<std::uint64_t>(Params().GetIntValue(ethernet::ID_PING_VLAN_DATA, 0));
 
     Refused = {48, 49, 53};
     RunTable({
@@ -369,7 +369,7 @@ TEST_F(RemoteProtocol, ARefusedPacketAnswers310AndKeepsTheEarlierValues)
         Query(":PROT:PING:DST:IPV4"),     Query(":PROT:PING:TIM"),  Query(":SOUR:STR:RES:MAC:RETR"),
         Query(":SOUR:STR:RES:IPV6:ROUT"), Query(":PROT:GARP:ENAB"), Query(":PROT:GARP:INT")};
     EXPECT_EQ(after, before);
-    EXPECT_EQ(static_cast<std::uint64_t>(Params().GetIntValue(ethernet::kPingVlanDataID, 0)), vlanData);
+    EXPECT_EQ(static_cast<std::uint64_t>(Params().GetIntValue(ethernet::ID_PING_VLAN_DATA, 0)), vlanData);
 }
 
 TEST_F(RemoteProtocol, ResolveAndPingExcludeEachOther)

@@ -367,7 +367,7 @@ TEST_F(StreamSetting, ControlUnitQuestionWithSeveralEnabledStreams)
 
 TEST_F(StreamSetting, EnablingSeveralStreamsUnderARateUnitAsks)
 {
-    Params().SetIntValue(ethernet::stream_common_id::kGapUnit, 1);
+    Params().SetIntValue(ethernet::ID_CONTROL_UNIT, 1);
     TForm_StreamSetting &dlg = Open();
     Popups.answers = {7};
     AnswerMulti({0, 3});
@@ -625,7 +625,7 @@ TEST_F(StreamSetting, DurationControlsFollowTheDurationType)
         const char *unit;
     } cases[] = {{0, false, false, ""}, {1, false, true, "s"}, {2, true, false, "count"}};
     for (const Case &c : cases) {
-        Params().SetIntValue(ethernet::stream_common_id::kDurationType, c.type);
+        Params().SetIntValue(ethernet::ID_DURATION_TYPE_UI, c.type);
         TForm_StreamSetting &dlg = Open();
         EXPECT_EQ(dlg.EditDurationCount()->isVisibleTo(&dlg), c.count) << c.type;
         EXPECT_EQ(dlg.EditDurationTime()->isVisibleTo(&dlg), c.time) << c.type;

@@ -317,7 +317,7 @@ TEST_F(TestPatternDialog, CancelLeavesTheChannelsStreamsAlone)
     ui_test::Click(*dlg.CmdCancel());
     EXPECT_TRUE(Module->journal.empty());
     EXPECT_EQ(Params().GetIntValue(StreamParamID(0, stream_item::kFrameSizeValue), -1), 64);
-    EXPECT_EQ(Params().GetIntValue(stream_common_id::kGapUnit, -1), 0);
+    EXPECT_EQ(Params().GetIntValue(ID_CONTROL_UNIT, -1), 0);
 }
 
 } // namespace
