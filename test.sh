@@ -21,13 +21,24 @@ cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 300 "$@"
 cd ..
 
-# ThreadSanitizer: the remote-control tests whose threads meet (Ethernet
-# driver, I/O layer, status exports), in a build folder of their own.
+# ThreadSanitizer, in a build folder of its own, on the tests whose threads
+# meet: the remote-control Ethernet driver, I/O layer and status exports; the
+# manager's delayed-message queue filled from other threads, its event
+# manager, the buzzer's tones and the alarm windows fed from other threads,
+# the Launcher run and its wait, start-up and restarts over emulated units
+# with the communication threads; a controller against the manager over
+# emulated units; the main program's short-cut bar and function strip hearing
+# the manager from other threads. Only their targets are built. Qt is not
+# built with ThreadSanitizer: scripts/tsan.supp keeps its insides out.
 if [ $# -eq 0 ]; then
+  tsan_options="suppressions=$PWD/scripts/tsan.supp"
   cmake -S . -B build-tsan -G Ninja -DORVELIN_TSAN=ON >/dev/null
-  cmake --build build-tsan -j "$jobs" --target remote_ulvestra_tests remote_pontrel_tests remote_zaffrin_tests remote_scpi_tests
-  (cd build-tsan && ctest --output-on-failure -j "$jobs" --timeout 300 \
-    -R '^(Driver|IoLayer|ZaffrinExports)\.|^StatusModel\.ConditionChanges')
+  cmake --build build-tsan -j "$jobs" --target remote_ulvestra_tests remote_pontrel_tests remote_zaffrin_tests \
+    remote_scpi_tests harrowin_test_platform harrowin_test_events harrowin_test_alarms harrowin_test_alarm_windows \
+    harrowin_test_launcher harrowin_test_startup remote_manager_e2e_tests rostagne_test_shortcut rostagne_test_strip
+  (cd build-tsan && TSAN_OPTIONS="$tsan_options" QT_QPA_PLATFORM=offscreen \
+    ctest --output-on-failure -j "$jobs" --timeout 300 \
+    -R '^(Driver|IoLayer|ZaffrinExports|PlatformTest|Events|Buzzer|AlarmWindows|LauncherRun|StartUp)\.|^StatusModel\.ConditionChanges|^(ManagerRemote|FrameworkRemote|EthernetPluginRemote|EthernetPluginRemote40|EthernetPluginRemoteCapture)\.|^Bar/TwoSlotBar\.CommandEventsFromAnotherThreadArePostedToTheUiThread/|^StripTest\.ReloadIsPostedToTheStripsThread$')
 fi
 
 # The Ethernet traffic engine's and parameter table's tests under

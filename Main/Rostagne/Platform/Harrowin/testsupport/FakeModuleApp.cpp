@@ -28,6 +28,10 @@
 //             ApIfFileOpen answer per channel as the function entries do
 //   [Parameter] Value=<32-bit value read>, Enable=<enabled of the description>
 //             (read when [Answers] ApIfGetParameterInfo/Value=0)
+//   [Watch]   File=<ini file>, Section, Key: before a call is recorded, the
+//             value of that entry is recorded as "watch <value>" when it
+//             differs from the value recorded last (what the caller's
+//             progress record said when it called)
 #include "FakeCallLog.h"
 #include "QvApIf.h"
 
@@ -86,8 +90,29 @@ int32_t Int(const char *section, const char *key, int32_t usual)
     return path.empty() ? usual : port::profileInt(path, section, key, usual);
 }
 
+// The watched entry's value when it changed since the last call.
+void NoteWatch()
+{
+    const std::string path = ScriptPath();
+    if (path.empty())
+        return;
+    const std::string file = port::profileString(path, "Watch", "File", "");
+    if (file.empty())
+        return;
+    const std::string value = port::profileString(file, port::profileString(path, "Watch", "Section", ""),
+                                                  port::profileString(path, "Watch", "Key", ""), "");
+    static std::mutex lock;
+    static std::string last;
+    std::lock_guard<std::mutex> guard(lock);
+    if (value == last)
+        return;
+    last = value;
+    fakes::AppendCall(kLogVariable, "watch " + value);
+}
+
 void Note(const std::string &line)
 {
+    NoteWatch();
     fakes::AppendCall(kLogVariable, line);
 }
 

@@ -80,10 +80,10 @@ class MainWndTest : public ::testing::Test
         std::replace(name.begin(), name.end(), '/', '_');
         callLog = program / ("calls-" + name + ".log");
         fs::remove(callLog);
-        const fs::path script = program / ("script-" + name + ".ini");
-        std::ofstream(script) << "[Answers]\nApIfIsUsableFunction=1\n";
+        scriptFile = program / ("script-" + name + ".ini");
+        std::ofstream(scriptFile) << "[Answers]\nApIfIsUsableFunction=1\n";
         setenv("ORVELIN_FAKE_PLUGIN_LOG", callLog.c_str(), 1);
-        setenv("ORVELIN_FAKE_PLUGIN_SCRIPT", script.c_str(), 1);
+        setenv("ORVELIN_FAKE_PLUGIN_SCRIPT", scriptFile.c_str(), 1);
         std::ofstream(program / "Ver.txt") << verText;
         std::ofstream(program / "SysFile" / "SelUnit.txt") << "1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
         WriteSettings(settings);
@@ -161,6 +161,9 @@ class MainWndTest : public ::testing::Test
         return quit;
     }
 
+    // Adds sections to the fake plug-in's script.
+    void AddScript(const std::string &text) const { std::ofstream(scriptFile, std::ios::app) << text; }
+
     std::vector<std::string> Calls() const { return fakes::ReadCalls(callLog.string()); }
     std::vector<std::string> CallsStarting(const std::string &prefix) const
     {
@@ -190,6 +193,7 @@ class MainWndTest : public ::testing::Test
     bool unitCheckFails = false;
     fs::path program;
     fs::path callLog;
+    fs::path scriptFile;
     emulator::UnitLinkUnit unit1;
     emulator::UnitLinkUnit unit2;
     emulator::Server server1;

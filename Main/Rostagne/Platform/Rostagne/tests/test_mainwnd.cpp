@@ -286,6 +286,48 @@ INSTANTIATE_TEST_SUITE_P(Routes, MainWndSessionEnd,
                              return info.param.name;
                          });
 
+// The end stops the measurement: command 20011 (Measurement Stop) runs once,
+// as the fake plug-in sees it (function 30005 with value 0 on every
+// channel), while the status record says that step is running, so after the
+// hook, the receivers and the window state and before the manager
+// disconnects and unloads the plug-in; the eight steps in their order.
+TEST_F(MainWndTest, ShutdownRunsMeasurementStopOnceBetweenStoringAndDisconnecting)
+{
+    settings = "[Log]\nDebugProfile=TRUE\n";
+    WriteSettings(settings);
+    AddScript("[Watch]\nFile=" + (program / "Log" / "DebugProfile.ini").string() +
+              "\nSection=Exit\nKey=Status\n");
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return CallsStarting("ApIfNotifyStartupFinished").size() == 3; }));
+    const std::vector<HQVCHANNEL> channels = ChannelList();
+    ASSERT_EQ(channels.size(), 3u);
+    fs::remove(callLog);
+
+    wnd->ExitOperation();
+
+    const std::vector<std::string> steps{
+        "UnhookWindowsHookEx() running...", "AmIfRemoveEventReceiver() running...", "Store window state...",
+        "AmIfExecCommand() running...",     "AmIfDisconnectDevice() running...",    "AmIfExit() running...",
+        "ExitOperation() finished."};
+    EXPECT_EQ(wnd->ExitStatusLines(), steps);
+    std::vector<std::string> expected{"watch AmIfExecCommand() running..."};
+    for (HQVCHANNEL channel : channels)
+        expected.push_back("ApIfUseFunction " + fakes::Hex(channel) + " 30005 0 0");
+    // The manager's own disconnect steps overwrite the record before the
+    // plug-in ends, when its record is on.
+    if (QvAmHarrowin().IsDebugProfile() == 0)
+        expected.push_back("watch AmIfDisconnectDevice() running...");
+    expected.push_back("ApIfExit");
+    std::vector<std::string> seen;
+    for (const std::string &line : Calls()) {
+        const bool step =
+            line.rfind("watch ", 0) == 0 && std::ranges::find(steps, line.substr(6)) != steps.end();
+        if (step || line.rfind("ApIfUseFunction", 0) == 0 || line == "ApIfExit")
+            seen.push_back(line);
+    }
+    EXPECT_EQ(seen, expected);
+}
+
 // Enter and Escape never close the main window.
 TEST_F(MainWndTest, EnterAndEscapeDoNotClose)
 {

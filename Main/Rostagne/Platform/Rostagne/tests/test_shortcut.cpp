@@ -2,10 +2,13 @@
 // built from the framework: the commands its buttons run with Sync off and
 // on, the enables under panel lock and by composition, the lamps from the
 // manager's LEDs, the system menu's slide on the test clock, the events
-// that reach it from other threads, and a picture of the bar.
+// that reach it from other threads, and a picture of the bar. Inside the
+// running main window over the fake plug-in: the command of every
+// stop/start button with Sync off and on.
 #include "CQvMainWnd.h"
 #include "CQvShortCutDlg.h"
 #include "LoopbackCommunication.h"
+#include "MainWndFixture.h"
 #include "QtTestSupport.h"
 
 #include "AmIf.h"
@@ -29,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -395,6 +399,74 @@ TEST_P(OneSlotBar, SyncStaysDisabledWithOneSlotInTheFirstUnit)
     EXPECT_TRUE(Button(CQvShortCutDlg::IDC_STREAM_START).isEnabled());
     EXPECT_TRUE(Picture().pixelColor(274, 20) != QColor(255, 255, 255)); // the Sync label is grey
     EXPECT_LE(Brightest(Picture(), kLabelRects[0]), 128);
+}
+
+// The eight stop/start buttons with Sync off and on, over the running main
+// window and the fake plug-in: a click runs exactly the command of the
+// bar's table, told apart by what it asks of the plug-in (its function and
+// value, on every channel or on the active one alone).
+class ShortCutCommands : public MainWndTest
+{
+};
+
+TEST_F(ShortCutCommands, EachStopStartButtonRunsItsCommandWithSyncOffAndOn)
+{
+    struct Function {
+        uint32_t code;
+        uint32_t value;
+        bool everyChannel;
+    };
+    const std::map<uint32_t, Function> functions = {
+        {20012, {30009, 1, true}},  {20013, {30010, 0, true}},  {20014, {30011, 1, true}},
+        {20015, {30012, 0, true}},  {20016, {30013, 1, true}},  {20017, {30014, 0, true}},
+        {20023, {30020, 1, true}},  {20024, {30021, 0, true}},  {20025, {30009, 1, false}},
+        {20026, {30010, 0, false}}, {20027, {30011, 1, false}}, {20028, {30012, 0, false}},
+        {20029, {30013, 1, false}}, {20030, {30014, 0, false}}, {20031, {30020, 1, false}},
+        {20032, {30021, 0, false}},
+    };
+    struct Row {
+        uint32_t button;
+        bool sync;
+        uint32_t command;
+    };
+    const Row rows[] = {
+        {CQvShortCutDlg::IDC_STREAM_STOP, false, 20026},   {CQvShortCutDlg::IDC_STREAM_STOP, true, 20013},
+        {CQvShortCutDlg::IDC_STREAM_START, false, 20025},  {CQvShortCutDlg::IDC_STREAM_START, true, 20012},
+        {CQvShortCutDlg::IDC_ERALINS_STOP, false, 20028},  {CQvShortCutDlg::IDC_ERALINS_STOP, true, 20015},
+        {CQvShortCutDlg::IDC_ERALINS_START, false, 20027}, {CQvShortCutDlg::IDC_ERALINS_START, true, 20014},
+        {CQvShortCutDlg::IDC_COUNTER_STOP, false, 20030},  {CQvShortCutDlg::IDC_COUNTER_STOP, true, 20017},
+        {CQvShortCutDlg::IDC_COUNTER_START, false, 20029}, {CQvShortCutDlg::IDC_COUNTER_START, true, 20016},
+        {CQvShortCutDlg::IDC_CAPTURE_STOP, false, 20032},  {CQvShortCutDlg::IDC_CAPTURE_STOP, true, 20024},
+        {CQvShortCutDlg::IDC_CAPTURE_START, false, 20031}, {CQvShortCutDlg::IDC_CAPTURE_START, true, 20023},
+    };
+
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return CallsStarting("ApIfNotifyStartupFinished").size() == 3; }));
+    int32_t count = 0;
+    HQVCHANNEL *list = AmIfGetChannelList(&count);
+    ASSERT_EQ(count, 3);
+    const std::vector<HQVCHANNEL> channels(list, list + count);
+    HQVCHANNEL first = nullptr, second = nullptr;
+    ASSERT_EQ(AmIfGetVisibleChannel(&first, &second), 1);
+    const HQVCHANNEL active = first != nullptr ? first : second;
+    ASSERT_NE(active, nullptr);
+    CQvShortCutDlg *bar = wnd->ShortCutDlg();
+
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::to_string(row.button) + (row.sync ? " Sync on" : " Sync off"));
+        AmIfSetLEDStatus(14, row.sync ? 1 : 0);
+        bar->UpdateButtonStates();
+        ASSERT_TRUE(bar->Button(row.button)->isEnabled());
+        const Function &f = functions.at(row.command);
+        std::vector<std::string> expected;
+        for (HQVCHANNEL channel : f.everyChannel ? channels : std::vector<HQVCHANNEL>{active})
+            expected.push_back("ApIfUseFunction " + fakes::Hex(channel) + " " + std::to_string(f.code) +
+                               " 0 " + std::to_string(f.value));
+        fs::remove(callLog);
+        ui_test::Click(*bar->Button(row.button));
+        EXPECT_EQ(CallsStarting("ApIfUseFunction"), expected) << row.command;
+    }
+    AmIfSetLEDStatus(14, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bar, TwoSlotBar, ::testing::Values(Layout::TwoSlots),

@@ -358,9 +358,10 @@ TEST_F(SystemMenu, AddOnListCancelAndOk)
             ASSERT_NE(list, nullptr);
             title = list->Title.toStdString();
             list->List()->setCurrentItem(list->List()->topLevelItem(1));
-            // The manager's own 10016 may come while the list is open: only
-            // what follows the answer counts.
-            g_events.clear();
+            // The manager's own 10016 (its alarm check, once a second) may
+            // come while the list is open or closing: only what follows the
+            // list's end counts, whenever the check falls.
+            QObject::connect(list, &QObject::destroyed, [] { g_events.clear(); });
             ui_test::Click(c.ok ? *list->OkButton() : *list->CancelButton());
         });
         g_events = {{0, 0}};

@@ -936,6 +936,107 @@ TEST_F(CommandFixture, EachCommandRunsItsFunctionOnItsChannels)
     }
 }
 
+// The whole command-to-function map, row by row: the function each command
+// runs, the value it passes, on which channels (every channel that can run
+// it, or the active one) and what goes to the operation log before the
+// call (nothing, once with channel 0, or with each channel). Each row runs
+// with both channels able, with the first and with the active (second)
+// channel refusing the function.
+enum class On { All, Active };
+enum class Opelog { None, Once, PerChannel };
+struct MapRow {
+    uint32_t command;
+    uint32_t function;
+    uint32_t value;
+    On on;
+    const char *text;
+    Opelog log;
+};
+constexpr MapRow kCommandMap[] = {
+    {20005, 30008, 1, On::All, "", Opelog::None}, // inside the initial-setting sequence
+    {20008, 30001, 1, On::All, "", Opelog::None},
+    {20009, 30001, 0, On::All, "", Opelog::None},
+    {20010, 30004, 1, On::All, "", Opelog::None}, // after every channel's preparation
+    {20011, 30005, 0, On::All, "", Opelog::None},
+    {20012, 30009, 1, On::All, ":SOURce:STReam:STARt:AUNit", Opelog::Once},
+    {20013, 30010, 0, On::All, ":SOURce:STReam:STOP:AUNit", Opelog::Once},
+    {20014, 30011, 1, On::All, ":SOURce:EALarm:STARt:AUNit", Opelog::Once},
+    {20015, 30012, 0, On::All, ":SOURce:EALarm:STOP:AUNit", Opelog::Once},
+    {20016, 30013, 1, On::All, ":CALCulate:COUNter:STARt:AUNit", Opelog::Once},
+    {20017, 30014, 0, On::All, ":CALCulate:COUNter:STOP:AUNit", Opelog::Once},
+    {20018, 30015, 1, On::All, ":MMEMory:LOG:STARt", Opelog::Once},
+    {20019, 30016, 0, On::All, ":MMEMory:LOG:STOP", Opelog::Once},
+    {20020, 30017, 1, On::Active, "", Opelog::None},
+    {20023, 30020, 1, On::All, ":CALCulate:CAPTure:STARt", Opelog::PerChannel},
+    {20024, 30021, 0, On::All, ":CALCulate:CAPTure:STOP", Opelog::PerChannel},
+    {20025, 30009, 1, On::Active, ":SOURce:STReam:STARt", Opelog::PerChannel},
+    {20026, 30010, 0, On::Active, ":SOURce:STReam:STOP", Opelog::PerChannel},
+    {20027, 30011, 1, On::Active, ":SOURce:EALarm:STARt", Opelog::PerChannel},
+    {20028, 30012, 0, On::Active, ":SOURce:EALarm:STOP", Opelog::PerChannel},
+    {20029, 30013, 1, On::Active, ":CALCulate:COUNter:STARt", Opelog::PerChannel},
+    {20030, 30014, 0, On::Active, ":CALCulate:COUNter:STOP", Opelog::PerChannel},
+    {20031, 30020, 1, On::Active, ":CALCulate:CAPTure:STARt", Opelog::PerChannel},
+    {20032, 30021, 0, On::Active, ":CALCulate:CAPTure:STOP", Opelog::PerChannel},
+    {20033, 30048, 0, On::All, "", Opelog::None},
+    {20034, 30049, 0, On::All, "", Opelog::None},
+    {20035, 30050, 0, On::All, "", Opelog::None},
+    {20036, 30051, 0, On::All, "", Opelog::None},
+};
+
+// The operation-log lines and plug-in function calls a row gives when the
+// channels in `able` can run its function (the second channel is active).
+std::vector<std::string> MapRowCalls(const MapRow &row, const std::vector<std::string> &able)
+{
+    std::vector<std::string> targets =
+        row.on == On::All ? std::vector<std::string>{"0x101", "0x102"} : std::vector<std::string>{"0x102"};
+    std::erase_if(targets, [&](const std::string &ch) { return std::ranges::find(able, ch) == able.end(); });
+    const std::string code = std::to_string(row.function);
+    std::vector<std::string> calls;
+    if (row.command == 20010) // each able channel prepared for the measurement first
+        for (const std::string &ch : targets)
+            calls.push_back("ApIfUseFunction " + ch + " 30002 &" + code + " 1");
+    for (const std::string &ch : targets) {
+        if (row.log == Opelog::PerChannel)
+            calls.push_back("opelog " + std::string(row.text) + " " + ch);
+        else if (row.log == Opelog::Once && ch == targets.front())
+            calls.push_back("opelog " + std::string(row.text) + " 0");
+        calls.push_back("ApIfUseFunction " + ch + " " + code + " 0 " + std::to_string(row.value));
+    }
+    return calls;
+}
+
+TEST_F(CommandFixture, EveryCommandOfTheMapRunsItsFunctionValueScopeAndLogText)
+{
+    ASSERT_EQ(std::size(kCommandMap), 28u);
+    boxes->setFallback(IDOK); // the initial setting's question
+    struct Refusal {
+        const char *name;
+        const char *channel; // refuses the row's function; nullptr: none does
+        std::vector<std::string> able;
+    };
+    const Refusal refusals[] = {
+        {"both able", nullptr, {"0x101", "0x102"}},
+        {"first refuses", "0x101", {"0x102"}},
+        {"active refuses", "0x102", {"0x101"}},
+    };
+    for (const MapRow &row : kCommandMap) {
+        for (const Refusal &r : refusals) {
+            SCOPED_TRACE(std::to_string(row.command) + " " + r.name);
+            std::string script = "[Answers]\n";
+            if (r.channel != nullptr)
+                script += "ApIfIsUsableFunction." + std::string(r.channel) + "." +
+                          std::to_string(row.function) + "=0\n";
+            Script(script);
+            // The initial setting leaves the first channel visible: the
+            // second is made the active one again for every run.
+            ASSERT_EQ(manager.SetVisibleChannel(nullptr, kSecond), 1);
+            Reset();
+            EXPECT_EQ(manager.ExecCommand(row.command), 1);
+            EXPECT_EQ(CallsOf({"opelog", "ApIfUseFunction"}), MapRowCalls(row, r.able));
+        }
+    }
+}
+
 TEST_F(CommandFixture, ActiveCommandsWithoutAVisibleChannelAndUnknownIdsCallNothing)
 {
     ASSERT_EQ(manager.SetVisibleChannel(nullptr, nullptr), 1);

@@ -86,8 +86,8 @@ TEST_F(ControlKeys, EditBoxKeyTable)
          "zabc"},
     };
     for (const Case &c : cases) {
+        FakeSource source; // outlives the dialog and the controls bound to it
         RecordingDialog dialog;
-        FakeSource source;
         source.Add(7, 2, 16);
         source.SetText(7, "abc");
         auto *edit = new CQvStringEditBox(c.plain ? 1 : 0, &dialog);
@@ -110,8 +110,8 @@ TEST_F(ControlKeys, EditBoxKeyTable)
 
 TEST_F(ControlKeys, EditBoxLosingTheFocusDropsAnUncommittedEntry)
 {
+    FakeSource source; // outlives the dialog and the controls bound to it
     RecordingDialog dialog;
-    FakeSource source;
     source.Add(7, 2, 8);
     source.SetText(7, "12345678"); // fills the value: no terminator
     auto *edit = new CQvStringEditBox(0, &dialog);
@@ -134,8 +134,8 @@ TEST_F(ControlKeys, EditBoxLosingTheFocusDropsAnUncommittedEntry)
 // --- List box ---------------------------------------------------------------------
 
 struct ListFixture {
+    FakeSource source; // outlives the dialog and the controls bound to it
     RecordingDialog dialog;
-    FakeSource source;
     CQvListBox *list;
     // Entries 0..4, entry 2 not offered: rows show entries 0, 1, 3, 4.
     explicit ListFixture(bool multiple, uint8_t value)
@@ -407,8 +407,8 @@ TEST_F(ControlKeys, TreeViewParentCanRefuseASelectionChange)
 // --- Combo box --------------------------------------------------------------------
 
 struct ComboFixture {
+    FakeSource source; // outlives the dialog and the controls bound to it
     RecordingDialog dialog;
-    FakeSource source;
     CQvComboBox *combo;
     // Entries 0..3, entry 1 not offered: rows show entries 0, 2, 3.
     explicit ComboFixture(uint8_t value)
@@ -536,8 +536,8 @@ TEST_F(ControlKeys, CheckStyleButtonTogglesOncePerSpacePress)
 
 TEST_F(ControlKeys, PanelAndCheckBoxClicksTellTheParent)
 {
+    FakeSource source; // outlives the dialog and the controls bound to it
     RecordingDialog dialog;
-    FakeSource source;
     source.Add(30, 2, 2);
     auto *panel = new CQvPanelCheckBox(0, &dialog);
     QvCtSetControlId(panel, 41);
@@ -577,8 +577,8 @@ TEST_F(ControlKeys, PanelAndCheckBoxClicksTellTheParent)
 }
 
 struct RadioFixture {
+    FakeSource source; // outlives the dialog and the controls bound to it
     RecordingDialog dialog;
-    FakeSource source;
     std::vector<CQvRadioButton *> radios;
     QLineEdit *outside;
     RadioFixture()

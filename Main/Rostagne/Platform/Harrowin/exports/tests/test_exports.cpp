@@ -4,7 +4,7 @@
 // hardware forwards are tested against a recording double of communication
 // in test_exports_forwards.cpp.)
 #include "AmIf.h"
-#include "CQvAmHarrowin.h"
+#include "CQvFlFile.h"   // QVFILESTATUS, what AmIfGetFileStatus points at
 #include "CQvLeLEDMng.h" // QVLEDSTATUS, the parameter of event 10015
 
 #include "port/msgbox.h"
@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,29 +147,79 @@ TEST(AmIfFrontPanel, NewestReceiverFirstAndConsumedKeyStops)
     EXPECT_TRUE(g_keyLog.empty());
 }
 
+// Every command of the system as the export list gives it: the manager's
+// own Exit first, then the sub-managers' in broadcast order (file manager,
+// module-application manager, buzzer manager, error manager, operation-log
+// manager), each in its own order; the owner answers with its record
+// (identifier, type, short name) and its state (long name).
+struct ListedCommand {
+    uint32_t id;
+    const char *shortName;
+    const char *longName;
+    uint32_t type;
+};
+const ListedCommand kListedCommands[] = {
+    {20001, "Exit", "Exit", 1},    // the manager
+    {20002, "Open...", "Open", 3}, // file manager
+    {20003, "Save...", "Save", 3},
+    {20004, "Execute", "Screen Copy Execute", 2},
+    {20005, "Initialize", "Initialize", 2}, // module-application manager
+    {20008, "Output On", "Output On", 3},
+    {20009, "Output Off", "Output Off", 3},
+    {20010, "Meas Start", "Measurement Start", 3},
+    {20011, "Meas Stop", "Measurement Stop", 3},
+    {20012, "Stream Start", "Stream Start", 3},
+    {20013, "Stream Stop", "Stream Stop", 3},
+    {20014, "Error/Alarm Insertion Start", "Error/Alarm Insertion Start", 3},
+    {20015, "Error/Alarm Insertion Stop", "Error/Alarm Insertion Stop", 3},
+    {20016, "Counter Start", "Counter Start", 3},
+    {20017, "Counter Stop", "Counter Stop", 3},
+    {20018, "Log Start", "Log Start", 2},
+    {20019, "Log Stop", "Log Stop", 2},
+    {20020, "Log SETTING", "Log Setting", 2},
+    {20023, "Capture Start", "Capture Start", 3},
+    {20024, "Capture Stop", "Capture Stop", 3},
+    {20025, "Stream Start", "Stream Start", 3},
+    {20026, "Stream Stop", "Stream Stop", 3},
+    {20027, "Error/Alarm Insertion Start", "Error/Alarm Insertion Start", 3},
+    {20028, "Error/Alarm Insertion Stop", "Error/Alarm Insertion Stop", 3},
+    {20029, "Counter Start", "Counter Start", 3},
+    {20030, "Counter Stop", "Counter Stop", 3},
+    {20031, "Capture Start", "Capture Start", 3},
+    {20032, "Capture Stop", "Capture Stop", 3},
+    {20033, "Stream Start", "Stream Start", 3},
+    {20034, "Error/Alarm Insertion Start Stop", "Error/Alarm Insertion Start", 3},
+    {20035, "Counter Start", "Counter Start", 3},
+    {20036, "Capture Start", "Capture Start", 3},
+    {20006, "Buzzer Setting", "Buzzer Setting", 1}, // buzzer manager
+    {20007, "System Alarm", "System Alarm", 1},     // error manager
+    {20021, "Start", "Operation Log Start", 3},     // operation-log manager
+    {20022, "Stop", "Operation Log Stop", 3},
+};
+
 TEST(AmIfCommands, OwnCommandIsListedAndForeignHandlesAreRefused)
 {
     EXPECT_EQ(AmIfGetCommandCount(), 0) << "commands are registered by the create";
     ASSERT_EQ(AmIfCreate(0, nullptr), 0);
-    // The own command first, then every sub-manager's in broadcast order.
-    std::vector<uint32_t> expected{20001};
-    const CQvSubMngList &subManagers = QvAmHarrowin().SubManagers;
-    for (std::size_t s = 0; s < subManagers.GetCount(); ++s)
-        for (std::size_t i = 0; i < subManagers.Get(s)->GetCommandCount(); ++i)
-            expected.push_back(subManagers.Get(s)->GetCommandID(i));
-    ASSERT_EQ(AmIfGetCommandCount(), static_cast<int32_t>(expected.size()));
-    std::vector<uint32_t> listed;
+    ASSERT_EQ(AmIfGetCommandCount(), static_cast<int32_t>(std::size(kListedCommands)));
     for (int32_t i = 0; i < AmIfGetCommandCount(); ++i) {
+        const ListedCommand &expected = kListedCommands[i];
+        SCOPED_TRACE(expected.id);
         HQVCOMMAND h = AmIfGetCommandID(i);
         ASSERT_NE(h, nullptr);
-        listed.push_back(h->dwCommandID);
+        EXPECT_EQ(h->dwCommandID, expected.id);
+        EXPECT_EQ(AmIfGetCommandID_ByDllName(nullptr, expected.id), h);
+        const QVEXTENDCOMMANDINFO *info = AmIfGetCommandInfo(h);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->dwCommandID, expected.id);
+        EXPECT_EQ(info->dwType, expected.type);
+        EXPECT_STREQ(info->lpszName, expected.shortName);
+        const QVEXTENDCOMMANDSTATE *state = AmIfGetCommandState(h);
+        ASSERT_NE(state, nullptr);
+        EXPECT_STREQ(state->lpszText, expected.longName);
     }
-    EXPECT_EQ(listed, expected);
     HQVCOMMAND exitCommand = AmIfGetCommandID(0);
     ASSERT_NE(exitCommand, nullptr);
-    QVEXTENDCOMMANDINFO *info = AmIfGetCommandInfo(exitCommand);
-    ASSERT_NE(info, nullptr);
-    EXPECT_STREQ(info->lpszName, "Exit");
     EXPECT_EQ(AmIfExecCommand(exitCommand), 10);
 
     EXPECT_EQ(AmIfGetCommandID(-1), nullptr);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -181,21 +183,27 @@ TEST_F(LauncherRun, TimeOutReportsTheWaitInSecondsAndLeavesTheLauncherRunning)
     // Whole seconds rounded up, so that a wait that ran out never reads 0 s
     // unless none was given.
     const Case cases[] = {{200, "Launcher: wait time out (1 s)"}, {0, "Launcher: wait time out (0 s)"}};
+    std::vector<std::string> taken;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.timeoutMs);
         const QvAmLauncherResult result = QvAmRunLauncher("1 NONE /N", c.timeoutMs);
         EXPECT_FALSE(result.success);
         EXPECT_EQ(result.text, c.text);
 
-        // Still at work; end it here so that it does not outlive the test.
+        // Still at work: once it has taken its arguments (a slow start may
+        // come after the wait ran out), end it here so that it does not
+        // outlive the test.
+        taken.push_back("1 NONE /N");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (readLines(log_).size() < taken.size() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(readLines(log_), taken);
         const std::vector<int> running = runningLaunchers();
         EXPECT_EQ(running.size(), 1u);
         for (int pid : running)
             port::closeProcess(pid, 2000);
         EXPECT_TRUE(runningLaunchers().empty());
     }
-    EXPECT_LE(readLines(log_).size(), std::size(cases));
-    EXPECT_EQ(readLines(log_).front(), "1 NONE /N");
 }
 
 TEST_F(LauncherRun, StartFailuresGiveTheSystemErrorNumber)
