@@ -85,7 +85,11 @@ check_plugins() {
     fi
   done || true)
   report "Plug-in code that includes a header of the manager or the communication library outside the contract" "$hits"
-  links=$(git ls-files -- 'Main/ModuleApp/*CMakeLists.txt' | xargs -r grep -nHE "^[^#]*\\b($manager_targets)\\b" || true)
+  # The manager's end-to-end tests (harrowin_test_*) that a plug-in's test
+  # folder declares are names of tests, not targets of the manager: their rule
+  # (orvelin_plugin_over_emulator_test) links the manager for them.
+  links=$(git ls-files -- 'Main/ModuleApp/*CMakeLists.txt' | xargs -r grep -nHE "^[^#]*\\b($manager_targets)\\b" |
+    sed -E 's/\bharrowin_test_[a-z0-9_]+\b//g' | grep -E "^[^:]+:[0-9]+:[^#]*\\b($manager_targets)\\b" || true)
   report "Plug-in build rules that name the manager's or the communication library's targets" "$links"
   [ -n "$hits$links" ] || echo "layering: plug-ins reach the manager only through the contract"
 }

@@ -1,9 +1,8 @@
 // C entry points of the release's firmware and FPGA version lookups.
 #include "CQvAmVersionTables.h"
 #include "CQvVerDB.h"
+#include "QvAmExportGuard.h"
 #include "QvVersionInfo.h"
-
-#define HARROWIN_EXPORT extern "C" __attribute__((visibility("default")))
 
 HARROWIN_EXPORT int32_t AmIfGetFPGAFileInfo(uint16_t nFPGAType, const char *lpszName, QVFPGAFILEINFO *lpInfo)
 {
