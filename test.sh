@@ -86,7 +86,7 @@ if [ $# -eq 0 ]; then
   LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-asan/Main/ModuleApp/100G/ethernet --output-on-failure -j "$jobs" --timeout 300 \
-      -E '^ethernet_ui_test_.*_NOT_BUILT$'
+      -E '^(ethernet_ui_test_|harrowin_test_ethernet_).*_NOT_BUILT$'
 fi
 
 # Fuzz targets (clang + libFuzzer): build them, then run each briefly, side by
