@@ -9,11 +9,16 @@
 #               they include none of their other headers and link neither
 #   contract    the contract's headers include one another, port/handles.h
 #               and the C library, nothing else
+#   channels    what runs a channel without its window (the framework's
+#               core, framework/src and framework/include, and a plug-in's
+#               app/ and engine/ folders) includes neither Qt Widgets nor a
+#               header of a ui/ folder
 # Usage: check-layering.sh [rule...]   (every rule when none is named)
+# ORVELIN_LAYERING_ROOT names another tree (a git work tree) to check.
 # Test code (*/tests/*) is exempt. Set ORVELIN_QT_WIDGETS_DIR to the QtWidgets
 # header folder when it is not in a usual place.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "${ORVELIN_LAYERING_ROOT:-$(dirname "$0")/..}"
 
 contract_dir=Main/Rostagne/Platform/common/include
 manager_dirs=(Main/Rostagne/Platform/Harrowin Main/Rostagne/Platform/Communication)
@@ -105,14 +110,31 @@ check_contract() {
   [ -n "$hits" ] || echo "layering: the contract includes only itself and port/handles.h"
 }
 
+check_channels() {
+  local widgets hits
+  widgets=$(widgets_dir)
+  hits=$(sources 'Main/ModuleApp/' | grep -E '^Main/ModuleApp/[^/]+/framework/(src|include)/|/(app|engine)/' |
+    includes | while read -r where delim name; do
+    if [[ "$name" == ui/* || "$name" == */ui/* ]] && [ "$delim" = '"' ]; then
+      echo "$where: a window's header (\"$name\")"
+    elif [ "$delim" = "<" ] && { [[ "$name" == QtWidgets || "$name" == QtWidgets/* ]] ||
+                                 { [ -n "$widgets" ] && [ -e "$widgets/$name" ]; }; }; then
+      echo "$where: Qt Widgets ($name)"
+    fi
+  done || true)
+  report "Channel code that includes Qt Widgets or a window's header" "$hits"
+  [ -n "$hits" ] || echo "layering: channels include neither Qt Widgets nor a window's header"
+}
+
 rules=("$@")
-[ ${#rules[@]} -gt 0 ] || rules=(os-headers engines plugins contract)
+[ ${#rules[@]} -gt 0 ] || rules=(os-headers engines plugins contract channels)
 for rule in "${rules[@]}"; do
   case "$rule" in
     os-headers) check_os_headers ;;
     engines) check_engines ;;
     plugins) check_plugins ;;
     contract) check_contract ;;
+    channels) check_channels ;;
     *) echo "unknown rule: $rule" >&2; exit 2 ;;
   esac
 done

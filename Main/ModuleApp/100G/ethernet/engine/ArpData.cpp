@@ -338,7 +338,7 @@ bool TArpData::Executes(int stream_no) const
 
 // ---- TArpManager --------------------------------------------------------------------
 
-TArpManager::TArpManager(TForm_App *owner) : Owner(owner), FData(std::make_unique<TArpData>())
+TArpManager::TArpManager(TChannel *owner) : Owner(owner), FData(std::make_unique<TArpData>())
 {
     FData->NotifyStatus = psStop;
 }

@@ -25,7 +25,7 @@ namespace framework
 class TCommControl;
 class TParamMgr;
 class TBitParameter;
-class TForm_App;
+class TChannel;
 } // namespace framework
 
 namespace ethernet
@@ -149,11 +149,11 @@ class TArpManager
     using TEvent = std::function<void(TArpManager &)>;
 
     // `owner` is the channel window (may be null in tests).
-    explicit TArpManager(framework::TForm_App *owner);
+    explicit TArpManager(framework::TChannel *owner);
 
     TResolveState State = psStop;
     bool Remote = false;
-    framework::TForm_App *Owner;
+    framework::TChannel *Owner;
     TEvent OnDataChanged;
     TEvent OnDataNeeded;
     // Called on the last tick of a remote resolve, before Remote is cleared:

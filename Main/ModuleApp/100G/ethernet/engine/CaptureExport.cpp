@@ -2,8 +2,8 @@
 
 #include "engine/CaptureData.h"
 #include "framework/AppBase.h"
+#include "framework/Channel.h"
 #include "framework/FolderUtil.h"
-#include "framework/FormApp.h"
 #include "framework/Stream.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 namespace framework
 {
 class TFileStream;
-class TForm_App;
+class TChannel;
 } // namespace framework
 
 namespace ethernet
@@ -46,10 +46,10 @@ inline constexpr TCaptureExportTypes kAllExportTypes = 0x0F;
 struct TCaptureExportInfo {
     TCaptureExportTypes FileTypes = 0;
     std::int32_t SelectedRow = -1;
-    framework::TForm_App *MainForm = nullptr; // may be null
-    std::string BaseName;                     // empty: unique names are made
-    std::string PcapFilePath;                 // set by the export
-    std::string TextFilePath;                 // set by the export
+    framework::TChannel *MainForm = nullptr; // may be null
+    std::string BaseName;                    // empty: unique names are made
+    std::string PcapFilePath;                // set by the export
+    std::string TextFilePath;                // set by the export
 };
 
 // The folder of capture exports under the user's documents folder.

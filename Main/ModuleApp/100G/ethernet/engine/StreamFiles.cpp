@@ -3,9 +3,9 @@
 #include "engine/StreamData.h"
 #include "engine/StreamParams.h"
 #include "framework/AppBase.h"
+#include "framework/Channel.h"
 #include "framework/CommDef.h"
 #include "framework/FolderUtil.h"
-#include "framework/FormApp.h"
 #include "framework/ParamErrors.h"
 #include "framework/Parameter.h"
 #include "framework/Stream.h"
@@ -196,7 +196,7 @@ int ReadHexPatternFile(const std::string &file_name, std::span<std::uint8_t> buf
     return reader.Finish();
 }
 
-void LoadStreamSettingFile(framework::TForm_App &form, const std::string &file_name,
+void LoadStreamSettingFile(framework::TChannel &form, const std::string &file_name,
                            const TStreamParams &parameters, TStreamData &data)
 {
     TManagerFile file(file_name);

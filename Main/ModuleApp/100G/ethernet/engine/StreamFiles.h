@@ -14,7 +14,7 @@
 
 namespace framework
 {
-class TForm_App;
+class TChannel;
 class TParamMgr;
 } // namespace framework
 
@@ -81,7 +81,7 @@ inline constexpr std::array<std::int64_t, 5> StreamSettingGroups = {
 // loaded and imported: the import goes to a scratch model first. The caller
 // updates and exports the stream data when the operator applies it.
 // `parameters` gives the channel's parameters and their per-stream ids.
-void LoadStreamSettingFile(framework::TForm_App &form, const std::string &file_name,
+void LoadStreamSettingFile(framework::TChannel &form, const std::string &file_name,
                            const TStreamParams &parameters, TStreamData &data);
 
 } // namespace ethernet

@@ -7,7 +7,7 @@
 #include "app/EthernetParams.h"
 
 #include "framework/AppBase.h"
-#include "framework/FormApp.h"
+#include "framework/Channel.h"
 
 #ifdef ORVELIN_TEST_SENDS_STREAMS
 #include "engine/FrameDef100G.h"
@@ -22,10 +22,10 @@
 namespace
 {
 
-class TTableForm : public framework::TForm_App
+class TTableForm : public framework::TChannel
 {
   public:
-    TTableForm(HWND parent, HQVCHANNEL channel) : TForm_App(parent, channel)
+    TTableForm(HWND parent, HQVCHANNEL channel) : TChannel(parent, channel)
     {
         ethernet::RegisterEthernetParameters(Parameters(), ORVELIN_APP_STARTUP_MODE);
     }
@@ -59,8 +59,8 @@ struct MainBlock {
         framework::AppInstance =
             new framework::TAppBase(ORVELIN_APP_ID, ORVELIN_APP_TITLE, ORVELIN_APP_STARTUP_MODE);
         framework::AppInstance->SetDefaultFileExtension(ORVELIN_APP_FILE_EXTENSION);
-        framework::AppInstance->DefaultFormClass = [](HWND parent, HQVCHANNEL channel) {
-            return std::unique_ptr<framework::TForm_App>(std::make_unique<TTableForm>(parent, channel));
+        framework::AppInstance->DefaultChannelClass = [](HWND parent, HQVCHANNEL channel) {
+            return std::unique_ptr<framework::TChannel>(std::make_unique<TTableForm>(parent, channel));
         };
     }
 } mainBlock;

@@ -8,9 +8,9 @@
 #include "engine/ChartCounters.h"
 
 #include "framework/AppBase.h"
+#include "framework/Channel.h"
 #include "framework/CommDef.h"
 #include "framework/CommonParams.h"
-#include "framework/FormApp.h"
 #include "framework/ParamConv.h"
 #include "framework/ParamErrors.h"
 #include "framework/ParamKinds.h"
@@ -577,10 +577,10 @@ INSTANTIATE_TEST_SUITE_P(Builds, EthernetParams, ::testing::Values(0, 4),
 
 // ---- Windows, files and packets ------------------------------------------------------
 
-class TEthernetForm : public framework::TForm_App
+class TEthernetForm : public framework::TChannel
 {
   public:
-    TEthernetForm(HWND parent, HQVCHANNEL channel) : TForm_App(parent, channel)
+    TEthernetForm(HWND parent, HQVCHANNEL channel) : TChannel(parent, channel)
     {
         ethernet::RegisterEthernetParameters(Parameters(), framework::AppInstance->StartupMode);
     }
@@ -621,7 +621,7 @@ class EthernetWindows : public ::testing::Test
     void SetUp() override
     {
         Packets = &packets;
-        framework::AppInstance->DefaultFormClass = [](HWND parent, HQVCHANNEL channel) {
+        framework::AppInstance->DefaultChannelClass = [](HWND parent, HQVCHANNEL channel) {
             return std::make_unique<TEthernetForm>(parent, channel);
         };
         framework::AppInstance->AddChannel(nullptr, kChannel1);
@@ -639,8 +639,8 @@ class EthernetWindows : public ::testing::Test
 
     Build build{0};
     std::vector<Packet> packets;
-    framework::TForm_App *first = nullptr;
-    framework::TForm_App *second = nullptr;
+    framework::TChannel *first = nullptr;
+    framework::TChannel *second = nullptr;
 };
 
 // Every channel window registers the table, but the group rows are the
@@ -653,7 +653,7 @@ TEST_F(EthernetWindows, ASecondWindowSendsEveryItemOnce)
             ++streamRows;
     EXPECT_EQ(streamRows, 10u + 16u * 40u) << "432-436, 368-370, 384, 385 and items 0..39 of 16 streams";
 
-    for (framework::TForm_App *form : {first, second}) {
+    for (framework::TChannel *form : {first, second}) {
         packets.clear();
         PacketParams = &form->Parameters();
         form->SendAllSettings();
@@ -759,11 +759,11 @@ class TReportAllForm : public TEthernetForm
 TEST(EthernetReport, EveryPrintableTitleInRegistrationOrder)
 {
     Build build(4);
-    framework::AppInstance->DefaultFormClass = [](HWND parent, HQVCHANNEL channel) {
+    framework::AppInstance->DefaultChannelClass = [](HWND parent, HQVCHANNEL channel) {
         return std::make_unique<TReportAllForm>(parent, channel);
     };
     framework::AppInstance->AddChannel(nullptr, kChannel1);
-    framework::TForm_App *form = framework::AppInstance->FindChannel(kChannel1);
+    framework::TChannel *form = framework::AppInstance->FindChannel(kChannel1);
     ASSERT_NE(form, nullptr);
     FakeFile file;
     ASSERT_TRUE(framework::AppInstance->DoSave(kChannel1, &file, "C:\\r.csv", framework::kFileTypeReport));

@@ -14,8 +14,8 @@
 #include "emulator/ethernet_module.h"
 #include "emulator/module_personality.h"
 #include "framework/AppBase.h"
+#include "framework/Channel.h"
 #include "framework/CommonParams.h"
-#include "framework/FormApp.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
 #include "framework/Stream.h"
@@ -145,7 +145,7 @@ class EthernetPlugins : public fakes::PluginOverEmulator, public ::testing::With
         void *file = nullptr;
         EXPECT_EQ(AmIfBeginSaveFile(path.c_str(), &file), 0);
         framework::TAmIfStream stream(file);
-        EXPECT_TRUE(framework::TForm_App::SaveParameters(stream, params, header));
+        EXPECT_TRUE(framework::TChannel::SaveParameters(stream, params, header));
         EXPECT_EQ(AmIfEndFile(file), 0);
         return path;
     }

@@ -10,8 +10,8 @@
 #include "engine/StreamParams.h"
 
 #include "framework/AppBase.h"
+#include "framework/Channel.h"
 #include "framework/FolderUtil.h"
-#include "framework/FormApp.h"
 #include "framework/ParamErrors.h"
 #include "framework/Parameter.h"
 #include "framework/Stream.h"
@@ -302,10 +302,10 @@ TEST(StreamFolders, BelowTheDocumentsFolderWithOneSeparatorBeforeTheFileName)
 
 HQVCHANNEL const kChannel = reinterpret_cast<HQVCHANNEL>(0x1000);
 
-class TEthernetForm : public framework::TForm_App
+class TEthernetForm : public framework::TChannel
 {
   public:
-    TEthernetForm(HWND parent, HQVCHANNEL channel) : TForm_App(parent, channel)
+    TEthernetForm(HWND parent, HQVCHANNEL channel) : TChannel(parent, channel)
     {
         ethernet::RegisterEthernetParameters(Parameters(), framework::AppInstance->StartupMode);
     }
@@ -342,7 +342,7 @@ class StreamSettingFile : public ::testing::Test
     StreamSettingFile()
     {
         framework::AppInstance = new framework::TAppBase(0x400, "Ethernet", 0);
-        framework::AppInstance->DefaultFormClass = [](HWND parent, HQVCHANNEL channel) {
+        framework::AppInstance->DefaultChannelClass = [](HWND parent, HQVCHANNEL channel) {
             return std::make_unique<TEthernetForm>(parent, channel);
         };
         framework::AppInstance->AddChannel(nullptr, kChannel);
@@ -373,13 +373,13 @@ class StreamSettingFile : public ::testing::Test
         FakeFile &file = files[path];
         file.bytes.clear();
         framework::TAmIfStream stream(&file);
-        ASSERT_TRUE(framework::TForm_App::SaveParameters(stream, *params, header));
+        ASSERT_TRUE(framework::TChannel::SaveParameters(stream, *params, header));
     }
 
     void Load(const std::string &path) { ethernet::LoadStreamSettingFile(*form, path, *channel, *data); }
 
     std::unique_ptr<ethernet::TFrameFormatDef> def = ethernet::BuildFrameFormatDef();
-    framework::TForm_App *form = nullptr;
+    framework::TChannel *form = nullptr;
     std::unique_ptr<ethernet::TStreamParams> channel;
     std::unique_ptr<ethernet::TStreamData> data;
     std::map<std::string, FakeFile> files;

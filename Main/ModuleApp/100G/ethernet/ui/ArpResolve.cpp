@@ -8,10 +8,10 @@
 
 #include "framework/AppBase.h"
 #include "framework/CommControl.h"
-#include "framework/FormApp.h"
 #include "framework/ParamErrors.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
+#include "framework/ui/FormApp.h"
 #include "framework/ui/ParamLink.h"
 
 #include <QLabel>
@@ -335,11 +335,11 @@ void TForm_ArpResolve::BtnExcuteClick()
     try {
         StoreValues();
         FData->ImportArpResolveCondition(params);
-        FMainForm->CommControl().SendParameters(SETID_RESOLVE, params, nullptr);
+        FMainForm->Channel().CommControl().SendParameters(SETID_RESOLVE, params, nullptr);
     } catch (const framework::Exception &e) {
         // The module would resolve with settings it never got.
         if (framework::AppInstance != nullptr)
-            framework::AppInstance->ShowErrorMessage(FMainForm, e.Message());
+            framework::AppInstance->ShowErrorMessage(framework::ChannelOf(FMainForm), e.Message());
         return;
     }
     if (FIsAllStream)
@@ -348,7 +348,8 @@ void TForm_ArpResolve::BtnExcuteClick()
         FData->ClearArpResolveData(true, FStreamNo);
     UpdateData();
     FData->Abort = false;
-    FStartPending = FMainForm->ExecuteFunction(framework::mfResolve, framework::moStart, false, nullptr);
+    FStartPending =
+        FMainForm->Channel().ExecuteFunction(framework::mfResolve, framework::moStart, false, nullptr);
     UpdateButtons();
     FTimer1->start();
 }
@@ -358,7 +359,7 @@ void TForm_ArpResolve::BtnAbortClick()
     if (FData != nullptr)
         FData->Abort = true;
     if (FMainForm != nullptr)
-        FMainForm->ExecuteFunction(framework::mfResolve, framework::moStop, false, nullptr);
+        FMainForm->Channel().ExecuteFunction(framework::mfResolve, framework::moStop, false, nullptr);
     UpdateButtons();
 }
 
@@ -368,7 +369,7 @@ void TForm_ArpResolve::BtnCloseClick()
         StoreValues();
     } catch (const framework::Exception &e) {
         if (framework::AppInstance != nullptr)
-            framework::AppInstance->ShowErrorMessage(FMainForm, e.Message());
+            framework::AppInstance->ShowErrorMessage(framework::ChannelOf(FMainForm), e.Message());
     }
     done(framework::kModalOk);
 }

@@ -6,11 +6,11 @@
 #include "ui/SettingDialogSupport.h"
 
 #include "framework/CommonParams.h"
-#include "framework/FormApp.h"
 #include "framework/MeasControl.h"
 #include "framework/ParamErrors.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
+#include "framework/ui/FormApp.h"
 #include "framework/ui/ParamLink.h"
 
 #include <QApplication>
@@ -108,7 +108,7 @@ bool TForm_ClockSetting::StoreValues()
                 AddChangedGroup(group, false);
         }
         if (framework::TForm_App *owner = OwnerForm()) {
-            framework::TMeasControl &meas = owner->MeasControl();
+            framework::TMeasControl &meas = owner->Channel().MeasControl();
             for (int f = 0; f < framework::kMeasFunctionCount; ++f)
                 meas.StartStop(static_cast<framework::TMeasFunction>(f), false, false);
             meas.ResetAll(true);

@@ -8,9 +8,9 @@
 
 #include "engine/MeasData100G.h"
 #include "framework/AppBase.h"
-#include "framework/FormApp.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
+#include "framework/ui/FormApp.h"
 #include "port/numfmt.h"
 
 #include <QApplication>
@@ -355,7 +355,7 @@ void TForm_CounterSetting::UpdateChartLane(int line)
     const std::int64_t id = ParamLinks().GetIntValue(static_cast<std::uint16_t>(ID_CHART_ITEM + line));
     std::optional<std::vector<std::string>> names;
     if (id >= 0 && id < 256)
-        names = main->EthernetData().EnumCounterSubItem(static_cast<TCounterIndex>(id));
+        names = main->Ethernet().EthernetData().EnumCounterSubItem(static_cast<TCounterIndex>(id));
     if (!names || names->empty()) {
         FChartLaneNames[l].clear();
         FChartLaneButtons[l]->hide();

@@ -4,9 +4,9 @@
 #include "ui/DialogControls.h"
 
 #include "framework/AppBase.h"
-#include "framework/FormApp.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
+#include "framework/ui/FormApp.h"
 
 #include <QFont>
 #include <QFrame>

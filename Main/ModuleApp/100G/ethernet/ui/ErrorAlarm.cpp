@@ -1,14 +1,14 @@
 #include "ui/ErrorAlarm.h"
 
+#include "app/ErrorAlarmRules.h"
 #include "ui/DialogControls.h"
-#include "ui/ErrorAlarmRules.h"
 #include "ui/RelativeSkew.h"
 
 #include "app/EthernetParams.h"
 #include "framework/CommonParams.h"
-#include "framework/FormApp.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
+#include "framework/ui/FormApp.h"
 #include "framework/ui/ParamLink.h"
 
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "ui/FieldBindings.h"
 
 #include "engine/FieldModifier.h"
-#include "framework/FormInterfaces.h"
 #include "framework/ui/Buttons.h"
+#include "framework/ui/FormInterfaces.h"
 #include "framework/ui/SelectDialogs.h"
 #include "ui/AddressFrames.h"
 

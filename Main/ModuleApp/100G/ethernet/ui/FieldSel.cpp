@@ -2,7 +2,7 @@
 
 #include "ui/DialogControls.h"
 
-#include "framework/FormInterfaces.h"
+#include "framework/ui/FormInterfaces.h"
 
 #include <QFont>
 #include <QFontMetrics>

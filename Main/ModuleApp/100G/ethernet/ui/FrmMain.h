@@ -1,27 +1,18 @@
-// The channel window of the Ethernet application (40GbE and 100GbE builds
-// alike: what differs comes from the startup mode). It registers the
-// parameter table, adds the setting buttons and the result sheets, owns the
-// Ethernet measurement data and the frame format definition, and fills in
-// the window's hooks: start-up, measurement start and stop, the periodic
-// update and the rules that follow a settings change.
+// The window of an Ethernet channel (40GbE and 100GbE builds alike: what
+// differs comes from the startup mode). It adds the setting buttons and the
+// result sheets and shows what its channel (EthernetChannel) tells it; the
+// dialogs and sheets reach the channel through Ethernet().
 #pragma once
 
+#include "app/EthernetChannel.h"
 #include "app/EthernetParams.h"
-#include "engine/ArpData.h"
-#include "engine/CaptureData.h"
-#include "engine/FrameDef.h"
-#include "engine/MeasData100G.h"
-#include "framework/FormApp.h"
+#include "framework/ui/FormApp.h"
 #include "framework/ui/LogSetting.h"
 
 #include <QObject>
 
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <map>
-#include <memory>
-#include <string>
 
 namespace ethernet
 {
@@ -73,62 +64,26 @@ inline constexpr TMainSheet kMainSheets[] = {
     {kSheetProtocol, "Protocol"},
 };
 
-// The protocol functions the window adds, in the order it stops them.
-inline constexpr framework::TMeasFunction kProtocolFunctions[] = {framework::mfREPLY, framework::mfGARP,
-                                                                  framework::mfResolve, framework::mfPing};
-
-class TForm_100GMain : public framework::TForm_App
+class TForm_100GMain : public framework::TForm_App, public IEthernetView
 {
   public:
-    // The clock SendModuleTime reads: UTC, as time since the epoch.
-    using TUtcClock = std::function<std::chrono::system_clock::time_point()>;
-
-    TForm_100GMain(HWND parentWindow, HQVCHANNEL channel);
+    explicit TForm_100GMain(EthernetChannel &channel);
     ~TForm_100GMain() override;
 
-    // Replaces the clock of every window (an empty one restores the PC's).
-    static void SetUtcClock(TUtcClock clock);
+    EthernetChannel &Ethernet() { return FEthernet; }
+    const EthernetChannel &Ethernet() const { return FEthernet; }
 
-    const TFrameFormatDef *FrameDef() const { return FFrameDef.get(); }
-    TArpManager &ArpResovleMng() { return *FArpResovleMng; }
-    TCaptureManager &CaptureMng() { return *FCaptureMng; }
-    TMeasData100G &EthernetData() { return *FMeasData; }
-    bool IsInitSettingPing() const { return FIsInitSetting_Ping; }
+    // --- What the channel tells the window -------------------------------------------
+    void CounterSettingChanged() override;
+    void ClearChart() override;
+    void ProtocolSheetShown(bool shown) override { SetSheetTabVisible(kSheetProtocol, shown); }
+    void ProtocolResults(TProtocolNotice notice) override;
+    void CaptureChanged(bool dataChanged) override;
 
-    // --- Hooks ----------------------------------------------------------------------
-    void UpdateStateInfo(QVMODULESTATE &state) override;
-    void OnSettingChanged(std::int32_t group, bool isAfter) override;
-    void OnInitSettings() override;
-    bool OnBeforeFunction(framework::TMeasFunction func, framework::TMeasOperation ope) override;
-    void OnPrepareFunction(framework::TMeasFunction func, bool isStart, const void *param) override;
-    void OnFunctionExecuted(framework::TMeasFunction func, bool isStart) override;
-    framework::TMeasDataProvider *FetchMeasData() override;
-    void OnCfpStatusChanged(std::uint8_t oldStatus, std::uint8_t newStatus) override;
-    void OnStartupFinished() override;
-    void OnExit() override;
-    bool LoadSettings(framework::TStream &stream, framework::APP_SAVE_FILE_HEADER &header,
-                      std::uint32_t fileType) override;
-    // Every stream of the file must import (its header stack decodes).
-    void CheckLoadedSettings(framework::TParamMgr &loaded) override;
-    bool GetModuleTime(QVTIMEINFO &timeInfo) override;
-
-    // --- Own operations -------------------------------------------------------------
-    void SendModuleTime();
-    void CounterSettingChanged();
-    void ClearChart();
-    void UpdateProtocolState(bool force);
-    void RestartReplyFunctions(bool isAfter);
-    void UpdateGarpResult();
-    void RestartPing(bool isAfter);
-    void UpdatePingResult();
     // The tab that holds the sheet with this id; a missing sheet is ignored
     // (and reads as hidden).
     void SetSheetTabVisible(std::int32_t sheetId, bool visible);
     bool GetSheetTabVisible(std::int32_t sheetId) const;
-    // Parameter 98 "Frame BERT"; false when missing.
-    bool IsFrameBert() const;
-    // A stream can take part in ARP/NDP and GARP sending is on for one.
-    bool ValidGarpStream();
 
     // The sheet behind an id (null for none).
     framework::IResultSheet *SheetById(std::int32_t sheetId) const;
@@ -141,24 +96,8 @@ class TForm_100GMain : public framework::TForm_App
 
   private:
     void FormCreate();
-    void ClearArpResults();
-    void StreamButtonDialogs();
-    // The capture manager's events.
-    void CaptureSendStop();
-    void CaptureDataNeeded();
-    void CaptureDataChanged();
 
-    std::unique_ptr<TMeasData100G> FOwnedMeasData; // until the window takes it over
-    TMeasData100G *FMeasData = nullptr;
-    std::unique_ptr<TFrameFormatDef> FFrameDef;
-    std::unique_ptr<TArpManager> FArpResovleMng;
-    std::unique_ptr<TCaptureManager> FCaptureMng;
-    // The capture read pumps messages: it runs once at a time and stops when
-    // the window goes meanwhile.
-    bool FCaptureReading = false;
-    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
-    std::unique_ptr<QObject> FCaptureContext; // the read's queued call dies with it
-    bool FIsInitSetting_Ping = false;
+    EthernetChannel &FEthernet;
     framework::TLogDialogFactory FDialogFactory;
     std::map<std::int32_t, bool> FTabVisible;
 };

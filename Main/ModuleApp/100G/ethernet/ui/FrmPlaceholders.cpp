@@ -1,7 +1,7 @@
 #include "ui/FrmPlaceholders.h"
 
-#include "framework/FormApp.h"
 #include "framework/ui/AppSettingDialog.h"
+#include "framework/ui/FormApp.h"
 
 #include <QApplication>
 #include <QLabel>

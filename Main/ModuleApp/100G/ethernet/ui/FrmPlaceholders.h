@@ -5,7 +5,7 @@
 // class as that arrives.
 #pragma once
 
-#include "framework/FormInterfaces.h"
+#include "framework/ui/FormInterfaces.h"
 
 #include <QPointer>
 

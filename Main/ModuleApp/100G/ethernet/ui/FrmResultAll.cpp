@@ -1,10 +1,10 @@
 #include "ui/FrmResultAll.h"
 
-#include "framework/FormApp.h"
 #include "framework/MeasControl.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
 #include "framework/ui/Buttons.h"
+#include "framework/ui/FormApp.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -272,7 +272,7 @@ void TFrame_ResultAll::CounterSettingChanged()
 {
     std::set<std::string> hidden;
     if (TForm_App *form = OwnerForm())
-        if (const TParameter *p = form->Parameters().FindFromID(ID_COUNTER_HIDE_ALL))
+        if (const TParameter *p = form->Channel().Parameters().FindFromID(ID_COUNTER_HIDE_ALL))
             hidden = SplitHiddenRowIds(p->DisplayValue());
     FRowIndices.fill(-1);
     FVisibleRowIDs.fill(0);

@@ -3,11 +3,11 @@
 #include "engine/Calc100G.h"
 #include "framework/AppBase.h"
 #include "framework/CommonParams.h"
-#include "framework/FormApp.h"
 #include "framework/MeasControl.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
 #include "framework/ui/Buttons.h"
+#include "framework/ui/FormApp.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -429,7 +429,7 @@ void TFrame_ResultLanes::ShowTransmitTable(int laneCount)
     TForm_App *form = OwnerForm();
     if (form == nullptr)
         return;
-    const TParamMgr &params = form->Parameters();
+    const TParamMgr &params = form->Channel().Parameters();
     const int mode = StartupMode();
     const bool physical = params.GetIntValue(ID_SKEW_TYPE, 0) == 1;
     const auto *laneSet = dynamic_cast<const TLaneNoParameter *>(params.FindFromID(ID_SKEW_LANE));

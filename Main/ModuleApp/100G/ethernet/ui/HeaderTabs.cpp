@@ -3,6 +3,7 @@
 #include "engine/HeaderPattern.h"
 #include "framework/AppBase.h"
 #include "framework/ui/Buttons.h"
+#include "framework/ui/FormApp.h"
 #include "ui/AddressFrames.h"
 #include "ui/DialogControls.h"
 
@@ -947,7 +948,7 @@ void TFrame_HeaderTabs::DoEditModifier(int modifier_no, const std::string &heade
 void TFrame_HeaderTabs::ShowError(const std::string &text) const
 {
     if (framework::AppInstance != nullptr)
-        framework::AppInstance->ShowErrorMessage(FCallbacks.MainForm, text);
+        framework::AppInstance->ShowErrorMessage(framework::ChannelOf(FCallbacks.MainForm), text);
 }
 
 const THeaderPattern *TFrame_HeaderTabs::Pattern() const

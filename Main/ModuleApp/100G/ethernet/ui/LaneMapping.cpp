@@ -4,9 +4,9 @@
 
 #include "framework/AppBase.h"
 #include "framework/CommonParams.h"
-#include "framework/FormApp.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
+#include "framework/ui/FormApp.h"
 #include "framework/ui/ParamLink.h"
 
 #include <QFont>
@@ -249,9 +249,10 @@ void TForm_LaneMapping::BtnAllowOverlapClick()
     // The toggle has flipped already.
     if (FBtnAllowOverlap->Checked() || !HasOverlappingMarkers(FLaneMarker))
         return;
-    const bool yes = framework::AppInstance != nullptr &&
-                     framework::AppInstance->ShowQuestion(
-                         OwnerForm(), "There are overlapping lane markers. Initialize them?");
+    const bool yes =
+        framework::AppInstance != nullptr &&
+        framework::AppInstance->ShowQuestion(framework::ChannelOf(OwnerForm()),
+                                             "There are overlapping lane markers. Initialize them?");
     if (yes) {
         FLaneMarker = LanePreset(lpAscent, FLaneCount, nullptr);
         ShowMarkers();

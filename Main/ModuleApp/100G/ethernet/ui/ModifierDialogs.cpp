@@ -1,7 +1,7 @@
 #include "ui/ModifierDialogs.h"
 
-#include "framework/FormInterfaces.h"
 #include "framework/ParamKinds.h"
+#include "framework/ui/FormInterfaces.h"
 #include "ui/DialogControls.h"
 #include "ui/ModifierFrames.h"
 

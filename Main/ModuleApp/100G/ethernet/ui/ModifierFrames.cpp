@@ -3,6 +3,7 @@
 #include "framework/AppBase.h"
 #include "framework/ParamConv.h"
 #include "framework/ParamKinds.h"
+#include "framework/ui/FormApp.h"
 #include "framework/ui/ParamLink.h"
 #include "ui/DialogControls.h"
 
@@ -142,7 +143,7 @@ bool RunModifierAction(const framework::TForm_App *main_form, const std::functio
 {
     auto show = [main_form](const std::string &text) {
         if (framework::AppInstance != nullptr)
-            framework::AppInstance->ShowErrorMessage(main_form, text);
+            framework::AppInstance->ShowErrorMessage(framework::ChannelOf(main_form), text);
     };
     try {
         action();

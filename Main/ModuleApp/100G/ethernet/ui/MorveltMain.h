@@ -1,37 +1,16 @@
-// The application object of the Ethernet plug-ins (40GbE and 100GbE builds).
+// The main block of the Ethernet plug-ins (40GbE and 100GbE builds).
 #pragma once
 
-#include "engine/CaptureData.h"
-#include "engine/CaptureExport.h"
-#include "framework/AppBase.h"
+#include "app/MorveltMain.h"
 
-#include <functional>
+#include <cstdint>
 
 namespace ethernet
 {
 
-class TMorveltMain : public framework::TAppBase
-{
-  public:
-    using TAppBase::TAppBase;
-
-    // The windows' exit and release, then the external viewer's watcher is
-    // stopped (waiting up to 3,000 ms for it).
-    bool OnExit() override;
-
-    // Stops the watcher of the capture viewer; the capture export installs
-    // it when it starts one.
-    std::function<void(int waitMs)> StopViewerWatcher;
-
-    // The file types ":MMEMory:STORe:CAPTure" writes: one set for every
-    // channel of the plug-in, not saved.
-    TCaptureExportTypes RemoteCaptureExportTypes =
-        static_cast<TCaptureExportTypes>(Bit(cfPcap) | Bit(cfTableAll) | Bit(cfDetailAll));
-};
-
-// The main block of a build: the application object with the build's
-// identity, the Ethernet window as its channel-window class, panel buttons
-// as setting buttons.
+// The application object with the build's identity, the Ethernet channel as
+// its channel class and the Ethernet window as its window class, panel
+// buttons as setting buttons.
 void CreateEthernetApplication(std::uint32_t id, const char *title, std::int32_t startupMode,
                                const char *extension);
 

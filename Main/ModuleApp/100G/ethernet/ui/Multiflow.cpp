@@ -3,9 +3,9 @@
 #include "app/EthernetParams.h"
 #include "engine/StreamParams.h"
 #include "framework/AppBase.h"
-#include "framework/FormApp.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
+#include "framework/ui/FormApp.h"
 #include "framework/ui/ParamLink.h"
 #include "ui/DialogControls.h"
 #include "ui/DlgFrameFormat.h"
@@ -317,11 +317,11 @@ void TForm_MultiflowSelect::ImportStreams(TStreamData &streams)
 void TForm_MultiflowSelect::BtnImportClick()
 {
     auto *main = dynamic_cast<TForm_100GMain *>(FMainForm);
-    if (main == nullptr || main->FrameDef() == nullptr)
+    if (main == nullptr || main->Ethernet().FrameDef() == nullptr)
         return;
     try {
-        const TStreamParams sp(main->Parameters(), StreamParamID, StreamModifierParamID);
-        TStreamData streams(main->FrameDef(), &sp);
+        const TStreamParams sp(main->Ethernet().Parameters(), StreamParamID, StreamModifierParamID);
+        TStreamData streams(main->Ethernet().FrameDef(), &sp);
         ImportStreams(streams);
     } catch (...) {
     }
@@ -505,8 +505,9 @@ void TForm_MultiflowField::ShowField()
 {
     TFrameData frame;
     TFieldData *field = nullptr;
-    if (auto *main = dynamic_cast<TForm_100GMain *>(OwnerForm()); main != nullptr && main->FrameDef()) {
-        frame.SetFrameFormat(main->FrameDef());
+    if (auto *main = dynamic_cast<TForm_100GMain *>(OwnerForm());
+        main != nullptr && main->Ethernet().FrameDef()) {
+        frame.SetFrameFormat(main->Ethernet().FrameDef());
         frame.HeaderList().SetIDs(FFrameFormat);
         field = FFieldID.empty() ? nullptr : frame.FindField(FFieldID);
     }
@@ -549,11 +550,11 @@ void TForm_MultiflowField::BtnFieldClick()
 {
     // The selection's ShowModal makes this dialog busy while it is open.
     auto *main = dynamic_cast<TForm_100GMain *>(OwnerForm());
-    if (main == nullptr || main->FrameDef() == nullptr || Busy())
+    if (main == nullptr || main->Ethernet().FrameDef() == nullptr || Busy())
         return;
     RunModifierAction(OwnerForm(), [this, main] {
         TForm_CounterFieldSel dlg(this);
-        dlg.SetData(*main->FrameDef(), FFrameFormat, FFieldID, Parameters());
+        dlg.SetData(*main->Ethernet().FrameDef(), FFrameFormat, FFieldID, Parameters());
         if (dlg.ShowModal() == QDialog::Accepted) {
             std::string headers, field;
             dlg.GetData(headers, field);
@@ -570,9 +571,9 @@ void TForm_MultiflowField::BtnSelectClick()
         TForm_MultiflowSelect dlg(this);
         dlg.SetValueFormat(FValueFormat);
         std::string name;
-        if (auto *main = dynamic_cast<TForm_100GMain *>(OwnerForm()); main && main->FrameDef()) {
+        if (auto *main = dynamic_cast<TForm_100GMain *>(OwnerForm()); main && main->Ethernet().FrameDef()) {
             TFrameData frame;
-            frame.SetFrameFormat(main->FrameDef());
+            frame.SetFrameFormat(main->Ethernet().FrameDef());
             frame.HeaderList().SetIDs(FFrameFormat);
             if (frame.FindField(FFieldID) != nullptr)
                 name = frame.FieldName(FFieldID, true, " - ");
@@ -594,7 +595,8 @@ bool TForm_MultiflowField::ApplySettings()
 {
     FFlowSettings.SetType = EditedType();
     if (FFlowSettings.Duplicated()) {
-        if (AppInstance != nullptr && AppInstance->ShowQuestion(OwnerForm(), kDuplicateQuestion))
+        if (AppInstance != nullptr &&
+            AppInstance->ShowQuestion(framework::ChannelOf(OwnerForm()), kDuplicateQuestion))
             BtnSelectClick();
         return false;
     }
@@ -624,8 +626,8 @@ void ShowMultiflowDialog(TForm_App &owner)
 {
     TForm_MultiflowField dlg(owner);
     dlg.SetButtonID(SETID_FLOW);
-    dlg.SetCommControl(&owner.CommControl());
-    dlg.SetParameters(owner.Parameters());
+    dlg.SetCommControl(&owner.Channel().CommControl());
+    dlg.SetParameters(owner.Channel().Parameters());
     owner.ShowModalDialog(dlg);
 }
 

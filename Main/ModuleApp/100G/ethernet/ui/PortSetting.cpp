@@ -1,15 +1,15 @@
 #include "ui/PortSetting.h"
 
 #include "app/EthernetParams.h"
+#include "app/RemotePort.h"
 #include "ui/DialogControls.h"
 #include "ui/ProtocolControls.h"
-#include "ui/RemotePort.h"
 #include "ui/SettingDialogSupport.h"
 
 #include "framework/AppBase.h"
-#include "framework/FormApp.h"
 #include "framework/ParamErrors.h"
 #include "framework/Parameter.h"
+#include "framework/ui/FormApp.h"
 #include "framework/ui/ParamLink.h"
 
 #include <QApplication>
@@ -128,7 +128,8 @@ bool TForm_PortSetting::ApplySettings()
     framework::TParamMgr *params = Parameters();
     if (frameBert == FCurrentFrameBERT || owner == nullptr || params == nullptr)
         return TForm_DialogBase::ApplySettings();
-    if (framework::AppInstance == nullptr || !framework::AppInstance->ShowQuestion(owner, kFrameBertQuestion))
+    if (framework::AppInstance == nullptr ||
+        !framework::AppInstance->ShowQuestion(framework::ChannelOf(owner), kFrameBertQuestion))
         return false;
 
     // The module takes the port group first; the streams are initialised
@@ -147,7 +148,7 @@ bool TForm_PortSetting::ApplySettings()
             params->SetIntValue(ID_FRAME_BERT, FCurrentFrameBERT ? 1 : 0);
         } else {
             FCurrentFrameBERT = frameBert;
-            FrameBertChanged(owner, *params);
+            FrameBertChanged(framework::ChannelOf(owner), *params);
             std::vector<std::uint16_t> following;
             for (const std::uint16_t paramId : kFollowingParams) {
                 AddChangedParameter(paramId, false);
@@ -162,11 +163,11 @@ bool TForm_PortSetting::ApplySettings()
             result = SendGroups(*owner, *params, following);
         }
         if (!result)
-            framework::AppInstance->ShowErrorMessage(owner, kSettingError);
+            framework::AppInstance->ShowErrorMessage(framework::ChannelOf(owner), kSettingError);
         else
             owner->SettingChange(*this, true);
     } catch (const framework::EParameterError &e) {
-        framework::AppInstance->ShowErrorMessage(owner, e.Message());
+        framework::AppInstance->ShowErrorMessage(framework::ChannelOf(owner), e.Message());
         result = false;
     }
     ResetChangedGroups();
@@ -179,7 +180,7 @@ bool TForm_PortSetting::SendGroups(framework::TForm_App &owner, framework::TPara
     for (const std::uint16_t group : groups) {
         bool sent = false;
         try {
-            sent = owner.SendParameters(group, params, true);
+            sent = owner.Channel().SendParameters(group, params, true);
         } catch (const framework::EParameterError &) {
             sent = false;
         }

@@ -1,18 +1,18 @@
 #include "ui/ProtocolDialogs.h"
 
 #include "app/EthernetParams.h"
+#include "app/RemoteProtocol.h"
 #include "engine/AddressText.h"
 #include "engine/StreamParams.h"
 #include "ui/AddressFrames.h"
 #include "ui/DialogControls.h"
 #include "ui/FrmMain.h"
 #include "ui/ProtocolControls.h"
-#include "ui/RemoteProtocol.h"
 
-#include "framework/FormApp.h"
 #include "framework/ParamErrors.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
+#include "framework/ui/FormApp.h"
 #include "framework/ui/ParamLink.h"
 
 #include "port/numfmt.h"
@@ -674,10 +674,10 @@ TStreamData *StreamSetFor(framework::TForm_App &mainForm, TStreamData *given,
     if (given != nullptr)
         return given;
     auto *form = dynamic_cast<TForm_100GMain *>(&mainForm);
-    if (form == nullptr || form->FrameDef() == nullptr)
+    if (form == nullptr || form->Ethernet().FrameDef() == nullptr)
         return nullptr;
-    const TStreamParams sp = StreamParamsOf(mainForm.Parameters());
-    own = std::make_unique<TStreamData>(form->FrameDef(), &sp);
+    const TStreamParams sp = StreamParamsOf(mainForm.Channel().Parameters());
+    own = std::make_unique<TStreamData>(form->Ethernet().FrameDef(), &sp);
     return own.get();
 }
 
@@ -688,9 +688,9 @@ int ShowArpEnableDialog(framework::TForm_App &mainForm, TStreamData *streamData)
     std::unique_ptr<TStreamData> own;
     TForm_ArpEnable dlg(mainForm);
     dlg.SetButtonID(SETID_REPLY);
-    dlg.SetCommControl(&mainForm.CommControl());
+    dlg.SetCommControl(&mainForm.Channel().CommControl());
     dlg.SetStreamData(StreamSetFor(mainForm, streamData, own));
-    dlg.SetParameters(mainForm.Parameters());
+    dlg.SetParameters(mainForm.Channel().Parameters());
     return mainForm.ShowModalDialog(dlg);
 }
 
@@ -698,8 +698,8 @@ int ShowGarpSettingDialog(framework::TForm_App &mainForm)
 {
     TForm_GarpSetting dlg(mainForm);
     dlg.SetButtonID(SETID_REPLY);
-    dlg.SetCommControl(&mainForm.CommControl());
-    dlg.SetParameters(mainForm.Parameters());
+    dlg.SetCommControl(&mainForm.Channel().CommControl());
+    dlg.SetParameters(mainForm.Channel().Parameters());
     return mainForm.ShowModalDialog(dlg);
 }
 
@@ -708,10 +708,10 @@ int ShowPingSettingDialog(framework::TForm_App &mainForm, TStreamData *streamDat
     std::unique_ptr<TStreamData> own;
     TForm_PingSetting dlg(mainForm);
     dlg.SetButtonID(SETID_PING);
-    dlg.SetCommControl(&mainForm.CommControl());
+    dlg.SetCommControl(&mainForm.Channel().CommControl());
     dlg.SetMainForm(&mainForm);
     dlg.SetStreamData(StreamSetFor(mainForm, streamData, own));
-    dlg.SetParameters(mainForm.Parameters());
+    dlg.SetParameters(mainForm.Channel().Parameters());
     return mainForm.ShowModalDialog(dlg);
 }
 

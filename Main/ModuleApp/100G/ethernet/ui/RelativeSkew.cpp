@@ -3,9 +3,9 @@
 #include "ui/DialogControls.h"
 
 #include "framework/CommonParams.h"
-#include "framework/FormApp.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
+#include "framework/ui/FormApp.h"
 #include "framework/ui/ParamLink.h"
 
 #include <QLabel>

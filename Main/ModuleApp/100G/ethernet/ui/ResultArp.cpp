@@ -3,8 +3,8 @@
 #include "app/EthernetParams.h"
 #include "engine/AddressText.h"
 #include "engine/StreamParams.h"
-#include "framework/FormApp.h"
 #include "framework/MeasControl.h"
+#include "framework/ui/FormApp.h"
 #include "ui/FrmMain.h"
 #include "ui/ProtocolDialogs.h"
 #include "ui/ResultProtocol.h"
@@ -162,7 +162,7 @@ void TFrame_ResultARP::UpdateData(TMeasData100G &data)
     try {
         // 1. The stream digest from the sheet's stream set.
         if (TStreamData *streams = ImportStreams()) {
-            TStreamParams params(FMainForm->Parameters(), StreamParamID, StreamModifierParamID);
+            TStreamParams params(FMainForm->Ethernet().Parameters(), StreamParamID, StreamModifierParamID);
             FValidStream = false;
             for (int n = 0; n < kStreams; ++n) {
                 TStreamEntry &entry = streams->Entry(n);
@@ -208,7 +208,7 @@ void TFrame_ResultARP::UpdateData(TMeasData100G &data)
 
 bool TFrame_ResultARP::Started() const
 {
-    return FMainForm != nullptr && FMainForm->MeasControl().IsStarted(mfGARP) &&
+    return FMainForm != nullptr && FMainForm->Ethernet().MeasControl().IsStarted(mfGARP) &&
            protocol_page::StatusActive(FMainForm, siGArp);
 }
 
@@ -231,7 +231,7 @@ void TFrame_ResultARP::btnStartClick()
         return;
     FStartWait = FGarpMode == 1;
     // A start the window refused waits for nothing.
-    if (!FMainForm->ExecuteFunction(mfGARP, moStart, false, nullptr))
+    if (!FMainForm->Ethernet().ExecuteFunction(mfGARP, moStart, false, nullptr))
         FStartWait = false;
     UpdateButtons();
 }
@@ -241,7 +241,7 @@ void TFrame_ResultARP::btnStopClick()
     if (FMainForm == nullptr)
         return;
     FStopWait = true;
-    if (!FMainForm->ExecuteFunction(mfGARP, moStop, false, nullptr))
+    if (!FMainForm->Ethernet().ExecuteFunction(mfGARP, moStop, false, nullptr))
         FStopWait = false;
     UpdateButtons();
 }

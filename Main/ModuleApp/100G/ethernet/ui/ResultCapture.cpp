@@ -1,7 +1,7 @@
 #include "ui/ResultCapture.h"
 
 #include "framework/AppBase.h"
-#include "framework/FormApp.h"
+#include "framework/ui/FormApp.h"
 #include "ui/CaptureViewer.h"
 #include "ui/FrmCaptureExport.h"
 
@@ -549,7 +549,7 @@ bool TFrame_ResultCapture::HasDataToExport()
     if (FData != nullptr && HasCaptureExportData(*FData))
         return true;
     if (framework::AppInstance != nullptr)
-        framework::AppInstance->ShowErrorMessage(OwnerForm(), kNoCaptureDataText);
+        framework::AppInstance->ShowErrorMessage(framework::ChannelOf(OwnerForm()), kNoCaptureDataText);
     return false;
 }
 
@@ -557,11 +557,12 @@ bool TFrame_ResultCapture::RunExport(TCaptureExportInfo &info)
 {
     if (!HasDataToExport())
         return false;
-    info.MainForm = OwnerForm();
+    info.MainForm = framework::ChannelOf(OwnerForm());
     const bool ok = ExportCaptureData(*FData, info);
     // An export that could not be written says so.
     if (!ok && framework::AppInstance != nullptr)
-        framework::AppInstance->ShowErrorMessage(OwnerForm(), "The capture data could not be exported.");
+        framework::AppInstance->ShowErrorMessage(framework::ChannelOf(OwnerForm()),
+                                                 "The capture data could not be exported.");
     return ok;
 }
 

@@ -3,8 +3,8 @@
 #include "framework/AppBase.h"
 #include "framework/AppRemote.h"
 #include "framework/CommonParams.h"
-#include "framework/FormApp.h"
 #include "framework/MeasControl.h"
+#include "framework/ui/FormApp.h"
 
 #include "AmIf.h"
 
@@ -245,12 +245,12 @@ void TFrame_ResultCfp::BtnOptTxClick(TQvPanelButton *sender)
     if (!sender || !form)
         return;
     const bool start = sender->property("Tag").toInt() > 0;
-    form->MeasControl().StartStop(mfOptTx, start, true);
+    form->Channel().MeasControl().StartStop(mfOptTx, start, true);
     if (AmIfIsOpelogEnabled != nullptr && AmIfIsOpelogEnabled() != 0) {
-        const std::string text =
-            form->RemoteTable().Decode(start ? rtOpeStart : rtOpeStop, kOptTxTag, form->Parameters());
+        const std::string text = form->Channel().RemoteTable().Decode(
+            start ? rtOpeStart : rtOpeStop, kOptTxTag, form->Channel().Parameters());
         if (!text.empty() && AmIfNotifyOpelogCommand != nullptr)
-            AmIfNotifyOpelogCommand(form->Channel(), text.c_str());
+            AmIfNotifyOpelogCommand(form->Channel().Channel(), text.c_str());
     }
 }
 

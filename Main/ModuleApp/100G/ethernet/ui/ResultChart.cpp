@@ -1,10 +1,10 @@
 #include "ui/ResultChart.h"
 
 #include "app/EthernetParams.h"
-#include "framework/FormApp.h"
 #include "framework/MeasControl.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
+#include "framework/ui/FormApp.h"
 
 #include <QAreaSeries>
 #include <QChart>
@@ -518,7 +518,7 @@ void TFrame_ResultChart::UpdateResult(TMeasDataProvider *data, TMeasControl &ctr
     if (!data)
         return;
     if (TForm_App *form = OwnerForm()) {
-        TParamMgr &params = form->Parameters();
+        TParamMgr &params = form->Channel().Parameters();
         for (int i = 0; i < ItemCount(); ++i) {
             auto *item = dynamic_cast<TListParameter *>(
                 params.FindFromID(static_cast<std::uint16_t>(ID_CHART_ITEM + i)));

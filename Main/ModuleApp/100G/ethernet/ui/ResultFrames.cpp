@@ -2,10 +2,10 @@
 
 #include "app/EthernetParams.h"
 #include "framework/AppBase.h"
-#include "framework/FormApp.h"
 #include "framework/MeasControl.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
+#include "framework/ui/FormApp.h"
 #include "ui/CommonGauge.h"
 #include "ui/FrmMain.h"
 #include "ui/Multiflow.h"
@@ -311,7 +311,7 @@ void TFrame_ResultFrames::CounterSettingChanged()
 {
     std::string hidden;
     if (OwnerForm() != nullptr)
-        hidden = ParamText(OwnerForm()->Parameters(), ID_COUNTER_HIDE_TF);
+        hidden = ParamText(OwnerForm()->Channel().Parameters(), ID_COUNTER_HIDE_TF);
     FVisibleColIDs = VisibleFrameColumns(hidden);
     FVisibleColCount = static_cast<int>(FVisibleColIDs.size());
     FVisibleColsChanged = true;
@@ -336,7 +336,7 @@ void TFrame_ResultFrames::ReadFlowInfo()
 {
     if (OwnerForm() == nullptr)
         return;
-    TParamMgr &params = OwnerForm()->Parameters();
+    TParamMgr &params = OwnerForm()->Channel().Parameters();
     FFlowInfo.ImportParams(params);
     if (FFlowInfo.SetType != FPrevSetType) {
         FPrevSetType = FFlowInfo.SetType;
@@ -350,9 +350,9 @@ void TFrame_ResultFrames::ReadFlowInfo()
         FFieldID = field;
         FFieldName.clear();
         auto *main = dynamic_cast<TForm_100GMain *>(OwnerForm());
-        if (main != nullptr && main->FrameDef() != nullptr) {
+        if (main != nullptr && main->Ethernet().FrameDef() != nullptr) {
             TFrameData frame;
-            frame.SetFrameFormat(main->FrameDef());
+            frame.SetFrameFormat(main->Ethernet().FrameDef());
             frame.HeaderList().SetIDs(format);
             if (frame.FindField(field) != nullptr)
                 FFieldName = frame.FieldName(field, true, " - ");

@@ -2,9 +2,9 @@
 
 #include "app/EthernetParams.h"
 #include "engine/AddressText.h"
-#include "framework/FormApp.h"
 #include "framework/MeasControl.h"
 #include "framework/ParamKinds.h"
+#include "framework/ui/FormApp.h"
 #include "port/numfmt.h"
 #include "ui/FrmMain.h"
 #include "ui/ProtocolDialogs.h"
@@ -376,7 +376,7 @@ void TFrame_ResultPing::UpdateSettingData()
 {
     if (FMainForm == nullptr)
         return;
-    const TParamMgr &params = FMainForm->Parameters();
+    const TParamMgr &params = FMainForm->Ethernet().Parameters();
     TxtTimeout->setText(Text(PingTimeoutText(params.GetIntValue(ID_PING_TIMEOUT, 0))));
     const TParameter *mode = params.FindFromID(ID_PING_IP_MODE);
     UpdateCell(GridSetting, 1, 0, mode != nullptr ? Text(mode->DisplayValue()) : QString::fromLatin1(kNone));
@@ -434,7 +434,8 @@ bool TFrame_ResultPing::PingStatusActive() const
 
 bool TFrame_ResultPing::Started() const
 {
-    return FMainForm != nullptr && FMainForm->MeasControl().IsStarted(mfPing) && PingStatusActive();
+    return FMainForm != nullptr && FMainForm->Ethernet().MeasControl().IsStarted(mfPing) &&
+           PingStatusActive();
 }
 
 void TFrame_ResultPing::UpdateButtons()
@@ -457,7 +458,7 @@ void TFrame_ResultPing::btnStartClick()
     FStartWait = true;
     FAbort = false;
     // A start the window refused waits for nothing.
-    if (!FMainForm->ExecuteFunction(mfPing, moStart, false, nullptr))
+    if (!FMainForm->Ethernet().ExecuteFunction(mfPing, moStart, false, nullptr))
         FStartWait = false;
     UpdateButtons();
 }
@@ -468,7 +469,7 @@ void TFrame_ResultPing::btnStopClick()
         return;
     FAbort = true;
     FStopWait = true;
-    if (!FMainForm->ExecuteFunction(mfPing, moStop, false, nullptr))
+    if (!FMainForm->Ethernet().ExecuteFunction(mfPing, moStop, false, nullptr))
         FStopWait = false;
     UpdateButtons();
 }

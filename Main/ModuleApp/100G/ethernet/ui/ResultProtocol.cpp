@@ -2,8 +2,8 @@
 
 #include "app/EthernetParams.h"
 #include "engine/StreamParams.h"
-#include "framework/FormApp.h"
 #include "framework/MeasControl.h"
+#include "framework/ui/FormApp.h"
 #include "ui/FrmMain.h"
 #include "ui/ResultArp.h"
 #include "ui/ResultPing.h"
@@ -66,20 +66,20 @@ TStreamData *ImportStreams(TForm_100GMain *window, std::unique_ptr<TStreamData> 
 {
     if (window == nullptr)
         return nullptr;
-    TStreamParams params(window->Parameters(), StreamParamID, StreamModifierParamID);
+    TStreamParams params(window->Ethernet().Parameters(), StreamParamID, StreamModifierParamID);
     if (streams) {
         streams->ImportParams(params);
     } else {
-        if (window->FrameDef() == nullptr)
+        if (window->Ethernet().FrameDef() == nullptr)
             return nullptr;
-        streams = std::make_unique<TStreamData>(window->FrameDef(), &params);
+        streams = std::make_unique<TStreamData>(window->Ethernet().FrameDef(), &params);
     }
     return streams.get();
 }
 
 bool StatusActive(TForm_100GMain *window, TStatusIndex status)
 {
-    auto *data = window != nullptr ? dynamic_cast<TMeasData100G *>(window->MeasData()) : nullptr;
+    auto *data = window != nullptr ? dynamic_cast<TMeasData100G *>(window->Ethernet().MeasData()) : nullptr;
     return data != nullptr && IsStatusActive(data->GetStatusValue(status, 0, 0, false));
 }
 

@@ -5,7 +5,7 @@
 #include "framework/ParamErrors.h"
 #include "framework/Parameter.h"
 
-#include "framework/FormInterfaces.h"
+#include "framework/ui/FormInterfaces.h"
 
 #include <QApplication>
 

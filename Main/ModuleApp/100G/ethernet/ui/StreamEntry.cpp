@@ -8,11 +8,11 @@
 #include "framework/AppBase.h"
 #include "framework/Exception.h"
 #include "framework/FolderUtil.h"
-#include "framework/FormApp.h"
-#include "framework/FormInterfaces.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
 #include "framework/Stream.h"
+#include "framework/ui/FormApp.h"
+#include "framework/ui/FormInterfaces.h"
 #include "framework/ui/ParamLink.h"
 #include "framework/ui/SelectDialogs.h"
 #include "ui/ArpResolve.h"
@@ -287,12 +287,13 @@ template <typename Run> void TForm_StreamEntry::Guarded(Run &&run)
 void TForm_StreamEntry::ShowError(const std::string &text) const
 {
     if (framework::AppInstance != nullptr)
-        framework::AppInstance->ShowErrorMessage(FMainForm, text);
+        framework::AppInstance->ShowErrorMessage(framework::ChannelOf(FMainForm), text);
 }
 
 bool TForm_StreamEntry::Ask(const std::string &text) const
 {
-    return framework::AppInstance != nullptr && framework::AppInstance->ShowQuestion(FMainForm, text);
+    return framework::AppInstance != nullptr &&
+           framework::AppInstance->ShowQuestion(framework::ChannelOf(FMainForm), text);
 }
 
 void TForm_StreamEntry::SetParameters(framework::TParamMgr &params)
@@ -824,7 +825,7 @@ void TForm_StreamEntry::BtnArpResolveClick()
     if (FEntry == nullptr || FStreamData == nullptr || FMainForm == nullptr || FArpResolveData == nullptr ||
         Parameters() == nullptr)
         return;
-    if (FMainForm->MeasControl().IsStarted(framework::mfPing)) {
+    if (FMainForm->Channel().MeasControl().IsStarted(framework::mfPing)) {
         ShowError(kMsgPingRunning);
         return;
     }

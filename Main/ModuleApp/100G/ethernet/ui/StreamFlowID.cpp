@@ -2,8 +2,8 @@
 
 #include "ui/DialogControls.h"
 
-#include "framework/FormInterfaces.h"
 #include "framework/ParamKinds.h"
+#include "framework/ui/FormInterfaces.h"
 #include "framework/ui/ParamLink.h"
 
 #include <QApplication>

@@ -4,11 +4,11 @@
 #include "engine/StreamParams.h"
 #include "framework/AppBase.h"
 #include "framework/CommControl.h"
-#include "framework/FormApp.h"
 #include "framework/ParamErrors.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
 #include "framework/ui/Buttons.h"
+#include "framework/ui/FormApp.h"
 #include "framework/ui/ParamLink.h"
 #include "ui/FrmMain.h"
 
@@ -67,7 +67,7 @@ TForm_StreamRate::TForm_StreamRate(framework::TForm_App &owner) : TForm_DialogBa
         b->hide();
     const TFrameFormatDef *def = nullptr;
     if (auto *main = dynamic_cast<TForm_100GMain *>(&owner))
-        def = main->FrameDef();
+        def = main->Ethernet().FrameDef();
     FData = std::make_unique<TStreamData>(def);
 
     FBtnStream = new TQvPanelButton(this);
@@ -116,12 +116,13 @@ TForm_StreamRate::~TForm_StreamRate() = default;
 void TForm_StreamRate::ShowError(const std::string &text) const
 {
     if (framework::AppInstance != nullptr)
-        framework::AppInstance->ShowErrorMessage(OwnerForm(), text);
+        framework::AppInstance->ShowErrorMessage(framework::ChannelOf(OwnerForm()), text);
 }
 
 bool TForm_StreamRate::Ask(const std::string &text) const
 {
-    return framework::AppInstance != nullptr && framework::AppInstance->ShowQuestion(OwnerForm(), text);
+    return framework::AppInstance != nullptr &&
+           framework::AppInstance->ShowQuestion(framework::ChannelOf(OwnerForm()), text);
 }
 
 int TForm_StreamRate::StreamIndex() const
@@ -320,7 +321,7 @@ bool OpenStreamRateDialog(framework::TForm_App &owner)
     if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr)
         return false;
     TForm_StreamRate dialog(owner);
-    if (!dialog.SetParams(owner.Parameters(), owner.CommControl()))
+    if (!dialog.SetParams(owner.Channel().Parameters(), owner.Channel().CommControl()))
         return false;
     owner.ShowModalDialog(dialog);
     return true;

@@ -8,13 +8,13 @@
 #include "framework/CommControl.h"
 #include "framework/CommDef.h"
 #include "framework/FolderUtil.h"
-#include "framework/FormApp.h"
 #include "framework/MeasControl.h"
 #include "framework/ParamConv.h"
 #include "framework/ParamErrors.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
 #include "framework/Stream.h"
+#include "framework/ui/FormApp.h"
 #include "framework/ui/SelectDialogs.h"
 #include "ui/ArpResolve.h"
 #include "ui/FrmMain.h"
@@ -181,8 +181,8 @@ void TForm_StreamSetting::FormCreate()
 
     const TFrameFormatDef *def = nullptr;
     if (auto *main = dynamic_cast<TForm_100GMain *>(OwnerForm())) {
-        def = main->FrameDef();
-        FArpResolveData = &main->ArpResovleMng().Data();
+        def = main->Ethernet().FrameDef();
+        FArpResolveData = &main->Ethernet().ArpResovleMng().Data();
     }
     FData = std::make_unique<TStreamData>(def);
     FBackup = std::make_unique<TStreamData>(def);
@@ -317,12 +317,13 @@ QColor TForm_StreamSetting::GridColor() const
 void TForm_StreamSetting::ShowError(const std::string &text) const
 {
     if (framework::AppInstance != nullptr)
-        framework::AppInstance->ShowErrorMessage(OwnerForm(), text);
+        framework::AppInstance->ShowErrorMessage(framework::ChannelOf(OwnerForm()), text);
 }
 
 bool TForm_StreamSetting::Ask(const std::string &text) const
 {
-    return framework::AppInstance != nullptr && framework::AppInstance->ShowQuestion(OwnerForm(), text);
+    return framework::AppInstance != nullptr &&
+           framework::AppInstance->ShowQuestion(framework::ChannelOf(OwnerForm()), text);
 }
 
 void TForm_StreamSetting::Guarded(const std::function<void()> &action)
@@ -697,7 +698,7 @@ void TForm_StreamSetting::BtnTestFrameClick()
 void TForm_StreamSetting::BtnArpResolveClick()
 {
     // 1. Not while ping runs.
-    if (OwnerForm() != nullptr && OwnerForm()->MeasControl().IsStarted(framework::mfPing)) {
+    if (OwnerForm() != nullptr && OwnerForm()->Channel().MeasControl().IsStarted(framework::mfPing)) {
         ShowError(kPingRunning);
         return;
     }
@@ -737,7 +738,8 @@ void TForm_StreamSetting::BtnSaveClick()
         return;
     // 2-3. The name, in the setting folder.
     const std::string ext = std::string(".") + framework::AppInstance->DefaultFileExtension;
-    std::string name = framework::MakeTimestampFileName(ext, form->UnitID(), form->SlotID(), form->PortID());
+    std::string name = framework::MakeTimestampFileName(ext, form->Channel().UnitID(),
+                                                        form->Channel().SlotID(), form->Channel().PortID());
     const std::string folder = SettingFolder();
     if (!framework::InputText(this, "Save Stream", name, folder, 260) || name.empty())
         return;
@@ -758,7 +760,7 @@ void TForm_StreamSetting::BtnSaveClick()
                 AmIfEndFile(file);
         }
     } end{file};
-    framework::AppInstance->DoSave(form->Channel(), file, path, framework::kFileTypeSettings);
+    framework::AppInstance->DoSave(form->Channel().Channel(), file, path, framework::kFileTypeSettings);
 }
 
 void TForm_StreamSetting::BtnLoadClick()
@@ -771,7 +773,7 @@ void TForm_StreamSetting::BtnLoadClick()
     if (path.empty())
         return;
     try {
-        LoadStreamSettingFile(*form, path, *MakeParams(), *FData);
+        LoadStreamSettingFile(form->Channel(), path, *MakeParams(), *FData);
     } catch (const framework::EStreamError &e) {
         ShowError(FileNameOnly(path) + ": " + e.Message());
         return;
@@ -798,7 +800,7 @@ bool TForm_StreamSetting::StoreValues()
     AddChangedGroup(SETID_STREAM_MODIFIER, true);
     AddChangedGroup(SETID_STREAM_EXT, true);
     if (OwnerForm() != nullptr)
-        OwnerForm()->WriteOperationLog(SETID_RESOLVE, *Parameters());
+        OwnerForm()->Channel().WriteOperationLog(SETID_RESOLVE, *Parameters());
     return true;
 }
 

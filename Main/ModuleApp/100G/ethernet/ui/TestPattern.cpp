@@ -9,10 +9,10 @@
 #include "ui/SettingDialogSupport.h"
 
 #include "framework/AppBase.h"
-#include "framework/FormApp.h"
 #include "framework/ParamErrors.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
+#include "framework/ui/FormApp.h"
 #include "framework/ui/ParamLink.h"
 
 #include <QKeyEvent>
@@ -88,7 +88,7 @@ TForm_TestPattern::TForm_TestPattern(framework::TForm_App &owner) : TForm_Dialog
 {
     const TFrameFormatDef *def = nullptr;
     if (auto *main = dynamic_cast<TForm_100GMain *>(&owner))
-        def = main->FrameDef();
+        def = main->Ethernet().FrameDef();
     FData = std::make_unique<TStreamData>(def);
     FEntry = &FData->Entry(0);
     FormCreate();
@@ -372,7 +372,7 @@ void TForm_TestPattern::Guarded(const std::function<void()> &action)
 void TForm_TestPattern::ShowError(const std::string &text) const
 {
     if (framework::AppInstance != nullptr)
-        framework::AppInstance->ShowErrorMessage(OwnerForm(), text);
+        framework::AppInstance->ShowErrorMessage(framework::ChannelOf(OwnerForm()), text);
 }
 
 } // namespace ethernet

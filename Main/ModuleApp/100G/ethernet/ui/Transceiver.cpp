@@ -5,9 +5,9 @@
 #include "ui/SettingDialogSupport.h"
 
 #include "framework/AppBase.h"
-#include "framework/FormApp.h"
 #include "framework/ParamErrors.h"
 #include "framework/Parameter.h"
+#include "framework/ui/FormApp.h"
 #include "framework/ui/ParamLink.h"
 
 #include <QApplication>

@@ -1,16 +1,16 @@
 #include "ui/VlanSetting.h"
 
 #include "app/EthernetParams.h"
+#include "app/RemotePort.h"
 #include "ui/DialogControls.h"
 #include "ui/FrmMain.h"
 #include "ui/PortSetting.h"
-#include "ui/RemotePort.h"
 
 #include "engine/StreamData.h"
 #include "engine/StreamParams.h"
-#include "framework/FormApp.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
+#include "framework/ui/FormApp.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -212,7 +212,7 @@ void TForm_VLANSetting::InitControls()
     links.ShowValues();
     if (auto *main = dynamic_cast<TForm_100GMain *>(FMainForm)) {
         const TStreamParams sp(params, StreamParamID, StreamModifierParamID);
-        FStreamData = std::make_unique<TStreamData>(main->FrameDef(), &sp);
+        FStreamData = std::make_unique<TStreamData>(main->Ethernet().FrameDef(), &sp);
     }
     for (int r = 0; r < kVlanFilterRows; ++r)
         FStackValue[static_cast<std::size_t>(r)] = StackOf(r);

@@ -1,7 +1,7 @@
 // The ApIf* entry points every module-application plug-in exports. Each finds
-// the application object and, where a channel is named, its window, and
+// the application object and, where a channel is named, the channel, and
 // forwards. Calls that must run on the plug-in's own thread are handed to the
-// channel window from any other thread and, where a result is needed, waited
+// channel from any other thread and, where a result is needed, waited
 // for. No exception leaves an entry point: each runs its body through the
 // entry guard, which reports a failure in the channel's (or the
 // application's) message box and answers the entry's failure code.
@@ -21,7 +21,7 @@
 
 using framework::AppInstance;
 using framework::GuardEntry;
-using framework::TForm_App;
+using framework::TChannel;
 using framework::TMeasFunction;
 using framework::TMeasOperation;
 
@@ -69,30 +69,30 @@ const MeasCode *FindMeasCode(uint32_t code)
     return nullptr;
 }
 
-// The report of a failed entry: the window's message box, or the
-// application's when there is no window.
-auto ReportIn(TForm_App *form)
+// The report of a failed entry: the channel's message box, or the
+// application's when there is no channel.
+auto ReportIn(TChannel *target)
 {
-    return [form](const std::string &message) {
-        if (form != nullptr)
-            form->ReportFailure(message);
+    return [target](const std::string &message) {
+        if (target != nullptr)
+            target->ReportFailure(message);
         else if (AppInstance != nullptr)
             AppInstance->ShowErrorMessage(nullptr, message);
     };
 }
 
-TForm_App *Window(HQVCHANNEL channel)
+TChannel *ChannelOf(HQVCHANNEL channel)
 {
     return AppInstance == nullptr ? nullptr : AppInstance->FindChannel(channel);
 }
 
-// The channel's window, else the first one.
-TForm_App *WindowOrFirst(HQVCHANNEL channel)
+// The channel, else the first one.
+TChannel *ChannelOrFirst(HQVCHANNEL channel)
 {
-    TForm_App *form = Window(channel);
-    if (form == nullptr && AppInstance != nullptr)
-        form = AppInstance->GetChannel(0);
-    return form;
+    TChannel *target = ChannelOf(channel);
+    if (target == nullptr && AppInstance != nullptr)
+        target = AppInstance->GetChannel(0);
+    return target;
 }
 
 std::shared_ptr<framework::TRemoteContext> NewCall(const char *text)
@@ -104,11 +104,11 @@ std::shared_ptr<framework::TRemoteContext> NewCall(const char *text)
 }
 
 // Posts the call and waits for its answer; false on time-out.
-bool PostAndWait(TForm_App &form, UINT message, const std::shared_ptr<framework::TRemoteContext> &call,
+bool PostAndWait(TChannel &target, UINT message, const std::shared_ptr<framework::TRemoteContext> &call,
                  uint32_t timeoutMs)
 {
     call->Event->reset();
-    if (!form.PostCall(message, call))
+    if (!target.PostCall(message, call))
         return false;
     return call->Event->wait(timeoutMs) == port::WaitResult::Signalled;
 }
@@ -143,15 +143,15 @@ int32_t FileCall(HQVCHANNEL channel, void *file, const char *path, const void *t
         std::memcpy(&fileType, type, sizeof fileType);
     if (AppInstance == nullptr)
         return 5;
-    TForm_App *form = WindowOrFirst(channel);
+    TChannel *target = ChannelOrFirst(channel);
     if (AppInstance->OnOwnThread())
         return GuardEntry(
             202,
             [&] { return run(channel, file, std::string(path != nullptr ? path : ""), fileType) ? 0 : 202; },
-            ReportIn(form));
-    if (form == nullptr)
+            ReportIn(target));
+    if (target == nullptr)
         return 5;
-    // Served by the window, which reports its own failures.
+    // Served by the channel, which reports its own failures.
     return GuardEntry(
         202,
         [&] {
@@ -159,7 +159,7 @@ int32_t FileCall(HQVCHANNEL channel, void *file, const char *path, const void *t
             call->ChannelHandle = channel;
             call->FileHandle = file;
             call->FileType = fileType;
-            if (!PostAndWait(*form, message, call, kFileWaitMs))
+            if (!PostAndWait(*target, message, call, kFileWaitMs))
                 return 202;
             return call->RespCode;
         },
@@ -167,57 +167,57 @@ int32_t FileCall(HQVCHANNEL channel, void *file, const char *path, const void *t
 }
 
 // The body of ApIfUseFunction: on the plug-in's own thread the call runs at
-// once, from any other it is posted to the window.
-int32_t UseFunction(TForm_App &form, bool own, uint32_t code, void *param)
+// once, from any other it is posted to the channel.
+int32_t UseFunction(TChannel &target, bool own, uint32_t code, void *param)
 {
     if (const MeasCode *m = FindMeasCode(code)) {
         if (own)
-            return form.ExecuteFunction(m->func, m->ope, false, param) ? 0 : 1;
-        form.PostUseFunction(m->func, m->ope, param);
+            return target.ExecuteFunction(m->func, m->ope, false, param) ? 0 : 1;
+        target.PostUseFunction(m->func, m->ope, param);
         return 0;
     }
     switch (code) {
     case 30008:
         if (own)
-            form.InitSettings();
+            target.InitSettings();
         else
-            port::PostMessage(form.Handle(), framework::WM_APPIF_INITSETTINGS, 0, 0);
+            port::PostMessage(target.Handle(), framework::WM_APPIF_INITSETTINGS, 0, 0);
         return 0;
     case 30015:
     case 30016:
         if (own)
-            form.StartStopLog(code == 30015);
+            target.StartStopLog(code == 30015);
         else
-            port::PostMessage(form.Handle(), framework::WM_APPIF_STARTSTOPLOG, code == 30015 ? 1 : 0, 0);
+            port::PostMessage(target.Handle(), framework::WM_APPIF_STARTSTOPLOG, code == 30015 ? 1 : 0, 0);
         return 0;
     case 30017:
-        form.ShowLogSettings();
+        target.ShowLogSettings();
         return 0;
     case 30018:
-        form.ShowOpelogSettings();
+        target.ShowOpelogSettings();
         return 0;
     case 30019:
-        form.WriteOpelogQuery();
+        target.WriteOpelogQuery();
         return 0;
     default:
         return 2;
     }
 }
 
-int32_t IsEnableFunction(const TForm_App &form, uint32_t code)
+int32_t IsEnableFunction(const TChannel &target, uint32_t code)
 {
     if (const MeasCode *m = FindMeasCode(code))
-        return form.IsFunctionEnabled(m->func, m->ope) ? -1 : 0;
+        return target.IsFunctionEnabled(m->func, m->ope) ? -1 : 0;
     switch (code) {
     case 30008:
-        return form.AnyFunctionStarted() ? -1 : 0;
+        return target.AnyFunctionStarted() ? -1 : 0;
     case 30015:
     case 30016:
     case 30019:
         return -1;
     case 30017:
     case 30018:
-        return form.DialogOpen() ? 0 : -1;
+        return target.DialogOpen() ? 0 : -1;
     default:
         return 0;
     }
@@ -266,11 +266,11 @@ APIF_EXPORT int32_t ApIfBindModule(HWND parent, int32_t count, HQVCHANNEL *chann
 
 APIF_EXPORT QVWINDOWINFO *ApIfGetWindowInfo(HQVCHANNEL channel)
 {
-    TForm_App *form = Window(channel);
-    if (form == nullptr)
+    TChannel *target = ChannelOf(channel);
+    if (target == nullptr)
         return nullptr;
     return GuardEntry<QVWINDOWINFO *>(
-        nullptr, [form] { return form->GetWindowInfo(); }, ReportIn(form));
+        nullptr, [target] { return target->GetWindowInfo(); }, ReportIn(target));
 }
 
 APIF_EXPORT int32_t ApIfFocusJump(uint32_t)
@@ -285,26 +285,26 @@ APIF_EXPORT QVAPPINFO *ApIfApplicationInfo(void)
 
 APIF_EXPORT QVMODULESTATE *ApIfGetModuleState(HQVCHANNEL channel)
 {
-    TForm_App *form = Window(channel);
-    if (form == nullptr)
+    TChannel *target = ChannelOf(channel);
+    if (target == nullptr)
         return nullptr;
     return GuardEntry<QVMODULESTATE *>(
-        nullptr, [form] { return form->GetStateInfo(); }, ReportIn(form));
+        nullptr, [target] { return target->GetStateInfo(); }, ReportIn(target));
 }
 
 APIF_EXPORT int32_t ApIfIsUsableFunction(HQVCHANNEL channel, uint32_t code)
 {
-    TForm_App *form = Window(channel);
-    if (form == nullptr)
+    TChannel *target = ChannelOf(channel);
+    if (target == nullptr)
         return 0;
     return GuardEntry(
         0,
         [&] {
             if (const MeasCode *m = FindMeasCode(code))
-                return form->HasFunction(m->func, m->ope) ? -1 : 0;
+                return target->HasFunction(m->func, m->ope) ? -1 : 0;
             return code == 30008 || (code >= 30015 && code <= 30019) ? -1 : 0;
         },
-        ReportIn(form));
+        ReportIn(target));
 }
 
 APIF_EXPORT int32_t ApIfUseFunction(HQVCHANNEL channel, uint32_t code, void *param, uint32_t)
@@ -312,48 +312,48 @@ APIF_EXPORT int32_t ApIfUseFunction(HQVCHANNEL channel, uint32_t code, void *par
     if (AppInstance == nullptr)
         return 2;
     const bool own = AppInstance->OnOwnThread();
-    TForm_App *form = Window(channel);
-    if (form == nullptr)
+    TChannel *target = ChannelOf(channel);
+    if (target == nullptr)
         return 2;
     // The manager takes the code as the whole answer (it calls 30008 for every
-    // channel at connect); what is posted is reported by the window, and why
+    // channel at connect); what is posted is reported by the channel, and why
     // a call on the plug-in's own thread failed goes to the process log.
     return GuardEntry(
-        1, [&] { return UseFunction(*form, own, code, param); },
+        1, [&] { return UseFunction(*target, own, code, param); },
         [code](const std::string &reason) { LogFailedFunction(code, reason.c_str()); });
 }
 
 APIF_EXPORT int32_t ApIfIsEnableFunction(HQVCHANNEL channel, uint32_t code)
 {
-    TForm_App *form = Window(channel);
-    if (form == nullptr)
+    TChannel *target = ChannelOf(channel);
+    if (target == nullptr)
         return 0;
     return GuardEntry(
-        0, [&] { return IsEnableFunction(*form, code); }, ReportIn(form));
+        0, [&] { return IsEnableFunction(*target, code); }, ReportIn(target));
 }
 
 APIF_EXPORT int32_t ApIfRemoteControl(HQVCHANNEL channel, const char *command, char *reply, int32_t *length)
 {
     if (AppInstance == nullptr)
         return -113;
-    TForm_App *form = WindowOrFirst(channel);
-    if (form == nullptr)
+    TChannel *target = ChannelOrFirst(channel);
+    if (target == nullptr)
         return -113;
     std::string response;
     int32_t result = -113;
     if (AppInstance->OnOwnThread()) {
         // The same answer as a call handed over: -310 with an empty reply.
-        if (!form->RunEntry(
-                [&] { result = form->RemoteCommand(command != nullptr ? command : "", response); })) {
+        if (!target->RunEntry(
+                [&] { result = target->RemoteCommand(command != nullptr ? command : "", response); })) {
             result = -310;
             response.clear();
         }
     } else {
-        // Served by the window, which reports its own failures.
+        // Served by the channel, which reports its own failures.
         const bool posted = GuardEntry(
             [&] {
                 auto call = NewCall(command);
-                if (PostAndWait(*form, framework::WM_APPIF_REMOTE, call, kRemoteWaitMs)) {
+                if (PostAndWait(*target, framework::WM_APPIF_REMOTE, call, kRemoteWaitMs)) {
                     result = call->RespCode;
                     response = call->RespStr;
                 } else {
@@ -418,7 +418,7 @@ APIF_EXPORT int32_t ApIfGetFileDataTypeCount(HQVCHANNEL channel)
     if (AppInstance == nullptr)
         return 0;
     return GuardEntry(
-        0, [&] { return AppInstance->GetFileTypeCount(channel); }, ReportIn(Window(channel)));
+        0, [&] { return AppInstance->GetFileTypeCount(channel); }, ReportIn(ChannelOf(channel)));
 }
 
 APIF_EXPORT QVFILEDATATYPEINFO *ApIfGetFileDataTypeInfo(HQVCHANNEL channel, int32_t index)
@@ -426,7 +426,7 @@ APIF_EXPORT QVFILEDATATYPEINFO *ApIfGetFileDataTypeInfo(HQVCHANNEL channel, int3
     if (AppInstance == nullptr)
         return nullptr;
     return GuardEntry<QVFILEDATATYPEINFO *>(
-        nullptr, [&] { return AppInstance->GetFileTypeInfo(channel, index); }, ReportIn(Window(channel)));
+        nullptr, [&] { return AppInstance->GetFileTypeInfo(channel, index); }, ReportIn(ChannelOf(channel)));
 }
 
 APIF_EXPORT int32_t ApIfFileSave(HQVCHANNEL channel, void *file, const char *path, QVFILEDATATYPEINFO *type)
@@ -462,8 +462,8 @@ APIF_EXPORT int32_t ApIfPrint(HQVCHANNEL, int32_t, void *)
 
 APIF_EXPORT void ApIfNotifyActiveState(HQVCHANNEL channel, int32_t active)
 {
-    if (TForm_App *form = Window(channel))
-        form->RunEntry([&] { form->SetActive(active != 0); });
+    if (TChannel *target = ChannelOf(channel))
+        target->RunEntry([&] { target->SetActive(active != 0); });
 }
 
 APIF_EXPORT int32_t ApIfPreTranslateMessage(MSG *message)
@@ -484,11 +484,11 @@ APIF_EXPORT void ApIfNotifyStartupFinished(HQVCHANNEL)
 
 APIF_EXPORT int32_t ApIfGetModuleCurrentTime(HQVCHANNEL channel, QVTIMEINFO *time)
 {
-    TForm_App *form = Window(channel);
-    if (form == nullptr || time == nullptr)
+    TChannel *target = ChannelOf(channel);
+    if (target == nullptr || time == nullptr)
         return 5;
     return GuardEntry(
-        5, [&] { return form->GetModuleTime(*time) ? 0 : 5; }, ReportIn(form));
+        5, [&] { return target->GetModuleTime(*time) ? 0 : 5; }, ReportIn(target));
 }
 
 } // extern "C"

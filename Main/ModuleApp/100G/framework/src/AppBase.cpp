@@ -56,8 +56,8 @@ TAppBase::TAppBase(uint32_t id, const std::string &title, int32_t startupMode)
     CopyField(ModelName, sizeof ModelName, "Orvelin", 31);
     CopyField(Copyright, sizeof Copyright, kCopyright, 63);
     CopyField(Version, sizeof Version, "3.02", 31);
-    DefaultFormClass = [](HWND parent, HQVCHANNEL channel) {
-        return std::make_unique<TForm_App>(parent, channel);
+    DefaultChannelClass = [](HWND parent, HQVCHANNEL channel) {
+        return std::make_unique<TChannel>(parent, channel);
     };
     ThreadID = port::GetCurrentThreadId();
     // Module data is big-endian unless the settings switch the conversion off.
@@ -95,29 +95,30 @@ bool TAppBase::OnCreate(uint32_t)
 
 void TAppBase::OnStartupFinished()
 {
-    for (const auto &form : FForms)
-        port::PostMessage(form->Handle(), WM_APPIF_STARTUPFINISHED, 0, 0);
+    for (const auto &channel : FChannels)
+        port::PostMessage(channel->Handle(), WM_APPIF_STARTUPFINISHED, 0, 0);
 }
 
 bool TAppBase::OnExit()
 {
-    for (const auto &form : FForms)
-        form->OnExit();
-    FForms.clear();
+    for (const auto &channel : FChannels)
+        channel->OnExit();
+    FChannels.clear();
     return true;
 }
 
-TForm_App *TAppBase::CreateForm(HWND parentWindow, HQVCHANNEL channel)
+TChannel *TAppBase::CreateChannel(HWND parentWindow, HQVCHANNEL channel)
 {
-    if (!DefaultFormClass)
+    if (!DefaultChannelClass)
         return nullptr;
-    std::unique_ptr<TForm_App> form = DefaultFormClass(parentWindow, channel);
-    if (!form)
+    std::unique_ptr<TChannel> made = DefaultChannelClass(parentWindow, channel);
+    if (!made)
         return nullptr;
-    form->SetTitle(Title);
-    form->Show();
-    FForms.push_back(std::move(form));
-    return FForms.back().get();
+    made->SetTitle(Title);
+    if (DefaultFormClass)
+        made->AttachWindow(DefaultFormClass(*made));
+    FChannels.push_back(std::move(made));
+    return FChannels.back().get();
 }
 
 QVAPPINFO *TAppBase::GetAppInfo()
@@ -147,35 +148,36 @@ QVFILEDATATYPEINFO *TAppBase::GetFileTypeInfo(HQVCHANNEL, int32_t index)
 
 void TAppBase::AddChannel(HWND parentWindow, HQVCHANNEL channel)
 {
-    CreateForm(parentWindow, channel);
+    CreateChannel(parentWindow, channel);
 }
 
-TForm_App *TAppBase::GetChannel(int32_t index) const
+TChannel *TAppBase::GetChannel(int32_t index) const
 {
     if (index < 0 || index >= ChannelCount())
         return nullptr;
-    return FForms[static_cast<std::size_t>(index)].get();
+    return FChannels[static_cast<std::size_t>(index)].get();
 }
 
-TForm_App *TAppBase::FindChannel(HQVCHANNEL channel) const
+TChannel *TAppBase::FindChannel(HQVCHANNEL channel) const
 {
-    for (const auto &form : FForms)
-        if (form->Channel() == channel)
-            return form.get();
+    for (const auto &c : FChannels)
+        if (c->Channel() == channel)
+            return c.get();
     return nullptr;
 }
 
-TForm_App *TAppBase::FindActiveForm() const
+TChannel *TAppBase::FindActiveChannel() const
 {
-    for (const auto &form : FForms)
-        if (form->Active())
-            return form.get();
+    for (const auto &c : FChannels)
+        if (c->Active())
+            return c.get();
     return nullptr;
 }
 
-bool TAppBase::FormExists(const TForm_App *form) const
+bool TAppBase::ChannelExists(const TChannel *channel) const
 {
-    return std::any_of(FForms.begin(), FForms.end(), [form](const auto &f) { return f.get() == form; });
+    return std::any_of(FChannels.begin(), FChannels.end(),
+                       [channel](const auto &c) { return c.get() == channel; });
 }
 
 bool TAppBase::OnOwnThread() const
@@ -192,19 +194,19 @@ void TAppBase::PrepareSaveFileHeader(APP_SAVE_FILE_HEADER &header) const
     CopyField(header.Version, sizeof header.Version, Version, 7);
 }
 
-void TAppBase::ShowErrorMessage(const TForm_App *owner, const std::string &text) const
+void TAppBase::ShowErrorMessage(const TChannel *owner, const std::string &text) const
 {
     if (AmIfMessageBox != nullptr)
-        AmIfMessageBox(owner != nullptr ? owner->Handle() : nullptr, text.c_str(), Title, 48);
+        AmIfMessageBox(owner != nullptr ? owner->OwnerHandle() : nullptr, text.c_str(), Title, 48);
 }
 
-bool TAppBase::ShowQuestion(const TForm_App *owner, const std::string &text) const
+bool TAppBase::ShowQuestion(const TChannel *owner, const std::string &text) const
 {
     if (AmIfMessageBox == nullptr)
         return false;
     const uint32_t style = !text.empty() && text.back() == '?' ? 36 : 33;
     const int32_t answer =
-        AmIfMessageBox(owner != nullptr ? owner->Handle() : nullptr, text.c_str(), Title, style);
+        AmIfMessageBox(owner != nullptr ? owner->OwnerHandle() : nullptr, text.c_str(), Title, style);
     return answer == 1 || answer == 6;
 }
 

@@ -41,7 +41,7 @@ std::string FieldText(const char *field, std::size_t size)
 
 template <typename Run> bool TAppBase::RunFileCall(HQVCHANNEL channel, const std::string &path, Run &&run)
 {
-    TForm_App *form = FindChannel(channel);
+    TChannel *form = FindChannel(channel);
     if (form == nullptr)
         return false;
     try {
@@ -56,7 +56,7 @@ template <typename Run> bool TAppBase::RunFileCall(HQVCHANNEL channel, const std
 
 bool TAppBase::DoSave(HQVCHANNEL channel, void *file, const std::string &path, uint32_t fileType)
 {
-    return RunFileCall(channel, path, [&](TForm_App &form) {
+    return RunFileCall(channel, path, [&](TChannel &form) {
         APP_SAVE_FILE_HEADER header;
         PrepareSaveFileHeader(header);
         if (fileType == kFileTypeReport) {
@@ -77,7 +77,7 @@ bool TAppBase::DoSave(HQVCHANNEL channel, void *file, const std::string &path, u
 
 bool TAppBase::DoLoad(HQVCHANNEL channel, void *file, const std::string &path, uint32_t fileType)
 {
-    return RunFileCall(channel, path, [&](TForm_App &form) {
+    return RunFileCall(channel, path, [&](TChannel &form) {
         if (fileType == kFileTypeReport)
             return false; // reports are not read back
         TAmIfStream stream(file);

@@ -2,10 +2,10 @@
 
 #include "ManagerCalls.h"
 #include "framework/AppBase.h"
+#include "framework/Channel.h"
 #include "framework/CommControl.h"
 #include "framework/CommDef.h"
 #include "framework/CommonParams.h"
-#include "framework/FormApp.h"
 #include "framework/MeasControl.h"
 #include "framework/MeasData.h"
 #include "framework/ParamConv.h"
@@ -59,7 +59,7 @@ TParamMgr *ParamsOf(const TRemoteSender &sender)
 {
     if (sender.Params != nullptr)
         return sender.Params;
-    return sender.Form != nullptr ? &sender.Form->Parameters() : nullptr;
+    return sender.Channel != nullptr ? &sender.Channel->Parameters() : nullptr;
 }
 
 // The startup mode the parameters were made for.
@@ -130,10 +130,10 @@ template <class Body> std::int32_t RestoreOnFailure(const TParamImages &images, 
 
 // Sends one setting group of `params` to the window's module: 0, or -310
 // when the module refused it.
-std::int32_t SendGroup(TForm_App &form, std::uint32_t group, const TParamMgr &params)
+std::int32_t SendGroup(TChannel &channel, std::uint32_t group, const TParamMgr &params)
 {
     try {
-        return form.CommControl().SendParameters(group, params, nullptr) ? 0 : -310;
+        return channel.CommControl().SendParameters(group, params, nullptr) ? 0 : -310;
     } catch (const EParameterError &) {
         return -310;
     }
@@ -141,12 +141,12 @@ std::int32_t SendGroup(TForm_App &form, std::uint32_t group, const TParamMgr &pa
 
 std::int32_t SendGroupOf(const TRemoteSender &sender, std::uint16_t id, const TParamMgr &params)
 {
-    if (sender.Form == nullptr)
+    if (sender.Channel == nullptr)
         return -110;
     const std::int64_t group = FindSetID(id);
     if (group < 0)
         return 0;
-    return SendGroup(*sender.Form, static_cast<std::uint32_t>(group), params);
+    return SendGroup(*sender.Channel, static_cast<std::uint32_t>(group), params);
 }
 
 std::int64_t IntArg(const std::string &text, std::int64_t min, std::int64_t max, bool &ok)
@@ -199,9 +199,9 @@ std::int32_t LaneMapping(TRemoteCommandType type, const Args &args, Replies &res
                                 markers[static_cast<std::size_t>(n)]);
         if (auto *overlap = Find<TBoolParameter>(*params, ID_ALLOW_OVERLAP))
             overlap->SetBoolValue(true);
-        if (sender.Form == nullptr)
+        if (sender.Channel == nullptr)
             return -110;
-        return SendGroup(*sender.Form, kGroupLaneMapping, *params);
+        return SendGroup(*sender.Channel, kGroupLaneMapping, *params);
     });
 }
 
@@ -288,7 +288,7 @@ std::int32_t ClockSource(TRemoteCommandType type, const Args &args, Replies &res
     if (type != rcCommand)
         return ParamCommandHandler(type, args, response, tag, sender);
     TParamMgr *params = ParamsOf(sender);
-    if (params == nullptr || sender.Form == nullptr)
+    if (params == nullptr || sender.Channel == nullptr)
         return -110;
     CheckParamCount(args, 1);
     auto *clock = Find<TListParameter>(*params, static_cast<std::uint16_t>(tag));
@@ -301,11 +301,11 @@ std::int32_t ClockSource(TRemoteCommandType type, const Args &args, Replies &res
         for (std::uint32_t group = 0; group <= kLastGroup; ++group) {
             if (group == kGroupNotResent)
                 continue;
-            result = SendGroup(*sender.Form, group, *params);
+            result = SendGroup(*sender.Channel, group, *params);
             if (result != 0)
                 break;
         }
-    TMeasControl &meas = sender.Form->MeasControl();
+    TMeasControl &meas = sender.Channel->MeasControl();
     meas.StartStop(AllFunctions(), false, false);
     meas.ResetAll(true);
     return result;
@@ -316,20 +316,20 @@ std::int32_t ClockSource(TRemoteCommandType type, const Args &args, Replies &res
 std::int32_t MdioWrite(TRemoteCommandType, const Args &args, Replies &, std::int32_t,
                        const TRemoteSender &sender)
 {
-    if (sender.Form == nullptr)
+    if (sender.Channel == nullptr)
         return -110;
     CheckParamCount(args, 2);
     TParamMgr set(true);
     CreateMdioParameters(set);
     set.SetIntValue(ID_MDIO_ADDRESS, StrToIntParam(args[0]));
     set.SetIntValue(ID_MDIO_VALUE, StrToIntParam(args[1]));
-    return SendGroup(*sender.Form, kGroupRegister, set);
+    return SendGroup(*sender.Channel, kGroupRegister, set);
 }
 
 std::int32_t MdioRead(TRemoteCommandType, const Args &args, Replies &response, std::int32_t,
                       const TRemoteSender &sender)
 {
-    if (sender.Form == nullptr)
+    if (sender.Channel == nullptr)
         return -110;
     CheckParamCount(args, 1);
     bool ok = false;
@@ -337,7 +337,8 @@ std::int32_t MdioRead(TRemoteCommandType, const Args &args, Replies &response, s
     if (!ok)
         return -220;
     std::uint32_t value = 0;
-    if (!sender.Form->CommControl().ReadDataEx32(kMdioDataItem, static_cast<std::uint32_t>(address), value))
+    if (!sender.Channel->CommControl().ReadDataEx32(kMdioDataItem, static_cast<std::uint32_t>(address),
+                                                    value))
         return -310;
     response.push_back(IntToParamStr(1, 4, value));
     return 0;
@@ -346,7 +347,7 @@ std::int32_t MdioRead(TRemoteCommandType, const Args &args, Replies &response, s
 std::int32_t DebugRead(TRemoteCommandType, const Args &args, Replies &response, std::int32_t,
                        const TRemoteSender &sender)
 {
-    if (sender.Form == nullptr)
+    if (sender.Channel == nullptr)
         return -110;
     std::int64_t address = kDebugDefaultAddress;
     if (CheckParamCount(args, 0, 1) == 1) {
@@ -356,7 +357,8 @@ std::int32_t DebugRead(TRemoteCommandType, const Args &args, Replies &response, 
             return -220;
     }
     std::uint32_t value = 0;
-    if (!sender.Form->CommControl().ReadDataEx32(kDebugDataItem, static_cast<std::uint32_t>(address), value))
+    if (!sender.Channel->CommControl().ReadDataEx32(kDebugDataItem, static_cast<std::uint32_t>(address),
+                                                    value))
         return -310;
     response.push_back(std::to_string(value));
     return 0;
@@ -365,7 +367,7 @@ std::int32_t DebugRead(TRemoteCommandType, const Args &args, Replies &response, 
 std::int32_t DebugWrite(TRemoteCommandType, const Args &args, Replies &, std::int32_t,
                         const TRemoteSender &sender)
 {
-    if (sender.Form == nullptr)
+    if (sender.Channel == nullptr)
         return -110;
     CheckParamCount(args, 2);
     TParamMgr set(true);
@@ -376,7 +378,7 @@ std::int32_t DebugWrite(TRemoteCommandType, const Args &args, Replies &, std::in
     set.Add(std::make_unique<TIntParameter>(ID_DEBUG_VALUE, "Value", 0, 0, kMaxAddress, fpDecimal, 8, 0));
     set.SetIntValue(ID_DEBUG_ADDRESS, StrToIntParam(args[0]));
     set.SetIntValue(ID_DEBUG_VALUE, StrToIntParam(args[1]));
-    return SendGroup(*sender.Form, kGroupRegister, set);
+    return SendGroup(*sender.Channel, kGroupRegister, set);
 }
 
 // ---- Transceiver lanes -------------------------------------------------------------------
@@ -411,9 +413,9 @@ std::int32_t Transceiver(TRemoteCommandType type, const Args &args, Replies &res
         p->SetFlags(static_cast<TParamFlags>(p->Flags() & ~pfNoSet));
         if (auto *tracking = Find<TBoolParameter>(*params, TrackingParamID(kind)))
             tracking->SetBoolValue(false);
-        if (sender.Form == nullptr)
+        if (sender.Channel == nullptr)
             return -110;
-        return SendGroup(*sender.Form, kGroupTransceiver, *params);
+        return SendGroup(*sender.Channel, kGroupTransceiver, *params);
     });
 }
 
@@ -446,20 +448,20 @@ template <bool Start>
 std::int32_t OpticalOutput(TRemoteCommandType, const Args &args, Replies &, std::int32_t,
                            const TRemoteSender &sender)
 {
-    if (sender.Form == nullptr)
+    if (sender.Channel == nullptr)
         return -110;
     CheckParamCount(args, 0);
-    sender.Form->MeasControl().StartStop(mfOptTx, Start, true);
+    sender.Channel->MeasControl().StartStop(mfOptTx, Start, true);
     return 0;
 }
 
 std::int32_t OpticalStatus(TRemoteCommandType, const Args &args, Replies &response, std::int32_t,
                            const TRemoteSender &sender)
 {
-    if (sender.Form == nullptr)
+    if (sender.Channel == nullptr)
         return -110;
     CheckParamCount(args, 0);
-    TMeasDataProvider *data = sender.Form->MeasData();
+    TMeasDataProvider *data = sender.Channel->MeasData();
     if (data == nullptr)
         return -310;
     const TStatusValue value = data->GetCommonStatusValue(siOptTxOutput, 0, 0, false);
@@ -475,11 +477,11 @@ std::string HeaderOnly(const std::string &header, std::int32_t, TParamMgr &)
 std::int32_t MemoryInitialize(TRemoteCommandType, const Args &args, Replies &, std::int32_t,
                               const TRemoteSender &sender)
 {
-    if (sender.Form == nullptr)
+    if (sender.Channel == nullptr)
         return -110;
     CheckParamCount(args, 0);
-    port::PostMessage(sender.Form->Handle(), WM_APPIF_INITSETTINGS, 0, 0);
-    port::PostMessage(sender.Form->Handle(), WM_APPIF_STARTUPFINISHED, 0, 0);
+    port::PostMessage(sender.Channel->Handle(), WM_APPIF_INITSETTINGS, 0, 0);
+    port::PostMessage(sender.Channel->Handle(), WM_APPIF_STARTUPFINISHED, 0, 0);
     return 0;
 }
 
@@ -489,50 +491,50 @@ template <bool Start>
 std::int32_t StartStop(TRemoteCommandType, const Args &args, Replies &, std::int32_t func,
                        const TRemoteSender &sender)
 {
-    if (sender.Form == nullptr)
+    if (sender.Channel == nullptr)
         return -110;
     CheckParamCount(args, 0);
-    return ExecuteStartStop(*sender.Form, static_cast<TMeasFunction>(func), Start);
+    return ExecuteStartStop(*sender.Channel, static_cast<TMeasFunction>(func), Start);
 }
 
 // A query of the window without arguments and with one reply.
-template <std::string (*Answer)(TForm_App &form, std::int32_t tag)>
+template <std::string (*Answer)(TChannel &channel, std::int32_t tag)>
 std::int32_t FormQuery(TRemoteCommandType, const Args &args, Replies &response, std::int32_t tag,
                        const TRemoteSender &sender)
 {
-    if (sender.Form == nullptr)
+    if (sender.Channel == nullptr)
         return -110;
     CheckParamCount(args, 0);
-    response.push_back(Answer(*sender.Form, tag));
+    response.push_back(Answer(*sender.Channel, tag));
     return 0;
 }
 
-std::string FunctionStatus(TForm_App &form, std::int32_t func)
+std::string FunctionStatus(TChannel &channel, std::int32_t func)
 {
-    return BoolToParamStr(form.MeasControl().IsStarted(static_cast<TMeasFunction>(func)));
+    return BoolToParamStr(channel.MeasControl().IsStarted(static_cast<TMeasFunction>(func)));
 }
 
 // "1" once after an event of the function; the reading clears it.
-std::string FunctionEvent(TForm_App &form, std::int32_t func)
+std::string FunctionEvent(TChannel &channel, std::int32_t func)
 {
-    return BoolToParamStr(form.MeasControl().EventOccured(static_cast<TMeasFunction>(func), true));
+    return BoolToParamStr(channel.MeasControl().EventOccured(static_cast<TMeasFunction>(func), true));
 }
 
-std::string StatusBit(TForm_App &form, std::int32_t bit)
+std::string StatusBit(TChannel &channel, std::int32_t bit)
 {
-    return form.MeasControl().StatusBits().Contains(static_cast<TMeasStatusBit>(bit)) ? "1" : "0";
+    return channel.MeasControl().StatusBits().Contains(static_cast<TMeasStatusBit>(bit)) ? "1" : "0";
 }
 
-std::string ErrAlarmState(TForm_App &form, std::int32_t)
+std::string ErrAlarmState(TChannel &channel, std::int32_t)
 {
-    const TMeasStatusBits bits = form.MeasControl().StatusBits();
+    const TMeasStatusBits bits = channel.MeasControl().StatusBits();
     return bits.Contains(msErrAlarm) ? "1" : bits.Contains(msErrAlarmHistory) ? "2" : "0";
 }
 
 // The file-name part of the log's last file.
-std::string LogFileName(TForm_App &form, std::int32_t)
+std::string LogFileName(TChannel &channel, std::int32_t)
 {
-    std::string path = form.LogControl().FileName();
+    std::string path = channel.LogControl().FileName();
     if (!path.empty() && (path.back() == '\\' || path.back() == '/'))
         path.pop_back();
     const std::size_t cut = path.find_last_of("\\/");
@@ -548,9 +550,9 @@ template <std::string (*Get)(const TLogCondition &cond),
 std::int32_t NextLogSetting(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t,
                             const TRemoteSender &sender)
 {
-    if (sender.Form == nullptr || (type != rcCommand && type != rcQuery))
+    if (sender.Channel == nullptr || (type != rcCommand && type != rcQuery))
         return -110;
-    TLogControl &log = sender.Form->LogControl();
+    TLogControl &log = sender.Channel->LogControl();
     TLogCondition cond = log.GetCondition(slNext);
     if (type == rcQuery) {
         CheckParamCount(args, 0);
@@ -619,12 +621,12 @@ std::vector<std::string> EnabledLogMnemonics(TMeasDataProvider &data, const TLog
 std::int32_t LogItem(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t,
                      const TRemoteSender &sender)
 {
-    if (sender.Form == nullptr || (type != rcCommand && type != rcQuery))
+    if (sender.Channel == nullptr || (type != rcCommand && type != rcQuery))
         return -110;
-    TMeasDataProvider *data = sender.Form->MeasData();
+    TMeasDataProvider *data = sender.Channel->MeasData();
     if (data == nullptr)
         return -310;
-    TLogControl &log = sender.Form->LogControl();
+    TLogControl &log = sender.Channel->LogControl();
     if (type == rcQuery) {
         CheckParamCount(args, 0);
         response = EnabledLogMnemonics(*data, log);
@@ -655,14 +657,14 @@ std::int32_t LogItem(TRemoteCommandType type, const Args &args, Replies &respons
 std::int32_t CalculateData(TRemoteCommandType, const Args &args, Replies &response, std::int32_t,
                            const TRemoteSender &sender)
 {
-    if (sender.Form == nullptr)
+    if (sender.Channel == nullptr)
         return -110;
     if (args.empty())
         return -220;
-    TMeasDataProvider *data = sender.Form->MeasData();
+    TMeasDataProvider *data = sender.Channel->MeasData();
     if (data == nullptr)
         return -310;
-    const auto *typeParam = Find<TListParameter>(sender.Form->Parameters(), ID_COUNTER_DATA_TYPE);
+    const auto *typeParam = Find<TListParameter>(sender.Channel->Parameters(), ID_COUNTER_DATA_TYPE);
     const TCounterDataType counterType =
         typeParam == nullptr || typeParam->SelectedValue() != 0 ? cdAccumulated : cdCurrent;
     Replies replies;
@@ -777,12 +779,12 @@ std::string DecodeByQuery(const std::string &header, std::int32_t tag, TParamMgr
     return header + " " + JoinResponse(replies);
 }
 
-std::int32_t ExecuteStartStop(TForm_App &form, TMeasFunction func, bool start)
+std::int32_t ExecuteStartStop(TChannel &channel, TMeasFunction func, bool start)
 {
     const TMeasOperation ope = start ? moStart : moStop;
-    if (!form.HasFunction(func, ope) || !form.IsFunctionEnabled(func, ope))
+    if (!channel.HasFunction(func, ope) || !channel.IsFunctionEnabled(func, ope))
         return -221;
-    return form.ExecuteFunction(func, ope, true, nullptr) ? 0 : -310;
+    return channel.ExecuteFunction(func, ope, true, nullptr) ? 0 : -310;
 }
 
 std::span<const TLogTimingRow> LogTimingTable()
@@ -798,7 +800,7 @@ std::string LogTimingMnemonic(const TLogCondition &cond)
     return {};
 }
 
-void WriteLogSettingsToOpelog(TForm_App &form, TLogControl &log_control)
+void WriteLogSettingsToOpelog(TChannel &channel, TLogControl &log_control)
 {
     if (AmIfIsOpelogEnabled == nullptr || AmIfIsOpelogEnabled() == 0 || AmIfNotifyOpelogCommand == nullptr)
         return;
@@ -807,13 +809,13 @@ void WriteLogSettingsToOpelog(TForm_App &form, TLogControl &log_control)
     if (const std::string timing = LogTimingMnemonic(cond); !timing.empty())
         lines.push_back(":MMEMory:LOG:TIMing " + timing);
     lines.push_back(":MMEMory:LOG:PREFix " + QuoteParamStr(cond.FilePrefix));
-    if (TMeasDataProvider *data = form.MeasData()) {
+    if (TMeasDataProvider *data = channel.MeasData()) {
         const std::vector<std::string> items = EnabledLogMnemonics(*data, log_control);
         if (!items.empty())
             lines.push_back(":MMEMory:LOG:ITEM " + CommaText(items));
     }
     for (const std::string &line : lines)
-        AmIfNotifyOpelogCommand(form.Channel(), line.c_str());
+        AmIfNotifyOpelogCommand(channel.Channel(), line.c_str());
 }
 
 bool IsValidFileNameText(std::string &text, unsigned allow)

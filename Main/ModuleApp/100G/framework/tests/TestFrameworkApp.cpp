@@ -1,6 +1,6 @@
 // The smallest module-application plug-in: the framework's entry points and
-// application object with a channel window that holds the parameters every
-// application shares and reads the shared measurement data. Capture is
+// application object with a channel that holds the parameters every
+// application shares and reads the shared measurement data, and its window. Capture is
 // offered but disabled, so that a refused start can be seen. One panel
 // setting button, "Test", opens a setting dialog over three setting groups.
 // Its main block is all a plug-in adds.
@@ -13,6 +13,7 @@
 #include "framework/Parameter.h"
 #include "framework/ui/AppSettingDialog.h"
 #include "framework/ui/Buttons.h"
+#include "framework/ui/FormApp.h"
 #include "framework/ui/SettingButtons.h"
 
 #include <QCheckBox>
@@ -96,31 +97,26 @@ class TTestDialog : public framework::TForm_DialogBase
     QCheckBox *FStore = nullptr;
 };
 
-class TTestForm : public framework::TForm_App
+class TTestChannel : public framework::TChannel
 {
   public:
-    TTestForm(HWND parent, HQVCHANNEL channel) : TForm_App(parent, channel)
+    TTestChannel(HWND parent, HQVCHANNEL channel) : TChannel(parent, channel)
     {
         framework::CreateCommonParameters(Parameters(), ORVELIN_APP_STARTUP_MODE);
         MeasControl().Enable(framework::mfCapture, false);
-        AddSettingButton(2, "Test",
-                         [](framework::TForm_App &owner) -> std::unique_ptr<framework::IFormDialog> {
-                             return std::make_unique<TTestDialog>(owner);
-                         });
     }
-
     // Kept on the window's widget, "<id> before" and "<id> after", for the
     // tests that drive the dialog.
     void OnSettingChanged(int32_t id, bool isAfter) override
     {
-        if (QWidget *w = Widget()) {
+        auto *form = dynamic_cast<framework::TForm_App *>(View());
+        if (QWidget *w = form != nullptr ? form->Widget() : nullptr) {
             QStringList changes = w->property("settingChanges").toStringList();
             changes << QString::number(id) + (isAfter ? " after" : " before");
             w->setProperty("settingChanges", changes);
         }
     }
-
-    // The window owns the object it is handed; the same one comes back each tick.
+    // The channel owns the object it is handed; the same one comes back each tick.
     framework::TMeasDataProvider *FetchMeasData() override
     {
         if (FData == nullptr)
@@ -134,6 +130,18 @@ class TTestForm : public framework::TForm_App
     framework::TMeasDataProvider *FData = nullptr;
 };
 
+class TTestForm : public framework::TForm_App
+{
+  public:
+    explicit TTestForm(framework::TChannel &channel) : TForm_App(channel)
+    {
+        AddSettingButton(2, "Test",
+                         [](framework::TForm_App &owner) -> std::unique_ptr<framework::IFormDialog> {
+                             return std::make_unique<TTestDialog>(owner);
+                         });
+    }
+};
+
 struct MainBlock {
     MainBlock()
     {
@@ -141,9 +149,10 @@ struct MainBlock {
             new framework::TAppBase(ORVELIN_APP_ID, ORVELIN_APP_TITLE, ORVELIN_APP_STARTUP_MODE);
         framework::AppInstance->SetDefaultFileExtension(ORVELIN_APP_FILE_EXTENSION);
         framework::ui::UsePanelSettingButtons();
-        framework::AppInstance->DefaultFormClass = [](HWND parent, HQVCHANNEL channel) {
-            return std::unique_ptr<framework::TForm_App>(std::make_unique<TTestForm>(parent, channel));
+        framework::AppInstance->DefaultChannelClass = [](HWND parent, HQVCHANNEL channel) {
+            return std::unique_ptr<framework::TChannel>(std::make_unique<TTestChannel>(parent, channel));
         };
+        framework::AppInstance->DefaultFormClass = framework::FormClass<TTestForm>();
     }
 } mainBlock;
 

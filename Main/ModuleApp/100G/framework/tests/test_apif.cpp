@@ -49,7 +49,7 @@ namespace
 namespace fs = std::filesystem;
 using framework::AppInstance;
 using framework::TAppBase;
-using framework::TForm_App;
+using framework::TChannel;
 
 // The manager's message box, as the plug-in sees it in this program.
 struct Box {
@@ -100,10 +100,10 @@ HQVCHANNEL Channel(uintptr_t n)
 
 // A channel window that answers remote commands "<command> done", records
 // what it ran, and saves and loads through scripted hooks.
-class ScriptedForm : public TForm_App
+class ScriptedForm : public TChannel
 {
   public:
-    using TForm_App::TForm_App;
+    using TChannel::TChannel;
 
     int32_t RemoteCommand(const std::string &command, std::string &response) override
     {
@@ -137,13 +137,13 @@ class ScriptedForm : public TForm_App
     {
         if (throwIn == "init")
             throw framework::EParameterError("Error on sending data (code=1304)");
-        TForm_App::InitSettings();
+        TChannel::InitSettings();
     }
     void OnStartupFinished() override
     {
         if (throwIn == "startup")
             throw 42; // not a standard exception
-        TForm_App::OnStartupFinished();
+        TChannel::OnStartupFinished();
     }
     void UpdateWindowInfo(QVWINDOWINFO &) override
     {
@@ -154,7 +154,7 @@ class ScriptedForm : public TForm_App
     {
         if (throwIn == "tick")
             throw std::runtime_error(tickFailure);
-        return TForm_App::FetchMeasData();
+        return TChannel::FetchMeasData();
     }
     bool SaveSettings(framework::TStream &, framework::APP_SAVE_FILE_HEADER &header,
                       uint32_t fileType) override
@@ -206,7 +206,7 @@ class ApIf : public ::testing::Test
         g_boxAnswer = 1;
         AppInstance = new TAppBase(0x400, "100GbE", 0);
         AppInstance->SetDefaultFileExtension("E10");
-        AppInstance->DefaultFormClass = [](HWND parent, HQVCHANNEL channel) {
+        AppInstance->DefaultChannelClass = [](HWND parent, HQVCHANNEL channel) {
             return std::make_unique<ScriptedForm>(parent, channel);
         };
         HQVCHANNEL channels[] = {Channel(0x101), Channel(0x102)};
@@ -628,12 +628,14 @@ TEST_F(ApIf, ChannelsAndActiveForm)
     EXPECT_EQ(AppInstance->FindChannel(Channel(0x102)), &Form(1));
     EXPECT_EQ(AppInstance->FindChannel(Channel(0x103)), nullptr);
     EXPECT_EQ(AppInstance->GetChannel(2), nullptr);
-    EXPECT_TRUE(Form(0).Visible());
-    EXPECT_EQ(AppInstance->FindActiveForm(), &Form(0));
+    // Channels without a window class have no window; the title is theirs.
+    EXPECT_EQ(Form(0).View(), nullptr);
+    EXPECT_EQ(Form(0).Title(), "100GbE");
+    EXPECT_EQ(AppInstance->FindActiveChannel(), &Form(0));
     AppInstance->GetChannel(0)->SetActive(false);
-    EXPECT_EQ(AppInstance->FindActiveForm(), &Form(1));
+    EXPECT_EQ(AppInstance->FindActiveChannel(), &Form(1));
     AppInstance->GetChannel(1)->SetActive(false);
-    EXPECT_EQ(AppInstance->FindActiveForm(), nullptr);
+    EXPECT_EQ(AppInstance->FindActiveChannel(), nullptr);
 
     // Every start-up notice reaches every window.
     AppInstance->OnStartupFinished();

@@ -3,7 +3,7 @@
 // numbers of Execute, decoders, and a failing handler seen through the
 // channel window's remote entry.
 #include "framework/AppRemote.h"
-#include "framework/FormApp.h"
+#include "framework/Channel.h"
 #include "framework/ParamConv.h"
 #include "framework/ParamErrors.h"
 #include "framework/Parameter.h"
@@ -188,7 +188,7 @@ TEST(AppRemote, ExecuteFindsHandlersAndAnswers)
         EXPECT_EQ(g_call.type, c.type);
         EXPECT_EQ(g_call.params, c.params);
         EXPECT_EQ(g_call.sender.Params, &params);
-        EXPECT_EQ(g_call.sender.Form, nullptr);
+        EXPECT_EQ(g_call.sender.Channel, nullptr);
     }
 }
 
@@ -394,10 +394,10 @@ TEST(AppRemote, DecodeTakesTheFirstMatchingDecoder)
 }
 
 // A channel window whose remote entry answers from its tree.
-class TreeForm : public TForm_App
+class TreeForm : public TChannel
 {
   public:
-    TreeForm() : TForm_App(nullptr, nullptr) { registerCommands(RemoteTable()); }
+    TreeForm() : TChannel(nullptr, nullptr) { registerCommands(RemoteTable()); }
 
     int32_t RemoteCommand(const std::string &command, std::string &response) override
     {
@@ -430,7 +430,7 @@ TEST(AppRemote, WindowEntryAnswersEveryFailure)
     // The handler saw the window and its parameters.
     std::string reply;
     ASSERT_EQ(form.RemoteTable().Execute(":SOUR:Y 1", reply, {&form, &form.Parameters()}), 0);
-    EXPECT_EQ(g_call.sender.Form, &form);
+    EXPECT_EQ(g_call.sender.Channel, &form);
     EXPECT_EQ(g_call.sender.Params, &form.Parameters());
 }
 

@@ -6,9 +6,9 @@
 // log are stand-ins defined here.
 #include "framework/CommonRemote.h"
 
+#include "framework/Channel.h"
 #include "framework/CommDef.h"
 #include "framework/CommonParams.h"
-#include "framework/FormApp.h"
 #include "framework/LogCtrl.h"
 #include "framework/MeasData.h"
 #include "framework/ParamConv.h"
@@ -120,10 +120,10 @@ class TSmallData : public TMeasDataProvider
     }
 };
 
-class TDataForm : public TForm_App
+class TDataForm : public TChannel
 {
   public:
-    TDataForm() : TForm_App(nullptr, reinterpret_cast<HQVCHANNEL>(0x10))
+    TDataForm() : TChannel(nullptr, reinterpret_cast<HQVCHANNEL>(0x10))
     {
         CreateCommonParameters(Parameters(), 0);
     }

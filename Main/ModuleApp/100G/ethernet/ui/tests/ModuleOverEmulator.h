@@ -17,11 +17,11 @@
 #include "emulator/unitlink.h"
 #include "framework/AppBase.h"
 #include "framework/AppRemote.h"
-#include "framework/FormApp.h"
 #include "framework/MeasData.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
 #include "framework/Stream.h"
+#include "framework/ui/FormApp.h"
 #include "port/numfmt.h"
 #include "port/ui/message_pump.h"
 #include "ui/FrmMain.h"
@@ -169,14 +169,16 @@ class TModuleWindow : public ::testing::Test
 
     ethernet::TForm_100GMain &Form(HQVCHANNEL channel = kChannel)
     {
-        return dynamic_cast<ethernet::TForm_100GMain &>(*framework::AppInstance->FindChannel(channel));
+        return dynamic_cast<ethernet::TForm_100GMain &>(
+            *framework::AppInstance->FindChannel(channel)->View());
     }
-    framework::TParamMgr &Params() { return Form().Parameters(); }
+    framework::TParamMgr &Params() { return Form().Ethernet().Parameters(); }
     // One remote command line through the window's command tree.
     std::int32_t Remote(const std::string &line, std::string *reply = nullptr)
     {
         std::string r;
-        const std::int32_t result = Form().RemoteTable().Execute(line, r, {&Form(), &Params()});
+        const std::int32_t result =
+            Form().Ethernet().RemoteTable().Execute(line, r, {&Form().Ethernet(), &Params()});
         if (reply != nullptr)
             *reply = r;
         return result;

@@ -9,9 +9,9 @@
 #include "QtTestSupport.h"
 #include "framework/AppBase.h"
 #include "framework/AppRemote.h"
-#include "framework/FormApp.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
+#include "framework/ui/FormApp.h"
 #include "ui/FrmMain.h"
 #include "ui/MorveltMain.h"
 
@@ -43,13 +43,15 @@ class TRemoteWindow : public ::testing::Test
 
     ethernet::TForm_100GMain &Form()
     {
-        return dynamic_cast<ethernet::TForm_100GMain &>(*framework::AppInstance->FindChannel(kChannel));
+        return dynamic_cast<ethernet::TForm_100GMain &>(
+            *framework::AppInstance->FindChannel(kChannel)->View());
     }
-    framework::TParamMgr &Params() { return Form().Parameters(); }
+    framework::TParamMgr &Params() { return Form().Ethernet().Parameters(); }
     std::int32_t Run(const std::string &line, std::string *reply = nullptr)
     {
         std::string r;
-        const std::int32_t result = Form().RemoteTable().Execute(line, r, {&Form(), &Params()});
+        const std::int32_t result =
+            Form().Ethernet().RemoteTable().Execute(line, r, {&Form().Ethernet(), &Params()});
         if (reply != nullptr)
             *reply = r;
         return result;
@@ -81,7 +83,8 @@ class TRemoteWindow : public ::testing::Test
     {
         for (const SenderRow &row : rows) {
             std::string reply;
-            EXPECT_EQ(Form().RemoteTable().Execute(row.Line, reply, *row.Sender), row.Result) << row.Line;
+            EXPECT_EQ(Form().Ethernet().RemoteTable().Execute(row.Line, reply, *row.Sender), row.Result)
+                << row.Line;
             EXPECT_EQ(reply, row.Reply) << row.Line;
         }
     }

@@ -11,9 +11,9 @@
 #include "engine/MeasData100G.h"
 #include "framework/AppBase.h"
 #include "framework/CommControl.h"
-#include "framework/FormApp.h"
 #include "framework/MeasControl.h"
 #include "framework/MeasData.h"
+#include "framework/ui/FormApp.h"
 #include "framework/ui/ResultBase.h"
 
 #include "AmIf.h"
@@ -87,11 +87,11 @@ inline emulator::EthernetCount Count(std::uint64_t value, std::uint8_t flags = 1
     return {value, flags};
 }
 
-// A channel window whose tick reads the blocks into its Ethernet data.
-class TSheetForm : public TForm_App
+// A channel whose tick reads the blocks into its Ethernet data.
+class TSheetChannel : public TChannel
 {
   public:
-    TSheetForm(int startupMode) : TForm_App(nullptr, reinterpret_cast<HQVCHANNEL>(0x101))
+    TSheetChannel(int startupMode) : TChannel(nullptr, reinterpret_cast<HQVCHANNEL>(0x101))
     {
         ethernet::RegisterEthernetParameters(Parameters(), startupMode);
         Data = new ethernet::TMeasData100G(startupMode);
@@ -102,7 +102,7 @@ class TSheetForm : public TForm_App
         Data->ReadData(CommControl(), {});
         return Data;
     }
-    ethernet::TMeasData100G *Data; // owned by the window once fetched
+    ethernet::TMeasData100G *Data; // owned by the channel once fetched
     ethernet::TMeasCondition Condition;
 };
 
@@ -117,21 +117,25 @@ template <class Sheet> class SheetFixture : public ::testing::Test
         Scenario = {};
         CommonStatus = {};
         AppInstance = new TAppBase(startupMode == 4 ? 0x500 : 0x400, "Ethernet", startupMode);
-        form = std::make_unique<TSheetForm>(startupMode);
+        channel = std::make_unique<TSheetChannel>(startupMode);
+        auto window = std::make_unique<TForm_App>(*channel);
+        form = window.get();
+        channel->AttachWindow(std::move(window));
         sheet = dynamic_cast<Sheet *>(form->AddResultSheet(
             8193, "Sheet", [](TForm_App &owner) { return std::make_unique<Sheet>(owner); }));
         ASSERT_NE(sheet, nullptr);
         form->Widget()->resize(1280, 800);
         form->Widget()->show();
         // The window takes input once start-up has finished.
-        form->OnStartupFinished();
+        channel->OnStartupFinished();
         QApplication::processEvents();
     }
 
     void TearDown() override { Close(); }
     void Close()
     {
-        form.reset();
+        form = nullptr;
+        channel.reset();
         sheet = nullptr;
         port::PumpPending();
         delete AppInstance;
@@ -141,8 +145,8 @@ template <class Sheet> class SheetFixture : public ::testing::Test
     // One update tick of the window.
     void Tick(bool counterRunning = true)
     {
-        form->MeasControl().ModifyState(mfCounter, counterRunning);
-        form->UpdateResults();
+        channel->MeasControl().ModifyState(mfCounter, counterRunning);
+        channel->UpdateResults();
         QApplication::processEvents();
     }
 
@@ -156,7 +160,8 @@ template <class Sheet> class SheetFixture : public ::testing::Test
         return img;
     }
 
-    std::unique_ptr<TSheetForm> form;
+    std::unique_ptr<TSheetChannel> channel;
+    TForm_App *form = nullptr; // the channel's window
     Sheet *sheet = nullptr;
 };
 

@@ -4,8 +4,8 @@
 // going) ends the read without touching a freed window.
 #include "AmIf.h"
 #include "framework/AppBase.h"
-#include "framework/FormApp.h"
 #include "framework/ParamConv.h"
+#include "framework/ui/FormApp.h"
 #include "ui/FrmMain.h"
 #include "ui/MorveltMain.h"
 #include "ui/ResultCapture.h"
@@ -115,7 +115,8 @@ class CaptureHooks : public ::testing::Test
     }
     ethernet::TForm_100GMain &Form()
     {
-        return dynamic_cast<ethernet::TForm_100GMain &>(*framework::AppInstance->FindChannel(kChannel));
+        return dynamic_cast<ethernet::TForm_100GMain &>(
+            *framework::AppInstance->FindChannel(kChannel)->View());
     }
     ethernet::ui::TFrame_ResultCapture &Sheet()
     {
@@ -125,7 +126,7 @@ class CaptureHooks : public ::testing::Test
 
 TEST_F(CaptureHooks, StartAndStopAskTheManagerWithTheTriggerCondition)
 {
-    ethernet::TCaptureManager &mng = Form().CaptureMng();
+    ethernet::TCaptureManager &mng = Form().Ethernet().CaptureMng();
     struct Case {
         std::int64_t trigger;
         ethernet::TCaptureState state;
@@ -136,32 +137,32 @@ TEST_F(CaptureHooks, StartAndStopAskTheManagerWithTheTriggerCondition)
         {2, ethernet::csWaitTrig, ethernet::Bit(ethernet::ctLf)},
     };
     for (const Case &c : cases) {
-        Form().Parameters().SetIntValue(99, c.trigger);
+        Form().Ethernet().Parameters().SetIntValue(99, c.trigger);
         Ops.clear();
-        EXPECT_TRUE(Form().ExecuteFunction(mfCapture, moStart, false, nullptr));
+        EXPECT_TRUE(Form().Ethernet().ExecuteFunction(mfCapture, moStart, false, nullptr));
         EXPECT_EQ(Ops, (std::vector<std::string>{"op 11", "op 10"}));
         EXPECT_EQ(mng.State(), c.state);
         EXPECT_EQ(mng.TriggerCond(), c.cond);
         Ops.clear();
-        EXPECT_TRUE(Form().ExecuteFunction(mfCapture, moStop, false, nullptr));
+        EXPECT_TRUE(Form().Ethernet().ExecuteFunction(mfCapture, moStop, false, nullptr));
         EXPECT_EQ(Ops, std::vector<std::string>{"op 11"});
         EXPECT_EQ(mng.State(), ethernet::csWaitStop);
     }
     // A stop the manager does not expect is refused: nothing is sent.
     Ops.clear();
-    EXPECT_TRUE(Form().ExecuteFunction(mfCapture, moStop, false, nullptr));
+    EXPECT_TRUE(Form().Ethernet().ExecuteFunction(mfCapture, moStop, false, nullptr));
     EXPECT_TRUE(Ops.empty());
 }
 
 TEST_F(CaptureHooks, TheManagersStopAndReadReachTheModuleAndTheSheet)
 {
-    ethernet::TCaptureManager &mng = Form().CaptureMng();
+    ethernet::TCaptureManager &mng = Form().Ethernet().CaptureMng();
     TotalBlocks = 40;
-    ASSERT_TRUE(Form().ExecuteFunction(mfCapture, moStart, false, nullptr));
+    ASSERT_TRUE(Form().Ethernet().ExecuteFunction(mfCapture, moStart, false, nullptr));
     Ops.clear();
     // The module reports the capture running (the tick's status update
     // marks it started), and the window stops it.
-    Form().MeasControl().ModifyState(mfCapture, true);
+    Form().Ethernet().MeasControl().ModifyState(mfCapture, true);
     mng.NotifyStatus(true, false);
     EXPECT_EQ(Ops, std::vector<std::string>{"op 11"});
     EXPECT_EQ(mng.State(), ethernet::csWaitStop);
@@ -180,12 +181,13 @@ TEST_F(CaptureHooks, TheManagersStopAndReadReachTheModuleAndTheSheet)
 
 TEST_F(CaptureHooks, ASecondStartDuringTheReadEndsIt)
 {
-    ethernet::TCaptureManager &mng = Form().CaptureMng();
+    ethernet::TCaptureManager &mng = Form().Ethernet().CaptureMng();
     TotalBlocks = 40;
-    ASSERT_TRUE(Form().ExecuteFunction(mfCapture, moStart, false, nullptr));
+    ASSERT_TRUE(Form().Ethernet().ExecuteFunction(mfCapture, moStart, false, nullptr));
     mng.NotifyStatus(true, false);
     DuringRead = [this] {
-        QTimer::singleShot(0, [this] { Form().ExecuteFunction(mfCapture, moStart, false, nullptr); });
+        QTimer::singleShot(0,
+                           [this] { Form().Ethernet().ExecuteFunction(mfCapture, moStart, false, nullptr); });
     };
     mng.NotifyStatus(false, false);
     QApplication::processEvents();
@@ -205,9 +207,9 @@ TEST_F(CaptureHooks, ASecondStartDuringTheReadEndsIt)
 
 TEST_F(CaptureHooks, TheWindowGoingDuringTheReadEndsIt)
 {
-    ethernet::TCaptureManager &mng = Form().CaptureMng();
+    ethernet::TCaptureManager &mng = Form().Ethernet().CaptureMng();
     TotalBlocks = 40;
-    ASSERT_TRUE(Form().ExecuteFunction(mfCapture, moStart, false, nullptr));
+    ASSERT_TRUE(Form().Ethernet().ExecuteFunction(mfCapture, moStart, false, nullptr));
     mng.NotifyStatus(true, false);
     DuringRead = [] {
         QTimer::singleShot(0, [] {

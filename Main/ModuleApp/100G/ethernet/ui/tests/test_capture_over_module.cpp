@@ -100,7 +100,7 @@ class CaptureOverModule : public moduletest::TModuleWindow
     void SendStreams(int streams)
     {
         const ethernet::TStreamParams sp(Params(), ethernet::StreamParamID, ethernet::StreamModifierParamID);
-        ethernet::TStreamData data(Form().FrameDef(), &sp);
+        ethernet::TStreamData data(Form().Ethernet().FrameDef(), &sp);
         data.Setting.TestPattern = 2;
         data.Setting.Word16 = 0x0400;
         ethernet::TStreamEntry &udp = data.Entry(0);
@@ -121,19 +121,19 @@ class CaptureOverModule : public moduletest::TModuleWindow
         data.Update();
         ethernet::TStreamParams out(Params(), ethernet::StreamParamID, ethernet::StreamModifierParamID);
         data.ExportParams(out);
-        Form().SendAllSettings();
+        Form().Ethernet().SendAllSettings();
     }
 
     // Start, then the ticks: the window stops the running capture and reads
     // the memory once the module no longer runs it.
     void RunCapture()
     {
-        ASSERT_TRUE(Form().ExecuteFunction(mfCapture, moStart, false, nullptr));
-        for (int tick = 0; tick < 10 && Form().CaptureMng().State() != ethernet::csStop; ++tick) {
-            Form().UpdateResults();
+        ASSERT_TRUE(Form().Ethernet().ExecuteFunction(mfCapture, moStart, false, nullptr));
+        for (int tick = 0; tick < 10 && Form().Ethernet().CaptureMng().State() != ethernet::csStop; ++tick) {
+            Form().Ethernet().UpdateResults();
             QApplication::processEvents();
         }
-        ASSERT_EQ(Form().CaptureMng().State(), ethernet::csStop);
+        ASSERT_EQ(Form().Ethernet().CaptureMng().State(), ethernet::csStop);
     }
     ethernet::ui::TFrame_ResultCapture &Sheet()
     {
@@ -149,7 +149,7 @@ TEST_F(CaptureOverModule, TheStoredPcapHoldsTheFramesOfTheConfiguredStreams)
     ORVELIN_REQUIRE_TSHARK();
     SendStreams(2);
     RunCapture();
-    const ethernet::TCaptureData &data = Form().CaptureMng().Data();
+    const ethernet::TCaptureData &data = Form().Ethernet().CaptureMng().Data();
     std::size_t frames = 0;
     for (const ethernet::TCaptureRecord &r : data.Records())
         frames += r.RecType == ethernet::crFrame ? 1 : 0;
@@ -178,7 +178,7 @@ TEST_F(CaptureOverModule, AnEmptyCaptureExportsNothingOverRemote)
 {
     SendStreams(0);
     RunCapture();
-    EXPECT_EQ(Form().CaptureMng().Data().DataSize(), 0);
+    EXPECT_EQ(Form().Ethernet().CaptureMng().Data().DataSize(), 0);
     ASSERT_EQ(Remote(":MMEM:STOR:CAPT:ITEM LIBPCAP,TEXT_TABLE,TEXT_BYTES"), 0);
     EXPECT_EQ(Remote(":MMEM:STOR:CAPT empty"), -310);
     // The same through the plug-in's remote entry, whose result the manager
@@ -197,7 +197,7 @@ TEST_F(CaptureOverModule, AnEmptyCaptureOnThePanelShowsTheBoxAndWritesNothing)
     idle.capture.image = emulator::BuildCaptureImage({}, 4);
     Module->source->setScenario(idle);
     RunCapture();
-    ASSERT_EQ(Form().CaptureMng().Data().DataSize(), 256);
+    ASSERT_EQ(Form().Ethernet().CaptureMng().Data().DataSize(), 256);
     ASSERT_TRUE(Sheet().BtnExport->isEnabledTo(&Sheet()));
     // (The buttons' handlers: the window waits for its start-up, so its
     // widgets take no clicks here.)

@@ -5,16 +5,17 @@
 // window are scripted.
 #include "ModuleOverEmulator.h"
 #include "app/EthernetParams.h"
+#include "app/RemotePort.h"
 #include "emulator/ethernet_module.h"
 #include "emulator/module_personality.h"
 #include "engine/MeasData100G.h"
 #include "engine/StreamData.h"
 #include "engine/StreamParams.h"
 #include "framework/AppBase.h"
-#include "framework/FormApp.h"
 #include "framework/ParamConv.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
+#include "framework/ui/FormApp.h"
 #include "framework/ui/ItemButton.h"
 #include "orvelin_test_folders.h"
 #include "port/numfmt.h"
@@ -25,7 +26,6 @@
 #include "ui/FrmResultAll.h"
 #include "ui/MorveltMain.h"
 #include "ui/PortSetting.h"
-#include "ui/RemotePort.h"
 #include "ui/VlanSetting.h"
 
 #include <gtest/gtest.h>
@@ -225,7 +225,7 @@ class CounterDialogs : public moduletest::TModuleWindow
     {
         auto d = std::make_unique<D>(Form());
         d->SetButtonID(group);
-        d->SetCommControl(&Form().CommControl());
+        d->SetCommControl(&Form().Ethernet().CommControl());
         d->SetParameters(Params());
         d->show();
         return d;
@@ -521,7 +521,7 @@ TEST_F(CounterDialogs, OkStoresTheFiltersTwoTagsFirstWithoutSending)
 TEST_F(CounterDialogs, ImportFromStreamKeepsOneFilterPerTagSet)
 {
     const ethernet::TStreamParams sp(Params(), ethernet::StreamParamID, ethernet::StreamModifierParamID);
-    auto data = std::make_unique<ethernet::TStreamData>(Form().FrameDef(), &sp);
+    auto data = std::make_unique<ethernet::TStreamData>(Form().Ethernet().FrameDef(), &sp);
     for (int n = 0; n < ethernet::kStreamEntryCount; ++n)
         data->Entry(n).Enabled = false;
     const std::pair<int, const char *> streams[] = {
@@ -551,13 +551,13 @@ TEST_F(CounterDialogs, ThePortDialogsVlanButtonOpensTheFilterDialog)
 {
     ethernet::TForm_PortSetting port(Form());
     port.SetButtonID(ethernet::SETID_PORT);
-    port.SetCommControl(&Form().CommControl());
+    port.SetCommControl(&Form().Ethernet().CommControl());
     port.SetParameters(Params());
     port.show();
     bool seen = false;
     WhenModal<ethernet::TForm_VLANSetting>([&seen](ethernet::TForm_VLANSetting &v) {
         seen = true;
-        EXPECT_EQ(v.MainForm(), framework::AppInstance->FindChannel(kChannel));
+        EXPECT_EQ(v.MainForm(), framework::AppInstance->FindChannel(kChannel)->View());
         Popups.keypad = {1};
         ui_test::Click(*v.EditFilter());
         ui_test::Click(*v.CmdOK());
@@ -661,7 +661,7 @@ TEST_F(VlanThroughThePort, ImportBringsCustomTpidsFromTheStreamsToTheModule)
     // them with an outer TPID of the operator's own, one tag of 9100 twice.
     ethernet::TStreamParams sp(Params(), ethernet::StreamParamID, ethernet::StreamModifierParamID);
     {
-        ethernet::TStreamData data(Form().FrameDef(), &sp);
+        ethernet::TStreamData data(Form().Ethernet().FrameDef(), &sp);
         struct Stream {
             int Number;
             const char *Headers;

@@ -5,14 +5,14 @@
 // setting packets reaching the module (defined here).
 #include "AmIf.h"
 #include "QtTestSupport.h"
+#include "app/ErrorAlarmRules.h"
 #include "framework/AppBase.h"
 #include "framework/CommonParams.h"
-#include "framework/FormApp.h"
 #include "framework/ParamConv.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
+#include "framework/ui/FormApp.h"
 #include "ui/ErrorAlarm.h"
-#include "ui/ErrorAlarmRules.h"
 #include "ui/FrmMain.h"
 #include "ui/LaneMapping.h"
 #include "ui/MorveltMain.h"
@@ -320,8 +320,11 @@ class LaneDialogs : public ::testing::Test
         g_manager.params = &Params();
     }
 
-    framework::TForm_App &Window() { return *framework::AppInstance->FindChannel(kChannel); }
-    framework::TParamMgr &Params() { return Window().Parameters(); }
+    framework::TForm_App &Window()
+    {
+        return dynamic_cast<framework::TForm_App &>(*framework::AppInstance->FindChannel(kChannel)->View());
+    }
+    framework::TParamMgr &Params() { return Window().Channel().Parameters(); }
 
     // Clicks the setting button `id` and gives its dialog.
     template <class D> D &Dialog(std::int32_t id)

@@ -6,11 +6,11 @@
 #include "app/EthernetParams.h"
 #include "framework/AppBase.h"
 #include "framework/CommonParams.h"
-#include "framework/FormApp.h"
 #include "framework/ParamConv.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
 #include "framework/Stream.h"
+#include "framework/ui/FormApp.h"
 #include "ui/FrmMain.h"
 #include "ui/FrmPlaceholders.h"
 #include "ui/FrmResultAll.h"
@@ -147,14 +147,15 @@ class MainForm : public ::testing::Test
     }
     void TearDown() override
     {
-        ethernet::TForm_100GMain::SetUtcClock({});
+        ethernet::EthernetChannel::SetUtcClock({});
         delete framework::AppInstance;
         framework::AppInstance = nullptr;
     }
 
     ethernet::TForm_100GMain &Form()
     {
-        return dynamic_cast<ethernet::TForm_100GMain &>(*framework::AppInstance->FindChannel(kChannel));
+        return dynamic_cast<ethernet::TForm_100GMain &>(
+            *framework::AppInstance->FindChannel(kChannel)->View());
     }
     ethernet::TPlaceholderSheet &Sheet(std::int32_t id) { return *Form().PlaceholderSheet(id); }
     template <class TSheet> TSheet &RealSheet(std::int32_t id)
@@ -197,13 +198,13 @@ class MainForm : public ::testing::Test
     // back through the application's file calls.
     void LoadWithFrameBert(bool on)
     {
-        Form().Parameters().SetIntValue(98, on ? 1 : 0);
+        Form().Ethernet().Parameters().SetIntValue(98, on ? 1 : 0);
         FakeFile file;
         ASSERT_TRUE(framework::AppInstance->DoSave(kChannel, &file, "a.E10", framework::kFileTypeSettings));
-        Form().Parameters().SetIntValue(98, on ? 0 : 1);
+        Form().Ethernet().Parameters().SetIntValue(98, on ? 0 : 1);
         Journal.clear();
         ASSERT_TRUE(framework::AppInstance->DoLoad(kChannel, &file, "a.E10", framework::kFileTypeSettings));
-        ASSERT_EQ(Form().IsFrameBert(), on);
+        ASSERT_EQ(Form().Ethernet().IsFrameBert(), on);
     }
 };
 
@@ -231,15 +232,15 @@ TEST_F(MainForm, ButtonsAndTabsInTheirOrderWithAllLanesActive)
 
     // The four protocol functions join the framework's and are enabled.
     for (auto f : {mfREPLY, mfGARP, mfResolve, mfPing}) {
-        EXPECT_TRUE(form.MeasControl().AllowedFunctions().Contains(f)) << f;
-        EXPECT_TRUE(form.MeasControl().IsEnabled(f)) << f;
+        EXPECT_TRUE(form.Ethernet().MeasControl().AllowedFunctions().Contains(f)) << f;
+        EXPECT_TRUE(form.Ethernet().MeasControl().IsEnabled(f)) << f;
     }
-    EXPECT_TRUE(form.MeasControl().AllowedFunctions().Contains(mfStream));
-    EXPECT_NE(form.FrameDef(), nullptr);
+    EXPECT_TRUE(form.Ethernet().MeasControl().AllowedFunctions().Contains(mfStream));
+    EXPECT_NE(form.Ethernet().FrameDef(), nullptr);
     // The capture sheet shows the capture manager's data, empty so far.
     auto *capture = form.FindResultSheet<ethernet::ui::TFrame_ResultCapture>();
     ASSERT_NE(capture, nullptr);
-    EXPECT_EQ(capture->CaptureData(), &form.CaptureMng().Data());
+    EXPECT_EQ(capture->CaptureData(), &form.Ethernet().CaptureMng().Data());
     EXPECT_EQ(capture->GridTable->rowCount(), 1);
     EXPECT_FALSE(capture->BtnExport->isEnabledTo(capture));
 }
@@ -250,14 +251,18 @@ TEST_F(MainForm, StartupSendsTheUtcTimeThenStartsTheReplyFunction)
     // 2026-12-16 23:59:58 UTC: a local clock anywhere east of UTC is on the
     // next day already.
     const sys_seconds at = sys_days{year{2026} / December / 16} + hours{23} + minutes{59} + seconds{58};
-    ethernet::TForm_100GMain::SetUtcClock([at] { return system_clock::time_point(at); });
+    ethernet::EthernetChannel::SetUtcClock([at] { return system_clock::time_point(at); });
     // Rows hidden in the settings: the All Lanes sheet takes them at start-up.
     ASSERT_EQ(AllLanes().VisibleRowCount(), 38);
-    Form().Parameters().FindFromID(ethernet::ID_COUNTER_HIDE_ALL)->SetDisplayValue("LOS,FREQ,FREQ_D");
-    Form().Parameters().FindFromID(ethernet::ID_COUNTER_HIDE_TF)->SetDisplayValue("TX_TF_ACC");
-    Form().OnStartupFinished();
+    Form()
+        .Ethernet()
+        .Parameters()
+        .FindFromID(ethernet::ID_COUNTER_HIDE_ALL)
+        ->SetDisplayValue("LOS,FREQ,FREQ_D");
+    Form().Ethernet().Parameters().FindFromID(ethernet::ID_COUNTER_HIDE_TF)->SetDisplayValue("TX_TF_ACC");
+    Form().Ethernet().OnStartupFinished();
     EXPECT_EQ(From("group 1: 368"), (Lines{"group 1: 368=23 369=59 370=58", "op 26", "op 25"}));
-    EXPECT_TRUE(Form().MeasControl().IsStarted(mfREPLY));
+    EXPECT_TRUE(Form().Ethernet().MeasControl().IsStarted(mfREPLY));
     EXPECT_TRUE(Form().GetSheetTabVisible(ethernet::kSheetProtocol));
     EXPECT_EQ(AllLanes().VisibleRowCount(), 34);
     EXPECT_EQ(RealSheet<ethernet::TFrame_ResultFrames>(ethernet::kSheetTestFrames).FVisibleColIDs,
@@ -280,49 +285,49 @@ TEST_F(MainForm, AStreamStartSendsStartSyncAndSecondBeforeTheOperation)
     };
     for (const Case &c : cases) {
         Journal.clear();
-        EXPECT_TRUE(Form().ExecuteFunction(mfStream, moStart, false, c.param));
+        EXPECT_TRUE(Form().Ethernet().ExecuteFunction(mfStream, moStart, false, c.param));
         EXPECT_EQ(Own(), c.journal);
     }
     // A stop sends no start-sync items.
     Journal.clear();
-    Form().ExecuteFunction(mfStream, moStop, false, nullptr);
+    Form().Ethernet().ExecuteFunction(mfStream, moStop, false, nullptr);
     EXPECT_EQ(Own(), (Lines{"op 5"}));
 }
 
 TEST_F(MainForm, ExitStopsReplyGarpResolveAndPingInThatOrder)
 {
-    Form().OnStartupFinished();
+    Form().Ethernet().OnStartupFinished();
     Journal.clear();
-    Form().OnExit();
+    Form().Ethernet().OnExit();
     EXPECT_EQ(Own(), (Lines{"op 26", "op 28", "op 32", "op 34"}));
     for (auto f : {mfREPLY, mfGARP, mfResolve, mfPing})
-        EXPECT_FALSE(Form().MeasControl().IsStarted(f)) << f;
+        EXPECT_FALSE(Form().Ethernet().MeasControl().IsStarted(f)) << f;
 }
 
 TEST_F(MainForm, ResolveStartAndStopAskTheResolveManager)
 {
-    ethernet::TArpManager &mng = Form().ArpResovleMng();
+    ethernet::TArpManager &mng = Form().Ethernet().ArpResovleMng();
     // Idle: the manager refuses a stop, which then succeeds doing nothing.
-    EXPECT_TRUE(Form().ExecuteFunction(mfResolve, moStop, false, nullptr));
+    EXPECT_TRUE(Form().Ethernet().ExecuteFunction(mfResolve, moStop, false, nullptr));
     EXPECT_EQ(Own(), Lines{});
-    EXPECT_TRUE(Form().ExecuteFunction(mfResolve, moStart, false, nullptr));
+    EXPECT_TRUE(Form().Ethernet().ExecuteFunction(mfResolve, moStart, false, nullptr));
     EXPECT_EQ(Own(), (Lines{"op 32", "op 31"}));
     EXPECT_EQ(mng.State, ethernet::psWaitStart);
     Journal.clear();
-    EXPECT_TRUE(Form().ExecuteFunction(mfResolve, moStop, false, nullptr));
+    EXPECT_TRUE(Form().Ethernet().ExecuteFunction(mfResolve, moStop, false, nullptr));
     EXPECT_EQ(Own(), (Lines{"op 32"}));
     EXPECT_EQ(mng.State, ethernet::psWaitStop);
     // On exit, a resolve the manager saw start is stopped once.
-    ASSERT_TRUE(Form().ExecuteFunction(mfResolve, moStart, false, nullptr));
+    ASSERT_TRUE(Form().Ethernet().ExecuteFunction(mfResolve, moStart, false, nullptr));
     Journal.clear();
-    Form().OnExit();
+    Form().Ethernet().OnExit();
     EXPECT_EQ(Own(), (Lines{"op 26", "op 28", "op 32", "op 34"}));
 }
 
 TEST_F(MainForm, FrameBertFromASettingsFileHidesProtocolAndTheGroupFiveChangeBackRestoresIt)
 {
-    Form().OnStartupFinished();
-    ASSERT_TRUE(Form().MeasControl().IsStarted(mfREPLY));
+    Form().Ethernet().OnStartupFinished();
+    ASSERT_TRUE(Form().Ethernet().MeasControl().IsStarted(mfREPLY));
 
     // Loaded with Frame BERT on: the tab goes, the functions are disabled and
     // the reply function is stopped.
@@ -331,8 +336,8 @@ TEST_F(MainForm, FrameBertFromASettingsFileHidesProtocolAndTheGroupFiveChangeBac
     auto *pages = Form().Widget()->findChild<QTabWidget *>();
     EXPECT_FALSE(pages->isTabVisible(7));
     for (auto f : {mfREPLY, mfGARP, mfResolve, mfPing})
-        EXPECT_FALSE(Form().MeasControl().IsEnabled(f)) << f;
-    EXPECT_FALSE(Form().MeasControl().IsStarted(mfREPLY));
+        EXPECT_FALSE(Form().Ethernet().MeasControl().IsEnabled(f)) << f;
+    EXPECT_FALSE(Form().Ethernet().MeasControl().IsStarted(mfREPLY));
     EXPECT_EQ(Own(), (Lines{"op 26"}));
 
     // A port change that keeps Frame BERT on touches nothing.
@@ -341,14 +346,14 @@ TEST_F(MainForm, FrameBertFromASettingsFileHidesProtocolAndTheGroupFiveChangeBac
     EXPECT_EQ(Own(), Lines{});
 
     // Frame BERT off again: tab back, functions enabled, reply started.
-    Form().Parameters().SetIntValue(98, 0);
+    Form().Ethernet().Parameters().SetIntValue(98, 0);
     Form().FireSettingChanged(5, true);
     EXPECT_TRUE(Form().GetSheetTabVisible(ethernet::kSheetProtocol));
     EXPECT_TRUE(pages->isTabVisible(7));
     for (auto f : {mfREPLY, mfGARP, mfResolve, mfPing})
-        EXPECT_TRUE(Form().MeasControl().IsEnabled(f)) << f;
+        EXPECT_TRUE(Form().Ethernet().MeasControl().IsEnabled(f)) << f;
     EXPECT_EQ(Own(), (Lines{"op 26", "op 25"}));
-    EXPECT_TRUE(Form().MeasControl().IsStarted(mfREPLY));
+    EXPECT_TRUE(Form().Ethernet().MeasControl().IsStarted(mfREPLY));
 
     // And a port change keeping it off touches nothing either.
     Journal.clear();
@@ -359,28 +364,28 @@ TEST_F(MainForm, FrameBertFromASettingsFileHidesProtocolAndTheGroupFiveChangeBac
 
 TEST_F(MainForm, TestFramesTabFollowsFrameBertOnEveryTick)
 {
-    Form().OnStartupFinished();
-    Form().UpdateResults();
+    Form().Ethernet().OnStartupFinished();
+    Form().Ethernet().UpdateResults();
     EXPECT_TRUE(Form().GetSheetTabVisible(ethernet::kSheetTestFrames));
-    Form().Parameters().SetIntValue(98, 1);
-    Form().UpdateResults();
+    Form().Ethernet().Parameters().SetIntValue(98, 1);
+    Form().Ethernet().UpdateResults();
     EXPECT_FALSE(Form().GetSheetTabVisible(ethernet::kSheetTestFrames));
-    Form().Parameters().SetIntValue(98, 0);
-    Form().UpdateResults();
+    Form().Ethernet().Parameters().SetIntValue(98, 0);
+    Form().Ethernet().UpdateResults();
     EXPECT_TRUE(Form().GetSheetTabVisible(ethernet::kSheetTestFrames));
 }
 
 TEST_F(MainForm, FrameBertAtStartupLeavesTheReplyFunctionStopped)
 {
-    Form().Parameters().SetIntValue(98, 1);
-    ethernet::TForm_100GMain::SetUtcClock([] {
+    Form().Ethernet().Parameters().SetIntValue(98, 1);
+    ethernet::EthernetChannel::SetUtcClock([] {
         return std::chrono::system_clock::time_point(std::chrono::hours{1} + std::chrono::minutes{2} +
                                                      std::chrono::seconds{3});
     });
-    Form().OnStartupFinished();
+    Form().Ethernet().OnStartupFinished();
     EXPECT_EQ(From("group 1: 368"), (Lines{"group 1: 368=1 369=2 370=3"}));
-    EXPECT_FALSE(Form().MeasControl().IsStarted(mfREPLY));
-    EXPECT_FALSE(Form().MeasControl().IsEnabled(mfREPLY));
+    EXPECT_FALSE(Form().Ethernet().MeasControl().IsStarted(mfREPLY));
+    EXPECT_FALSE(Form().Ethernet().MeasControl().IsEnabled(mfREPLY));
     EXPECT_FALSE(Form().GetSheetTabVisible(ethernet::kSheetProtocol));
     for (const std::string &line : Own())
         EXPECT_NE(line, "op 25");
@@ -388,18 +393,18 @@ TEST_F(MainForm, FrameBertAtStartupLeavesTheReplyFunctionStopped)
 
 TEST_F(MainForm, AStreamChangeWithoutAValidStreamStopsGarpAndRestartsReply)
 {
-    Form().OnStartupFinished();
-    ASSERT_TRUE(Form().ExecuteFunction(mfGARP, moStart, false, nullptr));
+    Form().Ethernet().OnStartupFinished();
+    ASSERT_TRUE(Form().Ethernet().ExecuteFunction(mfGARP, moStart, false, nullptr));
     Journal.clear();
     // Repeat mode, which the ARP sheet is told with the refresh.
-    auto *mode = dynamic_cast<framework::TListParameter *>(Form().Parameters().FindFromID(1732));
+    auto *mode = dynamic_cast<framework::TListParameter *>(Form().Ethernet().Parameters().FindFromID(1732));
     ASSERT_NE(mode, nullptr);
     mode->SelectValue(1);
     // The default streams carry no IP header: none can take part.
     Form().FireSettingChanged(1, true);
     EXPECT_EQ(Own(), (Lines{"op 28", "op 26", "op 25"}));
-    EXPECT_FALSE(Form().MeasControl().IsStarted(mfGARP));
-    EXPECT_TRUE(Form().MeasControl().IsStarted(mfREPLY));
+    EXPECT_FALSE(Form().Ethernet().MeasControl().IsStarted(mfGARP));
+    EXPECT_TRUE(Form().Ethernet().MeasControl().IsStarted(mfREPLY));
     EXPECT_EQ(Form().ArpSheet()->GarpMode(), 1);
 }
 
@@ -408,7 +413,7 @@ TEST_F(MainForm, TheChartFollowsItsItemParametersAtTheNextUpdate)
     using framework::TListParameter;
     ethernet::ui::TFrame_ResultChart &chart = Chart();
     const auto list = [&](std::uint16_t id) {
-        auto *p = dynamic_cast<TListParameter *>(Form().Parameters().FindFromID(id));
+        auto *p = dynamic_cast<TListParameter *>(Form().Ethernet().Parameters().FindFromID(id));
         EXPECT_NE(p, nullptr) << id;
         return p;
     };
@@ -418,7 +423,7 @@ TEST_F(MainForm, TheChartFollowsItsItemParametersAtTheNextUpdate)
     list(3896)->SelectValue(3);
     list(3889)->SelectValue(30);
     list(3890)->SelectValue(-1);
-    Form().UpdateResults();
+    Form().Ethernet().UpdateResults();
     EXPECT_EQ(chart.Series(0).Title(), "BIP Error #3 (bit)");
     EXPECT_TRUE(chart.Series(0).Active());
     EXPECT_EQ(chart.Series(1).Title(), "Rx Good Frames (frame)");
@@ -427,25 +432,33 @@ TEST_F(MainForm, TheChartFollowsItsItemParametersAtTheNextUpdate)
     // A new lane of the same item starts its series again.
     chart.Series(0).AddPoint(1000, 5.0, true);
     list(3896)->SelectValue(0);
-    Form().UpdateResults();
+    Form().Ethernet().UpdateResults();
     EXPECT_EQ(chart.Series(0).Title(), "BIP Error #0 (bit)");
     EXPECT_TRUE(chart.Series(0).Points().empty());
 }
 
 TEST_F(MainForm, SettingGroupRules)
 {
-    Form().OnStartupFinished();
-    ASSERT_TRUE(Form().ExecuteFunction(mfPing, moStart, false, nullptr));
+    Form().Ethernet().OnStartupFinished();
+    ASSERT_TRUE(Form().Ethernet().ExecuteFunction(mfPing, moStart, false, nullptr));
     // The chart holds points of a running counter; rows get hidden.
     ethernet::ui::TFrame_ResultChart &chart = Chart();
     chart.Series(0).AddPoint(1000, 5.0, true);
     chart.Series(1).AddPoint(1000, 6.0, true);
     ASSERT_EQ(chart.Series(0).Points().size(), 1u);
-    Form().Parameters().FindFromID(ethernet::ID_COUNTER_HIDE_ALL)->SetDisplayValue("LOS,FREQ,FREQ_D");
+    Form()
+        .Ethernet()
+        .Parameters()
+        .FindFromID(ethernet::ID_COUNTER_HIDE_ALL)
+        ->SetDisplayValue("LOS,FREQ,FREQ_D");
     ethernet::TFrame_ResultFrames &frames =
         RealSheet<ethernet::TFrame_ResultFrames>(ethernet::kSheetTestFrames);
     const std::vector<int> framesBefore = frames.FVisibleColIDs;
-    Form().Parameters().FindFromID(ethernet::ID_COUNTER_HIDE_TF)->SetDisplayValue("LAT_MAX,LAT_MIN");
+    Form()
+        .Ethernet()
+        .Parameters()
+        .FindFromID(ethernet::ID_COUNTER_HIDE_TF)
+        ->SetDisplayValue("LAT_MAX,LAT_MIN");
     ASSERT_EQ(frames.FVisibleColIDs, framesBefore);
     Journal.clear();
     Form().FireSettingChanged(4, true); // counter: chart cleared, sheets told
@@ -468,15 +481,15 @@ TEST_F(MainForm, SettingGroupRules)
 TEST_F(MainForm, StateBitsAndModuleTime)
 {
     QVMODULESTATE state{};
-    Form().UpdateStateInfo(state);
+    Form().Ethernet().UpdateStateInfo(state);
     EXPECT_EQ(state.byChannelState, 4);
-    Form().Parameters().SetIntValue(129, 4); // "Sync Input"
+    Form().Ethernet().Parameters().SetIntValue(129, 4); // "Sync Input"
     state = {};
-    Form().UpdateStateInfo(state);
+    Form().Ethernet().UpdateStateInfo(state);
     EXPECT_EQ(state.byChannelState, 12);
 
     QVTIMEINFO time{1, 2, 3};
-    EXPECT_TRUE(Form().GetModuleTime(time));
+    EXPECT_TRUE(Form().Ethernet().GetModuleTime(time));
     EXPECT_EQ(time.usHr, 0); // no reading yet
     EXPECT_EQ(time.usMin, 0);
     EXPECT_EQ(time.usSec, 0);
@@ -485,7 +498,7 @@ TEST_F(MainForm, StateBitsAndModuleTime)
 TEST_F(MainForm, StreamButtonOpensTheTestPatternDialogWhileFrameBertIsOn)
 {
     for (bool frameBert : {true, false, true}) {
-        Form().Parameters().SetIntValue(98, frameBert ? 1 : 0);
+        Form().Ethernet().Parameters().SetIntValue(98, frameBert ? 1 : 0);
         Form().SettingButtonClick(0);
         auto *dlg = dynamic_cast<QDialog *>(Form().GetActiveDialog());
         ASSERT_NE(dlg, nullptr);
@@ -494,14 +507,14 @@ TEST_F(MainForm, StreamButtonOpensTheTestPatternDialogWhileFrameBertIsOn)
         EXPECT_EQ(dynamic_cast<ethernet::TForm_TestPattern *>(dlg) != nullptr, frameBert);
         EXPECT_EQ(dynamic_cast<ethernet::TForm_StreamSetting *>(dlg) != nullptr, !frameBert);
         Form().HideDialog();
-        Form().UpdateTimerTimer();
+        Form().Ethernet().UpdateTimerTimer();
     }
 }
 
 TEST_F(MainForm, OffscreenScreenshotShowsButtonsAndTabs)
 {
     ethernet::TForm_100GMain &form = Form();
-    form.OnStartupFinished();
+    form.Ethernet().OnStartupFinished();
     form.Widget()->show();
     QApplication::processEvents();
     const QImage shot = form.Widget()->grab().toImage();

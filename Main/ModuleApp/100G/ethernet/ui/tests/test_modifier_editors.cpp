@@ -8,8 +8,8 @@
 #include "engine/StreamData.h"
 #include "engine/StreamParams.h"
 #include "framework/AppBase.h"
-#include "framework/FormInterfaces.h"
 #include "framework/ParamConv.h"
+#include "framework/ui/FormInterfaces.h"
 #include "ui/FrmMain.h"
 #include "ui/ModifierDialogs.h"
 #include "ui/ModifierFrames.h"
@@ -111,8 +111,9 @@ class ModifierEditors : public ::testing::Test
         CreateEthernetApplication(0x400, "100GbE", 0, "E10");
         framework::AppInstance->AddChannel(nullptr, kChannel);
         g_manager = Manager();
-        params = std::make_unique<TStreamParams>(Form().Parameters(), StreamParamID, StreamModifierParamID);
-        streams = std::make_unique<TStreamData>(Form().FrameDef(), params.get());
+        params = std::make_unique<TStreamParams>(Form().Ethernet().Parameters(), StreamParamID,
+                                                 StreamModifierParamID);
+        streams = std::make_unique<TStreamData>(Form().Ethernet().FrameDef(), params.get());
     }
     void TearDown() override
     {
@@ -124,7 +125,7 @@ class ModifierEditors : public ::testing::Test
 
     TForm_100GMain &Form()
     {
-        return dynamic_cast<TForm_100GMain &>(*framework::AppInstance->FindChannel(kChannel));
+        return dynamic_cast<TForm_100GMain &>(*framework::AppInstance->FindChannel(kChannel)->View());
     }
     QWidget *Owner() { return Form().Widget(); }
 

@@ -11,10 +11,10 @@
 #include "engine/StreamData.h"
 #include "engine/StreamParams.h"
 #include "framework/AppBase.h"
-#include "framework/FormApp.h"
 #include "framework/MeasData.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
+#include "framework/ui/FormApp.h"
 #include "port/numfmt.h"
 #include "port/ui/message_pump.h"
 #include "ui/DlgFrameFormat.h"
@@ -102,7 +102,7 @@ class Multiflow : public moduletest::TModuleWindow
     {
         dlg = std::make_unique<TForm_MultiflowField>(Form());
         dlg->SetButtonID(SETID_FLOW);
-        dlg->SetCommControl(&Form().CommControl());
+        dlg->SetCommControl(&Form().Ethernet().CommControl());
         dlg->SetParameters(Params());
         dlg->RunSelect = [this](TForm_MultiflowSelect &) {
             ++selectRuns;
@@ -257,7 +257,7 @@ TEST_F(Multiflow, ImportFromStreamReadsOnlyWhatThePatternHolds)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.field);
         const TStreamParams sp(Params(), StreamParamID, StreamModifierParamID);
-        TStreamData streams(Form().FrameDef(), &sp);
+        TStreamData streams(Form().Ethernet().FrameDef(), &sp);
         streams.Entry(0).FlowID = 0x1234;
         // Custom patterns of 14 bytes: the two addresses and an EtherType.
         const std::vector<std::uint8_t> p0 = {0xAB, 0xCD, 0xEF, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0x88, 0xB5};
@@ -435,7 +435,7 @@ TEST_F(Multiflow, FrameFormatButtonNamesTheHeaders)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.headers);
         TForm_CounterFieldSel sel(Form().Widget());
-        sel.SetData(*Form().FrameDef(), c.headers, "");
+        sel.SetData(*Form().Ethernet().FrameDef(), c.headers, "");
         EXPECT_EQ(sel.BtnFrameFormat->text().toStdString(), c.text);
         EXPECT_EQ(sel.BtnFrameFormat->font().pointSize(), c.point_size);
         const Texts fields = FieldButtons(sel);

@@ -5,10 +5,10 @@
 #include "framework/AppBase.h"
 #include "framework/CommDef.h"
 #include "framework/CommonParams.h"
-#include "framework/FormApp.h"
 #include "framework/MeasControl.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
+#include "framework/ui/FormApp.h"
 #include "port/ui/message_pump.h"
 #include "ui/ClockSetting.h"
 #include "ui/FrmMain.h"
@@ -211,8 +211,8 @@ TEST_F(PortDialogs, PortSettingsWithoutFrameBertSendGroup5AndTheVlanButtonCallsT
 TEST_F(PortDialogs, ClockSourceChangeStopsEverythingAndResendsTheWholeSettingSourceFirst)
 {
     Open100G();
-    Form().MeasControl().StartStop(framework::mfCounter, true, false);
-    Form().MeasControl().StartStop(framework::mfOptTx, true, false);
+    Form().Ethernet().MeasControl().StartStop(framework::mfCounter, true, false);
+    Form().Ethernet().MeasControl().StartStop(framework::mfOptTx, true, false);
     Module->journal.clear();
 
     auto &dlg = OpenDialog<ethernet::TForm_ClockSetting>(kClockButton);

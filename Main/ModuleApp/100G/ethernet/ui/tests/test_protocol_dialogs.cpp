@@ -13,11 +13,11 @@
 #include "engine/StreamData.h"
 #include "engine/StreamParams.h"
 #include "framework/AppBase.h"
-#include "framework/FormApp.h"
 #include "framework/MeasData.h"
 #include "framework/ParamConv.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
+#include "framework/ui/FormApp.h"
 #include "port/numfmt.h"
 #include "port/ui/message_pump.h"
 #include "ui/AddressFrames.h"
@@ -80,14 +80,14 @@ class ProtocolDialogs : public moduletest::TModuleWindow
     {
         return {Params(), ethernet::StreamParamID, ethernet::StreamModifierParamID};
     }
-    TArpData &Arp() { return Form().ArpResovleMng().Data(); }
+    TArpData &Arp() { return Form().Ethernet().ArpResovleMng().Data(); }
 
     // The window's stream set with stream n enabled or not over the headers
     // given; written into the parameters.
     std::unique_ptr<ethernet::TStreamData> Streams(const std::vector<std::pair<int, const char *>> &enabled)
     {
         const ethernet::TStreamParams sp = StreamParams();
-        auto data = std::make_unique<ethernet::TStreamData>(Form().FrameDef(), &sp);
+        auto data = std::make_unique<ethernet::TStreamData>(Form().Ethernet().FrameDef(), &sp);
         for (int n = 0; n < ethernet::kStreamEntryCount; ++n)
             data->Entry(n).Enabled = false;
         for (const auto &[n, headers] : enabled) {
@@ -126,7 +126,7 @@ class ProtocolDialogs : public moduletest::TModuleWindow
     // One update tick of the window (it advances the resolve manager).
     void Tick()
     {
-        Form().UpdateResults();
+        Form().Ethernet().UpdateResults();
         QApplication::processEvents();
     }
 
@@ -304,7 +304,7 @@ TEST_F(ProtocolDialogs, ClosingWhileResolvingStopsTheFunctionAtTheModule)
             EXPECT_EQ(Arp().Result[1].Status, "Aborted ");
         }
         dlg.reset();
-        Form().MeasControl().StartStop(framework::mfResolve, false, true);
+        Form().Ethernet().MeasControl().StartStop(framework::mfResolve, false, true);
     }
 }
 
@@ -466,7 +466,7 @@ TEST_F(ProtocolDialogs, SetupStoresWithoutSendingAndTheRunSendsIt)
     EXPECT_EQ(ModuleValue(49, 1743), 9);
     EXPECT_EQ(ModuleValue(49, 1747), 7);
     Reject(*dlg);
-    Form().MeasControl().StartStop(framework::mfResolve, false, true);
+    Form().Ethernet().MeasControl().StartStop(framework::mfResolve, false, true);
 }
 
 TEST_F(ProtocolDialogs, ARefusedResolveSettingStartsNothing)
@@ -612,7 +612,7 @@ class PingSetting : public ProtocolDialogs
     {
         auto d = std::make_unique<ethernet::TForm_PingSetting>(Form());
         d->SetButtonID(ethernet::SETID_PING);
-        d->SetCommControl(&Form().CommControl());
+        d->SetCommControl(&Form().Ethernet().CommControl());
         d->SetMainForm(&Form());
         d->SetStreamData(data);
         d->SetParameters(Params());

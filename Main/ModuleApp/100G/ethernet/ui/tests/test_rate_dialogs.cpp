@@ -9,10 +9,10 @@
 #include "engine/StreamParams.h"
 #include "framework/AppBase.h"
 #include "framework/CommControl.h"
-#include "framework/FormApp.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
 #include "framework/ui/Buttons.h"
+#include "framework/ui/FormApp.h"
 #include "ui/FrmMain.h"
 #include "ui/FrmResultAll.h"
 #include "ui/MorveltMain.h"
@@ -77,7 +77,7 @@ class RateDialogs : public moduletest::TModuleWindow
     {
         TModuleWindow::SetUp();
         // The fast settings travel in a set made for the call.
-        ethernet::TStreamData streams(Form().FrameDef());
+        ethernet::TStreamData streams(Form().Ethernet().FrameDef());
         framework::TParamMgr fast(true);
         streams.ExportFastSettings(fast);
         for (int i = 0; i < fast.Count(); ++i)
@@ -94,7 +94,7 @@ class RateDialogs : public moduletest::TModuleWindow
     void EditParams(const std::function<void(ethernet::TStreamData &)> &edit)
     {
         ethernet::TStreamParams sp(Params(), ethernet::StreamParamID, ethernet::StreamModifierParamID);
-        ethernet::TStreamData data(Form().FrameDef(), &sp);
+        ethernet::TStreamData data(Form().Ethernet().FrameDef(), &sp);
         edit(data);
         data.Update();
         data.ExportParams(sp);
@@ -119,7 +119,7 @@ class RateDialogs : public moduletest::TModuleWindow
     std::unique_ptr<TForm_StreamRate> Prepared()
     {
         auto dlg = std::make_unique<TForm_StreamRate>(Form());
-        EXPECT_TRUE(dlg->SetParams(Params(), Form().CommControl()));
+        EXPECT_TRUE(dlg->SetParams(Params(), Form().Ethernet().CommControl()));
         dlg->show();
         QApplication::processEvents();
         Forget();
@@ -137,7 +137,7 @@ TEST_F(RateDialogs, OpeningOnByteGapsAsksOnceAndSendsGroup1BeforeShowing)
     {
         Popups.answers = {kCancel};
         TForm_StreamRate dlg(Form());
-        EXPECT_FALSE(dlg.SetParams(Params(), Form().CommControl()));
+        EXPECT_FALSE(dlg.SetParams(Params(), Form().Ethernet().CommControl()));
         EXPECT_EQ(Popups.boxes, Lines{kUnitQuestion});
         EXPECT_EQ(Module->journal, Lines{});
         EXPECT_EQ(Params().GetIntValue(ethernet::ID_CONTROL_UNIT, -1), 0);
@@ -146,7 +146,7 @@ TEST_F(RateDialogs, OpeningOnByteGapsAsksOnceAndSendsGroup1BeforeShowing)
     Forget();
     Popups.answers = {kOK};
     TForm_StreamRate dlg(Form());
-    EXPECT_TRUE(dlg.SetParams(Params(), Form().CommControl()));
+    EXPECT_TRUE(dlg.SetParams(Params(), Form().Ethernet().CommControl()));
     EXPECT_EQ(Popups.boxes, Lines{kUnitQuestion});
     ASSERT_FALSE(Module->journal.empty());
     for (const std::string &line : Module->journal)

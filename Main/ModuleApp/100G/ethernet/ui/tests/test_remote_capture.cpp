@@ -5,17 +5,17 @@
 // export file types shared by the channels and the store with its names.
 #include "AmIf.h"
 #include "QtTestSupport.h"
+#include "app/RemotePort.h"
 #include "emulator/ethernet_capture.h"
 #include "engine/CaptureData.h"
 #include "engine/CaptureExport.h"
 #include "framework/AppBase.h"
-#include "framework/FormApp.h"
 #include "framework/ParamConv.h"
+#include "framework/ui/FormApp.h"
 #include "port/message.h"
 #include "port/paths.h"
 #include "ui/FrmMain.h"
 #include "ui/MorveltMain.h"
-#include "ui/RemotePort.h"
 
 #include "TsharkFields.h"
 
@@ -152,13 +152,14 @@ class RemoteCapture : public ::testing::Test
 
     ethernet::TForm_100GMain &Form(HQVCHANNEL channel = kChannel)
     {
-        return dynamic_cast<ethernet::TForm_100GMain &>(*framework::AppInstance->FindChannel(channel));
+        return dynamic_cast<ethernet::TForm_100GMain &>(
+            *framework::AppInstance->FindChannel(channel)->View());
     }
     std::int32_t Run(const std::string &line, std::string *reply = nullptr, HQVCHANNEL channel = kChannel)
     {
         std::string r;
-        const std::int32_t result =
-            Form(channel).RemoteTable().Execute(line, r, {&Form(channel), &Form(channel).Parameters()});
+        const std::int32_t result = Form(channel).Ethernet().RemoteTable().Execute(
+            line, r, {&Form(channel).Ethernet(), &Form(channel).Ethernet().Parameters()});
         if (reply != nullptr)
             *reply = r;
         return result;
@@ -174,7 +175,7 @@ class RemoteCapture : public ::testing::Test
     // block by block from the module.
     void Capture()
     {
-        ethernet::TCaptureManager &mng = Form().CaptureMng();
+        ethernet::TCaptureManager &mng = Form().Ethernet().CaptureMng();
         ASSERT_TRUE(mng.OnStart(1));
         mng.NotifyStatus(true, true);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -227,7 +228,7 @@ TEST_F(RemoteCapture, TriggerAndSizeOfTheCapture)
     EXPECT_EQ(Query(":CALC:CAPT:DATA:SIZE?"), std::to_string(kSize));
     // The trigger sits on the second frame's last byte.
     const std::int64_t position = std::stoll(Query(":CALC:CAPT:DATA:TRIG:POS?"));
-    EXPECT_EQ(position, Form().CaptureMng().Data().TriggerOffset());
+    EXPECT_EQ(position, Form().Ethernet().CaptureMng().Data().TriggerOffset());
     EXPECT_EQ(position, static_cast<std::int64_t>(FMacStarts[1] + 300 - 1));
     // The other channel captured nothing.
     EXPECT_EQ(Query(":CALC:CAPT:TRIG?", kOtherChannel), "0");

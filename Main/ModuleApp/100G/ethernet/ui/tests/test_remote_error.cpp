@@ -6,19 +6,19 @@
 #include "AmIf.h"
 #include "RemoteGroupJournal.h"
 #include "RemoteWindowFixture.h"
+#include "app/ErrorAlarmRules.h"
 #include "app/EthernetParams.h"
+#include "app/RemoteCommands.h"
+#include "app/RemoteError.h"
+#include "app/RemotePort.h"
 #include "framework/AppBase.h"
-#include "framework/FormApp.h"
 #include "framework/ParamConv.h"
 #include "framework/ParamErrors.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
-#include "ui/ErrorAlarmRules.h"
+#include "framework/ui/FormApp.h"
 #include "ui/FrmMain.h"
 #include "ui/MorveltMain.h"
-#include "ui/RemoteCommands.h"
-#include "ui/RemoteError.h"
-#include "ui/RemotePort.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,8 @@ class RemoteErrorCommands : public remotetest::TRemoteWindow
             if (row.Header == header && row.Handler != nullptr) {
                 std::vector<std::string> replies;
                 try {
-                    row.Handler(framework::rcCommand, args, replies, row.Tag, {&Form(), &Params()});
+                    row.Handler(framework::rcCommand, args, replies, row.Tag,
+                                {&Form().Ethernet(), &Params()});
                 } catch (const framework::EParameterError &e) {
                     return e.Message();
                 }
@@ -73,7 +74,7 @@ class RemoteErrorCommands : public remotetest::TRemoteWindow
 
 TEST_F(RemoteErrorCommands, EveryHeaderIsRegisteredWithItsUsesTagAndDecoder)
 {
-    const framework::TAppRemote &remote = Form().RemoteTable();
+    const framework::TAppRemote &remote = Form().Ethernet().RemoteTable();
     for (const auto table : {ethernet::ErrorAlarmCommandTable(), ethernet::CounterCommandTable()})
         for (const ethernet::TRemoteCommandRow &row : table) {
             framework::TRemoteTableEntry entry;
@@ -509,7 +510,7 @@ TEST_F(RemoteErrorCommands, DecodersWriteTheSettingsAsCommands)
     Run(":SOUR:EAL:TIM:RATE 5.5E-7");
     Run(":CALC:COUN:FLOW:TYPE TF_AND_UD");
     Run(":CALC:COUN:FLOW:FIEL:ID MONITOR,TF_AND_UD,2,1,#HA,2,#HB");
-    const framework::TAppRemote &remote = Form().RemoteTable();
+    const framework::TAppRemote &remote = Form().Ethernet().RemoteTable();
     struct Case {
         std::int32_t Tag;
         std::string Text;

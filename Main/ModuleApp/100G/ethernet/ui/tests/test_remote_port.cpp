@@ -6,16 +6,16 @@
 #include "RemoteGroupJournal.h"
 #include "RemoteWindowFixture.h"
 #include "app/EthernetParams.h"
+#include "app/RemoteCommands.h"
+#include "app/RemotePort.h"
 #include "engine/StreamData.h"
 #include "framework/AppBase.h"
 #include "framework/CommonParams.h"
-#include "framework/FormApp.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
+#include "framework/ui/FormApp.h"
 #include "ui/FrmMain.h"
 #include "ui/MorveltMain.h"
-#include "ui/RemoteCommands.h"
-#include "ui/RemotePort.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,7 @@ class RemotePort : public remotetest::TRemoteWindow
 
 TEST_F(RemotePort, EveryHeaderIsRegisteredWithItsUsesAndDecoders)
 {
-    const framework::TAppRemote &remote = Form().RemoteTable();
+    const framework::TAppRemote &remote = Form().Ethernet().RemoteTable();
     for (const auto &table : {ethernet::PortCommandTable(), ethernet::CaptureCommandTable()})
         for (const ethernet::TRemoteCommandRow &row : table) {
             framework::TRemoteTableEntry entry;
@@ -179,8 +179,8 @@ TEST_F(RemotePort, FrameBertRefusalsAndBadArguments)
     EXPECT_TRUE(Groups.empty());
     // Over a parameter set alone a query answers and a command cannot run.
     std::string reply;
-    EXPECT_EQ(Form().RemoteTable().Execute(":ROUT:BERT 0", reply, {nullptr, &Params()}), -110);
-    EXPECT_EQ(Form().RemoteTable().Execute(":ROUT:BERT?", reply, {nullptr, &Params()}), 0);
+    EXPECT_EQ(Form().Ethernet().RemoteTable().Execute(":ROUT:BERT 0", reply, {nullptr, &Params()}), -110);
+    EXPECT_EQ(Form().Ethernet().RemoteTable().Execute(":ROUT:BERT?", reply, {nullptr, &Params()}), 0);
     EXPECT_EQ(reply, "1");
 }
 
@@ -202,7 +202,7 @@ TEST_F(RemotePort, PortParametersSendThePortGroup)
         EXPECT_EQ(Groups, (GroupList{5})) << header;
         EXPECT_EQ(Int(c.ID), c.Default ? 0 : 1) << header;
         EXPECT_EQ(Run(header + " 2"), -220) << header;
-        EXPECT_EQ(Form().RemoteTable().Decode(framework::rtSetting, c.ID, Params()),
+        EXPECT_EQ(Form().Ethernet().RemoteTable().Decode(framework::rtSetting, c.ID, Params()),
                   header + (c.Default ? " 0" : " 1"));
         // The port group refused: -310 and the value the module holds.
         RefusedGroup = 5;
@@ -214,9 +214,9 @@ TEST_F(RemotePort, PortParametersSendThePortGroup)
         EXPECT_TRUE(Groups.empty()) << header;
         RefusedGroup = remotetest::kNoGroup;
         // Over a parameter set alone a command cannot run.
-        EXPECT_EQ(
-            Form().RemoteTable().Execute(header + (c.Default ? " ON" : " OFF"), reply, {nullptr, &Params()}),
-            -110)
+        EXPECT_EQ(Form().Ethernet().RemoteTable().Execute(header + (c.Default ? " ON" : " OFF"), reply,
+                                                          {nullptr, &Params()}),
+                  -110)
             << header;
         EXPECT_EQ(Int(c.ID), c.Default ? 0 : 1) << header;
     }
@@ -292,10 +292,10 @@ TEST_F(RemotePort, SortVlanFiltersIsStableByKind)
                                               {3, 1, 1},
                                               {3, 6, 6},
                                               {3, 13, 13}}));
-    EXPECT_EQ(ethernet::SortVlanFilters(&Form(), Params()), 0);
+    EXPECT_EQ(ethernet::SortVlanFilters(&Form().Ethernet(), Params()), 0);
     EXPECT_EQ(Groups, (GroupList{5}));
     RefusedGroup = 5;
-    EXPECT_EQ(ethernet::SortVlanFilters(&Form(), Params()), -310);
+    EXPECT_EQ(ethernet::SortVlanFilters(&Form().Ethernet(), Params()), -310);
 }
 
 TEST_F(RemotePort, FilterValueSetsQueriesAndRefusesKeepingTheFilter)
@@ -348,7 +348,7 @@ TEST_F(RemotePort, FilterValueSetsQueriesAndRefusesKeepingTheFilter)
 
 TEST_F(RemotePort, VlanDecoderWritesTheCountAndTheFiltersInUse)
 {
-    framework::TAppRemote &remote = Form().RemoteTable();
+    framework::TAppRemote &remote = Form().Ethernet().RemoteTable();
     struct Case {
         std::vector<Filter> List;
         std::int64_t Count;
@@ -392,7 +392,7 @@ TEST_F(RemotePort, SkewInNanosecondsAndTheMapping)
     });
     // Without the skew parameters there is no skew to tell.
     framework::TParamMgr empty(true);
-    EXPECT_EQ(Form().RemoteTable().Execute(":SOUR:SKEW:NS?", reply, {nullptr, &empty}), -310);
+    EXPECT_EQ(Form().Ethernet().RemoteTable().Execute(":SOUR:SKEW:NS?", reply, {nullptr, &empty}), -310);
 }
 
 } // namespace

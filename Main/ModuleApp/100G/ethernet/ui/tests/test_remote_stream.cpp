@@ -8,16 +8,16 @@
 #include "RemoteGroupJournal.h"
 #include "RemoteWindowFixture.h"
 #include "app/EthernetParams.h"
+#include "app/RemoteCommands.h"
 #include "engine/FrameDef100G.h"
 #include "engine/StreamData.h"
 #include "engine/StreamFiles.h"
 #include "framework/AppBase.h"
-#include "framework/FormApp.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
+#include "framework/ui/FormApp.h"
 #include "ui/FrmMain.h"
 #include "ui/MorveltMain.h"
-#include "ui/RemoteCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,7 @@ std::string Hex(int count, int first = 0)
 
 TEST_F(RemoteStream, EveryHeaderIsRegisteredWithItsUsesAfterTheCommonOnes)
 {
-    const framework::TAppRemote &remote = Form().RemoteTable();
+    const framework::TAppRemote &remote = Form().Ethernet().RemoteTable();
     for (const ethernet::TRemoteCommandRow &row : ethernet::StreamCommandTable()) {
         if (row.Handler == nullptr)
             continue;
@@ -585,7 +585,7 @@ TEST_F(RemoteStream, DecoderWritesTheWholeStreamSetting)
     ASSERT_GE(all.size(), tail.size());
     EXPECT_EQ(all.substr(all.size() - tail.size()), tail);
     // The decoder is what the table logs for stream 1's enable.
-    EXPECT_EQ(Form().RemoteTable().Decode(framework::rtSetting, 448, Params()), all);
+    EXPECT_EQ(Form().Ethernet().RemoteTable().Decode(framework::rtSetting, 448, Params()), all);
     EXPECT_EQ(text, expected);
 }
 

@@ -204,7 +204,7 @@ class ResultAllSheet : public sheet_test::SheetFixture<TFrame_ResultAll>
     }
     void SetHidden(const std::string &ids)
     {
-        form->Parameters().FindFromID(ID_COUNTER_HIDE_ALL)->SetDisplayValue(ids);
+        channel->Parameters().FindFromID(ID_COUNTER_HIDE_ALL)->SetDisplayValue(ids);
         sheet->CounterSettingChanged();
     }
 
@@ -346,7 +346,7 @@ TEST_F(ResultAllSheet, DisplayTypeButtonMergesThePairs)
     }
 
     QTest::mouseClick(sheet->CounterDisplayButton, Qt::LeftButton);
-    form->InitSettings();
+    channel->InitSettings();
     EXPECT_EQ(sheet->CounterDisplayButton->DisplayType(), cdtBoth);
 }
 
@@ -362,8 +362,8 @@ TEST_F(ResultAllSheet, CaptionsOfOversizeAndMplsTp)
         {9600, false, "Oversize (>9,600)", "MPLS-TP (CW Off)"},
     };
     for (const Case &c : cases) {
-        form->Condition.OversizeThreshold = c.threshold;
-        form->Condition.MplstpCw = c.cw;
+        channel->Condition.OversizeThreshold = c.threshold;
+        channel->Condition.MplstpCw = c.cw;
         Tick();
         EXPECT_EQ(Cell(0, 14), QString::fromLatin1(c.oversize));
         EXPECT_EQ(Cell(0, 24), QString::fromLatin1(c.mpls));

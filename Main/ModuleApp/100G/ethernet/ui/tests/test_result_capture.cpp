@@ -3,7 +3,7 @@
 #include "QtTestSupport.h"
 #include "engine/CaptureData.h"
 #include "engine/CaptureExport.h"
-#include "framework/FormInterfaces.h"
+#include "framework/ui/FormInterfaces.h"
 #include "ui/CaptureViewer.h"
 #include "ui/FrmCaptureExport.h"
 #include "ui/MorveltMain.h"

@@ -8,7 +8,7 @@
 #include "SheetFixture.h"
 #include "framework/AppBase.h"
 #include "framework/AppRemote.h"
-#include "framework/FormApp.h"
+#include "framework/ui/FormApp.h"
 #include "port/ui/message_pump.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +91,7 @@ class ResultCfp : public ::testing::Test
   protected:
     void SetUp() override { Blocks.clear(); }
     void TearDown() override { Blocks.clear(); }
-    std::unique_ptr<TFrame_ResultCfp> Make(TChannel &channel, int startupMode)
+    std::unique_ptr<TFrame_ResultCfp> Make(sheettest::TChannel &channel, int startupMode)
     {
         channel.Data.CommonData.HasCfp = true;
         auto sheet = std::make_unique<TFrame_ResultCfp>(startupMode);
@@ -125,7 +125,7 @@ TEST_F(ResultCfp, ModuleKinds)
          kLedNoData},
         {"module absent", bAbsent | bCfp, true, "CFP Status", cfpRows, kLedNormal, kLedNoData},
     };
-    TChannel channel;
+    sheettest::TChannel channel;
     auto sheet = Make(channel, 0);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,7 +151,7 @@ TEST_F(ResultCfp, PowerRowsByLineRate)
     };
     for (const Case c : {Case{4, 4}, Case{0, 10}}) {
         SCOPED_TRACE(c.startupMode);
-        TChannel channel(c.startupMode);
+        sheettest::TChannel channel(c.startupMode);
         auto sheet = Make(channel, c.startupMode);
         EXPECT_EQ(sheet->FMaxWaveCount, c.rows);
         EXPECT_EQ(sheet->GridRxPower->RowCount(), c.rows + 1);
@@ -186,7 +186,7 @@ TEST_F(ResultCfp, OutputLampAndIndicator)
         {"no module, off", bAll, 0, true, 0, "Optical Output Off"},
         {"no module, on", bAll, bOutput, true, 1, ""},
     };
-    TChannel channel;
+    sheettest::TChannel channel;
     auto sheet = Make(channel, 0);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,7 +207,8 @@ class ResultCfpWindow : public ::testing::Test
         Operations.clear();
         Opelog.clear();
         AppInstance = new TAppBase(0x400, "100GbE", 0);
-        Form = std::make_unique<TForm_App>(nullptr, reinterpret_cast<HQVCHANNEL>(0x101));
+        Channel = std::make_unique<framework::TChannel>(nullptr, reinterpret_cast<HQVCHANNEL>(0x101));
+        Form = std::make_unique<TForm_App>(*Channel);
         Sheet = std::make_unique<TFrame_ResultCfp>(*Form);
         Sheet->OnShow();
         Sheet->show();
@@ -216,13 +217,15 @@ class ResultCfpWindow : public ::testing::Test
     {
         Sheet.reset();
         Form.reset();
+        Channel.reset();
         port::PumpPending();
         delete AppInstance;
         AppInstance = nullptr;
         OpelogEnabled = false;
         Blocks.clear();
     }
-    std::unique_ptr<TForm_App> Form;
+    std::unique_ptr<framework::TChannel> Channel;
+    std::unique_ptr<TForm_App> Form; // the channel's window
     std::unique_ptr<TFrame_ResultCfp> Sheet;
 };
 
@@ -243,10 +246,11 @@ TEST_F(ResultCfpWindow, ButtonsSwitchTheOutputAndIndicatorFollows)
     QTest::mouseClick(Sheet->BtnOptTxOn, Qt::LeftButton);
     EXPECT_EQ(Operations.back(), 29);
     // The common command table's line for the optical output.
-    EXPECT_EQ(Form->RemoteTable().Decode(rtOpeStart, 4, Form->Parameters()), ":SOURce:CFP:OPTical:ON");
+    EXPECT_EQ(Form->Channel().RemoteTable().Decode(rtOpeStart, 4, Form->Channel().Parameters()),
+              ":SOURce:CFP:OPTical:ON");
     EXPECT_EQ(Opelog, std::vector<std::string>{":SOURce:CFP:OPTical:ON"});
 
-    TChannel channel;
+    sheettest::TChannel channel;
     channel.Data.CommonData.HasCfp = true;
     Install(bAll, bCfp);
     channel.Tick(*Sheet);

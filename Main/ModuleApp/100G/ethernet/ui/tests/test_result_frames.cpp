@@ -113,7 +113,7 @@ class ResultFramesSheet : public sheet_test::SheetFixture<TFrame_ResultFrames>
     }
     void Set(std::uint16_t id, const std::string &value)
     {
-        form->Parameters().FindFromID(id)->SetDisplayValue(value);
+        channel->Parameters().FindFromID(id)->SetDisplayValue(value);
     }
     QString Cell(int col, int row) const { return sheet->GridRx->Cells(col, row); }
     // Three flows by flow id 10, 11, 12 with traffic and latencies.
@@ -122,7 +122,7 @@ class ResultFramesSheet : public sheet_test::SheetFixture<TFrame_ResultFrames>
         Set(2816, "Test Frame Flow ID");
         for (int i = 0; i < 3; ++i)
             Set(static_cast<std::uint16_t>(2820 + i), std::to_string(10 + i));
-        form->Parameters().SetIntValue(2819, 0x7);
+        channel->Parameters().SetIntValue(2819, 0x7);
         auto &s = sheet_test::Scenario;
         s.current[{ciTxTestFrame, 0}] = sheet_test::Count(100);
         s.current[{ciTxTestFrame, 1}] = sheet_test::Count(200);

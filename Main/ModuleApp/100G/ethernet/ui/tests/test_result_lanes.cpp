@@ -202,7 +202,7 @@ TEST_F(ResultLanesSheet, CountRateButtonSwitchesCountersTotalsAndWidths)
     // Initialising the settings returns to counts at the designed widths.
     QTest::mouseClick(sheet->BtnCntRate, Qt::LeftButton);
     Tick();
-    form->InitSettings();
+    channel->InitSettings();
     EXPECT_EQ(sheet->CountType(), cdCount);
     EXPECT_EQ(sheet->BtnCntRate->text(), QStringLiteral("Count"));
     Tick();
@@ -241,7 +241,7 @@ TEST_F(ResultLanesSheet, DisplayTypeMergesTheCounterPairsAndTheBlockBoxes)
 
 TEST_F(ResultLanesSheet, TransmitTableShowsMarkersAndTheInsertedSkew)
 {
-    TParamMgr &params = form->Parameters();
+    TParamMgr &params = channel->Parameters();
     auto *lanes = dynamic_cast<TLaneNoParameter *>(params.FindFromID(ID_SKEW_LANE));
     ASSERT_NE(lanes, nullptr);
     lanes->SetLaneSelected(0, false);

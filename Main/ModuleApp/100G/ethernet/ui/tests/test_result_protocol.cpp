@@ -11,9 +11,9 @@
 #include "engine/StreamParams.h"
 #include "framework/AppBase.h"
 #include "framework/AppRemote.h"
-#include "framework/FormApp.h"
 #include "framework/MeasData.h"
 #include "framework/ParamConv.h"
+#include "framework/ui/FormApp.h"
 #include "orvelin_test_folders.h"
 #include "port/numfmt.h"
 #include "ui/FrmMain.h"
@@ -132,7 +132,8 @@ class ProtocolSheets : public ::testing::Test
 
     ethernet::TForm_100GMain &Form()
     {
-        return dynamic_cast<ethernet::TForm_100GMain &>(*framework::AppInstance->FindChannel(kChannel));
+        return dynamic_cast<ethernet::TForm_100GMain &>(
+            *framework::AppInstance->FindChannel(kChannel)->View());
     }
     TFrame_ResultProtocol &Protocol()
     {
@@ -146,21 +147,23 @@ class ProtocolSheets : public ::testing::Test
     std::string Run(const std::string &line)
     {
         std::string reply;
-        EXPECT_EQ(Form().RemoteTable().Execute(line, reply, framework::TRemoteSender{&Form(), nullptr}), 0)
+        EXPECT_EQ(Form().Ethernet().RemoteTable().Execute(
+                      line, reply, framework::TRemoteSender{&Form().Ethernet(), nullptr}),
+                  0)
             << line;
         return reply;
     }
     void Tick()
     {
-        Form().UpdateResults();
+        Form().Ethernet().UpdateResults();
         QApplication::processEvents();
     }
     // Stream n enabled or not, with the headers given ("NONE,IPV4", "NONE").
     void SetStream(int n, bool enabled, const char *headers)
     {
-        ethernet::TStreamParams sp(Form().Parameters(), ethernet::StreamParamID,
+        ethernet::TStreamParams sp(Form().Ethernet().Parameters(), ethernet::StreamParamID,
                                    ethernet::StreamModifierParamID);
-        ethernet::TStreamData data(Form().FrameDef(), &sp);
+        ethernet::TStreamData data(Form().Ethernet().FrameDef(), &sp);
         data.Entry(n).Enabled = enabled;
         data.Entry(n).SetHeaderFormat(headers);
         data.ExportParams(sp);
@@ -212,8 +215,8 @@ TEST_F(ProtocolSheets, TheSheetHoldsItsTwoPagesWithTheArpPageActive)
     EXPECT_EQ(p.GetResultSheet(-1), nullptr);
     EXPECT_EQ(p.GetActiveSheet(), p.ArpSheet());
     EXPECT_EQ(p.FindResultSheet<TFrame_ResultPing>(), p.PingSheet());
-    EXPECT_EQ(p.ArpSheet()->CommControl(), &Form().CommControl());
-    EXPECT_EQ(p.PingSheet()->CommControl(), &Form().CommControl());
+    EXPECT_EQ(p.ArpSheet()->CommControl(), &Form().Ethernet().CommControl());
+    EXPECT_EQ(p.PingSheet()->CommControl(), &Form().Ethernet().CommControl());
     // Freshly shown: nothing known yet.
     EXPECT_EQ(Cell(Arp().GridARP, 1, 1), "-----");
     EXPECT_EQ(Cell(Arp().GridARP, 6, 16), "-----");
@@ -225,18 +228,18 @@ TEST_F(ProtocolSheets, TheSheetHoldsItsTwoPagesWithTheArpPageActive)
 
 TEST_F(ProtocolSheets, TabLedsShowWhetherGarpOrPingRuns)
 {
-    Form().OnStartupFinished();
+    Form().Ethernet().OnStartupFinished();
     const int protocolTab = Form().SheetIndex(ethernet::kSheetProtocol);
     Tick();
     EXPECT_EQ(Form().SheetImageIndex(protocolTab), ethernet::ui::kProtocolLedIdle);
     EXPECT_EQ(Protocol().SheetImageIndex(0), ethernet::ui::kProtocolLedIdle);
     EXPECT_EQ(Protocol().SheetImageIndex(1), ethernet::ui::kProtocolLedIdle);
-    ASSERT_TRUE(Form().ExecuteFunction(framework::mfPing, framework::moStart, false, nullptr));
+    ASSERT_TRUE(Form().Ethernet().ExecuteFunction(framework::mfPing, framework::moStart, false, nullptr));
     Tick();
     EXPECT_EQ(Form().SheetImageIndex(protocolTab), ethernet::ui::kProtocolLedRunning);
     EXPECT_EQ(Protocol().SheetImageIndex(0), ethernet::ui::kProtocolLedIdle);
     EXPECT_EQ(Protocol().SheetImageIndex(1), ethernet::ui::kProtocolLedRunning);
-    ASSERT_TRUE(Form().ExecuteFunction(framework::mfPing, framework::moStop, false, nullptr));
+    ASSERT_TRUE(Form().Ethernet().ExecuteFunction(framework::mfPing, framework::moStop, false, nullptr));
     Tick();
     EXPECT_EQ(Form().SheetImageIndex(protocolTab), ethernet::ui::kProtocolLedIdle);
     EXPECT_EQ(Protocol().SheetImageIndex(1), ethernet::ui::kProtocolLedIdle);
@@ -277,7 +280,7 @@ TEST_F(ProtocolSheets, GarpButtonsFollowModeStreamsGarpAndWaits)
     for (const Case &c : cases) {
         TearDown();
         SetUp();
-        Form().OnStartupFinished();
+        Form().Ethernet().OnStartupFinished();
         SetStream(0, true, c.validStream ? "NONE,IPV4" : "NONE");
         Run(std::string(":PROT:GARP:DUR:TYPE ") + c.mode);
         Run(std::string(":PROT:GARP:ENAB ") + (c.garpOn ? "1" : "0") + ",0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
@@ -314,7 +317,7 @@ TEST_F(ProtocolSheets, GarpButtonsFollowModeStreamsGarpAndWaits)
 
 TEST_F(ProtocolSheets, ArpGridShowsEachStreamsAddressesAndSwitches)
 {
-    Form().OnStartupFinished();
+    Form().Ethernet().OnStartupFinished();
     SetStream(0, true, "NONE,IPV4");
     SetStream(1, false, "NONE,IPV4");
     SetStream(2, true, "NONE,IPV6");
@@ -400,7 +403,7 @@ TEST_F(ProtocolSheets, SettingButtonsHandTheDialogsAStreamSetEvenBeforeAnyRefres
 
 TEST_F(ProtocolSheets, APingStoppedByTheOperatorReadsAbortedUntilTheNextStart)
 {
-    Form().OnStartupFinished();
+    Form().Ethernet().OnStartupFinished();
     SetScenario([](emulator::EthernetScenario &s) {
         s.pingValid = 1;
         s.pingStatus = 3; // pinging
@@ -442,11 +445,11 @@ TEST_F(ProtocolSheets, APingStoppedByTheOperatorReadsAbortedUntilTheNextStart)
 
 TEST_F(ProtocolSheets, ARefusedStartLeavesTheButtonsUsable)
 {
-    Form().OnStartupFinished();
+    Form().Ethernet().OnStartupFinished();
     RefusedOperations = {33};
     Tick();
     Ping().BtnStart->Click();
-    EXPECT_FALSE(Form().MeasControl().IsStarted(framework::mfPing));
+    EXPECT_FALSE(Form().Ethernet().MeasControl().IsStarted(framework::mfPing));
     EXPECT_FALSE(Ping().StartWait());
     EXPECT_TRUE(Ping().BtnStart->isEnabled());
     EXPECT_FALSE(Ping().BtnStop->isEnabled());
@@ -456,7 +459,7 @@ TEST_F(ProtocolSheets, ARefusedStartLeavesTheButtonsUsable)
     Run(":PROT:GARP:ENAB 1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
     RefusedOperations = {27};
     Arp().BtnStart->Click();
-    EXPECT_FALSE(Form().MeasControl().IsStarted(framework::mfGARP));
+    EXPECT_FALSE(Form().Ethernet().MeasControl().IsStarted(framework::mfGARP));
     EXPECT_FALSE(Arp().StartWait());
     EXPECT_TRUE(Arp().BtnStart->isEnabled());
     EXPECT_FALSE(Arp().BtnStop->isEnabled());
@@ -464,7 +467,7 @@ TEST_F(ProtocolSheets, ARefusedStartLeavesTheButtonsUsable)
 
 TEST_F(ProtocolSheets, PingTotalsAndHistoryTexts)
 {
-    Form().OnStartupFinished();
+    Form().Ethernet().OnStartupFinished();
     SetScenario([](emulator::EthernetScenario &s) {
         s.pingValid = 1;
         s.pingStatus = 4;
@@ -477,7 +480,7 @@ TEST_F(ProtocolSheets, PingTotalsAndHistoryTexts)
         s.pingHistory[3] = {{10, 0, 0, 1}, 1500, 1, 0};
         s.pingHistory[31] = {{10, 0, 0, 2}, 32700, 255, 1234};
     });
-    Form().ExecuteFunction(framework::mfPing, framework::moStart, false, nullptr);
+    Form().Ethernet().ExecuteFunction(framework::mfPing, framework::moStart, false, nullptr);
     Tick();
     TFrame_ResultPing &ping = Ping();
     const std::vector<std::string> totals = {"Done", "2", "2", "4", "3", "< 10", "11", "< 10", "1"};
@@ -579,7 +582,7 @@ TEST(PingTexts, PacketSizeRowCapsTheLastSizeAtTheMaximum)
 
 TEST_F(ProtocolSheets, PingSettingsShowTheParameters)
 {
-    Form().OnStartupFinished();
+    Form().Ethernet().OnStartupFinished();
     Run(":PROT:PING:IPM IPV6");
     Run(":PROT:PING:SRC:IPV6 #H20010DB8000000000000000000000001");
     Run(":PROT:PING:DST:IPV6 #HFE800000000000000000000000000002");
@@ -661,7 +664,7 @@ TEST_F(ProtocolSheets, TheHistoryScrollsByAPageAtMost)
 
 TEST_F(ProtocolSheets, ScreenshotOfThePingSheetAfterARun)
 {
-    Form().OnStartupFinished();
+    Form().Ethernet().OnStartupFinished();
     SetScenario([](emulator::EthernetScenario &s) {
         s.pingValid = 1;
         s.pingStatus = 4;

@@ -190,7 +190,7 @@ class SettingLayout : public moduletest::TModuleWindow, public ::testing::WithPa
     std::vector<TPacket> SendAll(HQVCHANNEL channel = moduletest::kChannel)
     {
         Module->packets.clear();
-        Form(channel).SendAllSettings();
+        Form(channel).Ethernet().SendAllSettings();
         std::vector<TPacket> packets;
         for (std::size_t i = 0; i < Module->packets.size(); ++i) {
             std::string error;
@@ -276,7 +276,7 @@ TEST_P(SettingLayout, SendAllGivesTheLayoutsItemsOnceInOrderWidthAndPacketSize)
 {
     const std::vector<TPacket> packets = SendAll();
     ASSERT_FALSE(packets.empty());
-    ASSERT_NO_FATAL_FAILURE(ExpectLayout(packets, Form().CommControl().SlotNo()));
+    ASSERT_NO_FATAL_FAILURE(ExpectLayout(packets, Form().Ethernet().CommControl().SlotNo()));
 
     // The groups a packet names are the layout's; 42/43 and 44 travel
     // under 6 and 1, and no group the table lacks goes out.
@@ -366,7 +366,8 @@ TEST_P(SettingLayout, TheEmulatedModuleKeepsEveryPacketAndHoldsTheWindowsValues)
     const std::size_t before = Module->personality.packetsWritten();
     Module->packets.clear();
     for (std::int64_t group : sets)
-        EXPECT_TRUE(Form().SendParameters(static_cast<std::uint32_t>(group), Params(), false)) << group;
+        EXPECT_TRUE(Form().Ethernet().SendParameters(static_cast<std::uint32_t>(group), Params(), false))
+            << group;
     EXPECT_EQ(Module->personality.packetsWritten() - before, Module->packets.size());
     for (std::uint16_t id : changed)
         EXPECT_EQ(ModuleBytesOf(id), PacketBytes(*Params().FindFromID(id))) << "id " << id;
@@ -395,7 +396,8 @@ TEST_P(SettingLayout, TwoChannelsOfOneModuleAndAReopenedWindowSendEachItemOnce)
     for (HQVCHANNEL channel : {moduletest::kSecondChannel, moduletest::kChannel}) {
         SCOPED_TRACE(channel == moduletest::kChannel ? "first window" : "second window");
         const std::size_t kept = Module->personality.packetsWritten();
-        ASSERT_NO_FATAL_FAILURE(ExpectLayout(SendAll(channel), Form(channel).CommControl().SlotNo()));
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectLayout(SendAll(channel), Form(channel).Ethernet().CommControl().SlotNo()));
         EXPECT_EQ(Module->personality.packetsWritten() - kept, Module->packets.size());
     }
 
@@ -404,7 +406,7 @@ TEST_P(SettingLayout, TwoChannelsOfOneModuleAndAReopenedWindowSendEachItemOnce)
     Close();
     Open(0x400, GetParam().title, GetParam().mode, GetParam().ext);
     EXPECT_EQ(framework::SetDataTable().size(), rows) << "the reopened window added group rows";
-    ASSERT_NO_FATAL_FAILURE(ExpectLayout(SendAll(), Form().CommControl().SlotNo()));
+    ASSERT_NO_FATAL_FAILURE(ExpectLayout(SendAll(), Form().Ethernet().CommControl().SlotNo()));
     EXPECT_EQ(Module->personality.packetsWritten(), Module->packets.size());
 }
 
@@ -429,29 +431,29 @@ TEST_P(SettingLayout, SetsSentApartFromTheChannelsSetAreKeptToo)
     framework::TParamMgr fast(true);
     {
         TStreamParams sp(Params(), StreamParamID, StreamModifierParamID);
-        TStreamData data(Form().FrameDef(), &sp);
+        TStreamData data(Form().Ethernet().FrameDef(), &sp);
         data.Update();
         data.ExportFastSettings(fast);
     }
     ASSERT_EQ(fast.Count(), 48);
     Module->packets.clear();
-    EXPECT_TRUE(Form().CommControl().SendParameters(17, fast, nullptr));
+    EXPECT_TRUE(Form().Ethernet().CommControl().SendParameters(17, fast, nullptr));
     ASSERT_EQ(Module->packets.size(), 1u);
     EXPECT_EQ(Module->personality.packetGroups(), std::vector<std::uint32_t>{17});
     expectKept(fast, "fast settings");
     EXPECT_EQ(fast.GetIntValue(FastSettingParamID(2, 11), 0), 5000);
 
     // The time of day and the start sync (group 1).
-    TForm_100GMain::SetUtcClock([] {
+    EthernetChannel::SetUtcClock([] {
         return std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000 + 13) +
                                                      std::chrono::minutes(45) + std::chrono::seconds(30));
     });
-    Form().SendModuleTime();
-    TForm_100GMain::SetUtcClock({});
+    Form().Ethernet().SendModuleTime();
+    EthernetChannel::SetUtcClock({});
     std::uint8_t start[8] = {};
     const std::uint16_t second = 17;
     std::memcpy(start + 4, &second, sizeof second);
-    Form().OnPrepareFunction(framework::mfStream, true, start);
+    Form().Ethernet().OnPrepareFunction(framework::mfStream, true, start);
     EXPECT_EQ(Module->packets.size(), 3u);
     EXPECT_EQ(Module->personality.packetGroups(), (std::vector<std::uint32_t>{17, 1, 1}));
     EXPECT_EQ(Module->personality.packetsWritten(), Module->packets.size());

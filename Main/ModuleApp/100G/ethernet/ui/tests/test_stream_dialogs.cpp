@@ -7,11 +7,11 @@
 #include "engine/FrameData.h"
 #include "engine/FrameDef100G.h"
 #include "framework/AppBase.h"
-#include "framework/FormApp.h"
-#include "framework/FormInterfaces.h"
 #include "framework/ParamConv.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
+#include "framework/ui/FormApp.h"
+#include "framework/ui/FormInterfaces.h"
 #include "ui/DlgFrameFormat.h"
 #include "ui/FieldSel.h"
 #include "ui/MorveltMain.h"
@@ -92,8 +92,11 @@ class StreamDialogs : public ::testing::Test
         framework::AppInstance = nullptr;
     }
 
-    framework::TForm_App &Window() { return *framework::AppInstance->FindChannel(kChannel); }
-    framework::TParamMgr &Params() { return Window().Parameters(); }
+    framework::TForm_App &Window()
+    {
+        return dynamic_cast<framework::TForm_App &>(*framework::AppInstance->FindChannel(kChannel)->View());
+    }
+    framework::TParamMgr &Params() { return Window().Channel().Parameters(); }
     QWidget *Owner() { return Window().Widget(); }
 
     // Runs the dialog's ShowModal with the script run once it is open.

@@ -12,10 +12,10 @@
 #include "engine/StreamData.h"
 #include "engine/StreamFiles.h"
 #include "framework/AppBase.h"
-#include "framework/FormApp.h"
-#include "framework/FormInterfaces.h"
 #include "framework/ParamConv.h"
 #include "framework/ui/CustomKeypad.h"
+#include "framework/ui/FormApp.h"
+#include "framework/ui/FormInterfaces.h"
 #include "port/numfmt.h"
 #include "ui/FrmMain.h"
 #include "ui/GapRange.h"
@@ -209,7 +209,7 @@ class StreamEntryEditor : public ::testing::Test
         framework::AppInstance->AddChannel(nullptr, kChannel);
         g_manager = Manager();
         FStreams = std::make_unique<TStreamParams>(Params(), StreamParamID, StreamModifierParamID);
-        FData = std::make_unique<TStreamData>(Main().FrameDef(), FStreams.get());
+        FData = std::make_unique<TStreamData>(Main().Ethernet().FrameDef(), FStreams.get());
         FOwner.UpdateDisplay = [this] { ++FRefreshes; };
     }
     void TearDown() override
@@ -223,16 +223,19 @@ class StreamEntryEditor : public ::testing::Test
         fs::remove_all(FDir);
     }
 
-    framework::TForm_App &Window() { return *framework::AppInstance->FindChannel(kChannel); }
+    framework::TForm_App &Window()
+    {
+        return dynamic_cast<framework::TForm_App &>(*framework::AppInstance->FindChannel(kChannel)->View());
+    }
     TForm_100GMain &Main() { return dynamic_cast<TForm_100GMain &>(Window()); }
-    framework::TParamMgr &Params() { return Window().Parameters(); }
+    framework::TParamMgr &Params() { return Window().Channel().Parameters(); }
 
     TForm_StreamEntry &Open(int stream_no)
     {
         FEditor = std::make_unique<TForm_StreamEntry>(Window().Widget());
         FEditor->SetMainForm(&Window());
         FEditor->SetStreamData(FData.get());
-        FEditor->SetArpResolveData(&Main().ArpResovleMng().Data());
+        FEditor->SetArpResolveData(&Main().Ethernet().ArpResovleMng().Data());
         FEditor->SetEntryOwner(FOwner);
         FEditor->SetParameters(Params());
         FEditor->SetEntry(stream_no, FData->Entry(stream_no));
@@ -377,8 +380,8 @@ TEST_F(StreamEntryEditor, CancelAfterPrevRestoresOnlyTheStreamShown)
         EXPECT_EQ(FData->Entry(1).FrameSizeValue, 300);
         ui_test::Click(*editor.CmdCancel());
     });
-    result = EditStreamEntry(Window().Widget(), &Window(), Params(), *FData, &Main().ArpResovleMng().Data(),
-                             2, FOwner);
+    result = EditStreamEntry(Window().Widget(), &Window(), Params(), *FData,
+                             &Main().Ethernet().ArpResovleMng().Data(), 2, FOwner);
     EXPECT_EQ(result, framework::kModalCancel);
     EXPECT_EQ(FData->Entry(2).FrameSizeValue, 200);
     EXPECT_EQ(FData->Entry(1).FrameSizeValue, before1);
@@ -620,11 +623,11 @@ TEST_F(StreamEntryEditor, MacResolveIsRefusedWhilePingRunsAndStopsWhenTheSendFai
         return send_result;
     };
     TForm_StreamEntry &editor = Open(3);
-    Window().MeasControl().ModifyState(framework::mfPing, true);
+    Window().Channel().MeasControl().ModifyState(framework::mfPing, true);
     editor.BtnArpResolveClick();
     EXPECT_EQ(g_manager.boxes, Texts{"Cannot execute \"MAC Resolve\", during \"Protocol Ping\" executing"});
     EXPECT_EQ(sends, 0);
-    Window().MeasControl().ModifyState(framework::mfPing, false);
+    Window().Channel().MeasControl().ModifyState(framework::mfPing, false);
     editor.BtnArpResolveClick();
     EXPECT_EQ(sends, 1);
     EXPECT_EQ(FRefreshes, 0);

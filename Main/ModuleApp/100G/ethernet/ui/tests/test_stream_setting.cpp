@@ -14,11 +14,11 @@
 #include "engine/StreamFiles.h"
 #include "engine/StreamParams.h"
 #include "framework/AppBase.h"
-#include "framework/FormApp.h"
 #include "framework/MeasControl.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
 #include "framework/Stream.h"
+#include "framework/ui/FormApp.h"
 #include "framework/ui/ResultPopup.h"
 #include "framework/ui/SelectDialogs.h"
 #include "ui/FrmMain.h"
@@ -219,7 +219,7 @@ class StreamSetting : public moduletest::TModuleWindow
     void EditParams(const std::function<void(ethernet::TStreamData &)> &edit)
     {
         ethernet::TStreamParams sp(Params(), ethernet::StreamParamID, ethernet::StreamModifierParamID);
-        ethernet::TStreamData data(Form().FrameDef(), &sp);
+        ethernet::TStreamData data(Form().Ethernet().FrameDef(), &sp);
         edit(data);
         data.Update();
         data.ExportParams(sp);
@@ -361,7 +361,7 @@ TEST_F(StreamSetting, ControlUnitQuestionWithSeveralEnabledStreams)
         // The total is shown only while several streams share a rate unit.
         EXPECT_EQ(dlg.TxtTotalRate()->isVisibleTo(&dlg), c.unit == ethernet::gtPerc && c.enabled.size() > 1);
         dlg.CmdCancel()->Click();
-        Form().UpdateTimerTimer();
+        Form().Ethernet().UpdateTimerTimer();
     }
 }
 
@@ -387,11 +387,11 @@ TEST_F(StreamSetting, MacResolveWhilePingRunsIsRefused)
     EditParams([](ethernet::TStreamData &d) { d.Entry(0).SetHeaderFormat("NONE,IPV4"); });
     TForm_StreamSetting &dlg = Open();
     ASSERT_TRUE(dlg.Button("BtnArpResolve")->isEnabled());
-    Form().MeasControl().ModifyState(framework::mfPing, true);
+    Form().Ethernet().MeasControl().ModifyState(framework::mfPing, true);
     dlg.Button("BtnArpResolve")->Click();
     EXPECT_EQ(Popups.boxes, (Lines{"Cannot execute \"MAC Resolve\", during \"Protocol Ping\" executing"}));
     EXPECT_TRUE(Module->journal.empty());
-    Form().MeasControl().ModifyState(framework::mfPing, false);
+    Form().Ethernet().MeasControl().ModifyState(framework::mfPing, false);
     dlg.CmdCancel()->Click();
 }
 
@@ -424,7 +424,7 @@ TEST_F(StreamSetting, CancelAfterAResolveSends52FromTheBackup)
     EXPECT_NE(Module->personality.settingGroup(52), resolved);
     EXPECT_TRUE(ModuleGroupIsTheChannels(52));
     ethernet::TStreamParams sp(Params(), ethernet::StreamParamID, ethernet::StreamModifierParamID);
-    ethernet::TStreamData now(Form().FrameDef(), &sp);
+    ethernet::TStreamData now(Form().Ethernet().FrameDef(), &sp);
     EXPECT_EQ(now.Entry(0).HeaderPattern.IsArpValidStreamPre(true, 0, ethernet::asIPv4), true);
     EXPECT_EQ(now.Entry(0).HeaderPattern.IsArpValidStreamPre(true, 0, ethernet::asIPv6), false);
 }
@@ -477,7 +477,7 @@ TEST_F(StreamSetting, SaveThenLoadThroughTheSettingFolder)
     EXPECT_EQ(StreamItem(5, item::kEnable), 1);
     EXPECT_EQ(StreamItem(5, item::kErrorInsertion), 1);
     EXPECT_TRUE(ModuleGroupIsTheChannels(1));
-    Form().UpdateTimerTimer();
+    Form().Ethernet().UpdateTimerTimer();
 
     // Stream 6 off again in the channel, then the file loaded.
     EditParams([](ethernet::TStreamData &d) {
@@ -580,11 +580,11 @@ TEST_F(StreamSetting, AHeaderStackThatDoesNotBuildRefusesTheFile)
     dlg.CmdOK()->Click();
     EXPECT_EQ(StreamItem(2, item::kFrameSizeValue), 128);
     std::string reply;
-    EXPECT_EQ(Form().RemoteCommand(":SOUR:STR:ID 3", reply), 0);
-    EXPECT_EQ(Form().RemoteCommand(":SOUR:STR:FSIZ:VAL?", reply), 0);
+    EXPECT_EQ(Form().Ethernet().RemoteCommand(":SOUR:STR:ID 3", reply), 0);
+    EXPECT_EQ(Form().Ethernet().RemoteCommand(":SOUR:STR:FSIZ:VAL?", reply), 0);
     EXPECT_EQ(reply, "128");
     Module->journal.clear();
-    EXPECT_EQ(Form().RemoteCommand(":SOUR:STR:FSIZ:VAL 256", reply), 0);
+    EXPECT_EQ(Form().Ethernet().RemoteCommand(":SOUR:STR:FSIZ:VAL 256", reply), 0);
     EXPECT_EQ(ModuleItem(2, 2), 256); // the frame size the module uses
 }
 
@@ -637,7 +637,7 @@ TEST_F(StreamSetting, DurationControlsFollowTheDurationType)
                                                            dlg.Data().Total.ActualFrames));
         }
         dlg.CmdCancel()->Click();
-        Form().UpdateTimerTimer();
+        Form().Ethernet().UpdateTimerTimer();
     }
 }
 

@@ -5,20 +5,20 @@
 // keypad is answered on screen.
 #include "ModuleOverEmulator.h"
 #include "app/EthernetParams.h"
+#include "app/RemotePort.h"
 #include "emulator/module_personality.h"
 #include "engine/Calc100G.h"
 #include "engine/HeaderPattern.h"
 #include "engine/StreamData.h"
 #include "engine/StreamParams.h"
 #include "framework/AppBase.h"
-#include "framework/FormApp.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
 #include "framework/ui/CustomKeypad.h"
+#include "framework/ui/FormApp.h"
 #include "port/numfmt.h"
 #include "ui/FrmMain.h"
 #include "ui/MorveltMain.h"
-#include "ui/RemotePort.h"
 #include "ui/TestPattern.h"
 
 #include <gtest/gtest.h>
@@ -60,14 +60,14 @@ class TestPatternDialog : public moduletest::TModuleWindow
     {
         TModuleWindow::SetUp();
         Params().SetIntValue(ID_FRAME_BERT, 1);
-        FrameBertChanged(&Form(), Params());
+        FrameBertChanged(&Form().Ethernet(), Params());
     }
 
     // The channel's streams edited, updated and written back.
     void EditStreams(const std::function<void(TStreamData &)> &edit)
     {
         TStreamParams sp(Params(), StreamParamID, StreamModifierParamID);
-        TStreamData data(Form().FrameDef(), &sp);
+        TStreamData data(Form().Ethernet().FrameDef(), &sp);
         edit(data);
         data.Update();
         data.ExportParams(sp);
@@ -128,7 +128,7 @@ TEST_F(TestPatternDialog, GapLabelsAndDecimalsFollowTheControlUnit)
                       input == TGapInput::Value ? c.fixed_decimals : c.range_decimals);
         }
         Form().HideDialog();
-        Form().UpdateTimerTimer();
+        Form().Ethernet().UpdateTimerTimer();
     }
 }
 

@@ -1,10 +1,10 @@
 // The application object of a module-application plug-in: its identity, the
-// channel windows, the file types, and file save, open and backup through the
+// channels (each with its window), the file types, and file save, open and backup through the
 // manager's file channel.
 #pragma once
 
 #include "QvApIf.h"
-#include "framework/FormApp.h"
+#include "framework/Channel.h"
 
 #include <cstdint>
 #include <functional>
@@ -36,8 +36,11 @@ constexpr uint32_t kFileTypeReport = 40003;
 class TAppBase
 {
   public:
-    // Makes the channel window of one channel.
-    using FormFactory = std::function<std::unique_ptr<TForm_App>(HWND parentWindow, HQVCHANNEL channel)>;
+    // Makes one channel.
+    using ChannelFactory = std::function<std::unique_ptr<TChannel>(HWND parentWindow, HQVCHANNEL channel)>;
+    // Makes the shown window of a channel (framework/ui/FormApp.h gives the
+    // factory of a window class).
+    using FormFactory = std::function<std::unique_ptr<IChannelView>(TChannel &channel)>;
 
     TAppBase(uint32_t id, const std::string &title, int32_t startupMode);
     virtual ~TAppBase();
@@ -57,8 +60,11 @@ class TAppBase
     char CompanyName[64] = {};
     char ModelName[32] = {};
     char DefaultFileExtension[16] = {};
-    // The channel-window class: TForm_App itself unless a build sets its own;
-    // empty makes no windows.
+    // The channel class: TChannel itself unless a build sets its own; empty
+    // makes no channels.
+    ChannelFactory DefaultChannelClass;
+    // The window class of every channel; empty (the default) makes channels
+    // without windows.
     FormFactory DefaultFormClass;
 
     void SetDefaultFileExtension(const std::string &extension);
@@ -67,18 +73,19 @@ class TAppBase
     virtual bool OnCreate(uint32_t option);
     virtual void OnStartupFinished();
     virtual bool OnExit();
-    virtual TForm_App *CreateForm(HWND parentWindow, HQVCHANNEL channel);
+    // Makes the channel and its window.
+    virtual TChannel *CreateChannel(HWND parentWindow, HQVCHANNEL channel);
     virtual QVAPPINFO *GetAppInfo();
     virtual int32_t GetFileTypeCount(HQVCHANNEL channel);
     virtual QVFILEDATATYPEINFO *GetFileTypeInfo(HQVCHANNEL channel, int32_t index);
 
-    // --- Channel windows ------------------------------------------------------------
-    int32_t ChannelCount() const { return static_cast<int32_t>(FForms.size()); }
+    // --- Channels ---------------------------------------------------------------------
+    int32_t ChannelCount() const { return static_cast<int32_t>(FChannels.size()); }
     void AddChannel(HWND parentWindow, HQVCHANNEL channel);
-    TForm_App *GetChannel(int32_t index) const;
-    TForm_App *FindChannel(HQVCHANNEL channel) const;
-    TForm_App *FindActiveForm() const;
-    bool FormExists(const TForm_App *form) const;
+    TChannel *GetChannel(int32_t index) const;
+    TChannel *FindChannel(HQVCHANNEL channel) const;
+    TChannel *FindActiveChannel() const;
+    bool ChannelExists(const TChannel *channel) const;
     // Whether the calling thread is the one that created the object.
     bool OnOwnThread() const;
 
@@ -96,8 +103,9 @@ class TAppBase
     std::string InstallerVersion() const;
 
     // --- Message boxes (the manager's) ------------------------------------------------
-    void ShowErrorMessage(const TForm_App *owner, const std::string &text) const;
-    bool ShowQuestion(const TForm_App *owner, const std::string &text) const;
+    // Owned by the channel's window (none for a null channel).
+    void ShowErrorMessage(const TChannel *owner, const std::string &text) const;
+    bool ShowQuestion(const TChannel *owner, const std::string &text) const;
 
     bool PreTranslateMessage(MSG &msg);
 
@@ -105,7 +113,7 @@ class TAppBase
     template <typename Run> bool RunFileCall(HQVCHANNEL channel, const std::string &path, Run &&run);
 
     QVAPPINFO FAppInfo{};
-    std::vector<std::unique_ptr<TForm_App>> FForms;
+    std::vector<std::unique_ptr<TChannel>> FChannels;
     QVFILEDATATYPEINFO FFileTypes[2]{};
 };
 

@@ -19,7 +19,7 @@
 namespace framework
 {
 
-class TForm_App;
+class TChannel;
 class TParamMgr;
 
 enum TRemoteCommandType : std::uint8_t { rcCommand, rcQuery };
@@ -31,10 +31,10 @@ constexpr TRemoteCommandTypes kRemoteBoth = 3;
 
 enum TRemoteDecodeType : std::uint8_t { rtSetting, rtOpeStart, rtOpeStop };
 
-// Who a handler runs for: the channel window (with its parameters), or
+// Who a handler runs for: the channel (with its parameters), or
 // only a parameter set when a decoder asks a handler for its reply.
 struct TRemoteSender {
-    TForm_App *Form = nullptr;
+    TChannel *Channel = nullptr;
     TParamMgr *Params = nullptr;
 };
 

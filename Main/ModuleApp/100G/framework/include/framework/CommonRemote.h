@@ -18,7 +18,7 @@
 namespace framework
 {
 
-class TForm_App;
+class TChannel;
 class TParamMgr;
 
 void RegisterCommonCommands(TAppRemote &remote, int mode);
@@ -46,11 +46,11 @@ std::string DecodeByQuery(const std::string &header, std::int32_t tag, TParamMgr
                           TRemoteCommandHandler handler);
 // -221 unless the window has the function and it is enabled; else the
 // function's remote start or stop, -310 when it fails.
-std::int32_t ExecuteStartStop(TForm_App &form, TMeasFunction func, bool start);
+std::int32_t ExecuteStartStop(TChannel &channel, TMeasFunction func, bool start);
 
 // The next log condition's timing, prefix and items as command lines into
 // the manager's operation log (when that is on).
-void WriteLogSettingsToOpelog(TForm_App &form, TLogControl &log_control);
+void WriteLogSettingsToOpelog(TChannel &channel, TLogControl &log_control);
 
 // Flags of IsValidFileNameText.
 inline constexpr unsigned kFileNameAllowPath = 1;     // "/", ":", "\"

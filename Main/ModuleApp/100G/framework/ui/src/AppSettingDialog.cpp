@@ -2,8 +2,8 @@
 
 #include "framework/AppBase.h"
 #include "framework/CommDef.h"
-#include "framework/FormApp.h"
 #include "framework/ParamErrors.h"
+#include "framework/ui/FormApp.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -248,7 +248,7 @@ void TForm_DialogBase::ResetChangedGroups()
 void TForm_DialogBase::ShowError(const std::string &text) const
 {
     if (AppInstance != nullptr)
-        AppInstance->ShowErrorMessage(FOwnerForm, text);
+        AppInstance->ShowErrorMessage(FOwnerForm != nullptr ? &FOwnerForm->Channel() : nullptr, text);
 }
 
 bool TForm_DialogBase::ApplySettings()
@@ -266,7 +266,7 @@ bool TForm_DialogBase::ApplySettings()
                     // A packet the module refuses is a group that could not
                     // be sent, like one the window gives up on.
                     try {
-                        sent = owner->SendParameters(group, *FParameters, true);
+                        sent = owner->Channel().SendParameters(group, *FParameters, true);
                     } catch (const EParameterError &) {
                         sent = false;
                     }

@@ -18,9 +18,9 @@
 #include <limits>
 #include <memory>
 
-#include "framework/FormInterfaces.h"
 #include "framework/ParamKinds.h"
 #include "framework/ui/Buttons.h"
+#include "framework/ui/FormInterfaces.h"
 #include "framework/ui/ParamLink.h"
 
 namespace framework::ui

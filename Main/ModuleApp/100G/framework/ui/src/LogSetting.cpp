@@ -3,10 +3,10 @@
 #include "framework/AppBase.h"
 #include "framework/CommonRemote.h"
 #include "framework/FolderUtil.h"
-#include "framework/FormApp.h"
 #include "framework/OpelogCtrl.h"
 #include "framework/ParamErrors.h"
 #include "framework/ParamKinds.h"
+#include "framework/ui/FormApp.h"
 #include "framework/ui/ParamLink.h"
 
 #include <QApplication>
@@ -64,7 +64,8 @@ ui::TQvPanelButton *MakeButton(QWidget *parent, const char *name, const char *ca
 void ShowParameterError(const TForm_DialogBase &form, const EParameterError &e)
 {
     if (AppInstance != nullptr)
-        AppInstance->ShowErrorMessage(form.OwnerForm(), e.Message());
+        AppInstance->ShowErrorMessage(form.OwnerForm() != nullptr ? &form.OwnerForm()->Channel() : nullptr,
+                                      e.Message());
 }
 
 } // namespace
@@ -351,7 +352,7 @@ bool TForm_LogSetting::ApplySettings()
     FLogControl->SetCondition(cond, slNext);
     StoreItems(*FLogControl);
     if (TForm_App *form = OwnerForm())
-        WriteLogSettingsToOpelog(*form, *FLogControl);
+        WriteLogSettingsToOpelog(form->Channel(), *FLogControl);
     FLogControl->NotifyChange();
     FLogControl->Restart();
     return true;

@@ -1,7 +1,7 @@
 #include "framework/ui/ResultBase.h"
 
-#include "framework/FormApp.h"
 #include "framework/MeasControl.h"
+#include "framework/ui/FormApp.h"
 
 #include <QAction>
 #include <QClipboard>

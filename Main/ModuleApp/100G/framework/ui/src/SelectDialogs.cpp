@@ -1,8 +1,8 @@
 #include "framework/ui/SelectDialogs.h"
 
 #include "framework/FolderUtil.h"
-#include "framework/FormInterfaces.h"
 #include "framework/ui/Buttons.h"
+#include "framework/ui/FormInterfaces.h"
 #include "framework/ui/ParamLink.h"
 
 #include "port/paths.h"

@@ -1,7 +1,7 @@
 #include "framework/ui/SettingButtons.h"
 
-#include "framework/FormApp.h"
 #include "framework/ui/Buttons.h"
+#include "framework/ui/FormApp.h"
 
 #include <QString>
 

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/FormInterfaces.h"
 #include "framework/ParamKinds.h"
 #include "framework/ui/Buttons.h"
 #include "framework/ui/CustomKeypad.h"
+#include "framework/ui/FormInterfaces.h"
 #include "framework/ui/ParamLink.h"
 
 using namespace framework;

@@ -4,13 +4,14 @@
 // operation log, events, module writes and message boxes are recorded; the
 // folder opener runs a recorder.
 #include "AmIf.h"
+#include "ChannelWindow.h"
 #include "QtTestSupport.h"
 #include "framework/AppBase.h"
-#include "framework/FormApp.h"
 #include "framework/LogCtrl.h"
 #include "framework/MeasData.h"
 #include "framework/OpelogCtrl.h"
 #include "framework/ParamKinds.h"
+#include "framework/ui/FormApp.h"
 #include "framework/ui/ItemButton.h"
 #include "framework/ui/LogSetting.h"
 
@@ -153,10 +154,10 @@ class TSmallData : public TMeasDataProvider
     }
 };
 
-class Form : public TForm_App
+class Form : public TChannel
 {
   public:
-    Form() : TForm_App(nullptr, reinterpret_cast<HQVCHANNEL>(0x101)) {}
+    using TChannel::TChannel;
     TMeasDataProvider *FetchMeasData() override
     {
         if (FData == nullptr)
@@ -217,7 +218,7 @@ bool SameCondition(const TLogCondition &a, const TLogCondition &b)
     return a.FilePrefix == b.FilePrefix && a.Timing == b.Timing && a.Interval == b.Interval;
 }
 
-class LogSettingTest : public ::testing::Test
+class LogSettingTest : public ::testing::Test, public test::TChannelWindow<Form>
 {
   protected:
     static void SetUpTestSuite() { ui_test::EnsureQtApplication(); }
@@ -237,16 +238,16 @@ class LogSettingTest : public ::testing::Test
         runner = std::make_shared<port::RecordingActionRunner>();
         previousRunner = port::setActionRunner(runner);
         AppInstance = new TAppBase(0x400, "100GbE", 0);
-        form = std::make_unique<Form>();
-        form->UpdateResults();
-        form->RegisterLogItems(true);
+        Make(nullptr, reinterpret_cast<HQVCHANNEL>(0x101));
+        channel->UpdateResults();
+        channel->RegisterLogItems(true);
         form->SetDialogFactory(&factory);
         log().SetDirectory(dir.string());
         log().SetClock([] { return TStampTime{2013, 4, 5, 10, 20, 30, 0}; });
     }
     void TearDown() override
     {
-        form.reset();
+        Reset();
         port::PumpPending();
         delete AppInstance;
         AppInstance = nullptr;
@@ -256,8 +257,8 @@ class LogSettingTest : public ::testing::Test
         std::filesystem::remove_all(dir);
     }
 
-    TLogControl &log() { return form->LogControl(); }
-    TOpelogControl &opelog() { return form->OpelogControl(); }
+    TLogControl &log() { return channel->LogControl(); }
+    TOpelogControl &opelog() { return channel->OpelogControl(); }
 
     // Opens the dialog from the window and runs `act` on it while it is
     // shown modally; act ends it (OK or Cancel).
@@ -277,9 +278,9 @@ class LogSettingTest : public ::testing::Test
                 }
         });
         if constexpr (std::is_same_v<Dialog, TForm_LogSetting>)
-            form->ShowLogSettings();
+            channel->ShowLogSettings();
         else
-            form->ShowOpelogSettings();
+            channel->ShowOpelogSettings();
         EXPECT_TRUE(found);
         EXPECT_EQ(form->GetActiveDialog(), nullptr);
     }
@@ -307,7 +308,6 @@ class LogSettingTest : public ::testing::Test
     std::filesystem::path dir;
     std::shared_ptr<port::RecordingActionRunner> runner;
     std::shared_ptr<port::SystemActionRunner> previousRunner;
-    std::unique_ptr<Form> form;
     TLogDialogFactory factory;
 };
 
@@ -447,7 +447,7 @@ TEST_F(LogSettingTest, OkSetsTheNextLogWritesTheOperationLogTellsTheOthersAndRes
     EXPECT_TRUE(SameCondition(log().GetCondition(slCurrent), {"run1ab", ltPeriodic, 10}));
     // No setting group, no window hook, no message.
     EXPECT_TRUE(g.groups.empty());
-    EXPECT_TRUE(form->changes.empty());
+    EXPECT_TRUE(channel->changes.empty());
     EXPECT_TRUE(g.boxes.empty());
 }
 

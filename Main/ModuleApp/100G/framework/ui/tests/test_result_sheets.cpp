@@ -4,11 +4,12 @@
 // over a scrolled grid, copying, the channel window's tick over its sheets,
 // and the result pop-up window.
 #include "AmIf.h"
+#include "ChannelWindow.h"
 #include "QtTestSupport.h"
 #include "framework/AppBase.h"
-#include "framework/FormApp.h"
 #include "framework/MeasControl.h"
 #include "framework/MeasData.h"
+#include "framework/ui/FormApp.h"
 #include "framework/ui/ResultBase.h"
 #include "framework/ui/ResultPopup.h"
 
@@ -794,32 +795,31 @@ TEST_F(ResultSheetTest, TotalLabelsFitTheirTextAndDrawAnLedOnlyWhenItChanges)
 
 // --- The channel window's tick ---------------------------------------------------------------------
 
-class SheetForm : public TForm_App
+class SheetForm : public TChannel
 {
   public:
-    using TForm_App::TForm_App;
+    using TChannel::TChannel;
     TMeasDataProvider *FetchMeasData() override { return data; }
     ScriptedData *data = nullptr; // owned by the window once fetched
 };
 
-class WindowSheetTest : public ResultSheetTest
+class WindowSheetTest : public ResultSheetTest, public test::TChannelWindow<SheetForm>
 {
   protected:
     void SetUp() override
     {
         AppInstance = new TAppBase(0x400, "100GbE", 0);
-        form = std::make_unique<SheetForm>(nullptr, reinterpret_cast<HQVCHANNEL>(0x101));
-        form->data = new ScriptedData;
-        ScriptCleanData(*form->data);
+        Make(nullptr, reinterpret_cast<HQVCHANNEL>(0x101));
+        channel->data = new ScriptedData;
+        ScriptCleanData(*channel->data);
     }
     void TearDown() override
     {
-        form.reset();
+        Reset();
         port::PumpPending();
         delete AppInstance;
         AppInstance = nullptr;
     }
-    std::unique_ptr<SheetForm> form;
 };
 
 TEST_F(WindowSheetTest, EveryTickClearsUpdatesAndShowsEachSheetsTabLed)
@@ -829,8 +829,8 @@ TEST_F(WindowSheetTest, EveryTickClearsUpdatesAndShowsEachSheetsTabLed)
     ASSERT_NE(counters, nullptr);
     form->AddResultSheet(8, "Other", [](TForm_App &owner) { return std::make_unique<NoLedSheet>(owner); });
     EXPECT_EQ(counters->shown, 1);
-    EXPECT_EQ(counters->OwnerForm(), form.get());
-    EXPECT_EQ(counters->CommControl(), &form->CommControl());
+    EXPECT_EQ(counters->OwnerForm(), form);
+    EXPECT_EQ(counters->CommControl(), &channel->CommControl());
     EXPECT_EQ(form->FindResultSheet<CounterSheet>(), counters);
     EXPECT_EQ(form->SheetImageIndex(0), -1); // no image until the first tick
     auto *tabs = form->Widget()->findChild<QTabWidget *>();
@@ -857,8 +857,8 @@ TEST_F(WindowSheetTest, EveryTickClearsUpdatesAndShowsEachSheetsTabLed)
          kLedNormal},
     };
     for (const Tick &t : ticks) {
-        t.script(*form->data, form->MeasControl());
-        form->UpdateResults();
+        t.script(*channel->data, channel->MeasControl());
+        channel->UpdateResults();
         EXPECT_EQ(form->SheetImageIndex(0), t.led) << t.name;
         EXPECT_EQ(form->SheetImageIndex(1), -1) << t.name;
         EXPECT_FALSE(tabs->tabIcon(0).isNull()) << t.name;
@@ -871,7 +871,7 @@ TEST_F(WindowSheetTest, EveryTickClearsUpdatesAndShowsEachSheetsTabLed)
     // Initialising the settings brings the display type back to both.
     counters->button->Click();
     EXPECT_EQ(counters->button->DisplayType(), cdtCurrent);
-    form->InitSettings();
+    channel->InitSettings();
     EXPECT_EQ(counters->button->DisplayType(), cdtBoth);
     EXPECT_EQ(counters->grid->CellSpan(1, 1), QSize(1, 1));
 }

@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "AmIf.h"
-#include "framework/FormInterfaces.h"
 #include "framework/ui/AppSettingDialog.h"
 #include "framework/ui/Buttons.h"
+#include "framework/ui/FormInterfaces.h"
 #include "framework/ui/SelectDialogs.h"
 #include "port/paths.h"
 #include "port/system_action.h"

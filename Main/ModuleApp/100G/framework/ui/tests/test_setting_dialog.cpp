@@ -3,15 +3,16 @@
 // are panel buttons (the manager's exports, with a scripted cursor keypad,
 // are defined here).
 #include "AmIf.h"
+#include "ChannelWindow.h"
 #include "QtTestSupport.h"
 #include "framework/AppBase.h"
 #include "framework/CommDef.h"
-#include "framework/FormApp.h"
 #include "framework/ParamErrors.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
 #include "framework/ui/AppSettingDialog.h"
 #include "framework/ui/DlgScrollBase.h"
+#include "framework/ui/FormApp.h"
 #include "framework/ui/SettingButtons.h"
 
 #include "port/ui/message_pump.h"
@@ -87,10 +88,10 @@ namespace
 using Groups = std::vector<std::uint16_t>;
 using Texts = std::vector<std::string>;
 
-class Form : public TForm_App
+class Form : public TChannel
 {
   public:
-    using TForm_App::TForm_App;
+    using TChannel::TChannel;
     void OnSettingChanged(int32_t id, bool isAfter) override
     {
         changes.push_back(std::to_string(id) + (isAfter ? " after" : " before"));
@@ -111,7 +112,7 @@ class TestDialog : public TForm_DialogBase
     bool StoreValues() override { return store(); }
 };
 
-class SettingDialogTest : public ::testing::Test
+class SettingDialogTest : public ::testing::Test, public test::TChannelWindow<Form>
 {
   protected:
     static void SetUpTestSuite() { ui_test::EnsureQtApplication(); }
@@ -119,9 +120,9 @@ class SettingDialogTest : public ::testing::Test
     {
         g_manager = Manager{};
         AppInstance = new TAppBase(0x400, "100GbE", 0);
-        form = std::make_unique<Form>(nullptr, reinterpret_cast<HQVCHANNEL>(0x101));
+        Make(nullptr, reinterpret_cast<HQVCHANNEL>(0x101));
         ui::UsePanelSettingButtons();
-        form->HandleAppIfMessage(WM_APPIF_STARTUPFINISHED, 0, 0);
+        channel->HandleAppIfMessage(WM_APPIF_STARTUPFINISHED, 0, 0);
         groups = SendableGroups();
         ASSERT_GE(groups.size(), 4u);
         form->AddSettingButton(static_cast<std::int32_t>(groups[0]), "Test", [this](TForm_App &owner) {
@@ -136,7 +137,7 @@ class SettingDialogTest : public ::testing::Test
     void TearDown() override
     {
         TForm_App::SetSettingButtonMaker({});
-        form.reset();
+        Reset();
         port::PumpPending();
         delete AppInstance;
         AppInstance = nullptr;
@@ -150,13 +151,12 @@ class SettingDialogTest : public ::testing::Test
             const auto item = static_cast<std::uint16_t>(0x7000 + g);
             if (!tableFilled)
                 AddSetDataEntry(g, item);
-            form->Parameters().Add(std::make_unique<TIntParameter>(item, "p", g, 0, 255, fpHex, 1, 0));
+            channel->Parameters().Add(std::make_unique<TIntParameter>(item, "p", g, 0, 255, fpHex, 1, 0));
         }
         tableFilled = true;
         return kGroups;
     }
 
-    std::unique_ptr<Form> form;
     TestDialog *dialog = nullptr;
     Groups groups;
 };
@@ -175,7 +175,7 @@ TEST_F(SettingDialogTest, OpenedByTheWindowWithTheButtonsInPlace)
 {
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->ButtonID(), groups[0]);
-    EXPECT_EQ(dialog->Parameters(), &form->Parameters());
+    EXPECT_EQ(dialog->Parameters(), &channel->Parameters());
     EXPECT_EQ(dialog->initialised, 1);
     EXPECT_EQ(dialog->size(), QSize(712, 213));
     const struct {
@@ -260,7 +260,7 @@ TEST_F(SettingDialogTest, OkSendsTheGroupsInListOrderBetweenTheWindowsHooks)
     dialog->CmdOK()->click();
 
     EXPECT_EQ(g_manager.arrived, Groups({groups[2], groups[0], groups[1], groups[3]}));
-    EXPECT_EQ(form->changes, Texts({Before(groups[0]), After(groups[0])}));
+    EXPECT_EQ(channel->changes, Texts({Before(groups[0]), After(groups[0])}));
     EXPECT_TRUE(g_manager.boxes.empty());
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(form->GetActiveDialog(), nullptr);
@@ -275,7 +275,7 @@ TEST_F(SettingDialogTest, ARefusedGroupEndsTheApplyAndTheDialogStaysOpen)
 
     EXPECT_EQ(g_manager.arrived, Groups({groups[0]}));
     EXPECT_EQ(g_manager.boxes, Texts({"Error on setting data"}));
-    EXPECT_EQ(form->changes, Texts({Before(groups[0])}));
+    EXPECT_EQ(channel->changes, Texts({Before(groups[0])}));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(form->GetActiveDialog(), dialog);
     EXPECT_EQ(dialog->ChangedGroups(), Groups({groups[0]}));
@@ -305,7 +305,7 @@ TEST_F(SettingDialogTest, AStoreThatFailsSendsNothingAndCallsNoHook)
         dialog->AddChangedGroup(groups[1], false);
         dialog->CmdOK()->click();
         EXPECT_TRUE(g_manager.arrived.empty());
-        EXPECT_TRUE(form->changes.empty());
+        EXPECT_TRUE(channel->changes.empty());
         EXPECT_EQ(g_manager.boxes, Texts({c.box}));
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(dialog->ChangedGroups(), Groups({groups[0]}));
@@ -319,7 +319,7 @@ TEST_F(SettingDialogTest, EscapeCancelsWithoutSendingAndEnterPressesTheFocusedBu
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(form->GetActiveDialog(), nullptr);
     EXPECT_TRUE(g_manager.arrived.empty());
-    EXPECT_TRUE(form->changes.empty());
+    EXPECT_TRUE(channel->changes.empty());
 
     form->SettingButtonClick(0);
     ASSERT_TRUE(dialog->isVisible());
@@ -368,7 +368,7 @@ TEST_F(SettingDialogTest, AModalChildMakesItsParentBusyAndASecondIsRefused)
     EXPECT_FALSE(dialog->Busy());
     EXPECT_TRUE(dialog->isEnabled());
     EXPECT_TRUE(g_manager.arrived.empty());
-    EXPECT_TRUE(form->changes.empty());
+    EXPECT_TRUE(channel->changes.empty());
 }
 
 TEST_F(SettingDialogTest, APopupEditorOfAControlMakesTheDialogBusy)
@@ -408,7 +408,7 @@ TEST_F(SettingDialogTest, PanelLockClosesWhatTheDialogOpened)
 TEST_F(SettingDialogTest, PanelLockCancelsAnOpenPopupOnOneTickAndLocksOnTheNext)
 {
     // The dialog's own group parameter, edited through the cursor keypad.
-    TParameter *param = form->Parameters().FindFromID(static_cast<std::uint16_t>(0x7000 + groups[0]));
+    TParameter *param = channel->Parameters().FindFromID(static_cast<std::uint16_t>(0x7000 + groups[0]));
     ASSERT_NE(param, nullptr);
     auto *edit = new QLineEdit(dialog);
     dialog->ParamLinks().AddLink(*param, *edit);
@@ -428,7 +428,7 @@ TEST_F(SettingDialogTest, PanelLockCancelsAnOpenPopupOnOneTickAndLocksOnTheNext)
         busyWhileOpen = dialog->Busy();
         g_manager.panelLock = 1; // the panel is locked while the keypad is open
         keypadResult = keypad.exec();
-        lockedWhenClosed = form->Locked() || dialog->Locked();
+        lockedWhenClosed = channel->Locked() || dialog->Locked();
     };
     QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
 
@@ -442,9 +442,9 @@ TEST_F(SettingDialogTest, PanelLockCancelsAnOpenPopupOnOneTickAndLocksOnTheNext)
     // The next tick locks the window and the dialog, which stays open.
     QElapsedTimer waited;
     waited.start();
-    while (!form->Locked() && waited.elapsed() < 3000)
+    while (!channel->Locked() && waited.elapsed() < 3000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_TRUE(form->Locked());
+    EXPECT_TRUE(channel->Locked());
     EXPECT_TRUE(dialog->Locked());
     EXPECT_FALSE(dialog->isEnabled());
     EXPECT_TRUE(dialog->isVisible());

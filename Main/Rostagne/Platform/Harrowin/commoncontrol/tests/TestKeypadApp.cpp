@@ -10,11 +10,11 @@
 #include "framework/AppBase.h"
 #include "framework/CommDef.h"
 #include "framework/CommonParams.h"
-#include "framework/FormApp.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
 #include "framework/ui/AppSettingDialog.h"
 #include "framework/ui/CustomKeypad.h"
+#include "framework/ui/FormApp.h"
 #include "framework/ui/SettingButtons.h"
 
 #include <QLineEdit>
@@ -144,10 +144,10 @@ class TKeypadDialog : public framework::TForm_DialogBase
     QLineEdit *FNarrow = nullptr;
 };
 
-class TKeypadForm : public framework::TForm_App
+class TKeypadChannel : public framework::TChannel
 {
   public:
-    TKeypadForm(HWND parent, HQVCHANNEL channel) : TForm_App(parent, channel)
+    TKeypadChannel(HWND parent, HQVCHANNEL channel) : TChannel(parent, channel)
     {
         framework::CreateCommonParameters(Parameters(), ORVELIN_APP_STARTUP_MODE);
         auto *level = Parameters().Add(std::make_unique<framework::TRealParameter>(
@@ -165,6 +165,14 @@ class TKeypadForm : public framework::TForm_App
                                                                     10000, framework::fpDecimal, 8, 0));
         Parameters().Add(std::make_unique<framework::TIntParameter>(kNarrowModule, "Narrow (module)", 1001, 0,
                                                                     10000, framework::fpDecimal, 8, 0));
+    }
+};
+
+class TKeypadForm : public framework::TForm_App
+{
+  public:
+    explicit TKeypadForm(framework::TChannel &channel) : TForm_App(channel)
+    {
         AddSettingButton(2, "Keypad",
                          [](framework::TForm_App &owner) -> std::unique_ptr<framework::IFormDialog> {
                              return std::make_unique<TKeypadDialog>(owner);
@@ -181,9 +189,10 @@ struct MainBlock {
             new framework::TAppBase(ORVELIN_APP_ID, ORVELIN_APP_TITLE, ORVELIN_APP_STARTUP_MODE);
         framework::AppInstance->SetDefaultFileExtension(ORVELIN_APP_FILE_EXTENSION);
         framework::ui::UsePanelSettingButtons();
-        framework::AppInstance->DefaultFormClass = [](HWND parent, HQVCHANNEL channel) {
-            return std::unique_ptr<framework::TForm_App>(std::make_unique<TKeypadForm>(parent, channel));
+        framework::AppInstance->DefaultChannelClass = [](HWND parent, HQVCHANNEL channel) {
+            return std::unique_ptr<framework::TChannel>(std::make_unique<TKeypadChannel>(parent, channel));
         };
+        framework::AppInstance->DefaultFormClass = framework::FormClass<TKeypadForm>();
     }
 } mainBlock;
 

@@ -16,8 +16,8 @@
 #include "codec/Frame.h"
 #include "emulator/server.h"
 #include "emulator/unitlink.h"
+#include "framework/Channel.h"
 #include "framework/CommControl.h"
-#include "framework/FormApp.h"
 #include "framework/ParamConv.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
@@ -489,7 +489,7 @@ TEST_F(StartUp, SendAllSettingsReachesTheEmulatedModule)
 
     const bool savedSwap = framework::NeedSwap();
     framework::SetNeedSwap(true);
-    framework::TForm_App form(nullptr, channels[0]);
+    framework::TChannel form(nullptr, channels[0]);
     framework::TParamMgr &params = form.Parameters();
     for (const auto &[id, width] : app.itemWidths)
         params.Add(std::make_unique<framework::TIntParameter>(id, "p" + std::to_string(id), id & 0x7F, 0,

@@ -3,7 +3,7 @@
 // enabled state that follows the panel lock and the dialog's own pop-ups.
 #pragma once
 
-#include "framework/FormInterfaces.h"
+#include "framework/ui/FormInterfaces.h"
 
 #include "framework/ui/Buttons.h"
 #include "framework/ui/ParamLink.h"

@@ -5,9 +5,9 @@
 // category frame per category; neither sends a setting group.
 #pragma once
 
-#include "framework/FormInterfaces.h"
 #include "framework/LogCtrl.h"
 #include "framework/ui/DlgScrollBase.h"
+#include "framework/ui/FormInterfaces.h"
 #include "framework/ui/ItemButton.h"
 
 #include <QSize>

@@ -8,9 +8,9 @@
 // it, so an idle sheet repaints nothing.
 #pragma once
 
-#include "framework/FormInterfaces.h"
 #include "framework/MeasData.h"
 #include "framework/ui/Buttons.h"
+#include "framework/ui/FormInterfaces.h"
 
 #include <QColor>
 #include <QFrame>

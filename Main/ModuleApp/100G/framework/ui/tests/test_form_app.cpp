@@ -4,11 +4,11 @@
 #include "AmIf.h"
 #include "framework/AppBase.h"
 #include "framework/AppRemote.h"
-#include "framework/FormApp.h"
 #include "framework/LogCtrl.h"
 #include "framework/MeasControl.h"
 #include "framework/MeasData.h"
 #include "framework/OpelogCtrl.h"
+#include "framework/ui/FormApp.h"
 
 #include "port/disk_space.h"
 #include "port/message.h"
@@ -212,11 +212,11 @@ class FakeData : public TMeasDataProvider
 {
 };
 
-// A window whose hooks record what ran.
-class Form : public TForm_App
+// A channel whose hooks record what ran.
+class HookedChannel : public TChannel
 {
   public:
-    using TForm_App::TForm_App;
+    using TChannel::TChannel;
 
     bool OnBeforeFunction(TMeasFunction, TMeasOperation) override { return allowFunctions; }
     void OnPrepareFunction(TMeasFunction func, bool isStart, const void *) override
@@ -235,12 +235,12 @@ class Form : public TForm_App
     void OnCfpStatusChanged(std::uint8_t oldStatus, std::uint8_t newStatus) override
     {
         cfp.emplace_back(oldStatus, newStatus);
-        TForm_App::OnCfpStatusChanged(oldStatus, newStatus);
+        TChannel::OnCfpStatusChanged(oldStatus, newStatus);
     }
     void RegisterLogItems(bool renew) override
     {
         ++registered;
-        TForm_App::RegisterLogItems(renew);
+        TChannel::RegisterLogItems(renew);
     }
 
     bool allowFunctions = true;
@@ -282,16 +282,29 @@ class FormAppTest : public ::testing::Test
         g_manager = Manager{};
         AppInstance = new TAppBase(0x400, "100GbE", 0);
         port::UseTestClock(true);
-        form = std::make_unique<Form>(nullptr, Channel(0x101));
+        MakeChannel();
     }
     void TearDown() override
     {
-        form.reset();
+        ResetChannel();
         port::PumpPending();
         port::UseTestClock(false);
         port::setDiskSpaceQuery(nullptr);
         delete AppInstance;
         AppInstance = nullptr;
+    }
+    void ResetChannel()
+    {
+        form = nullptr;
+        channel.reset();
+    }
+    // A channel with its window, as the application object makes them.
+    void MakeChannel()
+    {
+        channel = std::make_unique<HookedChannel>(nullptr, Channel(0x101));
+        auto window = std::make_unique<TForm_App>(*channel);
+        form = window.get();
+        channel->AttachWindow(std::move(window));
     }
     // Lets `ms` of timer time pass and serves what fell due.
     void Advance(UINT ms)
@@ -303,7 +316,7 @@ class FormAppTest : public ::testing::Test
     }
     void StartUp()
     {
-        form->HandleAppIfMessage(WM_APPIF_STARTUPFINISHED, 0, 0);
+        channel->HandleAppIfMessage(WM_APPIF_STARTUPFINISHED, 0, 0);
         g_manager.operations.clear();
     }
     // A setting button whose dialogs record into `dialogLog`.
@@ -316,7 +329,8 @@ class FormAppTest : public ::testing::Test
         };
     }
 
-    std::unique_ptr<Form> form;
+    std::unique_ptr<HookedChannel> channel;
+    TForm_App *form = nullptr; // the channel's window
     std::vector<std::string> dialogLog;
     FakeDialog *lastDialog = nullptr;
 };
@@ -330,10 +344,10 @@ TEST_F(FormAppTest, IsABorderlessDisabledWidgetWithTheTransceiverIndicator)
     EXPECT_EQ(w->size(), QSize(1162, 663));
     EXPECT_TRUE(w->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_FALSE(w->isEnabled());
-    EXPECT_FALSE(form->Enabled());
-    EXPECT_FALSE(form->Initialized());
-    EXPECT_NE(form->Handle(), nullptr);
-    EXPECT_EQ(form->UnitID(), 1);
+    EXPECT_FALSE(channel->Enabled());
+    EXPECT_FALSE(channel->Initialized());
+    EXPECT_NE(channel->Handle(), nullptr);
+    EXPECT_EQ(channel->UnitID(), 1);
     EXPECT_EQ(form->ButtonHeight(), 45);
     EXPECT_EQ(form->ButtonSpacing(), 16);
 
@@ -356,13 +370,29 @@ TEST_F(FormAppTest, IsABorderlessDisabledWidgetWithTheTransceiverIndicator)
     EXPECT_EQ(form->Title(), std::string(63, 't'));
 }
 
+TEST_F(FormAppTest, TheWindowClassGivesEveryChannelOfTheApplicationItsShownWindow)
+{
+    AppInstance->DefaultFormClass = FormClass<TForm_App>();
+    AppInstance->AddChannel(nullptr, Channel(0x103));
+    TChannel *made = AppInstance->FindChannel(Channel(0x103));
+    ASSERT_NE(made, nullptr);
+    auto *window = dynamic_cast<TForm_App *>(made->View());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->Visible());
+    EXPECT_EQ(window->Title(), "100GbE");
+    EXPECT_EQ(&window->Channel(), made);
+    // The manager places the window's handle, not the channel's.
+    EXPECT_EQ(made->GetWindowInfo()->hWindow, window->Handle());
+    EXPECT_NE(window->Handle(), made->Handle());
+}
+
 TEST_F(FormAppTest, UnreadableTransceiverSettingsShowOnTheIndicator)
 {
     // No module answers the read here.
-    EXPECT_FALSE(form->ReadTransceiverSettings(0));
+    EXPECT_FALSE(channel->ReadTransceiverSettings(0));
     const TIndicator *trans = form->GetIndicator(form->TransIndicator());
     EXPECT_EQ(trans->Text, "  Failed to read transceiver settings");
-    EXPECT_FALSE(form->ReadTransceiverSettings(0, false));
+    EXPECT_FALSE(channel->ReadTransceiverSettings(0, false));
     EXPECT_EQ(trans->Text, "");
 }
 
@@ -372,21 +402,22 @@ TEST_F(FormAppTest, BecomesAQtChildOfItsParentFrame)
     HWND frameHandle =
         port::ui::AttachWindow(&frame, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
     ASSERT_NE(frameHandle, nullptr);
-    Form child(frameHandle, Channel(0x102));
+    HookedChannel childChannel(frameHandle, Channel(0x102));
+    TForm_App child(childChannel);
     EXPECT_EQ(child.Widget()->parentWidget(), &frame);
-    EXPECT_EQ(child.ParentWindow(), frameHandle);
+    EXPECT_EQ(childChannel.ParentWindow(), frameHandle);
     EXPECT_EQ(port::ui::WidgetOf(child.Handle()), child.Widget());
 }
 
 TEST_F(FormAppTest, EventReceiverIsRemovedWithTheWindow)
 {
-    const std::pair<QVEVENTRECEIVERPROC, void *> entry{&TForm_App::EventReceiver, form.get()};
+    const std::pair<QVEVENTRECEIVERPROC, void *> entry{&TChannel::EventReceiver, channel.get()};
     EXPECT_EQ(g_manager.receivers.count(entry), 1u);
     // Not one of the application's windows: 10013 answers 0; others 1.
-    EXPECT_EQ(TForm_App::EventReceiver(form.get(), kEventPanelLock, nullptr), 0);
-    EXPECT_EQ(TForm_App::EventReceiver(form.get(), 11000, nullptr), 1);
+    EXPECT_EQ(TChannel::EventReceiver(channel.get(), kEventPanelLock, nullptr), 0);
+    EXPECT_EQ(TChannel::EventReceiver(channel.get(), 11000, nullptr), 1);
 
-    form.reset();
+    ResetChannel();
     EXPECT_TRUE(g_manager.receivers.empty());
 }
 
@@ -395,37 +426,37 @@ TEST_F(FormAppTest, EventReceiverIsRemovedWithTheWindow)
 TEST_F(FormAppTest, TimersStartOnlyAfterTheStartupNotice)
 {
     Advance(1000);
-    EXPECT_EQ(form->fetches, 0);
+    EXPECT_EQ(channel->fetches, 0);
     EXPECT_EQ(g_manager.lockAsked, 0);
-    EXPECT_FALSE(form->UpdateTimerRunning());
-    EXPECT_FALSE(form->SystemTimerRunning());
+    EXPECT_FALSE(channel->UpdateTimerRunning());
+    EXPECT_FALSE(channel->SystemTimerRunning());
 
-    ASSERT_TRUE(port::PostMessage(form->Handle(), WM_APPIF_STARTUPFINISHED, 0, 0));
+    ASSERT_TRUE(port::PostMessage(channel->Handle(), WM_APPIF_STARTUPFINISHED, 0, 0));
     port::PumpPending();
-    EXPECT_TRUE(form->Initialized());
-    EXPECT_TRUE(form->Enabled());
+    EXPECT_TRUE(channel->Initialized());
+    EXPECT_TRUE(channel->Enabled());
     EXPECT_TRUE(form->Widget()->isEnabled());
-    EXPECT_TRUE(form->UpdateTimerRunning());
-    EXPECT_TRUE(form->SystemTimerRunning());
-    EXPECT_EQ(form->fetches, 1); // UpdateResults once
-    EXPECT_EQ(form->registered, 1);
+    EXPECT_TRUE(channel->UpdateTimerRunning());
+    EXPECT_TRUE(channel->SystemTimerRunning());
+    EXPECT_EQ(channel->fetches, 1); // UpdateResults once
+    EXPECT_EQ(channel->registered, 1);
     const Ops resetAll = g_manager.operations;
     EXPECT_FALSE(resetAll.empty());
 
     // 500 ms: one update tick and five system ticks.
     Advance(500);
-    EXPECT_EQ(form->fetches, 2);
+    EXPECT_EQ(channel->fetches, 2);
     EXPECT_EQ(g_manager.lockAsked, 5);
 
     // A second notice repeats the reset and the one UpdateResults, nothing
     // else: the timers keep their phase and the log items stay.
     g_manager.operations.clear();
-    form->HandleAppIfMessage(WM_APPIF_STARTUPFINISHED, 0, 0);
+    channel->HandleAppIfMessage(WM_APPIF_STARTUPFINISHED, 0, 0);
     EXPECT_EQ(g_manager.operations, resetAll);
-    EXPECT_EQ(form->fetches, 3);
-    EXPECT_EQ(form->registered, 1);
+    EXPECT_EQ(channel->fetches, 3);
+    EXPECT_EQ(channel->registered, 1);
     Advance(500);
-    EXPECT_EQ(form->fetches, 4);
+    EXPECT_EQ(channel->fetches, 4);
     EXPECT_EQ(g_manager.lockAsked, 10);
 }
 
@@ -510,55 +541,55 @@ TEST_F(FormAppTest, ExecuteFunctionTable)
          false},
         {"event reset", true, true, moResetEvent, false, false, true, {}, {}, {}, true},
     };
-    form->RemoteTable().AddDecoder(":TEST:START", rtOpeStart, mfStream, &OpeStartText);
-    form->RemoteTable().AddDecoder(":TEST:STOP", rtOpeStop, mfStream, &OpeStopText);
+    channel->RemoteTable().AddDecoder(":TEST:START", rtOpeStart, mfStream, &OpeStartText);
+    channel->RemoteTable().AddDecoder(":TEST:STOP", rtOpeStop, mfStream, &OpeStopText);
     g_manager.opelogEnabled = 1;
     // The started state follows the module's answers.
-    form->MeasControl().SetNoSyncStarted({});
+    channel->MeasControl().SetNoSyncStarted({});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        form->MeasControl().ModifyState(mfStream, c.startedBefore);
-        form->MeasControl().ResetEvent(mfStream, true);
-        form->MeasControl().SetEvent(mfStream);
-        form->allowFunctions = c.allow;
-        form->hooks.clear();
+        channel->MeasControl().ModifyState(mfStream, c.startedBefore);
+        channel->MeasControl().ResetEvent(mfStream, true);
+        channel->MeasControl().SetEvent(mfStream);
+        channel->allowFunctions = c.allow;
+        channel->hooks.clear();
         g_manager.operations.clear();
         g_manager.opelog.clear();
         g_manager.refused.clear();
         if (c.refuse)
             g_manager.refused.insert(start);
 
-        EXPECT_EQ(form->ExecuteFunction(mfStream, c.ope, c.remote, nullptr), c.result);
+        EXPECT_EQ(channel->ExecuteFunction(mfStream, c.ope, c.remote, nullptr), c.result);
         EXPECT_EQ(g_manager.operations, c.sent);
-        EXPECT_EQ(form->hooks, c.hooks);
+        EXPECT_EQ(channel->hooks, c.hooks);
         EXPECT_EQ(g_manager.opelog, c.opelog);
-        EXPECT_EQ(form->MeasControl().IsStarted(mfStream), c.startedAfter);
+        EXPECT_EQ(channel->MeasControl().IsStarted(mfStream), c.startedAfter);
         // A reset marks the event seen; a start clears it.
         const int event = !c.allow ? 1 : c.ope == moResetEvent ? 2 : c.result && c.ope == moStart ? 0 : 1;
-        EXPECT_EQ(form->MeasControl().EventState(mfStream), event);
+        EXPECT_EQ(channel->MeasControl().EventState(mfStream), event);
     }
 
     // With the operation log off nothing is written.
     g_manager.opelogEnabled = 0;
     g_manager.opelog.clear();
-    EXPECT_TRUE(form->ExecuteFunction(mfStream, moStart, false, nullptr));
+    EXPECT_TRUE(channel->ExecuteFunction(mfStream, moStart, false, nullptr));
     EXPECT_TRUE(g_manager.opelog.empty());
 }
 
 TEST_F(FormAppTest, FunctionQueriesFollowTheMeasurementControl)
 {
-    form->MeasControl().SetAllowedFunctions(TMeasFunctions{mfCounter, mfStream});
-    form->MeasControl().Enable(mfStream, false);
-    EXPECT_TRUE(form->HasFunction(mfStream, moStart));
-    EXPECT_FALSE(form->HasFunction(mfCapture, moStart));
-    EXPECT_TRUE(form->IsFunctionEnabled(mfCounter, moStop));
-    EXPECT_FALSE(form->IsFunctionEnabled(mfStream, moStart));
-    form->MeasControl().ModifyState(mfCounter, false);
-    form->MeasControl().ModifyState(mfStream, false);
-    EXPECT_FALSE(form->AnyFunctionStarted());
-    form->MeasControl().ModifyState(mfStream, true);
-    EXPECT_TRUE(form->AnyFunctionStarted());
-    EXPECT_EQ(form->GetMeasState().Bits(), TMeasFunctions{mfStream}.Bits());
+    channel->MeasControl().SetAllowedFunctions(TMeasFunctions{mfCounter, mfStream});
+    channel->MeasControl().Enable(mfStream, false);
+    EXPECT_TRUE(channel->HasFunction(mfStream, moStart));
+    EXPECT_FALSE(channel->HasFunction(mfCapture, moStart));
+    EXPECT_TRUE(channel->IsFunctionEnabled(mfCounter, moStop));
+    EXPECT_FALSE(channel->IsFunctionEnabled(mfStream, moStart));
+    channel->MeasControl().ModifyState(mfCounter, false);
+    channel->MeasControl().ModifyState(mfStream, false);
+    EXPECT_FALSE(channel->AnyFunctionStarted());
+    channel->MeasControl().ModifyState(mfStream, true);
+    EXPECT_TRUE(channel->AnyFunctionStarted());
+    EXPECT_EQ(channel->GetMeasState().Bits(), TMeasFunctions{mfStream}.Bits());
 }
 
 // --- Panel lock -------------------------------------------------------------------------------------
@@ -573,12 +604,12 @@ TEST_F(FormAppTest, PanelLockClosesAModalDialogOnOneTickAndLocksOnTheNext)
     bool enabledOnSecond = true;
     dlg.whileModal = [&] {
         g_manager.panelLock = 1;
-        form->SystemTimerTimer();
+        channel->SystemTimerTimer();
         closedOnFirst = form->GetActiveDialog() == nullptr;
-        lockedOnFirst = form->Locked();
-        form->SystemTimerTimer();
-        lockedOnSecond = form->Locked();
-        enabledOnSecond = form->Enabled();
+        lockedOnFirst = channel->Locked();
+        channel->SystemTimerTimer();
+        lockedOnSecond = channel->Locked();
+        enabledOnSecond = channel->Enabled();
     };
     EXPECT_EQ(form->ShowModalDialog(dlg), kModalCancel);
     EXPECT_TRUE(closedOnFirst);
@@ -588,9 +619,9 @@ TEST_F(FormAppTest, PanelLockClosesAModalDialogOnOneTickAndLocksOnTheNext)
     EXPECT_FALSE(form->Widget()->isEnabled());
 
     g_manager.panelLock = 0;
-    form->SystemTimerTimer();
-    EXPECT_FALSE(form->Locked());
-    EXPECT_TRUE(form->Enabled());
+    channel->SystemTimerTimer();
+    EXPECT_FALSE(channel->Locked());
+    EXPECT_TRUE(channel->Enabled());
 }
 
 TEST_F(FormAppTest, PanelLockWithAModelessDialog)
@@ -610,9 +641,9 @@ TEST_F(FormAppTest, PanelLockWithAModelessDialog)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        form.reset();
+        ResetChannel();
         g_manager = Manager{};
-        form = std::make_unique<Form>(nullptr, Channel(0x101));
+        MakeChannel();
         StartUp();
         dialogLog.clear();
         form->AddSettingButton(7, "Port", DialogClass());
@@ -621,14 +652,14 @@ TEST_F(FormAppTest, PanelLockWithAModelessDialog)
         lastDialog->busy = c.busy;
         g_manager.remote = c.remote ? 1 : 0;
         g_manager.panelLock = 1;
-        form->SystemTimerTimer();
+        channel->SystemTimerTimer();
         Texts expected{"show 7"};
         expected.insert(expected.end(), c.firstTick.begin(), c.firstTick.end());
         EXPECT_EQ(dialogLog, expected);
         EXPECT_EQ(form->GetActiveDialog() != nullptr, c.openAfterFirst);
-        EXPECT_EQ(form->Locked(), c.lockedAfterFirst);
-        form->SystemTimerTimer();
-        EXPECT_TRUE(form->Locked());
+        EXPECT_EQ(channel->Locked(), c.lockedAfterFirst);
+        channel->SystemTimerTimer();
+        EXPECT_TRUE(channel->Locked());
     }
 }
 
@@ -651,11 +682,11 @@ TEST_F(FormAppTest, SettingButtonsOpenOneDialogAtATime)
     FakeDialog *dlg = lastDialog;
     ASSERT_EQ(form->GetActiveDialog(), dlg);
     EXPECT_EQ(dlg->ButtonID(), 12u);
-    EXPECT_EQ(dlg->FComm, &form->CommControl());
-    EXPECT_EQ(dlg->FParams, &form->Parameters());
+    EXPECT_EQ(dlg->FComm, &channel->CommControl());
+    EXPECT_EQ(dlg->FParams, &channel->Parameters());
     EXPECT_FALSE(first->Enabled);
     EXPECT_FALSE(second->Enabled);
-    EXPECT_TRUE(form->DialogOpen());
+    EXPECT_TRUE(channel->DialogOpen());
 
     // A second click brings the open one to the front.
     form->SettingButtonClick(0);
@@ -670,7 +701,7 @@ TEST_F(FormAppTest, SettingButtonsOpenOneDialogAtATime)
     EXPECT_EQ(form->GetActiveDialog(), nullptr);
     EXPECT_TRUE(first->Enabled);
     EXPECT_TRUE(second->Enabled);
-    form->UpdateTimerTimer(); // frees the closed dialog
+    channel->UpdateTimerTimer(); // frees the closed dialog
     EXPECT_EQ(dialogLog, (Texts{"show 12", "front", "close", "freed"}));
 }
 
@@ -700,9 +731,9 @@ TEST_F(FormAppTest, SystemAlarmClosesTheDialogOnceAndAClickRepeatsTheMessage)
     StartUp();
     form->AddSettingButton(4, "Port", DialogClass());
     form->SettingButtonClick(0);
-    form->MeasControl().SetStatusBit(msSystemError, true);
-    form->UpdateResults();
-    form->UpdateResults();
+    channel->MeasControl().SetStatusBit(msSystemError, true);
+    channel->UpdateResults();
+    channel->UpdateResults();
     const std::string alarm = "A system alarm is detected. The system will shut down in 30 seconds.";
     EXPECT_EQ(g_manager.boxes, Texts{alarm});
     EXPECT_EQ(form->GetActiveDialog(), nullptr);
@@ -714,22 +745,22 @@ TEST_F(FormAppTest, SystemAlarmClosesTheDialogOnceAndAClickRepeatsTheMessage)
     EXPECT_EQ(g_manager.boxes, (Texts{alarm, alarm}));
 
     // Gone and back: a new occurrence.
-    form->MeasControl().SetStatusBit(msSystemError, false);
-    form->UpdateResults();
-    form->MeasControl().SetStatusBit(msSystemError, true);
-    form->MeasControl().SetStatusBit(msCfpError, true);
-    form->UpdateResults();
+    channel->MeasControl().SetStatusBit(msSystemError, false);
+    channel->UpdateResults();
+    channel->MeasControl().SetStatusBit(msSystemError, true);
+    channel->MeasControl().SetStatusBit(msCfpError, true);
+    channel->UpdateResults();
     EXPECT_EQ(g_manager.boxes, (Texts{alarm, alarm, alarm, "Optical Module Error."}));
 }
 
 TEST_F(FormAppTest, RemoteCommandClosesTheDialogAndRunsTheTree)
 {
-    static TForm_App *seenForm = nullptr;
-    form->RemoteTable().Add(
+    static TChannel *seenForm = nullptr;
+    channel->RemoteTable().Add(
         ":TEST:VALue", kRemoteBoth,
         [](TRemoteCommandType, const std::vector<std::string> &, std::vector<std::string> &response,
            std::int32_t tag, const TRemoteSender &sender) -> std::int32_t {
-            seenForm = sender.Form;
+            seenForm = sender.Channel;
             response.push_back(std::to_string(tag));
             return 0;
         },
@@ -738,9 +769,9 @@ TEST_F(FormAppTest, RemoteCommandClosesTheDialogAndRunsTheTree)
     form->AddSettingButton(4, "Port", DialogClass());
     form->SettingButtonClick(0);
     std::string response;
-    EXPECT_EQ(form->RemoteCommand(":TEST:VAL?", response), 0);
+    EXPECT_EQ(channel->RemoteCommand(":TEST:VAL?", response), 0);
     EXPECT_EQ(response, "42");
-    EXPECT_EQ(seenForm, form.get());
+    EXPECT_EQ(seenForm, static_cast<TChannel *>(channel.get()));
     EXPECT_EQ(form->GetActiveDialog(), nullptr);
     EXPECT_EQ(dialogLog, (Texts{"show 4", "close"}));
 }
@@ -765,8 +796,9 @@ class FakeFactory : public IDialogFactory
         auto dlg = std::make_unique<FakeLogDialog>(owner, FLog);
         dlg->whileModal = [this, d = dlg.get(), &owner] {
             seenCurrent = owner.GetActiveDialog() == static_cast<ILogSettingDialog *>(d);
-            seenLog = d->log == &owner.LogControl() && d->FParams == &owner.Parameters() &&
-                      d->FComm == &owner.CommControl();
+            seenLog = d->log == &owner.Channel().LogControl() &&
+                      d->FParams == &owner.Channel().Parameters() &&
+                      d->FComm == &owner.Channel().CommControl();
         };
         return dlg;
     }
@@ -775,7 +807,8 @@ class FakeFactory : public IDialogFactory
         auto dlg = std::make_unique<FakeLogDialog>(owner, FLog);
         dlg->whileModal = [this, d = dlg.get(), &owner] {
             seenCurrent = owner.GetActiveDialog() == static_cast<IOpelogSettingDialog *>(d);
-            seenLog = d->opelog == &owner.OpelogControl() && d->FParams == &owner.Parameters();
+            seenLog =
+                d->opelog == &owner.Channel().OpelogControl() && d->FParams == &owner.Channel().Parameters();
         };
         return dlg;
     }
@@ -789,7 +822,7 @@ class FakeFactory : public IDialogFactory
 TEST_F(FormAppTest, LogDialogsAreShownModallyThroughTheFactory)
 {
     FakeFactory factory(dialogLog);
-    form->ShowLogSettings(); // no factory: nothing
+    channel->ShowLogSettings(); // no factory: nothing
     EXPECT_TRUE(dialogLog.empty());
     form->SetDialogFactory(&factory);
     for (bool opelog : {false, true}) {
@@ -797,9 +830,9 @@ TEST_F(FormAppTest, LogDialogsAreShownModallyThroughTheFactory)
         dialogLog.clear();
         factory.seenCurrent = factory.seenLog = false;
         if (opelog)
-            form->ShowOpelogSettings();
+            channel->ShowOpelogSettings();
         else
-            form->ShowLogSettings();
+            channel->ShowLogSettings();
         EXPECT_TRUE(factory.seenCurrent);
         EXPECT_TRUE(factory.seenLog);
         EXPECT_EQ(dialogLog, (Texts{"modal", "freed"}));
@@ -809,8 +842,8 @@ TEST_F(FormAppTest, LogDialogsAreShownModallyThroughTheFactory)
     form->AddSettingButton(4, "Port", DialogClass());
     form->SettingButtonClick(0);
     dialogLog.clear();
-    form->ShowLogSettings();
-    form->ShowOpelogSettings();
+    channel->ShowLogSettings();
+    channel->ShowOpelogSettings();
     EXPECT_TRUE(dialogLog.empty());
 }
 
@@ -823,9 +856,9 @@ TEST_F(FormAppTest, CfpStatusThreeIsInsertedAndZeroIsIgnored)
     form->SettingButtonClick(0);
     const std::uint8_t sequence[] = {3, 0, 1, 2, 0, 3};
     for (std::uint8_t v : sequence)
-        form->SetCfpStatus(v);
-    EXPECT_EQ(form->cfp, (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}, {2, 1}}));
-    EXPECT_EQ(form->CfpStatus(), 1);
+        channel->SetCfpStatus(v);
+    EXPECT_EQ(channel->cfp, (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}, {2, 1}}));
+    EXPECT_EQ(channel->CfpStatus(), 1);
     // The first change closed the dialog.
     EXPECT_EQ(dialogLog, (Texts{"show 4", "close"}));
 }
@@ -844,7 +877,7 @@ TEST_F(FormAppTest, ResultSheetsAreTabsUpdatedEveryTick)
     auto *sheetA = static_cast<FakeSheet *>(a);
     auto *sheetB = static_cast<OtherSheet *>(b);
     EXPECT_EQ(sheetA->shown, 1);
-    EXPECT_EQ(sheetA->commSet, &form->CommControl());
+    EXPECT_EQ(sheetA->commSet, &channel->CommControl());
     EXPECT_EQ(form->FindResultSheet<FakeSheet>(), a);
     EXPECT_EQ(form->FindResultSheet<OtherSheet>(), b);
     EXPECT_EQ(form->GetActiveSheet(), a);
@@ -853,11 +886,11 @@ TEST_F(FormAppTest, ResultSheetsAreTabsUpdatedEveryTick)
 
     sheetB->nextLed = 2;
     auto *data = new FakeData;
-    form->data = data;
-    form->UpdateResults();
+    channel->data = data;
+    channel->UpdateResults();
     EXPECT_EQ(sheetA->updates, 1);
     EXPECT_EQ(sheetA->lastData, data);
-    EXPECT_EQ(form->MeasData(), data);
+    EXPECT_EQ(channel->MeasData(), data);
     EXPECT_EQ(form->SheetImageIndex(0), 1);
     EXPECT_EQ(form->SheetImageIndex(1), 2);
 }
@@ -875,7 +908,7 @@ TEST_F(FormAppTest, InitSettingsClosesTheDialogAndInitialisesEverySheet)
     form->SettingButtonClick(0);
     ASSERT_NE(form->GetActiveDialog(), nullptr);
 
-    form->InitSettings();
+    channel->InitSettings();
     EXPECT_EQ(form->GetActiveDialog(), nullptr);
     EXPECT_EQ(dialogLog, (Texts{"show 4", "close"}));
     EXPECT_EQ(a->initialized, 1);
@@ -892,40 +925,40 @@ TEST_F(FormAppTest, LogWriteErrorIsShownOnceWhileSpaceIsShort)
     port::setDiskSpaceQuery([&](const std::string &) {
         return std::optional<port::DiskSpace>(port::DiskSpace{1u << 31, available, available});
     });
-    form->data = new FakeData;
+    channel->data = new FakeData;
     StartUp();
-    form->LogControl().SetDirectory(dir.string());
-    form->StartStopLog(true);
-    ASSERT_TRUE(form->LogControl().Started());
+    channel->LogControl().SetDirectory(dir.string());
+    channel->StartStopLog(true);
+    ASSERT_TRUE(channel->LogControl().Started());
     EXPECT_EQ(g_manager.leds.back(), (std::pair<std::uint32_t, std::int32_t>{13, -1}));
 
     available = 1000;
     for (int i = 0; i < 3; ++i)
-        form->UpdateTimerTimer();
+        channel->UpdateTimerTimer();
     EXPECT_EQ(g_manager.boxes, Texts{"Log Write Error."});
-    EXPECT_FALSE(form->LogControl().Started());
+    EXPECT_FALSE(channel->LogControl().Started());
     EXPECT_EQ(g_manager.leds.back(), (std::pair<std::uint32_t, std::int32_t>{13, 0}));
 
     // Space comes back, runs out again: one more message.
     available = 1u << 30;
-    form->UpdateTimerTimer();
-    form->StartStopLog(true);
+    channel->UpdateTimerTimer();
+    channel->StartStopLog(true);
     available = 1000;
-    form->UpdateTimerTimer();
-    form->UpdateTimerTimer();
+    channel->UpdateTimerTimer();
+    channel->UpdateTimerTimer();
     EXPECT_EQ(g_manager.boxes, (Texts{"Log Write Error.", "Log Write Error."}));
-    form.reset();
+    ResetChannel();
     fs::remove_all(dir);
 }
 
 TEST_F(FormAppTest, OpelogQueryIsWrittenForBothCounterTypes)
 {
-    form->OpelogControl().RegisterItem("Error Count", "ERRCNT", mdCommonMonitor, 0, true);
-    form->WriteOpelogQuery();
+    channel->OpelogControl().RegisterItem("Error Count", "ERRCNT", mdCommonMonitor, 0, true);
+    channel->WriteOpelogQuery();
     EXPECT_TRUE(g_manager.opelog.empty()); // the operation log is off
     g_manager.opelogEnabled = 1;
-    form->WriteOpelogQuery();
-    const std::string query = form->OpelogControl().GetQuery();
+    channel->WriteOpelogQuery();
+    const std::string query = channel->OpelogControl().GetQuery();
     ASSERT_FALSE(query.empty());
     EXPECT_EQ(g_manager.opelog,
               (Texts{"#CURRENT", ":CALCulate:DATA:TYPE CURRENT", ":CALCulate:DATA? " + query, "#ACCUM",

@@ -5,8 +5,9 @@
 // writes them all back. A command that fails leaves the parameters as they
 // were before it: a refused setting packet must not leave values in the
 // model that the module does not hold.
-#include "ui/RemoteCommands.h"
+#include "app/RemoteCommands.h"
 
+#include "app/EthernetChannel.h"
 #include "app/EthernetParams.h"
 #include "engine/FrameDef100G.h"
 #include "engine/StreamData.h"
@@ -18,7 +19,6 @@
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
 #include "framework/Stream.h"
-#include "ui/FrmMain.h"
 
 #include <algorithm>
 #include <array>
@@ -43,7 +43,7 @@ constexpr int kMinHeaderBytes = 14;
 // over a parameter set) one built once for all.
 const TFrameFormatDef &FrameDefOf(const TRemoteSender &sender)
 {
-    if (const TForm_100GMain *form = RemoteFormOf(sender); form != nullptr && form->FrameDef() != nullptr)
+    if (const EthernetChannel *form = RemoteFormOf(sender); form != nullptr && form->FrameDef() != nullptr)
         return *form->FrameDef();
     static const std::unique_ptr<TFrameFormatDef> shared = BuildFrameFormatDef();
     return *shared;
@@ -87,7 +87,7 @@ struct TStreamCall {
     std::int32_t Tag;
     const TRemoteSender &Sender;
     TParamMgr &Params;
-    TForm_100GMain *Form;
+    EthernetChannel *Form;
     int Stream;
 };
 using TStreamHandler = std::int32_t (*)(TStreamCall &call);
@@ -97,7 +97,7 @@ template <TStreamHandler Body>
 std::int32_t StreamHandler(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t tag,
                            const TRemoteSender &sender)
 {
-    return RunGuarded(type, sender, [&](TParamMgr &params, TForm_100GMain *form) {
+    return RunGuarded(type, sender, [&](TParamMgr &params, EthernetChannel *form) {
         TStreamCall call{type, args, response, tag, sender, params, form, CurrentStream(params)};
         return Body(call);
     });
@@ -125,7 +125,7 @@ void ReplyItems(const TParamMgr &params, int s, std::initializer_list<int> items
 }
 
 // Writes the streams back and sends them; -310 when the module refuses.
-std::int32_t WriteAndSend(TForm_100GMain &form, TParamMgr &params, TStreams &streams, unsigned flags,
+std::int32_t WriteAndSend(EthernetChannel &form, TParamMgr &params, TStreams &streams, unsigned flags,
                           bool clear_resolve)
 {
     streams.Data.ExportParams(streams.Params);
@@ -649,7 +649,7 @@ void RegisterStreamCommands(TAppRemote &remote, int)
     RegisterCommandTable(remote, StreamCommandTable());
 }
 
-bool SendStreamGroups(TForm_100GMain &form, TParamMgr &params, unsigned flags, bool clear_resolve)
+bool SendStreamGroups(EthernetChannel &form, TParamMgr &params, unsigned flags, bool clear_resolve)
 {
     const auto send = [&form, &params](std::uint32_t group) {
         try {
@@ -671,7 +671,7 @@ bool SendStreamGroups(TForm_100GMain &form, TParamMgr &params, unsigned flags, b
     return result;
 }
 
-std::int32_t CommitStreamChange(TForm_100GMain &form, TParamMgr &params)
+std::int32_t CommitStreamChange(EthernetChannel &form, TParamMgr &params)
 {
     if (form.FrameDef() == nullptr)
         return -110;

@@ -1,15 +1,15 @@
 // The capture commands: whether the capture triggered, where, how much it
 // holds, its bytes and control bits, and the export of the capture into the
 // capture folder with the plug-in's export file types.
+#include "app/EthernetChannel.h"
+#include "app/MorveltMain.h"
+#include "app/RemoteCommands.h"
+#include "app/RemotePort.h"
 #include "engine/CaptureData.h"
 #include "engine/CaptureExport.h"
 #include "framework/AppBase.h"
 #include "framework/CommonRemote.h"
 #include "framework/ParamConv.h"
-#include "ui/FrmMain.h"
-#include "ui/MorveltMain.h"
-#include "ui/RemoteCommands.h"
-#include "ui/RemotePort.h"
 
 #include <array>
 
@@ -38,7 +38,7 @@ TMorveltMain *Application()
 // The capture data of the window behind the call, or null.
 TCaptureManager *CaptureOf(const TRemoteSender &sender)
 {
-    TForm_100GMain *form = RemoteFormOf(sender);
+    EthernetChannel *form = RemoteFormOf(sender);
     return form != nullptr ? &form->CaptureMng() : nullptr;
 }
 
@@ -172,7 +172,7 @@ std::int32_t ExportItems(TRemoteCommandType type, const Args &args, Replies &res
 std::int32_t StoreCapture(TRemoteCommandType, const Args &args, Replies &, std::int32_t,
                           const TRemoteSender &sender)
 {
-    TForm_100GMain *form = RemoteFormOf(sender);
+    EthernetChannel *form = RemoteFormOf(sender);
     TMorveltMain *app = Application();
     if (form == nullptr || app == nullptr)
         return -110;

@@ -3,9 +3,11 @@
 // Every command that changes parameters and sends them puts the values held
 // before back when the module refuses the packet, so that a later query
 // answers what the module holds.
-#include "ui/RemoteProtocol.h"
+#include "app/RemoteProtocol.h"
 
+#include "app/EthernetChannel.h"
 #include "app/EthernetParams.h"
+#include "app/RemoteCommands.h"
 #include "engine/AddressText.h"
 #include "engine/ArpData.h"
 #include "engine/MeasData100G.h"
@@ -19,8 +21,6 @@
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
 #include "framework/Stream.h"
-#include "ui/FrmMain.h"
-#include "ui/RemoteCommands.h"
 
 #include <array>
 #include <cctype>
@@ -47,7 +47,7 @@ template <class P> P *Find(TParamMgr &params, std::uint16_t id)
     return dynamic_cast<P *>(params.FindFromID(id));
 }
 
-bool ResolveRunning(TForm_100GMain &form)
+bool ResolveRunning(EthernetChannel &form)
 {
     return form.MeasControl().IsStarted(mfResolve);
 }
@@ -58,7 +58,7 @@ bool ResolveRunning(TForm_100GMain &form)
 template <class Body>
 std::int32_t WithForm(const TRemoteSender &sender, const Args &params, std::size_t count, Body body)
 {
-    TForm_100GMain *form = RemoteFormOf(sender);
+    EthernetChannel *form = RemoteFormOf(sender);
     if (form == nullptr)
         return -110;
     CheckParamCount(params, count);
@@ -67,7 +67,7 @@ std::int32_t WithForm(const TRemoteSender &sender, const Args &params, std::size
 
 // Sends one setting group of the window: 0, or -310 when the module refused
 // it (the saved values are then put back).
-std::int32_t SendGroup(TForm_100GMain &form, std::uint32_t group, const TSavedParamValues &saved)
+std::int32_t SendGroup(EthernetChannel &form, std::uint32_t group, const TSavedParamValues &saved)
 {
     bool ok = false;
     try {
@@ -82,7 +82,7 @@ std::int32_t SendGroup(TForm_100GMain &form, std::uint32_t group, const TSavedPa
 }
 
 // SendGroup, then the window hears of the group whatever the module said.
-std::int32_t SendAndNotify(TForm_100GMain &form, std::uint32_t group, const TSavedParamValues &saved)
+std::int32_t SendAndNotify(EthernetChannel &form, std::uint32_t group, const TSavedParamValues &saved)
 {
     const std::int32_t result = SendGroup(form, group, saved);
     form.OnSettingChanged(static_cast<std::int32_t>(group), true);
@@ -96,7 +96,7 @@ std::int32_t BoundParameter(TRemoteCommandType cmdType, const Args &params, Repl
 {
     if (cmdType == rcQuery)
         return ParamCommandHandler(cmdType, params, response, tag, sender);
-    TForm_100GMain *form = RemoteFormOf(sender);
+    EthernetChannel *form = RemoteFormOf(sender);
     TParameter *p =
         form != nullptr ? form->Parameters().FindFromID(static_cast<std::uint16_t>(tag)) : nullptr;
     if (p == nullptr)
@@ -117,7 +117,7 @@ std::int32_t ResolveParameter(TRemoteCommandType cmdType, const Args &params, Re
                               std::int32_t tag, const TRemoteSender &sender)
 {
     if (cmdType == rcCommand) {
-        TForm_100GMain *form = RemoteFormOf(sender);
+        EthernetChannel *form = RemoteFormOf(sender);
         if (form == nullptr)
             return -110;
         if (ResolveRunning(*form))
@@ -154,7 +154,7 @@ std::string IPAddressDecoder(const std::string &header, std::int32_t tag, TParam
 std::int32_t ResolveStart(TRemoteCommandType, const Args &params, Replies &, std::int32_t,
                           const TRemoteSender &sender)
 {
-    TForm_100GMain *form = RemoteFormOf(sender);
+    EthernetChannel *form = RemoteFormOf(sender);
     if (form == nullptr)
         return -110;
     TParamMgr &set = form->Parameters();
@@ -220,7 +220,7 @@ std::int32_t ResolveStart(TRemoteCommandType, const Args &params, Replies &, std
 std::int32_t ResolveStop(TRemoteCommandType, const Args &params, Replies &, std::int32_t,
                          const TRemoteSender &sender)
 {
-    return WithForm(sender, params, 0, [](TForm_100GMain &form) {
+    return WithForm(sender, params, 0, [](EthernetChannel &form) {
         if (ResolveRunning(form))
             form.ArpResovleMng().Data().Abort = true;
         return ExecuteStartStop(form, mfResolve, false);
@@ -230,7 +230,7 @@ std::int32_t ResolveStop(TRemoteCommandType, const Args &params, Replies &, std:
 std::int32_t ResolveStatus(TRemoteCommandType, const Args &params, Replies &response, std::int32_t,
                            const TRemoteSender &sender)
 {
-    return WithForm(sender, params, 0, [&](TForm_100GMain &form) {
+    return WithForm(sender, params, 0, [&](EthernetChannel &form) {
         response.push_back(form.ArpResovleMng().Data().GetRemoteStatus(ResolveRunning(form)));
         return 0;
     });
@@ -239,7 +239,7 @@ std::int32_t ResolveStatus(TRemoteCommandType, const Args &params, Replies &resp
 std::int32_t ResolveResult(TRemoteCommandType, const Args &params, Replies &response, std::int32_t,
                            const TRemoteSender &sender)
 {
-    return WithForm(sender, params, 1, [&](TForm_100GMain &form) {
+    return WithForm(sender, params, 1, [&](EthernetChannel &form) {
         const std::string what = UpperCase(params[0]);
         if (what != "RESOLVE" && what != "PING")
             return -220;
@@ -263,7 +263,7 @@ std::int32_t StreamBits(TRemoteCommandType cmdType, const Args &params, Replies 
             response.push_back(BoolToParamStr(bits->Bit(n)));
         return 0;
     }
-    return WithForm(sender, params, kArpStreamCount, [&](TForm_100GMain &form) {
+    return WithForm(sender, params, kArpStreamCount, [&](EthernetChannel &form) {
         std::array<bool, kArpStreamCount> on{};
         for (int n = 0; n < kArpStreamCount; ++n)
             on[static_cast<std::size_t>(n)] = StrToBoolParam(params[static_cast<std::size_t>(n)]);
@@ -288,7 +288,7 @@ std::int32_t GarpParameter(TRemoteCommandType cmdType, const Args &params, Repli
 std::int32_t GarpStart(TRemoteCommandType, const Args &params, Replies &, std::int32_t,
                        const TRemoteSender &sender)
 {
-    return WithForm(sender, params, 0, [](TForm_100GMain &form) {
+    return WithForm(sender, params, 0, [](EthernetChannel &form) {
         if (!form.ValidGarpStream())
             return -221;
         return ExecuteStartStop(form, mfGARP, true);
@@ -345,7 +345,7 @@ std::int32_t PingVlan(TRemoteCommandType cmdType, const Args &params, Replies &r
         }
         return 0;
     }
-    TForm_100GMain *form = RemoteFormOf(sender);
+    EthernetChannel *form = RemoteFormOf(sender);
     if (form == nullptr)
         return -110;
     if (params.empty())
@@ -388,7 +388,7 @@ std::int32_t PingSendCount(TRemoteCommandType cmdType, const Args &params, Repli
 {
     if (cmdType == rcQuery)
         return ParamCommandHandler(cmdType, params, response, tag, sender);
-    return WithForm(sender, params, 1, [&](TForm_100GMain &form) {
+    return WithForm(sender, params, 1, [&](EthernetChannel &form) {
         TParamMgr &set = form.Parameters();
         const std::int64_t count = StrToIntParam(params[0]);
         const std::int64_t most = PingPacketSizeCount(MaxOf(set, ID_PING_PACKET_SIZE), MinPingSizeOf(set));
@@ -419,7 +419,7 @@ std::int32_t PingPacketSize(TRemoteCommandType cmdType, const Args &params, Repl
             response.push_back(std::to_string(set->GetIntValue(ID_PING_SIZE_STEP, 0)));
         return 0;
     }
-    return WithForm(sender, params, increments ? 2 : 1, [&](TForm_100GMain &form) {
+    return WithForm(sender, params, increments ? 2 : 1, [&](EthernetChannel &form) {
         const std::int64_t largest = MaxOf(*set, ID_PING_PACKET_SIZE);
         const std::int64_t size = StrToIntParam(params[0]);
         if (size < MinPingSizeOf(*set) || size > largest)
@@ -458,7 +458,7 @@ std::string PingPacketSizeDecoder(const std::string &header, std::int32_t tag, T
 std::int32_t PingStart(TRemoteCommandType, const Args &params, Replies &, std::int32_t,
                        const TRemoteSender &sender)
 {
-    return WithForm(sender, params, 0, [](TForm_100GMain &form) {
+    return WithForm(sender, params, 0, [](EthernetChannel &form) {
         if (ResolveRunning(form))
             return -221;
         return ExecuteStartStop(form, mfPing, true);
@@ -468,7 +468,7 @@ std::int32_t PingStart(TRemoteCommandType, const Args &params, Replies &, std::i
 std::int32_t PingStatus(TRemoteCommandType, const Args &params, Replies &response, std::int32_t,
                         const TRemoteSender &sender)
 {
-    return WithForm(sender, params, 0, [&](TForm_100GMain &form) {
+    return WithForm(sender, params, 0, [&](EthernetChannel &form) {
         if (form.MeasControl().IsStarted(mfPing)) {
             response.push_back("1");
             return 0;
@@ -504,7 +504,7 @@ int HistoryNumber(const std::string &what)
 std::int32_t PingResult(TRemoteCommandType, const Args &params, Replies &response, std::int32_t,
                         const TRemoteSender &sender)
 {
-    return WithForm(sender, params, 1, [&](TForm_100GMain &form) {
+    return WithForm(sender, params, 1, [&](EthernetChannel &form) {
         const TPingData &ping = form.EthernetData().PingData;
         const std::string what = UpperCase(params[0]);
         if (what == "TOTAL") {
@@ -625,7 +625,7 @@ std::int32_t IPAddressHandler(TRemoteCommandType cmdType, const std::vector<std:
         response.push_back("#H" + (is_ipv4 ? IPv4ParamToHex(*set, id) : IPv6ParamsToHex(*set, id)));
         return 0;
     }
-    TForm_100GMain *form = RemoteFormOf(sender);
+    EthernetChannel *form = RemoteFormOf(sender);
     if (form == nullptr)
         return -110;
     if (group == SETID_RESOLVE && ResolveRunning(*form))
@@ -649,7 +649,7 @@ std::int32_t IPAddressHandler(TRemoteCommandType cmdType, const std::vector<std:
     return SendAndNotify(*form, group, saved);
 }
 
-void ApplyResolvedAddresses(TForm_100GMain &form)
+void ApplyResolvedAddresses(EthernetChannel &form)
 {
     TParamMgr &set = form.Parameters();
     TStreamParams streams(set, StreamParamID, StreamModifierParamID);

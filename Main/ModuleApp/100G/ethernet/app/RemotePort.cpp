@@ -5,9 +5,11 @@
 // changed back, so queries keep answering what the module holds; a refused
 // stream group after a Frame BERT change is the exception: the module took
 // the new Frame BERT already.
-#include "ui/RemotePort.h"
+#include "app/RemotePort.h"
 
+#include "app/EthernetChannel.h"
 #include "app/EthernetParams.h"
+#include "app/RemoteCommands.h"
 #include "engine/Calc100G.h"
 #include "engine/FrameDef100G.h"
 #include "engine/StreamData.h"
@@ -18,8 +20,6 @@
 #include "framework/ParamErrors.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
-#include "ui/FrmMain.h"
-#include "ui/RemoteCommands.h"
 
 #include <algorithm>
 #include <array>
@@ -49,16 +49,16 @@ constexpr std::int64_t kStackTwo = 2;
 constexpr std::int64_t kStackUnused = 3;
 constexpr std::int64_t kDefaultTpid = 0x8100;
 
-const TFrameFormatDef &FrameDefOf(TForm_App *form)
+const TFrameFormatDef &FrameDefOf(TChannel *form)
 {
-    if (const auto *main = dynamic_cast<TForm_100GMain *>(form);
+    if (const auto *main = dynamic_cast<EthernetChannel *>(form);
         main != nullptr && main->FrameDef() != nullptr)
         return *main->FrameDef();
     static const std::unique_ptr<TFrameFormatDef> shared = BuildFrameFormatDef();
     return *shared;
 }
 
-bool SendGroup(TForm_App &form, TParamMgr &params, std::uint32_t group)
+bool SendGroup(TChannel &form, TParamMgr &params, std::uint32_t group)
 {
     try {
         return form.SendParameters(group, params, true);
@@ -120,7 +120,7 @@ std::int32_t FilterCount(TRemoteCommandType type, const Args &args, Replies &res
         return -110;
     if (type == rcQuery)
         return ParamCommandHandler(type, args, response, tag, sender);
-    if (sender.Form == nullptr)
+    if (sender.Channel == nullptr)
         return -110;
     CheckParamCount(args, 1);
     const std::int64_t count = StrToIntParam(args[0]);
@@ -139,7 +139,7 @@ std::int32_t FilterCount(TRemoteCommandType type, const Args &args, Replies &res
         params->SetIntValue(VlanFilterParamID(f, 0), kStackOne);
         params->SetIntValue(VlanFilterParamID(f, 1), kDefaultTpid);
     }
-    const std::int32_t result = SortVlanFilters(sender.Form, *params);
+    const std::int32_t result = SortVlanFilters(sender.Channel, *params);
     if (result != 0)
         saved.Restore();
     return result;
@@ -177,7 +177,7 @@ std::int32_t FilterValue(TRemoteCommandType type, const Args &args, Replies &res
         }
         return 0;
     }
-    if (sender.Form == nullptr)
+    if (sender.Channel == nullptr)
         return -110;
     // A refusal of any kind leaves the filter as it was.
     const TSavedParamValues filter(*params, {stack.ID(), outer.ID(), inner.ID()});
@@ -210,7 +210,7 @@ std::int32_t FilterValue(TRemoteCommandType type, const Args &args, Replies &res
         return -220;
     }
     const TSavedParamValues all(*params, VlanFilterIDs());
-    const std::int32_t result = SortVlanFilters(sender.Form, *params);
+    const std::int32_t result = SortVlanFilters(sender.Channel, *params);
     if (result != 0) {
         all.Restore();
         filter.Restore();
@@ -274,7 +274,7 @@ std::int32_t Mapping(TRemoteCommandType type, const Args &args, Replies &respons
 std::int32_t PortParameter(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t tag,
                            const TRemoteSender &sender)
 {
-    return RunGuarded(type, sender, [&](TParamMgr &, TForm_100GMain *) {
+    return RunGuarded(type, sender, [&](TParamMgr &, EthernetChannel *) {
         return ParamCommandHandler(type, args, response, tag, sender);
     });
 }
@@ -308,7 +308,7 @@ std::int32_t FrameBertHandler(TRemoteCommandType cmdType, const std::vector<std:
         response.push_back(BoolToParamStr(set->GetIntValue(ID_FRAME_BERT, 0) != 0));
         return 0;
     }
-    TForm_100GMain *form = RemoteFormOf(sender);
+    EthernetChannel *form = RemoteFormOf(sender);
     if (form == nullptr)
         return -110;
     CheckParamCount(params, 1);
@@ -328,7 +328,7 @@ std::int32_t FrameBertHandler(TRemoteCommandType cmdType, const std::vector<std:
     return sent ? 0 : -310;
 }
 
-void FrameBertChanged(TForm_App *form, TParamMgr &params)
+void FrameBertChanged(TChannel *form, TParamMgr &params)
 {
     const bool on = params.GetIntValue(ID_FRAME_BERT, 0) != 0;
     if (!on) {
@@ -345,7 +345,7 @@ void FrameBertChanged(TForm_App *form, TParamMgr &params)
     params.SetIntValue(ID_STREAM_ID, 1);
 }
 
-std::int32_t SortVlanFilters(TForm_App *form, TParamMgr &params)
+std::int32_t SortVlanFilters(TChannel *form, TParamMgr &params)
 {
     std::array<TVlanFilter, kVlanFilterCount> filters{};
     for (int f = 0; f < kVlanFilterCount; ++f)

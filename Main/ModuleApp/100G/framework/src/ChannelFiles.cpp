@@ -3,13 +3,12 @@
 #include "framework/AppBase.h"
 #include "framework/AppRemote.h"
 #include "framework/AppScript.h"
+#include "framework/Channel.h"
 #include "framework/CommControl.h"
 #include "framework/CommDef.h"
 #include "framework/CommonParams.h"
 #include "framework/CsvFile.h"
 #include "framework/FolderUtil.h"
-#include "framework/FormApp.h"
-#include "framework/FormInterfaces.h"
 #include "framework/MeasControl.h"
 #include "framework/MeasData.h"
 #include "framework/ParamKinds.h"
@@ -159,26 +158,25 @@ void WriteOpelogLines(HQVCHANNEL channel, const TAppRemote &remote, TParamMgr &d
 
 // ---- To the module -----------------------------------------------------------
 
-void TForm_App::InitSettings()
+void TChannel::InitSettings()
 {
     HideDialog();
     FMeasControl->ResetAll(false);
     StartStopLog(false);
     FParameters->Initialize();
     SendAllSettings();
-    for (int i = 0; i < GetResultSheetCount(); ++i)
-        if (IResultSheet *sheet = GetResultSheet(i))
-            sheet->OnInitialize();
+    if (View() != nullptr)
+        View()->SettingsInitialized();
     OnInitSettings();
 }
 
-void TForm_App::SendAllSettings()
+void TChannel::SendAllSettings()
 {
     for (std::uint32_t group : SendAllOrder())
         SendParameters(group, Parameters(), true);
 }
 
-bool TForm_App::SendParameters(uint32_t groupId, TParamMgr &params, bool writeOpelog)
+bool TChannel::SendParameters(uint32_t groupId, TParamMgr &params, bool writeOpelog)
 {
     const bool logging = writeOpelog && AmIfIsOpelogEnabled != nullptr && AmIfIsOpelogEnabled() != 0;
     std::vector<TParameter *> sent;
@@ -188,7 +186,7 @@ bool TForm_App::SendParameters(uint32_t groupId, TParamMgr &params, bool writeOp
     return ok;
 }
 
-bool TForm_App::WriteOperationLog(uint32_t groupId, TParamMgr &params)
+bool TChannel::WriteOperationLog(uint32_t groupId, TParamMgr &params)
 {
     if (AmIfIsOpelogEnabled == nullptr || AmIfIsOpelogEnabled() == 0)
         return true;
@@ -203,12 +201,12 @@ bool TForm_App::WriteOperationLog(uint32_t groupId, TParamMgr &params)
 
 // ---- Settings files ----------------------------------------------------------
 
-bool TForm_App::SaveSettings(TStream &stream, APP_SAVE_FILE_HEADER &header, uint32_t)
+bool TChannel::SaveSettings(TStream &stream, APP_SAVE_FILE_HEADER &header, uint32_t)
 {
     return SaveParameters(stream, Parameters(), header);
 }
 
-bool TForm_App::SaveParameters(TStream &stream, TParamMgr &params, const APP_SAVE_FILE_HEADER &header)
+bool TChannel::SaveParameters(TStream &stream, TParamMgr &params, const APP_SAVE_FILE_HEADER &header)
 {
     TAmIfStream &file = ManagerStream(stream);
     WriteHeader(file, header);
@@ -229,7 +227,7 @@ bool TForm_App::SaveParameters(TStream &stream, TParamMgr &params, const APP_SAV
     return true;
 }
 
-bool TForm_App::LoadSettings(TStream &stream, APP_SAVE_FILE_HEADER &header, uint32_t)
+bool TChannel::LoadSettings(TStream &stream, APP_SAVE_FILE_HEADER &header, uint32_t)
 {
     // The open dialog holds references to single parameters of the set
     // about to be replaced.
@@ -244,7 +242,7 @@ bool TForm_App::LoadSettings(TStream &stream, APP_SAVE_FILE_HEADER &header, uint
     return true;
 }
 
-bool TForm_App::LoadParameters(TStream &stream, TParamMgr &params, APP_SAVE_FILE_HEADER &header)
+bool TChannel::LoadParameters(TStream &stream, TParamMgr &params, APP_SAVE_FILE_HEADER &header)
 {
     TAmIfStream &file = ManagerStream(stream);
     ReadHeader(file, header);
@@ -280,7 +278,7 @@ bool TForm_App::LoadParameters(TStream &stream, TParamMgr &params, APP_SAVE_FILE
 
 // ---- Reports -----------------------------------------------------------------
 
-void TForm_App::WriteReportHeader(TCsvWriter &csv, const APP_SAVE_FILE_HEADER &header)
+void TChannel::WriteReportHeader(TCsvWriter &csv, const APP_SAVE_FILE_HEADER &header)
 {
     if (AppInstance != nullptr)
         AppInstance->WriteSaveFileHeader(csv, header);
@@ -292,7 +290,7 @@ void TForm_App::WriteReportHeader(TCsvWriter &csv, const APP_SAVE_FILE_HEADER &h
     csv.NextLine();
 }
 
-bool TForm_App::SaveResultCsv(TStream &stream, const APP_SAVE_FILE_HEADER &header)
+bool TChannel::SaveResultCsv(TStream &stream, const APP_SAVE_FILE_HEADER &header)
 {
     TCsvWriter csv(stream);
     WriteReportHeader(csv, header);
@@ -322,7 +320,7 @@ bool TForm_App::SaveResultCsv(TStream &stream, const APP_SAVE_FILE_HEADER &heade
     return true;
 }
 
-bool TForm_App::SaveReportScript(const std::string &filePath, const APP_SAVE_FILE_HEADER &)
+bool TChannel::SaveReportScript(const std::string &filePath, const APP_SAVE_FILE_HEADER &)
 {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, "_U%.2d%.2d%.2d", UnitID(), SlotID(), PortID());
@@ -360,8 +358,7 @@ bool TForm_App::SaveReportScript(const std::string &filePath, const APP_SAVE_FIL
     host.SetVar("report", "file_path", withSeparator + fileName);
     host.SetVar("report", "unit_id", static_cast<std::int64_t>(UnitID()));
     host.SetVar("report", "module_name", Title());
-    host.SetVar("report", "module_type",
-                GetStartupModeCode(AppInstance != nullptr ? AppInstance->StartupMode : 0));
+    host.SetVar("report", "module_type", GetStartupModeCode(FStartupMode));
     host.SetVar("report", "installer_version", AppInstance != nullptr ? AppInstance->InstallerVersion() : "");
     if (host.Execute(port::nativePath(script)))
         return true;

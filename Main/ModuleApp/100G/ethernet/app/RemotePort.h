@@ -13,7 +13,7 @@
 
 namespace framework
 {
-class TForm_App;
+class TChannel;
 class TParamMgr;
 } // namespace framework
 
@@ -36,13 +36,13 @@ std::int32_t FrameBertHandler(framework::TRemoteCommandType cmdType, const std::
 // the streams are initialised for the new mode over the window's frame format
 // definition (the Ethernet main form's; a shared one for any other window or
 // none), written back, and 3841 "Stream ID" becomes 1.
-void FrameBertChanged(framework::TForm_App *form, framework::TParamMgr &params);
+void FrameBertChanged(framework::TChannel *form, framework::TParamMgr &params);
 
 // Reorders the 16 VLAN filters: 2 tags first, then 1 tag, then 0 tags, then
 // filters not in use, each kind in its previous order (stack, outer and
 // inner TPID move together). With a window, group 5 is sent then: 0, or
 // -310 when refused; without one, 0.
-std::int32_t SortVlanFilters(framework::TForm_App *form, framework::TParamMgr &params);
+std::int32_t SortVlanFilters(framework::TChannel *form, framework::TParamMgr &params);
 
 // A base name ":MMEMory:STORe:CAPTure" may use: not empty, no path
 // separator, drive colon, control character or "..", so the export stays in

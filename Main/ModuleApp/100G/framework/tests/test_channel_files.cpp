@@ -5,8 +5,8 @@
 #include "FakeFileChannel.h"
 #include "framework/AppBase.h"
 #include "framework/AppRemote.h"
+#include "framework/Channel.h"
 #include "framework/CommDef.h"
-#include "framework/FormApp.h"
 #include "framework/ParamErrors.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
@@ -127,7 +127,7 @@ using framework::APP_SAVE_FILE_HEADER;
 using framework::AppInstance;
 using framework::EParameterError;
 using framework::TAppBase;
-using framework::TForm_App;
+using framework::TChannel;
 using framework::TIntParameter;
 using framework::TListParameter;
 using framework::TParamMgr;
@@ -141,10 +141,10 @@ constexpr uint32_t kReport = framework::kFileTypeReport;
 // (a report group; one not printed, one not saved), a port setting that is
 // never sent (not a report group), a titleless test-pattern setting (a report
 // group) and a list of the renumbered kind that belongs to no group.
-class TSmallForm : public TForm_App
+class TSmallForm : public TChannel
 {
   public:
-    TSmallForm(HWND parent, HQVCHANNEL channel) : TForm_App(parent, channel)
+    TSmallForm(HWND parent, HQVCHANNEL channel) : TChannel(parent, channel)
     {
         using framework::fpDecimal;
         using framework::pfNoPrint;
@@ -177,7 +177,7 @@ class FormFiles : public ::testing::Test
     {
         Mgr = &manager;
         AppInstance = new TAppBase(0x400, "100GbE", 0);
-        AppInstance->DefaultFormClass = [](HWND parent, HQVCHANNEL channel) {
+        AppInstance->DefaultChannelClass = [](HWND parent, HQVCHANNEL channel) {
             return std::make_unique<TSmallForm>(parent, channel);
         };
         AppInstance->AddChannel(nullptr, kChannel);

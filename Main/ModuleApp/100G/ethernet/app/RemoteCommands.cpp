@@ -1,10 +1,10 @@
-#include "ui/RemoteCommands.h"
+#include "app/RemoteCommands.h"
 
+#include "app/EthernetChannel.h"
+#include "app/RemoteError.h"
 #include "framework/CommonRemote.h"
 #include "framework/Parameter.h"
 #include "framework/Stream.h"
-#include "ui/FrmMain.h"
-#include "ui/RemoteError.h"
 
 namespace ethernet
 {
@@ -15,12 +15,12 @@ TParamMgr *RemoteParamsOf(const TRemoteSender &sender)
 {
     if (sender.Params != nullptr)
         return sender.Params;
-    return sender.Form != nullptr ? &sender.Form->Parameters() : nullptr;
+    return sender.Channel != nullptr ? &sender.Channel->Parameters() : nullptr;
 }
 
-TForm_100GMain *RemoteFormOf(const TRemoteSender &sender)
+EthernetChannel *RemoteFormOf(const TRemoteSender &sender)
 {
-    return dynamic_cast<TForm_100GMain *>(sender.Form);
+    return dynamic_cast<EthernetChannel *>(sender.Channel);
 }
 
 TSavedParamValues::TSavedParamValues(TParamMgr &params)

@@ -13,7 +13,7 @@
 namespace ethernet
 {
 
-class TForm_100GMain;
+class EthernetChannel;
 
 // The smallest ping packet for "IP Mode" (0 IPv4, 1 IPv6) and "VLAN Stack"
 // (0, 1 or 2 tags): 64 for IPv4; 66, 70 or 74 for IPv6, 0 for any other
@@ -31,6 +31,6 @@ std::int32_t IPAddressHandler(framework::TRemoteCommandType cmdType, const std::
 // The end of a resolve a remote command started: every newly resolved
 // address goes into its stream's destination address, the streams are
 // written back with the gap unit in bytes and sent.
-void ApplyResolvedAddresses(TForm_100GMain &form);
+void ApplyResolvedAddresses(EthernetChannel &form);
 
 } // namespace ethernet

@@ -5,9 +5,12 @@
 // A command that fails in any way leaves the parameters as they were before
 // it, as the stream commands do: a setting the module refused must not stay
 // in the model.
-#include "ui/RemoteError.h"
+#include "app/RemoteError.h"
 
+#include "app/ErrorAlarmRules.h"
+#include "app/EthernetChannel.h"
 #include "app/EthernetParams.h"
+#include "app/RemotePort.h"
 #include "engine/FieldModifier.h"
 #include "engine/FrameData.h"
 #include "engine/FrameDef100G.h"
@@ -17,9 +20,6 @@
 #include "framework/ParamErrors.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
-#include "ui/ErrorAlarmRules.h"
-#include "ui/FrmMain.h"
-#include "ui/RemotePort.h"
 
 #include <algorithm>
 #include <array>
@@ -46,7 +46,7 @@ struct TCall {
     std::int32_t Tag;
     const TRemoteSender &Sender;
     TParamMgr &Params;
-    TForm_100GMain *Form;
+    EthernetChannel *Form;
 };
 using TBody = std::int32_t (*)(TCall &call);
 
@@ -60,7 +60,7 @@ std::int32_t Guarded(TRemoteCommandType type, const Args &args, Replies &respons
                      const TRemoteSender &sender)
 {
     try {
-        return RunGuarded(type, sender, [&](TParamMgr &params, TForm_100GMain *form) {
+        return RunGuarded(type, sender, [&](TParamMgr &params, EthernetChannel *form) {
             TCall call{type, args, response, tag, sender, params, form};
             return Body(call);
         });

@@ -22,7 +22,7 @@ class TParameter;
 namespace ethernet
 {
 
-class TForm_100GMain;
+class EthernetChannel;
 class TFrameFormatDef;
 
 // One header of a table. A row with a decoder and no handler adds only the
@@ -53,7 +53,7 @@ std::span<const TRemoteCommandRow> ProtocolCommandTable(int mode);
 framework::TParamMgr *RemoteParamsOf(const framework::TRemoteSender &sender);
 // The Ethernet window behind the call; null for none (a decoder run over a
 // parameter set).
-TForm_100GMain *RemoteFormOf(const framework::TRemoteSender &sender);
+EthernetChannel *RemoteFormOf(const framework::TRemoteSender &sender);
 
 // The binary images of parameters, put back when the module refuses what a
 // command set (or the command fails otherwise).
@@ -96,7 +96,7 @@ template <class Run>
 std::int32_t RunGuarded(framework::TRemoteCommandType type, const framework::TRemoteSender &sender, Run &&run)
 {
     framework::TParamMgr *params = RemoteParamsOf(sender);
-    TForm_100GMain *form = RemoteFormOf(sender);
+    EthernetChannel *form = RemoteFormOf(sender);
     if (params == nullptr || (type == framework::rcCommand && form == nullptr))
         return -110;
     if (type != framework::rcCommand)
@@ -112,11 +112,12 @@ inline constexpr unsigned kSendGroup50 = 2;
 // 44 ends it with false. After group 1 the window hears OnSettingChanged(1,
 // true) and, with `clear_resolve`, every stream's resolve results are
 // cleared; the result is that of group 1.
-bool SendStreamGroups(TForm_100GMain &form, framework::TParamMgr &params, unsigned flags, bool clear_resolve);
+bool SendStreamGroups(EthernetChannel &form, framework::TParamMgr &params, unsigned flags,
+                      bool clear_resolve);
 // Rebuilds the streams from the parameters with the gap unit back to bytes;
 // -310 without sending when a gap is invalid, else writes them back and
 // sends (flags 3, clearing the resolve results): 0, or -310 when refused.
-std::int32_t CommitStreamChange(TForm_100GMain &form, framework::TParamMgr &params);
+std::int32_t CommitStreamChange(EthernetChannel &form, framework::TParamMgr &params);
 // While 98 "Frame BERT" is on, a change of parameter `id` passes only with
 // one argument equal (ignoring case) to its current remote value.
 bool FrameBertAllows(framework::TParamMgr &params, std::uint16_t id,

@@ -1,14 +1,17 @@
-// The window of one bound channel. It owns everything per channel: the
-// parameters, the link to the module, measurement control, the last
-// measurement data, the remote command tree, the measurement log and the
-// operation-log items; it serves the calls the entry points hand over from
-// other threads, and every module application fills in its virtual hooks.
+// One bound channel of a module application, apart from its window. It owns
+// everything per channel: the parameters, the link to the module,
+// measurement control, the last measurement data, the remote command tree,
+// the measurement log and the operation-log items; it serves the calls the
+// entry points hand over from other threads on its own message handle, runs
+// the update and system ticks there, and every module application fills in
+// its hooks. What the operator sees (title bar, setting buttons, dialogs,
+// result sheets) is the window's, in framework/ui; the channel tells its
+// window what happened through IChannelView and needs no Qt Widgets.
 #pragma once
 
 #include "QvApIf.h"
 #include "framework/AppScript.h"
 #include "framework/EntryGuard.h"
-#include "framework/FormInterfaces.h"
 #include "framework/LogCtrl.h"
 #include "framework/MeasControl.h"
 #include "framework/MeasTypes.h"
@@ -17,15 +20,11 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
-#include <vector>
-
-class QIcon;
 
 namespace port
 {
@@ -46,7 +45,7 @@ class TLogControl;
 class TOpelogControl;
 struct APP_SAVE_FILE_HEADER;
 
-// Messages the entry points post to a channel window from another thread.
+// Messages the entry points post to a channel from another thread.
 constexpr UINT WM_APPIF_REMOTE = 0x900;
 constexpr UINT WM_APPIF_INITSETTINGS = 0x901;
 constexpr UINT WM_APPIF_STARTUPFINISHED = 0x902;
@@ -87,51 +86,72 @@ constexpr TColor kColorBtnText = 0x00000000;
 // The manager event that tells of a panel lock or a remote/local change.
 constexpr std::uint32_t kEventPanelLock = 10013;
 
-// Messages of the window.
+// Messages of the channel.
 inline constexpr const char *kTransFailedText = "  Failed to read transceiver settings";
 inline constexpr const char *kLogWriteErrorText = "Log Write Error.";
 inline constexpr const char *kSystemAlarmText =
     "A system alarm is detected. The system will shut down in 30 seconds.";
 inline constexpr const char *kCfpErrorText = "Optical Module Error.";
 
-// One button of the setting column. `Tag` is the setting group (or button
-// id) of the dialog it opens; `ButtonEnabled` is what the application wants,
-// `Enabled` what the button is now (off while a dialog is open).
-struct TSettingButton {
-    std::int32_t Tag = 0;
-    std::string Caption;
-    TDialogClass DialogClass;
-    bool ButtonEnabled = true;
-    bool Enabled = true;
-    int Left = 0, Top = 0, Width = 0, Height = 0;
+// What a channel tells its window. Every call comes on the channel's thread;
+// the window of an application adds its own notices by deriving from this.
+class IChannelView
+{
+  public:
+    virtual ~IChannelView() = default;
+
+    // The window's handle: the manager places it, message boxes of the
+    // channel belong to it.
+    virtual HWND WindowHandle() const = 0;
+    // The window's handle and title colour, in the record the manager
+    // reads.
+    virtual void FillWindowInfo(QVWINDOWINFO &info) = 0;
+    // The channel's title changed.
+    virtual void TitleChanged(const std::string &title) = 0;
+    // Enabled for input (after start-up and not while locked) or not.
+    virtual void EnabledChanged(bool enabled) = 0;
+    // The manager shows the channel as the active one, or no longer.
+    virtual void ActiveChanged(bool active) = 0;
+    // The channel's results of this tick: the sheets follow them.
+    virtual void ResultsUpdated(TMeasDataProvider *data, TMeasControl &ctrl) = 0;
+    // A remote command, a system alarm, a module insertion or removal comes:
+    // the open setting dialog closes.
+    virtual void BeforeRemoteCommand() = 0;
+    virtual void CloseDialog() = 0;
+    // Whether a setting dialog is open, and whether it has a pop-up open.
+    virtual bool DialogOpen() const = 0;
+    virtual bool DialogBusy() const = 0;
+    // The panel lock comes while a dialog is open: true when the lock may be
+    // taken now; false to take it on a later tick (the dialog's pop-up or
+    // the dialog itself is closed first).
+    virtual bool PrepareLock(bool remote) = 0;
+    // The panel lock is taken or released.
+    virtual void LockChanged(bool locked) = 0;
+    // The outcome of a transceiver read, shown on the title bar.
+    virtual void TransceiverIndicator(bool result, bool isShow) = 0;
+    // The optical module was inserted (1) or removed (2).
+    virtual void CfpStatusChanged(std::uint8_t oldStatus, std::uint8_t newStatus) = 0;
+    // The two log setting dialogs, shown by the window.
+    virtual void ShowLogSettings() = 0;
+    virtual void ShowOpelogSettings() = 0;
+    // The manager's panel-lock event came: the window is drawn again.
+    virtual void Redraw() = 0;
+    // The update tick begins: what closed meanwhile can be freed.
+    virtual void Tick() = 0;
+    // Every parameter took its default and was sent: the sheets start anew.
+    virtual void SettingsInitialized() = 0;
 };
 
-// One label of the title bar.
-struct TIndicator {
-    std::string Text;
-    TColor Color = kColorNone;
-    bool Visible = false;
-    int Width = 0; // fixed by the sample text
-};
-
-struct TFormWidgets;
-
-// Makes the widget of one setting button on the window's setting pane;
-// `onClick` runs for every click of it (by the mouse or by its keys). The
-// window places it, shows it and follows its enabled state.
-using TSettingButtonMaker =
-    std::function<QWidget *(QWidget *pane, const std::string &caption, std::function<void()> onClick)>;
-
-class TForm_App : public ILogOwner, public IScriptOwner
+class TChannel : public ILogOwner, public IScriptOwner
 {
   public:
     // Made disabled; the first start-up notice enables it.
-    TForm_App(HWND parentWindow, HQVCHANNEL channel);
-    ~TForm_App() override;
-    TForm_App(const TForm_App &) = delete;
-    TForm_App &operator=(const TForm_App &) = delete;
+    TChannel(HWND parentWindow, HQVCHANNEL channel);
+    ~TChannel() override;
+    TChannel(const TChannel &) = delete;
+    TChannel &operator=(const TChannel &) = delete;
 
-    // --- What the window owns ---------------------------------------------------
+    // --- What the channel owns ---------------------------------------------------
     // The parameter set is replaced by a successful LoadSettings: take
     // references to single parameters anew after a load.
     TParamMgr &Parameters() { return *FParameters; }
@@ -146,32 +166,32 @@ class TForm_App : public ILogOwner, public IScriptOwner
     std::int32_t UnitID() const override { return FUnitID; }
     std::int32_t SlotID() const override { return FSlotID; }
     std::int32_t PortID() const override { return FPortID; }
+    // The startup mode of the application the channel belongs to.
+    std::int32_t StartupMode() const { return FStartupMode; }
     bool Locked() const { return FLocked; }
     bool SystemError() const { return FSystemError; }
     bool CfpError() const { return FCfpError; }
     std::uint8_t CfpStatus() const { return FCfpStatus; }
-    int ButtonHeight() const { return FButtonHeight; }
-    int ButtonSpacing() const { return FButtonSpacing; }
 
+    // The message handle the posted calls and the ticks arrive on.
     HWND Handle() const { return FHandle; }
     HQVCHANNEL Channel() const { return FChannel; }
     HWND ParentWindow() const { return FParentWindow; }
     bool Initialized() const { return FInitialized; }
     bool Active() const { return FActive; }
-    bool Visible() const { return FVisible; }
     // Enabled for input: after start-up, and not while locked.
     bool Enabled() const { return FEnabled; }
-    const std::string &Title() const { return FWindowTitle; }
-    TColor TitleColor() const { return FActiveColor; }
-    // The window's widget; null in a process without a QApplication (the
-    // window then has its message handle only).
-    QWidget *Widget() const;
 
-    // At most 63 characters are kept.
-    void SetTitle(const std::string &text);
+    // The window; the channel tells it what happens. Null for none.
+    void SetView(IChannelView *view);
+    IChannelView *View() const { return FView; }
+    // The window the channel owns from now on (it is also its view).
+    void AttachWindow(std::unique_ptr<IChannelView> window);
+
     void SetActive(bool value);
-    void SetTitleColor(TColor color);
-    void Show();
+    // The title the window shows; at most 63 characters are kept.
+    const std::string &Title() const { return FTitle; }
+    void SetTitle(const std::string &text);
 
     // The records handed to the manager, refreshed at each call.
     QVWINDOWINFO *GetWindowInfo();
@@ -191,7 +211,7 @@ class TForm_App : public ILogOwner, public IScriptOwner
     virtual void OnPrepareFunction(TMeasFunction, bool /*isStart*/, const void * /*param*/) {}
     // After a successful start or stop.
     virtual void OnFunctionExecuted(TMeasFunction, bool /*isStart*/) {}
-    // The channel's measurement data of this tick. The window takes it
+    // The channel's measurement data of this tick. The channel takes it
     // over: a new object replaces (frees) the last one, the same object again
     // keeps it. The base has none.
     virtual TMeasDataProvider *FetchMeasData();
@@ -201,12 +221,12 @@ class TForm_App : public ILogOwner, public IScriptOwner
     virtual bool IsReportGroup(int32_t group);
     // The group's title from the setting-group table.
     virtual void GetGroupName(int32_t group, std::string &name);
-    // Run for every start-up notice: enables the window and repeats the
+    // Run for every start-up notice: enables the channel and repeats the
     // measurement reset each time; timers and log items are set up once.
     virtual void OnStartupFinished();
     virtual void OnExit() {}
     // --- The channel's settings: to the module, to and from files, reports ---------
-    // (FormAppFiles.cpp.) The stream is the manager's file channel.
+    // (ChannelFiles.cpp.) The stream is the manager's file channel.
     virtual bool SaveSettings(TStream &stream, APP_SAVE_FILE_HEADER &header, uint32_t fileType);
     virtual bool LoadSettings(TStream &stream, APP_SAVE_FILE_HEADER &header, uint32_t fileType);
     // Run by LoadSettings on the parameters read from the file, before they
@@ -222,12 +242,13 @@ class TForm_App : public ILogOwner, public IScriptOwner
     virtual void RegisterLogItems(bool renew);
     // Starts or stops the log; LED 13 follows.
     virtual void StartStopLog(bool start);
-    virtual void ShowLogSettings();
-    virtual void ShowOpelogSettings();
+    // Shown by the window; nothing without one.
+    void ShowLogSettings();
+    void ShowOpelogSettings();
     virtual void WriteOpelogQuery();
     virtual bool GetModuleTime(QVTIMEINFO &) { return false; }
-    // Closes the open dialog and runs the command in the remote tree; the
-    // result number and, in `response`, the reply text.
+    // Closes the window's open dialog and runs the command in the remote
+    // tree; the result number and, in `response`, the reply text.
     virtual int32_t RemoteCommand(const std::string &command, std::string &response);
 
     // --- Measurement functions ------------------------------------------------------
@@ -240,10 +261,12 @@ class TForm_App : public ILogOwner, public IScriptOwner
     // Start, stop or event reset of one function with the hooks around it;
     // writes the operator's start or stop to the operation log.
     virtual bool ExecuteFunction(TMeasFunction func, TMeasOperation ope, bool isRemote, const void *param);
-    // Defaults for every parameter, sent to the module (FormAppFiles.cpp).
+    // Defaults for every parameter, sent to the module (ChannelFiles.cpp).
     virtual void InitSettings();
     // Whether a setting dialog is open on the window.
-    virtual bool DialogOpen() const { return FCurrentDialog != nullptr; }
+    bool DialogOpen() const { return FView != nullptr && FView->DialogOpen(); }
+    // Closes the window's open setting dialog.
+    void HideDialog();
 
     void WriteReportHeader(TCsvWriter &csv, const APP_SAVE_FILE_HEADER &header) override;
     // Sends groups 0 to 53 in the channel's order; a refused group raises
@@ -257,7 +280,7 @@ class TForm_App : public ILogOwner, public IScriptOwner
     static bool LoadParameters(TStream &stream, TParamMgr &params, APP_SAVE_FILE_HEADER &header);
 
     // --- Ticks ----------------------------------------------------------------------
-    // The 500 ms update tick and the 100 ms system tick (run by the window's
+    // The 500 ms update tick and the 100 ms system tick (run by the channel's
     // timers once start-up has finished).
     void UpdateTimerTimer();
     void SystemTimerTimer();
@@ -272,81 +295,21 @@ class TForm_App : public ILogOwner, public IScriptOwner
     void SetLocked(bool locked);
     // The channel is one of the two the manager shows.
     bool IsActiveChannel() const;
-
-    // --- Title bar ------------------------------------------------------------------
-    // A hidden, empty label whose width is fixed by `sampleText`; its index.
-    int AddIndicator(const std::string &sampleText, TColor initialColor);
-    // Shows the label; an index out of range is ignored.
-    void SetIndicator(int index, const std::string &text, TColor color);
-    const TIndicator *GetIndicator(int index) const;
-    int IndicatorCount() const { return static_cast<int>(FIndicators.size()); }
-    int TransIndicator() const { return FTransIndicator; }
-    void OnUpdateTransIndicator(bool result, bool isShow);
     // Reads the transceiver settings block into the parameters through the
-    // module link and shows the outcome on the transceiver indicator.
+    // module link and shows the outcome on the window's transceiver indicator.
     bool ReadTransceiverSettings(int mode, bool isShow = true);
 
-    // --- Setting buttons and dialogs ------------------------------------------------------
-    int AddSettingButton(std::int32_t id, const std::string &caption, TDialogClass dialogClass);
-    int GetSettingButtonCount() const { return static_cast<int>(FSettingButtons.size()); }
-    // Null out of range.
-    const TSettingButton *GetSettingButton(int index) const;
-    void EnableSettingButton(int index, bool value);
-    // The button's widget; null out of range or without widgets.
-    QWidget *GetSettingButtonWidget(int index) const;
-    // The maker of every setting button added from now on, in any window of
-    // this plug-in (which sets it once, in its main block); an empty one
-    // makes plain push buttons.
-    static void SetSettingButtonMaker(TSettingButtonMaker maker);
-    // What a click on the button does.
-    void SettingButtonClick(int index);
-    IFormDialog *GetActiveDialog() const { return FCurrentDialog; }
-    void HideDialog();
-    // Closes the open dialog, then shows `dlg` modally as the current one.
-    int ShowModalDialog(IFormDialog &dlg);
-    // Called by a dialog when it closes.
-    void DialogClosed(IFormDialog *dlg);
-    void SettingChange(IFormDialog &dlg, bool isAfter);
-    void FireSettingChanged(std::int32_t id, bool isAfter);
-    // Makes the log dialogs; null shows none.
-    void SetDialogFactory(IDialogFactory *factory) { FDialogFactory = factory; }
-
-    // --- Result sheets --------------------------------------------------------------------
-    IResultSheet *AddResultSheet(std::int32_t id, const std::string &caption, TResultSheetClass sheetClass);
-    int GetResultSheetCount() const { return static_cast<int>(FSheets.size()); }
-    IResultSheet *GetResultSheet(int index) const;
-    template <typename T> T *FindResultSheet() const
-    {
-        for (const auto &s : FSheets)
-            if (auto *t = dynamic_cast<T *>(s.Sheet.get()))
-                return t;
-        return nullptr;
-    }
-    template <typename T> void ActivateResultSheet()
-    {
-        for (std::size_t i = 0; i < FSheets.size(); ++i)
-            if (dynamic_cast<T *>(FSheets[i].Sheet.get()) != nullptr) {
-                SetActiveSheetIndex(static_cast<int>(i));
-                return;
-            }
-    }
-    IResultSheet *GetActiveSheet() const;
-    int GetActiveSheetIndex() const { return FActiveSheet; }
-    void SetActiveSheetIndex(int index);
-    // The tab image of the sheet at `index` (-1 none).
-    int SheetImageIndex(int index) const;
-
     // --- Hand-over from other threads -----------------------------------------
-    // Posts `message` with a call of its own; the window serves it on its
+    // Posts `message` with a call of its own; the channel serves it on its
     // thread. False when the post failed (the call is then forgotten).
     bool PostCall(UINT message, const std::shared_ptr<TRemoteContext> &call);
     // Queues a copy of the 6-byte function parameter block (or none) for the
     // next WM_APPIF_USEFUNCTION and posts it.
     bool PostUseFunction(TMeasFunction func, TMeasOperation ope, const void *param);
-    // The window procedure's share of the messages above; false for others.
+    // The message procedure's share of the messages above; false for others.
     bool HandleAppIfMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
-    // The manager's event receiver of the window.
+    // The manager's event receiver of the channel.
     static int EventReceiver(void *userValue, DWORD eventId, void *parameter);
 
     // --- Entries ------------------------------------------------------------------
@@ -361,18 +324,16 @@ class TForm_App : public ILogOwner, public IScriptOwner
     // leaves the box out and logs the text while the unit is remote or the
     // panel locked).
     void ReportFailure(const std::string &message);
+    // A message box owned by the channel's window.
+    void ShowMessage(const std::string &text);
+    // The handle message boxes of the channel belong to: the window's.
+    HWND OwnerHandle() const;
 
   private:
-    QIcon TabImage(int index) const;
     void ServeCall(UINT message, LPARAM id);
     void ServeTimer(UINT_PTR id);
-    LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT MessageProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void ApplyEnabled();
-    void UpdateButtonStates();
-    void Recolor();
-    void Redraw();
-    void FreeClosedDialogs();
-    void ShowMessage(const std::string &text);
 
   protected:
     std::unique_ptr<TParamMgr> FParameters;
@@ -385,29 +346,24 @@ class TForm_App : public ILogOwner, public IScriptOwner
     std::int32_t FUnitID = 1;
     std::int32_t FSlotID = 1;
     std::int32_t FPortID = 1;
+    std::int32_t FStartupMode = 0;
     bool FLocked = false;
 
   private:
-    struct TSheetEntry {
-        std::int32_t Tag = 0;
-        std::string Caption;
-        std::unique_ptr<IResultSheet> Sheet;
-        int ImageIndex = -1;
-    };
-
-    std::unique_ptr<TFormWidgets> FUi;
+    // The window: the owned one is the view as well.
+    std::unique_ptr<IChannelView> FWindow;
+    IChannelView *FView = nullptr;
     HWND FHandle = nullptr;
     HWND FParentWindow = nullptr;
     HQVCHANNEL FChannel = nullptr;
     bool FInitialized = false;
     bool FEnabled = false;
     bool FActive = true;
-    bool FVisible = false;
+    std::string FTitle;
     bool FSystemError = false;
     bool FCfpError = false;
     std::uint8_t FCfpStatus = 0;
     bool FIsLogNG = false;
-    bool FMoving = false;
     bool FUpdateTimerRunning = false;
     bool FSystemTimerRunning = false;
     bool FReceiverAdded = false;
@@ -415,29 +371,11 @@ class TForm_App : public ILogOwner, public IScriptOwner
     // failed: a tick that keeps failing the same way is reported once.
     std::string FTickFailure[2];
     bool FTickFailed[2] = {false, false};
-    int FButtonHeight = 45;
-    int FButtonSpacing = 16;
-    TColor FActiveColor = kColorBtnFace;
-    TColor FInactiveColor = kColorBtnShadow;
-    TColor FActiveCaptionColor = kColorBtnText;
-    TColor FInactiveCaptionColor = kColorBtnText;
-    std::string FWindowTitle;
     QVWINDOWINFO FWindowInfo{};
     QVMODULESTATE FStateInfo{};
-    std::vector<TSettingButton> FSettingButtons;
-    std::vector<TIndicator> FIndicators;
-    int FTransIndicator = -1;
-    std::vector<TSheetEntry> FSheets;
-    int FActiveSheet = -1;
-    // The open setting dialog; FOwnedDialog holds it when it is modeless.
-    IFormDialog *FCurrentDialog = nullptr;
-    std::unique_ptr<IFormDialog> FOwnedDialog;
-    // Closed modeless dialogs, freed once their own call has returned.
-    std::vector<std::unique_ptr<IFormDialog>> FClosedDialogs;
-    IDialogFactory *FDialogFactory = nullptr;
 
     // Calls posted and not yet served, by the id carried in lParam. Posting
-    // threads add, the window's thread takes.
+    // threads add, the channel's thread takes.
     std::mutex FCallLock;
     std::map<LPARAM, std::shared_ptr<TRemoteContext>> FCalls;
     LPARAM FNextCall = 1;

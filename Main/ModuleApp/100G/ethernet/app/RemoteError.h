@@ -2,7 +2,7 @@
 // the Ethernet channel window's remote commands.
 #pragma once
 
-#include "ui/RemoteCommands.h"
+#include "app/RemoteCommands.h"
 
 #include <span>
 

@@ -1,4 +1,4 @@
-#include "ui/ErrorAlarmRules.h"
+#include "app/ErrorAlarmRules.h"
 
 #include "framework/CommonParams.h"
 #include "framework/ParamKinds.h"
