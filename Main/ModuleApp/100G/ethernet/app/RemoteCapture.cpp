@@ -49,7 +49,7 @@ std::int32_t CaptureQuery(const Args &args, Replies &response, const TRemoteSend
 {
     TCaptureManager *mng = CaptureOf(sender);
     if (mng == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     CheckParamCount(args, 0);
     response.push_back(value(*mng));
     return 0;
@@ -100,12 +100,12 @@ std::int32_t CaptureRangeQuery(const Args &args, Replies &response, const TRemot
 {
     TCaptureManager *mng = CaptureOf(sender);
     if (mng == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     const TCaptureData &data = mng->Data();
     std::int32_t start = 0;
     std::int32_t count = 0;
     if (!ByteRange(args, max_count, data, start, count))
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     response.push_back(text(data, start, count));
     return 0;
 }
@@ -145,7 +145,7 @@ std::int32_t ExportItems(TRemoteCommandType type, const Args &args, Replies &res
 {
     TMorveltMain *app = Application();
     if (app == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     if (type == rcQuery) {
         CheckParamCount(args, 0);
         for (std::size_t slot = 0; slot < kExportTypeNames.size(); ++slot)
@@ -160,11 +160,11 @@ std::int32_t ExportItems(TRemoteCommandType type, const Args &args, Replies &res
                (*kExportTypeNames[slot] == '\0' || !SameText(name, kExportTypeNames[slot])))
             ++slot;
         if (slot == kExportTypeNames.size())
-            return -220;
+            return QV_SCPI_PARAMETER_ERROR;
         types = static_cast<TCaptureExportTypes>(types | Bit(static_cast<int>(slot)));
     }
     if (types == 0)
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     app->RemoteCaptureExportTypes = types;
     return 0;
 }
@@ -175,18 +175,18 @@ std::int32_t StoreCapture(TRemoteCommandType, const Args &args, Replies &, std::
     EthernetChannel *form = RemoteFormOf(sender);
     TMorveltMain *app = Application();
     if (form == nullptr || app == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     CheckParamCount(args, 1);
     // The name becomes a file in the capture folder: nothing that reaches
     // elsewhere.
     if (!IsPlainCaptureName(args[0]))
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     TCaptureExportInfo info;
     info.FileTypes = app->RemoteCaptureExportTypes;
     info.SelectedRow = -1;
     info.MainForm = form;
     info.BaseName = args[0];
-    return ExportCaptureData(form->CaptureMng().Data(), info) ? 0 : -310;
+    return ExportCaptureData(form->CaptureMng().Data(), info) ? 0 : QV_SCPI_SYSTEM_ERROR;
 }
 
 constexpr TRemoteCommandTypes kQuery = kRemoteQuery;

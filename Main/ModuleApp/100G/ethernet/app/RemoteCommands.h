@@ -98,7 +98,7 @@ std::int32_t RunGuarded(framework::TRemoteCommandType type, const framework::TRe
     framework::TParamMgr *params = RemoteParamsOf(sender);
     EthernetChannel *form = RemoteFormOf(sender);
     if (params == nullptr || (type == framework::rcCommand && form == nullptr))
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     if (type != framework::rcCommand)
         return run(*params, form);
     return RestoreParamsOnFailure(*params, [&] { return run(*params, form); });

@@ -65,7 +65,7 @@ std::int32_t Guarded(TRemoteCommandType type, const Args &args, Replies &respons
             return Body(call);
         });
     } catch (const EMissingParameter &) {
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     }
 }
 
@@ -79,9 +79,9 @@ std::string QueryDecoder(const std::string &header, std::int32_t tag, TParamMgr 
 std::int32_t Send(TCall &c, std::uint32_t group)
 {
     try {
-        return c.Form->SendParameters(group, c.Params, true) ? 0 : -310;
+        return c.Form->SendParameters(group, c.Params, true) ? 0 : QV_SCPI_SYSTEM_ERROR;
     } catch (const EParameterError &) {
-        return -310;
+        return QV_SCPI_SYSTEM_ERROR;
     }
 }
 
@@ -166,7 +166,7 @@ std::int32_t AlternateNormal(TCall &c)
     auto &normal = Param<TIntParameter>(c.Params, ID_ALTERNATE_NORMAL);
     const std::int64_t value = StrToIntParam(c.Arguments[0]);
     if (value < normal.MinValue() || value > AlternateNormalLimit(c.Params))
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     normal.SetValue(value);
     return Send(c, SETID_ERROR_ALARM);
 }
@@ -282,7 +282,7 @@ std::int32_t GapDistribution(TCall &c)
     const std::int64_t first = StrToIntParam(c.Arguments[0]);
     const std::int64_t width = StrToIntParam(c.Arguments[1]);
     if (first < start.MinValue() || first > start.MaxValue() || width < 1 || width > (max_gap - first) / 6)
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     start.SetValue(first);
     step.SetValue(width);
     return Send(c, SETID_COUNTER);
@@ -345,28 +345,28 @@ std::int32_t UserField(TCall &c)
     TFrameData frame;
     frame.SetFrameFormat(&FrameDefOf(c));
     if (!NormalizeHeaderFormat(format, FrameDefOf(c)))
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     TFieldModifier mod;
     if (format.empty()) {
         if (field_name != "TOP")
-            return -220;
+            return QV_SCPI_PARAMETER_ERROR;
         mod.SetField(nullptr);
         mod.FieldSize = kCustomFieldBits;
     } else {
         frame.HeaderList().SetIDs(format);
         const TFieldData *field = frame.FindField(field_name);
         if (field == nullptr)
-            return -220;
+            return QV_SCPI_PARAMETER_ERROR;
         mod.SetField(field);
     }
     // Anything far outside the field is refused before it meets an int.
     if (bit_offset < 0 || bit_offset > kCustomFieldBits || bit_length < 1 || bit_length > 64)
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     mod.Offset = static_cast<int>(bit_offset);
     mod.Length = static_cast<int>(bit_length);
     mod.FixValues();
     if (mod.Offset != bit_offset || mod.Length != bit_length)
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     format_param.SetValue(format);
     name.SetValue(format.empty() ? std::string() : field_name);
     offset.SetValue(bit_offset + mod.FieldOffset);
@@ -401,37 +401,37 @@ std::int32_t FlowValues(TCall &c)
     }
     const Args &args = c.Arguments;
     if (args.size() < 4 || args.size() > 35 || !SameText(args[0], "MONITOR"))
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     const int type = Param<TListParameter>(c.Params, ID_FLOW_COUNT_TYPE).FindMnemonic(args[1]);
     if (type < 0)
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     const std::int64_t n = StrToIntParam(args[2]);
     if (n < 1 || n > kMultiflowCount)
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     const bool with_id = MultiflowTypeHasFlowID(type);
     const bool with_value = MultiflowTypeHasFieldValue(type);
     const std::size_t per_flow = (with_id ? 1 : 0) + (with_value ? 1 : 0);
     if (args.size() != 3 + static_cast<std::size_t>(n) * per_flow)
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     const std::int64_t value_max = (std::int64_t{1} << c.Params.GetIntValue(ID_FLOW_FIELD_LENGTH, 16)) - 1;
     std::size_t next = 3;
     for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
         if (with_id) {
             const std::int64_t id = StrToIntParam(args[next++]);
             if (id < 0 || id > 0xFFFF)
-                return -220;
+                return QV_SCPI_PARAMETER_ERROR;
             flows.FlowIDs[i] = static_cast<int>(id);
         }
         if (with_value) {
             const std::int64_t value = StrToIntParam(args[next++]);
             if (value < 0 || value > value_max)
-                return -220;
+                return QV_SCPI_PARAMETER_ERROR;
             flows.FieldValues[i] = value;
         }
     }
     flows.FlowCount = static_cast<int>(n);
     if (flows.Duplicated())
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     flows.ExportParams(c.Params);
     return Send(c, SETID_FLOW);
 }

@@ -117,15 +117,15 @@ std::int32_t FilterCount(TRemoteCommandType type, const Args &args, Replies &res
 {
     TParamMgr *params = RemoteParamsOf(sender);
     if (params == nullptr || params->FindFromID(ID_NUMBER_OF_FILTER) == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     if (type == rcQuery)
         return ParamCommandHandler(type, args, response, tag, sender);
     if (sender.Channel == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     CheckParamCount(args, 1);
     const std::int64_t count = StrToIntParam(args[0]);
     if (count < 0 || count > kVlanFilterCount)
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     const TSavedParamValues saved(*params, [] {
         std::vector<std::uint16_t> ids = VlanFilterIDs();
         ids.push_back(ID_NUMBER_OF_FILTER);
@@ -150,12 +150,12 @@ std::int32_t FilterValue(TRemoteCommandType type, const Args &args, Replies &res
 {
     TParamMgr *params = RemoteParamsOf(sender);
     if (params == nullptr || params->FindFromID(VlanFilterParamID(0, 0)) == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     if (args.empty())
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     const std::int64_t number = StrToIntParam(args[0]);
     if (number < 1 || number > kVlanFilterCount)
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     const int f = static_cast<int>(number) - 1;
     TParameter &stack = *params->FindFromID(VlanFilterParamID(f, 0));
     TParameter &outer = *params->FindFromID(VlanFilterParamID(f, 1));
@@ -178,7 +178,7 @@ std::int32_t FilterValue(TRemoteCommandType type, const Args &args, Replies &res
         return 0;
     }
     if (sender.Channel == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     // A refusal of any kind leaves the filter as it was.
     const TSavedParamValues filter(*params, {stack.ID(), outer.ID(), inner.ID()});
     const auto set = [&]() -> bool {
@@ -207,7 +207,7 @@ std::int32_t FilterValue(TRemoteCommandType type, const Args &args, Replies &res
     }
     if (!ok) {
         filter.Restore();
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     }
     const TSavedParamValues all(*params, VlanFilterIDs());
     const std::int32_t result = SortVlanFilters(sender.Channel, *params);
@@ -244,11 +244,11 @@ std::int32_t SkewNs(TRemoteCommandType, const Args &args, Replies &response, std
 {
     TParamMgr *params = RemoteParamsOf(sender);
     if (params == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     CheckParamCount(args, 0);
     const auto *ns = dynamic_cast<const TRealParameter *>(params->FindFromID(ID_SKEW_NS));
     if (params->FindFromID(ID_SKEW) == nullptr || ns == nullptr)
-        return -310;
+        return QV_SCPI_SYSTEM_ERROR;
     const int mode = static_cast<int>(params->GetIntValue(ID_STARTUP_MODE, 0));
     const double value = SkewBitsToNs(mode, static_cast<int>(params->GetIntValue(ID_SKEW_TYPE, 0)),
                                       static_cast<double>(params->GetIntValue(ID_SKEW, 0)));
@@ -260,11 +260,11 @@ std::int32_t Mapping(TRemoteCommandType type, const Args &args, Replies &respons
                      const TRemoteSender &)
 {
     if (type == rcCommand || AppInstance == nullptr)
-        return -310;
+        return QV_SCPI_SYSTEM_ERROR;
     CheckParamCount(args, 0);
     const std::string code = GetStartupModeCode(AppInstance->StartupMode);
     if (code.empty())
-        return -310;
+        return QV_SCPI_SYSTEM_ERROR;
     response.push_back(code);
     return 0;
 }
@@ -302,7 +302,7 @@ std::int32_t FrameBertHandler(TRemoteCommandType cmdType, const std::vector<std:
     TParamMgr *set = RemoteParamsOf(sender);
     TParameter *bert = set != nullptr ? set->FindFromID(ID_FRAME_BERT) : nullptr;
     if (bert == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     if (cmdType == rcQuery) {
         CheckParamCount(params, 0);
         response.push_back(BoolToParamStr(set->GetIntValue(ID_FRAME_BERT, 0) != 0));
@@ -310,7 +310,7 @@ std::int32_t FrameBertHandler(TRemoteCommandType cmdType, const std::vector<std:
     }
     EthernetChannel *form = RemoteFormOf(sender);
     if (form == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     CheckParamCount(params, 1);
     const bool on = StrToBoolParam(params[0]);
     const bool was = set->GetIntValue(ID_FRAME_BERT, 0) != 0;
@@ -318,14 +318,14 @@ std::int32_t FrameBertHandler(TRemoteCommandType cmdType, const std::vector<std:
     set->SetIntValue(ID_FRAME_BERT, on ? 1 : 0);
     if (!SendGroup(*form, *set, SETID_PORT)) {
         saved.Restore();
-        return -310;
+        return QV_SCPI_SYSTEM_ERROR;
     }
     if (on == was)
         return 0;
     FrameBertChanged(form, *set);
     const bool sent = SendStreamGroups(*form, *set, kSendGroup52 | kSendGroup50, true);
     form->OnSettingChanged(static_cast<std::int32_t>(SETID_PORT), true);
-    return sent ? 0 : -310;
+    return sent ? 0 : QV_SCPI_SYSTEM_ERROR;
 }
 
 void FrameBertChanged(TChannel *form, TParamMgr &params)
@@ -357,7 +357,7 @@ std::int32_t SortVlanFilters(TChannel *form, TParamMgr &params)
         WriteFilter(params, f, filters[static_cast<std::size_t>(f)]);
     if (form == nullptr)
         return 0;
-    return SendGroup(*form, params, SETID_PORT) ? 0 : -310;
+    return SendGroup(*form, params, SETID_PORT) ? 0 : QV_SCPI_SYSTEM_ERROR;
 }
 
 std::span<const TRemoteCommandRow> PortCommandTable()

@@ -60,7 +60,7 @@ std::int32_t WithForm(const TRemoteSender &sender, const Args &params, std::size
 {
     EthernetChannel *form = RemoteFormOf(sender);
     if (form == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     CheckParamCount(params, count);
     return body(*form);
 }
@@ -78,7 +78,7 @@ std::int32_t SendGroup(EthernetChannel &form, std::uint32_t group, const TSavedP
     if (ok)
         return 0;
     saved.Restore();
-    return -310;
+    return QV_SCPI_SYSTEM_ERROR;
 }
 
 // SendGroup, then the window hears of the group whatever the module said.
@@ -100,7 +100,7 @@ std::int32_t BoundParameter(TRemoteCommandType cmdType, const Args &params, Repl
     TParameter *p =
         form != nullptr ? form->Parameters().FindFromID(static_cast<std::uint16_t>(tag)) : nullptr;
     if (p == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     CheckParamCount(params, 1);
     const TSavedParamValues saved(form->Parameters(), {p->ID()});
     p->SetRemoteValue(params[0]);
@@ -119,9 +119,9 @@ std::int32_t ResolveParameter(TRemoteCommandType cmdType, const Args &params, Re
     if (cmdType == rcCommand) {
         EthernetChannel *form = RemoteFormOf(sender);
         if (form == nullptr)
-            return -110;
+            return QV_SCPI_COMMAND_HEADER_ERROR;
         if (ResolveRunning(*form))
-            return -221;
+            return QV_SCPI_SETTINGS_CONFLICT;
     }
     return BoundParameter(cmdType, params, response, tag, sender, 0);
 }
@@ -143,7 +143,7 @@ std::int32_t IPAddressCommand(TRemoteCommandType cmdType, const Args &params, Re
     for (const TAddressRow &row : kAddresses)
         if (row.Id == tag)
             return IPAddressHandler(cmdType, params, response, sender, row.Group, row.Id, row.IsIpv4);
-    return -110;
+    return QV_SCPI_COMMAND_HEADER_ERROR;
 }
 
 std::string IPAddressDecoder(const std::string &header, std::int32_t tag, TParamMgr &params)
@@ -156,26 +156,26 @@ std::int32_t ResolveStart(TRemoteCommandType, const Args &params, Replies &, std
 {
     EthernetChannel *form = RemoteFormOf(sender);
     if (form == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     TParamMgr &set = form->Parameters();
     // 1-3.
     const std::int64_t type = set.GetIntValue(ID_RESOLVE_TYPE, 0);
     if (form->MeasControl().IsStarted(mfPing))
-        return -221;
+        return QV_SCPI_SETTINGS_CONFLICT;
     CheckParamCount(params, 1);
     auto *target = Find<TListParameter>(set, ID_RESOLVE_STREAM);
     if (target == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     const int item = target->FindMnemonic(params[0]);
     if (item < 0)
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     // 4. The streams back with the gap unit in bytes.
     TStreamParams streams(set, StreamParamID, StreamModifierParamID);
     TStreamData data(form->FrameDef(), &streams);
     data.ResetControlUnit();
     data.ExportParams(streams);
     if (SendGroup(*form, SETID_STREAM_PROTOCOL, TSavedParamValues(set, {})) != 0)
-        return -310;
+        return QV_SCPI_SYSTEM_ERROR;
     // 5. The streams' digest into the resolve data.
     TArpData &arp = form->ArpResovleMng().Data();
     arp.ClearStream();
@@ -186,7 +186,7 @@ std::int32_t ResolveStart(TRemoteCommandType, const Args &params, Replies &, std
     for (const TArpData::TStream &s : arp.Stream)
         any = any || s.Enabled;
     if (!any)
-        return -221;
+        return QV_SCPI_SETTINGS_CONFLICT;
     // 7. The streams taking part.
     const TSavedParamValues saved(set, {ID_RESOLVE_STREAM, ID_RESOLVE_ON_OFF, ID_RESOLVE_PING_ON_OFF});
     target->SetSelectedIndex(item);
@@ -205,7 +205,7 @@ std::int32_t ResolveStart(TRemoteCommandType, const Args &params, Replies &, std
     set.SetIntValue(ID_RESOLVE_PING_ON_OFF, type == 1 || type == 2 ? bits : 0);
     // 8.
     if (SendGroup(*form, SETID_RESOLVE, saved) != 0)
-        return -310;
+        return QV_SCPI_SYSTEM_ERROR;
     // 9. Only a resolve that starts ends by writing the addresses back.
     arp.ImportArpResolveCondition(set);
     arp.ClearArpResolveDataAll(true, true);
@@ -242,7 +242,7 @@ std::int32_t ResolveResult(TRemoteCommandType, const Args &params, Replies &resp
     return WithForm(sender, params, 1, [&](EthernetChannel &form) {
         const std::string what = UpperCase(params[0]);
         if (what != "RESOLVE" && what != "PING")
-            return -220;
+            return QV_SCPI_PARAMETER_ERROR;
         response.push_back(form.ArpResovleMng().Data().GetRemoteResult(what == "RESOLVE"));
         return 0;
     });
@@ -256,7 +256,7 @@ std::int32_t StreamBits(TRemoteCommandType cmdType, const Args &params, Replies 
     TParamMgr *set = RemoteParamsOf(sender);
     auto *bits = set != nullptr ? Find<TBitParameter>(*set, static_cast<std::uint16_t>(tag)) : nullptr;
     if (bits == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     if (cmdType == rcQuery) {
         CheckParamCount(params, 0);
         for (int n = 0; n < kArpStreamCount; ++n)
@@ -290,7 +290,7 @@ std::int32_t GarpStart(TRemoteCommandType, const Args &params, Replies &, std::i
 {
     return WithForm(sender, params, 0, [](EthernetChannel &form) {
         if (!form.ValidGarpStream())
-            return -221;
+            return QV_SCPI_SETTINGS_CONFLICT;
         return ExecuteStartStop(form, mfGARP, true);
     });
 }
@@ -330,7 +330,7 @@ std::int32_t PingVlan(TRemoteCommandType cmdType, const Args &params, Replies &r
     TParamMgr *set = RemoteParamsOf(sender);
     auto *stack = set != nullptr ? Find<TListParameter>(*set, ID_PING_VLAN_STACK) : nullptr;
     if (stack == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     if (cmdType == rcQuery) {
         CheckParamCount(params, 0);
         TPingVlanTags tags;
@@ -347,17 +347,17 @@ std::int32_t PingVlan(TRemoteCommandType cmdType, const Args &params, Replies &r
     }
     EthernetChannel *form = RemoteFormOf(sender);
     if (form == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     if (params.empty())
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     // Everything is read before anything changes: a bad tag leaves the
     // tag count as it was.
     const int item = stack->FindMnemonic(params[0]);
     if (item < 0)
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     const int count = stack->ItemValue(item);
     if (params.size() < 1 + 3 * static_cast<std::size_t>(count))
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     TPingVlanTags tags;
     for (int t = 0; t < count; ++t) {
         TVlanTag &tag = tags[static_cast<std::size_t>(t)];
@@ -367,10 +367,10 @@ std::int32_t PingVlan(TRemoteCommandType cmdType, const Args &params, Replies &r
             tag.PCP = StrToIntParam(params[at + 1]);
             tag.VID = StrToIntParam(params[at + 2]);
         } catch (const EConvertError &) {
-            return -220;
+            return QV_SCPI_PARAMETER_ERROR;
         }
         if (tag.TPID < 0 || tag.TPID > 0xFFFF || tag.PCP < 0 || tag.PCP > 7 || tag.VID < 0 || tag.VID > 4095)
-            return -220;
+            return QV_SCPI_PARAMETER_ERROR;
     }
     const TSavedParamValues saved(*set, {ID_PING_VLAN_STACK, ID_PING_VLAN_LENGTH, ID_PING_VLAN_DATA});
     stack->SetSelectedIndex(item);
@@ -393,7 +393,7 @@ std::int32_t PingSendCount(TRemoteCommandType cmdType, const Args &params, Repli
         const std::int64_t count = StrToIntParam(params[0]);
         const std::int64_t most = PingPacketSizeCount(MaxOf(set, ID_PING_PACKET_SIZE), MinPingSizeOf(set));
         if (count < MinOf(set, ID_PING_SEND_COUNT) || count > most)
-            return -220;
+            return QV_SCPI_PARAMETER_ERROR;
         const TSavedParamValues saved(set, {ID_PING_SEND_COUNT});
         set.SetIntValue(ID_PING_SEND_COUNT, count);
         return SendAndNotify(form, SETID_PING, saved);
@@ -410,7 +410,7 @@ std::int32_t PingPacketSize(TRemoteCommandType cmdType, const Args &params, Repl
 {
     TParamMgr *set = RemoteParamsOf(sender);
     if (set == nullptr || set->FindFromID(ID_PING_PACKET_SIZE) == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     const bool increments = SizeIncrements(*set);
     if (cmdType == rcQuery) {
         CheckParamCount(params, 0);
@@ -423,13 +423,13 @@ std::int32_t PingPacketSize(TRemoteCommandType cmdType, const Args &params, Repl
         const std::int64_t largest = MaxOf(*set, ID_PING_PACKET_SIZE);
         const std::int64_t size = StrToIntParam(params[0]);
         if (size < MinPingSizeOf(*set) || size > largest)
-            return -220;
+            return QV_SCPI_PARAMETER_ERROR;
         std::int64_t step = 0;
         if (increments) {
             step = StrToIntParam(params[1]);
             const std::int64_t most = size == largest ? 1 : largest - size;
             if (step < MinOf(*set, ID_PING_SIZE_STEP) || step > most)
-                return -220;
+                return QV_SCPI_PARAMETER_ERROR;
         }
         const TSavedParamValues saved(*set,
                                       {ID_PING_PACKET_SIZE, ID_PING_PACKET_SIZE_STEP, ID_PING_SIZE_STEP});
@@ -460,7 +460,7 @@ std::int32_t PingStart(TRemoteCommandType, const Args &params, Replies &, std::i
 {
     return WithForm(sender, params, 0, [](EthernetChannel &form) {
         if (ResolveRunning(form))
-            return -221;
+            return QV_SCPI_SETTINGS_CONFLICT;
         return ExecuteStartStop(form, mfPing, true);
     });
 }
@@ -521,10 +521,10 @@ std::int32_t PingResult(TRemoteCommandType, const Args &params, Replies &respons
         }
         const int n = HistoryNumber(what);
         if (n < 0)
-            return -220;
+            return QV_SCPI_PARAMETER_ERROR;
         const TPingData::THist &hist = ping.Hist[static_cast<std::size_t>(n)];
         if (!hist.Valid)
-            return -220;
+            return QV_SCPI_PARAMETER_ERROR;
         std::string address = "#H";
         for (std::size_t i = 0; i < (hist.IsIpv4 ? 4u : 16u); ++i)
             address += IntToHex(hist.Address[i], 2);
@@ -619,7 +619,7 @@ std::int32_t IPAddressHandler(TRemoteCommandType cmdType, const std::vector<std:
     TParamMgr *set = RemoteParamsOf(sender);
     if (set == nullptr || set->FindFromID(id) == nullptr ||
         (!is_ipv4 && set->FindFromID(static_cast<std::uint16_t>(id + 1)) == nullptr))
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     if (cmdType == rcQuery) {
         CheckParamCount(params, 0);
         response.push_back("#H" + (is_ipv4 ? IPv4ParamToHex(*set, id) : IPv6ParamsToHex(*set, id)));
@@ -627,17 +627,17 @@ std::int32_t IPAddressHandler(TRemoteCommandType cmdType, const std::vector<std:
     }
     EthernetChannel *form = RemoteFormOf(sender);
     if (form == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     if (group == SETID_RESOLVE && ResolveRunning(*form))
-        return -221;
+        return QV_SCPI_SETTINGS_CONFLICT;
     CheckParamCount(params, 1);
     const std::string text = UpperCase(params[0]);
     const std::size_t digits = is_ipv4 ? 8 : 32;
     if (text.size() != 2 + digits || text.compare(0, 2, "#H") != 0)
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     for (std::size_t i = 2; i < text.size(); ++i)
         if (std::isxdigit(static_cast<unsigned char>(text[i])) == 0)
-            return -220;
+            return QV_SCPI_PARAMETER_ERROR;
     const std::string_view hex = std::string_view(text).substr(2);
     const TSavedParamValues saved = is_ipv4
                                         ? TSavedParamValues(*set, {id})

@@ -129,7 +129,7 @@ std::int32_t WriteAndSend(EthernetChannel &form, TParamMgr &params, TStreams &st
                           bool clear_resolve)
 {
     streams.Data.ExportParams(streams.Params);
-    return SendStreamGroups(form, params, flags, clear_resolve) ? 0 : -310;
+    return SendStreamGroups(form, params, flags, clear_resolve) ? 0 : QV_SCPI_SYSTEM_ERROR;
 }
 
 // ---- Queries shared by the handlers and the decoder ---------------------------------
@@ -218,7 +218,7 @@ std::int32_t CommonSetting(TStreamCall &c)
     if (id == ID_DURATION_TYPE && value.size() == 1 && SameText(value[0], "FRAME"))
         value[0] = "REPEAT";
     if ((id == ID_DURATION_TYPE || id == ID_TEST_PATTERN) && !FrameBertAllows(c.Params, id, value))
-        return -310;
+        return QV_SCPI_SYSTEM_ERROR;
     CheckParamCount(value, 1);
     TStreams streams(c.Params, FrameDefOf(c.Sender));
     streams.Data.ResetControlUnit();
@@ -243,11 +243,11 @@ std::int32_t StreamItem(TStreamCall &c)
     const std::uint16_t id = StreamParamID(c.Stream, c.Tag);
     TParameter *p = c.Params.FindFromID(id);
     if (p == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     if (c.Type == rcQuery)
         return ReplyStreamItems(c, {c.Tag});
     if (IsLockedItem(c.Tag) && !FrameBertAllows(c.Params, id, c.Arguments))
-        return -310;
+        return QV_SCPI_SYSTEM_ERROR;
     CheckParamCount(c.Arguments, 1);
     if (c.Tag == stream_item::kBurstGap) {
         // The stream's own gap limits, not raised to them by the rebuild.
@@ -255,7 +255,7 @@ std::int32_t StreamItem(TStreamCall &c)
         const TStreamEntry &entry = streams.Data.Entry(c.Stream);
         const std::int64_t gap = StrToIntParam(c.Arguments[0]);
         if (gap < entry.MinGapBytes() || gap > entry.MaxGapBytes())
-            return -220;
+            return QV_SCPI_PARAMETER_ERROR;
     }
     p->SetRemoteValue(c.Arguments[0]);
     return CommitStreamChange(*c.Form, c.Params);
@@ -273,17 +273,17 @@ std::int32_t StreamEnable(TStreamCall &c)
         return 0;
     }
     if (c.Arguments.empty())
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     std::array<bool, kStreamCount> enable{};
     for (const std::string &a : c.Arguments) {
         bool ok = true;
         const std::int64_t n = IntInRange(a, 1, kStreamCount, ok);
         if (!ok)
-            return -220;
+            return QV_SCPI_PARAMETER_ERROR;
         enable[static_cast<std::size_t>(n - 1)] = true;
     }
     if (FrameBertOn(c.Params) && (std::count(enable.begin(), enable.end(), true) != 1 || !enable[0]))
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     TStreams streams(c.Params, FrameDefOf(c.Sender));
     for (int s = 0; s < kStreamCount; ++s)
         streams.Data.Entry(s).Enabled = enable[static_cast<std::size_t>(s)];
@@ -294,7 +294,7 @@ std::int32_t StreamEnable(TStreamCall &c)
 std::int32_t StreamID(TStreamCall &c)
 {
     if (c.Params.FindFromID(ID_STREAM_ID) == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     if (c.Type == rcQuery) {
         CheckParamCount(c.Arguments, 0);
         c.Response.push_back(RemoteValueOf(c.Params, ID_STREAM_ID));
@@ -304,7 +304,7 @@ std::int32_t StreamID(TStreamCall &c)
     bool ok = true;
     const std::int64_t n = IntInRange(c.Arguments[0], 1, FrameBertOn(c.Params) ? 1 : kStreamCount, ok);
     if (!ok)
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     c.Params.SetIntValue(ID_STREAM_ID, n);
     return 0;
 }
@@ -318,7 +318,7 @@ std::int32_t FrameSizeRange(TStreamCall &c)
     const std::int64_t a = IntInRange(c.Arguments[0], kMinFrameSize, kMaxFrameSize, ok);
     const std::int64_t b = IntInRange(c.Arguments[1], kMinFrameSize, kMaxFrameSize, ok);
     if (!ok)
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     c.Params.SetIntValue(StreamParamID(c.Stream, stream_item::kFrameSizeMin), std::min(a, b));
     c.Params.SetIntValue(StreamParamID(c.Stream, stream_item::kFrameSizeMax), std::max(a, b));
     return CommitStreamChange(*c.Form, c.Params);
@@ -363,12 +363,12 @@ std::int32_t GapValue(TStreamCall &c)
     TStreams streams(c.Params, FrameDefOf(c.Sender));
     TStreamEntry &entry = streams.Data.Entry(c.Stream);
     if (!GapInRange(entry, gap))
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     streams.Data.ResetControlUnit();
     entry.GapInputValue = gap;
     entry.GapByteValue = gap;
     ExportGap(streams, c.Params, c.Stream, 0);
-    return SendStreamGroups(*c.Form, c.Params, 0, false) ? 0 : -310;
+    return SendStreamGroups(*c.Form, c.Params, 0, false) ? 0 : QV_SCPI_SYSTEM_ERROR;
 }
 
 std::int32_t GapRange(TStreamCall &c)
@@ -381,12 +381,12 @@ std::int32_t GapRange(TStreamCall &c)
     TStreams streams(c.Params, FrameDefOf(c.Sender));
     TStreamEntry &entry = streams.Data.Entry(c.Stream);
     if (!GapInRange(entry, a) || !GapInRange(entry, b))
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     streams.Data.ResetControlUnit();
     entry.GapInputMin = entry.GapByteMin = std::min(a, b);
     entry.GapInputMax = entry.GapByteMax = std::max(a, b);
     ExportGap(streams, c.Params, c.Stream, 1);
-    return SendStreamGroups(*c.Form, c.Params, 0, false) ? 0 : -310;
+    return SendStreamGroups(*c.Form, c.Params, 0, false) ? 0 : QV_SCPI_SYSTEM_ERROR;
 }
 
 // Tag 16 (destination) or 21 (source): offset, length and count of the
@@ -401,7 +401,7 @@ std::int32_t AddressRange(TStreamCall &c)
     const std::int64_t length = ok ? IntInRange(c.Arguments[1], 1, 6 - offset, ok) : 0;
     const std::int64_t count = ok ? IntInRange(c.Arguments[2], 1, std::int64_t{1} << (8 * length), ok) : 0;
     if (!ok)
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     c.Params.SetIntValue(StreamParamID(c.Stream, c.Tag), offset);
     c.Params.SetIntValue(StreamParamID(c.Stream, c.Tag + 1), length);
     c.Params.SetIntValue(StreamParamID(c.Stream, c.Tag + 2), count);
@@ -422,7 +422,7 @@ std::int32_t EtherType(TStreamCall &c)
     bool ok = true;
     const std::int64_t value = IntInRange(c.Arguments[0], 0, 0xFFFF, ok);
     if (!ok)
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     entry.HeaderPattern.SetEtherType(static_cast<std::uint16_t>(value));
     entry.FormatChanged();
     streams.Data.ResetControlUnit();
@@ -454,7 +454,7 @@ std::int32_t HeaderPatternCmd(TStreamCall &c)
     CheckParamCount(c.Arguments, 1);
     std::vector<std::uint8_t> bytes;
     if (!HeaderBytes(c.Params, c.Arguments[0], bytes) || !entry.ImportPatternData(bytes, true))
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     streams.Data.ResetControlUnit();
     return WriteAndSend(*c.Form, c.Params, streams, kSendGroup52 | kSendGroup50, true);
 }
@@ -474,14 +474,14 @@ std::int32_t Header(TStreamCall &c)
     std::vector<std::uint8_t> bytes;
     std::string format = c.Arguments[0];
     if (!HeaderBytes(c.Params, c.Arguments[1], bytes) || !NormalizeHeaderFormat(format, def))
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     const bool custom = format.empty();
     if (custom)
         entry.HeaderPattern.MakeImported();
     else
         entry.SetHeaderFormat(format);
     if (!entry.ImportPatternData(bytes, custom))
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     streams.Data.ResetControlUnit();
     return WriteAndSend(*c.Form, c.Params, streams, kSendGroup52 | kSendGroup50, true);
 }
@@ -520,7 +520,7 @@ bool SetCountedRange(TStreamEntry &entry, TFieldModifier &mod, int set_type, con
 std::int32_t Modifier(TStreamCall &c)
 {
     if (c.Tag < 0 || c.Tag >= kModifierCount)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     TStreams streams(c.Params, FrameDefOf(c.Sender));
     if (c.Type == rcQuery) {
         CheckParamCount(c.Arguments, 0);
@@ -528,27 +528,27 @@ std::int32_t Modifier(TStreamCall &c)
         return 0;
     }
     if (c.Arguments.empty() || c.Arguments.size() > 7)
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     const int slot = ModifierSlot(streams.Params, c.Stream, c.Tag);
     const auto *type_list = dynamic_cast<const TListParameter *>(
         c.Params.FindFromID(StreamModifierParamID(c.Stream, modifier_item::kType, slot)));
     if (type_list == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     const int index = type_list->FindMnemonic(c.Arguments[0]);
     if (index < 0)
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     TStreamEntry &entry = streams.Data.Entry(c.Stream);
     TFieldModifier &mod = entry.Modifiers[static_cast<std::size_t>(c.Tag)];
     const int set_type = type_list->ItemValue(index);
     if (set_type == ctFixed) {
         if (c.Arguments.size() != 1)
-            return -220;
+            return QV_SCPI_PARAMETER_ERROR;
         mod.SetType = ctFixed;
     } else if (c.Arguments.size() != 7 || !SetCountedRange(entry, mod, set_type, c.Arguments)) {
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     }
     streams.Data.ExportParams(streams.Params);
-    return SendStreamGroups(*c.Form, c.Params, kSendGroup50, false) ? 0 : -310;
+    return SendStreamGroups(*c.Form, c.Params, kSendGroup50, false) ? 0 : QV_SCPI_SYSTEM_ERROR;
 }
 
 // A name a controller gives must stay inside the stream setting folder.
@@ -570,19 +570,19 @@ std::int32_t Recall(TStreamCall &c)
         else if (SameText(args[1], "E100G"))
             extension = ".E10";
         else
-            return -220;
+            return QV_SCPI_PARAMETER_ERROR;
     } else {
         extension = std::string(".") + (AppInstance != nullptr ? AppInstance->DefaultFileExtension : "");
     }
     if (!IsPlainFileName(args[0]))
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     TStreams streams(c.Params, FrameDefOf(c.Sender));
     try {
         LoadStreamSettingFile(*c.Form, SettingFolder() + args[0] + extension, streams.Params, streams.Data);
     } catch (const EStreamError &) {
-        return -310;
+        return QV_SCPI_SYSTEM_ERROR;
     } catch (const EParameterError &) {
-        return -310;
+        return QV_SCPI_SYSTEM_ERROR;
     }
     streams.Data.Update();
     return WriteAndSend(*c.Form, c.Params, streams, kSendGroup52 | kSendGroup50, true);
@@ -674,12 +674,12 @@ bool SendStreamGroups(EthernetChannel &form, TParamMgr &params, unsigned flags, 
 std::int32_t CommitStreamChange(EthernetChannel &form, TParamMgr &params)
 {
     if (form.FrameDef() == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     TStreams streams(params, *form.FrameDef());
     streams.Data.ResetControlUnit();
     streams.Data.Update();
     if (streams.Data.HasError())
-        return -310;
+        return QV_SCPI_SYSTEM_ERROR;
     return WriteAndSend(form, params, streams, kSendGroup52 | kSendGroup50, true);
 }
 

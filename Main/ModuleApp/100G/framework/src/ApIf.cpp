@@ -123,7 +123,7 @@ int32_t AnswerReply(int32_t result, const std::string &response, char *reply, in
     if (count >= capacity) {
         count = capacity;
         if (result == 0)
-            result = -310;
+            result = QV_SCPI_SYSTEM_ERROR;
     }
     if (reply != nullptr) {
         std::memcpy(reply, response.data(), count);
@@ -335,17 +335,17 @@ APIF_EXPORT int32_t ApIfIsEnableFunction(HQVCHANNEL channel, uint32_t code)
 APIF_EXPORT int32_t ApIfRemoteControl(HQVCHANNEL channel, const char *command, char *reply, int32_t *length)
 {
     if (AppInstance == nullptr)
-        return -113;
+        return QV_SCPI_UNDEFINED_HEADER;
     TChannel *target = ChannelOrFirst(channel);
     if (target == nullptr)
-        return -113;
+        return QV_SCPI_UNDEFINED_HEADER;
     std::string response;
-    int32_t result = -113;
+    int32_t result = QV_SCPI_UNDEFINED_HEADER;
     if (AppInstance->OnOwnThread()) {
         // The same answer as a call handed over: -310 with an empty reply.
         if (!target->RunEntry(
                 [&] { result = target->RemoteCommand(command != nullptr ? command : "", response); })) {
-            result = -310;
+            result = QV_SCPI_SYSTEM_ERROR;
             response.clear();
         }
     } else {
@@ -357,12 +357,12 @@ APIF_EXPORT int32_t ApIfRemoteControl(HQVCHANNEL channel, const char *command, c
                     result = call->RespCode;
                     response = call->RespStr;
                 } else {
-                    result = -310;
+                    result = QV_SCPI_SYSTEM_ERROR;
                 }
             },
             framework::NoReport);
         if (!posted) {
-            result = -310;
+            result = QV_SCPI_SYSTEM_ERROR;
             response.clear();
         }
     }

@@ -119,10 +119,10 @@ std::int32_t TAppRemote::Execute(const std::string &commandLine, std::string &re
 
     TRemoteTableEntry entry;
     if (!Find(header, entry))
-        return -113;
+        return QV_SCPI_UNDEFINED_HEADER;
     const TRemoteCommandTypes wanted = type == rcQuery ? kRemoteQuery : kRemoteCommand;
     if ((entry.Types & wanted) == 0)
-        return -113;
+        return QV_SCPI_UNDEFINED_HEADER;
 
     const std::vector<std::string> params = SplitParameters(arguments);
     std::vector<std::string> replies;
@@ -130,9 +130,9 @@ std::int32_t TAppRemote::Execute(const std::string &commandLine, std::string &re
     try {
         result = entry.Handler(type, params, replies, entry.Tag, sender);
     } catch (const EParameterError &) {
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     } catch (const EConvertError &) {
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     }
     // Texts are single-byte in the system code page throughout: no
     // conversion is needed on the way out.

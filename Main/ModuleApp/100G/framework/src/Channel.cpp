@@ -539,7 +539,7 @@ void TChannel::ServeCall(UINT message, LPARAM id)
     }
     if (message == WM_APPIF_REMOTE) {
         std::string response;
-        int32_t result = -310;
+        int32_t result = QV_SCPI_SYSTEM_ERROR;
         // A failing handler answers as the same call on the plug-in's own
         // thread does, rather than leaving the caller to time out; the caller
         // has its answer before the failure is reported.
@@ -548,14 +548,14 @@ void TChannel::ServeCall(UINT message, LPARAM id)
                                     [&](const std::string &message) { failure = message; });
         if (!ran) {
             response.clear();
-            result = -310;
+            result = QV_SCPI_SYSTEM_ERROR;
         }
         // The reply block holds kRemoteRespSize - 1 characters and its zero:
         // a longer reply is cut and does not count as answered.
         if (response.size() > kRemoteRespSize - 1) {
             response.resize(kRemoteRespSize - 1);
             if (result == 0)
-                result = -310;
+                result = QV_SCPI_SYSTEM_ERROR;
         }
         call->RespStr = std::move(response);
         call->RespCode = result;

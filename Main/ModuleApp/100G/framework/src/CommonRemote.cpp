@@ -133,16 +133,16 @@ template <class Body> std::int32_t RestoreOnFailure(const TParamImages &images, 
 std::int32_t SendGroup(TChannel &channel, std::uint32_t group, const TParamMgr &params)
 {
     try {
-        return channel.CommControl().SendParameters(group, params, nullptr) ? 0 : -310;
+        return channel.CommControl().SendParameters(group, params, nullptr) ? 0 : QV_SCPI_SYSTEM_ERROR;
     } catch (const EParameterError &) {
-        return -310;
+        return QV_SCPI_SYSTEM_ERROR;
     }
 }
 
 std::int32_t SendGroupOf(const TRemoteSender &sender, std::uint16_t id, const TParamMgr &params)
 {
     if (sender.Channel == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     const std::int64_t group = FindSetID(id);
     if (group < 0)
         return 0;
@@ -163,33 +163,33 @@ std::int32_t LaneMapping(TRemoteCommandType type, const Args &args, Replies &res
 {
     TParamMgr *params = ParamsOf(sender);
     if (params == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     const int lanes = GetLaneCount(ModeOf(*params));
     if (type == rcQuery) {
         CheckParamCount(args, 0);
         for (int n = 0; n < lanes; ++n) {
             const TParameter *p = params->FindFromID(static_cast<std::uint16_t>(ID_LANE_MARKER + n));
             if (p == nullptr)
-                return -110;
+                return QV_SCPI_COMMAND_HEADER_ERROR;
             response.push_back(p->RemoteValue());
         }
         return 0;
     }
     if (type != rcCommand)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     CheckParamCount(args, lanes);
     std::vector<std::int64_t> markers;
     for (const std::string &a : args) {
         bool ok = false;
         markers.push_back(IntArg(a, 0, lanes - 1, ok));
         if (!ok)
-            return -220;
+            return QV_SCPI_PARAMETER_ERROR;
     }
     TParamImages images;
     for (int n = 0; n < lanes; ++n) {
         TParameter *marker = params->FindFromID(static_cast<std::uint16_t>(ID_LANE_MARKER + n));
         if (marker == nullptr)
-            return -110;
+            return QV_SCPI_COMMAND_HEADER_ERROR;
         images.Add(marker);
     }
     images.Add(*params, {ID_ALLOW_OVERLAP});
@@ -200,7 +200,7 @@ std::int32_t LaneMapping(TRemoteCommandType type, const Args &args, Replies &res
         if (auto *overlap = Find<TBoolParameter>(*params, ID_ALLOW_OVERLAP))
             overlap->SetBoolValue(true);
         if (sender.Channel == nullptr)
-            return -110;
+            return QV_SCPI_COMMAND_HEADER_ERROR;
         return SendGroup(*sender.Channel, kGroupLaneMapping, *params);
     });
 }
@@ -225,7 +225,7 @@ std::int32_t SkewType(TRemoteCommandType type, const Args &args, Replies &respon
     CheckParamCount(args, 1);
     auto *skewType = Find<TListParameter>(*params, ID_SKEW_TYPE);
     if (skewType == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     // The lane and the skew follow a new type, and go back with it.
     TParamImages images;
     images.Add(*params, {ID_SKEW_LANE, ID_SKEW});
@@ -269,7 +269,7 @@ std::int32_t SkewBits(TRemoteCommandType type, const Args &args, Replies &respon
     if (type == rcCommand && params != nullptr) {
         CheckParamCount(args, 1);
         if (StrToIntParam(args[0]) > GetMaxSkew(ModeOf(*params), SkewTypeValue(*params)))
-            return -220;
+            return QV_SCPI_PARAMETER_ERROR;
     }
     return ParamCommandHandler(type, args, response, tag, sender);
 }
@@ -289,11 +289,11 @@ std::int32_t ClockSource(TRemoteCommandType type, const Args &args, Replies &res
         return ParamCommandHandler(type, args, response, tag, sender);
     TParamMgr *params = ParamsOf(sender);
     if (params == nullptr || sender.Channel == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     CheckParamCount(args, 1);
     auto *clock = Find<TListParameter>(*params, static_cast<std::uint16_t>(tag));
     if (clock == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     if (clock->FindMnemonic(args[0]) == clock->SelectedIndex())
         return 0;
     std::int32_t result = ParamCommandHandler(type, args, response, tag, sender);
@@ -317,7 +317,7 @@ std::int32_t MdioWrite(TRemoteCommandType, const Args &args, Replies &, std::int
                        const TRemoteSender &sender)
 {
     if (sender.Channel == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     CheckParamCount(args, 2);
     TParamMgr set(true);
     CreateMdioParameters(set);
@@ -330,16 +330,16 @@ std::int32_t MdioRead(TRemoteCommandType, const Args &args, Replies &response, s
                       const TRemoteSender &sender)
 {
     if (sender.Channel == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     CheckParamCount(args, 1);
     bool ok = false;
     const std::int64_t address = IntArg(args[0], 0, kMaxAddress, ok);
     if (!ok)
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     std::uint32_t value = 0;
     if (!sender.Channel->CommControl().ReadDataEx32(kMdioDataItem, static_cast<std::uint32_t>(address),
                                                     value))
-        return -310;
+        return QV_SCPI_SYSTEM_ERROR;
     response.push_back(IntToParamStr(1, 4, value));
     return 0;
 }
@@ -348,18 +348,18 @@ std::int32_t DebugRead(TRemoteCommandType, const Args &args, Replies &response, 
                        const TRemoteSender &sender)
 {
     if (sender.Channel == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     std::int64_t address = kDebugDefaultAddress;
     if (CheckParamCount(args, 0, 1) == 1) {
         bool ok = false;
         address = IntArg(args[0], 0, kMaxAddress, ok);
         if (!ok)
-            return -220;
+            return QV_SCPI_PARAMETER_ERROR;
     }
     std::uint32_t value = 0;
     if (!sender.Channel->CommControl().ReadDataEx32(kDebugDataItem, static_cast<std::uint32_t>(address),
                                                     value))
-        return -310;
+        return QV_SCPI_SYSTEM_ERROR;
     response.push_back(std::to_string(value));
     return 0;
 }
@@ -368,7 +368,7 @@ std::int32_t DebugWrite(TRemoteCommandType, const Args &args, Replies &, std::in
                         const TRemoteSender &sender)
 {
     if (sender.Channel == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     CheckParamCount(args, 2);
     TParamMgr set(true);
     set.Add(std::make_unique<TIntParameter>(ID_DEBUG_ADDRESS, "Address", kDebugDefaultAddress, 0, kMaxAddress,
@@ -388,15 +388,15 @@ std::int32_t Transceiver(TRemoteCommandType type, const Args &args, Replies &res
 {
     TParamMgr *params = ParamsOf(sender);
     if (params == nullptr || (type != rcCommand && type != rcQuery))
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     if (args.empty())
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     const std::int64_t lane = StrToIntParam(args[0]);
     if ((lane & 0xFF) >= GetPhysicalLaneCount(ModeOf(*params)))
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     TParameter *p = params->FindFromID(TransceiverParamID(static_cast<int>(lane & 0xFF), kind));
     if (p == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     if (type == rcQuery) {
         CheckParamCount(args, 1);
         response.push_back(p->RemoteValue());
@@ -414,7 +414,7 @@ std::int32_t Transceiver(TRemoteCommandType type, const Args &args, Replies &res
         if (auto *tracking = Find<TBoolParameter>(*params, TrackingParamID(kind)))
             tracking->SetBoolValue(false);
         if (sender.Channel == nullptr)
-            return -110;
+            return QV_SCPI_COMMAND_HEADER_ERROR;
         return SendGroup(*sender.Channel, kGroupTransceiver, *params);
     });
 }
@@ -449,7 +449,7 @@ std::int32_t OpticalOutput(TRemoteCommandType, const Args &args, Replies &, std:
                            const TRemoteSender &sender)
 {
     if (sender.Channel == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     CheckParamCount(args, 0);
     sender.Channel->MeasControl().StartStop(mfOptTx, Start, true);
     return 0;
@@ -459,11 +459,11 @@ std::int32_t OpticalStatus(TRemoteCommandType, const Args &args, Replies &respon
                            const TRemoteSender &sender)
 {
     if (sender.Channel == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     CheckParamCount(args, 0);
     TMeasDataProvider *data = sender.Channel->MeasData();
     if (data == nullptr)
-        return -310;
+        return QV_SCPI_SYSTEM_ERROR;
     const TStatusValue value = data->GetCommonStatusValue(siOptTxOutput, 0, 0, false);
     response.emplace_back(IsStatusNormal(kCommonStatusItems[siOptTxOutput], value) ? "1" : "0");
     return 0;
@@ -478,7 +478,7 @@ std::int32_t MemoryInitialize(TRemoteCommandType, const Args &args, Replies &, s
                               const TRemoteSender &sender)
 {
     if (sender.Channel == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     CheckParamCount(args, 0);
     port::PostMessage(sender.Channel->Handle(), WM_APPIF_INITSETTINGS, 0, 0);
     port::PostMessage(sender.Channel->Handle(), WM_APPIF_STARTUPFINISHED, 0, 0);
@@ -492,7 +492,7 @@ std::int32_t StartStop(TRemoteCommandType, const Args &args, Replies &, std::int
                        const TRemoteSender &sender)
 {
     if (sender.Channel == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     CheckParamCount(args, 0);
     return ExecuteStartStop(*sender.Channel, static_cast<TMeasFunction>(func), Start);
 }
@@ -503,7 +503,7 @@ std::int32_t FormQuery(TRemoteCommandType, const Args &args, Replies &response, 
                        const TRemoteSender &sender)
 {
     if (sender.Channel == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     CheckParamCount(args, 0);
     response.push_back(Answer(*sender.Channel, tag));
     return 0;
@@ -551,7 +551,7 @@ std::int32_t NextLogSetting(TRemoteCommandType type, const Args &args, Replies &
                             const TRemoteSender &sender)
 {
     if (sender.Channel == nullptr || (type != rcCommand && type != rcQuery))
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     TLogControl &log = sender.Channel->LogControl();
     TLogCondition cond = log.GetCondition(slNext);
     if (type == rcQuery) {
@@ -575,7 +575,7 @@ std::int32_t SetLogTiming(TLogControl &log, TLogCondition &cond, const std::stri
     const auto row = std::find_if(kLogTimings.begin(), kLogTimings.end(),
                                   [&](const TLogTimingRow &r) { return MatchMnemonic(r.Mnemonic, arg); });
     if (row == kLogTimings.end())
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     cond.Timing = row->Timing;
     cond.Interval = row->Interval;
     log.SetCondition(cond, slNext);
@@ -594,7 +594,7 @@ std::int32_t SetLogPrefix(TLogControl &log, TLogCondition &cond, const std::stri
 {
     std::string prefix = arg;
     if (!IsValidFileNameText(prefix, 0))
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     cond.FilePrefix = prefix;
     log.SetCondition(cond, slNext);
     return 0;
@@ -622,10 +622,10 @@ std::int32_t LogItem(TRemoteCommandType type, const Args &args, Replies &respons
                      const TRemoteSender &sender)
 {
     if (sender.Channel == nullptr || (type != rcCommand && type != rcQuery))
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     TMeasDataProvider *data = sender.Channel->MeasData();
     if (data == nullptr)
-        return -310;
+        return QV_SCPI_SYSTEM_ERROR;
     TLogControl &log = sender.Channel->LogControl();
     if (type == rcQuery) {
         CheckParamCount(args, 0);
@@ -635,13 +635,13 @@ std::int32_t LogItem(TRemoteCommandType type, const Args &args, Replies &respons
         return 0;
     }
     if (args.empty())
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     std::vector<TItemQueryInfo> chosen;
     if (!(args.size() == 1 && SameText(args[0], "OFF"))) {
         for (const std::string &name : args) {
             TItemQueryInfo info;
             if (!data->QueryItemInfo(name, info, kAllMeasDataTypes) || info.Flags.Contains(ciNoLog))
-                return -220;
+                return QV_SCPI_PARAMETER_ERROR;
             chosen.push_back(info);
         }
     }
@@ -658,12 +658,12 @@ std::int32_t CalculateData(TRemoteCommandType, const Args &args, Replies &respon
                            const TRemoteSender &sender)
 {
     if (sender.Channel == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     if (args.empty())
-        return -220;
+        return QV_SCPI_PARAMETER_ERROR;
     TMeasDataProvider *data = sender.Channel->MeasData();
     if (data == nullptr)
-        return -310;
+        return QV_SCPI_SYSTEM_ERROR;
     const auto *typeParam = Find<TListParameter>(sender.Channel->Parameters(), ID_COUNTER_DATA_TYPE);
     const TCounterDataType counterType =
         typeParam == nullptr || typeParam->SelectedValue() != 0 ? cdAccumulated : cdCurrent;
@@ -671,7 +671,7 @@ std::int32_t CalculateData(TRemoteCommandType, const Args &args, Replies &respon
     for (const std::string &name : args) {
         TItemQueryInfo info;
         if (!data->QueryItemInfo(name, info, kAllMeasDataTypes))
-            return -220;
+            return QV_SCPI_PARAMETER_ERROR;
         const bool noData = info.Info.DataType == mdCounter &&
                             info.Flags.Contains(counterType == cdCurrent ? ciNoCurrent : ciNoAccum);
         for (std::int32_t lane = 0; lane < info.DataCount; ++lane) {
@@ -737,7 +737,7 @@ std::int32_t ParamCommandHandler(TRemoteCommandType cmdType, const std::vector<s
     TParamMgr *set = ParamsOf(sender);
     TParameter *p = set != nullptr ? set->FindFromID(static_cast<std::uint16_t>(tag)) : nullptr;
     if (p == nullptr)
-        return -110;
+        return QV_SCPI_COMMAND_HEADER_ERROR;
     switch (cmdType) {
     case rcCommand: {
         CheckParamCount(params, 1);
@@ -753,7 +753,7 @@ std::int32_t ParamCommandHandler(TRemoteCommandType cmdType, const std::vector<s
         response.push_back(p->RemoteValue());
         return 0;
     }
-    return -110;
+    return QV_SCPI_COMMAND_HEADER_ERROR;
 }
 
 std::string ParamDecoder(const std::string &header, std::int32_t tag, TParamMgr &params)
@@ -783,8 +783,8 @@ std::int32_t ExecuteStartStop(TChannel &channel, TMeasFunction func, bool start)
 {
     const TMeasOperation ope = start ? moStart : moStop;
     if (!channel.HasFunction(func, ope) || !channel.IsFunctionEnabled(func, ope))
-        return -221;
-    return channel.ExecuteFunction(func, ope, true, nullptr) ? 0 : -310;
+        return QV_SCPI_SETTINGS_CONFLICT;
+    return channel.ExecuteFunction(func, ope, true, nullptr) ? 0 : QV_SCPI_SYSTEM_ERROR;
 }
 
 std::span<const TLogTimingRow> LogTimingTable()

@@ -4,16 +4,10 @@
 #include "CQvAmHarrowin.h"
 #include "QvAmExportGuard.h"
 
-namespace
-{
-
-// A failure inside the manager reaches the controller as a device error.
-constexpr int32_t kNotRun = -310;
-
-} // namespace
-
+// A failure inside the manager reaches the controller as a system error.
 HARROWIN_EXPORT int32_t AmIfRequestCommonCommand(uint32_t type, char *response, uint32_t *length)
 {
-    return QvAmGuard<int32_t>(
-        kNotRun, [&] { return QvAmHarrowin().Remote.RequestCommonCommand(type, response, length); });
+    return QvAmGuard<int32_t>(QV_SCPI_SYSTEM_ERROR, [&] {
+        return QvAmHarrowin().Remote.RequestCommonCommand(type, response, length);
+    });
 }

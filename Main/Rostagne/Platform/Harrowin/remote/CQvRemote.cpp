@@ -124,7 +124,7 @@ int32_t CQvRemote::Execute(HQVCHANNEL channel, const char *unit, char *reply, DW
     if (result == QVRM_OK) {
         *length = m_position;
         if (m_position > m_capacity)
-            result = QVRM_DATA_OUT_OF_RANGE;
+            result = QVRM_SYSTEM_ERROR;
     }
     if (m_position < m_capacity)
         m_reply[m_position] = '\0';

@@ -7,6 +7,7 @@
 
 #include "port/handles.h"
 
+#include "QvRemoteCodes.h"
 #include "QvTypes.h"
 
 #include <cstdint>
@@ -39,20 +40,20 @@ enum : uint8_t {
     QVRM_HEADER_NATIVE = 2,
 };
 
-// The handlers' positive internal codes; the entry points report them as
-// negative SCPI error numbers.
+// The handlers' positive internal codes: the SCPI error numbers of the
+// contract without their sign, which the entry points put back.
 enum : int32_t {
-    QVRM_OK = 0,
-    QVRM_BAD_CHARACTER = 101,
-    QVRM_SYNTAX = 102,
-    QVRM_DATA_TYPE = 104,
-    QVRM_PARAMETER_NOT_ALLOWED = 108,
-    QVRM_HEADER = 110,
-    QVRM_HEADER_TOO_LONG = 112,
-    QVRM_UNDEFINED_HEADER = 113, // not this handler's command: ask the next
-    QVRM_PARAMETER = 220,
-    QVRM_SETTINGS_CONFLICT = 221,
-    QVRM_DATA_OUT_OF_RANGE = 310, // also: reply overflow, no target
+    QVRM_OK = QV_SCPI_NO_ERROR,
+    QVRM_BAD_CHARACTER = -QV_SCPI_INVALID_CHARACTER,
+    QVRM_SYNTAX = -QV_SCPI_SYNTAX_ERROR,
+    QVRM_DATA_TYPE = -QV_SCPI_DATA_TYPE_ERROR,
+    QVRM_PARAMETER_NOT_ALLOWED = -QV_SCPI_PARAMETER_NOT_ALLOWED,
+    QVRM_HEADER = -QV_SCPI_COMMAND_HEADER_ERROR,
+    QVRM_HEADER_TOO_LONG = -QV_SCPI_MNEMONIC_TOO_LONG,
+    QVRM_UNDEFINED_HEADER = -QV_SCPI_UNDEFINED_HEADER, // not this handler's command: ask the next
+    QVRM_PARAMETER = -QV_SCPI_PARAMETER_ERROR,
+    QVRM_SETTINGS_CONFLICT = -QV_SCPI_SETTINGS_CONFLICT,
+    QVRM_SYSTEM_ERROR = -QV_SCPI_SYSTEM_ERROR, // also: reply overflow, no target
 };
 
 class CQvRemote

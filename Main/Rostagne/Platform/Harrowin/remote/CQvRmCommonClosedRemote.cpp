@@ -107,7 +107,7 @@ int32_t CQvRmCommonClosedRemote::ResetRunningTime(const std::string &parameters)
         return QVRM_PARAMETER;
     for (const char *file : kRecordFiles)
         if (!DeleteRecordFile(port::nativePath(file)))
-            return QVRM_DATA_OUT_OF_RANGE;
+            return QVRM_SYSTEM_ERROR;
     return QVRM_OK;
 }
 

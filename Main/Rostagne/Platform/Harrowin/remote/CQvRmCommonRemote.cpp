@@ -119,7 +119,6 @@ constexpr uint32_t kLedLink = 5;
 constexpr uint32_t kLedError = 7;
 constexpr uint32_t kLedAlarm = 8;
 constexpr uint32_t kLedMeasurementLog = 13;
-constexpr int32_t kCommandDisabled = -221;
 constexpr std::size_t kMaxAllSettingsPath = 255;
 constexpr int kSlots = 16;
 constexpr int kApplicationPositions = 16;
@@ -237,7 +236,7 @@ int32_t CQvRmCommonRemote::ExecuteCommand(HQVCHANNEL, uint32_t id, const std::st
         return QVRM_PARAMETER_NOT_ALLOWED;
     IQvRmRemoteHost *host = m_owner->GetHost();
     if (host == nullptr)
-        return QVRM_DATA_OUT_OF_RANGE;
+        return QVRM_SYSTEM_ERROR;
 
     switch (id) {
     case CMD_MOD_ID:
@@ -343,13 +342,13 @@ int32_t CQvRmCommonRemote::RunCommand(uint32_t commandId)
     IQvRmRemoteHost *host = m_owner->GetHost();
     HQVCOMMAND command = host->GetCommandID(commandId);
     if (command == nullptr)
-        return QVRM_DATA_OUT_OF_RANGE;
+        return QVRM_SYSTEM_ERROR;
     const QVEXTENDCOMMANDSTATE *state = host->GetCommandState(command);
     if (state == nullptr)
-        return QVRM_DATA_OUT_OF_RANGE;
+        return QVRM_SYSTEM_ERROR;
     if (state->nEnable == 0)
-        return kCommandDisabled;
-    return host->ExecCommand(command) != 0 ? QVRM_DATA_OUT_OF_RANGE : QVRM_OK;
+        return QV_SCPI_SETTINGS_CONFLICT; // the command is disabled
+    return host->ExecCommand(command) != 0 ? QVRM_SYSTEM_ERROR : QVRM_OK;
 }
 
 int32_t CQvRmCommonRemote::TargetIsOne(const CQvRemotemParamSeparator &params, bool query)
@@ -357,7 +356,7 @@ int32_t CQvRmCommonRemote::TargetIsOne(const CQvRemotemParamSeparator &params, b
     const bool target = m_owner->GetTarget() != nullptr;
     if (query) {
         if (!target)
-            return QVRM_DATA_OUT_OF_RANGE;
+            return QVRM_SYSTEM_ERROR;
         AppendInteger(1);
         return QVRM_OK;
     }
@@ -366,7 +365,7 @@ int32_t CQvRmCommonRemote::TargetIsOne(const CQvRemotemParamSeparator &params, b
         return result;
     if (value != 1)
         return QVRM_PARAMETER;
-    return target ? QVRM_OK : QVRM_DATA_OUT_OF_RANGE;
+    return target ? QVRM_OK : QVRM_SYSTEM_ERROR;
 }
 
 int32_t CQvRmCommonRemote::Terminator(const CQvRemotemParamSeparator &params, bool query)
@@ -427,25 +426,25 @@ int32_t CQvRmCommonRemote::RecallSetting(const std::string &name)
     const HQVCHANNEL target = m_owner->GetTarget();
     CQvApIfAPIIF *dll = target != nullptr ? host->FindDll(target) : nullptr;
     if (dll == nullptr)
-        return QVRM_DATA_OUT_OF_RANGE;
+        return QVRM_SYSTEM_ERROR;
 
     std::string path = SettingFolder() + name;
     const QVFILEDATATYPEINFO *type = FindFileType(target, QVFL_TYPE_MODULE_SETTINGS);
     if (type == nullptr)
-        return QVRM_DATA_OUT_OF_RANGE;
+        return QVRM_SYSTEM_ERROR;
     if (HasText(type->lpszBinaryFileExtension))
         path += std::string(".") + type->lpszBinaryFileExtension;
 
     void *file = nullptr;
     if (host->BeginOpenFile(path.c_str(), &file) != QVFL_OK || file == nullptr)
-        return QVRM_DATA_OUT_OF_RANGE;
+        return QVRM_SYSTEM_ERROR;
     QVFILEDATATYPEINFO record{};
     record.bOpenEnable = 1;
     const int32_t result = dll->ApIfFileOpen != nullptr
                                ? dll->ApIfFileOpen(target, file, path.c_str(), &record)
                                : QVFL_NO_ENTRY_POINT;
     host->EndFile(file);
-    return result != 0 ? QVRM_DATA_OUT_OF_RANGE : QVRM_OK;
+    return result != 0 ? QVRM_SYSTEM_ERROR : QVRM_OK;
 }
 
 int32_t CQvRmCommonRemote::StoreChannelFile(const std::string &name, bool setup)
@@ -453,11 +452,11 @@ int32_t CQvRmCommonRemote::StoreChannelFile(const std::string &name, bool setup)
     IQvRmRemoteHost *host = m_owner->GetHost();
     const HQVCHANNEL target = m_owner->GetTarget();
     if (target == nullptr || host->FindDll(target) == nullptr)
-        return QVRM_DATA_OUT_OF_RANGE;
+        return QVRM_SYSTEM_ERROR;
     const QVFILEDATATYPEINFO *found =
         FindFileType(target, setup ? QVFL_TYPE_MODULE_SETTINGS : QVFL_TYPE_RESULT);
     if (found == nullptr)
-        return QVRM_DATA_OUT_OF_RANGE;
+        return QVRM_SYSTEM_ERROR;
 
     QVFILEDATATYPEINFO record = *found;
     BOOL saved = 0;
@@ -479,7 +478,7 @@ int32_t CQvRmCommonRemote::StoreChannelFile(const std::string &name, bool setup)
         const std::string path = ResultFolder() + name;
         saved = host->SaveResultFile(target, &record, path.c_str());
     }
-    return saved != 0 ? QVRM_OK : QVRM_DATA_OUT_OF_RANGE;
+    return saved != 0 ? QVRM_OK : QVRM_SYSTEM_ERROR;
 }
 
 int32_t CQvRmCommonRemote::Catalog()
@@ -532,7 +531,7 @@ int32_t CQvRmCommonRemote::UnitId(const CQvRemotemParamSeparator &params, bool q
         const QVCHANNELINFO *channel = target != nullptr ? host->GetChannelInfo(target) : nullptr;
         const QVSLOTINFO *slot = channel != nullptr ? channel->lpSlotInfo : nullptr;
         if (slot == nullptr || slot->lpModuleInfo == nullptr)
-            return QVRM_DATA_OUT_OF_RANGE;
+            return QVRM_SYSTEM_ERROR;
         AppendInteger(slot->lpModuleInfo->lSlotNumber);
         return QVRM_OK;
     }
@@ -543,7 +542,7 @@ int32_t CQvRmCommonRemote::UnitId(const CQvRemotemParamSeparator &params, bool q
         return QVRM_PARAMETER;
     const QVUNITINF *unit = FirstUnit(host->GetCompositionInfo());
     if (unit == nullptr)
-        return QVRM_DATA_OUT_OF_RANGE;
+        return QVRM_SYSTEM_ERROR;
     const QVSLOTINFO *found = nullptr;
     for (int i = 0; i < SlotCount(*unit) && found == nullptr; ++i) {
         const QVSLOTINFO *slot = unit->aSlotInfo[i];
@@ -563,7 +562,7 @@ int32_t CQvRmCommonRemote::UnitList()
 {
     const QVUNITINF *unit = FirstUnit(m_owner->GetHost()->GetCompositionInfo());
     if (unit == nullptr)
-        return QVRM_DATA_OUT_OF_RANGE;
+        return QVRM_SYSTEM_ERROR;
     long entries = 0;
     for (int i = 0; i < SlotCount(*unit); ++i)
         if (unit->aSlotInfo[i] != nullptr)
@@ -638,7 +637,7 @@ int32_t CQvRmCommonRemote::RecallAll(const std::string &name)
     host->UseFunctionOnAllChannels(kFunctionBeforeOpenAll, 1);
     const int32_t result = host->OpenAllFile(path.c_str());
     host->UseFunctionOnAllChannels(kFunctionAfterOpenAll, 1);
-    return result != 0 ? QVRM_DATA_OUT_OF_RANGE : QVRM_OK;
+    return result != 0 ? QVRM_SYSTEM_ERROR : QVRM_OK;
 }
 
 int32_t CQvRmCommonRemote::StoreAll(const std::string &name, bool setup)
@@ -649,15 +648,15 @@ int32_t CQvRmCommonRemote::StoreAll(const std::string &name, bool setup)
         const std::string path = SettingFolder() + name;
         if (path.size() > kMaxAllSettingsPath)
             return QVRM_PARAMETER;
-        return host->SaveAllFile(path.c_str()) != 0 ? QVRM_DATA_OUT_OF_RANGE : QVRM_OK;
+        return host->SaveAllFile(path.c_str()) != 0 ? QVRM_SYSTEM_ERROR : QVRM_OK;
     }
     if (modules == nullptr)
-        return QVRM_DATA_OUT_OF_RANGE;
+        return QVRM_SYSTEM_ERROR;
     const std::string path = ResultFolder() + name;
     const std::vector<HQVCHANNEL> channels = modules->GetChannels();
     for (HQVCHANNEL channel : channels) {
         if (host->FindDll(channel) == nullptr)
-            return QVRM_DATA_OUT_OF_RANGE;
+            return QVRM_SYSTEM_ERROR;
         const QVFILEDATATYPEINFO *found = FindFileType(channel, QVFL_TYPE_RESULT);
         if (found == nullptr)
             continue;
@@ -666,7 +665,7 @@ int32_t CQvRmCommonRemote::StoreAll(const std::string &name, bool setup)
         record.bTextFileType = 1;
         record.bCSVFileType = 0;
         if (host->SaveResultFile(channel, &record, path.c_str()) == 0)
-            return QVRM_DATA_OUT_OF_RANGE;
+            return QVRM_SYSTEM_ERROR;
     }
     return QVRM_OK;
 }
@@ -686,7 +685,7 @@ int32_t CQvRmCommonRemote::SystemConfig(const CQvRemotemParamSeparator &params)
                 continue;
             reference = slot->lpModuleInfo->lSlotNumber;
             if (reference < 0 || reference > kSlots)
-                return QVRM_DATA_OUT_OF_RANGE;
+                return QVRM_SYSTEM_ERROR;
             break;
         }
     }

@@ -23,8 +23,6 @@ enum : DWORD {
 
 // Everything else the remote driver does itself.
 constexpr int32_t kDriverHandles = -500;
-constexpr int32_t kReplyTooLong = -310;
-constexpr int32_t kFailed = 310;
 
 constexpr uint32_t kCommandInitialize = 20005;
 constexpr uint32_t kCommandMeasurementStop = 20011;
@@ -37,7 +35,7 @@ int32_t CopyReply(const std::string &reply, char *response, DWORD capacity, DWOR
 {
     *length = static_cast<DWORD>(reply.size());
     if (response == nullptr || capacity < reply.size())
-        return kReplyTooLong;
+        return QV_SCPI_SYSTEM_ERROR;
     std::memcpy(response, reply.data(), reply.size());
     if (reply.size() < capacity)
         response[reply.size()] = '\0';
@@ -57,7 +55,7 @@ int32_t CQvRmRemoteMng::RequestCommonCommand(DWORD type, char *response, DWORD *
     switch (type) {
     case kIdentify: {
         if (length == nullptr)
-            return kReplyTooLong;
+            return QV_SCPI_SYSTEM_ERROR;
         const DWORD capacity = *length;
         *length = 0;
         const QVCOMPOSITEINFO *composition = host != nullptr ? host->GetCompositionInfo() : nullptr;
@@ -70,7 +68,7 @@ int32_t CQvRmRemoteMng::RequestCommonCommand(DWORD type, char *response, DWORD *
             }
         }
         if (module == nullptr)
-            return kReplyTooLong;
+            return QV_SCPI_SYSTEM_ERROR;
         const std::string model(module->szModuleName,
                                 strnlen(module->szModuleName, sizeof module->szModuleName));
         const std::string reply =
@@ -79,11 +77,11 @@ int32_t CQvRmRemoteMng::RequestCommonCommand(DWORD type, char *response, DWORD *
     }
     case kOptions: {
         if (length == nullptr)
-            return kReplyTooLong;
+            return QV_SCPI_SYSTEM_ERROR;
         const DWORD capacity = *length;
         *length = 0;
         if (host == nullptr || host->GetCompositionInfo() == nullptr)
-            return kReplyTooLong;
+            return QV_SCPI_SYSTEM_ERROR;
         std::vector<uint16_t> options;
         if (CQvApAppModuleMng *modules = host->GetAppModules()) {
             for (HQVCHANNEL channel : modules->GetChannels()) {
@@ -106,10 +104,10 @@ int32_t CQvRmRemoteMng::RequestCommonCommand(DWORD type, char *response, DWORD *
     }
     case kReset: {
         if (host == nullptr)
-            return kFailed;
+            return QVRM_SYSTEM_ERROR;
         HQVCOMMAND stop = host->GetCommandID(kCommandMeasurementStop);
         if (stop == nullptr || host->ExecCommand(stop) != 0)
-            return kFailed;
+            return QVRM_SYSTEM_ERROR;
         if (HQVCOMMAND initialize = host->GetCommandID(kCommandInitialize); initialize != nullptr) {
             const QVEXTENDCOMMANDSTATE *state = host->GetCommandState(initialize);
             if (state != nullptr && state->nEnable != 0)
@@ -128,7 +126,7 @@ int32_t CQvRmRemoteMng::RequestCommonCommand(DWORD type, char *response, DWORD *
             *length = 0;
         HQVCOMMAND start = host != nullptr ? host->GetCommandID(kCommandCounterStart) : nullptr;
         if (start == nullptr || host->ExecCommand(start) != 0)
-            return kFailed;
+            return QVRM_SYSTEM_ERROR;
         return 0;
     }
     default:

@@ -14,7 +14,6 @@ namespace
 {
 
 constexpr int32_t kNoEntryPoint = 8;
-constexpr int32_t kScpiDataOutOfRange = -310;
 // A route's answer that ends the whole message at once (-310).
 constexpr int32_t kAbortMessage = INT32_MIN;
 
@@ -33,7 +32,7 @@ int32_t TakePluginLength(int32_t result, int32_t pluginLength, DWORD capacity, D
     const DWORD reported = pluginLength < 0 ? 0 : static_cast<DWORD>(pluginLength);
     *length = reported;
     if (result == QVRM_OK && reported > capacity)
-        return QVRM_DATA_OUT_OF_RANGE;
+        return QVRM_SYSTEM_ERROR;
     return result;
 }
 
@@ -87,7 +86,7 @@ int32_t JoinReplies(const CQvRmRemoteCommandList &units, char *response, DWORD c
             if (capacity > 0)
                 response[0] = '\0';
             *length = 0;
-            return kScpiDataOutOfRange;
+            return QV_SCPI_SYSTEM_ERROR;
         }
         if (result != QVRM_OK) {
             if (firstError == QVRM_OK)
@@ -117,31 +116,31 @@ int32_t JoinReplies(const CQvRmRemoteCommandList &units, char *response, DWORD c
 int32_t CQvRmRemoteMng::ToScpiError(int32_t code)
 {
     switch (code) {
-    case 0:
-        return 0;
-    case 101:
-    case 102:
-    case 104:
-    case 108:
-    case 110:
-    case 112:
-    case 113:
-    case 220:
-    case 221:
+    case QVRM_OK:
+        return QV_SCPI_NO_ERROR;
+    case QVRM_BAD_CHARACTER:
+    case QVRM_SYNTAX:
+    case QVRM_DATA_TYPE:
+    case QVRM_PARAMETER_NOT_ALLOWED:
+    case QVRM_HEADER:
+    case QVRM_HEADER_TOO_LONG:
+    case QVRM_UNDEFINED_HEADER:
+    case QVRM_PARAMETER:
+    case QVRM_SETTINGS_CONFLICT:
         return -code;
-    case -101:
-    case -102:
-    case -104:
-    case -108:
-    case -110:
-    case -112:
-    case -113:
-    case -220:
-    case -221:
-    case -310:
+    case QV_SCPI_INVALID_CHARACTER:
+    case QV_SCPI_SYNTAX_ERROR:
+    case QV_SCPI_DATA_TYPE_ERROR:
+    case QV_SCPI_PARAMETER_NOT_ALLOWED:
+    case QV_SCPI_COMMAND_HEADER_ERROR:
+    case QV_SCPI_MNEMONIC_TOO_LONG:
+    case QV_SCPI_UNDEFINED_HEADER:
+    case QV_SCPI_PARAMETER_ERROR:
+    case QV_SCPI_SETTINGS_CONFLICT:
+    case QV_SCPI_SYSTEM_ERROR:
         return code;
     default:
-        return kScpiDataOutOfRange;
+        return QV_SCPI_SYSTEM_ERROR;
     }
 }
 
@@ -154,7 +153,7 @@ int32_t CQvRmRemoteMng::ExecuteUnit(const std::string &unit, char *reply, DWORD 
 
     const HQVCHANNEL target = m_hTarget.load();
     if (target == nullptr)
-        return QVRM_DATA_OUT_OF_RANGE;
+        return QVRM_SYSTEM_ERROR;
     CQvApIfAPIIF *plugin = ServingPlugin(m_host, target);
     *length = 0;
     if (plugin == nullptr || plugin->ApIfRemoteControl == nullptr)
@@ -174,16 +173,16 @@ int32_t CQvRmRemoteMng::ExecuteUnitEx(int32_t mode, const std::string &unit, voi
         if (own != QVRM_UNDEFINED_HEADER)
             return own;
     } else if (mode != 1 && mode != 2) {
-        return QVRM_DATA_OUT_OF_RANGE;
+        return QVRM_SYSTEM_ERROR;
     }
 
     const HQVCHANNEL target = m_hTarget.load();
     if (target == nullptr)
-        return QVRM_DATA_OUT_OF_RANGE;
+        return QVRM_SYSTEM_ERROR;
     CQvApIfAPIIF *plugin = ServingPlugin(m_host, target);
     *length = 0;
     if (mode == 2 && (plugin == nullptr || plugin->ApIfReqExeDem == nullptr))
-        return QVRM_DATA_OUT_OF_RANGE;
+        return QVRM_SYSTEM_ERROR;
     if (plugin == nullptr)
         return kNoEntryPoint;
 
@@ -211,7 +210,7 @@ int32_t CQvRmRemoteMng::ExecuteUnitEx(int32_t mode, const std::string &unit, voi
 int32_t CQvRmRemoteMng::RemoteCommand(const char *commands, char *response, DWORD *length, BOOL keepPath)
 {
     if (response == nullptr || length == nullptr)
-        return kScpiDataOutOfRange;
+        return QV_SCPI_SYSTEM_ERROR;
     std::lock_guard<std::recursive_mutex> guard(m_pipelineLock);
     const DWORD capacity = *length;
     *length = 0;
@@ -220,7 +219,7 @@ int32_t CQvRmRemoteMng::RemoteCommand(const char *commands, char *response, DWOR
     CQvRmRemoteCommandList units;
     units.Split(commands, m_pathContext);
     if (units.GetCount() == 0)
-        return kScpiDataOutOfRange;
+        return QV_SCPI_SYSTEM_ERROR;
     m_pathContext = PathToKeep(units, keepPath != 0);
 
     const int32_t notBinary = 0;
@@ -235,7 +234,7 @@ int32_t CQvRmRemoteMng::ReqExeDem(int32_t mode, const char *message, void *block
                                   int32_t *pending)
 {
     if (response == nullptr || length == nullptr)
-        return kScpiDataOutOfRange;
+        return QV_SCPI_SYSTEM_ERROR;
     int32_t binaryHere = 0;
     int32_t pendingHere = 0;
     if (responseIsBinary == nullptr)
@@ -253,7 +252,7 @@ int32_t CQvRmRemoteMng::ReqExeDem(int32_t mode, const char *message, void *block
         // The plug-in goes on with the unit whose response was pending.
         m_pathContext.clear();
         if (!m_bPending)
-            return kScpiDataOutOfRange;
+            return QV_SCPI_SYSTEM_ERROR;
         DWORD unitLength = capacity;
         const int32_t result = ExecuteUnitEx(2, message != nullptr ? message : "", blockData, blockLength,
                                              responseIsBinary, response, &unitLength, pending);
@@ -265,12 +264,12 @@ int32_t CQvRmRemoteMng::ReqExeDem(int32_t mode, const char *message, void *block
         return ToScpiError(result);
     }
     if (mode != 0 && mode != 1)
-        return kScpiDataOutOfRange;
+        return QV_SCPI_SYSTEM_ERROR;
 
     CQvRmRemoteCommandList units;
     units.Split(message, m_pathContext);
     if (units.GetCount() == 0)
-        return kScpiDataOutOfRange;
+        return QV_SCPI_SYSTEM_ERROR;
     m_bPending = false;
     m_pathContext = PathToKeep(units, moreUnits != 0);
 

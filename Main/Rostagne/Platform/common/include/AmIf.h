@@ -11,6 +11,7 @@
 #include "QvApIf.h"
 #include "QvCommand.h"
 #include "QvFrontPanel.h"
+#include "QvRemoteCodes.h"
 #include "QvTypes.h"
 #include "QvVersionInfo.h"
 #include "port/handles.h"
@@ -142,7 +143,8 @@ int32_t AmIfIsResultDisplay(void);
 int32_t AmIfRegistModalDlgHandle(HWND window);
 int32_t AmIfReleaseModalDlgHandle(HWND window);
 /* Remote program messages: *length is the response capacity on entry and
-   the response length on return; the result is 0 or a negative SCPI error. */
+   the response length on return; the result is 0 or a negative SCPI error
+   (QvRemoteCodes.h). */
 int32_t AmIfRemoteCommand(const char *commands, char *response, DWORD *length, BOOL keepPath);
 /* mode 0 a unit, 1 a unit with a binary block, 2 the continuation of a
    pending response; moreUnits: the unit ended at ";". */

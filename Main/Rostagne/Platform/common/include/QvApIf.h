@@ -4,6 +4,7 @@
 #ifndef ORVELIN_HARROWIN_QVAPIF_H
 #define ORVELIN_HARROWIN_QVAPIF_H
 
+#include "QvRemoteCodes.h"
 #include "QvTypes.h"
 #include "port/handles.h"
 
@@ -134,6 +135,8 @@ typedef QVMODULESTATE *(*PFNAPIFGETMODULESTATE)(HQVCHANNEL channel);
 typedef int32_t (*PFNAPIFISUSABLEFUNCTION)(HQVCHANNEL channel, uint32_t code);
 typedef int32_t (*PFNAPIFUSEFUNCTION)(HQVCHANNEL channel, uint32_t code, void *param, uint32_t unused);
 typedef int32_t (*PFNAPIFISENABLEFUNCTION)(HQVCHANNEL channel, uint32_t code);
+/* The remote-command entry points answer 0 or a negative SCPI error
+   (QvRemoteCodes.h). */
 typedef int32_t (*PFNAPIFREMOTECONTROL)(HQVCHANNEL channel, const char *command, char *reply,
                                         int32_t *length);
 typedef int32_t (*PFNAPIFREQEXEDEM)(HQVCHANNEL channel, int32_t mode, const char *unit, const void *block,

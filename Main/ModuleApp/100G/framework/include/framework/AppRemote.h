@@ -4,12 +4,14 @@
 // command line that would produce it (for the operation log).
 //
 // Handlers run on the channel window's thread. They return 0 or a SCPI
-// error number (-110, -220, -221, -310) and add one string per reply value
-// for a query; they may raise EParameterError or EConvertError instead of
-// returning -220.
+// error number of the contract's QvRemoteCodes.h (-110, -220, -221, -310)
+// and add one string per reply value for a query; they may raise
+// EParameterError or EConvertError instead of returning -220.
 #pragma once
 
 #include "framework/MeasControl.h"
+
+#include "QvRemoteCodes.h"
 
 #include <cstdint>
 #include <memory>

@@ -68,7 +68,7 @@ struct TRemoteContext {
     ~TRemoteContext();
     std::string CmdStr;  // at most kRemoteCmdSize - 1 characters
     std::string RespStr; // at most kRemoteRespSize - 1 characters
-    int32_t RespCode = -113;
+    int32_t RespCode = QV_SCPI_UNDEFINED_HEADER;
     HQVCHANNEL ChannelHandle = nullptr;
     void *FileHandle = nullptr;
     uint32_t FileType = 0;
