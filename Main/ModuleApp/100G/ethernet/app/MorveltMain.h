@@ -5,6 +5,7 @@
 #include "engine/CaptureExport.h"
 #include "framework/AppBase.h"
 
+#include <cstdint>
 #include <functional>
 
 namespace ethernet
@@ -28,5 +29,12 @@ class TMorveltMain : public framework::TAppBase
     TCaptureExportTypes RemoteCaptureExportTypes =
         static_cast<TCaptureExportTypes>(Bit(cfPcap) | Bit(cfTableAll) | Bit(cfDetailAll));
 };
+
+// The application object of a build with the Ethernet channel as its
+// channel class and no window class: what the window's main block
+// (CreateEthernetApplication) builds on, and what a host without windows
+// (the remote command tests) runs.
+TMorveltMain *CreateEthernetChannels(std::uint32_t id, const char *title, std::int32_t startupMode,
+                                     const char *extension);
 
 } // namespace ethernet

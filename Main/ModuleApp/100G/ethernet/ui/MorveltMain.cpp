@@ -11,13 +11,8 @@ namespace ethernet
 void CreateEthernetApplication(std::uint32_t id, const char *title, std::int32_t startupMode,
                                const char *extension)
 {
-    auto *app = new TMorveltMain(id, title, startupMode);
-    framework::AppInstance = app;
-    app->DefaultChannelClass = [](HWND parent, HQVCHANNEL channel) {
-        return std::unique_ptr<framework::TChannel>(std::make_unique<EthernetChannel>(parent, channel));
-    };
+    TMorveltMain *app = CreateEthernetChannels(id, title, startupMode, extension);
     app->DefaultFormClass = framework::FormClass<TForm_100GMain, EthernetChannel>();
-    app->SetDefaultFileExtension(extension);
     framework::ui::UsePanelSettingButtons();
 }
 

@@ -356,6 +356,17 @@ TEST_F(ProtocolSheets, ArpGridShowsEachStreamsAddressesAndSwitches)
     EXPECT_EQ(Arp().txtSentCount->text().toStdString(), "1234");
 }
 
+TEST_F(ProtocolSheets, GarpNewsRefreshTheArpPagesStreamDigest)
+{
+    // A GARP setting (even one the module refused) reaches the window as
+    // news of the GARP results: the ARP page writes the stream digest anew
+    // (stream 1 is an enabled plain Ethernet stream by default).
+    ethernet::TGarpData::TStream &digest = Form().Ethernet().EthernetData().GarpData.Stream[0];
+    digest.Name = "stale";
+    Form().ProtocolResults(ethernet::IEthernetView::pnGarpUpdated);
+    EXPECT_EQ(digest.Name, "00-00-00-00-00-00 to 00-00-00-00-00-00");
+}
+
 TEST_F(ProtocolSheets, SettingButtonsHandTheDialogsAStreamSetEvenBeforeAnyRefresh)
 {
     // No start-up yet: the ARP sheet has never been refreshed.

@@ -1,19 +1,17 @@
-// The 100GbE Ethernet channel window under test for its remote commands:
-// made in SetUp, each command line run through the window's command tree.
-// The test program defines the manager's entry points the window calls
-// (AmIfWriteModuleData and the others it needs), or takes the group journal
-// of RemoteGroupJournal.h.
+// The 100GbE Ethernet channel under test for its remote commands, without a
+// window and without a QApplication: made in SetUp, each command line run
+// through the channel's command tree. The test program defines the
+// manager's entry points the channel calls (AmIfWriteModuleData and the
+// others it needs), or takes the group journal of RemoteGroupJournal.h.
 #pragma once
 
 #include "AmIf.h"
-#include "QtTestSupport.h"
+#include "app/EthernetChannel.h"
+#include "app/MorveltMain.h"
 #include "framework/AppBase.h"
 #include "framework/AppRemote.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
-#include "framework/ui/FormApp.h"
-#include "ui/FrmMain.h"
-#include "ui/MorveltMain.h"
 
 #include <gtest/gtest.h>
 
@@ -25,14 +23,13 @@ namespace remotetest
 
 inline HQVCHANNEL const kChannel = reinterpret_cast<HQVCHANNEL>(0x1000);
 
-class TRemoteWindow : public ::testing::Test
+class TRemoteChannel : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        ui_test::EnsureQtApplication(); // the window's result sheets are widgets
         framework::SetNeedSwap(true);
-        ethernet::CreateEthernetApplication(0x400, "100GbE", 0, "E10");
+        ethernet::CreateEthernetChannels(0x400, "100GbE", 0, "E10");
         framework::AppInstance->AddChannel(nullptr, kChannel);
     }
     void TearDown() override
@@ -41,17 +38,15 @@ class TRemoteWindow : public ::testing::Test
         framework::AppInstance = nullptr;
     }
 
-    ethernet::TForm_100GMain &Form()
+    ethernet::EthernetChannel &Channel()
     {
-        return dynamic_cast<ethernet::TForm_100GMain &>(
-            *framework::AppInstance->FindChannel(kChannel)->View());
+        return dynamic_cast<ethernet::EthernetChannel &>(*framework::AppInstance->FindChannel(kChannel));
     }
-    framework::TParamMgr &Params() { return Form().Ethernet().Parameters(); }
+    framework::TParamMgr &Params() { return Channel().Parameters(); }
     std::int32_t Run(const std::string &line, std::string *reply = nullptr)
     {
         std::string r;
-        const std::int32_t result =
-            Form().Ethernet().RemoteTable().Execute(line, r, {&Form().Ethernet(), &Params()});
+        const std::int32_t result = Channel().RemoteTable().Execute(line, r, {&Channel(), &Params()});
         if (reply != nullptr)
             *reply = r;
         return result;
@@ -72,7 +67,7 @@ class TRemoteWindow : public ::testing::Test
         }
     }
     // The same, each line for a sender of its own (a parameter set without
-    // the window, as a decoder runs it).
+    // the channel, as a decoder runs it).
     struct SenderRow {
         std::string Line;
         const framework::TRemoteSender *Sender;
@@ -83,8 +78,7 @@ class TRemoteWindow : public ::testing::Test
     {
         for (const SenderRow &row : rows) {
             std::string reply;
-            EXPECT_EQ(Form().Ethernet().RemoteTable().Execute(row.Line, reply, *row.Sender), row.Result)
-                << row.Line;
+            EXPECT_EQ(Channel().RemoteTable().Execute(row.Line, reply, *row.Sender), row.Result) << row.Line;
             EXPECT_EQ(reply, row.Reply) << row.Line;
         }
     }

@@ -3,8 +3,9 @@
 // manager's exports (defined here) that journal the setting groups and
 // module operations and can refuse a group.
 #include "AmIf.h"
-#include "QtTestSupport.h"
+#include "app/EthernetChannel.h"
 #include "app/EthernetParams.h"
+#include "app/MorveltMain.h"
 #include "app/RemoteProtocol.h"
 #include "engine/AddressText.h"
 #include "engine/ArpData.h"
@@ -14,9 +15,6 @@
 #include "framework/AppRemote.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
-#include "framework/ui/FormApp.h"
-#include "ui/FrmMain.h"
-#include "ui/MorveltMain.h"
 
 #include <gtest/gtest.h>
 
@@ -90,9 +88,8 @@ class RemoteProtocol : public ::testing::Test
   protected:
     void SetUp() override
     {
-        ui_test::EnsureQtApplication(); // the window's result sheets are widgets
         framework::SetNeedSwap(true);
-        ethernet::CreateEthernetApplication(0x400, "100GbE", 0, "E10");
+        ethernet::CreateEthernetChannels(0x400, "100GbE", 0, "E10");
         framework::AppInstance->AddChannel(nullptr, kChannel);
         Journal.clear();
         Refused.clear();
@@ -104,17 +101,15 @@ class RemoteProtocol : public ::testing::Test
         framework::AppInstance = nullptr;
     }
 
-    ethernet::TForm_100GMain &Form()
+    ethernet::EthernetChannel &Channel()
     {
-        return dynamic_cast<ethernet::TForm_100GMain &>(
-            *framework::AppInstance->FindChannel(kChannel)->View());
+        return dynamic_cast<ethernet::EthernetChannel &>(*framework::AppInstance->FindChannel(kChannel));
     }
-    framework::TParamMgr &Params() { return Form().Ethernet().Parameters(); }
+    framework::TParamMgr &Params() { return Channel().Parameters(); }
 
     int Run(const std::string &line, std::string &reply)
     {
-        return Form().Ethernet().RemoteTable().Execute(line, reply,
-                                                       framework::TRemoteSender{&Form().Ethernet(), nullptr});
+        return Channel().RemoteTable().Execute(line, reply, framework::TRemoteSender{&Channel(), nullptr});
     }
     std::string Query(const std::string &header)
     {
@@ -136,7 +131,7 @@ class RemoteProtocol : public ::testing::Test
     void SetStream(int n, bool enabled, const char *headers)
     {
         ethernet::TStreamParams sp(Params(), ethernet::StreamParamID, ethernet::StreamModifierParamID);
-        ethernet::TStreamData data(Form().Ethernet().FrameDef(), &sp);
+        ethernet::TStreamData data(Channel().FrameDef(), &sp);
         data.Entry(n).Enabled = enabled;
         data.Entry(n).SetHeaderFormat(headers);
         data.ExportParams(sp);
@@ -144,7 +139,7 @@ class RemoteProtocol : public ::testing::Test
     framework::TMacAddress StreamDA(int n)
     {
         ethernet::TStreamParams sp(Params(), ethernet::StreamParamID, ethernet::StreamModifierParamID);
-        ethernet::TStreamData data(Form().Ethernet().FrameDef(), &sp);
+        ethernet::TStreamData data(Channel().FrameDef(), &sp);
         return data.Entry(n).DA.Value;
     }
     // The groups sent, in order (a group sent in several packets once).
@@ -312,7 +307,7 @@ TEST_F(RemoteProtocol, DecodersWriteTheSettingAsCommandText)
     ASSERT_EQ(Run(":PROT:PING:PSIZ:VAL 128,4", reply), 0);
     ASSERT_EQ(Run(":PROT:ARPN:REPL:ENAB 1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1", reply), 0);
     ASSERT_EQ(Run(":SOUR:STR:RES:IPV4:ROUT #H0A000002", reply), 0);
-    framework::TAppRemote &remote = Form().Ethernet().RemoteTable();
+    framework::TAppRemote &remote = Channel().RemoteTable();
     EXPECT_EQ(remote.Decode(framework::rtSetting, 3940, Params()),
               ":PROTocol:PING:VLAN 2,#H8100,3,100,#H88A8,7,4095");
     EXPECT_EQ(remote.Decode(framework::rtSetting, 1767, Params()),
@@ -355,16 +350,24 @@ TEST_F(RemoteProtocol, ARefusedPacketAnswers310AndKeepsTheEarlierValues)
         {":SOUR:STR:RES:MAC:RETR 10", -310, ""},
         {":SOUR:STR:RES:IPV6:ROUT #HFE800000000000000000000000000009", -310, ""},
     });
-    // The window hears of the GARP changes even when refused: the ARP sheet's
-    // refresh writes the stream digest anew (stream 1 is an enabled plain
-    // Ethernet stream by default).
-    ethernet::TGarpData::TStream &digest = Form().Ethernet().EthernetData().GarpData.Stream[0];
+    // The window hears of the GARP changes even when refused (its ARP page
+    // then writes the stream digest anew: the window's own tests).
+    struct GarpNotices : ethernet::IEthernetView {
+        void CounterSettingChanged() override {}
+        void ClearChart() override {}
+        void ProtocolSheetShown(bool) override {}
+        void ProtocolResults(TProtocolNotice notice) override { garp += notice == pnGarpUpdated ? 1 : 0; }
+        void CaptureChanged(bool) override {}
+        int garp = 0;
+    } view;
+    Channel().SetEthernetView(&view);
     for (const char *line : {":PROT:GARP:ENAB 0,0,0,0,0,0,0,0,0,0,0,0,0,0,1,1", ":PROT:GARP:INT 30"}) {
-        digest.Name = "stale";
+        view.garp = 0;
         std::string reply;
         EXPECT_EQ(Run(line, reply), -310) << line;
-        EXPECT_EQ(digest.Name, "00-00-00-00-00-00 to 00-00-00-00-00-00") << line;
+        EXPECT_EQ(view.garp, 1) << line;
     }
+    Channel().SetEthernetView(nullptr);
     Refused.clear();
     const Lines after = {
         Query(":PROT:PING:VLAN"),         Query(":PROT:PING:COUN"), Query(":PROT:PING:PSIZ:VAL"),
@@ -378,7 +381,7 @@ TEST_F(RemoteProtocol, ResolveAndPingExcludeEachOther)
 {
     SetStream(0, true, "NONE,IPV4");
     // The module's status shows the resolve running.
-    Form().Ethernet().MeasControl().ModifyState(mfResolve, true);
+    Channel().MeasControl().ModifyState(mfResolve, true);
     RunTable({
         {":SOUR:STR:RES:TYPE RES", -221, ""},
         {":SOUR:STR:RES:MAC:TIM 4", -221, ""},
@@ -389,7 +392,7 @@ TEST_F(RemoteProtocol, ResolveAndPingExcludeEachOther)
         {":PROT:PING:STAR", -221, ""},
         {":PROT:PING:DST:IPV4 #H0A000001", 0, ""}, // the ping's own addresses are not the resolve's
     });
-    Form().Ethernet().MeasControl().ModifyState(mfResolve, false);
+    Channel().MeasControl().ModifyState(mfResolve, false);
     Journal.clear();
     RunTable({{":PROT:PING:STAR", 0, ""}, {":PROT:PING:STAT?", 0, "1"}});
     EXPECT_EQ(Journal.back(), "op 33");
@@ -433,16 +436,16 @@ TEST_F(RemoteProtocol, ResolveStartSetsTheStreamsTakingPartByTypeAndTarget)
         // The streams (gap unit in bytes), the condition, then the start.
         EXPECT_EQ(Groups(), (Lines{"group 52", "group 49"}));
         EXPECT_EQ(Journal.back(), "op 31");
-        EXPECT_TRUE(Form().Ethernet().ArpResovleMng().Remote);
-        Form().Ethernet().MeasControl().ModifyState(mfResolve, true);
+        EXPECT_TRUE(Channel().ArpResovleMng().Remote);
+        Channel().MeasControl().ModifyState(mfResolve, true);
         EXPECT_EQ(Query(":SOUR:STR:RES:STAT"), "1");
-        const ethernet::TArpData &arp = Form().Ethernet().ArpResovleMng().Data();
+        const ethernet::TArpData &arp = Channel().ArpResovleMng().Data();
         EXPECT_TRUE(arp.Stream[0].Enabled && arp.Stream[1].Enabled);
         EXPECT_FALSE(arp.Stream[2].Enabled || arp.Stream[3].Enabled);
         ASSERT_EQ(Run(":SOUR:STR:RES:STOP", reply), 0);
         EXPECT_TRUE(arp.Abort);
-        Form().Ethernet().MeasControl().ModifyState(mfResolve, false);
-        Form().Ethernet().ArpResovleMng().Remote = false;
+        Channel().MeasControl().ModifyState(mfResolve, false);
+        Channel().ArpResovleMng().Remote = false;
     }
 }
 
@@ -452,7 +455,7 @@ TEST_F(RemoteProtocol, ResolveStartRefusals)
     // No stream can take part.
     SetStream(0, true, "NONE");
     EXPECT_EQ(Run(":SOUR:STR:RES:STAR ALL", reply), -221);
-    EXPECT_FALSE(Form().Ethernet().ArpResovleMng().Remote);
+    EXPECT_FALSE(Channel().ArpResovleMng().Remote);
     // The condition refused: the bits as before, not marked remote, not started.
     SetStream(0, true, "NONE,IPV4");
     Params().SetIntValue(1740, 0x10);
@@ -461,7 +464,7 @@ TEST_F(RemoteProtocol, ResolveStartRefusals)
     EXPECT_EQ(Run(":SOUR:STR:RES:STAR ALL", reply), -310);
     EXPECT_EQ(Params().GetIntValue(1740, -1), 0x10);
     EXPECT_EQ(Query(":SOUR:STR:RES:STAT"), "0");
-    EXPECT_FALSE(Form().Ethernet().ArpResovleMng().Remote);
+    EXPECT_FALSE(Channel().ArpResovleMng().Remote);
     EXPECT_EQ(Groups(), (Lines{"group 52"}));
     // The streams refused.
     Refused = {52};
@@ -470,15 +473,15 @@ TEST_F(RemoteProtocol, ResolveStartRefusals)
     EXPECT_EQ(Journal, Lines{});
     // Frame BERT: the function is disabled.
     Refused.clear();
-    Form().Ethernet().MeasControl().Enable(framework::TMeasFunctions{mfResolve, mfPing, mfGARP}, false);
+    Channel().MeasControl().Enable(framework::TMeasFunctions{mfResolve, mfPing, mfGARP}, false);
     EXPECT_EQ(Run(":SOUR:STR:RES:STAR ALL", reply), -221);
     EXPECT_EQ(Run(":PROT:PING:STAR", reply), -221);
-    EXPECT_FALSE(Form().Ethernet().ArpResovleMng().Remote);
+    EXPECT_FALSE(Channel().ArpResovleMng().Remote);
 }
 
 TEST_F(RemoteProtocol, ResolveStatusAndResultCodes)
 {
-    ethernet::TArpData &arp = Form().Ethernet().ArpResovleMng().Data();
+    ethernet::TArpData &arp = Channel().ArpResovleMng().Data();
     auto &r = arp.Result;
     r[0].Enabled = true;
     r[0].ArpStatus = ethernet::asDone;
@@ -513,7 +516,7 @@ TEST_F(RemoteProtocol, GarpStartNeedsAStreamAndGarpSendOn)
     Journal.clear();
     EXPECT_EQ(Run(":PROT:GARP:STAR", reply), 0);
     EXPECT_EQ(Journal.back(), "op 27");
-    EXPECT_TRUE(Form().Ethernet().MeasControl().IsStarted(mfGARP));
+    EXPECT_TRUE(Channel().MeasControl().IsStarted(mfGARP));
     EXPECT_EQ(Run(":PROT:GARP:STAR 1", reply), -220);
     SetStream(0, false, "NONE,IPV4");
     EXPECT_EQ(Run(":PROT:GARP:STAR", reply), -221); // no stream can take part
@@ -521,7 +524,7 @@ TEST_F(RemoteProtocol, GarpStartNeedsAStreamAndGarpSendOn)
 
 TEST_F(RemoteProtocol, PingStatusAndResults)
 {
-    ethernet::TPingData &ping = Form().Ethernet().EthernetData().PingData;
+    ethernet::TPingData &ping = Channel().EthernetData().PingData;
     RunTable({
         // Not valid yet: every total 0, the times too (no ping ran).
         {":PROT:PING:STAT?", 0, "0"},
@@ -564,7 +567,7 @@ TEST_F(RemoteProtocol, ResolvedAddressesGoIntoTheStreams)
 {
     SetStream(0, true, "NONE,IPV4");
     SetStream(1, true, "NONE,IPV4");
-    ethernet::TArpData &arp = Form().Ethernet().ArpResovleMng().Data();
+    ethernet::TArpData &arp = Channel().ArpResovleMng().Data();
     const framework::TMacAddress mac{0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
     const framework::TMacAddress before = StreamDA(1);
     arp.Result[0].Enabled = true;
@@ -572,9 +575,9 @@ TEST_F(RemoteProtocol, ResolvedAddressesGoIntoTheStreams)
     arp.Result[0].mac_address = mac;
     arp.Result[1].Enabled = true; // resolved earlier: its address was taken
     arp.Result[1].mac_address = mac;
-    Form().Ethernet().ArpResovleMng().Remote = true;
+    Channel().ArpResovleMng().Remote = true;
     Journal.clear();
-    ethernet::ApplyResolvedAddresses(Form().Ethernet());
+    ethernet::ApplyResolvedAddresses(Channel());
     // Groups 44 and 1 (44 travels in packets of group 1), neither 52 nor 50.
     EXPECT_EQ(Groups(), (Lines{"group 1"}));
     EXPECT_EQ(StreamDA(0), mac);

@@ -4,10 +4,11 @@
 // refuse one group.
 #include "AmIf.h"
 #include "FakeFileChannel.h"
-#include "QtTestSupport.h"
+#include "RemoteChannelFixture.h"
 #include "RemoteGroupJournal.h"
-#include "RemoteWindowFixture.h"
+#include "app/EthernetChannel.h"
 #include "app/EthernetParams.h"
+#include "app/MorveltMain.h"
 #include "app/RemoteCommands.h"
 #include "engine/FrameDef100G.h"
 #include "engine/StreamData.h"
@@ -15,9 +16,6 @@
 #include "framework/AppBase.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
-#include "framework/ui/FormApp.h"
-#include "ui/FrmMain.h"
-#include "ui/MorveltMain.h"
 
 #include <gtest/gtest.h>
 
@@ -60,12 +58,12 @@ namespace
 
 using Groups_t = std::vector<std::uint32_t>;
 
-class RemoteStream : public remotetest::TRemoteWindow
+class RemoteStream : public remotetest::TRemoteChannel
 {
   protected:
     void SetUp() override
     {
-        TRemoteWindow::SetUp();
+        TRemoteChannel::SetUp();
         remotetest::ResetGroups();
         Files.clear();
         OpenedPaths.clear();
@@ -89,7 +87,7 @@ std::string Hex(int count, int first = 0)
 
 TEST_F(RemoteStream, EveryHeaderIsRegisteredWithItsUsesAfterTheCommonOnes)
 {
-    const framework::TAppRemote &remote = Form().Ethernet().RemoteTable();
+    const framework::TAppRemote &remote = Channel().RemoteTable();
     for (const ethernet::TRemoteCommandRow &row : ethernet::StreamCommandTable()) {
         if (row.Handler == nullptr)
             continue;
@@ -585,7 +583,7 @@ TEST_F(RemoteStream, DecoderWritesTheWholeStreamSetting)
     ASSERT_GE(all.size(), tail.size());
     EXPECT_EQ(all.substr(all.size() - tail.size()), tail);
     // The decoder is what the table logs for stream 1's enable.
-    EXPECT_EQ(Form().Ethernet().RemoteTable().Decode(framework::rtSetting, 448, Params()), all);
+    EXPECT_EQ(Channel().RemoteTable().Decode(framework::rtSetting, 448, Params()), all);
     EXPECT_EQ(text, expected);
 }
 

@@ -4,24 +4,23 @@
 // reads at their limits (also whole through the plug-in's remote entry), the
 // export file types shared by the channels and the store with its names.
 #include "AmIf.h"
-#include "QtTestSupport.h"
+#include "QtCoreTestSupport.h"
+#include "app/EthernetChannel.h"
+#include "app/MorveltMain.h"
 #include "app/RemotePort.h"
 #include "emulator/ethernet_capture.h"
 #include "engine/CaptureData.h"
 #include "engine/CaptureExport.h"
 #include "framework/AppBase.h"
 #include "framework/ParamConv.h"
-#include "framework/ui/FormApp.h"
 #include "port/message.h"
 #include "port/paths.h"
-#include "ui/FrmMain.h"
-#include "ui/MorveltMain.h"
 
 #include "TsharkFields.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <chrono>
 #include <cstdio>
@@ -121,7 +120,7 @@ class RemoteCapture : public ::testing::Test
   protected:
     void SetUp() override
     {
-        ui_test::EnsureQtApplication();
+        ui_test::EnsureCoreApplication(); // the capture is read from the event loop
         FDir = fs::temp_directory_path() / ("remote_capture_" + std::to_string(::getpid()));
         fs::remove_all(FDir);
         fs::create_directories(FDir);
@@ -130,7 +129,7 @@ class RemoteCapture : public ::testing::Test
         ::setenv("HOME", FDir.c_str(), 1);
         fs::create_directories(port::nativePath(ethernet::CaptureDataFolder())); // the manager makes it
         framework::SetNeedSwap(true);
-        ethernet::CreateEthernetApplication(0x400, "100GbE", 0, "E10");
+        ethernet::CreateEthernetChannels(0x400, "100GbE", 0, "E10");
         framework::AppInstance->AddChannel(nullptr, kChannel);
         framework::AppInstance->AddChannel(nullptr, kOtherChannel);
         Image = emulator::BuildCaptureImage({{FrameBytes(64, 1), 12, 0},
@@ -150,16 +149,15 @@ class RemoteCapture : public ::testing::Test
         fs::remove_all(FDir);
     }
 
-    ethernet::TForm_100GMain &Form(HQVCHANNEL channel = kChannel)
+    ethernet::EthernetChannel &Channel(HQVCHANNEL channel = kChannel)
     {
-        return dynamic_cast<ethernet::TForm_100GMain &>(
-            *framework::AppInstance->FindChannel(channel)->View());
+        return dynamic_cast<ethernet::EthernetChannel &>(*framework::AppInstance->FindChannel(channel));
     }
     std::int32_t Run(const std::string &line, std::string *reply = nullptr, HQVCHANNEL channel = kChannel)
     {
         std::string r;
-        const std::int32_t result = Form(channel).Ethernet().RemoteTable().Execute(
-            line, r, {&Form(channel).Ethernet(), &Form(channel).Ethernet().Parameters()});
+        const std::int32_t result = Channel(channel).RemoteTable().Execute(
+            line, r, {&Channel(channel), &Channel(channel).Parameters()});
         if (reply != nullptr)
             *reply = r;
         return result;
@@ -175,12 +173,12 @@ class RemoteCapture : public ::testing::Test
     // block by block from the module.
     void Capture()
     {
-        ethernet::TCaptureManager &mng = Form().Ethernet().CaptureMng();
+        ethernet::TCaptureManager &mng = Channel().CaptureMng();
         ASSERT_TRUE(mng.OnStart(1));
         mng.NotifyStatus(true, true);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (mng.State() != ethernet::csStop && std::chrono::steady_clock::now() < until)
-            QApplication::processEvents();
+            QCoreApplication::processEvents();
         ASSERT_EQ(mng.State(), ethernet::csStop);
     }
 
@@ -202,7 +200,7 @@ class RemoteCapture : public ::testing::Test
         auto call = std::async(std::launch::async, [line] { return Entry(line); });
         while (call.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
             port::PumpPending();
-            QApplication::processEvents();
+            QCoreApplication::processEvents();
         }
         return call.get();
     }
@@ -228,7 +226,7 @@ TEST_F(RemoteCapture, TriggerAndSizeOfTheCapture)
     EXPECT_EQ(Query(":CALC:CAPT:DATA:SIZE?"), std::to_string(kSize));
     // The trigger sits on the second frame's last byte.
     const std::int64_t position = std::stoll(Query(":CALC:CAPT:DATA:TRIG:POS?"));
-    EXPECT_EQ(position, Form().Ethernet().CaptureMng().Data().TriggerOffset());
+    EXPECT_EQ(position, Channel().CaptureMng().Data().TriggerOffset());
     EXPECT_EQ(position, static_cast<std::int64_t>(FMacStarts[1] + 300 - 1));
     // The other channel captured nothing.
     EXPECT_EQ(Query(":CALC:CAPT:TRIG?", kOtherChannel), "0");

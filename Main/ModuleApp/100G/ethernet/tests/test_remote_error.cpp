@@ -4,10 +4,12 @@
 // setting groups reaching the module and can refuse one group; and the
 // error/alarm rules the dialog shares, as tables.
 #include "AmIf.h"
+#include "RemoteChannelFixture.h"
 #include "RemoteGroupJournal.h"
-#include "RemoteWindowFixture.h"
 #include "app/ErrorAlarmRules.h"
+#include "app/EthernetChannel.h"
 #include "app/EthernetParams.h"
+#include "app/MorveltMain.h"
 #include "app/RemoteCommands.h"
 #include "app/RemoteError.h"
 #include "app/RemotePort.h"
@@ -16,9 +18,6 @@
 #include "framework/ParamErrors.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
-#include "framework/ui/FormApp.h"
-#include "ui/FrmMain.h"
-#include "ui/MorveltMain.h"
 
 #include <gtest/gtest.h>
 
@@ -42,12 +41,12 @@ using ethernet::ID_ETHERNET_ERROR_TYPE;
 using ethernet::ID_PCS_ERROR_TIMING;
 using ethernet::ID_PCS_ERROR_TYPE;
 
-class RemoteErrorCommands : public remotetest::TRemoteWindow
+class RemoteErrorCommands : public remotetest::TRemoteChannel
 {
   protected:
     void SetUp() override
     {
-        TRemoteWindow::SetUp();
+        TRemoteChannel::SetUp();
         remotetest::ResetGroups(true);
     }
 
@@ -61,8 +60,7 @@ class RemoteErrorCommands : public remotetest::TRemoteWindow
             if (row.Header == header && row.Handler != nullptr) {
                 std::vector<std::string> replies;
                 try {
-                    row.Handler(framework::rcCommand, args, replies, row.Tag,
-                                {&Form().Ethernet(), &Params()});
+                    row.Handler(framework::rcCommand, args, replies, row.Tag, {&Channel(), &Params()});
                 } catch (const framework::EParameterError &e) {
                     return e.Message();
                 }
@@ -74,7 +72,7 @@ class RemoteErrorCommands : public remotetest::TRemoteWindow
 
 TEST_F(RemoteErrorCommands, EveryHeaderIsRegisteredWithItsUsesTagAndDecoder)
 {
-    const framework::TAppRemote &remote = Form().Ethernet().RemoteTable();
+    const framework::TAppRemote &remote = Channel().RemoteTable();
     for (const auto table : {ethernet::ErrorAlarmCommandTable(), ethernet::CounterCommandTable()})
         for (const ethernet::TRemoteCommandRow &row : table) {
             framework::TRemoteTableEntry entry;
@@ -510,7 +508,7 @@ TEST_F(RemoteErrorCommands, DecodersWriteTheSettingsAsCommands)
     Run(":SOUR:EAL:TIM:RATE 5.5E-7");
     Run(":CALC:COUN:FLOW:TYPE TF_AND_UD");
     Run(":CALC:COUN:FLOW:FIEL:ID MONITOR,TF_AND_UD,2,1,#HA,2,#HB");
-    const framework::TAppRemote &remote = Form().Ethernet().RemoteTable();
+    const framework::TAppRemote &remote = Channel().RemoteTable();
     struct Case {
         std::int32_t Tag;
         std::string Text;

@@ -3,9 +3,11 @@
 // stand-ins of the manager's exports that journal the setting groups
 // reaching the module and can refuse one group.
 #include "AmIf.h"
+#include "RemoteChannelFixture.h"
 #include "RemoteGroupJournal.h"
-#include "RemoteWindowFixture.h"
+#include "app/EthernetChannel.h"
 #include "app/EthernetParams.h"
+#include "app/MorveltMain.h"
 #include "app/RemoteCommands.h"
 #include "app/RemotePort.h"
 #include "engine/StreamData.h"
@@ -13,9 +15,6 @@
 #include "framework/CommonParams.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
-#include "framework/ui/FormApp.h"
-#include "ui/FrmMain.h"
-#include "ui/MorveltMain.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +31,12 @@ using remotetest::Groups;
 using remotetest::RefusedGroup;
 using GroupList = std::vector<std::uint32_t>;
 
-class RemotePort : public remotetest::TRemoteWindow
+class RemotePort : public remotetest::TRemoteChannel
 {
   protected:
     void SetUp() override
     {
-        TRemoteWindow::SetUp();
+        TRemoteChannel::SetUp();
         remotetest::ResetGroups();
     }
 
@@ -79,7 +78,7 @@ class RemotePort : public remotetest::TRemoteWindow
 
 TEST_F(RemotePort, EveryHeaderIsRegisteredWithItsUsesAndDecoders)
 {
-    const framework::TAppRemote &remote = Form().Ethernet().RemoteTable();
+    const framework::TAppRemote &remote = Channel().RemoteTable();
     for (const auto &table : {ethernet::PortCommandTable(), ethernet::CaptureCommandTable()})
         for (const ethernet::TRemoteCommandRow &row : table) {
             framework::TRemoteTableEntry entry;
@@ -105,7 +104,7 @@ TEST_F(RemotePort, EveryHeaderIsRegisteredWithItsUsesAndDecoders)
 
 TEST_F(RemotePort, FrameBertOnSendsThePortThenTheStreamGroupsAndHidesProtocol)
 {
-    ASSERT_TRUE(Form().GetSheetTabVisible(ethernet::kSheetProtocol));
+    ASSERT_TRUE(Channel().ProtocolShown());
     // Something to re-initialise: stream 3 enabled, stream 1 at 100 bytes,
     // stream 5 selected.
     Params().SetIntValue(StreamParamID(2, ethernet::stream_item::kEnable), 1);
@@ -120,7 +119,7 @@ TEST_F(RemotePort, FrameBertOnSendsThePortThenTheStreamGroupsAndHidesProtocol)
     EXPECT_EQ(Int(StreamParamID(0, ethernet::stream_item::kEffectiveSizeValue)), 64);
     EXPECT_EQ(Int(StreamParamID(0, ethernet::stream_item::kTestFrame)), 0);
     EXPECT_EQ(Int(ethernet::ID_STREAM_ID), 1);
-    EXPECT_FALSE(Form().GetSheetTabVisible(ethernet::kSheetProtocol));
+    EXPECT_FALSE(Channel().ProtocolShown());
 
     // The same value again: the port group alone.
     Groups.clear();
@@ -148,7 +147,7 @@ TEST_F(RemotePort, FrameBertOffMovesTheErrorTypesOffTheBitError)
         EXPECT_EQ(Int(65), 0);
         EXPECT_EQ(Int(69), c.EthernetTypeAfter) << c.EthernetType;
         EXPECT_EQ(Int(StreamParamID(0, ethernet::stream_item::kTestFrame)), 1);
-        EXPECT_TRUE(Form().GetSheetTabVisible(ethernet::kSheetProtocol));
+        EXPECT_TRUE(Channel().ProtocolShown());
     }
 }
 
@@ -160,14 +159,14 @@ TEST_F(RemotePort, FrameBertRefusalsAndBadArguments)
     EXPECT_EQ(Run(":ROUT:BERT 1"), -310);
     EXPECT_EQ(Int(ethernet::ID_FRAME_BERT), 0);
     EXPECT_TRUE(Groups.empty());
-    EXPECT_TRUE(Form().GetSheetTabVisible(ethernet::kSheetProtocol));
+    EXPECT_TRUE(Channel().ProtocolShown());
     // A stream group refused after the module took Frame BERT: -310, the
     // new mode stays and the window follows it.
     RefusedGroup = 50;
     EXPECT_EQ(Run(":ROUT:BERT 1"), -310);
     EXPECT_EQ(Int(ethernet::ID_FRAME_BERT), 1);
     EXPECT_EQ(Groups, (GroupList{5, 52}));
-    EXPECT_FALSE(Form().GetSheetTabVisible(ethernet::kSheetProtocol));
+    EXPECT_FALSE(Channel().ProtocolShown());
     RefusedGroup = remotetest::kNoGroup;
     Groups.clear();
     RunTable({
@@ -179,8 +178,8 @@ TEST_F(RemotePort, FrameBertRefusalsAndBadArguments)
     EXPECT_TRUE(Groups.empty());
     // Over a parameter set alone a query answers and a command cannot run.
     std::string reply;
-    EXPECT_EQ(Form().Ethernet().RemoteTable().Execute(":ROUT:BERT 0", reply, {nullptr, &Params()}), -110);
-    EXPECT_EQ(Form().Ethernet().RemoteTable().Execute(":ROUT:BERT?", reply, {nullptr, &Params()}), 0);
+    EXPECT_EQ(Channel().RemoteTable().Execute(":ROUT:BERT 0", reply, {nullptr, &Params()}), -110);
+    EXPECT_EQ(Channel().RemoteTable().Execute(":ROUT:BERT?", reply, {nullptr, &Params()}), 0);
     EXPECT_EQ(reply, "1");
 }
 
@@ -202,7 +201,7 @@ TEST_F(RemotePort, PortParametersSendThePortGroup)
         EXPECT_EQ(Groups, (GroupList{5})) << header;
         EXPECT_EQ(Int(c.ID), c.Default ? 0 : 1) << header;
         EXPECT_EQ(Run(header + " 2"), -220) << header;
-        EXPECT_EQ(Form().Ethernet().RemoteTable().Decode(framework::rtSetting, c.ID, Params()),
+        EXPECT_EQ(Channel().RemoteTable().Decode(framework::rtSetting, c.ID, Params()),
                   header + (c.Default ? " 0" : " 1"));
         // The port group refused: -310 and the value the module holds.
         RefusedGroup = 5;
@@ -214,8 +213,8 @@ TEST_F(RemotePort, PortParametersSendThePortGroup)
         EXPECT_TRUE(Groups.empty()) << header;
         RefusedGroup = remotetest::kNoGroup;
         // Over a parameter set alone a command cannot run.
-        EXPECT_EQ(Form().Ethernet().RemoteTable().Execute(header + (c.Default ? " ON" : " OFF"), reply,
-                                                          {nullptr, &Params()}),
+        EXPECT_EQ(Channel().RemoteTable().Execute(header + (c.Default ? " ON" : " OFF"), reply,
+                                                  {nullptr, &Params()}),
                   -110)
             << header;
         EXPECT_EQ(Int(c.ID), c.Default ? 0 : 1) << header;
@@ -292,10 +291,10 @@ TEST_F(RemotePort, SortVlanFiltersIsStableByKind)
                                               {3, 1, 1},
                                               {3, 6, 6},
                                               {3, 13, 13}}));
-    EXPECT_EQ(ethernet::SortVlanFilters(&Form().Ethernet(), Params()), 0);
+    EXPECT_EQ(ethernet::SortVlanFilters(&Channel(), Params()), 0);
     EXPECT_EQ(Groups, (GroupList{5}));
     RefusedGroup = 5;
-    EXPECT_EQ(ethernet::SortVlanFilters(&Form().Ethernet(), Params()), -310);
+    EXPECT_EQ(ethernet::SortVlanFilters(&Channel(), Params()), -310);
 }
 
 TEST_F(RemotePort, FilterValueSetsQueriesAndRefusesKeepingTheFilter)
@@ -348,7 +347,7 @@ TEST_F(RemotePort, FilterValueSetsQueriesAndRefusesKeepingTheFilter)
 
 TEST_F(RemotePort, VlanDecoderWritesTheCountAndTheFiltersInUse)
 {
-    framework::TAppRemote &remote = Form().Ethernet().RemoteTable();
+    framework::TAppRemote &remote = Channel().RemoteTable();
     struct Case {
         std::vector<Filter> List;
         std::int64_t Count;
@@ -392,7 +391,7 @@ TEST_F(RemotePort, SkewInNanosecondsAndTheMapping)
     });
     // Without the skew parameters there is no skew to tell.
     framework::TParamMgr empty(true);
-    EXPECT_EQ(Form().Ethernet().RemoteTable().Execute(":SOUR:SKEW:NS?", reply, {nullptr, &empty}), -310);
+    EXPECT_EQ(Channel().RemoteTable().Execute(":SOUR:SKEW:NS?", reply, {nullptr, &empty}), -310);
 }
 
 } // namespace
