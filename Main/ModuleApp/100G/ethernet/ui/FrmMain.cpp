@@ -180,7 +180,8 @@ void TForm_100GMain::SetUtcClock(TUtcClock clock)
 
 void TForm_100GMain::FormCreate()
 {
-    const std::int32_t mode = framework::AppInstance != nullptr ? framework::AppInstance->StartupMode : 0;
+    FStartupMode = framework::AppInstance != nullptr ? framework::AppInstance->StartupMode : 0;
+    const std::int32_t mode = FStartupMode;
     // 1. The parameter table; 2. the remote commands.
     RegisterEthernetParameters(Parameters(), mode);
     RegisterRemoteCommands(RemoteTable(), mode);
@@ -217,7 +218,7 @@ void TForm_100GMain::FormCreate()
     FMeasData->CommonData.HasCfp = true;
     // 7. The capture manager and the resolve manager; both read through the
     // window's module link.
-    FCaptureMng = std::make_unique<TCaptureManager>();
+    FCaptureMng = std::make_unique<TCaptureManager>(mode);
     FCaptureContext = std::make_unique<QObject>();
     FCaptureMng->OnSendStop = [this](TCaptureManager &) { CaptureSendStop(); };
     FCaptureMng->OnDataNeeded = [this](TCaptureManager &) { CaptureDataNeeded(); };
@@ -510,7 +511,7 @@ void TForm_100GMain::CheckLoadedSettings(framework::TParamMgr &loaded)
     // dialog: a file whose streams do not import is refused here, before it
     // replaces the channel's settings and reaches the module.
     const TStreamParams streams(loaded, StreamParamID, StreamModifierParamID);
-    TStreamData data(FFrameDef.get());
+    TStreamData data(FStartupMode, FFrameDef.get());
     data.ImportParams(streams);
 }
 
@@ -675,6 +676,32 @@ void TForm_100GMain::UpdateProtocolState(bool force)
     ClearArpResults();
     FMeasData->ClearPingData(true);
     UpdatePingResult();
+}
+
+std::int32_t StartupModeOf(const framework::TForm_App *form)
+{
+    if (const auto *main = dynamic_cast<const TForm_100GMain *>(form))
+        return main->StartupMode();
+    return framework::AppInstance != nullptr ? framework::AppInstance->StartupMode : 0;
+}
+
+bool ReadChannelSettings(framework::TStream &stream, framework::TParamMgr &parameters)
+{
+    framework::APP_SAVE_FILE_HEADER header{};
+    return framework::TForm_App::LoadParameters(stream, parameters, header);
+}
+
+void SetCaptureExportSource(TCaptureExportInfo &info, const framework::TForm_App *form)
+{
+    if (form != nullptr) {
+        info.UnitID = form->UnitID();
+        info.SlotID = form->SlotID();
+        info.PortID = form->PortID();
+    }
+    if (const framework::TAppBase *app = framework::AppInstance) {
+        info.ModelName = app->ModelName;
+        info.Version = app->InstallerVersion();
+    }
 }
 
 } // namespace ethernet

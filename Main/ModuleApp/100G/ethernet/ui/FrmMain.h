@@ -9,6 +9,7 @@
 #include "app/EthernetParams.h"
 #include "engine/ArpData.h"
 #include "engine/CaptureData.h"
+#include "engine/CaptureExport.h"
 #include "engine/FrameDef.h"
 #include "engine/MeasData100G.h"
 #include "framework/FormApp.h"
@@ -89,6 +90,9 @@ class TForm_100GMain : public framework::TForm_App
     // Replaces the clock of every window (an empty one restores the PC's).
     static void SetUtcClock(TUtcClock clock);
 
+    // The application's startup mode when the window was made: the one the
+    // window's streams, capture and measurement data compute in.
+    std::int32_t StartupMode() const { return FStartupMode; }
     const TFrameFormatDef *FrameDef() const { return FFrameDef.get(); }
     TArpManager &ArpResovleMng() { return *FArpResovleMng; }
     TCaptureManager &CaptureMng() { return *FCaptureMng; }
@@ -148,6 +152,7 @@ class TForm_100GMain : public framework::TForm_App
     void CaptureDataNeeded();
     void CaptureDataChanged();
 
+    std::int32_t FStartupMode = 0;
     std::unique_ptr<TMeasData100G> FOwnedMeasData; // until the window takes it over
     TMeasData100G *FMeasData = nullptr;
     std::unique_ptr<TFrameFormatDef> FFrameDef;
@@ -162,5 +167,17 @@ class TForm_100GMain : public framework::TForm_App
     framework::TLogDialogFactory FDialogFactory;
     std::map<std::int32_t, bool> FTabVisible;
 };
+
+// The startup mode of `form` when it is an Ethernet channel window, else the
+// running application's (0 before it exists).
+std::int32_t StartupModeOf(const framework::TForm_App *form);
+
+// The channel windows' settings loader, as stream setting files are read
+// with it (LoadStreamSettingFile).
+bool ReadChannelSettings(framework::TStream &stream, framework::TParamMgr &parameters);
+
+// The channel (`form`'s unit, slot and port; 1, 1, 1 without a window) and
+// the application (model name and installer version) a capture export names.
+void SetCaptureExportSource(TCaptureExportInfo &info, const framework::TForm_App *form);
 
 } // namespace ethernet

@@ -321,7 +321,7 @@ void TForm_MultiflowSelect::BtnImportClick()
         return;
     try {
         const TStreamParams sp(main->Parameters(), StreamParamID, StreamModifierParamID);
-        TStreamData streams(main->FrameDef(), &sp);
+        TStreamData streams(main->StartupMode(), main->FrameDef(), &sp);
         ImportStreams(streams);
     } catch (...) {
     }

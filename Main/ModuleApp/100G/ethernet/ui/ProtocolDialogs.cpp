@@ -677,7 +677,7 @@ TStreamData *StreamSetFor(framework::TForm_App &mainForm, TStreamData *given,
     if (form == nullptr || form->FrameDef() == nullptr)
         return nullptr;
     const TStreamParams sp = StreamParamsOf(mainForm.Parameters());
-    own = std::make_unique<TStreamData>(form->FrameDef(), &sp);
+    own = std::make_unique<TStreamData>(form->StartupMode(), form->FrameDef(), &sp);
     return own.get();
 }
 

@@ -338,7 +338,7 @@ void FrameBertChanged(TForm_App *form, TParamMgr &params)
             params.SetIntValue(ID_ETHERNET_ERROR_TYPE, kEthernetLf);
     }
     TStreamParams streams(params, StreamParamID, StreamModifierParamID);
-    TStreamData data(&FrameDefOf(form), nullptr);
+    TStreamData data(StartupModeOf(form), &FrameDefOf(form), nullptr);
     data.Initialize(on);
     data.FrameBERT = on;
     data.ExportParams(streams);

@@ -4,6 +4,7 @@
 #include "framework/FormApp.h"
 #include "ui/CaptureViewer.h"
 #include "ui/FrmCaptureExport.h"
+#include "ui/FrmMain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -557,7 +558,7 @@ bool TFrame_ResultCapture::RunExport(TCaptureExportInfo &info)
 {
     if (!HasDataToExport())
         return false;
-    info.MainForm = OwnerForm();
+    SetCaptureExportSource(info, OwnerForm());
     const bool ok = ExportCaptureData(*FData, info);
     // An export that could not be written says so.
     if (!ok && framework::AppInstance != nullptr)

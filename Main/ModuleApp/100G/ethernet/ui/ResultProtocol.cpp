@@ -72,7 +72,7 @@ TStreamData *ImportStreams(TForm_100GMain *window, std::unique_ptr<TStreamData> 
     } else {
         if (window->FrameDef() == nullptr)
             return nullptr;
-        streams = std::make_unique<TStreamData>(window->FrameDef(), &params);
+        streams = std::make_unique<TStreamData>(window->StartupMode(), window->FrameDef(), &params);
     }
     return streams.get();
 }

@@ -184,8 +184,9 @@ void TForm_StreamSetting::FormCreate()
         def = main->FrameDef();
         FArpResolveData = &main->ArpResovleMng().Data();
     }
-    FData = std::make_unique<TStreamData>(def);
-    FBackup = std::make_unique<TStreamData>(def);
+    const int mode = StartupModeOf(OwnerForm());
+    FData = std::make_unique<TStreamData>(mode, def);
+    FBackup = std::make_unique<TStreamData>(mode, def);
 
     MakeLabel(this, "LblGapUnit", "Control Unit", 8, 12, 150);
     FBtnGapUnit = MakeButton(this, "BtnGapUnit", "", 160, 8, 190);
@@ -771,7 +772,7 @@ void TForm_StreamSetting::BtnLoadClick()
     if (path.empty())
         return;
     try {
-        LoadStreamSettingFile(*form, path, *MakeParams(), *FData);
+        LoadStreamSettingFile(ReadChannelSettings, path, *MakeParams(), *FData);
     } catch (const framework::EStreamError &e) {
         ShowError(FileNameOnly(path) + ": " + e.Message());
         return;

@@ -112,7 +112,7 @@ class ModifierEditors : public ::testing::Test
         framework::AppInstance->AddChannel(nullptr, kChannel);
         g_manager = Manager();
         params = std::make_unique<TStreamParams>(Form().Parameters(), StreamParamID, StreamModifierParamID);
-        streams = std::make_unique<TStreamData>(Form().FrameDef(), params.get());
+        streams = std::make_unique<TStreamData>(Form().StartupMode(), Form().FrameDef(), params.get());
     }
     void TearDown() override
     {

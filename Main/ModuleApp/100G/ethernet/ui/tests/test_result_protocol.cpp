@@ -160,7 +160,7 @@ class ProtocolSheets : public ::testing::Test
     {
         ethernet::TStreamParams sp(Form().Parameters(), ethernet::StreamParamID,
                                    ethernet::StreamModifierParamID);
-        ethernet::TStreamData data(Form().FrameDef(), &sp);
+        ethernet::TStreamData data(Form().StartupMode(), Form().FrameDef(), &sp);
         data.Entry(n).Enabled = enabled;
         data.Entry(n).SetHeaderFormat(headers);
         data.ExportParams(sp);

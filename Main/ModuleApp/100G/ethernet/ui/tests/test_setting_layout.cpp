@@ -429,7 +429,7 @@ TEST_P(SettingLayout, SetsSentApartFromTheChannelsSetAreKeptToo)
     framework::TParamMgr fast(true);
     {
         TStreamParams sp(Params(), StreamParamID, StreamModifierParamID);
-        TStreamData data(Form().FrameDef(), &sp);
+        TStreamData data(Form().StartupMode(), Form().FrameDef(), &sp);
         data.Update();
         data.ExportFastSettings(fast);
     }
