@@ -2,7 +2,10 @@
 # The layering rules that can be read off the sources (docs/ARCHITECTURE.md):
 #   os-headers  only port/ includes the operating system's headers
 #   engines     a plug-in engine (Main/ModuleApp/.../engine/) includes neither
-#               port/ nor Qt Widgets
+#               port/ nor Qt Widgets, nor the window or the application object
+#               (framework/FormApp.h, framework/AppBase.h) nor any header of a
+#               ui/ folder (ui/..., framework/ui/...): it is handed what it
+#               needs of its channel
 #   plugins     plug-ins (Main/ModuleApp/) reach the manager and the
 #               communication library only through the plug-in contract
 #               (Main/Rostagne/Platform/common/include, target plugin_contract):
@@ -64,13 +67,17 @@ check_engines() {
   hits=$(sources 'Main/ModuleApp/' | grep '/engine/' | includes | while read -r where delim name; do
     if [[ "$name" == port/* ]]; then
       echo "$where: port/ ($name)"
+    elif [[ "$name" == framework/FormApp.h || "$name" == framework/AppBase.h ]]; then
+      echo "$where: the window or the application object ($name)"
+    elif [[ "$name" == ui/* || "$name" == */ui/* ]]; then
+      echo "$where: a ui/ header ($name)"
     elif [ "$delim" = "<" ] && { [[ "$name" == QtWidgets || "$name" == QtWidgets/* ]] ||
                                  { [ -n "$widgets" ] && [ -e "$widgets/$name" ]; }; }; then
       echo "$where: Qt Widgets ($name)"
     fi
   done || true)
-  report "Engines that include port/ or Qt Widgets" "$hits"
-  [ -n "$hits" ] || echo "layering: engines include neither port/ nor Qt Widgets"
+  report "Engines that include port/, Qt Widgets, the window, the application object or ui/ headers" "$hits"
+  [ -n "$hits" ] || echo "layering: engines include neither port/, Qt Widgets, the window, the application object nor ui/ headers"
 }
 
 check_plugins() {

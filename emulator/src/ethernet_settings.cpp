@@ -83,7 +83,7 @@ std::unique_ptr<ethernet::TStreamData> EthernetSettings::streams() const
     try {
         const ethernet::TStreamParams params(*params_, ethernet::StreamParamID,
                                              ethernet::StreamModifierParamID);
-        auto streams = std::make_unique<ethernet::TStreamData>(frameDef.get(), &params);
+        auto streams = std::make_unique<ethernet::TStreamData>(mode_, frameDef.get(), &params);
         return streams;
     } catch (const std::exception &) {
         return nullptr;

@@ -204,7 +204,7 @@ class StreamCaptureTest : public ::testing::Test
     {
         static const std::unique_ptr<ethernet::TFrameFormatDef> def = ethernet::BuildFrameFormatDef();
         ethernet::TStreamParams params(FTable, ethernet::StreamParamID, ethernet::StreamModifierParamID);
-        ethernet::TStreamData data(def.get(), &params);
+        ethernet::TStreamData data(kEthernet100GMode, def.get(), &params);
         make(data);
         data.Update();
         data.ExportParams(params);
@@ -284,7 +284,7 @@ class StreamCaptureTest : public ::testing::Test
 
     framework::TParamMgr FTable{true};
     EthernetModule FModule{{}, kEthernet100GMode, true};
-    ethernet::TCaptureManager FMng;
+    ethernet::TCaptureManager FMng{kEthernet100GMode};
 };
 
 const std::vector<uint8_t> kDaUdp = {0x02, 0x00, 0x5E, 0x00, 0x53, 0x01};

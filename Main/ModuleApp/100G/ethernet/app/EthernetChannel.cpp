@@ -7,6 +7,7 @@
 #include "engine/HeaderPattern.h"
 #include "engine/StreamData.h"
 #include "engine/StreamParams.h"
+#include "framework/AppBase.h"
 #include "framework/CommControl.h"
 #include "framework/CommonParams.h"
 #include "framework/ParamErrors.h"
@@ -78,7 +79,7 @@ EthernetChannel::EthernetChannel(HWND parentWindow, HQVCHANNEL channel) : TChann
     FMeasData->CommonData.HasCfp = true;
     // 7. The capture manager and the resolve manager; both read through the
     // channel's module link.
-    FCaptureMng = std::make_unique<TCaptureManager>();
+    FCaptureMng = std::make_unique<TCaptureManager>(mode);
     FCaptureContext = std::make_unique<QObject>();
     FCaptureMng->OnSendStop = [this](TCaptureManager &) { CaptureSendStop(); };
     FCaptureMng->OnDataNeeded = [this](TCaptureManager &) { CaptureDataNeeded(); };
@@ -328,7 +329,7 @@ void EthernetChannel::CheckLoadedSettings(framework::TParamMgr &loaded)
     // dialog: a file whose streams do not import is refused here, before it
     // replaces the channel's settings and reaches the module.
     const TStreamParams streams(loaded, StreamParamID, StreamModifierParamID);
-    TStreamData data(FFrameDef.get());
+    TStreamData data(StartupMode(), FFrameDef.get());
     data.ImportParams(streams);
 }
 
@@ -483,6 +484,25 @@ void EthernetChannel::UpdateProtocolState(bool force)
     ClearArpResults();
     FMeasData->ClearPingData(true);
     UpdatePingResult();
+}
+
+bool ReadChannelSettings(framework::TStream &stream, framework::TParamMgr &parameters)
+{
+    framework::APP_SAVE_FILE_HEADER header{};
+    return framework::TChannel::LoadParameters(stream, parameters, header);
+}
+
+void SetCaptureExportSource(TCaptureExportInfo &info, const framework::TChannel *channel)
+{
+    if (channel != nullptr) {
+        info.UnitID = channel->UnitID();
+        info.SlotID = channel->SlotID();
+        info.PortID = channel->PortID();
+    }
+    if (const framework::TAppBase *app = framework::AppInstance) {
+        info.ModelName = app->ModelName;
+        info.Version = app->InstallerVersion();
+    }
 }
 
 } // namespace ethernet

@@ -11,6 +11,7 @@
 #include "app/EthernetParams.h"
 #include "engine/ArpData.h"
 #include "engine/CaptureData.h"
+#include "engine/CaptureExport.h"
 #include "engine/FrameDef.h"
 #include "engine/MeasData100G.h"
 #include "framework/Channel.h"
@@ -125,5 +126,13 @@ class EthernetChannel : public framework::TChannel
     bool FIsInitSetting_Ping = false;
     bool FProtocolShown = true;
 };
+
+// The channels' settings loader, as stream setting files are read with it
+// (LoadStreamSettingFile).
+bool ReadChannelSettings(framework::TStream &stream, framework::TParamMgr &parameters);
+
+// The channel (its unit, slot and port; 1, 1, 1 without one) and the
+// application (model name and installer version) a capture export names.
+void SetCaptureExportSource(TCaptureExportInfo &info, const framework::TChannel *channel);
 
 } // namespace ethernet

@@ -184,7 +184,7 @@ std::int32_t StoreCapture(TRemoteCommandType, const Args &args, Replies &, std::
     TCaptureExportInfo info;
     info.FileTypes = app->RemoteCaptureExportTypes;
     info.SelectedRow = -1;
-    info.MainForm = form;
+    SetCaptureExportSource(info, form);
     info.BaseName = args[0];
     return ExportCaptureData(form->CaptureMng().Data(), info) ? 0 : QV_SCPI_SYSTEM_ERROR;
 }

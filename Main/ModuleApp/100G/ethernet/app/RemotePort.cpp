@@ -338,7 +338,11 @@ void FrameBertChanged(TChannel *form, TParamMgr &params)
             params.SetIntValue(ID_ETHERNET_ERROR_TYPE, kEthernetLf);
     }
     TStreamParams streams(params, StreamParamID, StreamModifierParamID);
-    TStreamData data(&FrameDefOf(form), nullptr);
+    // The channel's startup mode; the application's without a channel.
+    const std::int32_t mode = form != nullptr          ? form->StartupMode()
+                              : AppInstance != nullptr ? AppInstance->StartupMode
+                                                       : 0;
+    TStreamData data(mode, &FrameDefOf(form), nullptr);
     data.Initialize(on);
     data.FrameBERT = on;
     data.ExportParams(streams);

@@ -171,7 +171,7 @@ std::int32_t ResolveStart(TRemoteCommandType, const Args &params, Replies &, std
         return QV_SCPI_PARAMETER_ERROR;
     // 4. The streams back with the gap unit in bytes.
     TStreamParams streams(set, StreamParamID, StreamModifierParamID);
-    TStreamData data(form->FrameDef(), &streams);
+    TStreamData data(form->StartupMode(), form->FrameDef(), &streams);
     data.ResetControlUnit();
     data.ExportParams(streams);
     if (SendGroup(*form, SETID_STREAM_PROTOCOL, TSavedParamValues(set, {})) != 0)
@@ -653,7 +653,7 @@ void ApplyResolvedAddresses(EthernetChannel &form)
 {
     TParamMgr &set = form.Parameters();
     TStreamParams streams(set, StreamParamID, StreamModifierParamID);
-    TStreamData data(form.FrameDef(), &streams);
+    TStreamData data(form.StartupMode(), form.FrameDef(), &streams);
     TArpData &arp = form.ArpResovleMng().Data();
     for (int n = 0; n < kArpStreamCount; ++n) {
         arp.ExportStream(data, streams, n, true);

@@ -71,7 +71,8 @@ struct TStreams {
     TStreamParams Params;
     TStreamData Data;
     TStreams(TParamMgr &params, const TFrameFormatDef &def)
-        : Params(StreamParamsOf(params)), Data(&def, nullptr)
+        : Params(StreamParamsOf(params)),
+          Data(AppInstance != nullptr ? AppInstance->StartupMode : 0, &def, nullptr)
     {
         Data.FrameBERT = FrameBertOn(params);
         Data.ImportParams(Params);
@@ -578,7 +579,8 @@ std::int32_t Recall(TStreamCall &c)
         return QV_SCPI_PARAMETER_ERROR;
     TStreams streams(c.Params, FrameDefOf(c.Sender));
     try {
-        LoadStreamSettingFile(*c.Form, SettingFolder() + args[0] + extension, streams.Params, streams.Data);
+        LoadStreamSettingFile(ReadChannelSettings, SettingFolder() + args[0] + extension, streams.Params,
+                              streams.Data);
     } catch (const EStreamError &) {
         return QV_SCPI_SYSTEM_ERROR;
     } catch (const EParameterError &) {

@@ -1,6 +1,5 @@
 #include "engine/Calc100G.h"
 
-#include "framework/AppBase.h"
 #include "framework/CommonParams.h"
 #include "framework/ParamKinds.h"
 
@@ -21,13 +20,6 @@ const char *const GapCountUnitNames[2] = {"byte", "us"};
 namespace
 {
 
-// The startup mode of the running application; the 100GbE mode before the
-// application object exists.
-int RunningStartupMode()
-{
-    return framework::AppInstance != nullptr ? framework::AppInstance->StartupMode : 0;
-}
-
 // Lower bounds of the frame-size buckets 1..6.
 constexpr std::array<std::int64_t, 7> kFrameSizeBounds = {0, 64, 65, 128, 256, 512, 1024};
 
@@ -39,11 +31,12 @@ std::string IntText(std::int64_t value)
 }
 
 // A gap count bound in the unit of the distribution settings.
-std::string GapCountText(std::int64_t bytes, int unit)
+std::string GapCountText(int startup_mode, std::int64_t bytes, int unit)
 {
     if (unit == 1)
-        return framework::TRealParameter::ToDisplayValue(BytesToMicroseconds(static_cast<double>(bytes)),
-                                                         GapCountUnitPrecision(1));
+        return framework::TRealParameter::ToDisplayValue(
+            BytesToMicroseconds(startup_mode, static_cast<double>(bytes)),
+            GapCountUnitPrecision(startup_mode, 1));
     return IntText(bytes);
 }
 
@@ -56,14 +49,9 @@ double BurstBytes(double frame_size, double burst_size, double burst_gap)
 
 } // namespace
 
-double LineRateBps()
+double LineRateBps(int startup_mode)
 {
-    return RunningStartupMode() == 4 ? 4e10 : 1e11;
-}
-
-std::int64_t MaxGapBytesOfMode()
-{
-    return MaxGapBytesOfMode(RunningStartupMode());
+    return startup_mode == 4 ? 4e10 : 1e11;
 }
 
 std::int64_t MaxGapBytesOfMode(int startup_mode)
@@ -91,51 +79,52 @@ std::int64_t RoundHalfUp(double x)
     return static_cast<std::int64_t>(t);
 }
 
-double BytesToSeconds(double bytes)
+double BytesToSeconds(int startup_mode, double bytes)
 {
-    return bytes * 8 / LineRateBps();
+    return bytes * 8 / LineRateBps(startup_mode);
 }
 
-std::int64_t SecondsToBytes(double seconds)
+std::int64_t SecondsToBytes(int startup_mode, double seconds)
 {
-    return RoundHalfUp(seconds * LineRateBps() / 8);
+    return RoundHalfUp(seconds * LineRateBps(startup_mode) / 8);
 }
 
-double BytesToMicroseconds(double bytes)
+double BytesToMicroseconds(int startup_mode, double bytes)
 {
-    return BytesToSeconds(bytes) * 1e6;
+    return BytesToSeconds(startup_mode, bytes) * 1e6;
 }
 
-std::int64_t MicrosecondsToBytes(double us)
+std::int64_t MicrosecondsToBytes(int startup_mode, double us)
 {
-    return SecondsToBytes(us / 1e6);
+    return SecondsToBytes(startup_mode, us / 1e6);
 }
 
-double LineRatePercent(double bytes, double frames)
+double LineRatePercent(int startup_mode, double bytes, double frames)
 {
-    return (bytes + 20 * frames) / (LineRateBps() / 8) * 100;
+    return (bytes + 20 * frames) / (LineRateBps(startup_mode) / 8) * 100;
 }
 
-int GapCountUnitPrecision(int unit)
+int GapCountUnitPrecision(int startup_mode, int unit)
 {
     if (unit != 1)
         return 0;
-    return RunningStartupMode() == 4 ? 4 : 5;
+    return startup_mode == 4 ? 4 : 5;
 }
 
-std::int64_t GapSizeCountLimit()
+std::int64_t GapSizeCountLimit(int startup_mode)
 {
-    return MaxGapBytesOfMode();
+    return MaxGapBytesOfMode(startup_mode);
 }
 
-std::int64_t MaxGapSizeCountStep(std::int64_t start)
+std::int64_t MaxGapSizeCountStep(int startup_mode, std::int64_t start)
 {
-    return (GapSizeCountLimit() - start) / 6;
+    return (GapSizeCountLimit(startup_mode) - start) / 6;
 }
 
-double GapUnitToBytes(double frame_size, double burst_size, double burst_gap, TGapUnit unit, double value)
+double GapUnitToBytes(int startup_mode, double frame_size, double burst_size, double burst_gap, TGapUnit unit,
+                      double value)
 {
-    const double rate = LineRateBps();
+    const double rate = LineRateBps(startup_mode);
     const double burst = BurstBytes(frame_size, burst_size, burst_gap);
     switch (unit) {
     case gtByte:
@@ -152,13 +141,14 @@ double GapUnitToBytes(double frame_size, double burst_size, double burst_gap, TG
     return value;
 }
 
-double BytesToGapUnit(double frame_size, double burst_size, double burst_gap, TGapUnit unit, double bytes)
+double BytesToGapUnit(int startup_mode, double frame_size, double burst_size, double burst_gap, TGapUnit unit,
+                      double bytes)
 {
     if (burst_size < 2) {
         burst_size = 1;
         burst_gap = 0;
     }
-    const double rate = LineRateBps();
+    const double rate = LineRateBps(startup_mode);
     const double cycle = bytes + BurstBytes(frame_size, burst_size, burst_gap);
     switch (unit) {
     case gtByte:
@@ -230,18 +220,19 @@ std::string FrameSizeRangeText(int index, std::int64_t oversize_threshold)
     return ">" + IntText(oversize_threshold) + " (Oversize)";
 }
 
-std::string GapSizeRangeText(int index, const TGapSizeCountSetting &setting)
+std::string GapSizeRangeText(int startup_mode, int index, const TGapSizeCountSetting &setting)
 {
+    const auto text = [&](std::int64_t bytes) { return GapCountText(startup_mode, bytes, setting.GapUnit); };
     if (index <= 0)
-        return "<" + GapCountText(setting.Start, setting.GapUnit);
+        return "<" + text(setting.Start);
     if (index <= 6) {
         const std::int64_t low = setting.Start + setting.Step * (index - 1);
         const std::int64_t high = low + setting.Step - 1;
         if (high <= low)
-            return GapCountText(low, setting.GapUnit);
-        return GapCountText(low, setting.GapUnit) + " to " + GapCountText(high, setting.GapUnit);
+            return text(low);
+        return text(low) + " to " + text(high);
     }
-    return ">" + GapCountText(setting.Start + 6 * setting.Step - 1, setting.GapUnit);
+    return ">" + text(setting.Start + 6 * setting.Step - 1);
 }
 
 } // namespace ethernet

@@ -1,8 +1,9 @@
-// Everything that depends on the line rate of the running application: bytes
+// Everything that depends on the line rate of a channel: bytes
 // and time, the largest inter-frame gap, gaps and rates in the five entry
 // units, gap rounding to what the module stores, the labels of the
 // frame-size and gap-size distribution counters, and the lane bit period of
-// skew values. The startup mode is the application object's.
+// skew values. Each takes the startup mode of the channel it computes for:
+// 4 runs the lines at 40 Gbit/s, every other mode at 100 Gbit/s.
 #pragma once
 
 #include <cstdint>
@@ -28,25 +29,26 @@ struct TGapSizeCountSetting {
     int GapUnit = 0;
 };
 
-double LineRateBps();
-std::int64_t MaxGapBytesOfMode();
-// The same for a given startup mode (0 for a mode without Ethernet lines).
+double LineRateBps(int startup_mode);
+// 0 for a mode without Ethernet lines.
 std::int64_t MaxGapBytesOfMode(int startup_mode);
 std::int64_t RoundHalfUp(double x);
-double BytesToSeconds(double bytes);
-std::int64_t SecondsToBytes(double seconds);
-double BytesToMicroseconds(double bytes);
-std::int64_t MicrosecondsToBytes(double us);
-double LineRatePercent(double bytes, double frames);
-int GapCountUnitPrecision(int unit);
-std::int64_t GapSizeCountLimit();
-std::int64_t MaxGapSizeCountStep(std::int64_t start);
-double GapUnitToBytes(double frame_size, double burst_size, double burst_gap, TGapUnit unit, double value);
-double BytesToGapUnit(double frame_size, double burst_size, double burst_gap, TGapUnit unit, double bytes);
+double BytesToSeconds(int startup_mode, double bytes);
+std::int64_t SecondsToBytes(int startup_mode, double seconds);
+double BytesToMicroseconds(int startup_mode, double bytes);
+std::int64_t MicrosecondsToBytes(int startup_mode, double us);
+double LineRatePercent(int startup_mode, double bytes, double frames);
+int GapCountUnitPrecision(int startup_mode, int unit);
+std::int64_t GapSizeCountLimit(int startup_mode);
+std::int64_t MaxGapSizeCountStep(int startup_mode, std::int64_t start);
+double GapUnitToBytes(int startup_mode, double frame_size, double burst_size, double burst_gap, TGapUnit unit,
+                      double value);
+double BytesToGapUnit(int startup_mode, double frame_size, double burst_size, double burst_gap, TGapUnit unit,
+                      double bytes);
 double RoundToMantissa20(bool allow_fraction, double x);
 double LaneBitPeriodNs(int startup_mode, int skew_type);
 double SkewBitsToNs(int startup_mode, int skew_type, double bits);
 std::string FrameSizeRangeText(int index, std::int64_t oversize_threshold);
-std::string GapSizeRangeText(int index, const TGapSizeCountSetting &setting);
+std::string GapSizeRangeText(int startup_mode, int index, const TGapSizeCountSetting &setting);
 
 } // namespace ethernet

@@ -72,7 +72,10 @@ TCaptureTriggers MapTriggerCondition(std::uint32_t trigger_cond)
 
 // --- TCaptureData ---------------------------------------------------------------
 
-TCaptureData::TCaptureData() : FRaw(std::make_unique<TCaptureRawData>()) {}
+TCaptureData::TCaptureData(int startup_mode)
+    : FStartupMode(startup_mode), FRaw(std::make_unique<TCaptureRawData>())
+{
+}
 
 TCaptureData::~TCaptureData() = default;
 
@@ -327,7 +330,7 @@ std::int32_t TCaptureData::RelativeBytes(std::int32_t row_no) const
 
 std::int64_t TCaptureData::ByteToNs(std::int64_t bytes) const
 {
-    const auto rate = static_cast<std::int64_t>(std::llround(LineRateBps()));
+    const auto rate = static_cast<std::int64_t>(std::llround(LineRateBps(FStartupMode)));
     return bytes * 8 * 1000000000 / rate;
 }
 
@@ -409,7 +412,7 @@ TCaptureCell CaptureTableCell(const TCaptureData &data, std::int32_t row_no, int
 
 // --- TCaptureManager -----------------------------------------------------------------
 
-TCaptureManager::TCaptureManager() : FData(std::make_unique<TCaptureData>())
+TCaptureManager::TCaptureManager(int startup_mode) : FData(std::make_unique<TCaptureData>(startup_mode))
 {
     Reset();
 }

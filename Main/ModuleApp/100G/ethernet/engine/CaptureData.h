@@ -90,7 +90,8 @@ struct TCaptureRawData {
 class TCaptureData
 {
   public:
-    TCaptureData();
+    // A capture of a channel in `startup_mode` (its line rate times the bytes).
+    explicit TCaptureData(int startup_mode);
     ~TCaptureData();
     TCaptureData(const TCaptureData &) = delete;
     TCaptureData &operator=(const TCaptureData &) = delete;
@@ -124,7 +125,7 @@ class TCaptureData
 
     void UpdateVisibleData();
     std::int32_t RelativeBytes(std::int32_t row_no) const;
-    // Time of `bytes` at the application's line rate, truncated to ns.
+    // Time of `bytes` at the channel's line rate, truncated to ns.
     std::int64_t ByteToNs(std::int64_t bytes) const;
 
     // Every frame record (whatever the filter) into a nanosecond pcap file;
@@ -137,6 +138,7 @@ class TCaptureData
     void PlaceMarkers();
     void CutRecords();
 
+    int FStartupMode;
     std::unique_ptr<TCaptureRawData> FRaw;
     std::vector<TCaptureRecord> FRecords;
     TCaptureRecordTypes FFilter = kAllRecordTypes;
@@ -165,7 +167,8 @@ class TCaptureManager
   public:
     using TEvent = std::function<void(TCaptureManager &)>;
 
-    TCaptureManager();
+    // The capture of a channel in `startup_mode`.
+    explicit TCaptureManager(int startup_mode);
     ~TCaptureManager();
     TCaptureManager(const TCaptureManager &) = delete;
     TCaptureManager &operator=(const TCaptureManager &) = delete;

@@ -1,8 +1,6 @@
 #include "engine/CaptureExport.h"
 
 #include "engine/CaptureData.h"
-#include "framework/AppBase.h"
-#include "framework/Channel.h"
 #include "framework/FolderUtil.h"
 #include "framework/Stream.h"
 
@@ -51,12 +49,9 @@ bool SaveText(const std::string &path, const std::string &text)
     }
 }
 
-std::string TitleLine()
+std::string TitleLine(const TCaptureExportInfo &info)
 {
-    const framework::TAppBase *app = framework::AppInstance;
-    if (app == nullptr)
-        return "Velmora  ";
-    return std::string("Velmora ") + app->ModelName + " " + app->InstallerVersion();
+    return "Velmora " + info.ModelName + " " + info.Version;
 }
 
 } // namespace
@@ -214,20 +209,16 @@ bool ExportCaptureData(const TCaptureData &data, TCaptureExportInfo &info)
     // capture.
     if (!HasCaptureExportData(data))
         return false;
-    int unit = 1, slot = 1, port_no = 1;
-    if (info.MainForm != nullptr) {
-        unit = info.MainForm->UnitID();
-        slot = info.MainForm->SlotID();
-        port_no = info.MainForm->PortID();
-    }
     // The manager makes the folder at start-up.
     const std::string folder = CaptureDataFolder();
     if (!info.BaseName.empty()) {
         info.PcapFilePath = folder + "\\" + info.BaseName + ".pcap";
         info.TextFilePath = folder + "\\" + info.BaseName + ".txt";
     } else {
-        info.PcapFilePath = framework::MakeUniqueFileName(folder, "Capture", ".pcap", unit, slot, port_no);
-        info.TextFilePath = framework::MakeUniqueFileName(folder, "Capture", ".txt", unit, slot, port_no);
+        info.PcapFilePath =
+            framework::MakeUniqueFileName(folder, "Capture", ".pcap", info.UnitID, info.SlotID, info.PortID);
+        info.TextFilePath =
+            framework::MakeUniqueFileName(folder, "Capture", ".txt", info.UnitID, info.SlotID, info.PortID);
     }
 
     bool result = true;
@@ -235,7 +226,7 @@ bool ExportCaptureData(const TCaptureData &data, TCaptureExportInfo &info)
         result = data.CreatePcapFile(info.PcapFilePath);
     constexpr TCaptureExportTypes kText = (1u << cfTableAll) | (1u << cfDetailSelected) | (1u << cfDetailAll);
     if ((info.FileTypes & kText) != 0) {
-        const std::string text = CaptureExportText(data, info.FileTypes, info.SelectedRow, TitleLine());
+        const std::string text = CaptureExportText(data, info.FileTypes, info.SelectedRow, TitleLine(info));
         if (!SaveText(info.TextFilePath, text))
             result = false;
     }

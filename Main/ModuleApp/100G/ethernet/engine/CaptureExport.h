@@ -9,7 +9,6 @@
 namespace framework
 {
 class TFileStream;
-class TChannel;
 } // namespace framework
 
 namespace ethernet
@@ -46,10 +45,17 @@ inline constexpr TCaptureExportTypes kAllExportTypes = 0x0F;
 struct TCaptureExportInfo {
     TCaptureExportTypes FileTypes = 0;
     std::int32_t SelectedRow = -1;
-    framework::TChannel *MainForm = nullptr; // may be null
-    std::string BaseName;                    // empty: unique names are made
-    std::string PcapFilePath;                // set by the export
-    std::string TextFilePath;                // set by the export
+    // The channel the unique file names carry.
+    std::int32_t UnitID = 1;
+    std::int32_t SlotID = 1;
+    std::int32_t PortID = 1;
+    // The application the text file's title line "Velmora <model> <version>"
+    // names (both empty without one).
+    std::string ModelName;
+    std::string Version;
+    std::string BaseName;     // empty: unique names are made
+    std::string PcapFilePath; // set by the export
+    std::string TextFilePath; // set by the export
 };
 
 // The folder of capture exports under the user's documents folder.

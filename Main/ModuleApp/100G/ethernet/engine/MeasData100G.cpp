@@ -339,11 +339,12 @@ bool ReadBlock(TCommControl &comm, std::uint32_t item, std::vector<std::uint8_t>
 }
 
 // The load of `bytes` and `frames` (20 bytes a frame of preamble and
-// minimum gap) against the line rate, in percent.
-TCounterValue LoadPercent(const TCounterValue &bytes, const TCounterValue &frames)
+// minimum gap) against the line rate of the startup mode, in percent.
+TCounterValue LoadPercent(std::int32_t startupMode, const TCounterValue &bytes, const TCounterValue &frames)
 {
     const TCounterValue load = CounterAdd(bytes, CounterMultiply(frames, 20));
-    const TCounterValue lineBytes = FixedValue(static_cast<std::int64_t>(LineRateBps() / 8), kPlainValid);
+    const TCounterValue lineBytes =
+        FixedValue(static_cast<std::int64_t>(LineRateBps(startupMode) / 8), kPlainValid);
     return CounterMultiply(CounterRatio(load, lineBytes), 100);
 }
 
@@ -435,10 +436,10 @@ void TMeasData100G::StoreStatuses(TPeriodData &period, std::span<const std::uint
     }
 }
 
-void TMeasData100G::DeriveCounters(std::array<TCounterValue, kCounterSlots> &side)
+void TMeasData100G::DeriveCounters(std::array<TCounterValue, kCounterSlots> &side) const
 {
-    At(side, ciTxRatePerc) = LoadPercent(At(side, ciTxGoodBytes), At(side, ciTxGoodFrames));
-    At(side, ciRxRatePerc) = LoadPercent(At(side, ciRxGoodBytes), At(side, ciRxGoodFrames));
+    At(side, ciTxRatePerc) = LoadPercent(FStartupMode, At(side, ciTxGoodBytes), At(side, ciTxGoodFrames));
+    At(side, ciRxRatePerc) = LoadPercent(FStartupMode, At(side, ciRxGoodBytes), At(side, ciRxGoodFrames));
     At(side, ciTotalFrameLoss) = CounterSubtract(At(side, ciTxGoodFrames), At(side, ciRxGoodFrames));
     // The module counts pattern sync loss in units of 100 ns.
     At(side, ciPatSyncLoss) = CounterToFloat(At(side, ciPatSyncLoss), 7);
@@ -768,9 +769,9 @@ TCounterValue TMeasData100G::AccumulateCustom(TCounterIndex index, std::int32_t 
     case ciRxRateBps:
         return bitsPerSecond(ciRxGoodBytes, 0);
     case ciTxRatePerc:
-        return perSecond(LoadPercent(delta(ciTxGoodBytes, 0), delta(ciTxGoodFrames, 0)));
+        return perSecond(LoadPercent(FStartupMode, delta(ciTxGoodBytes, 0), delta(ciTxGoodFrames, 0)));
     case ciRxRatePerc:
-        return perSecond(LoadPercent(delta(ciRxGoodBytes, 0), delta(ciRxGoodFrames, 0)));
+        return perSecond(LoadPercent(FStartupMode, delta(ciRxGoodBytes, 0), delta(ciRxGoodFrames, 0)));
     case ciTotalFrameLoss:
         return CounterSubtract(delta(ciTxGoodFrames, 0), delta(ciRxGoodFrames, 0));
     case ciPrbsBitRate:
@@ -843,7 +844,7 @@ std::optional<std::vector<std::string>> TMeasData100G::EnumCounterSubItem(TCount
             names.push_back(FrameSizeRangeText(k, Condition.OversizeThreshold));
     else if (index == ciTxGapDist || index == ciRxGapDist)
         for (int k = 0; k < kBucketPlaces; ++k)
-            names.push_back(GapSizeRangeText(k, Condition.GapSizeCount));
+            names.push_back(GapSizeRangeText(FStartupMode, k, Condition.GapSizeCount));
     else
         return std::nullopt;
     return names;

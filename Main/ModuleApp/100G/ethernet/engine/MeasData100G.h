@@ -133,6 +133,7 @@ class TMeasData100G : public framework::TMeasDataProvider
 
     // `startupMode` is the application's: 4 to 7 are the 40GbE family.
     explicit TMeasData100G(std::int32_t startupMode);
+    std::int32_t StartupMode() const { return FStartupMode; }
 
     // --- Overrides of the provider ----------------------------------------------
     void ReadData(framework::TCommControl &comm, framework::TMeasFunctions startedFunctions) override;
@@ -198,7 +199,7 @@ class TMeasData100G : public framework::TMeasDataProvider
     static void StoreMonitors(TPeriodData &period, std::span<const std::uint8_t> block, bool swap);
     static void StoreStatuses(TPeriodData &period, std::span<const std::uint8_t> block, bool swap);
     // The derived counters of one side, from the values of that side.
-    static void DeriveCounters(std::array<TCounterValue, kCounterSlots> &side);
+    void DeriveCounters(std::array<TCounterValue, kCounterSlots> &side) const;
     void ReadCounterBlock(framework::TCommControl &comm, TCounterDataType side);
     const TPeriodData *PeriodAt(int past, bool rawPeriod) const;
     TCounterValue AccumulateCustom(TCounterIndex index, std::int32_t laneNo, std::int32_t period);

@@ -58,13 +58,4 @@ inline constexpr std::uint16_t ID_FLOW_COUNT_ENABLE = 2819;      // bit i = flow
 inline constexpr std::uint16_t ID_FLOW_COUNT_FLOW_ID = 2820;     // + i: "Flow Count <i + 1> Flow ID"
 inline constexpr std::uint16_t ID_FLOW_COUNT_FIELD_VALUE = 2836; // + i: "Flow Count <i + 1> Field Value"
 
-// Earlier names that the manager's tests (Harrowin/platform/tests/) still
-// use; new code uses the ID_ names above.
-inline constexpr std::uint16_t kPingVlanLengthID = ID_PING_VLAN_LENGTH;
-namespace arp_param
-{
-inline constexpr std::uint16_t kResolveOnOff = ID_RESOLVE_ON_OFF;
-inline constexpr std::uint16_t kResolveType = ID_RESOLVE_TYPE;
-} // namespace arp_param
-
 } // namespace ethernet

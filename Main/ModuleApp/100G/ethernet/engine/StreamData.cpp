@@ -94,9 +94,18 @@ double BurstBytes(const TStreamEntry &entry)
 
 // ---------------------------------------------------------------- TStreamEntry
 
-TStreamEntry::TStreamEntry(TStreamData *owner, int stream_no)
+TStreamEntry::TStreamEntry(TStreamData &owner, int stream_no)
+    : TStreamEntry(&owner, owner.StartupMode(), stream_no)
+{
+}
+
+TStreamEntry::TStreamEntry(int startup_mode, int stream_no) : TStreamEntry(nullptr, startup_mode, stream_no)
+{
+}
+
+TStreamEntry::TStreamEntry(TStreamData *owner, int startup_mode, int stream_no)
     : HeaderPattern(owner != nullptr ? owner->FrameDef() : nullptr, &DA.Value, &SA.Value), FOwner(owner),
-      FNumber(stream_no)
+      FStartupMode(startup_mode), FNumber(stream_no)
 {
     Initialize(false);
 }
@@ -273,12 +282,12 @@ std::int64_t TStreamEntry::MinGapBytes() const
 
 std::int64_t TStreamEntry::MaxGapBytes() const
 {
-    return MaxGapBytesOfMode();
+    return MaxGapBytesOfMode(FStartupMode);
 }
 
 double TStreamEntry::GapSizeToByte(double rate, TGapUnit from_unit, bool ensure_range) const
 {
-    const double bytes = GapUnitToBytes(GetFrameSize(true), static_cast<double>(GetBurstSize()),
+    const double bytes = GapUnitToBytes(FStartupMode, GetFrameSize(true), static_cast<double>(GetBurstSize()),
                                         static_cast<double>(BurstGap), from_unit, rate);
     if (!ensure_range)
         return bytes;
@@ -287,7 +296,7 @@ double TStreamEntry::GapSizeToByte(double rate, TGapUnit from_unit, bool ensure_
 
 double TStreamEntry::ByteToGapSize(double bytes, TGapUnit to_unit) const
 {
-    return BytesToGapUnit(GetFrameSize(true), static_cast<double>(GetBurstSize()),
+    return BytesToGapUnit(FStartupMode, GetFrameSize(true), static_cast<double>(GetBurstSize()),
                           static_cast<double>(BurstGap), to_unit, bytes);
 }
 
@@ -485,11 +494,11 @@ int TStreamEntry::Validate(std::string &err_msg)
 
 // ---------------------------------------------------------------- TStreamData
 
-TStreamData::TStreamData(const TFrameFormatDef *frame_def, const TStreamParams *parameters)
-    : FFrameDef(frame_def)
+TStreamData::TStreamData(int startup_mode, const TFrameFormatDef *frame_def, const TStreamParams *parameters)
+    : FFrameDef(frame_def), FStartupMode(startup_mode)
 {
     for (int i = 0; i < kStreamEntryCount; ++i)
-        FEntries[static_cast<std::size_t>(i)] = std::make_unique<TStreamEntry>(this, i);
+        FEntries[static_cast<std::size_t>(i)] = std::make_unique<TStreamEntry>(*this, i);
     Initialize(false);
     if (parameters != nullptr)
         ImportParams(*parameters);
@@ -572,7 +581,7 @@ void TStreamData::MoveEntry(int num_from, int num_to)
     if (num_from < 0 || num_from >= kStreamEntryCount || num_to < 0 || num_to >= kStreamEntryCount ||
         num_from == num_to)
         return;
-    TStreamEntry scratch(this, -1);
+    TStreamEntry scratch(*this, -1);
     scratch.Copy(Entry(num_from));
     const int step = num_from < num_to ? 1 : -1;
     for (int i = num_from; i != num_to; i += step)
@@ -608,7 +617,7 @@ void TStreamData::Update()
 
 void TStreamData::SyncStreamRates()
 {
-    const double line = LineRateBps();
+    const double line = LineRateBps(FStartupMode);
     const TGapUnit unit = Setting.GapUnit;
     double fps = 0;
     double bps = 0;
@@ -665,7 +674,7 @@ void TStreamData::SyncStreamRates()
 
 void TStreamData::UpdateDuration()
 {
-    const double bytes_per_second = LineRateBps() / 8;
+    const double bytes_per_second = LineRateBps(FStartupMode) / 8;
     double round = 0;
     for (const auto &entry : FEntries) {
         if (!entry->Enabled)
@@ -687,7 +696,7 @@ void TStreamData::UpdateDuration()
 
 void TStreamData::UpdateActualValues()
 {
-    const double bytes_per_second = LineRateBps() / 8;
+    const double bytes_per_second = LineRateBps(FStartupMode) / 8;
     double round = 0;
     double frames = 0;
     for (const auto &entry : FEntries) {

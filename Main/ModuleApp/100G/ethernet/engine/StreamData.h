@@ -2,7 +2,9 @@
 // gaps or rates, bursts, address counters, header patterns and field
 // modifiers, and the settings common to all of them. The stream editors and
 // remote commands edit a TStreamData, call Update, and write it into the
-// channel's parameters with ExportParams; ImportParams reads it back.
+// channel's parameters with ExportParams; ImportParams reads it back. Gaps,
+// rates and durations are those of the channel's startup mode, which the
+// stream data is made with.
 #pragma once
 
 #include "engine/Calc100G.h"
@@ -68,13 +70,17 @@ class TStreamData;
 class TStreamEntry
 {
   public:
-    // A negative number marks a scratch entry that never touches parameters.
-    TStreamEntry(TStreamData *owner, int stream_no);
+    // An entry of `owner`, in its startup mode. A negative number marks a
+    // scratch entry that never touches parameters.
+    TStreamEntry(TStreamData &owner, int stream_no);
+    // An entry of no stream data (a backup copy), in `startup_mode`.
+    TStreamEntry(int startup_mode, int stream_no);
     TStreamEntry(const TStreamEntry &) = delete;
     TStreamEntry &operator=(const TStreamEntry &) = delete;
 
     TStreamData *Owner() const { return FOwner; }
     int Number() const { return FNumber; }
+    int StartupMode() const { return FStartupMode; }
 
     bool Enabled = false;
     int ErrorInsertion = 0; // 0 none, 1 FCS error
@@ -153,7 +159,10 @@ class TStreamEntry
     int Validate(std::string &err_msg);
 
   private:
+    TStreamEntry(TStreamData *owner, int startup_mode, int stream_no);
+
     TStreamData *FOwner;
+    int FStartupMode;
     int FNumber;
 };
 
@@ -178,9 +187,10 @@ class TStreamData
         double ActualDuration = 0.0;
     };
 
-    // Entries over `frame_def` (none when null); the parameters, when
-    // given, are imported.
-    explicit TStreamData(const TFrameFormatDef *frame_def, const TStreamParams *parameters = nullptr);
+    // Entries over `frame_def` (none when null) in the channel's startup
+    // mode; the parameters, when given, are imported.
+    explicit TStreamData(int startup_mode, const TFrameFormatDef *frame_def,
+                         const TStreamParams *parameters = nullptr);
     TStreamData(const TStreamData &) = delete;
     TStreamData &operator=(const TStreamData &) = delete;
 
@@ -190,6 +200,7 @@ class TStreamData
     TTotal Total;
 
     const TFrameFormatDef *FrameDef() const { return FFrameDef; }
+    int StartupMode() const { return FStartupMode; }
     TStreamEntry &Entry(int stream_no) { return *FEntries[static_cast<std::size_t>(stream_no)]; }
     const TStreamEntry &Entry(int stream_no) const { return *FEntries[static_cast<std::size_t>(stream_no)]; }
 
@@ -215,6 +226,7 @@ class TStreamData
 
   private:
     const TFrameFormatDef *FFrameDef;
+    int FStartupMode;
     std::array<std::unique_ptr<TStreamEntry>, kStreamEntryCount> FEntries;
 };
 

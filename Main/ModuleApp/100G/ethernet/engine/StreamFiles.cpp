@@ -2,8 +2,6 @@
 
 #include "engine/StreamData.h"
 #include "engine/StreamParams.h"
-#include "framework/AppBase.h"
-#include "framework/Channel.h"
 #include "framework/CommDef.h"
 #include "framework/FolderUtil.h"
 #include "framework/ParamErrors.h"
@@ -196,7 +194,7 @@ int ReadHexPatternFile(const std::string &file_name, std::span<std::uint8_t> buf
     return reader.Finish();
 }
 
-void LoadStreamSettingFile(framework::TChannel &form, const std::string &file_name,
+void LoadStreamSettingFile(const TSettingsReader &read_settings, const std::string &file_name,
                            const TStreamParams &parameters, TStreamData &data)
 {
     TManagerFile file(file_name);
@@ -210,8 +208,7 @@ void LoadStreamSettingFile(framework::TChannel &form, const std::string &file_na
     copy.Initialize();
 
     framework::TAmIfStream stream(file.Handle());
-    framework::APP_SAVE_FILE_HEADER header{};
-    if (!form.LoadParameters(stream, copy, header))
+    if (!read_settings(stream, copy))
         return;
 
     if (copy.GetIntValue(ID_FRAME_BERT, 0) != own.GetIntValue(ID_FRAME_BERT, 0))
@@ -224,7 +221,7 @@ void LoadStreamSettingFile(framework::TChannel &form, const std::string &file_na
         [&parameters](int stream_no, int item, int mod_no) {
             return parameters.ModifierItemID(stream_no, item, mod_no);
         });
-    TStreamData scratch(data.FrameDef());
+    TStreamData scratch(data.StartupMode(), data.FrameDef());
     scratch.FrameBERT = data.FrameBERT;
     scratch.ImportParams(loaded);
     data.Copy(scratch);

@@ -9,13 +9,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
 namespace framework
 {
-class TChannel;
 class TParamMgr;
+class TStream;
 } // namespace framework
 
 namespace ethernet
@@ -70,18 +71,23 @@ int ReadHexPatternText(std::span<const std::uint8_t> text, std::span<std::uint8_
 inline constexpr std::array<std::int64_t, 5> StreamSettingGroups = {
     SETID_STREAM, SETID_PORT, SETID_STREAM_EXT, SETID_RESOLVE, SETID_STREAM_MODIFIER};
 
+// The channel window's settings loader: reads a channel settings file from
+// `stream` into those of `parameters` it holds; false when nothing is to be
+// taken, its errors (a file of another application, a bad checksum) raised.
+using TSettingsReader = std::function<bool(framework::TStream &stream, framework::TParamMgr &parameters)>;
+
 // Loads the stream settings of a channel settings file into `data`: the file
 // is opened through the manager's file channel (EStreamError "Cannot open
-// file"), read by the channel window's settings loader (`form`'s) into a
-// reset copy of the channel's parameters kept to the stream groups, and
-// refused with EParameterError "Incompatible data file" when its frame BERT
-// setting (98) differs from the channel's. The loader's errors and those of
+// file"), read by `read_settings` into a reset copy of the channel's
+// parameters kept to the stream groups, and refused with EParameterError
+// "Incompatible data file" when its frame BERT setting (98) differs from the
+// channel's. The loader's errors and those of
 // the import (a header that does not decode) pass unchanged. The channel's
 // parameters are never changed, and `data` changes only when the whole file
 // loaded and imported: the import goes to a scratch model first. The caller
 // updates and exports the stream data when the operator applies it.
 // `parameters` gives the channel's parameters and their per-stream ids.
-void LoadStreamSettingFile(framework::TChannel &form, const std::string &file_name,
+void LoadStreamSettingFile(const TSettingsReader &read_settings, const std::string &file_name,
                            const TStreamParams &parameters, TStreamData &data);
 
 } // namespace ethernet

@@ -35,7 +35,7 @@ class TTableForm : public framework::TChannel
     void OnInitSettings() override
     {
         try {
-            ethernet::TStreamData data(FFrameDef.get());
+            ethernet::TStreamData data(ORVELIN_APP_STARTUP_MODE, FFrameDef.get());
             streamtest::MakeTwoStreams(data);
             ethernet::TStreamParams params(Parameters(), ethernet::StreamParamID,
                                            ethernet::StreamModifierParamID);

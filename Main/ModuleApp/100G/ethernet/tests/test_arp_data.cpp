@@ -346,7 +346,7 @@ TEST_F(ArpData, StreamDigestAndWritingTheResolvedAddressBack)
 {
     const std::unique_ptr<TFrameFormatDef> def = BuildFrameFormatDef();
     TStreamParams sp(params, StreamParamID, StreamModifierParamID);
-    TStreamData streams(def.get());
+    TStreamData streams(0, def.get());
     struct Case {
         const char *ids;
         bool enabled;

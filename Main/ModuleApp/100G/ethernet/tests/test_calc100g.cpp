@@ -1,12 +1,10 @@
 #include "engine/Calc100G.h"
 
-#include "framework/AppBase.h"
 #include "port/numfmt.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +13,7 @@ using namespace ethernet;
 namespace
 {
 
-// Runs a test as an application of one startup mode, with "," grouping.
+// Runs a test with "," grouping.
 class CalcTest : public ::testing::Test
 {
   protected:
@@ -24,24 +22,9 @@ class CalcTest : public ::testing::Test
         saved = port::numberFormat();
         port::setNumberFormat({'.', ","});
     }
-    void TearDown() override
-    {
-        UseMode(-1);
-        port::setNumberFormat(saved);
-    }
-    // -1: no application object.
-    void UseMode(int mode)
-    {
-        framework::AppInstance = nullptr;
-        app.reset();
-        if (mode >= 0) {
-            app = std::make_unique<framework::TAppBase>(0x400, "Test", mode);
-            framework::AppInstance = app.get();
-        }
-    }
+    void TearDown() override { port::setNumberFormat(saved); }
 
     port::NumberFormat saved;
-    std::unique_ptr<framework::TAppBase> app;
 };
 
 } // namespace
@@ -55,37 +38,32 @@ TEST_F(CalcTest, LineRateAndLargestGapFollowTheStartupMode)
         int us_precision;
     };
     for (const Case &c : {Case{0, 1e11, 1500017328128, 5}, Case{4, 4e10, 600003575808, 4},
-                          Case{1, 1e11, 0, 5}, Case{6, 1e11, 0, 5}, Case{-1, 1e11, 1500017328128, 5}}) {
+                          Case{1, 1e11, 0, 5}, Case{6, 1e11, 0, 5}}) {
         SCOPED_TRACE(c.mode);
-        UseMode(c.mode);
-        EXPECT_EQ(LineRateBps(), c.rate);
-        EXPECT_EQ(MaxGapBytesOfMode(), c.max_gap);
-        EXPECT_EQ(GapSizeCountLimit(), c.max_gap);
-        EXPECT_EQ(MaxGapSizeCountStep(2), (c.max_gap - 2) / 6);
-        EXPECT_EQ(GapCountUnitPrecision(0), 0);
-        EXPECT_EQ(GapCountUnitPrecision(1), c.us_precision);
+        EXPECT_EQ(LineRateBps(c.mode), c.rate);
+        EXPECT_EQ(MaxGapBytesOfMode(c.mode), c.max_gap);
+        EXPECT_EQ(GapSizeCountLimit(c.mode), c.max_gap);
+        EXPECT_EQ(MaxGapSizeCountStep(c.mode, 2), (c.max_gap - 2) / 6);
+        EXPECT_EQ(GapCountUnitPrecision(c.mode, 0), 0);
+        EXPECT_EQ(GapCountUnitPrecision(c.mode, 1), c.us_precision);
     }
     // A little over 120 s of line time.
-    UseMode(0);
-    EXPECT_NEAR(BytesToSeconds(static_cast<double>(MaxGapBytesOfMode())), 120.0, 0.01);
-    UseMode(4);
-    EXPECT_NEAR(BytesToSeconds(static_cast<double>(MaxGapBytesOfMode())), 120.0, 0.01);
+    for (int mode : {0, 4})
+        EXPECT_NEAR(BytesToSeconds(mode, static_cast<double>(MaxGapBytesOfMode(mode))), 120.0, 0.01) << mode;
 }
 
 TEST_F(CalcTest, BytesAndTime)
 {
-    UseMode(4);
-    EXPECT_DOUBLE_EQ(BytesToSeconds(5e9), 1.0);
-    EXPECT_EQ(SecondsToBytes(1e-9), 5);
-    EXPECT_EQ(SecondsToBytes(1.2e-9), 6);
-    EXPECT_EQ(SecondsToBytes(0.8e-9), 4);
-    EXPECT_DOUBLE_EQ(LineRatePercent(1.25e9 - 20 * 1000, 1000), 25.0);
+    EXPECT_DOUBLE_EQ(BytesToSeconds(4, 5e9), 1.0);
+    EXPECT_EQ(SecondsToBytes(4, 1e-9), 5);
+    EXPECT_EQ(SecondsToBytes(4, 1.2e-9), 6);
+    EXPECT_EQ(SecondsToBytes(4, 0.8e-9), 4);
+    EXPECT_DOUBLE_EQ(LineRatePercent(4, 1.25e9 - 20 * 1000, 1000), 25.0);
 
-    UseMode(0);
-    EXPECT_DOUBLE_EQ(BytesToMicroseconds(125), 0.01);
-    EXPECT_EQ(MicrosecondsToBytes(0.01), 125);
-    EXPECT_EQ(SecondsToBytes(1), 12500000000);
-    EXPECT_DOUBLE_EQ(LineRatePercent(1.25e9 - 20 * 1000, 1000), 10.0);
+    EXPECT_DOUBLE_EQ(BytesToMicroseconds(0, 125), 0.01);
+    EXPECT_EQ(MicrosecondsToBytes(0, 0.01), 125);
+    EXPECT_EQ(SecondsToBytes(0, 1), 12500000000);
+    EXPECT_DOUBLE_EQ(LineRatePercent(0, 1.25e9 - 20 * 1000, 1000), 10.0);
 }
 
 TEST_F(CalcTest, RoundHalfUpTruncatesAfterAddingAHalf)
@@ -102,7 +80,6 @@ TEST_F(CalcTest, RoundHalfUpTruncatesAfterAddingAHalf)
 
 TEST_F(CalcTest, GapUnitsToBytesAndBack)
 {
-    UseMode(0);
     struct Case {
         double frame, burst, burst_gap;
         TGapUnit unit;
@@ -119,32 +96,31 @@ TEST_F(CalcTest, GapUnitsToBytesAndBack)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message()
                      << GapUnitInfo[c.unit].UnitName << " " << c.value << " burst " << c.burst);
-        EXPECT_NEAR(GapUnitToBytes(c.frame, c.burst, c.burst_gap, c.unit, c.value), c.bytes, 1e-6);
-        EXPECT_NEAR(BytesToGapUnit(c.frame, c.burst, c.burst_gap, c.unit, c.bytes), c.value, c.value * 1e-12);
+        EXPECT_NEAR(GapUnitToBytes(0, c.frame, c.burst, c.burst_gap, c.unit, c.value), c.bytes, 1e-6);
+        EXPECT_NEAR(BytesToGapUnit(0, c.frame, c.burst, c.burst_gap, c.unit, c.bytes), c.value,
+                    c.value * 1e-12);
     }
     // Below two frames a burst is a single frame without a burst gap.
-    EXPECT_DOUBLE_EQ(BytesToGapUnit(64, 0, 50, gtPerc, 12), 100.0);
-    EXPECT_DOUBLE_EQ(BytesToGapUnit(64, 1, 50, gtGbps, 56), 50.0);
+    EXPECT_DOUBLE_EQ(BytesToGapUnit(0, 64, 0, 50, gtPerc, 12), 100.0);
+    EXPECT_DOUBLE_EQ(BytesToGapUnit(0, 64, 1, 50, gtGbps, 56), 50.0);
 
-    UseMode(4);
-    EXPECT_NEAR(GapUnitToBytes(64, 1, 12, gtFps, 1e8), 50 - 72, 1e-9);
-    EXPECT_NEAR(BytesToGapUnit(64, 1, 12, gtSec, 53), 125 * 8 / 4e10, 1e-20);
+    EXPECT_NEAR(GapUnitToBytes(4, 64, 1, 12, gtFps, 1e8), 50 - 72, 1e-9);
+    EXPECT_NEAR(BytesToGapUnit(4, 64, 1, 12, gtSec, 53), 125 * 8 / 4e10, 1e-20);
 }
 
 TEST_F(CalcTest, IntervalIsTheInverseOfItsGapForAnyFrameAndBurstGap)
 {
     for (int mode : {0, 4}) {
-        UseMode(mode);
         for (double frame : {64.0, 1518.0, 16000.0})
             for (double burst_gap : {0.0, 12.0, 1000.0})
                 for (double interval : {1e-6, 0.5, 120.0}) {
                     SCOPED_TRACE(testing::Message()
                                  << mode << " " << frame << " " << burst_gap << " " << interval);
-                    const double bytes = GapUnitToBytes(frame, 1, burst_gap, gtSec, interval);
-                    EXPECT_NEAR(BytesToGapUnit(frame, 1, burst_gap, gtSec, bytes), interval,
+                    const double bytes = GapUnitToBytes(mode, frame, 1, burst_gap, gtSec, interval);
+                    EXPECT_NEAR(BytesToGapUnit(mode, frame, 1, burst_gap, gtSec, bytes), interval,
                                 interval * 1e-12);
-                    const double again = BytesToGapUnit(frame, 1, burst_gap, gtSec, bytes);
-                    EXPECT_NEAR(GapUnitToBytes(frame, 1, burst_gap, gtSec, again), bytes,
+                    const double again = BytesToGapUnit(mode, frame, 1, burst_gap, gtSec, bytes);
+                    EXPECT_NEAR(GapUnitToBytes(mode, frame, 1, burst_gap, gtSec, again), bytes,
                                 bytes * 1e-12 + 1e-6);
                 }
     }
@@ -201,26 +177,24 @@ TEST_F(CalcTest, FrameSizeLabels)
 
 TEST_F(CalcTest, GapSizeLabels)
 {
-    UseMode(0);
     const std::vector<std::string> bytes = {"<12",        "12 to 111",  "112 to 211", "212 to 311",
                                             "312 to 411", "412 to 511", "512 to 611", ">611"};
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(GapSizeRangeText(i, {12, 100, 0}), bytes[static_cast<std::size_t>(i)]) << i;
-    EXPECT_EQ(GapSizeRangeText(-1, {12, 100, 0}), "<12");
-    EXPECT_EQ(GapSizeRangeText(9, {12, 100, 0}), ">611");
+        EXPECT_EQ(GapSizeRangeText(0, i, {12, 100, 0}), bytes[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(GapSizeRangeText(0, -1, {12, 100, 0}), "<12");
+    EXPECT_EQ(GapSizeRangeText(0, 9, {12, 100, 0}), ">611");
     // A step of one byte: each bucket is a single size.
-    EXPECT_EQ(GapSizeRangeText(3, {12, 1, 0}), "14");
-    EXPECT_EQ(GapSizeRangeText(7, {12, 1, 0}), ">17");
-    EXPECT_EQ(GapSizeRangeText(2, {1000, 1000, 0}), "2,000 to 2,999");
+    EXPECT_EQ(GapSizeRangeText(0, 3, {12, 1, 0}), "14");
+    EXPECT_EQ(GapSizeRangeText(0, 7, {12, 1, 0}), ">17");
+    EXPECT_EQ(GapSizeRangeText(0, 2, {1000, 1000, 0}), "2,000 to 2,999");
 
     // Microseconds: 125 bytes are 0.01 us at 100 Gbit/s, five decimals.
-    EXPECT_EQ(GapSizeRangeText(0, {125, 125, 1}), "<0.01000");
-    EXPECT_EQ(GapSizeRangeText(1, {125, 125, 1}), "0.01000 to 0.01992");
-    EXPECT_EQ(GapSizeRangeText(7, {125, 125, 1}), ">0.06992");
-    EXPECT_EQ(GapSizeRangeText(0, {12500000000, 125, 1}), "<1,000,000.00000");
+    EXPECT_EQ(GapSizeRangeText(0, 0, {125, 125, 1}), "<0.01000");
+    EXPECT_EQ(GapSizeRangeText(0, 1, {125, 125, 1}), "0.01000 to 0.01992");
+    EXPECT_EQ(GapSizeRangeText(0, 7, {125, 125, 1}), ">0.06992");
+    EXPECT_EQ(GapSizeRangeText(0, 0, {12500000000, 125, 1}), "<1,000,000.00000");
     // Four decimals at 40 Gbit/s, where 125 bytes are 0.025 us.
-    UseMode(4);
-    EXPECT_EQ(GapSizeRangeText(1, {125, 125, 1}), "0.0250 to 0.0498");
+    EXPECT_EQ(GapSizeRangeText(4, 1, {125, 125, 1}), "0.0250 to 0.0498");
 }
 
 TEST_F(CalcTest, LaneBitPeriodAndSkew)

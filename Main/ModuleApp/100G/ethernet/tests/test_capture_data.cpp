@@ -4,7 +4,6 @@
 #include "CaptureImage.h"
 #include "engine/CaptureData.h"
 #include "engine/CaptureExport.h"
-#include "framework/AppBase.h"
 #include "framework/CommControl.h"
 #include "framework/ParamConv.h"
 #include "port/paths.h"
@@ -18,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -124,18 +122,6 @@ std::vector<Rec> Records(const TCaptureData &data)
     return out;
 }
 
-// An application object of one startup mode for the line rate.
-class AppOfMode
-{
-  public:
-    explicit AppOfMode(int mode) : app(std::make_unique<framework::TAppBase>(0x400, "Test", mode))
-    {
-        framework::AppInstance = app.get();
-    }
-    ~AppOfMode() { framework::AppInstance = nullptr; }
-    std::unique_ptr<framework::TAppBase> app;
-};
-
 // --- Trigger map and states ------------------------------------------------------------
 
 TEST(CaptureTriggers, ParameterBitsMapToEventsAndHighBitsAreIgnored)
@@ -164,7 +150,7 @@ TEST(CaptureTriggers, ParameterBitsMapToEventsAndHighBitsAreIgnored)
 // The owner's side as the channel window wires it: the stop goes through
 // OnStop as the function's stop would.
 struct Owner {
-    TCaptureManager mgr;
+    TCaptureManager mgr{0};
     std::string log;
     explicit Owner()
     {
@@ -339,7 +325,7 @@ TEST_F(CaptureRead, FortyBlocksAreReadAsSixteenSixteenAndEightInBothByteOrders)
         framework::SetNeedSwap(big);
         memory.requests.clear();
         memory.bufferSizes.clear();
-        TCaptureManager mgr;
+        TCaptureManager mgr(0);
         int changes = 0;
         mgr.OnDataChanged = [&](TCaptureManager &) { ++changes; };
         ToAnalysis(mgr);
@@ -364,7 +350,7 @@ TEST_F(CaptureRead, AModuleWithNoBlocksGivesAValidEmptyCapture)
 {
     Image image(0);
     memory.image = &image;
-    TCaptureManager mgr;
+    TCaptureManager mgr(0);
     ToAnalysis(mgr);
     EXPECT_EQ(ReadAll(mgr), 1);
     EXPECT_EQ(mgr.State(), csStop);
@@ -417,7 +403,7 @@ TEST_F(CaptureRead, HostileOrFailedRepliesEndTheReadAndChangeNothing)
             if (read == c.read && c.tamper)
                 c.tamper(r, id, entries);
         };
-        TCaptureManager mgr;
+        TCaptureManager mgr(0);
         ToAnalysis(mgr);
         framework::TCommControl comm(nullptr);
         for (int k = 0; k < c.read; ++k)
@@ -563,7 +549,7 @@ TEST(CaptureDecode, RecordsFlagsAndTriggerOfSmallImages)
         SCOPED_TRACE(c.name);
         Image image(c.blocks);
         c.build(image);
-        TCaptureData data;
+        TCaptureData data(0);
         image.LoadInto(data, c.cond);
         EXPECT_TRUE(data.Valid());
         EXPECT_EQ(Records(data), c.records);
@@ -580,7 +566,7 @@ TEST(CaptureDecode, LateOrderedSetsAndMarkerPositions)
     image.Ctrl(64 + 56, 0x9C); // j = 56: placed at j + 7 = 63
     image.Data(64 + 59, 2);
     image.Event(64, 39);
-    TCaptureData data;
+    TCaptureData data(0);
     image.LoadInto(data);
     EXPECT_EQ(data.GetMarker(63), Bit(cfLF));
     EXPECT_EQ(data.GetMarker(64 + 63), Bit(cfRF));
@@ -604,7 +590,7 @@ TEST(CaptureDecode, MiiDecodeAndControlBits)
     int p = 0;
     for (const auto &c : cases)
         c.control ? image.Ctrl(p++, c.byte) : image.Data(p++, c.byte);
-    TCaptureData data;
+    TCaptureData data(0);
     image.LoadInto(data);
     p = 0;
     for (const auto &c : cases) {
@@ -636,7 +622,7 @@ TEST(CaptureDecode, SummaryNamesSourceThenDestinationForFramesOfTwelveBytesOrMor
     for (const auto &c : cases) {
         Image image(2);
         image.Frame(0, c.size, {0x02, 0x00, 0x5E, 0x10, 0x20, 0xFF}, {0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE});
-        TCaptureData data;
+        TCaptureData data(0);
         image.LoadInto(data);
         ASSERT_GE(data.VisibleCount(), 1);
         EXPECT_EQ(data.GetRow(0).RecType, crFrame);
@@ -658,7 +644,7 @@ void TwoFrames(TCaptureData &data)
 
 TEST(CaptureDecode, FilterRebuildsTheRowsAndTheTriggerRow)
 {
-    TCaptureData data;
+    TCaptureData data(0);
     TwoFrames(data);
     const struct {
         TCaptureRecordTypes filter;
@@ -693,8 +679,7 @@ TEST(CaptureDecode, FilterRebuildsTheRowsAndTheTriggerRow)
 
 TEST(CaptureDecode, TableTextsAndTheirReds)
 {
-    AppOfMode app(4); // 40 Gbit/s
-    TCaptureData data;
+    TCaptureData data(4); // 40 Gbit/s
     TwoFrames(data);
     data.SetFilter(Bit(crFrame));
     const struct {
@@ -756,8 +741,7 @@ TEST(CaptureDecode, ByteTimesFollowTheLineRate)
                  {0, 13, 1},
                  {4, 0, 0}};
     for (const auto &c : cases) {
-        AppOfMode app(c.mode);
-        TCaptureData data;
+        TCaptureData data(c.mode);
         EXPECT_EQ(data.ByteToNs(c.bytes), c.ns) << c.mode << " " << c.bytes;
     }
 }
@@ -812,12 +796,11 @@ std::uint32_t Le32(const std::string &s, std::size_t at)
 
 TEST_F(CaptureFiles, PcapHoldsEveryFrameWhateverTheFilterWithNanosecondStamps)
 {
-    AppOfMode app(0);
     Image image(40);
     image.Frame(0, 64);
     image.Frame(1000, 100); // MAC from 1008: 80.64 ns
     image.Frame(2400, 60);  // MAC from 2408: 192.64 ns
-    TCaptureData data;
+    TCaptureData data(0);
     image.LoadInto(data);
     data.SetFilter(Bit(crGap));
     const fs::path file = dir / "c.pcap";
@@ -845,7 +828,7 @@ TEST_F(CaptureFiles, PcapHoldsEveryFrameWhateverTheFilterWithNanosecondStamps)
     EXPECT_EQ(at, s.size());
 
     // An empty capture: the header alone. A file that cannot be made: false.
-    TCaptureData empty;
+    TCaptureData empty(0);
     ASSERT_TRUE(empty.CreatePcapFile((dir / "e.pcap").string()));
     EXPECT_EQ(Read(dir / "e.pcap"), header);
     EXPECT_FALSE(data.CreatePcapFile((dir / "no folder" / "x.pcap").string()));
@@ -855,10 +838,9 @@ TEST_F(CaptureFiles, ARecordLongerThanTheSnapshotLengthIsCutToIt)
 {
     // One byte past the header's 65,535: the record holds 65,535 bytes and
     // says the frame had 65,536.
-    AppOfMode app(0);
     Image image(1026);
     image.Frame(0, 65536);
-    TCaptureData data;
+    TCaptureData data(0);
     image.LoadInto(data);
     const fs::path file = dir / "long.pcap";
     ASSERT_TRUE(data.CreatePcapFile(file.string()));
@@ -888,8 +870,7 @@ std::string Golden()
 
 TEST_F(CaptureFiles, TextExportMatchesTheGoldenFile)
 {
-    AppOfMode app(0);
-    TCaptureData data;
+    TCaptureData data(0);
     SmallCapture(data);
     const std::string golden = Golden();
     ASSERT_FALSE(golden.empty());
@@ -913,8 +894,7 @@ TEST_F(CaptureFiles, TextExportMatchesTheGoldenFile)
 
 TEST_F(CaptureFiles, ExportNamesFilesInTheCaptureFolder)
 {
-    AppOfMode app(0);
-    TCaptureData data;
+    TCaptureData data(0);
     SmallCapture(data);
 
     // The manager makes the folder at start-up.
@@ -922,6 +902,8 @@ TEST_F(CaptureFiles, ExportNamesFilesInTheCaptureFolder)
     TCaptureExportInfo info;
     info.FileTypes = kAllExportTypes;
     info.SelectedRow = 1;
+    info.ModelName = "100GbE";
+    info.Version = "1.00";
     info.BaseName = "run 1";
     ASSERT_TRUE(ExportCaptureData(data, info));
     const std::string folder = CaptureDataFolder();
@@ -929,10 +911,15 @@ TEST_F(CaptureFiles, ExportNamesFilesInTheCaptureFolder)
     EXPECT_EQ(info.PcapFilePath, folder + "\\run 1.pcap");
     EXPECT_EQ(info.TextFilePath, folder + "\\run 1.txt");
     EXPECT_EQ(Read(CaptureFolder() / "run 1.pcap").size(), 24u + 16u + 40u);
-    const std::string text = Read(CaptureFolder() / "run 1.txt");
-    const std::string golden = Golden();
-    EXPECT_EQ(text.substr(text.find("\r\n")), golden.substr(golden.find("\r\n")));
-    EXPECT_EQ(text.rfind("Velmora ", 0), 0u);
+    // The title line names the application given.
+    EXPECT_EQ(Read(CaptureFolder() / "run 1.txt"), Golden());
+    // Without one the title is the maker's name alone.
+    TCaptureExportInfo untitled;
+    untitled.FileTypes = Bit(cfTableAll);
+    untitled.BaseName = "untitled";
+    ASSERT_TRUE(ExportCaptureData(data, untitled));
+    const std::string text = Read(CaptureFolder() / "untitled.txt");
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), "Velmora  ");
 
     // A base name is a plain file name: nothing is written for a path.
     for (const char *bad : {"../escape", "a/b", "a\\b", "..", "c:x"}) {
@@ -963,11 +950,20 @@ TEST_F(CaptureFiles, ExportNamesFilesInTheCaptureFolder)
     EXPECT_EQ(names[0].substr(0, 8), "Capture_");
     EXPECT_EQ(names[0].substr(23), "_U010101_0.pcap");
     EXPECT_EQ(names[1].substr(23), "_U010101_1.pcap");
+    // The channel given names the files.
+    TCaptureExportInfo channel;
+    channel.FileTypes = Bit(cfPcap);
+    channel.UnitID = 2;
+    channel.SlotID = 3;
+    channel.PortID = 4;
+    ASSERT_TRUE(ExportCaptureData(data, channel));
+    EXPECT_EQ(fs::path(port::nativePath(channel.PcapFilePath)).filename().string().substr(23),
+              "_U020304_0.pcap");
 }
 
 TEST_F(CaptureFiles, AFileThatCannotBeMadeFailsTheExport)
 {
-    TCaptureData data;
+    TCaptureData data(0);
     SmallCapture(data);
     // No capture folder: the files cannot be created.
     for (TCaptureExportTypes types :

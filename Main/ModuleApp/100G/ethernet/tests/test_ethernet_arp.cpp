@@ -6,6 +6,7 @@
 // module link.
 #include "PluginOverEmulator.h"
 
+#include "app/EthernetParams.h"
 #include "emulator/ethernet_module.h"
 #include "engine/ArpData.h"
 #include "engine/MeasData100G.h"
@@ -61,12 +62,12 @@ TEST_F(EthernetArp, ScriptedResolveAndPingRun)
     framework::TCommControl comm(channel);
     TMeasData100G meas(0);
     framework::TParamMgr params(true);
-    params.Add(std::make_unique<framework::TIntParameter>(arp_param::kResolveType, "Resolve Type", 0, 0, 2,
+    params.Add(std::make_unique<framework::TIntParameter>(ID_RESOLVE_TYPE, "Resolve Type", 0, 0, 2,
                                                           framework::fpDecimal, 4, framework::TParamFlags{}));
-    params.Add(std::make_unique<framework::TBitParameter>(arp_param::kResolveOnOff, "MAC Resolve On/Off", 16,
-                                                          0, false, framework::TParamFlags{}));
-    params.SetIntValue(arp_param::kResolveType, 1); // resolve and ping
-    params.SetIntValue(arp_param::kResolveOnOff, 0x000F);
+    params.Add(std::make_unique<framework::TBitParameter>(ID_RESOLVE_ON_OFF, "MAC Resolve On/Off", 16, 0,
+                                                          false, framework::TParamFlags{}));
+    params.SetIntValue(ID_RESOLVE_TYPE, 1); // resolve and ping
+    params.SetIntValue(ID_RESOLVE_ON_OFF, 0x000F);
 
     TArpManager mng(nullptr);
     TArpData &data = mng.Data();

@@ -137,7 +137,7 @@ class EthernetCapture : public ::testing::WithParamInterface<bool>, public fakes
     HQVCHANNEL channel = nullptr;
     std::unique_ptr<framework::TCommControl> comm;
     TMeasData100G meas{0};
-    TCaptureManager mgr;
+    TCaptureManager mgr{0};
     int stops = 0;
 };
 

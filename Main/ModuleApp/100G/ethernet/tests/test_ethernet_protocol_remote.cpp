@@ -225,7 +225,7 @@ TEST_P(EthernetProtocolRemote, PingRunsToDoneWithTheScriptedTotalsAndHistory)
         {":PROT:PING:STAR", 0, ""},
     });
     // The module holds the one tag.
-    const std::vector<uint8_t> length = Item(53, ethernet::kPingVlanLengthID);
+    const std::vector<uint8_t> length = Item(53, ethernet::ID_PING_VLAN_LENGTH);
     ASSERT_FALSE(length.empty());
     EXPECT_EQ(length.back(), 4);
     ASSERT_TRUE(AwaitReply(":PROT:PING:STAT?", "1"));

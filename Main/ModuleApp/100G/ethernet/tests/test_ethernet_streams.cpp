@@ -60,7 +60,7 @@ TEST_F(EthernetStreams, TheModuleHoldsWhatTheModelComputed)
 {
     // The model here, over a table of its own.
     const auto def = ethernet::BuildFrameFormatDef();
-    ethernet::TStreamData data(def.get());
+    ethernet::TStreamData data(0, def.get()); // the plug-in's 100GbE mode
     streamtest::MakeTwoStreams(data);
     ASSERT_FALSE(data.HasError());
     ethernet::TStreamParams params(table, StreamParamID, StreamModifierParamID);

@@ -683,6 +683,11 @@ TEST_F(MeasData100G, DerivedCountersOnEachSide)
             EXPECT_EQ(Value(*data, cdCurrent, ciTxTestBpsOther).IntValue, 56);
         }
     }
+
+    // The load is against the line rate of the data's own startup mode.
+    auto forty = Make(4);
+    Tick(*forty);
+    EXPECT_NEAR(static_cast<double>(Value(*forty, cdCurrent, ciTxRatePerc).FloatValue), 25.0, 1e-9);
 }
 
 TEST_F(MeasData100G, AccumulatedCustomCountersOverAPeriod)

@@ -131,7 +131,7 @@ class RemoteProtocol : public ::testing::Test
     void SetStream(int n, bool enabled, const char *headers)
     {
         ethernet::TStreamParams sp(Params(), ethernet::StreamParamID, ethernet::StreamModifierParamID);
-        ethernet::TStreamData data(Channel().FrameDef(), &sp);
+        ethernet::TStreamData data(Channel().StartupMode(), Channel().FrameDef(), &sp);
         data.Entry(n).Enabled = enabled;
         data.Entry(n).SetHeaderFormat(headers);
         data.ExportParams(sp);
@@ -139,7 +139,7 @@ class RemoteProtocol : public ::testing::Test
     framework::TMacAddress StreamDA(int n)
     {
         ethernet::TStreamParams sp(Params(), ethernet::StreamParamID, ethernet::StreamModifierParamID);
-        ethernet::TStreamData data(Channel().FrameDef(), &sp);
+        ethernet::TStreamData data(Channel().StartupMode(), Channel().FrameDef(), &sp);
         return data.Entry(n).DA.Value;
     }
     // The groups sent, in order (a group sent in several packets once).

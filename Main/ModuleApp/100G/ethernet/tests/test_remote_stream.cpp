@@ -225,7 +225,7 @@ TEST_F(RemoteStream, FrameSizeQueryIsNeverBelowTheHeaderStack)
 TEST_F(RemoteStream, GapsStayBetweenTheSmallestAndLargestGap)
 {
     const std::unique_ptr<ethernet::TFrameFormatDef> def = ethernet::BuildFrameFormatDef();
-    ethernet::TStreamData data(def.get());
+    ethernet::TStreamData data(Channel().StartupMode(), def.get());
     const std::int64_t max = data.Entry(0).MaxGapBytes();
     const std::string maxText = std::to_string(max);
     const std::string pastMax = std::to_string(max + 1);

@@ -4,7 +4,6 @@
 #include "app/EthernetParams.h"
 #include "engine/FrameDef100G.h"
 #include "engine/StreamData.h"
-#include "framework/AppBase.h"
 #include "port/numfmt.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +21,8 @@ namespace
 
 constexpr std::int64_t k2p40 = std::int64_t{1} << 40;
 
-// Streams over the catalogue, run as an application of one startup mode
-// (0: 100 Gbit/s, 4: 40 Gbit/s) with "," grouping.
+// Streams over the catalogue, made in a startup mode (0: 100 Gbit/s, 4:
+// 40 Gbit/s; 0 unless a test chooses) with "," grouping.
 class StreamDataTest : public ::testing::Test
 {
   protected:
@@ -31,22 +30,12 @@ class StreamDataTest : public ::testing::Test
     {
         saved = port::numberFormat();
         port::setNumberFormat({'.', ","});
-        UseMode(0);
     }
-    void TearDown() override
-    {
-        framework::AppInstance = nullptr;
-        port::setNumberFormat(saved);
-    }
-    void UseMode(int mode)
-    {
-        framework::AppInstance = nullptr;
-        app = std::make_unique<framework::TAppBase>(0x400, "Test", mode);
-        framework::AppInstance = app.get();
-    }
+    void TearDown() override { port::setNumberFormat(saved); }
+    void UseMode(int mode) { startup_mode = mode; }
 
     port::NumberFormat saved;
-    std::unique_ptr<framework::TAppBase> app;
+    int startup_mode = 0;
     std::unique_ptr<TFrameFormatDef> def = BuildFrameFormatDef();
 };
 
@@ -62,7 +51,7 @@ struct Table {
 
 TEST_F(StreamDataTest, FreshStreamsAndFrameBertDefaults)
 {
-    TStreamData data(def.get());
+    TStreamData data(startup_mode, def.get());
     EXPECT_FALSE(data.FrameBERT);
     EXPECT_EQ(data.Setting.StreamType, 0);
     EXPECT_EQ(data.Setting.DurationType, 0);
@@ -151,7 +140,7 @@ TEST_F(StreamDataTest, RateSynchronisationGivesEveryStreamTheTotalCycle)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         UseMode(c.mode);
-        TStreamData data(def.get());
+        TStreamData data(startup_mode, def.get());
         data.Setting.GapUnit = c.unit;
         for (std::size_t i = 0; i < c.rates.size(); ++i) {
             TStreamEntry &e = data.Entry(static_cast<int>(i));
@@ -179,7 +168,7 @@ TEST_F(StreamDataTest, RateSynchronisationGivesEveryStreamTheTotalCycle)
 
 TEST_F(StreamDataTest, SyncedRandomGapsBecomeFixedAndNoRateIsAnError)
 {
-    TStreamData data(def.get());
+    TStreamData data(startup_mode, def.get());
     data.Setting.GapUnit = gtPerc;
     for (int s : {0, 1}) {
         data.Entry(s).Enabled = true;
@@ -217,7 +206,7 @@ TEST_F(StreamDataTest, GapAndCountLimits)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TStreamData data(def.get());
+        TStreamData data(startup_mode, def.get());
         TStreamEntry &e = data.Entry(0);
         e.GapSizeType = c.gap_type;
         e.GapInputValue = c.value;
@@ -230,10 +219,33 @@ TEST_F(StreamDataTest, GapAndCountLimits)
     }
 
     // A disabled stream's gap does not count.
-    TStreamData data(def.get());
+    TStreamData data(startup_mode, def.get());
     data.Entry(5).GapInputValue = 8;
     data.Update();
     EXPECT_FALSE(data.HasError());
+}
+
+// Every entry computes in the startup mode of its stream data, a backup entry
+// in the one it is made with.
+TEST_F(StreamDataTest, EntriesComputeInTheModeTheyAreMadeIn)
+{
+    struct Case {
+        int mode;
+        std::int64_t max_gap;
+        double gap_of_a_microsecond; // bytes of a 1 us interval of 64-byte frames
+    };
+    for (const Case &c : {Case{0, 1500017328128, 12500 - 72}, Case{4, 600003575808, 5000 - 72}}) {
+        SCOPED_TRACE(c.mode);
+        TStreamData data(c.mode, def.get());
+        TStreamEntry backup(c.mode, 3);
+        for (const TStreamEntry *e : {&data.Entry(0), &data.Entry(15), &backup}) {
+            EXPECT_EQ(e->StartupMode(), c.mode);
+            EXPECT_EQ(e->MaxGapBytes(), c.max_gap);
+            EXPECT_DOUBLE_EQ(e->GapSizeToByte(1e-6, gtSec, false), c.gap_of_a_microsecond);
+        }
+        EXPECT_EQ(backup.Owner(), nullptr);
+        EXPECT_EQ(backup.Number(), 3);
+    }
 }
 
 TEST_F(StreamDataTest, SmallestGapFollowsTheLargestFrameSize)
@@ -249,21 +261,21 @@ TEST_F(StreamDataTest, SmallestGapFollowsTheLargestFrameSize)
              Case{1, 64, 64, 16001, 10}, Case{1, 64, 16001, 64, 10},   // either way round
          }) {
         SCOPED_TRACE(testing::Message() << c.size_type << " " << c.value << " " << c.min << " " << c.max);
-        TStreamData data(def.get());
+        TStreamData data(startup_mode, def.get());
         TStreamEntry &e = data.Entry(0);
         e.FrameSizeType = c.size_type;
         e.FrameSizeValue = c.value;
         e.FrameSizeMin = c.min;
         e.FrameSizeMax = c.max;
         EXPECT_EQ(e.MinGapBytes(), c.min_gap);
-        EXPECT_EQ(e.MaxGapBytes(), MaxGapBytesOfMode());
+        EXPECT_EQ(e.MaxGapBytes(), MaxGapBytesOfMode(startup_mode));
     }
 }
 
 TEST_F(StreamDataTest, DurationAndActualValues)
 {
     // Time: the repetitions of the round that fill the time.
-    TStreamData data(def.get());
+    TStreamData data(startup_mode, def.get());
     data.Setting.DurationType = 1;
     data.Setting.DurationTime = 2;
     data.Update();
@@ -293,7 +305,7 @@ TEST_F(StreamDataTest, DurationAndActualValues)
     EXPECT_DOUBLE_EQ(data.Total.ActualFrames, 5 * 3 * 10);
 
     // No stream enabled: nothing to divide by; the count stays.
-    TStreamData none(def.get());
+    TStreamData none(startup_mode, def.get());
     none.Entry(0).Enabled = false;
     none.Setting.DurationType = 1;
     none.Setting.DurationCount = 7;
@@ -304,7 +316,7 @@ TEST_F(StreamDataTest, DurationAndActualValues)
     EXPECT_EQ(none.Total.ActualFrames, 0.0);
 
     // A long time at a short round is limited to the largest count.
-    TStreamData longest(def.get());
+    TStreamData longest(startup_mode, def.get());
     longest.Setting.DurationType = 1;
     longest.Setting.DurationTime = 1e6;
     longest.Update();
@@ -314,7 +326,7 @@ TEST_F(StreamDataTest, DurationAndActualValues)
 TEST_F(StreamDataTest, MoveAndCopyEntries)
 {
     const auto marked = [this] {
-        auto data = std::make_unique<TStreamData>(def.get());
+        auto data = std::make_unique<TStreamData>(startup_mode, def.get());
         for (int s = 0; s < kStreamEntryCount; ++s)
             data->Entry(s).UserName = std::to_string(s);
         return data;
@@ -353,7 +365,7 @@ TEST_F(StreamDataTest, MoveAndCopyEntries)
     }
 
     // Everything of an entry moves with it, the header stack too.
-    TStreamData data(def.get());
+    TStreamData data(startup_mode, def.get());
     data.Entry(0).SetHeaderFormat("VLAN1,IPV4,ICMPV4_ECHO");
     data.Entry(0).FlowID = 99;
     data.Entry(0).DA.Value = {1, 2, 3, 4, 5, 6};
@@ -369,7 +381,7 @@ TEST_F(StreamDataTest, MoveAndCopyEntries)
     EXPECT_EQ(data.Entry(1).GetHeaderFormat(), "NONE");
 
     // A copy of the whole set takes the settings, not the mode or totals.
-    TStreamData other(def.get());
+    TStreamData other(startup_mode, def.get());
     other.SetMode(1);
     other.Total.RatePcs = 33;
     other.Copy(data);
@@ -381,7 +393,7 @@ TEST_F(StreamDataTest, MoveAndCopyEntries)
 
 TEST_F(StreamDataTest, PatternBytesInAndOut)
 {
-    TStreamData data(def.get());
+    TStreamData data(startup_mode, def.get());
     TStreamEntry &e = data.Entry(0);
     std::vector<std::uint8_t> bytes(300);
     std::iota(bytes.begin(), bytes.end(), std::uint8_t{1});
@@ -395,7 +407,7 @@ TEST_F(StreamDataTest, PatternBytesInAndOut)
     for (const Case &c : {Case{13, true, false}, Case{268, true, false}, Case{13, false, false},
                           Case{14, true, true}, Case{267, true, true}}) {
         SCOPED_TRACE(c.count);
-        TStreamData fresh(def.get());
+        TStreamData fresh(startup_mode, def.get());
         TStreamEntry &f = fresh.Entry(0);
         f.Modifiers[1].SetType = ctIncrement;
         EXPECT_EQ(f.ImportPatternData(std::span(bytes.data(), c.count), c.as_custom), c.accepted);
@@ -451,7 +463,7 @@ TEST_F(StreamDataTest, PatternBytesInAndOut)
 
 TEST_F(StreamDataTest, SizeRateAndNameTexts)
 {
-    TStreamData data(def.get());
+    TStreamData data(startup_mode, def.get());
     TStreamEntry &e = data.Entry(0);
     struct RateCase {
         TGapUnit unit;
@@ -531,7 +543,7 @@ TEST_F(StreamDataTest, SizeRateAndNameTexts)
 
 TEST_F(StreamDataTest, GapStepIsOneUnitInTheLastMantissaPlace)
 {
-    TStreamData data(def.get());
+    TStreamData data(startup_mode, def.get());
     TStreamEntry &e = data.Entry(0);
     struct Case {
         TGapUnit unit;
@@ -560,7 +572,7 @@ TEST_F(StreamDataTest, GapStepIsOneUnitInTheLastMantissaPlace)
 
 TEST_F(StreamDataTest, ControlUnitChangeKeepsTheGap)
 {
-    TStreamData data(def.get());
+    TStreamData data(startup_mode, def.get());
     data.Setting.GapUnit = gtPerc;
     data.Update();
     EXPECT_EQ(data.Entry(0).GapInputUnit, gtPerc);
@@ -580,7 +592,7 @@ TEST_F(StreamDataTest, ParametersBothWays)
         SCOPED_TRACE(mode);
         UseMode(mode);
         Table table(mode);
-        TStreamData data(def.get());
+        TStreamData data(startup_mode, def.get());
         data.Setting = {1, 1, 5, 2.5, 2, 0x1234, gtByte};
         TStreamEntry &a = data.Entry(0);
         a.ErrorInsertion = 1;
@@ -640,7 +652,7 @@ TEST_F(StreamDataTest, ParametersBothWays)
         EXPECT_EQ(p.String(StreamParamID(0, 125)), "first");
         EXPECT_EQ(p.String(StreamParamID(0, 143)), "VLAN1,IPV4,ICMPV4_ECHO");
 
-        TStreamData back(def.get(), &table.params);
+        TStreamData back(startup_mode, def.get(), &table.params);
         EXPECT_EQ(back.Setting.StreamType, 1);
         EXPECT_EQ(back.Setting.DurationType, 1);
         EXPECT_EQ(back.Setting.DurationCount, data.Setting.DurationCount);
@@ -675,11 +687,11 @@ TEST_F(StreamDataTest, ParametersBothWays)
 
         // The unit is the set's, not the stored stream's.
         table.params.SetInt(3840, gtPerc);
-        TStreamData perc(def.get(), &table.params);
+        TStreamData perc(startup_mode, def.get(), &table.params);
         EXPECT_EQ(perc.Entry(0).GapInputUnit, gtPerc);
 
         // A scratch entry neither writes nor reads.
-        TStreamEntry scratch(&data, -1);
+        TStreamEntry scratch(data, -1);
         scratch.Enabled = true;
         scratch.FlowID = 5;
         scratch.ExportParams(table.params);
@@ -693,7 +705,7 @@ TEST_F(StreamDataTest, ParametersBothWays)
 
 TEST_F(StreamDataTest, FastSettingsCarryTheRateOfEveryStream)
 {
-    TStreamData data(def.get());
+    TStreamData data(startup_mode, def.get());
     data.Entry(3).GapByteValue = 100.25;
     data.Entry(3).FrameCount = k2p40 - 1;
     framework::TParamMgr fast(true);
@@ -728,7 +740,7 @@ TEST_F(StreamDataTest, FastSettingsCarryTheRateOfEveryStream)
 
 TEST_F(StreamDataTest, ValidateChecksTheModifiers)
 {
-    TStreamData data(def.get());
+    TStreamData data(startup_mode, def.get());
     TStreamEntry &e = data.Entry(0);
     e.SetHeaderFormat("VLAN1,IPV4");
     std::string msg;
@@ -763,7 +775,7 @@ TEST_F(StreamDataTest, CustomTpidsSurviveTheParameterRoundTrip)
             SCOPED_TRACE(std::to_string(mode) + " " + c.format + " " + std::to_string(c.tpid1));
             const bool two = std::string(c.format).starts_with("VLAN2");
             Table table(mode);
-            TStreamData data(def.get(), &table.params);
+            TStreamData data(startup_mode, def.get(), &table.params);
             TStreamEntry &e = data.Entry(3);
             e.Enabled = true;
             e.SetHeaderFormat(c.format);
@@ -782,7 +794,7 @@ TEST_F(StreamDataTest, CustomTpidsSurviveTheParameterRoundTrip)
 
             for (int round = 1; round <= 2; ++round) {
                 SCOPED_TRACE(round);
-                TStreamData back(def.get(), &table.params);
+                TStreamData back(startup_mode, def.get(), &table.params);
                 TStreamEntry &b = back.Entry(3);
                 EXPECT_EQ(b.GetHeaderFormat(), c.format);
                 EXPECT_EQ(b.FindField("VLAN1_TPID")->Value.IntValue, c.tpid1);
@@ -790,7 +802,7 @@ TEST_F(StreamDataTest, CustomTpidsSurviveTheParameterRoundTrip)
                     EXPECT_EQ(b.FindField("VLAN2_TPID")->Value.IntValue, c.tpid2);
                 }
                 // Written back from a working copy, as the stream dialogs do.
-                TStreamData work(def.get());
+                TStreamData work(startup_mode, def.get());
                 work.Copy(back);
                 work.Update();
                 work.ExportParams(table.params);

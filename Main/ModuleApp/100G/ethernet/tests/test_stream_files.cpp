@@ -349,7 +349,7 @@ class StreamSettingFile : public ::testing::Test
         form = framework::AppInstance->FindChannel(kChannel);
         channel = std::make_unique<ethernet::TStreamParams>(form->Parameters(), ethernet::StreamParamID,
                                                             ethernet::StreamModifierParamID);
-        data = std::make_unique<ethernet::TStreamData>(def.get(), channel.get());
+        data = std::make_unique<ethernet::TStreamData>(0, def.get(), channel.get());
         Files = &files;
         EndedFiles = &ended;
     }
@@ -376,7 +376,16 @@ class StreamSettingFile : public ::testing::Test
         ASSERT_TRUE(framework::TChannel::SaveParameters(stream, *params, header));
     }
 
-    void Load(const std::string &path) { ethernet::LoadStreamSettingFile(*form, path, *channel, *data); }
+    // Through the channel window's settings loader, or `reader`.
+    void Load(const std::string &path, const ethernet::TSettingsReader &reader = ReadSettings)
+    {
+        ethernet::LoadStreamSettingFile(reader, path, *channel, *data);
+    }
+    static bool ReadSettings(framework::TStream &stream, framework::TParamMgr &params)
+    {
+        framework::APP_SAVE_FILE_HEADER header{};
+        return framework::TChannel::LoadParameters(stream, params, header);
+    }
 
     std::unique_ptr<ethernet::TFrameFormatDef> def = ethernet::BuildFrameFormatDef();
     framework::TChannel *form = nullptr;
@@ -483,6 +492,23 @@ TEST_F(StreamSettingFile, EveryFailureLeavesTheStreamsUnchanged)
     }
 }
 
+// A loader that takes nothing from the file: the streams stay, the file is
+// ended.
+TEST_F(StreamSettingFile, ALoaderThatTakesNothingLeavesTheStreams)
+{
+    SaveFile("streams.E10", ChangeStreams);
+    const std::string streams = Fingerprint(*data);
+    int reads = 0;
+    ASSERT_NO_THROW(Load("streams.E10", [&reads](framework::TStream &, framework::TParamMgr &params) {
+        ++reads;
+        params.SetIntValue(StreamParamID(3, 140), 128);
+        return false;
+    }));
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(Fingerprint(*data), streams);
+    EXPECT_EQ(ended, std::vector<void *>{&files["streams.E10"]});
+}
+
 TEST_F(StreamSettingFile, AFrameBertFileLoadsIntoAFrameBertChannel)
 {
     SaveFile("bert.E10", [](framework::TParamMgr &p) {
@@ -500,7 +526,7 @@ TEST_F(StreamSettingFile, CustomTpidsOfATwoTagStackComeBackFromTheFile)
 {
     SaveFile("tags.E10", [this](framework::TParamMgr &p) {
         ethernet::TStreamParams sp(p, ethernet::StreamParamID, ethernet::StreamModifierParamID);
-        ethernet::TStreamData streams(def.get(), &sp);
+        ethernet::TStreamData streams(0, def.get(), &sp);
         const struct {
             int Number;
             std::int64_t Outer, Inner;

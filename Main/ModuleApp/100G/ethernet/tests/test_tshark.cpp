@@ -386,7 +386,7 @@ TEST_F(TsharkRun, ReadsTheExportedCaptureOfTheModulesStreams)
     RegisterEthernetParameters(table, 0);
     TStreamParams params(table, StreamParamID, StreamModifierParamID);
     auto def = BuildFrameFormatDef();
-    TStreamData streams(def.get(), &params);
+    TStreamData streams(0, def.get(), &params);
     TStreamEntry &echo = streams.Entry(0);
     echo.Enabled = true;
     echo.SetHeaderFormat("VLAN1,IPV4,ICMPV4_ECHO");
@@ -412,7 +412,7 @@ TEST_F(TsharkRun, ReadsTheExportedCaptureOfTheModulesStreams)
     // 8 + 100 + 12 and 8 + 64 + 12 bytes a pair: 12 pairs in 2,560 bytes.
     ASSERT_EQ(capture.macStarts.size(), 24u);
 
-    TCaptureManager mng;
+    TCaptureManager mng(0);
     ASSERT_TRUE(mng.OnStart(0));
     mng.NotifyStatus(true, false);
     mng.NotifyStatus(false, false);

@@ -321,7 +321,7 @@ void TForm_MultiflowSelect::BtnImportClick()
         return;
     try {
         const TStreamParams sp(main->Ethernet().Parameters(), StreamParamID, StreamModifierParamID);
-        TStreamData streams(main->Ethernet().FrameDef(), &sp);
+        TStreamData streams(main->Ethernet().StartupMode(), main->Ethernet().FrameDef(), &sp);
         ImportStreams(streams);
     } catch (...) {
     }

@@ -677,7 +677,7 @@ TStreamData *StreamSetFor(framework::TForm_App &mainForm, TStreamData *given,
     if (form == nullptr || form->Ethernet().FrameDef() == nullptr)
         return nullptr;
     const TStreamParams sp = StreamParamsOf(mainForm.Channel().Parameters());
-    own = std::make_unique<TStreamData>(form->Ethernet().FrameDef(), &sp);
+    own = std::make_unique<TStreamData>(form->Ethernet().StartupMode(), form->Ethernet().FrameDef(), &sp);
     return own.get();
 }
 

@@ -4,6 +4,7 @@
 #include "framework/ui/FormApp.h"
 #include "ui/CaptureViewer.h"
 #include "ui/FrmCaptureExport.h"
+#include "ui/FrmMain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -557,7 +558,7 @@ bool TFrame_ResultCapture::RunExport(TCaptureExportInfo &info)
 {
     if (!HasDataToExport())
         return false;
-    info.MainForm = framework::ChannelOf(OwnerForm());
+    SetCaptureExportSource(info, framework::ChannelOf(OwnerForm()));
     const bool ok = ExportCaptureData(*FData, info);
     // An export that could not be written says so.
     if (!ok && framework::AppInstance != nullptr)

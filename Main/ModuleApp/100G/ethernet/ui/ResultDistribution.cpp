@@ -284,7 +284,8 @@ void TFrame_ResultDistribution::UpdateResult(TMeasDataProvider *provider, TMeasC
     UpdateCell(GridGap, 0, 0,
                QStringLiteral("Gap Size (%1)").arg(QString::fromLatin1(GapCountUnitNames[unit])));
     for (int i = 0; i < FGapSizeCount; ++i)
-        UpdateCell(GridGap, 0, kFirstRangeRow + i, QString::fromStdString(GapSizeRangeText(i, gap)));
+        UpdateCell(GridGap, 0, kFirstRangeRow + i,
+                   QString::fromStdString(GapSizeRangeText(data->StartupMode(), i, gap)));
     ShowCounter(*data, GridGap, 1, ciTxGapDist, FGapSizeCount, type, counterRunning);
     ShowCounter(*data, GridGap, 3, ciRxGapDist, FGapSizeCount, type, counterRunning);
     ShowChart(*data, ChartGap, ciRxGapDist, chartType, FGapSizeCount);

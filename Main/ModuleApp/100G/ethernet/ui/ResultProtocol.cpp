@@ -72,7 +72,8 @@ TStreamData *ImportStreams(TForm_100GMain *window, std::unique_ptr<TStreamData> 
     } else {
         if (window->Ethernet().FrameDef() == nullptr)
             return nullptr;
-        streams = std::make_unique<TStreamData>(window->Ethernet().FrameDef(), &params);
+        streams = std::make_unique<TStreamData>(window->Ethernet().StartupMode(),
+                                                window->Ethernet().FrameDef(), &params);
     }
     return streams.get();
 }

@@ -124,8 +124,10 @@ std::string HeaderPatternText(TStreamEntry &entry)
     return text;
 }
 
+// Until SetEntry the backup is of no stream (-1): it is never restored and
+// computes nothing, so its startup mode does not matter.
 TForm_StreamEntry::TForm_StreamEntry(QWidget *owner)
-    : framework::TForm_DialogBase(owner), FBackup(std::make_unique<TStreamEntry>(nullptr, -1))
+    : framework::TForm_DialogBase(owner), FBackup(std::make_unique<TStreamEntry>(0, -1))
 {
     Build();
 }
@@ -366,7 +368,7 @@ void TForm_StreamEntry::SetEntry(int stream_no, TStreamEntry &entry)
 {
     FStreamNo = stream_no;
     FEntry = &entry;
-    FBackup = std::make_unique<TStreamEntry>(nullptr, stream_no);
+    FBackup = std::make_unique<TStreamEntry>(entry.StartupMode(), stream_no);
     FBackup->Copy(entry);
     DisplayEntry();
 }

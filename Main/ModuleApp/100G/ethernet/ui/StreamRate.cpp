@@ -68,7 +68,7 @@ TForm_StreamRate::TForm_StreamRate(framework::TForm_App &owner) : TForm_DialogBa
     const TFrameFormatDef *def = nullptr;
     if (auto *main = dynamic_cast<TForm_100GMain *>(&owner))
         def = main->Ethernet().FrameDef();
-    FData = std::make_unique<TStreamData>(def);
+    FData = std::make_unique<TStreamData>(owner.Channel().StartupMode(), def);
 
     FBtnStream = new TQvPanelButton(this);
     FBtnStream->setObjectName("BtnStream");

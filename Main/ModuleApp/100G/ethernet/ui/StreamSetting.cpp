@@ -184,8 +184,11 @@ void TForm_StreamSetting::FormCreate()
         def = main->Ethernet().FrameDef();
         FArpResolveData = &main->Ethernet().ArpResovleMng().Data();
     }
-    FData = std::make_unique<TStreamData>(def);
-    FBackup = std::make_unique<TStreamData>(def);
+    const int mode = OwnerForm() != nullptr              ? OwnerForm()->Channel().StartupMode()
+                     : framework::AppInstance != nullptr ? framework::AppInstance->StartupMode
+                                                         : 0;
+    FData = std::make_unique<TStreamData>(mode, def);
+    FBackup = std::make_unique<TStreamData>(mode, def);
 
     MakeLabel(this, "LblGapUnit", "Control Unit", 8, 12, 150);
     FBtnGapUnit = MakeButton(this, "BtnGapUnit", "", 160, 8, 190);
@@ -773,7 +776,7 @@ void TForm_StreamSetting::BtnLoadClick()
     if (path.empty())
         return;
     try {
-        LoadStreamSettingFile(form->Channel(), path, *MakeParams(), *FData);
+        LoadStreamSettingFile(ReadChannelSettings, path, *MakeParams(), *FData);
     } catch (const framework::EStreamError &e) {
         ShowError(FileNameOnly(path) + ": " + e.Message());
         return;

@@ -89,7 +89,7 @@ TForm_TestPattern::TForm_TestPattern(framework::TForm_App &owner) : TForm_Dialog
     const TFrameFormatDef *def = nullptr;
     if (auto *main = dynamic_cast<TForm_100GMain *>(&owner))
         def = main->Ethernet().FrameDef();
-    FData = std::make_unique<TStreamData>(def);
+    FData = std::make_unique<TStreamData>(owner.Channel().StartupMode(), def);
     FEntry = &FData->Entry(0);
     FormCreate();
 }

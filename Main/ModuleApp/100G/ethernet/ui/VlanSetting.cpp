@@ -212,7 +212,8 @@ void TForm_VLANSetting::InitControls()
     links.ShowValues();
     if (auto *main = dynamic_cast<TForm_100GMain *>(FMainForm)) {
         const TStreamParams sp(params, StreamParamID, StreamModifierParamID);
-        FStreamData = std::make_unique<TStreamData>(main->Ethernet().FrameDef(), &sp);
+        FStreamData =
+            std::make_unique<TStreamData>(main->Ethernet().StartupMode(), main->Ethernet().FrameDef(), &sp);
     }
     for (int r = 0; r < kVlanFilterRows; ++r)
         FStackValue[static_cast<std::size_t>(r)] = StackOf(r);

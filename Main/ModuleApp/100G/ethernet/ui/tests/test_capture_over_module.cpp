@@ -100,7 +100,7 @@ class CaptureOverModule : public moduletest::TModuleWindow
     void SendStreams(int streams)
     {
         const ethernet::TStreamParams sp(Params(), ethernet::StreamParamID, ethernet::StreamModifierParamID);
-        ethernet::TStreamData data(Form().Ethernet().FrameDef(), &sp);
+        ethernet::TStreamData data(Form().Ethernet().StartupMode(), Form().Ethernet().FrameDef(), &sp);
         data.Setting.TestPattern = 2;
         data.Setting.Word16 = 0x0400;
         ethernet::TStreamEntry &udp = data.Entry(0);

@@ -521,7 +521,8 @@ TEST_F(CounterDialogs, OkStoresTheFiltersTwoTagsFirstWithoutSending)
 TEST_F(CounterDialogs, ImportFromStreamKeepsOneFilterPerTagSet)
 {
     const ethernet::TStreamParams sp(Params(), ethernet::StreamParamID, ethernet::StreamModifierParamID);
-    auto data = std::make_unique<ethernet::TStreamData>(Form().Ethernet().FrameDef(), &sp);
+    auto data = std::make_unique<ethernet::TStreamData>(Form().Ethernet().StartupMode(),
+                                                        Form().Ethernet().FrameDef(), &sp);
     for (int n = 0; n < ethernet::kStreamEntryCount; ++n)
         data->Entry(n).Enabled = false;
     const std::pair<int, const char *> streams[] = {
@@ -661,7 +662,7 @@ TEST_F(VlanThroughThePort, ImportBringsCustomTpidsFromTheStreamsToTheModule)
     // them with an outer TPID of the operator's own, one tag of 9100 twice.
     ethernet::TStreamParams sp(Params(), ethernet::StreamParamID, ethernet::StreamModifierParamID);
     {
-        ethernet::TStreamData data(Form().Ethernet().FrameDef(), &sp);
+        ethernet::TStreamData data(Form().Ethernet().StartupMode(), Form().Ethernet().FrameDef(), &sp);
         struct Stream {
             int Number;
             const char *Headers;

@@ -113,7 +113,8 @@ class ModifierEditors : public ::testing::Test
         g_manager = Manager();
         params = std::make_unique<TStreamParams>(Form().Ethernet().Parameters(), StreamParamID,
                                                  StreamModifierParamID);
-        streams = std::make_unique<TStreamData>(Form().Ethernet().FrameDef(), params.get());
+        streams = std::make_unique<TStreamData>(Form().Ethernet().StartupMode(), Form().Ethernet().FrameDef(),
+                                                params.get());
     }
     void TearDown() override
     {

@@ -257,7 +257,7 @@ TEST_F(Multiflow, ImportFromStreamReadsOnlyWhatThePatternHolds)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.field);
         const TStreamParams sp(Params(), StreamParamID, StreamModifierParamID);
-        TStreamData streams(Form().Ethernet().FrameDef(), &sp);
+        TStreamData streams(Form().Ethernet().StartupMode(), Form().Ethernet().FrameDef(), &sp);
         streams.Entry(0).FlowID = 0x1234;
         // Custom patterns of 14 bytes: the two addresses and an EtherType.
         const std::vector<std::uint8_t> p0 = {0xAB, 0xCD, 0xEF, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0x88, 0xB5};

@@ -87,7 +87,8 @@ class ProtocolDialogs : public moduletest::TModuleWindow
     std::unique_ptr<ethernet::TStreamData> Streams(const std::vector<std::pair<int, const char *>> &enabled)
     {
         const ethernet::TStreamParams sp = StreamParams();
-        auto data = std::make_unique<ethernet::TStreamData>(Form().Ethernet().FrameDef(), &sp);
+        auto data = std::make_unique<ethernet::TStreamData>(Form().Ethernet().StartupMode(),
+                                                            Form().Ethernet().FrameDef(), &sp);
         for (int n = 0; n < ethernet::kStreamEntryCount; ++n)
             data->Entry(n).Enabled = false;
         for (const auto &[n, headers] : enabled) {

@@ -77,7 +77,7 @@ class RateDialogs : public moduletest::TModuleWindow
     {
         TModuleWindow::SetUp();
         // The fast settings travel in a set made for the call.
-        ethernet::TStreamData streams(Form().Ethernet().FrameDef());
+        ethernet::TStreamData streams(Form().Ethernet().StartupMode(), Form().Ethernet().FrameDef());
         framework::TParamMgr fast(true);
         streams.ExportFastSettings(fast);
         for (int i = 0; i < fast.Count(); ++i)
@@ -94,7 +94,7 @@ class RateDialogs : public moduletest::TModuleWindow
     void EditParams(const std::function<void(ethernet::TStreamData &)> &edit)
     {
         ethernet::TStreamParams sp(Params(), ethernet::StreamParamID, ethernet::StreamModifierParamID);
-        ethernet::TStreamData data(Form().Ethernet().FrameDef(), &sp);
+        ethernet::TStreamData data(Form().Ethernet().StartupMode(), Form().Ethernet().FrameDef(), &sp);
         edit(data);
         data.Update();
         data.ExportParams(sp);

@@ -196,7 +196,7 @@ class CaptureSheet : public ::testing::Test
     std::string FOldHome;
     framework::TAppBase *FSavedApp = nullptr;
     std::unique_ptr<ethernet::TMorveltMain> FApp;
-    ethernet::TCaptureData FData;
+    ethernet::TCaptureData FData{0};
     std::unique_ptr<TFrame_ResultCapture> FSheet;
 };
 
@@ -224,7 +224,7 @@ TEST_F(CaptureSheet, RecordTableTextsAndReds)
 
 TEST_F(CaptureSheet, AnEmptyCaptureShowsOneEmptyRowAndNoActions)
 {
-    ethernet::TCaptureData empty;
+    ethernet::TCaptureData empty(0);
     for (ethernet::TCaptureData *data : {&empty, static_cast<ethernet::TCaptureData *>(nullptr)}) {
         SCOPED_TRACE(data != nullptr ? "empty data" : "no data");
         FSheet->SetCaptureData(data);

@@ -163,7 +163,7 @@ class ProtocolSheets : public ::testing::Test
     {
         ethernet::TStreamParams sp(Form().Ethernet().Parameters(), ethernet::StreamParamID,
                                    ethernet::StreamModifierParamID);
-        ethernet::TStreamData data(Form().Ethernet().FrameDef(), &sp);
+        ethernet::TStreamData data(Form().Ethernet().StartupMode(), Form().Ethernet().FrameDef(), &sp);
         data.Entry(n).Enabled = enabled;
         data.Entry(n).SetHeaderFormat(headers);
         data.ExportParams(sp);

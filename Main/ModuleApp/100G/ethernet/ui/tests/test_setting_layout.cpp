@@ -431,7 +431,7 @@ TEST_P(SettingLayout, SetsSentApartFromTheChannelsSetAreKeptToo)
     framework::TParamMgr fast(true);
     {
         TStreamParams sp(Params(), StreamParamID, StreamModifierParamID);
-        TStreamData data(Form().Ethernet().FrameDef(), &sp);
+        TStreamData data(Form().Ethernet().StartupMode(), Form().Ethernet().FrameDef(), &sp);
         data.Update();
         data.ExportFastSettings(fast);
     }

@@ -118,11 +118,11 @@ class GapRangeHelpers : public ::testing::Test
 
 TEST_F(GapRangeHelpers, KeypadLimitsInTheInputUnitSmallerFirst)
 {
-    TStreamData data(nullptr);
+    TStreamData data(0, nullptr);
     TStreamEntry &entry = data.Entry(0);
     entry.FrameSizeType = 0;
     entry.FrameSizeValue = 64;
-    const double max_bytes = static_cast<double>(MaxGapBytesOfMode());
+    const double max_bytes = static_cast<double>(MaxGapBytesOfMode(0));
     // 64-byte frames: 9 bytes at least; the rates fall as the gap grows.
     const struct {
         TGapUnit unit;
@@ -209,7 +209,8 @@ class StreamEntryEditor : public ::testing::Test
         framework::AppInstance->AddChannel(nullptr, kChannel);
         g_manager = Manager();
         FStreams = std::make_unique<TStreamParams>(Params(), StreamParamID, StreamModifierParamID);
-        FData = std::make_unique<TStreamData>(Main().Ethernet().FrameDef(), FStreams.get());
+        FData = std::make_unique<TStreamData>(Main().Ethernet().StartupMode(), Main().Ethernet().FrameDef(),
+                                              FStreams.get());
         FOwner.UpdateDisplay = [this] { ++FRefreshes; };
     }
     void TearDown() override

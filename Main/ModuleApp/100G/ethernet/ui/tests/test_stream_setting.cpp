@@ -219,7 +219,7 @@ class StreamSetting : public moduletest::TModuleWindow
     void EditParams(const std::function<void(ethernet::TStreamData &)> &edit)
     {
         ethernet::TStreamParams sp(Params(), ethernet::StreamParamID, ethernet::StreamModifierParamID);
-        ethernet::TStreamData data(Form().Ethernet().FrameDef(), &sp);
+        ethernet::TStreamData data(Form().Ethernet().StartupMode(), Form().Ethernet().FrameDef(), &sp);
         edit(data);
         data.Update();
         data.ExportParams(sp);
@@ -424,7 +424,7 @@ TEST_F(StreamSetting, CancelAfterAResolveSends52FromTheBackup)
     EXPECT_NE(Module->personality.settingGroup(52), resolved);
     EXPECT_TRUE(ModuleGroupIsTheChannels(52));
     ethernet::TStreamParams sp(Params(), ethernet::StreamParamID, ethernet::StreamModifierParamID);
-    ethernet::TStreamData now(Form().Ethernet().FrameDef(), &sp);
+    ethernet::TStreamData now(Form().Ethernet().StartupMode(), Form().Ethernet().FrameDef(), &sp);
     EXPECT_EQ(now.Entry(0).HeaderPattern.IsArpValidStreamPre(true, 0, ethernet::asIPv4), true);
     EXPECT_EQ(now.Entry(0).HeaderPattern.IsArpValidStreamPre(true, 0, ethernet::asIPv6), false);
 }

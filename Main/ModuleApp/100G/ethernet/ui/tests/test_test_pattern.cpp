@@ -67,7 +67,7 @@ class TestPatternDialog : public moduletest::TModuleWindow
     void EditStreams(const std::function<void(TStreamData &)> &edit)
     {
         TStreamParams sp(Params(), StreamParamID, StreamModifierParamID);
-        TStreamData data(Form().Ethernet().FrameDef(), &sp);
+        TStreamData data(Form().Ethernet().StartupMode(), Form().Ethernet().FrameDef(), &sp);
         edit(data);
         data.Update();
         data.ExportParams(sp);
