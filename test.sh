@@ -61,9 +61,9 @@ if [ $# -eq 0 ]; then
     ethernet_ui_test_stream_dialogs \
     Teskar \
     Morvelt \
-    ethernet_ui_test_remote_stream \
-    ethernet_ui_test_remote_protocol \
-    ethernet_ui_test_remote_error \
+    ethernet_test_remote_stream \
+    ethernet_test_remote_protocol \
+    ethernet_test_remote_error \
     ethernet_ui_test_field_bindings \
     ethernet_ui_test_header_tabs \
     ethernet_ui_test_lane_dialogs \
@@ -75,8 +75,8 @@ if [ $# -eq 0 ]; then
     ethernet_ui_test_protocol_dialogs \
     ethernet_ui_test_stream_setting \
     ethernet_ui_test_stream_entry \
-    ethernet_ui_test_remote_port \
-    ethernet_ui_test_remote_capture \
+    ethernet_test_remote_port \
+    ethernet_test_remote_capture \
     ethernet_ui_test_port_dialogs \
     ethernet_ui_test_multiflow \
     ethernet_ui_test_result_frames \

@@ -5,6 +5,7 @@
 
 #include "app/EthernetParams.h"
 
+#include "framework/MeasData.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
 
@@ -146,7 +147,7 @@ std::optional<std::vector<uint8_t>> EthernetModule::liveBlock(uint32_t item, boo
         liveCounters(shown, now);
         return EncodeEthernetBlock(shown, item, bigEndian);
     }
-    case ethernet_blocks::kCommonStatus:
+    case framework::kMeasBlockCommonStatus:
         return commonStatusBlock(bigEndian);
     case ethernet_blocks::kArp: {
         const bool scripted =

@@ -13,6 +13,7 @@
 #include "engine/StreamData.h"
 #include "framework/CommControl.h"
 #include "framework/MeasControl.h"
+#include "framework/MeasData.h"
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
 #include "framework/Stream.h"
@@ -169,7 +170,7 @@ TEST_P(LiveModule, StateFollowsTheOperations)
         EXPECT_EQ(ctrl.IsStarted(mfStream), s.stream);
         EXPECT_EQ(ctrl.IsStarted(mfErrAlarm), s.errAlarm);
         EXPECT_EQ(module->counterRunning(), s.counter);
-        const std::vector<uint8_t> common = *module->block(blocks::kCommonStatus, true);
+        const std::vector<uint8_t> common = *module->block(framework::kMeasBlockCommonStatus, true);
         ASSERT_EQ(common.size(), 20u);
         EXPECT_EQ(common[7], 0xFF); // valid: bits 0-15
         EXPECT_EQ(common[11], (s.stream ? 1 : 0) | (s.errAlarm ? 2 : 0));
@@ -226,10 +227,9 @@ TEST_P(LiveModule, CountsPerPeriodAtTheConfiguredRateCappedAtTheLine)
                 EXPECT_EQ((frames * 1230 + 20 * frames) * 8, static_cast<int64_t>(line * c.share));
             }
         }
-        if (mode == emulator::kEthernet100GMode) { // the plug-in's own line rate is 100 Gbit/s here
-            const framework::TCounterValue perc = data->GetCounterValue(cdCurrent, ciTxRatePerc, 0, 0, true);
-            EXPECT_NEAR(static_cast<double>(perc.FloatValue), 100.0 * c.share, 1e-9);
-        }
+        // Against the line rate of the data's own startup mode.
+        const framework::TCounterValue perc = data->GetCounterValue(cdCurrent, ciTxRatePerc, 0, 0, true);
+        EXPECT_NEAR(static_cast<double>(perc.FloatValue), 100.0 * c.share, 1e-9);
         // The PCS counters: every lane the module has, no errors, a period's blocks.
         for (int lane = 0; lane < data->GetLaneCount(); ++lane)
             EXPECT_EQ(Count(cdCurrent, ciBipErr, lane), 0);
@@ -340,7 +340,7 @@ TEST_P(LiveModule, DistributionTestFramesAndLatencies)
     const auto each = static_cast<int64_t>(line / 8 / 5000); // four streams of 1250 line bytes
     const std::unique_ptr<TFrameFormatDef> def = BuildFrameFormatDef();
     TStreamParams sp(*params, StreamParamID, StreamModifierParamID);
-    TStreamData streams(def.get(), &sp);
+    TStreamData streams(GetParam(), def.get(), &sp);
     streams.Entry(3).FindField("ETH_DA")->Value.SetValue({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
     streams.Entry(3).UpdatePattern();
     streams.Entry(3).ExportParams(sp);
@@ -394,7 +394,7 @@ TEST_P(LiveModule, ResolveAnswersForTheConfiguredAddresses)
 {
     const std::unique_ptr<TFrameFormatDef> def = BuildFrameFormatDef();
     TStreamParams sp(*params, StreamParamID, StreamModifierParamID);
-    TStreamData streams(def.get(), &sp);
+    TStreamData streams(GetParam(), def.get(), &sp);
     streams.Entry(0).SetHeaderFormat("NONE,IPV4");
     streams.Entry(0).FindField("IPV4_DA")->Value.SetValue({192, 168, 1, 20});
     streams.Entry(1).SetHeaderFormat("NONE,IPV6");

@@ -50,8 +50,8 @@ constexpr uint32_t kArp = ethernet::arp_block::kItem;
 constexpr uint32_t kPing = ethernet::kBlockPing;
 constexpr uint32_t kMdioInformation = ethernet::mdio_block::kItem;
 // The statuses every application reads (stream and error/alarm insertion
-// running, error/alarm detected, ...).
-constexpr uint32_t kCommonStatus = 12802; // 20 bytes
+// running, error/alarm detected, ...) are the framework's block
+// (framework::kMeasBlockCommonStatus, framework/MeasData.h).
 } // namespace ethernet_blocks
 
 // The module data item of an MDIO register read.
