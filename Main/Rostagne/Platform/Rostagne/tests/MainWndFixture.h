@@ -149,6 +149,13 @@ class MainWndTest : public ::testing::Test
     {
         PumpUntil([] { return false; }, ms);
     }
+    // Serves the loop until the plug-ins heard `count` start-up notices. The
+    // start-up connects the emulated units and loads every plug-in, which on
+    // a loaded machine takes longer than the window's own steps.
+    bool PumpUntilStartedUp(std::size_t count)
+    {
+        return PumpUntil([&] { return CallsStarting("ApIfNotifyStartupFinished").size() == count; }, 30000);
+    }
 
     // Takes what is left in the queue; the exit code of a WM_QUIT among it.
     static int DropQueue()

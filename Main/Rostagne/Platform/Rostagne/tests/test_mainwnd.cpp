@@ -59,7 +59,7 @@ TEST_F(MainWndTest, StartsTheManagerThenRunsTheStartupCheckOnEachShow)
     std::vector<std::string> notices;
     for (HQVCHANNEL channel : channels)
         notices.push_back("ApIfNotifyStartupFinished " + fakes::Hex(channel));
-    ASSERT_TRUE(PumpUntil([&] { return CallsStarting("ApIfNotifyStartupFinished").size() == 3; }));
+    ASSERT_TRUE(PumpUntilStartedUp(3));
     EXPECT_EQ(CallsStarting("ApIfNotifyStartupFinished"), notices);
     EXPECT_EQ(QvUnitVersionCheckRuns(), checksBefore + 1);
 
@@ -71,7 +71,7 @@ TEST_F(MainWndTest, StartsTheManagerThenRunsTheStartupCheckOnEachShow)
 
     wnd->hide();
     wnd->show();
-    ASSERT_TRUE(PumpUntil([&] { return CallsStarting("ApIfNotifyStartupFinished").size() == 6; }));
+    ASSERT_TRUE(PumpUntilStartedUp(6));
     EXPECT_EQ(QvUnitVersionCheckRuns(), checksBefore + 2);
     EXPECT_EQ(CallsStarting("ApIfCreate").size(), 1u) << "the manager is started once";
 }
@@ -137,7 +137,7 @@ TEST_F(MainWndTest, ShortCutBarIsDrawnAtTheTopAndLeavesTheManagerAtShutdown)
 TEST_F(MainWndTest, CloseIsRefusedWhileLockedAndAskedOtherwise)
 {
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return CallsStarting("ApIfNotifyStartupFinished").size() == 3; }));
+    ASSERT_TRUE(PumpUntilStartedUp(3));
 
     AmIfSetPanelLock(1);
     ASSERT_TRUE(PumpUntil([&] { return wnd->DisableDlg().isVisible(); }));
@@ -244,7 +244,7 @@ TEST_P(MainWndSessionEnd, ShutsDownWithoutAskingAndStoresTheState)
 {
     constexpr UINT kQueryEndSession = 0x0011;
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return CallsStarting("ApIfNotifyStartupFinished").size() == 3; }));
+    ASSERT_TRUE(PumpUntilStartedUp(3));
     if (GetParam().locked) {
         AmIfSetPanelLock(1);
         ASSERT_TRUE(PumpUntil([&] { return wnd->DisableDlg().isVisible(); }));
@@ -298,7 +298,7 @@ TEST_F(MainWndTest, ShutdownRunsMeasurementStopOnceBetweenStoringAndDisconnectin
     AddScript("[Watch]\nFile=" + (program / "Log" / "DebugProfile.ini").string() +
               "\nSection=Exit\nKey=Status\n");
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return CallsStarting("ApIfNotifyStartupFinished").size() == 3; }));
+    ASSERT_TRUE(PumpUntilStartedUp(3));
     const std::vector<HQVCHANNEL> channels = ChannelList();
     ASSERT_EQ(channels.size(), 3u);
     fs::remove(callLog);

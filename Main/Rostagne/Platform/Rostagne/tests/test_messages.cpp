@@ -29,7 +29,7 @@ class MainWndMessages : public MainWndTest
     void StartAndSettle()
     {
         Start();
-        ASSERT_TRUE(PumpUntil([&] { return CallsStarting("ApIfNotifyStartupFinished").size() == 3; }));
+        ASSERT_TRUE(PumpUntilStartedUp(3));
     }
 };
 

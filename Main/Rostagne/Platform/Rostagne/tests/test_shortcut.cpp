@@ -441,7 +441,7 @@ TEST_F(ShortCutCommands, EachStopStartButtonRunsItsCommandWithSyncOffAndOn)
     };
 
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return CallsStarting("ApIfNotifyStartupFinished").size() == 3; }));
+    ASSERT_TRUE(PumpUntilStartedUp(3));
     int32_t count = 0;
     HQVCHANNEL *list = AmIfGetChannelList(&count);
     ASSERT_EQ(count, 3);

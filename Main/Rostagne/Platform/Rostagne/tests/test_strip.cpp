@@ -184,8 +184,7 @@ class StripTest : public MainWndTest
     {
         int32_t count = 0;
         AmIfGetChannelList(&count);
-        ASSERT_TRUE(
-            PumpUntil([&] { return CallsStarting("ApIfNotifyStartupFinished").size() == size_t(count); }));
+        ASSERT_TRUE(PumpUntilStartedUp(size_t(count)));
     }
 
     // Replaces the fake plug-in's answers (read at each call).

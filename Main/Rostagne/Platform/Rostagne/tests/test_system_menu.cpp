@@ -87,7 +87,7 @@ class SystemMenu : public MainWndTest
         MainWndTest::SetUp();
         fs::remove_all(program / "Script");
         Start();
-        ASSERT_TRUE(PumpUntil([&] { return CallsStarting("ApIfNotifyStartupFinished").size() == 3; }));
+        ASSERT_TRUE(PumpUntilStartedUp(3));
         bar = wnd->ShortCutDlg();
         menu = &bar->SystemMenu();
     }
