@@ -193,14 +193,15 @@ QLineEdit *NewEdit(QWidget *parent, const char *name, const QRect &geometry)
 
 } // namespace
 
-std::unique_ptr<framework::IFormDialog> CounterSettingDialog(framework::TForm_App &owner)
+std::unique_ptr<framework::IFormDialog> CounterSettingDialog(TForm_100GMain &owner)
 {
     if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr)
         return nullptr;
     return std::make_unique<TForm_CounterSetting>(owner);
 }
 
-TForm_CounterSetting::TForm_CounterSetting(framework::TForm_App &owner) : TForm_DialogBase(owner)
+TForm_CounterSetting::TForm_CounterSetting(TForm_100GMain &owner)
+    : TForm_DialogBase(owner), FEthernet(owner.Ethernet())
 {
     FormCreate();
 }
@@ -349,13 +350,10 @@ void TForm_CounterSetting::ParamChanged(TParamLink &link)
 void TForm_CounterSetting::UpdateChartLane(int line)
 {
     const auto l = static_cast<std::size_t>(line);
-    auto *main = dynamic_cast<TForm_100GMain *>(OwnerForm());
-    if (main == nullptr)
-        return; // no measurement data: the button stays as it is
     const std::int64_t id = ParamLinks().GetIntValue(static_cast<std::uint16_t>(ID_CHART_ITEM + line));
     std::optional<std::vector<std::string>> names;
     if (id >= 0 && id < 256)
-        names = main->Ethernet().EthernetData().EnumCounterSubItem(static_cast<TCounterIndex>(id));
+        names = FEthernet.EthernetData().EnumCounterSubItem(static_cast<TCounterIndex>(id));
     if (!names || names->empty()) {
         FChartLaneNames[l].clear();
         FChartLaneButtons[l]->hide();

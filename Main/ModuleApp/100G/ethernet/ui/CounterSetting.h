@@ -21,13 +21,15 @@ class QLineEdit;
 
 namespace framework
 {
-class TForm_App;
 class TListParameter;
 class TIntParameter;
 } // namespace framework
 
 namespace ethernet
 {
+
+class EthernetChannel;
+class TForm_100GMain;
 
 // --- Gap size counter units (no widgets) --------------------------------------------
 
@@ -63,7 +65,9 @@ class TParamLink_CategoryList : public framework::ui::TParamLink_List
 class TForm_CounterSetting : public framework::TForm_DialogBase
 {
   public:
-    explicit TForm_CounterSetting(framework::TForm_App &owner);
+    // Owned by the Ethernet window; the chart lanes are named from its
+    // channel's measurement data.
+    explicit TForm_CounterSetting(TForm_100GMain &owner);
 
     QLineEdit *EditOversize() const { return FEditOversize; }
     framework::ui::TQvPanelButton *BtnSeqErr() const { return FBtnSeqErr; }
@@ -120,6 +124,7 @@ class TForm_CounterSetting : public framework::TForm_DialogBase
     void UpdateChartLane(int line);
     void ParamChanged(framework::ui::TParamLink &link);
 
+    EthernetChannel &FEthernet;
     std::array<framework::ui::TQvPanelButton *, 9> FTriggerButtons{};
     std::array<framework::ui::TQvPanelButton *, 3> FChartItemButtons{};
     std::array<framework::ui::TQvPanelButton *, 3> FChartLaneButtons{};
@@ -146,6 +151,6 @@ class TForm_CounterSetting : public framework::TForm_DialogBase
     framework::ui::TQvPanelButton *FBtnTableTestFrames = nullptr;
 };
 
-std::unique_ptr<framework::IFormDialog> CounterSettingDialog(framework::TForm_App &owner);
+std::unique_ptr<framework::IFormDialog> CounterSettingDialog(TForm_100GMain &owner);
 
 } // namespace ethernet

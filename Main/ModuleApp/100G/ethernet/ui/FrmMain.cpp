@@ -1,16 +1,6 @@
 #include "ui/FrmMain.h"
 
 #include "app/EthernetParams.h"
-#include "app/RemoteCommands.h"
-#include "app/RemoteProtocol.h"
-#include "engine/FrameDef100G.h"
-#include "engine/HeaderPattern.h"
-#include "engine/StreamData.h"
-#include "engine/StreamParams.h"
-#include "framework/AppBase.h"
-#include "framework/CommControl.h"
-#include "framework/CommonParams.h"
-#include "framework/ParamErrors.h"
 #include "framework/Parameter.h"
 #include "ui/ClockSetting.h"
 #include "ui/CounterSetting.h"
@@ -37,30 +27,12 @@
 #include "ui/VlanSetting.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <QTabWidget>
 #include <QWidget>
 
-#include <cmath>
-#include <cstring>
-#include <mutex>
-
 namespace ethernet
 {
-
-using framework::mfCapture;
-using framework::mfCounter;
-using framework::mfGARP;
-using framework::mfPing;
-using framework::mfREPLY;
-using framework::mfResolve;
-using framework::mfStream;
-using framework::moStart;
-using framework::moStop;
-using framework::TMeasFunction;
-using framework::TMeasFunctions;
-using framework::TMeasOperation;
 
 namespace
 {
@@ -72,14 +44,16 @@ template <class TSheet> framework::TResultSheetClass SheetClass()
     };
 }
 
-// The class of each tab's sheet; the sheets still to come stand in.
-framework::TResultSheetClass SheetClassOf(const TMainSheet &sheet)
+// The class of each tab's sheet of `window`; the sheets still to come stand
+// in. The sheets that need the Ethernet window or its channel are handed
+// `window` here.
+framework::TResultSheetClass SheetClassOf(const TMainSheet &sheet, TForm_100GMain &window)
 {
     switch (sheet.Id) {
     case kSheetAllLanes:
-        return [](framework::TForm_App &owner) -> std::unique_ptr<framework::IResultSheet> {
+        return [&window](framework::TForm_App &owner) -> std::unique_ptr<framework::IResultSheet> {
             auto sheet = std::make_unique<TFrame_ResultAll>(owner);
-            sheet->OpenStreamRateDialog = [&owner] { return ethernet::OpenStreamRateDialog(owner); };
+            sheet->OpenStreamRateDialog = [&window] { return ethernet::OpenStreamRateDialog(window); };
             return sheet;
         };
     case kSheetIndividual:
@@ -93,9 +67,13 @@ framework::TResultSheetClass SheetClassOf(const TMainSheet &sheet)
     case kSheetCapture:
         return SheetClass<ui::TFrame_ResultCapture>();
     case kSheetProtocol:
-        return SheetClass<ui::TFrame_ResultProtocol>();
+        return [&window](framework::TForm_App &) -> std::unique_ptr<framework::IResultSheet> {
+            return std::make_unique<ui::TFrame_ResultProtocol>(window);
+        };
     case kSheetTestFrames:
-        return SheetClass<TFrame_ResultFrames>();
+        return [&window](framework::TForm_App &owner) -> std::unique_ptr<framework::IResultSheet> {
+            return std::make_unique<TFrame_ResultFrames>(owner, &window);
+        };
     default:
         return PlaceholderSheetClass(sheet.Caption);
     }
@@ -145,13 +123,15 @@ void TForm_100GMain::FormCreate()
     // 3-4. The setting buttons; "Stream" picks its dialog at each click.
     for (const TMainButton &b : kMainButtons) {
         if (b.Id == 1) {
-            AddSettingButton(b.Id, b.Caption, [this](framework::TForm_App &owner) {
-                return FEthernet.IsFrameBert() ? TestPatternDialog(owner) : StreamSettingDialog(owner);
+            AddSettingButton(b.Id, b.Caption, [this](framework::TForm_App &) {
+                return FEthernet.IsFrameBert() ? TestPatternDialog(*this) : StreamSettingDialog(*this);
             });
         } else if (b.Id == 4) {
-            AddSettingButton(b.Id, b.Caption, CounterSettingDialog);
+            AddSettingButton(b.Id, b.Caption,
+                             [this](framework::TForm_App &) { return CounterSettingDialog(*this); });
         } else if (b.Id == 5) {
-            AddSettingButton(b.Id, b.Caption, PortSettingDialog);
+            AddSettingButton(b.Id, b.Caption,
+                             [this](framework::TForm_App &) { return PortSettingDialog(*this); });
             TForm_PortSetting::SetVlanDialogHook(ShowVlanSettingFromPort);
         } else if (b.Id == 6) {
             AddSettingButton(b.Id, b.Caption, ClockSettingDialog);
@@ -165,7 +145,7 @@ void TForm_100GMain::FormCreate()
     }
     // 5. The result sheets, "All Lanes" active.
     for (const TMainSheet &s : kMainSheets) {
-        AddResultSheet(s.Id, s.Caption, SheetClassOf(s));
+        AddResultSheet(s.Id, s.Caption, SheetClassOf(s, *this));
         FTabVisible[s.Id] = true;
     }
     SetActiveSheetIndex(SheetIndex(kSheetAllLanes));

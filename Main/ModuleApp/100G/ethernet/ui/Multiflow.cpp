@@ -316,12 +316,11 @@ void TForm_MultiflowSelect::ImportStreams(TStreamData &streams)
 
 void TForm_MultiflowSelect::BtnImportClick()
 {
-    auto *main = dynamic_cast<TForm_100GMain *>(FMainForm);
-    if (main == nullptr || main->Ethernet().FrameDef() == nullptr)
+    if (FWindow == nullptr || FWindow->Ethernet().FrameDef() == nullptr)
         return;
     try {
-        const TStreamParams sp(main->Ethernet().Parameters(), StreamParamID, StreamModifierParamID);
-        TStreamData streams(main->Ethernet().StartupMode(), main->Ethernet().FrameDef(), &sp);
+        const TStreamParams sp(FWindow->Ethernet().Parameters(), StreamParamID, StreamModifierParamID);
+        TStreamData streams(FWindow->Ethernet().StartupMode(), FWindow->Ethernet().FrameDef(), &sp);
         ImportStreams(streams);
     } catch (...) {
     }
@@ -417,7 +416,8 @@ int TForm_MultiflowSelect::ShowModal()
 
 // ---------------------------------------------------------------- multiflow
 
-TForm_MultiflowField::TForm_MultiflowField(TForm_App &owner) : TForm_DialogBase(owner)
+TForm_MultiflowField::TForm_MultiflowField(TForm_App &owner, TForm_100GMain *window)
+    : TForm_DialogBase(owner), FWindow(window)
 {
     Build();
 }
@@ -505,9 +505,8 @@ void TForm_MultiflowField::ShowField()
 {
     TFrameData frame;
     TFieldData *field = nullptr;
-    if (auto *main = dynamic_cast<TForm_100GMain *>(OwnerForm());
-        main != nullptr && main->Ethernet().FrameDef()) {
-        frame.SetFrameFormat(main->Ethernet().FrameDef());
+    if (FWindow != nullptr && FWindow->Ethernet().FrameDef()) {
+        frame.SetFrameFormat(FWindow->Ethernet().FrameDef());
         frame.HeaderList().SetIDs(FFrameFormat);
         field = FFieldID.empty() ? nullptr : frame.FindField(FFieldID);
     }
@@ -549,12 +548,11 @@ void TForm_MultiflowField::ModifierChanged()
 void TForm_MultiflowField::BtnFieldClick()
 {
     // The selection's ShowModal makes this dialog busy while it is open.
-    auto *main = dynamic_cast<TForm_100GMain *>(OwnerForm());
-    if (main == nullptr || main->Ethernet().FrameDef() == nullptr || Busy())
+    if (FWindow == nullptr || FWindow->Ethernet().FrameDef() == nullptr || Busy())
         return;
-    RunModifierAction(OwnerForm(), [this, main] {
+    RunModifierAction(OwnerForm(), [this] {
         TForm_CounterFieldSel dlg(this);
-        dlg.SetData(*main->Ethernet().FrameDef(), FFrameFormat, FFieldID, Parameters());
+        dlg.SetData(*FWindow->Ethernet().FrameDef(), FFrameFormat, FFieldID, Parameters());
         if (dlg.ShowModal() == QDialog::Accepted) {
             std::string headers, field;
             dlg.GetData(headers, field);
@@ -571,9 +569,9 @@ void TForm_MultiflowField::BtnSelectClick()
         TForm_MultiflowSelect dlg(this);
         dlg.SetValueFormat(FValueFormat);
         std::string name;
-        if (auto *main = dynamic_cast<TForm_100GMain *>(OwnerForm()); main && main->Ethernet().FrameDef()) {
+        if (FWindow != nullptr && FWindow->Ethernet().FrameDef()) {
             TFrameData frame;
-            frame.SetFrameFormat(main->Ethernet().FrameDef());
+            frame.SetFrameFormat(FWindow->Ethernet().FrameDef());
             frame.HeaderList().SetIDs(FFrameFormat);
             if (frame.FindField(FFieldID) != nullptr)
                 name = frame.FieldName(FFieldID, true, " - ");
@@ -581,6 +579,7 @@ void TForm_MultiflowField::BtnSelectClick()
         dlg.SetField(name, FFieldInfo.Length);
         dlg.SetFieldBits(FFieldID, FFieldInfo.Offset);
         dlg.SetMainForm(OwnerForm());
+        dlg.SetWindow(FWindow);
         FFlowSettings.SetType = EditedType();
         dlg.SetData(FFlowSettings);
         const int result = RunSelect ? RunSelect(dlg) : dlg.ShowModal();
@@ -622,9 +621,9 @@ bool TForm_MultiflowField::StoreValues()
     return true;
 }
 
-void ShowMultiflowDialog(TForm_App &owner)
+void ShowMultiflowDialog(TForm_App &owner, TForm_100GMain *window)
 {
-    TForm_MultiflowField dlg(owner);
+    TForm_MultiflowField dlg(owner, window);
     dlg.SetButtonID(SETID_FLOW);
     dlg.SetCommControl(&owner.Channel().CommControl());
     dlg.SetParameters(owner.Channel().Parameters());

@@ -27,6 +27,8 @@ class TParamMgr;
 namespace ethernet
 {
 
+class TForm_100GMain;
+
 // The `length` bits at bit `offset` (most significant bit first) of a
 // pattern; false when the pattern is shorter than offset + length bits.
 bool PatternBits(const std::vector<std::uint8_t> &pattern, int offset, int length, std::int64_t &value);
@@ -73,8 +75,11 @@ class TForm_MultiflowSelect : public framework::TForm_DialogBase
     // Where "Import from Stream" reads the counted bits: `offset` bits below
     // the most significant bit of the field, or of the frame without a field.
     void SetFieldBits(const std::string &field_id, int offset);
-    // The frame format definition the streams are built over.
+    // The window its error boxes belong to.
     void SetMainForm(framework::TForm_App *main_form) { FMainForm = main_form; }
+    // The Ethernet window whose streams "Import from Stream" reads, built
+    // over its channel's frame definition (none: the import does nothing).
+    void SetWindow(TForm_100GMain *window) { FWindow = window; }
     // Row i takes stream i's flow id and counted bits as the type uses them;
     // a stream without the field or with too short a pattern keeps its row.
     void ImportStreams(TStreamData &streams);
@@ -118,13 +123,17 @@ class TForm_MultiflowSelect : public framework::TForm_DialogBase
     std::string FFieldID;
     int FOffset = 0;
     framework::TForm_App *FMainForm = nullptr;
+    TForm_100GMain *FWindow = nullptr;
     std::array<std::array<std::int64_t, kMultiflowCount>, 2> FValues{};
 };
 
 class TForm_MultiflowField : public framework::TForm_DialogBase
 {
   public:
-    explicit TForm_MultiflowField(framework::TForm_App &owner);
+    // Owned by a channel window; `window` is the Ethernet window (the same
+    // window) whose frame definition holds the fields, or null on any other
+    // window (the counted bits are then those of the top of the frame).
+    TForm_MultiflowField(framework::TForm_App &owner, TForm_100GMain *window);
     explicit TForm_MultiflowField(QWidget *owner);
     ~TForm_MultiflowField() override;
 
@@ -170,11 +179,12 @@ class TForm_MultiflowField : public framework::TForm_DialogBase
     void ShowField();
     void ModifierChanged();
     void TypeChanged();
+    TForm_100GMain *FWindow = nullptr;
     TMultiflowSetting FFlowSettings;
 };
 
 // The "Multiflow" dialog on the channel window's group 51, shown modally
-// through the window.
-void ShowMultiflowDialog(framework::TForm_App &owner);
+// through the window; `window` as for the dialog.
+void ShowMultiflowDialog(framework::TForm_App &owner, TForm_100GMain *window);
 
 } // namespace ethernet

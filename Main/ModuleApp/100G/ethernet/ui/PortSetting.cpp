@@ -3,6 +3,7 @@
 #include "app/EthernetParams.h"
 #include "app/RemotePort.h"
 #include "ui/DialogControls.h"
+#include "ui/FrmMain.h"
 #include "ui/ProtocolControls.h"
 #include "ui/SettingDialogSupport.h"
 
@@ -42,12 +43,12 @@ TForm_PortSetting::TVlanDialogHook &VlanHook()
 
 } // namespace
 
-std::unique_ptr<framework::IFormDialog> PortSettingDialog(framework::TForm_App &owner)
+std::unique_ptr<framework::IFormDialog> PortSettingDialog(TForm_100GMain &owner)
 {
     return dialog::OpenSettingDialog<TForm_PortSetting>(owner);
 }
 
-TForm_PortSetting::TForm_PortSetting(framework::TForm_App &owner) : TForm_DialogBase(owner)
+TForm_PortSetting::TForm_PortSetting(TForm_100GMain &owner) : TForm_DialogBase(owner), FMainForm(owner)
 {
     FormCreate();
 }

@@ -23,6 +23,8 @@ class TParamMgr;
 namespace ethernet
 {
 
+class TForm_100GMain;
+
 class TForm_PortSetting : public framework::TForm_DialogBase
 {
   public:
@@ -30,8 +32,11 @@ class TForm_PortSetting : public framework::TForm_DialogBase
     // the channel window, over the dialog's parameter set, shown modally.
     using TVlanDialogHook = std::function<void(TForm_PortSetting &dialog)>;
 
-    explicit TForm_PortSetting(framework::TForm_App &owner);
+    explicit TForm_PortSetting(TForm_100GMain &owner);
     ~TForm_PortSetting() override;
+
+    // The Ethernet window that owns the dialog (the VLAN dialog's main form).
+    TForm_100GMain &MainForm() const { return FMainForm; }
 
     // The hook BlnSettingClick calls (none: the button does nothing).
     static void SetVlanDialogHook(TVlanDialogHook hook);
@@ -61,6 +66,7 @@ class TForm_PortSetting : public framework::TForm_DialogBase
     static bool SendGroups(framework::TForm_App &owner, framework::TParamMgr &params,
                            const std::vector<std::uint16_t> &groups);
 
+    TForm_100GMain &FMainForm;
     bool FCurrentFrameBERT = false;
     framework::ui::TQvPanelButton *FBtnMode = nullptr;
     framework::ui::TQvPanelButton *FBtnBert = nullptr;
@@ -71,6 +77,6 @@ class TForm_PortSetting : public framework::TForm_DialogBase
     QLabel *FLblVLAN = nullptr;
 };
 
-std::unique_ptr<framework::IFormDialog> PortSettingDialog(framework::TForm_App &owner);
+std::unique_ptr<framework::IFormDialog> PortSettingDialog(TForm_100GMain &owner);
 
 } // namespace ethernet

@@ -668,22 +668,21 @@ namespace
 
 // The dialog's stream set: the sheet's, or one built from the window's
 // parameters when the sheet has none yet.
-TStreamData *StreamSetFor(framework::TForm_App &mainForm, TStreamData *given,
-                          std::unique_ptr<TStreamData> &own)
+TStreamData *StreamSetFor(TForm_100GMain &mainForm, TStreamData *given, std::unique_ptr<TStreamData> &own)
 {
     if (given != nullptr)
         return given;
-    auto *form = dynamic_cast<TForm_100GMain *>(&mainForm);
-    if (form == nullptr || form->Ethernet().FrameDef() == nullptr)
+    if (mainForm.Ethernet().FrameDef() == nullptr)
         return nullptr;
     const TStreamParams sp = StreamParamsOf(mainForm.Channel().Parameters());
-    own = std::make_unique<TStreamData>(form->Ethernet().StartupMode(), form->Ethernet().FrameDef(), &sp);
+    own =
+        std::make_unique<TStreamData>(mainForm.Ethernet().StartupMode(), mainForm.Ethernet().FrameDef(), &sp);
     return own.get();
 }
 
 } // namespace
 
-int ShowArpEnableDialog(framework::TForm_App &mainForm, TStreamData *streamData)
+int ShowArpEnableDialog(TForm_100GMain &mainForm, TStreamData *streamData)
 {
     std::unique_ptr<TStreamData> own;
     TForm_ArpEnable dlg(mainForm);
@@ -694,7 +693,7 @@ int ShowArpEnableDialog(framework::TForm_App &mainForm, TStreamData *streamData)
     return mainForm.ShowModalDialog(dlg);
 }
 
-int ShowGarpSettingDialog(framework::TForm_App &mainForm)
+int ShowGarpSettingDialog(TForm_100GMain &mainForm)
 {
     TForm_GarpSetting dlg(mainForm);
     dlg.SetButtonID(SETID_REPLY);
@@ -703,7 +702,7 @@ int ShowGarpSettingDialog(framework::TForm_App &mainForm)
     return mainForm.ShowModalDialog(dlg);
 }
 
-int ShowPingSettingDialog(framework::TForm_App &mainForm, TStreamData *streamData)
+int ShowPingSettingDialog(TForm_100GMain &mainForm, TStreamData *streamData)
 {
     std::unique_ptr<TStreamData> own;
     TForm_PingSetting dlg(mainForm);

@@ -35,6 +35,7 @@ class TParamLink_Int;
 namespace ethernet
 {
 
+class TForm_100GMain;
 class TFrame_AdderssMac;
 class TFrame_AddressIPv4;
 class TFrame_AddressIPv6;
@@ -211,12 +212,13 @@ class TForm_PingSetting : public framework::TForm_DialogBase
     framework::ui::TQvPanelButton *FBtnPayload = nullptr;
 };
 
-// How the protocol sheets open the dialogs: owned by the channel window,
+// How the protocol sheets open the dialogs: owned by the Ethernet window,
 // with its module link and parameters, shown by the window's modal run and
 // freed; the modal result. The ARP/ICMP sheet passes its stream set (which
-// it builds on demand, so it is never null there), the ping sheet its own.
-int ShowArpEnableDialog(framework::TForm_App &mainForm, TStreamData *streamData);
-int ShowGarpSettingDialog(framework::TForm_App &mainForm);
-int ShowPingSettingDialog(framework::TForm_App &mainForm, TStreamData *streamData);
+// it builds on demand, so it is never null there), the ping sheet its own;
+// for a null set one is built over the channel's frame definition.
+int ShowArpEnableDialog(TForm_100GMain &mainForm, TStreamData *streamData);
+int ShowGarpSettingDialog(TForm_100GMain &mainForm);
+int ShowPingSettingDialog(TForm_100GMain &mainForm, TStreamData *streamData);
 
 } // namespace ethernet

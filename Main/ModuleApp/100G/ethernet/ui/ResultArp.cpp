@@ -116,7 +116,7 @@ void TFrame_ResultARP::Build()
 void TFrame_ResultARP::OnShow()
 {
     FStartWait = FStopWait = FValidStream = FIsGarp = false;
-    FMainForm = dynamic_cast<TForm_100GMain *>(FProtocol.MainOwner());
+    FMainForm = FProtocol.MainOwner();
     FStreamData.reset();
     // The grid: a header three default rows high, rows "1" to "16".
     SetupGrid(GridARP, false);

@@ -177,7 +177,8 @@ std::vector<int> VisibleFrameColumns(const std::string &hidden)
     return visible;
 }
 
-TFrame_ResultFrames::TFrame_ResultFrames(TForm_App &owner) : TFrame_ResultBase(owner)
+TFrame_ResultFrames::TFrame_ResultFrames(TForm_App &owner, TForm_100GMain *window)
+    : TFrame_ResultBase(owner), FWindow(window)
 {
     Build();
 }
@@ -349,10 +350,9 @@ void TFrame_ResultFrames::ReadFlowInfo()
         FFieldFrameFormat = format;
         FFieldID = field;
         FFieldName.clear();
-        auto *main = dynamic_cast<TForm_100GMain *>(OwnerForm());
-        if (main != nullptr && main->Ethernet().FrameDef() != nullptr) {
+        if (FWindow != nullptr && FWindow->Ethernet().FrameDef() != nullptr) {
             TFrameData frame;
-            frame.SetFrameFormat(main->Ethernet().FrameDef());
+            frame.SetFrameFormat(FWindow->Ethernet().FrameDef());
             frame.HeaderList().SetIDs(format);
             if (frame.FindField(field) != nullptr)
                 FFieldName = frame.FieldName(field, true, " - ");
@@ -617,10 +617,10 @@ void TFrame_ResultFrames::UpdateResult(TMeasDataProvider *provider, TMeasControl
 {
     try {
         auto *data = dynamic_cast<TMeasData100G *>(provider);
-        if (auto *main = dynamic_cast<TForm_100GMain *>(OwnerForm()); main != nullptr && data != nullptr) {
+        if (FWindow != nullptr && data != nullptr) {
             const bool show = !data->Condition.HasBitError;
-            if (main->GetSheetTabVisible(kSheetTestFrames) != show)
-                main->SetSheetTabVisible(kSheetTestFrames, show);
+            if (FWindow->GetSheetTabVisible(kSheetTestFrames) != show)
+                FWindow->SetSheetTabVisible(kSheetTestFrames, show);
         }
         ReadFlowInfo();
         if (FVisibleColsChanged)
@@ -654,7 +654,7 @@ void TFrame_ResultFrames::BtnSetupClick()
 {
     try {
         if (OwnerForm() != nullptr)
-            ShowMultiflowDialog(*OwnerForm());
+            ShowMultiflowDialog(*OwnerForm(), FWindow);
     } catch (...) {
     }
 }

@@ -28,6 +28,7 @@ class QValueAxis;
 namespace ethernet
 {
 
+class TForm_100GMain;
 class TRateGauge;
 
 // One column of the counter table.
@@ -56,7 +57,10 @@ class TFrame_ResultFrames : public framework::TFrame_ResultBase
 {
     Q_OBJECT
   public:
-    explicit TFrame_ResultFrames(framework::TForm_App &owner);
+    // On a channel window; `window` is the Ethernet window (the same
+    // window) whose frame definition names the counted field and whose tab
+    // the sheet hides during a bit error, or null on any other window.
+    TFrame_ResultFrames(framework::TForm_App &owner, TForm_100GMain *window);
     explicit TFrame_ResultFrames(QWidget *parent = nullptr);
     ~TFrame_ResultFrames() override;
 
@@ -127,6 +131,7 @@ class TFrame_ResultFrames : public framework::TFrame_ResultBase
                     bool counterRunning);
     void ShowChart(TMeasData100G &data);
     void ShowGauges(TMeasData100G &data);
+    TForm_100GMain *FWindow = nullptr;
     int FPrevSetType = -1;
     int FPrevPairEnd = -1;
     QString FValueHeading;

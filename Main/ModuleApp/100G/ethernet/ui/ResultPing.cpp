@@ -236,7 +236,7 @@ void TFrame_ResultPing::Build()
 void TFrame_ResultPing::OnShow()
 {
     FStartWait = FStopWait = FAbort = false;
-    FMainForm = dynamic_cast<TForm_100GMain *>(FProtocol.MainOwner());
+    FMainForm = FProtocol.MainOwner();
     FStreamData.reset();
 
     const auto setup = [this](TResultGrid *grid, const auto &cols, int rows) {

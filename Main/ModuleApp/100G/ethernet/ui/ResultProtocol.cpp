@@ -86,7 +86,7 @@ bool StatusActive(TForm_100GMain *window, TStatusIndex status)
 
 } // namespace protocol_page
 
-TFrame_ResultProtocol::TFrame_ResultProtocol(TForm_App &owner) : TFrame_ResultBase(owner)
+TFrame_ResultProtocol::TFrame_ResultProtocol(TForm_100GMain &owner) : TFrame_ResultBase(owner), FWindow(owner)
 {
     setObjectName("Frame_ResultProtocol");
     if (PaneGeneral != nullptr)
@@ -107,7 +107,7 @@ TFrame_ResultProtocol::TFrame_ResultProtocol(TForm_App &owner) : TFrame_ResultBa
 
 void TFrame_ResultProtocol::OnShow()
 {
-    FMainOwner = OwnerForm();
+    FMainOwner = &FWindow;
     AddResultProtocolSheet(kSheetArp, QStringLiteral("ARP/ICMP"),
                            [](TFrame_ResultProtocol &o) { return new TFrame_ResultARP(o); });
     AddResultProtocolSheet(kSheetPing, QStringLiteral("Ping"),

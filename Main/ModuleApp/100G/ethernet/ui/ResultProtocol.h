@@ -58,10 +58,10 @@ class TFrame_ResultProtocol : public framework::TFrame_ResultBase
 {
     Q_OBJECT
   public:
-    explicit TFrame_ResultProtocol(framework::TForm_App &owner);
+    explicit TFrame_ResultProtocol(TForm_100GMain &owner);
 
-    // The channel window that owns the sheet (set by OnShow).
-    framework::TForm_App *MainOwner() const { return FMainOwner; }
+    // The Ethernet window that owns the sheet (set by OnShow).
+    TForm_100GMain *MainOwner() const { return FMainOwner; }
     framework::TFrame_ResultBase *ArpSheet() const { return FArpSheet; }
     framework::TFrame_ResultBase *PingSheet() const { return FPingSheet; }
 
@@ -110,7 +110,8 @@ class TFrame_ResultProtocol : public framework::TFrame_ResultBase
     };
     void ActivateIndex(int index);
 
-    framework::TForm_App *FMainOwner = nullptr;
+    TForm_100GMain &FWindow;
+    TForm_100GMain *FMainOwner = nullptr;
     framework::TFrame_ResultBase *FArpSheet = nullptr;
     framework::TFrame_ResultBase *FPingSheet = nullptr;
     std::vector<TSubSheet> FSheets;

@@ -29,8 +29,10 @@ inline framework::TParameter &RequireParam(framework::TParamMgr &params, std::ui
     return *p;
 }
 
-// A new dialog owned by the window; none without a widget application.
-template <class Dialog> std::unique_ptr<framework::IFormDialog> OpenSettingDialog(framework::TForm_App &owner)
+// A new dialog owned by the window (a framework window, or the Ethernet
+// window for a dialog that needs its channel); none without a widget
+// application.
+template <class Dialog, class Owner> std::unique_ptr<framework::IFormDialog> OpenSettingDialog(Owner &owner)
 {
     if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr)
         return nullptr;

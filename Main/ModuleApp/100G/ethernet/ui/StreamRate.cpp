@@ -57,7 +57,7 @@ double LimitRate(double rate)
     return std::clamp(rate, RateOfPosition(kRatePositionMin), kRateFullScale);
 }
 
-TForm_StreamRate::TForm_StreamRate(framework::TForm_App &owner) : TForm_DialogBase(owner)
+TForm_StreamRate::TForm_StreamRate(TForm_100GMain &owner) : TForm_DialogBase(owner)
 {
     setObjectName("Form_StreamRate");
     setWindowTitle("Stream Rate");
@@ -65,10 +65,7 @@ TForm_StreamRate::TForm_StreamRate(framework::TForm_App &owner) : TForm_DialogBa
     resize(560, 150);
     for (TQvPanelButton *b : {CmdOK(), CmdApply(), CmdCancel()})
         b->hide();
-    const TFrameFormatDef *def = nullptr;
-    if (auto *main = dynamic_cast<TForm_100GMain *>(&owner))
-        def = main->Ethernet().FrameDef();
-    FData = std::make_unique<TStreamData>(owner.Channel().StartupMode(), def);
+    FData = std::make_unique<TStreamData>(owner.Ethernet().StartupMode(), owner.Ethernet().FrameDef());
 
     FBtnStream = new TQvPanelButton(this);
     FBtnStream->setObjectName("BtnStream");
@@ -316,7 +313,7 @@ bool TForm_StreamRate::eventFilter(QObject *watched, QEvent *event)
     return TForm_DialogBase::eventFilter(watched, event);
 }
 
-bool OpenStreamRateDialog(framework::TForm_App &owner)
+bool OpenStreamRateDialog(TForm_100GMain &owner)
 {
     if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr)
         return false;

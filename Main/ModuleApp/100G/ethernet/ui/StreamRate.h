@@ -19,7 +19,6 @@ class QWidget;
 namespace framework
 {
 class TCommControl;
-class TForm_App;
 class TParamMgr;
 } // namespace framework
 
@@ -30,6 +29,8 @@ class TQvPanelButton;
 
 namespace ethernet
 {
+
+class TForm_100GMain;
 
 // The track bar's scale: position p stands for p / 9900 x 110 percent.
 inline constexpr int kRatePositionMin = 1;
@@ -45,7 +46,9 @@ double LimitRate(double rate);
 class TForm_StreamRate : public framework::TForm_DialogBase
 {
   public:
-    explicit TForm_StreamRate(framework::TForm_App &owner);
+    // Owned by the Ethernet window; the streams are built over its channel's
+    // frame definition.
+    explicit TForm_StreamRate(TForm_100GMain &owner);
     ~TForm_StreamRate() override;
 
     // Prepares the streams (the control unit "Rate (%)", the controlled
@@ -101,6 +104,6 @@ class TForm_StreamRate : public framework::TForm_DialogBase
 
 // The All Lanes sheet's Tx Rate button: the dialog owned by the channel
 // window, shown modally when SetParams allows it; true when it was shown.
-bool OpenStreamRateDialog(framework::TForm_App &owner);
+bool OpenStreamRateDialog(TForm_100GMain &owner);
 
 } // namespace ethernet

@@ -147,16 +147,17 @@ std::string FormatTotalDuration(double seconds, double frames)
     return "Total " + time + ", " + text;
 }
 
-std::unique_ptr<framework::IFormDialog> StreamSettingDialog(framework::TForm_App &owner)
+std::unique_ptr<framework::IFormDialog> StreamSettingDialog(TForm_100GMain &owner)
 {
     if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr)
         return nullptr;
     return std::make_unique<TForm_StreamSetting>(owner);
 }
 
-TForm_StreamSetting::TForm_StreamSetting(framework::TForm_App &owner) : TForm_DialogBase(owner)
+TForm_StreamSetting::TForm_StreamSetting(TForm_100GMain &owner)
+    : TForm_DialogBase(owner), FArpResolveData(&owner.Ethernet().ArpResovleMng().Data())
 {
-    FormCreate();
+    FormCreate(owner.Ethernet().StartupMode(), owner.Ethernet().FrameDef());
 }
 
 TForm_StreamSetting::~TForm_StreamSetting()
@@ -166,7 +167,7 @@ TForm_StreamSetting::~TForm_StreamSetting()
     ParamLinks().Clear();
 }
 
-void TForm_StreamSetting::FormCreate()
+void TForm_StreamSetting::FormCreate(int mode, const TFrameFormatDef *def)
 {
     setObjectName("Form_StreamSetting");
     setWindowTitle("Stream");
@@ -179,14 +180,6 @@ void TForm_StreamSetting::FormCreate()
     connect(CmdOK(), &TQvPanelButton::OnClick, this, [this] { Guarded([this] { CmdOKClick(); }); });
     connect(CmdApply(), &TQvPanelButton::OnClick, this, [this] { Guarded([this] { CmdApplyClick(); }); });
 
-    const TFrameFormatDef *def = nullptr;
-    if (auto *main = dynamic_cast<TForm_100GMain *>(OwnerForm())) {
-        def = main->Ethernet().FrameDef();
-        FArpResolveData = &main->Ethernet().ArpResovleMng().Data();
-    }
-    const int mode = OwnerForm() != nullptr              ? OwnerForm()->Channel().StartupMode()
-                     : framework::AppInstance != nullptr ? framework::AppInstance->StartupMode
-                                                         : 0;
     FData = std::make_unique<TStreamData>(mode, def);
     FBackup = std::make_unique<TStreamData>(mode, def);
 

@@ -22,15 +22,11 @@ class QLineEdit;
 class QMenu;
 class QTableWidget;
 
-namespace framework
-{
-class TForm_App;
-}
-
 namespace ethernet
 {
 
 class TArpData;
+class TForm_100GMain;
 class TStreamParams;
 
 // "Total: " + the set's total rate in the control unit: grouped digits and
@@ -49,7 +45,9 @@ class TForm_StreamSetting : public framework::TForm_DialogBase
     static constexpr int kFixedRows = 1;
     static constexpr int kColumnCount = 7;
 
-    explicit TForm_StreamSetting(framework::TForm_App &owner);
+    // Owned by the Ethernet window: the sets are built over its channel's
+    // frame definition and the resolve works on its channel's ARP data.
+    explicit TForm_StreamSetting(TForm_100GMain &owner);
     ~TForm_StreamSetting() override;
 
     // The working copy and the state of the last open or Apply.
@@ -116,7 +114,7 @@ class TForm_StreamSetting : public framework::TForm_DialogBase
     void closeEvent(QCloseEvent *event) override;
 
   private:
-    void FormCreate();
+    void FormCreate(int mode, const TFrameFormatDef *def);
     void FormClose();
     // The working copy becomes the backup (after an apply).
     void TakeBackup();
@@ -158,6 +156,6 @@ class TForm_StreamSetting : public framework::TForm_DialogBase
 
 // The "Stream" button's dialog of a channel window (none without a Qt
 // application, as a process without widgets opens no dialog).
-std::unique_ptr<framework::IFormDialog> StreamSettingDialog(framework::TForm_App &owner);
+std::unique_ptr<framework::IFormDialog> StreamSettingDialog(TForm_100GMain &owner);
 
 } // namespace ethernet

@@ -79,17 +79,14 @@ void ReadMac(const QLineEdit &hi, const QLineEdit &lo, const std::string &title,
 
 } // namespace
 
-std::unique_ptr<framework::IFormDialog> TestPatternDialog(framework::TForm_App &owner)
+std::unique_ptr<framework::IFormDialog> TestPatternDialog(TForm_100GMain &owner)
 {
     return dialog::OpenSettingDialog<TForm_TestPattern>(owner);
 }
 
-TForm_TestPattern::TForm_TestPattern(framework::TForm_App &owner) : TForm_DialogBase(owner)
+TForm_TestPattern::TForm_TestPattern(TForm_100GMain &owner) : TForm_DialogBase(owner)
 {
-    const TFrameFormatDef *def = nullptr;
-    if (auto *main = dynamic_cast<TForm_100GMain *>(&owner))
-        def = main->Ethernet().FrameDef();
-    FData = std::make_unique<TStreamData>(owner.Channel().StartupMode(), def);
+    FData = std::make_unique<TStreamData>(owner.Ethernet().StartupMode(), owner.Ethernet().FrameDef());
     FEntry = &FData->Entry(0);
     FormCreate();
 }

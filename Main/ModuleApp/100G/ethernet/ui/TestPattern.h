@@ -17,18 +17,17 @@
 class QLabel;
 class QLineEdit;
 
-namespace framework
-{
-class TForm_App;
-} // namespace framework
-
 namespace ethernet
 {
+
+class TForm_100GMain;
 
 class TForm_TestPattern : public framework::TForm_DialogBase
 {
   public:
-    explicit TForm_TestPattern(framework::TForm_App &owner);
+    // Owned by the Ethernet window; the stream set is built over its
+    // channel's frame definition.
+    explicit TForm_TestPattern(TForm_100GMain &owner);
     ~TForm_TestPattern() override;
 
     TStreamData &Data() const { return *FData; }
@@ -90,6 +89,6 @@ class TForm_TestPattern : public framework::TForm_DialogBase
     std::array<QLabel *, 3> FLblGapUnit{};
 };
 
-std::unique_ptr<framework::IFormDialog> TestPatternDialog(framework::TForm_App &owner);
+std::unique_ptr<framework::IFormDialog> TestPatternDialog(TForm_100GMain &owner);
 
 } // namespace ethernet

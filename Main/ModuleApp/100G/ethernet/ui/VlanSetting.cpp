@@ -210,10 +210,10 @@ void TForm_VLANSetting::InitControls()
     }
     FVLANStackOriginalList = dynamic_cast<TListParameter *>(params.FindFromID(VlanFilterParamID(0, 0)));
     links.ShowValues();
-    if (auto *main = dynamic_cast<TForm_100GMain *>(FMainForm)) {
+    if (FMainForm != nullptr) {
         const TStreamParams sp(params, StreamParamID, StreamModifierParamID);
-        FStreamData =
-            std::make_unique<TStreamData>(main->Ethernet().StartupMode(), main->Ethernet().FrameDef(), &sp);
+        FStreamData = std::make_unique<TStreamData>(FMainForm->Ethernet().StartupMode(),
+                                                    FMainForm->Ethernet().FrameDef(), &sp);
     }
     for (int r = 0; r < kVlanFilterRows; ++r)
         FStackValue[static_cast<std::size_t>(r)] = StackOf(r);
@@ -362,7 +362,7 @@ void ShowVlanSettingFromPort(TForm_PortSetting &port)
     if (port.Parameters() == nullptr)
         return;
     TForm_VLANSetting dlg(&port);
-    dlg.SetMainForm(port.OwnerForm());
+    dlg.SetMainForm(&port.MainForm());
     dlg.SetParameters(*port.Parameters());
     dlg.ShowModal();
 }

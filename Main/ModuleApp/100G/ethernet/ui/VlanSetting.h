@@ -19,7 +19,6 @@ class QScrollArea;
 
 namespace framework
 {
-class TForm_App;
 class TListParameter;
 } // namespace framework
 
@@ -27,6 +26,7 @@ namespace ethernet
 {
 
 class TStreamData;
+class TForm_100GMain;
 class TForm_PortSetting;
 
 inline constexpr int kVlanFilterRows = 16;
@@ -56,8 +56,10 @@ class TForm_VLANSetting : public framework::TForm_DialogBase
     explicit TForm_VLANSetting(QWidget *owner);
     ~TForm_VLANSetting() override;
 
-    framework::TForm_App *MainForm() const { return FMainForm; }
-    void SetMainForm(framework::TForm_App *form) { FMainForm = form; }
+    // The Ethernet window whose frame definition the stream import builds
+    // on (none: Import does nothing).
+    TForm_100GMain *MainForm() const { return FMainForm; }
+    void SetMainForm(TForm_100GMain *form) { FMainForm = form; }
 
     struct TRow {
         framework::ui::TQvPanelButton *BtnStack = nullptr;
@@ -94,7 +96,7 @@ class TForm_VLANSetting : public framework::TForm_DialogBase
     std::array<TRow, kVlanFilterRows> FButtons{};
     int FFilterCount = 0;
     std::array<int, kVlanFilterRows> FStackValue{};
-    framework::TForm_App *FMainForm = nullptr;
+    TForm_100GMain *FMainForm = nullptr;
     std::unique_ptr<TStreamData> FStreamData;
     framework::TListParameter *FVLANStackOriginalList = nullptr;
 

@@ -30,6 +30,12 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <type_traits>
+
+namespace ethernet
+{
+class TForm_100GMain;
+} // namespace ethernet
 
 namespace sheet_test
 {
@@ -106,6 +112,16 @@ class TSheetChannel : public TChannel
     ethernet::TMeasCondition Condition;
 };
 
+// The sheet on a plain channel window: a sheet that also takes the Ethernet
+// window is given none.
+template <class Sheet> std::unique_ptr<Sheet> MakeSheet(TForm_App &owner)
+{
+    if constexpr (std::is_constructible_v<Sheet, TForm_App &, ethernet::TForm_100GMain *>)
+        return std::make_unique<Sheet>(owner, nullptr);
+    else
+        return std::make_unique<Sheet>(owner);
+}
+
 // The window of one startup mode with one sheet on the visible tab.
 template <class Sheet> class SheetFixture : public ::testing::Test
 {
@@ -121,8 +137,8 @@ template <class Sheet> class SheetFixture : public ::testing::Test
         auto window = std::make_unique<TForm_App>(*channel);
         form = window.get();
         channel->AttachWindow(std::move(window));
-        sheet = dynamic_cast<Sheet *>(form->AddResultSheet(
-            8193, "Sheet", [](TForm_App &owner) { return std::make_unique<Sheet>(owner); }));
+        sheet = dynamic_cast<Sheet *>(
+            form->AddResultSheet(8193, "Sheet", [](TForm_App &owner) { return MakeSheet<Sheet>(owner); }));
         ASSERT_NE(sheet, nullptr);
         form->Widget()->resize(1280, 800);
         form->Widget()->show();

@@ -2,8 +2,9 @@
 // of the 100GbE build whose setting packets reach an emulated Ethernet
 // module: the bit rules, the flow table reset for a new field or new counted
 // bits, the duplicate question that blocks OK, the keypads of the flow
-// selection, the value formats, the column layout and the field selection's
-// frame format button.
+// selection, the value formats, the column layout, the field selection's
+// frame format button, and the window the dialog reads its fields and
+// streams from (given by the Test Frames sheet, or none).
 #include "ModuleOverEmulator.h"
 #include "app/EthernetParams.h"
 #include "emulator/ethernet_module.h"
@@ -21,6 +22,7 @@
 #include "ui/FrmMain.h"
 #include "ui/MorveltMain.h"
 #include "ui/Multiflow.h"
+#include "ui/ResultFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -98,9 +100,12 @@ class Multiflow : public moduletest::TModuleWindow
         dlg.reset();
         TModuleWindow::TearDown();
     }
-    void Open()
+    void Open() { Open(&Form()); }
+    // The dialog on the channel window; `window` the Ethernet window it is
+    // given (none: as on any other window).
+    void Open(TForm_100GMain *window)
     {
-        dlg = std::make_unique<TForm_MultiflowField>(Form());
+        dlg = std::make_unique<TForm_MultiflowField>(Form(), window);
         dlg->SetButtonID(SETID_FLOW);
         dlg->SetCommControl(&Form().Ethernet().CommControl());
         dlg->SetParameters(Params());
@@ -409,6 +414,76 @@ TEST_F(Multiflow, CellKeypadsTakeTheColumnsRangeAndTheValueFormat)
     ui_test::Click(*select.FEdits[0][6]);
     PressEnter(*select.FEdits[1][6]);
     EXPECT_EQ(Popups.keypadShown, std::vector<KeypadCall>{});
+}
+
+// "Select Flow Numbers" hands the selection the window the dialog was given:
+// "Import from Stream" there takes the flow ids of the channel's streams.
+// Without a window the field is the top of the frame and the import keeps
+// the flow ids.
+TEST_F(Multiflow, TheSelectionImportsTheStreamsOfTheWindowTheDialogWasGiven)
+{
+    struct Case {
+        bool window;
+        const char *field_text;
+        Values ids; // rows 0 and 1 after the import
+    };
+    const std::vector<Case> cases = {
+        {true, "Ethernet - Type (16 bits)", {0x1234, 77}},
+        {false, "Top of Frame", {5, 6}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window);
+        TearDown();
+        SetUp();
+        Params().SetIntValue(ID_FLOW_COUNT_TYPE, 0);
+        Params().SetIntValue(2820, 5);
+        Params().SetIntValue(2821, 6);
+        {
+            TStreamParams sp(Params(), StreamParamID, StreamModifierParamID);
+            TStreamData streams(Form().Ethernet().StartupMode(), Form().Ethernet().FrameDef(), &sp);
+            streams.Entry(0).FlowID = 0x1234;
+            streams.Entry(1).FlowID = 77;
+            streams.ExportParams(sp);
+        }
+        Open(c.window ? &Form() : nullptr);
+        Values before, after;
+        dlg->RunSelect = [&](TForm_MultiflowSelect &select) {
+            const auto ids = [&select] {
+                return Values{select.GetValue(0, TForm_MultiflowSelect::eiFlowID),
+                              select.GetValue(1, TForm_MultiflowSelect::eiFlowID)};
+            };
+            before = ids();
+            select.BtnImportClick();
+            after = ids();
+            return 0;
+        };
+        dlg->BtnSelectClick();
+        EXPECT_EQ(dlg->BtnField->text().toStdString(), c.field_text);
+        EXPECT_EQ(before, (Values{5, 6}));
+        EXPECT_EQ(after, c.ids);
+    }
+}
+
+// The Test Frames sheet's "Setup" opens the dialog over its window's frame
+// definition: the counted field is named.
+TEST_F(Multiflow, TheTestFramesSetupOpensTheDialogOverTheWindowsFields)
+{
+    Params().SetIntValue(ID_FLOW_COUNT_TYPE, 1);
+    auto *sheet = dynamic_cast<TFrame_ResultFrames *>(Form().SheetById(kSheetTestFrames));
+    ASSERT_NE(sheet, nullptr);
+    bool shown = false;
+    std::string field;
+    WhenModal([&](QWidget &w) {
+        auto *d = dynamic_cast<TForm_MultiflowField *>(&w);
+        ASSERT_NE(d, nullptr);
+        shown = true;
+        field = d->BtnField->text().toStdString();
+        ui_test::Click(*d->CmdCancel());
+    });
+    sheet->BtnSetupClick();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(field, "Ethernet - Type (16 bits)");
+    EXPECT_EQ(ModuleGroups(), std::set<std::uint32_t>{});
 }
 
 TEST_F(Multiflow, FrameFormatButtonNamesTheHeaders)
