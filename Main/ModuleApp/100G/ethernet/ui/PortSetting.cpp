@@ -3,8 +3,6 @@
 #include "app/EthernetParams.h"
 #include "app/RemotePort.h"
 #include "ui/DialogControls.h"
-#include "ui/ProtocolControls.h"
-#include "ui/SettingDialogSupport.h"
 
 #include "framework/AppBase.h"
 #include "framework/ParamErrors.h"

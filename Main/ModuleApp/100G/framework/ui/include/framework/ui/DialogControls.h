@@ -1,32 +1,26 @@
-// What the stream editors' dialogs share when they build their controls by
-// hand: the panel's frame metrics their layout rules count in, named labels
-// and panel buttons placed at a rectangle, and what opens a read-only edit's
-// pop-up editor.
+// What the setting dialogs share when they build their controls by hand:
+// the panel's frame metrics their layout rules count in, named labels, value
+// edits, panel buttons and frames placed at a rectangle or position, and
+// what opens a read-only edit's pop-up editor.
 #pragma once
 
-#include "framework/AppBase.h"
 #include "framework/ui/Buttons.h"
 
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 
-namespace ethernet::dialog
+namespace framework::ui::dialog
 {
 
 // The system's frame metrics: a border line and a 3-D edge.
 constexpr int kBorderSize = 1;
 constexpr int kEdgeSize = 2;
-
-// The startup mode of the application (0, the 100GbE build, before one exists).
-inline int AppStartupMode()
-{
-    return framework::AppInstance != nullptr ? framework::AppInstance->StartupMode : 0;
-}
 
 inline QLabel *NewLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
 {
@@ -46,6 +40,33 @@ inline framework::ui::TQvPanelButton *NewButton(QWidget *parent, const char *nam
     return button;
 }
 
+inline QLineEdit *NewEdit(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setGeometry(geometry);
+    e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return e;
+}
+
+inline framework::ui::TQvPanelButton *NewStyledButton(QWidget *parent, const char *name, const QString &text,
+                                                      const QRect &geometry,
+                                                      framework::ui::TQvPanelButtonStyle style)
+{
+    framework::ui::TQvPanelButton *b = NewButton(parent, name, text, geometry);
+    b->SetStyle(style);
+    return b;
+}
+
+// A frame of its own size (an address frame, a lane row) at (x, y).
+template <class Frame> Frame *NewFrame(QWidget *parent, const char *name, int x, int y)
+{
+    auto *frame = new Frame(parent);
+    frame->setObjectName(QString::fromLatin1(name));
+    frame->move(x, y);
+    return frame;
+}
+
 // Whether an event on an enabled edit opens its pop-up editor: a left click
 // (on release), or Enter without shift keys.
 inline bool OpensEditor(const QWidget &edit, const QEvent &event)
@@ -62,4 +83,4 @@ inline bool OpensEditor(const QWidget &edit, const QEvent &event)
     return false;
 }
 
-} // namespace ethernet::dialog
+} // namespace framework::ui::dialog
