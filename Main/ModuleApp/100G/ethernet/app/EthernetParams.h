@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/ParamIDs.h"
+#include "framework/CommonParams.h"
 
 #include <cstdint>
 
@@ -30,15 +31,14 @@ inline constexpr std::uint32_t SETID_REPLY = 48;           // ARP/NA and ping re
 inline constexpr std::uint32_t SETID_FLOW = 51;            // flow ids and values of the flow counting
 inline constexpr std::uint32_t SETID_STREAM_PROTOCOL = 52; // stream items 85..120
 inline constexpr std::uint32_t SETID_PING = 53;
-// Groups of the framework's common parameters as the dialogs send them
-// (MapSetID: 42 and 43 go out as 6).
-inline constexpr std::uint32_t SETID_SKEW = 2;
-inline constexpr std::uint32_t SETID_CLOCK = 6;
-inline constexpr std::uint32_t SETID_TRANSCEIVER = 12;
-inline constexpr std::uint32_t SETID_MDIO = 13;
-inline constexpr std::uint32_t SETID_LANE_MARKER = 15;
-inline constexpr std::uint32_t SETID_CLOCK_SOURCE = 42;
-inline constexpr std::uint32_t SETID_10MHZ_OUTPUT = 43;
+// Groups of the framework's common parameters as the dialogs send them.
+using framework::SETID_10MHZ_OUTPUT;
+using framework::SETID_CLOCK;
+using framework::SETID_CLOCK_SOURCE;
+using framework::SETID_LANE_MARKER;
+using framework::SETID_MDIO;
+using framework::SETID_SKEW;
+using framework::SETID_TRANSCEIVER;
 // The highest group number (the ping's): a clock source change resends every
 // group up to it.
 inline constexpr std::uint32_t kLastSettingGroup = SETID_PING;

@@ -2,11 +2,15 @@
 // the block ids and sizes, the items of each block (which item sits at
 // which offset, in which form, with how many places), the words of the
 // status, GARP, ping, resolve and MDIO blocks and the capture memory reply.
-// The engine's readers (TMeasData100G, TArpData, TCaptureManager, the MDIO
-// dialog) and the unit emulator's Ethernet block writers walk these tables,
-// so a block is laid out here only. Words are in the module's byte order
-// unless said otherwise. Header-only, no dependencies.
+// The engine's readers (TMeasData100G, TArpData, TCaptureManager) and the
+// unit emulator's Ethernet block writers walk these tables, so a block is
+// laid out here only; the MDIO record is the framework's
+// (framework/MdioBlock.h, read by the framework's MDIO dialog). Words are in
+// the module's byte order unless said otherwise. Header-only, depending on
+// nothing but the framework's header-only layouts.
 #pragma once
+
+#include "framework/MdioBlock.h"
 
 #include <array>
 #include <cstddef>
@@ -470,27 +474,8 @@ static_assert(arp_block::kRecordOffset + arp_block::kRecordSize * arp_block::kRe
 
 // ---- Transceiver MDIO information (0x3106) and register reads ----------------------------------
 
-namespace mdio_block
-{
-inline constexpr std::uint32_t kItem = 0x3106;
-inline constexpr std::size_t kSize = 90;
-inline constexpr std::size_t kStatusAt = 2; // 16 bits, bit 0 valid
-// Flagged 32-bit items: the flag byte, then the word.
-inline constexpr std::size_t kMdioVersionAt = 4;
-inline constexpr std::size_t kHwRevisionAt = 9;
-inline constexpr std::size_t kModuleHwAt = 24;
-inline constexpr std::size_t kModuleFwAt = 29;
-inline constexpr std::size_t kModuleStateAt = 34;
-// Flagged texts: the flag byte, then 16 bytes.
-inline constexpr std::size_t kVendorNameAt = 39;
-inline constexpr std::size_t kVendorPartAt = 56;
-inline constexpr std::size_t kVendorSerialAt = 73;
-inline constexpr std::size_t kTextSize = 16;
-// The module data item of a register read: a 32-bit address in, the 32-bit
-// value out.
-inline constexpr std::uint16_t kReadItem = 1;
-} // namespace mdio_block
-static_assert(mdio_block::kVendorSerialAt + 1 + mdio_block::kTextSize == mdio_block::kSize);
+// The optical module's record, the same for every application's module.
+namespace mdio_block = framework::mdio_block;
 
 // ---- Capture memory (module data item 3) ---------------------------------------------------------
 

@@ -4,7 +4,6 @@
 #include "engine/AddressText.h"
 #include "ui/AddressFrames.h"
 #include "ui/DialogControls.h"
-#include "ui/ProtocolControls.h"
 
 #include "framework/AppBase.h"
 #include "framework/CommControl.h"

@@ -2,8 +2,6 @@
 
 #include "app/EthernetParams.h"
 #include "ui/DialogControls.h"
-#include "ui/ProtocolControls.h"
-#include "ui/SettingDialogSupport.h"
 
 #include "framework/CommonParams.h"
 #include "framework/MeasControl.h"

@@ -2,7 +2,6 @@
 
 #include "app/ErrorAlarmRules.h"
 #include "ui/DialogControls.h"
-#include "ui/RelativeSkew.h"
 
 #include "app/EthernetParams.h"
 #include "framework/CommonParams.h"
@@ -10,6 +9,7 @@
 #include "framework/Parameter.h"
 #include "framework/ui/FormApp.h"
 #include "framework/ui/ParamLink.h"
+#include "framework/ui/RelativeSkew.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +23,8 @@ namespace ethernet
 
 using dialog::NewButton;
 using dialog::NewLabel;
+using framework::ui::BuildLaneButtons;
+using framework::ui::SetLaneButtons;
 using framework::ui::TParamLink_List;
 using framework::ui::TQvButtonBase;
 using framework::ui::TQvPanelButton;
@@ -192,7 +194,7 @@ int TForm_ErrorAlarm::PcsType() const
 void TForm_ErrorAlarm::InitControls()
 {
     framework::TParamMgr &params = *Parameters();
-    FStartupMode = dialog::AppStartupMode();
+    FStartupMode = StartupMode();
     FLaneCount = framework::GetLaneCount(FStartupMode);
     FLaneNoParam = dynamic_cast<framework::TLaneNoParameter *>(params.FindFromID(ID_ERROR_LANE));
     auto *etherType = dynamic_cast<framework::TListParameter *>(params.FindFromID(ID_ETHERNET_ERROR_TYPE));

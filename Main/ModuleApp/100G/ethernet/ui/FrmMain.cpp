@@ -2,20 +2,21 @@
 
 #include "app/EthernetParams.h"
 #include "framework/Parameter.h"
+#include "framework/ui/LaneMapping.h"
+#include "framework/ui/MdioSetting.h"
+#include "framework/ui/RelativeSkew.h"
+#include "framework/ui/ResultCfp.h"
+#include "framework/ui/ResultChart.h"
+#include "framework/ui/Transceiver.h"
 #include "ui/ClockSetting.h"
 #include "ui/CounterSetting.h"
 #include "ui/ErrorAlarm.h"
 #include "ui/FrmPlaceholders.h"
 #include "ui/FrmResultAll.h"
 #include "ui/FrmResultLanes.h"
-#include "ui/LaneMapping.h"
-#include "ui/MdioSetting.h"
 #include "ui/PortSetting.h"
-#include "ui/RelativeSkew.h"
 #include "ui/ResultArp.h"
 #include "ui/ResultCapture.h"
-#include "ui/ResultCfp.h"
-#include "ui/ResultChart.h"
 #include "ui/ResultDistribution.h"
 #include "ui/ResultFrames.h"
 #include "ui/ResultPing.h"
@@ -23,7 +24,6 @@
 #include "ui/StreamRate.h"
 #include "ui/StreamSetting.h"
 #include "ui/TestPattern.h"
-#include "ui/Transceiver.h"
 #include "ui/VlanSetting.h"
 
 #include <QApplication>
@@ -59,9 +59,13 @@ framework::TResultSheetClass SheetClassOf(const TMainSheet &sheet, TForm_100GMai
     case kSheetIndividual:
         return SheetClass<TFrame_ResultLanes>();
     case kSheetOpt:
-        return SheetClass<ui::TFrame_ResultCfp>();
+        return SheetClass<framework::ui::TFrame_ResultCfp>();
     case kSheetChart:
-        return SheetClass<ui::TFrame_ResultChart100G>();
+        // The chart's items are the channel's "Chart Item n" and "Chart Item No. n".
+        return [](framework::TForm_App &owner) -> std::unique_ptr<framework::IResultSheet> {
+            return std::make_unique<framework::ui::TFrame_ResultChart100G>(
+                owner, framework::ui::TChartItemParams{ID_CHART_ITEM, ID_CHART_ITEM_NO});
+        };
     case kSheetDistribution:
         return SheetClass<ui::TFrame_ResultDistribution>();
     case kSheetCapture:
@@ -95,9 +99,9 @@ framework::TDialogClass DialogClassOf(const TMainButton &button)
 {
     switch (button.Id) {
     case SETID_LANE_MARKER:
-        return DialogClass<TForm_LaneMapping>();
+        return DialogClass<framework::ui::TForm_LaneMapping>();
     case SETID_SKEW:
-        return DialogClass<TForm_RelativeSkew>();
+        return DialogClass<framework::ui::TForm_RelativeSkew>();
     case SETID_ERROR_ALARM:
         return DialogClass<TForm_ErrorAlarm>();
     default:
@@ -136,9 +140,9 @@ void TForm_100GMain::FormCreate()
         } else if (b.Id == 6) {
             AddSettingButton(b.Id, b.Caption, ClockSettingDialog);
         } else if (b.Id == 12) {
-            AddSettingButton(b.Id, b.Caption, TransceiverDialog);
+            AddSettingButton(b.Id, b.Caption, framework::ui::TransceiverDialog);
         } else if (b.Id == 13) {
-            AddSettingButton(b.Id, b.Caption, MdioSettingDialog);
+            AddSettingButton(b.Id, b.Caption, framework::ui::MdioSettingDialog);
         } else {
             AddSettingButton(b.Id, b.Caption, DialogClassOf(b));
         }
@@ -228,7 +232,7 @@ void TForm_100GMain::CounterSettingChanged()
 
 void TForm_100GMain::ClearChart()
 {
-    if (auto *chart = dynamic_cast<ui::TFrame_ResultChart *>(SheetById(kSheetChart)))
+    if (auto *chart = dynamic_cast<framework::ui::TFrame_ResultChart *>(SheetById(kSheetChart)))
         chart->ClearChart();
 }
 

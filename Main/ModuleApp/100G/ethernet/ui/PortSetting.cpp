@@ -4,8 +4,6 @@
 #include "app/RemotePort.h"
 #include "ui/DialogControls.h"
 #include "ui/FrmMain.h"
-#include "ui/ProtocolControls.h"
-#include "ui/SettingDialogSupport.h"
 
 #include "framework/AppBase.h"
 #include "framework/ParamErrors.h"

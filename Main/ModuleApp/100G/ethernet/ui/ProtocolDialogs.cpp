@@ -7,7 +7,6 @@
 #include "ui/AddressFrames.h"
 #include "ui/DialogControls.h"
 #include "ui/FrmMain.h"
-#include "ui/ProtocolControls.h"
 
 #include "framework/ParamErrors.h"
 #include "framework/ParamKinds.h"

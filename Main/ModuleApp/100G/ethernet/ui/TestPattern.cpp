@@ -5,8 +5,6 @@
 #include "engine/StreamParams.h"
 #include "ui/DialogControls.h"
 #include "ui/FrmMain.h"
-#include "ui/ProtocolControls.h"
-#include "ui/SettingDialogSupport.h"
 
 #include "framework/AppBase.h"
 #include "framework/ParamErrors.h"

@@ -1,8 +1,9 @@
-// The lane mapping, relative skew and error/alarm dialogs: their arithmetic
-// as tables, and the dialogs on the offscreen platform behind the setting
-// buttons of a real channel window, over stand-ins of the manager's cursor
-// keypad, select window and message box and a module link that decodes the
-// setting packets reaching the module (defined here).
+// The lane mapping, relative skew and error/alarm dialogs of the Ethernet
+// window: the error-rate arithmetic as tables, and the dialogs on the
+// offscreen platform behind the setting buttons of a real channel window,
+// over stand-ins of the manager's cursor keypad, select window and message
+// box and a module link that decodes the setting packets reaching the
+// module (defined here).
 #include "AmIf.h"
 #include "QtTestSupport.h"
 #include "app/ErrorAlarmRules.h"
@@ -12,11 +13,11 @@
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
 #include "framework/ui/FormApp.h"
+#include "framework/ui/LaneMapping.h"
+#include "framework/ui/RelativeSkew.h"
 #include "ui/ErrorAlarm.h"
 #include "ui/FrmMain.h"
-#include "ui/LaneMapping.h"
 #include "ui/MorveltMain.h"
-#include "ui/RelativeSkew.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,6 @@
 #include <deque>
 #include <map>
 #include <optional>
-#include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -146,108 +145,13 @@ namespace
 {
 
 using namespace ethernet;
+using framework::ui::lpDescent;
+using framework::ui::TForm_LaneMapping;
+using framework::ui::TForm_RelativeSkew;
 using framework::ui::TQvPanelButton;
-using Markers = std::vector<int>;
 using Texts = std::vector<std::string>;
 
-Markers AsInts(const TLaneMarkers &m)
-{
-    return Markers(m.begin(), m.end());
-}
-
-TLaneMarkers AsMarkers(const Markers &m)
-{
-    return TLaneMarkers(m.begin(), m.end());
-}
-
 // ------------------------------------------------------------------ arithmetic
-
-TEST(LaneArithmetic, PresetsAndRotationOfFourLanes)
-{
-    // Random exchanges lane i with the lane drawn; here always the last.
-    const TLaneDraw last = [](int n) { return n - 1; };
-    struct Case {
-        const char *what;
-        Markers got;
-        Markers expected;
-    };
-    const Case cases[] = {
-        {"Ascent", AsInts(LanePreset(lpAscent, 4, last)), {0, 1, 2, 3}},
-        {"Descent", AsInts(LanePreset(lpDescent, 4, last)), {3, 2, 1, 0}},
-        {"Odd/Even", AsInts(LanePreset(lpOddEven, 4, last)), {1, 0, 3, 2}},
-        {"Random, last lane drawn", AsInts(LanePreset(lpRandom, 4, last)), {3, 0, 1, 2}},
-        {"up", AsInts(RotateLanes(AsMarkers({0, 1, 2, 3}), -1)), {1, 2, 3, 0}},
-        {"down", AsInts(RotateLanes(AsMarkers({0, 1, 2, 3}), 1)), {3, 0, 1, 2}},
-        {"up of Descent", AsInts(RotateLanes(AsMarkers({3, 2, 1, 0}), -1)), {2, 1, 0, 3}},
-        {"Odd/Even of 20, first and last pairs",
-         [&] {
-             const TLaneMarkers m = LanePreset(lpOddEven, 20, last);
-             return Markers{m[0], m[1], m[18], m[19]};
-         }(),
-         {1, 0, 19, 18}},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(c.got, c.expected) << c.what;
-
-    // With a real generator every lane still carries one marker of its own.
-    std::mt19937 generator(7);
-    const TLaneMarkers random = LanePreset(
-        lpRandom, 20, [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(generator); });
-    EXPECT_EQ(std::set<int>(random.begin(), random.end()).size(), 20u);
-    EXPECT_FALSE(HasOverlappingMarkers(random));
-}
-
-TEST(LaneArithmetic, ChoosingAMarkerSwapsUnlessOverlapIsAllowed)
-{
-    struct Case {
-        Markers before;
-        int lane;
-        int marker;
-        bool overlap;
-        Markers after;
-        bool overlapping;
-    };
-    const Case cases[] = {
-        {{0, 1, 2, 3}, 0, 2, false, {2, 1, 0, 3}, false},
-        {{0, 1, 2, 3}, 0, 2, true, {2, 1, 2, 3}, true},
-        {{3, 3, 2, 0}, 2, 3, false, {2, 3, 3, 0}, true}, // only the first lane with 3 takes 2
-        {{0, 1, 2, 3}, 3, 3, false, {0, 1, 2, 3}, false},
-        {{0, 1, 2, 3}, 4, 0, false, {0, 1, 2, 3}, false}, // no such lane
-    };
-    for (const Case &c : cases) {
-        const TLaneMarkers after = ChooseLaneMarker(AsMarkers(c.before), c.lane, c.marker, c.overlap);
-        EXPECT_EQ(AsInts(after), c.after) << c.lane << " -> " << c.marker;
-        EXPECT_EQ(HasOverlappingMarkers(after), c.overlapping) << c.lane << " -> " << c.marker;
-    }
-}
-
-TEST(SkewArithmetic, RangesAndNanosecondsByModeAndLaneType)
-{
-    struct Case {
-        int mode;
-        bool physical;
-        bool typeShown;
-        std::int64_t maxBits;
-        std::int64_t bits;
-        const char *ns; // in the display form of 3856
-    };
-    const Case cases[] = {
-        {0, false, true, 4224, 4224, "819.200"},
-        {0, true, true, 8448, 8448, "819.200"},
-        {0, true, true, 8448, 4224, "409.600"},
-        {4, false, false, 8448, 8448, "819.200"},
-        {1, false, true, 32000, 32000, "5723.997"},
-        {1, true, true, 64000, 64000, "5723.997"},
-        {6, false, false, 32000, 32000, "2975.470"},
-        {2, false, false, 0, 100, "0.000"}, // no skew without framing
-    };
-    const framework::TRealParameter ns(framework::ID_SKEW_NS, "Skew (ns)", 0, 0, 1e6, 3, 0);
-    for (const Case &c : cases) {
-        EXPECT_EQ(SkewLaneTypeShown(c.mode), c.typeShown) << c.mode;
-        EXPECT_EQ(SkewLimits(c.mode, c.physical).MaxBits, c.maxBits) << c.mode << c.physical;
-        EXPECT_EQ(ns.ToDisplayValue(SkewNs(c.mode, c.physical, c.bits)), c.ns) << c.mode << c.physical;
-    }
-}
 
 TEST(ErrorAlarmArithmetic, MantissaAndExponentLimitsByPcsType)
 {

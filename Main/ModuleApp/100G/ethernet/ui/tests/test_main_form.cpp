@@ -11,13 +11,13 @@
 #include "framework/Parameter.h"
 #include "framework/Stream.h"
 #include "framework/ui/FormApp.h"
+#include "framework/ui/ResultChart.h"
 #include "ui/FrmMain.h"
 #include "ui/FrmPlaceholders.h"
 #include "ui/FrmResultAll.h"
 #include "ui/MorveltMain.h"
 #include "ui/ResultArp.h"
 #include "ui/ResultCapture.h"
-#include "ui/ResultChart.h"
 #include "ui/ResultFrames.h"
 #include "ui/StreamSetting.h"
 #include "ui/TestPattern.h"
@@ -168,9 +168,9 @@ class MainForm : public ::testing::Test
     {
         return RealSheet<ethernet::TFrame_ResultAll>(ethernet::kSheetAllLanes);
     }
-    ethernet::ui::TFrame_ResultChart &Chart()
+    framework::ui::TFrame_ResultChart &Chart()
     {
-        return RealSheet<ethernet::ui::TFrame_ResultChart>(ethernet::kSheetChart);
+        return RealSheet<framework::ui::TFrame_ResultChart>(ethernet::kSheetChart);
     }
 
     // Journal lines that are operations or packets of the window's own
@@ -411,7 +411,7 @@ TEST_F(MainForm, AStreamChangeWithoutAValidStreamStopsGarpAndRestartsReply)
 TEST_F(MainForm, TheChartFollowsItsItemParametersAtTheNextUpdate)
 {
     using framework::TListParameter;
-    ethernet::ui::TFrame_ResultChart &chart = Chart();
+    framework::ui::TFrame_ResultChart &chart = Chart();
     const auto list = [&](std::uint16_t id) {
         auto *p = dynamic_cast<TListParameter *>(Form().Ethernet().Parameters().FindFromID(id));
         EXPECT_NE(p, nullptr) << id;
@@ -442,7 +442,7 @@ TEST_F(MainForm, SettingGroupRules)
     Form().Ethernet().OnStartupFinished();
     ASSERT_TRUE(Form().Ethernet().ExecuteFunction(mfPing, moStart, false, nullptr));
     // The chart holds points of a running counter; rows get hidden.
-    ethernet::ui::TFrame_ResultChart &chart = Chart();
+    framework::ui::TFrame_ResultChart &chart = Chart();
     chart.Series(0).AddPoint(1000, 5.0, true);
     chart.Series(1).AddPoint(1000, 6.0, true);
     ASSERT_EQ(chart.Series(0).Points().size(), 1u);

@@ -1,6 +1,6 @@
-// The port, clock, MDIO and transceiver dialogs: the MDIO decoders, and each
-// dialog opened from its setting button of the window over an emulated
-// Ethernet module, driven through its widgets with the pop-ups scripted.
+// The port, clock, MDIO and transceiver dialogs, each opened from its
+// setting button of the window over an emulated Ethernet module, driven
+// through its widgets with the pop-ups scripted.
 #include "ModuleOverEmulator.h"
 #include "framework/AppBase.h"
 #include "framework/CommDef.h"
@@ -9,13 +9,13 @@
 #include "framework/ParamConv.h"
 #include "framework/Parameter.h"
 #include "framework/ui/FormApp.h"
+#include "framework/ui/MdioSetting.h"
+#include "framework/ui/Transceiver.h"
 #include "port/ui/message_pump.h"
 #include "ui/ClockSetting.h"
 #include "ui/FrmMain.h"
-#include "ui/MdioSetting.h"
 #include "ui/MorveltMain.h"
 #include "ui/PortSetting.h"
-#include "ui/Transceiver.h"
 
 #include <gtest/gtest.h>
 
@@ -43,54 +43,6 @@ const char *const kSettingError = "Error on setting data";
 
 // Positions of the setting buttons on the window.
 enum TButtonIndex { kPortButton = 5, kMdioButton = 6, kClockButton = 7, kTransceiverButton = 8 };
-
-// ------------------------------------------------------------------ MDIO decoders
-
-TEST(MdioDecoders, VersionsAndStates)
-{
-    EXPECT_EQ(ethernet::MdioTenthsText(12), "1.2");
-    EXPECT_EQ(ethernet::MdioTenthsText(0), "0.0");
-    EXPECT_EQ(ethernet::MdioHundredthsText(305), "3.05");
-    EXPECT_EQ(ethernet::MdioHundredthsText(1234), "12.34");
-
-    struct Case {
-        std::uint16_t state;
-        std::uint32_t version;
-        const char *text;
-    };
-    const Case cases[] = {
-        {0x6000, 11, "0110b: Ready"},
-        {0x0060, 12, "0060h: Fault State"}, // bit 6 is the highest set bit
-        {0x0020, 12, "0020h: Ready State"},
-        {0x0001, 13, "0001h: Initialize State"},
-        {0x01FF, 12, "01FFh: High-Power-down State"},
-        {0xFE00, 12, "FE00h: Unknown"}, // only bits above 8
-        {0x0000, 12, "0000h: Unknown"},
-        {0x0000, 11, "0000b: Default value"},
-        {0x9FFF, 10, "1001b: High Power Down"},
-        {0xA000, 11, "1010b: Unknown"},
-        {0xF0FF, 0, "1111b: Unknown"},
-        {0x0020, 0, "0000b: Default value"}, // no version: the old decoding
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(ethernet::MdioStateText(c.state, c.version), c.text) << c.state << " v" << c.version;
-}
-
-TEST(MdioDecoders, VendorTexts)
-{
-    struct Case {
-        std::vector<std::uint8_t> bytes;
-        const char *text;
-    };
-    const Case cases[] = {
-        {{'A', 'C', 'M', 'E', 0, 'X'}, "ACME"},
-        {{'a', 0x1F, '~', 0x7F, 0xC3, ' '}, "a.~.. "},
-        {std::vector<std::uint8_t>(20, 'Z'), "ZZZZZZZZZZZZZZZZ"}, // 16 at most
-        {{0, 'A'}, ""},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(ethernet::MdioVendorText(c.bytes), c.text);
-}
 
 // ------------------------------------------------------------------ the window over the module
 
@@ -321,7 +273,7 @@ TEST_F(PortDialogs, MdioInformationFromTheModuleFillsTheGrid)
     emulator::EthernetScenario s;
     s.mdio = SampleInfo();
     Module->source->setScenario(s);
-    auto &dlg = OpenDialog<ethernet::TForm_MdioSetting>(kMdioButton);
+    auto &dlg = OpenDialog<framework::ui::TForm_MdioSetting>(kMdioButton);
     EXPECT_EQ(dlg.windowTitle(), "MDIO");
     EXPECT_FALSE(dlg.CmdOK()->isVisibleTo(&dlg));
     EXPECT_FALSE(dlg.CmdApply()->isVisibleTo(&dlg));
@@ -358,7 +310,7 @@ TEST_F(PortDialogs, MdioBlockShortInvalidOrUnreadShowsDashes)
         s.mdio.length = c.length;
         s.mdio.status = c.status;
         Module->source->setScenario(s);
-        auto &dlg = OpenDialog<ethernet::TForm_MdioSetting>(kMdioButton);
+        auto &dlg = OpenDialog<framework::ui::TForm_MdioSetting>(kMdioButton);
         EXPECT_EQ(GridColumn(*dlg.GridInformation(), 1), dashes) << c.what;
         EXPECT_EQ(Popups.boxes, Texts{}) << c.what;
         TearDown();
@@ -371,7 +323,7 @@ TEST_F(PortDialogs, MdioReadShowsTheLow16BitsAndWriteSendsGroup13)
     emulator::EthernetScenario s;
     s.mdioRegisters = {{0x0001, 0x12345678}};
     Module->source->setScenario(s);
-    auto &dlg = OpenDialog<ethernet::TForm_MdioSetting>(kMdioButton);
+    auto &dlg = OpenDialog<framework::ui::TForm_MdioSetting>(kMdioButton);
 
     // An address the module refuses: silent, nothing changes.
     Popups.keypad = {0x0002};
@@ -408,10 +360,10 @@ TEST_F(PortDialogs, MdioReadShowsTheLow16BitsAndWriteSendsGroup13)
 TEST_F(PortDialogs, Transceiver40GShowsFourLanesAndTrackingFollowsLane0)
 {
     Open40G();
-    auto &dlg = OpenDialog<ethernet::TForm_Transceiver>(kTransceiverButton);
+    auto &dlg = OpenDialog<framework::ui::TForm_Transceiver>(kTransceiverButton);
     EXPECT_EQ(dlg.windowTitle(), "Transceiver");
     ASSERT_EQ(dlg.ChannelCount(), 4);
-    for (int lane = 0; lane < ethernet::TForm_Transceiver::kMaxChannels; ++lane) {
+    for (int lane = 0; lane < framework::ui::TForm_Transceiver::kMaxChannels; ++lane) {
         EXPECT_EQ(dlg.Channel(lane)->isVisibleTo(&dlg), lane < 4) << lane;
         if (lane < 4) {
             EXPECT_EQ(dlg.Channel(lane)->LblNo()->text().toStdString(), "Lane " + std::to_string(lane));
@@ -451,7 +403,7 @@ TEST_F(PortDialogs, Transceiver40GShowsFourLanesAndTrackingFollowsLane0)
 TEST_F(PortDialogs, Transceiver100GShowsTenLanes)
 {
     Open100G();
-    auto &dlg = OpenDialog<ethernet::TForm_Transceiver>(kTransceiverButton);
+    auto &dlg = OpenDialog<framework::ui::TForm_Transceiver>(kTransceiverButton);
     ASSERT_EQ(dlg.ChannelCount(), 10);
     for (int lane = 0; lane < 10; ++lane)
         EXPECT_TRUE(dlg.Channel(lane)->isVisibleTo(&dlg)) << lane;

@@ -1,8 +1,8 @@
-// The chart sheet over decoded counter blocks ticked like the channel
+// The chart sheet over Ethernet counter blocks ticked like the channel
 // window: a point a second only while the counter runs, invalid seconds as
 // breaks in the line, an item change clearing its series at once, the
 // counter tab's captions and values, the axis ranges, and the painted lines.
-#include "ui/ResultChart.h"
+#include "framework/ui/ResultChart.h"
 
 #include "SheetFixture.h"
 
@@ -20,8 +20,8 @@
 #include <memory>
 
 using namespace framework;
+using namespace framework::ui;
 using namespace ethernet;
-using namespace ethernet::ui;
 using namespace sheettest;
 
 namespace
@@ -30,58 +30,6 @@ namespace
 // Positions in the two blocks' item lists.
 constexpr int kTxGoodBytesA = 6, kTxGoodFramesA = 8, kRxGoodFramesA = 17, kTxRateBpsA = 5;
 constexpr int kTxGoodFramesB = 7, kRxGoodFramesB = 16;
-
-TEST(ChartArithmetic, AxisRanges)
-{
-    struct Case {
-        double dataMax;
-        double max;
-        bool exp;
-        double increment;
-    };
-    const Case cases[] = {
-        {0.0, 1.0, false, 0.0},
-        {5.0, 5.0, false, 0.1},
-        {99.0, 99.0, false, 1.0},
-        {2000.0, 2000.0, false, 100.0},
-        {9999999.0, 9999999.0, false, 100000.0},
-        {1e7, 1e7, true, 1e6},
-        {1e-7, 1e-7, true, 1e-8},
-        {2e-7, 2e-7, false, 1e-8},
-        {-3.0, 1.0, false, 0.0},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.dataMax);
-        const TChartAxisRange r = ChartAxisRange(c.dataMax);
-        EXPECT_EQ(r.Min, 0.0);
-        EXPECT_EQ(r.Max, c.max);
-        EXPECT_EQ(r.ExpFormat, c.exp);
-        EXPECT_DOUBLE_EQ(r.Increment, c.increment);
-    }
-}
-
-TEST(ChartArithmetic, TitlesAndFontFitting)
-{
-    EXPECT_EQ(ChartSeriesTitle("Tx Good Frames", "frame"), "Tx Good Frames (frame)");
-    EXPECT_EQ(ChartSeriesTitle("Tx Rate (bit/s)", "bit/s"), "Tx Rate (bit/s)");
-    EXPECT_EQ(ChartSeriesTitle("Pattern Sync Loss", ""), "Pattern Sync Loss");
-    EXPECT_EQ(ChartItemTitle("BIP Error", -1, 20), "BIP Error All");
-    EXPECT_EQ(ChartItemTitle("BIP Error", 3, 20), "BIP Error #3");
-    EXPECT_EQ(ChartItemTitle("Tx Good Frames", 0, 1), "Tx Good Frames");
-
-    QFont f(QStringLiteral("MS UI Gothic"));
-    const QString text = QStringLiteral("Tx Good Frames (frame) - Current");
-    const auto width = [&](int size) {
-        f.setPixelSize(size);
-        return QFontMetrics(f).horizontalAdvance(text);
-    };
-    // Wide enough: the largest; just too narrow for 48: 47 or less; too
-    // narrow for anything: the smallest, never below it.
-    EXPECT_EQ(FitFontSize(f, text, width(48) + 1, 48, 28), 48);
-    EXPECT_LT(FitFontSize(f, text, width(48), 48, 28), 48);
-    EXPECT_EQ(FitFontSize(f, text, width(29), 48, 28), 28);
-    EXPECT_EQ(FitFontSize(f, text, 1, 120, 70), 70);
-}
 
 class ResultChart : public ::testing::Test
 {

@@ -51,6 +51,16 @@ inline constexpr std::uint16_t ID_ALLOW_OVERLAP = 3858;
 inline constexpr std::uint16_t ID_SKEW_NS = 3856;
 inline constexpr std::uint16_t ID_COUNTER_DATA_TYPE = 3904;
 
+// The setting groups the common parameters are sent in by their dialogs
+// (MapSetID: 42 and 43 go out as 6).
+inline constexpr std::uint32_t SETID_SKEW = 2;
+inline constexpr std::uint32_t SETID_CLOCK = 6;
+inline constexpr std::uint32_t SETID_TRANSCEIVER = 12;
+inline constexpr std::uint32_t SETID_MDIO = 13; // the private set of CreateMdioParameters
+inline constexpr std::uint32_t SETID_LANE_MARKER = 15;
+inline constexpr std::uint32_t SETID_CLOCK_SOURCE = 42;
+inline constexpr std::uint32_t SETID_10MHZ_OUTPUT = 43;
+
 // The module's transceiver settings block.
 inline constexpr std::uint32_t TRANSCEIVER_BLOCK_ID = 12551;
 inline constexpr std::size_t TRANSCEIVER_BLOCK_SIZE = 484;

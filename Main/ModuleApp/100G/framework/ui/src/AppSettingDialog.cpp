@@ -68,6 +68,11 @@ TForm_DialogBase::~TForm_DialogBase()
     FParamLinks.reset();
 }
 
+std::int32_t TForm_DialogBase::StartupMode() const
+{
+    return FOwnerForm != nullptr ? FOwnerForm->Channel().StartupMode() : 0;
+}
+
 void TForm_DialogBase::Build()
 {
     setObjectName("Form_DialogBase");

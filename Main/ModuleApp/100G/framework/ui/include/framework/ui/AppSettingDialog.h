@@ -75,6 +75,8 @@ class TForm_DialogBase : public QDialog, public virtual IFormDialog, public ui::
 
     // The window that owns the dialog, null for another owner.
     TForm_App *OwnerForm() const { return FOwnerForm; }
+    // The startup mode of the owning window's channel; 0 for another owner.
+    std::int32_t StartupMode() const;
     QWidget *OwnerWidget() const { return FOwnerWidget.data(); }
     TParamMgr *Parameters() const { return FParameters; }
     // The links of the dialog's controls, with the dialog as their window.

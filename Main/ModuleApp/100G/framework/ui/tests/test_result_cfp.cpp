@@ -1,11 +1,11 @@
-// The optical module sheet over decoded status and monitor blocks: the
-// status rows of a CFP or a QSFP+ module, the notice without a usable
-// module, the power rows of 40GbE and 100GbE, the output lamp and the
-// title-bar indicator, and the On/Off buttons reaching the module with their
-// operation-log line.
-#include "ui/ResultCfp.h"
+// The optical module sheet over status and monitor blocks decoded by the
+// framework's measurement data: the status rows of a CFP or a QSFP+ module,
+// the notice without a usable module, the power rows of 40GbE and 100GbE,
+// the output lamp and the title-bar indicator, and the On/Off buttons
+// reaching the module with their operation-log line.
+#include "framework/ui/ResultCfp.h"
 
-#include "SheetFixture.h"
+#include "ResultSheetFixture.h"
 #include "framework/AppBase.h"
 #include "framework/AppRemote.h"
 #include "framework/ui/FormApp.h"
@@ -22,8 +22,7 @@
 #include <vector>
 
 using namespace framework;
-using namespace ethernet;
-using namespace ethernet::ui;
+using namespace framework::ui;
 using namespace sheettest;
 
 namespace
@@ -56,6 +55,9 @@ extern "C" int32_t AmIfNotifyOpelogCommand(void *, const char *text)
 
 namespace
 {
+
+// The common blocks are all the sheet reads.
+using TCfpChannel = TDataChannel<TMeasDataProvider>;
 
 // Bits of the optical status block.
 enum : std::uint32_t {
@@ -91,7 +93,7 @@ class ResultCfp : public ::testing::Test
   protected:
     void SetUp() override { Blocks.clear(); }
     void TearDown() override { Blocks.clear(); }
-    std::unique_ptr<TFrame_ResultCfp> Make(sheettest::TChannel &channel, int startupMode)
+    std::unique_ptr<TFrame_ResultCfp> Make(TCfpChannel &channel, int startupMode)
     {
         channel.Data.CommonData.HasCfp = true;
         auto sheet = std::make_unique<TFrame_ResultCfp>(startupMode);
@@ -125,7 +127,7 @@ TEST_F(ResultCfp, ModuleKinds)
          kLedNoData},
         {"module absent", bAbsent | bCfp, true, "CFP Status", cfpRows, kLedNormal, kLedNoData},
     };
-    sheettest::TChannel channel;
+    TCfpChannel channel;
     auto sheet = Make(channel, 0);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,7 +153,7 @@ TEST_F(ResultCfp, PowerRowsByLineRate)
     };
     for (const Case c : {Case{4, 4}, Case{0, 10}}) {
         SCOPED_TRACE(c.startupMode);
-        sheettest::TChannel channel(c.startupMode);
+        TCfpChannel channel;
         auto sheet = Make(channel, c.startupMode);
         EXPECT_EQ(sheet->FMaxWaveCount, c.rows);
         EXPECT_EQ(sheet->GridRxPower->RowCount(), c.rows + 1);
@@ -186,7 +188,7 @@ TEST_F(ResultCfp, OutputLampAndIndicator)
         {"no module, off", bAll, 0, true, 0, "Optical Output Off"},
         {"no module, on", bAll, bOutput, true, 1, ""},
     };
-    sheettest::TChannel channel;
+    TCfpChannel channel;
     auto sheet = Make(channel, 0);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,7 +252,7 @@ TEST_F(ResultCfpWindow, ButtonsSwitchTheOutputAndIndicatorFollows)
               ":SOURce:CFP:OPTical:ON");
     EXPECT_EQ(Opelog, std::vector<std::string>{":SOURce:CFP:OPTical:ON"});
 
-    sheettest::TChannel channel;
+    TCfpChannel channel;
     channel.Data.CommonData.HasCfp = true;
     Install(bAll, bCfp);
     channel.Tick(*Sheet);

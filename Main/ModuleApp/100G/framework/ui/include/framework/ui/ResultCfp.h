@@ -18,9 +18,7 @@
 
 class QLabel;
 
-namespace ethernet
-{
-namespace ui
+namespace framework::ui
 {
 
 // The module kinds the sheet tells apart.
@@ -36,6 +34,7 @@ class TFrame_ResultCfp : public framework::TFrame_ResultBase
 {
     Q_OBJECT
   public:
+    // The power rows follow the startup mode of the owner's channel.
     explicit TFrame_ResultCfp(framework::TForm_App &owner);
     // Without a channel window: `startupMode` gives the lane count.
     explicit TFrame_ResultCfp(int startupMode, QWidget *parent = nullptr);
@@ -44,7 +43,7 @@ class TFrame_ResultCfp : public framework::TFrame_ResultBase
     void UpdateResult(framework::TMeasDataProvider *data, framework::TMeasControl &ctrl) override;
 
     // Switches the optical output: on for the "On" button (Tag 1).
-    void BtnOptTxClick(framework::ui::TQvPanelButton *sender);
+    void BtnOptTxClick(TQvPanelButton *sender);
 
     int FMaxWaveCount = 0;
     int FOptIndicator = -1;
@@ -59,8 +58,8 @@ class TFrame_ResultCfp : public framework::TFrame_ResultBase
     framework::TResultGrid *GridRxPower = nullptr;
     QLabel *LblTxOutput = nullptr;
     framework::TLedImage *PicTxOutput = nullptr;
-    framework::ui::TQvPanelButton *BtnOptTxOn = nullptr;
-    framework::ui::TQvPanelButton *BtnOptTxOff = nullptr;
+    TQvPanelButton *BtnOptTxOn = nullptr;
+    TQvPanelButton *BtnOptTxOff = nullptr;
     // 0 grey (output off), 1 green (output on).
     std::vector<QPixmap> OptImages;
 
@@ -69,5 +68,4 @@ class TFrame_ResultCfp : public framework::TFrame_ResultBase
     std::array<framework::TStatusIndex_Common, 5> FRows{};
 };
 
-} // namespace ui
-} // namespace ethernet
+} // namespace framework::ui

@@ -24,11 +24,8 @@ class TLaneNoParameter;
 
 namespace framework::ui
 {
-class TQvPanelButton;
-}
 
-namespace ethernet
-{
+class TQvPanelButton;
 
 struct TSkewLimits {
     std::int64_t MaxBits; // the minimum is 0 bits
@@ -45,11 +42,10 @@ double SkewNs(int startup_mode, bool physical_lane, std::int64_t bits);
 // The toggle buttons of `count` lanes: button 0 is `first`, button i a new
 // toggle "Lane i" (tag i) beside it, five a row, 16 pixels apart; `all_on`
 // and `all_off` move to 16 pixels under the last row. Returns the buttons.
-std::vector<framework::ui::TQvPanelButton *> BuildLaneButtons(framework::ui::TQvPanelButton &first, int count,
-                                                              framework::ui::TQvPanelButton &all_on,
-                                                              framework::ui::TQvPanelButton &all_off);
+std::vector<TQvPanelButton *> BuildLaneButtons(TQvPanelButton &first, int count, TQvPanelButton &all_on,
+                                               TQvPanelButton &all_off);
 // All On / All Off: every lane button, shown or hidden.
-void SetLaneButtons(const std::vector<framework::ui::TQvPanelButton *> &buttons, bool on);
+void SetLaneButtons(const std::vector<TQvPanelButton *> &buttons, bool on);
 
 class TForm_RelativeSkew : public framework::TForm_DialogBase
 {
@@ -59,8 +55,8 @@ class TForm_RelativeSkew : public framework::TForm_DialogBase
 
     int LaneCount() const { return FLaneCount; }
     bool PhysicalLane() const;
-    framework::ui::TQvPanelButton *LaneButton(int lane) const;
-    framework::ui::TQvPanelButton *LaneTypeButton() const { return FBtnLaneType; }
+    TQvPanelButton *LaneButton(int lane) const;
+    TQvPanelButton *LaneTypeButton() const { return FBtnLaneType; }
     QLineEdit *SkewBitEdit() const { return FEditSkewBit; }
     QLabel *SkewNsText() const { return FTextSkewNs; }
     const framework::TIntParameter &SkewBitParam() const { return *FSkewBitParam; }
@@ -74,7 +70,7 @@ class TForm_RelativeSkew : public framework::TForm_DialogBase
 
   private:
     void FormCreate();
-    void ParamChange(framework::ui::TParamLink &link);
+    void ParamChange(TParamLink &link);
     void ApplyLaneType(bool changed_by_operator);
     void UpdateSkewNs();
     std::int64_t EditedBits() const;
@@ -84,14 +80,14 @@ class TForm_RelativeSkew : public framework::TForm_DialogBase
     std::unique_ptr<framework::TIntParameter> FSkewBitParam;
     int FStartupMode = 0;
     int FLaneCount = 0;
-    std::vector<framework::ui::TQvPanelButton *> FLaneNoButtons;
+    std::vector<TQvPanelButton *> FLaneNoButtons;
     QLineEdit *FEditSkewBit = nullptr;
     QLabel *FTextSkewNs = nullptr;
     QLabel *FLblLaneType = nullptr;
-    framework::ui::TQvPanelButton *FBtnLaneType = nullptr;
-    framework::ui::TQvPanelButton *FBtnLane0 = nullptr;
-    framework::ui::TQvPanelButton *FBtnAllLanesOn = nullptr;
-    framework::ui::TQvPanelButton *FBtnAllLanesOff = nullptr;
+    TQvPanelButton *FBtnLaneType = nullptr;
+    TQvPanelButton *FBtnLane0 = nullptr;
+    TQvPanelButton *FBtnAllLanesOn = nullptr;
+    TQvPanelButton *FBtnAllLanesOff = nullptr;
 };
 
-} // namespace ethernet
+} // namespace framework::ui

@@ -1,6 +1,5 @@
-#include "ui/ResultCfp.h"
+#include "framework/ui/ResultCfp.h"
 
-#include "framework/AppBase.h"
 #include "framework/AppRemote.h"
 #include "framework/CommonParams.h"
 #include "framework/MeasControl.h"
@@ -17,13 +16,8 @@
 
 #include <algorithm>
 
-namespace ethernet
+namespace framework::ui
 {
-namespace ui
-{
-
-using namespace framework;
-using framework::ui::TQvPanelButton;
 
 namespace
 {
@@ -83,7 +77,7 @@ std::array<TStatusIndex_Common, 5> OptStatusRows(TOptModuleKind kind)
 
 TFrame_ResultCfp::TFrame_ResultCfp(TForm_App &owner) : TFrame_ResultBase(owner)
 {
-    Build(AppInstance != nullptr ? AppInstance->StartupMode : 0);
+    Build(owner.Channel().StartupMode());
 }
 
 TFrame_ResultCfp::TFrame_ResultCfp(int startupMode, QWidget *parent) : TFrame_ResultBase(parent)
@@ -254,5 +248,4 @@ void TFrame_ResultCfp::BtnOptTxClick(TQvPanelButton *sender)
     }
 }
 
-} // namespace ui
-} // namespace ethernet
+} // namespace framework::ui

@@ -1,6 +1,5 @@
-#include "ui/ResultChart.h"
+#include "framework/ui/ResultChart.h"
 
-#include "app/EthernetParams.h"
 #include "framework/MeasControl.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
@@ -23,13 +22,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace ethernet
+namespace framework::ui
 {
-namespace ui
-{
-
-using namespace framework;
-using framework::ui::TQvPanelButton;
 
 namespace
 {
@@ -254,7 +248,8 @@ void TChartSeries::SetActive(bool active)
 
 // --- TFrame_ResultChart --------------------------------------------------------------------
 
-TFrame_ResultChart::TFrame_ResultChart(TForm_App &owner) : TFrame_ResultBase(owner)
+TFrame_ResultChart::TFrame_ResultChart(TForm_App &owner, std::optional<TChartItemParams> itemParams)
+    : TFrame_ResultBase(owner), FItemParams(itemParams)
 {
     Build();
 }
@@ -517,13 +512,14 @@ void TFrame_ResultChart::UpdateResult(TMeasDataProvider *data, TMeasControl &ctr
     ShowCounterElapsed(ctrl);
     if (!data)
         return;
-    if (TForm_App *form = OwnerForm()) {
+    TForm_App *form = OwnerForm();
+    if (form && FItemParams) {
         TParamMgr &params = form->Channel().Parameters();
         for (int i = 0; i < ItemCount(); ++i) {
             auto *item = dynamic_cast<TListParameter *>(
-                params.FindFromID(static_cast<std::uint16_t>(ID_CHART_ITEM + i)));
+                params.FindFromID(static_cast<std::uint16_t>(FItemParams->Item + i)));
             auto *lane = dynamic_cast<TListParameter *>(
-                params.FindFromID(static_cast<std::uint16_t>(ID_CHART_ITEM_NO + i)));
+                params.FindFromID(static_cast<std::uint16_t>(FItemParams->LaneNo + i)));
             if (item && lane)
                 SetItem(i, *data, mdCounter, item->SelectedValue(), lane->SelectedValue());
         }
@@ -596,7 +592,8 @@ void TFrame_ResultChart::AdjustChartRange()
 
 // --- TFrame_ResultChart100G ------------------------------------------------------------------
 
-TFrame_ResultChart100G::TFrame_ResultChart100G(TForm_App &owner) : TFrame_ResultChart(owner)
+TFrame_ResultChart100G::TFrame_ResultChart100G(TForm_App &owner, std::optional<TChartItemParams> itemParams)
+    : TFrame_ResultChart(owner, itemParams)
 {
     setObjectName(QStringLiteral("Frame_ResultChart100G"));
 }
@@ -636,5 +633,4 @@ void TFrame_ResultChart100G::AdjustChartRange()
         ApplyAxisRange(RightAxis, RightRange);
 }
 
-} // namespace ui
-} // namespace ethernet
+} // namespace framework::ui

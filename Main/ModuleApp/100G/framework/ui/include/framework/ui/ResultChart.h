@@ -1,8 +1,9 @@
 // The "Chart" sheet: up to three counters chosen by the user plotted over
 // the last 60 seconds, one point a second while the counter measurement
 // runs, and the first two of them as large numbers on the "Counter" tab.
-// The chosen counters are channel parameters ("Chart Item n" and "Chart
-// Item No. n"), so they are saved with the settings.
+// The chosen counters are channel parameters of the application ("Chart
+// Item n" and "Chart Item No. n" in the Ethernet one), so they are saved
+// with the settings; the application names them (TChartItemParams).
 //
 // A chart line has no null point: a series keeps its points with their
 // validity and is drawn as one line piece per run of valid points, so an
@@ -19,6 +20,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 class QAbstractSeries;
@@ -31,9 +34,7 @@ class QLineSeries;
 class QTabWidget;
 class QValueAxis;
 
-namespace ethernet
-{
-namespace ui
+namespace framework::ui
 {
 
 // --- Arithmetic of the sheet -------------------------------------------------------------
@@ -69,6 +70,13 @@ struct TChartItem {
     std::int32_t ItemId = kNotChosen;
     static constexpr std::int32_t kNotChosen = -2;
     std::int32_t LaneNo = 0;
+};
+
+// The channel's list parameters of the chosen counters: Item + n holds the
+// counter id of item n (-1 none), LaneNo + n its lane (-1 all lanes).
+struct TChartItemParams {
+    std::uint16_t Item = 0;
+    std::uint16_t LaneNo = 0;
 };
 
 struct TChartPoint {
@@ -128,7 +136,10 @@ class TFrame_ResultChart : public framework::TFrame_ResultBase
 {
     Q_OBJECT
   public:
-    explicit TFrame_ResultChart(framework::TForm_App &owner);
+    // With item parameters each update chooses the items from the channel's
+    // parameters; without, only SetItem chooses them.
+    explicit TFrame_ResultChart(framework::TForm_App &owner,
+                                std::optional<TChartItemParams> itemParams = std::nullopt);
     explicit TFrame_ResultChart(QWidget *parent = nullptr);
     ~TFrame_ResultChart() override;
 
@@ -160,10 +171,10 @@ class TFrame_ResultChart : public framework::TFrame_ResultBase
     QChartView *Chart1 = nullptr;
     QDateTimeAxis *BottomAxis = nullptr;
     QValueAxis *LeftAxis = nullptr;
-    framework::ui::TQvPanelButton *BtnLogarithm = nullptr;
+    TQvPanelButton *BtnLogarithm = nullptr;
     QWidget *PanelCommon = nullptr;
-    framework::ui::TQvPanelButton *BlnCurrent = nullptr;
-    framework::ui::TQvPanelButton *BtnAccumu = nullptr;
+    TQvPanelButton *BlnCurrent = nullptr;
+    TQvPanelButton *BtnAccumu = nullptr;
     QLabel *LblCounter1 = nullptr;
     QLabel *LblCounter2 = nullptr;
     QLabel *LblValue1 = nullptr;
@@ -191,15 +202,18 @@ class TFrame_ResultChart : public framework::TFrame_ResultBase
   private:
     void Build();
     void UpdateTimeAxis();
-    void CounterTypeClick(framework::ui::TQvPanelButton *clicked);
+    void CounterTypeClick(TQvPanelButton *clicked);
     void AddPoint(int index, int p, bool valid, double value);
+
+    std::optional<TChartItemParams> FItemParams;
 };
 
 class TFrame_ResultChart100G : public TFrame_ResultChart
 {
     Q_OBJECT
   public:
-    explicit TFrame_ResultChart100G(framework::TForm_App &owner);
+    explicit TFrame_ResultChart100G(framework::TForm_App &owner,
+                                    std::optional<TChartItemParams> itemParams = std::nullopt);
     explicit TFrame_ResultChart100G(QWidget *parent = nullptr);
 
     int ItemCount() const override { return 3; }
@@ -213,5 +227,4 @@ class TFrame_ResultChart100G : public TFrame_ResultChart
     void MakeSeries() override;
 };
 
-} // namespace ui
-} // namespace ethernet
+} // namespace framework::ui

@@ -1,5 +1,5 @@
-// What the setting dialogs of the physical layer share: the parameter a
-// control binds to, and the opener the window's setting button calls.
+// What the setting dialogs share: the parameter a control binds to, and the
+// opener the window's setting button calls.
 #pragma once
 
 #include "framework/ParamErrors.h"
@@ -17,7 +17,7 @@ namespace framework
 class TForm_App;
 } // namespace framework
 
-namespace ethernet::dialog
+namespace framework::ui::dialog
 {
 
 // EParameterError when the set does not hold the id.
@@ -39,4 +39,4 @@ template <class Dialog, class Owner> std::unique_ptr<framework::IFormDialog> Ope
     return std::make_unique<Dialog>(owner);
 }
 
-} // namespace ethernet::dialog
+} // namespace framework::ui::dialog

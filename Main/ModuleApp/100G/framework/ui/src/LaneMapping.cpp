@@ -1,11 +1,10 @@
-#include "ui/LaneMapping.h"
-
-#include "ui/DialogControls.h"
+#include "framework/ui/LaneMapping.h"
 
 #include "framework/AppBase.h"
 #include "framework/CommonParams.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
+#include "framework/ui/DialogControls.h"
 #include "framework/ui/FormApp.h"
 #include "framework/ui/ParamLink.h"
 
@@ -17,13 +16,11 @@
 #include <random>
 #include <string>
 
-namespace ethernet
+namespace framework::ui
 {
 
 using dialog::NewButton;
 using dialog::NewLabel;
-using framework::ui::TQvButtonBase;
-using framework::ui::TQvPanelButton;
 
 namespace
 {
@@ -174,7 +171,7 @@ QLabel *TForm_LaneMapping::LaneLabel(int lane) const
 void TForm_LaneMapping::InitControls()
 {
     framework::TParamMgr &params = *Parameters();
-    const int mode = dialog::AppStartupMode();
+    const int mode = StartupMode();
     const QString column =
         mode == 0 || mode == 4 ? QStringLiteral("PCS Lane Marker") : QStringLiteral("Logical Lane Marker");
     FLblMarkerLeft->setText(column);
@@ -286,4 +283,4 @@ bool TForm_LaneMapping::StoreValues()
     return true;
 }
 
-} // namespace ethernet
+} // namespace framework::ui

@@ -1,7 +1,7 @@
 // The MDIO dialog (button 13): writes and reads one register of the
 // transceiver's MDIO through a private parameter set (240-242, group 13)
-// and shows the transceiver's information block (12550, mdio_block of
-// engine/MeasBlockLayout.h) decoded field by field.
+// and shows the transceiver's information block (12550, framework/
+// MdioBlock.h) decoded field by field.
 #pragma once
 
 #include "framework/ui/AppSettingDialog.h"
@@ -21,14 +21,12 @@ namespace framework
 {
 class TForm_App;
 class TParamMgr;
-namespace ui
-{
-class TParamLink_Int;
-} // namespace ui
 } // namespace framework
 
-namespace ethernet
+namespace framework::ui
 {
+
+class TParamLink_Int;
 
 inline constexpr const char *kMdioInvalidText = "--------";
 
@@ -60,11 +58,11 @@ class TForm_MdioSetting : public framework::TForm_DialogBase
     framework::TParamMgr &LocalParams() const { return *FLocalParams; }
     QLineEdit *EditAddress() const { return FEditAddress; }
     QLineEdit *EditData() const { return FEditData; }
-    framework::ui::TQvPanelButton *BtnWrite() const { return FBtnWrite; }
-    framework::ui::TQvPanelButton *BtnRead() const { return FBtnRead; }
+    TQvPanelButton *BtnWrite() const { return FBtnWrite; }
+    TQvPanelButton *BtnRead() const { return FBtnRead; }
     QTableWidget *GridInformation() const { return FGridInformation; }
-    framework::ui::TParamLink_Int *ParamAddress() const { return FParam_Address; }
-    framework::ui::TParamLink_Int *ParamValue() const { return FParam_Value; }
+    TParamLink_Int *ParamAddress() const { return FParam_Address; }
+    TParamLink_Int *ParamValue() const { return FParam_Value; }
 
   protected:
     void InitControls() override;
@@ -77,15 +75,15 @@ class TForm_MdioSetting : public framework::TForm_DialogBase
     void GridInformationExit();
 
     std::unique_ptr<framework::TParamMgr> FLocalParams;
-    framework::ui::TParamLink_Int *FParam_Address = nullptr;
-    framework::ui::TParamLink_Int *FParam_Value = nullptr;
+    TParamLink_Int *FParam_Address = nullptr;
+    TParamLink_Int *FParam_Value = nullptr;
     QLineEdit *FEditAddress = nullptr;
     QLineEdit *FEditData = nullptr;
-    framework::ui::TQvPanelButton *FBtnWrite = nullptr;
-    framework::ui::TQvPanelButton *FBtnRead = nullptr;
+    TQvPanelButton *FBtnWrite = nullptr;
+    TQvPanelButton *FBtnRead = nullptr;
     QTableWidget *FGridInformation = nullptr;
 };
 
 std::unique_ptr<framework::IFormDialog> MdioSettingDialog(framework::TForm_App &owner);
 
-} // namespace ethernet
+} // namespace framework::ui

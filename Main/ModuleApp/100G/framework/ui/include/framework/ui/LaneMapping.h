@@ -19,11 +19,8 @@ class TForm_App;
 
 namespace framework::ui
 {
-class TQvPanelButton;
-}
 
-namespace ethernet
-{
+class TQvPanelButton;
 
 using TLaneMarkers = std::vector<std::uint8_t>;
 
@@ -51,13 +48,15 @@ class TForm_LaneMapping : public framework::TForm_DialogBase
     static constexpr int kCellWidth = 185; // `placeholder`, one lane's cell
     static constexpr int kCellHeight = 49;
 
+    // The lanes and the column headings follow the startup mode of the
+    // owner's channel.
     explicit TForm_LaneMapping(framework::TForm_App &owner);
 
     int LaneCount() const { return FLaneCount; }
     const TLaneMarkers &LaneMarkers() const { return FLaneMarker; }
-    framework::ui::TQvPanelButton *LaneButton(int lane) const;
+    TQvPanelButton *LaneButton(int lane) const;
     QLabel *LaneLabel(int lane) const;
-    framework::ui::TQvPanelButton *AllowOverlapButton() const { return FBtnAllowOverlap; }
+    TQvPanelButton *AllowOverlapButton() const { return FBtnAllowOverlap; }
 
     void BtnLaneMarkerClick(int lane);
     void BtnAllowOverlapClick();
@@ -74,7 +73,7 @@ class TForm_LaneMapping : public framework::TForm_DialogBase
 
     int FLaneCount = 0;
     TLaneMarkers FLaneMarker;
-    std::vector<framework::ui::TQvPanelButton *> FLaneButtons;
+    std::vector<TQvPanelButton *> FLaneButtons;
     std::vector<QLabel *> FLaneLabels;
     QWidget *FGrpLanes = nullptr;
     QWidget *FGrpControl = nullptr;
@@ -82,8 +81,8 @@ class TForm_LaneMapping : public framework::TForm_DialogBase
     QLabel *FLblMarkerLeft = nullptr;
     QLabel *FLblMarkerRight = nullptr;
     QLabel *FLblTxLane = nullptr;
-    framework::ui::TQvPanelButton *FBtnLaneMarker = nullptr;
-    framework::ui::TQvPanelButton *FBtnAllowOverlap = nullptr;
+    TQvPanelButton *FBtnLaneMarker = nullptr;
+    TQvPanelButton *FBtnAllowOverlap = nullptr;
 };
 
-} // namespace ethernet
+} // namespace framework::ui

@@ -1,14 +1,11 @@
-#include "ui/Transceiver.h"
+#include "framework/ui/Transceiver.h"
 
-#include "ui/DialogControls.h"
-#include "ui/ProtocolControls.h"
-#include "ui/SettingDialogSupport.h"
-
-#include "framework/AppBase.h"
 #include "framework/ParamErrors.h"
 #include "framework/Parameter.h"
+#include "framework/ui/DialogControls.h"
 #include "framework/ui/FormApp.h"
 #include "framework/ui/ParamLink.h"
+#include "framework/ui/SettingDialogSupport.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,7 +13,7 @@
 
 #include <string>
 
-namespace ethernet
+namespace framework::ui
 {
 
 namespace
@@ -102,7 +99,7 @@ void TForm_Transceiver::InitControls()
     framework::ui::TParamLinkMgr &links = ParamLinks();
     links.Clear();
     framework::TParamMgr &params = *Parameters();
-    const int mode = framework::AppInstance != nullptr ? framework::AppInstance->StartupMode : 0;
+    const int mode = StartupMode();
     FChannelCount = std::min(framework::GetLaneCount(mode), kMaxChannels);
     // From the first opening on, the shown lanes go to the module with group 12.
     for (int lane = 0; lane < FChannelCount; ++lane) {
@@ -180,4 +177,4 @@ bool TForm_Transceiver::StoreValues()
     return true;
 }
 
-} // namespace ethernet
+} // namespace framework::ui

@@ -1,19 +1,16 @@
-#include "ui/MdioSetting.h"
-
-#include "app/EthernetParams.h"
-#include "engine/MeasBlockLayout.h"
-#include "ui/DialogControls.h"
-#include "ui/ProtocolControls.h"
-#include "ui/SettingDialogSupport.h"
+#include "framework/ui/MdioSetting.h"
 
 #include "framework/CommControl.h"
 #include "framework/CommonParams.h"
+#include "framework/MdioBlock.h"
 #include "framework/ParamConv.h"
 #include "framework/ParamErrors.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
+#include "framework/ui/DialogControls.h"
 #include "framework/ui/FormApp.h"
 #include "framework/ui/ParamLink.h"
+#include "framework/ui/SettingDialogSupport.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -26,7 +23,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace ethernet
+namespace framework::ui
 {
 
 namespace
@@ -256,7 +253,7 @@ void TForm_MdioSetting::BtnWriteClick()
     try {
         ParamLinks().SaveValues();
         framework::TCommControl *comm = CommControl();
-        if (comm == nullptr || !comm->SendParameters(SETID_MDIO, *FLocalParams, nullptr))
+        if (comm == nullptr || !comm->SendParameters(framework::SETID_MDIO, *FLocalParams, nullptr))
             qWarning("MDIO: the register write was not sent");
     } catch (const framework::Exception &e) {
         qWarning("MDIO: the register write failed: %s", e.Message().c_str());
@@ -299,4 +296,4 @@ bool TForm_MdioSetting::eventFilter(QObject *watched, QEvent *event)
     return TForm_DialogBase::eventFilter(watched, event);
 }
 
-} // namespace ethernet
+} // namespace framework::ui

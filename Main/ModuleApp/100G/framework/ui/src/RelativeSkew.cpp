@@ -1,10 +1,9 @@
-#include "ui/RelativeSkew.h"
-
-#include "ui/DialogControls.h"
+#include "framework/ui/RelativeSkew.h"
 
 #include "framework/CommonParams.h"
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
+#include "framework/ui/DialogControls.h"
 #include "framework/ui/FormApp.h"
 #include "framework/ui/ParamLink.h"
 
@@ -13,13 +12,11 @@
 
 #include <algorithm>
 
-namespace ethernet
+namespace framework::ui
 {
 
 using dialog::NewButton;
 using dialog::NewLabel;
-using framework::ui::TQvButtonBase;
-using framework::ui::TQvPanelButton;
 
 namespace
 {
@@ -149,7 +146,7 @@ std::int64_t TForm_RelativeSkew::EditedBits() const
 void TForm_RelativeSkew::InitControls()
 {
     framework::TParamMgr &params = *Parameters();
-    FStartupMode = dialog::AppStartupMode();
+    FStartupMode = StartupMode();
     FLaneCount = framework::GetLaneCount(FStartupMode);
     FLaneNoParam = dynamic_cast<framework::TLaneNoParameter *>(params.FindFromID(framework::ID_SKEW_LANE));
     FSkewNsParam = dynamic_cast<framework::TRealParameter *>(params.FindFromID(framework::ID_SKEW_NS));
@@ -233,4 +230,4 @@ bool TForm_RelativeSkew::StoreValues()
     return true;
 }
 
-} // namespace ethernet
+} // namespace framework::ui

@@ -21,7 +21,7 @@ class TForm_App;
 class TParamMgr;
 } // namespace framework
 
-namespace ethernet
+namespace framework::ui
 {
 
 // The row of one lane: its caption and the edits of the six kinds.
@@ -32,7 +32,7 @@ class TFrame_TransceiverCh : public QWidget
 
     // "Lane <ch_no>", and the links of lane ch_no's six parameters in params
     // to the edits (kinds 0 to 5).
-    void SetParameters(int ch_no, framework::ui::TParamLinkMgr &links, framework::TParamMgr &params);
+    void SetParameters(int ch_no, TParamLinkMgr &links, framework::TParamMgr &params);
 
     QLabel *LblNo() const { return FLblNo; }
     QLineEdit *Edit(int kind) const { return FEdits.at(static_cast<std::size_t>(kind)); }
@@ -52,10 +52,7 @@ class TForm_Transceiver : public framework::TForm_DialogBase
 
     int ChannelCount() const { return FChannelCount; }
     TFrame_TransceiverCh *Channel(int lane) const { return FChannel.at(static_cast<std::size_t>(lane)); }
-    framework::ui::TQvPanelButton *TrackButton(int kind) const
-    {
-        return FTrack.at(static_cast<std::size_t>(kind));
-    }
+    TQvPanelButton *TrackButton(int kind) const { return FTrack.at(static_cast<std::size_t>(kind)); }
 
   protected:
     void InitControls() override;
@@ -63,16 +60,16 @@ class TForm_Transceiver : public framework::TForm_DialogBase
 
   private:
     void FormCreate();
-    void LinkChanged(framework::ui::TParamLink &link);
+    void LinkChanged(TParamLink &link);
     void ApplyTracking(int kind);
     void CopyLane0(int kind);
     bool Tracking(int kind) const;
 
     std::array<TFrame_TransceiverCh *, kMaxChannels> FChannel{};
-    std::array<framework::ui::TQvPanelButton *, framework::kTransceiverKindCount> FTrack{};
+    std::array<TQvPanelButton *, framework::kTransceiverKindCount> FTrack{};
     int FChannelCount = 0;
 };
 
 std::unique_ptr<framework::IFormDialog> TransceiverDialog(framework::TForm_App &owner);
 
-} // namespace ethernet
+} // namespace framework::ui
