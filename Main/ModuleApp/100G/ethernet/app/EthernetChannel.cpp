@@ -102,6 +102,8 @@ EthernetChannel::EthernetChannel(HWND parentWindow, HQVCHANNEL channel) : TChann
 
 EthernetChannel::~EthernetChannel()
 {
+    // The window first: its sheets and dialogs reach this channel's data.
+    CloseWindow();
     // The measurement data (unless the channel took it over), the capture
     // manager, then the frame definition. A capture read still pumping
     // messages stops at its next turn.

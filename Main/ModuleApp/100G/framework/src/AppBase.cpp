@@ -81,7 +81,13 @@ TAppBase::TAppBase(uint32_t id, const std::string &title, int32_t startupMode)
         QVFILEDATATYPEINFO{kFileTypeReport, "Report data", 0, -1, 0, nullptr, "csv", "csv", -1, 0, -1};
 }
 
-TAppBase::~TAppBase() = default;
+TAppBase::~TAppBase()
+{
+    // Every window before any channel: a window reaches its channel to the
+    // end.
+    for (const auto &channel : FChannels)
+        channel->CloseWindow();
+}
 
 void TAppBase::SetDefaultFileExtension(const std::string &extension)
 {
@@ -103,6 +109,8 @@ bool TAppBase::OnExit()
 {
     for (const auto &channel : FChannels)
         channel->OnExit();
+    for (const auto &channel : FChannels)
+        channel->CloseWindow();
     FChannels.clear();
     return true;
 }

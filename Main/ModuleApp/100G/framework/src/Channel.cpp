@@ -72,8 +72,7 @@ TChannel::~TChannel()
         port::KillTimer(FHandle, kSystemTimerId);
     }
     // The window goes first: its dialogs and sheets still reach the channel.
-    FView = nullptr;
-    FWindow.reset();
+    CloseWindow();
     if (FHandle != nullptr && port::IsWindow(FHandle))
         port::DestroyWindow(FHandle);
 }
@@ -81,6 +80,12 @@ TChannel::~TChannel()
 void TChannel::SetView(IChannelView *view)
 {
     FView = view;
+}
+
+void TChannel::CloseWindow()
+{
+    FView = nullptr;
+    FWindow.reset();
 }
 
 void TChannel::AttachWindow(std::unique_ptr<IChannelView> window)

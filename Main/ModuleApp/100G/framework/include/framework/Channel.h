@@ -187,6 +187,10 @@ class TChannel : public ILogOwner, public IScriptOwner
     IChannelView *View() const { return FView; }
     // The window the channel owns from now on (it is also its view).
     void AttachWindow(std::unique_ptr<IChannelView> window);
+    // Frees the owned window (and forgets the view). A derived channel calls
+    // it first in its destructor: the window's dialogs and sheets reach the
+    // derived channel's members, which go before this base.
+    void CloseWindow();
 
     void SetActive(bool value);
     // The title the window shows; at most 63 characters are kept.

@@ -386,6 +386,40 @@ TEST_F(FormAppTest, TheWindowClassGivesEveryChannelOfTheApplicationItsShownWindo
     EXPECT_NE(window->Handle(), made->Handle());
 }
 
+// What goes when: a window that reaches its channel as it is freed, over a
+// channel whose own member notes when it goes.
+std::vector<std::string> g_freed;
+struct NotedMember {
+    ~NotedMember() { g_freed.push_back("channel member"); }
+};
+class ChannelWithMember : public TChannel
+{
+  public:
+    using TChannel::TChannel;
+    NotedMember member;
+};
+class WindowReachingItsChannel : public TForm_App
+{
+  public:
+    explicit WindowReachingItsChannel(TChannel &channel) : TForm_App(channel) {}
+    ~WindowReachingItsChannel() override { g_freed.push_back("window of " + Channel().Title()); }
+};
+
+TEST_F(FormAppTest, TheApplicationFreesEveryWindowBeforeAnyChannel)
+{
+    AppInstance->DefaultChannelClass = [](HWND parent, HQVCHANNEL handle) {
+        return std::unique_ptr<TChannel>(std::make_unique<ChannelWithMember>(parent, handle));
+    };
+    AppInstance->DefaultFormClass = FormClass<WindowReachingItsChannel>();
+    AppInstance->AddChannel(nullptr, Channel(0x103));
+    AppInstance->AddChannel(nullptr, Channel(0x104));
+    g_freed.clear();
+    ResetChannel();
+    delete AppInstance;
+    AppInstance = nullptr;
+    EXPECT_EQ(g_freed, (Texts{"window of 100GbE", "window of 100GbE", "channel member", "channel member"}));
+}
+
 TEST_F(FormAppTest, UnreadableTransceiverSettingsShowOnTheIndicator)
 {
     // No module answers the read here.
