@@ -2,6 +2,7 @@
 // manager's exports (defined here) and doubles of a setting dialog, a result
 // sheet and the measurement data.
 #include "AmIf.h"
+#include "ChannelWindow.h"
 #include "framework/AppBase.h"
 #include "framework/AppRemote.h"
 #include "framework/LogCtrl.h"
@@ -266,7 +267,7 @@ HQVCHANNEL Channel(std::uintptr_t value)
     return reinterpret_cast<HQVCHANNEL>(value);
 }
 
-class FormAppTest : public ::testing::Test
+class FormAppTest : public ::testing::Test, public test::TChannelWindow<HookedChannel>
 {
   protected:
     static void SetUpTestSuite()
@@ -282,29 +283,16 @@ class FormAppTest : public ::testing::Test
         g_manager = Manager{};
         AppInstance = new TAppBase(0x400, "100GbE", 0);
         port::UseTestClock(true);
-        MakeChannel();
+        Make(nullptr, Channel(0x101));
     }
     void TearDown() override
     {
-        ResetChannel();
+        Reset();
         port::PumpPending();
         port::UseTestClock(false);
         port::setDiskSpaceQuery(nullptr);
         delete AppInstance;
         AppInstance = nullptr;
-    }
-    void ResetChannel()
-    {
-        form = nullptr;
-        channel.reset();
-    }
-    // A channel with its window, as the application object makes them.
-    void MakeChannel()
-    {
-        channel = std::make_unique<HookedChannel>(nullptr, Channel(0x101));
-        auto window = std::make_unique<TForm_App>(*channel);
-        form = window.get();
-        channel->AttachWindow(std::move(window));
     }
     // Lets `ms` of timer time pass and serves what fell due.
     void Advance(UINT ms)
@@ -329,8 +317,6 @@ class FormAppTest : public ::testing::Test
         };
     }
 
-    std::unique_ptr<HookedChannel> channel;
-    TForm_App *form = nullptr; // the channel's window
     std::vector<std::string> dialogLog;
     FakeDialog *lastDialog = nullptr;
 };
@@ -414,7 +400,7 @@ TEST_F(FormAppTest, TheApplicationFreesEveryWindowBeforeAnyChannel)
     AppInstance->AddChannel(nullptr, Channel(0x103));
     AppInstance->AddChannel(nullptr, Channel(0x104));
     g_freed.clear();
-    ResetChannel();
+    Reset();
     delete AppInstance;
     AppInstance = nullptr;
     EXPECT_EQ(g_freed, (Texts{"window of 100GbE", "window of 100GbE", "channel member", "channel member"}));
@@ -451,7 +437,7 @@ TEST_F(FormAppTest, EventReceiverIsRemovedWithTheWindow)
     EXPECT_EQ(TChannel::EventReceiver(channel.get(), kEventPanelLock, nullptr), 0);
     EXPECT_EQ(TChannel::EventReceiver(channel.get(), 11000, nullptr), 1);
 
-    ResetChannel();
+    Reset();
     EXPECT_TRUE(g_manager.receivers.empty());
 }
 
@@ -675,9 +661,9 @@ TEST_F(FormAppTest, PanelLockWithAModelessDialog)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ResetChannel();
+        Reset();
         g_manager = Manager{};
-        MakeChannel();
+        Make(nullptr, Channel(0x101));
         StartUp();
         dialogLog.clear();
         form->AddSettingButton(7, "Port", DialogClass());
@@ -981,7 +967,7 @@ TEST_F(FormAppTest, LogWriteErrorIsShownOnceWhileSpaceIsShort)
     channel->UpdateTimerTimer();
     channel->UpdateTimerTimer();
     EXPECT_EQ(g_manager.boxes, (Texts{"Log Write Error.", "Log Write Error."}));
-    ResetChannel();
+    Reset();
     fs::remove_all(dir);
 }
 
