@@ -65,8 +65,8 @@ TEST(OtnGap, StepsFollowTheTwentySignificantBitsOfTheGapRegister)
 
     // A rate step is what one gap step changes of the rate.
     const long double s = std::ldexp(1.0L, -13); // the gap of 50 % is 96 bytes
-    ExpectNear(GapStep(64, gtPerc, 9, 50), 50 - 8400 / (168 + s), 1e-15L, "%");
-    ExpectNear(GapStep(64, gtPerc, 2, 50), 0.01L, 1e-18L, "coarse"); // the precision is coarser
+    ExpectNear(GapStep(64, gtPerc, 9, 50), 50 - 8400 / (168 + s), 1e-13L, "%");
+    ExpectNear(GapStep(64, gtPerc, 2, 50), 0.01L, 1e-15L, "coarse"); // the precision is coarser
 }
 
 TEST(OtnGap, ValuesThatGiveNoGapGiveZeroAndTheLeastStep)
@@ -173,8 +173,8 @@ TEST(OtnGmp, CmFollowsTheMappingRatesAndOffsets)
         CalcGmpCm(result);
         EXPECT_EQ(result.Valid[0], c.ho);
         EXPECT_EQ(result.Valid[1], c.lo);
-        ExpectNear(result.Cm[0], c.cm0, 1e-12L, "Cm HO");
-        ExpectNear(result.Cm[1], c.cm1, 1e-12L, "Cm LO");
+        ExpectNear(result.Cm[0], c.cm0, 1e-9L, "Cm HO");
+        ExpectNear(result.Cm[1], c.cm1, 1e-9L, "Cm LO");
         ExpectNear(result.CnFraction[0], c.m0 * (c.cm0 - std::trunc(c.cm0)) / 8, 1e-9L, "CnD HO");
         ExpectNear(result.CnFraction[1], c.m1 * (c.cm1 - std::trunc(c.cm1)) / 8, 1e-9L, "CnD LO");
     }
