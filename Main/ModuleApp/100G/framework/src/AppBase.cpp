@@ -1,6 +1,7 @@
 #include "framework/AppBase.h"
 
 #include "ManagerCalls.h"
+#include "framework/CommonParams.h"
 #include "framework/ParamConv.h"
 
 #include "port/message.h"
@@ -14,6 +15,11 @@ namespace framework
 {
 
 TAppBase *AppInstance = nullptr;
+
+int RunningStartupMode()
+{
+    return AppInstance != nullptr ? AppInstance->StartupMode : 0;
+}
 
 namespace
 {

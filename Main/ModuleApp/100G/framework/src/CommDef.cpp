@@ -98,6 +98,19 @@ void AddSetDataEntry(std::uint32_t set_id, std::uint16_t item_id)
     table().push_back({set_id, item_id});
 }
 
+int ChangeSetDataEntry(std::uint16_t item_id, int set_id)
+{
+    auto &rows = table();
+    if (rows.empty())
+        return -1;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].ItemID == item_id) {
+            rows[i].SetID = static_cast<std::uint32_t>(set_id);
+            return static_cast<int>(i);
+        }
+    return static_cast<int>(rows.size());
+}
+
 std::int64_t FindSetID(std::uint16_t item_id)
 {
     for (const auto &row : table())

@@ -18,6 +18,10 @@ struct TSetDataEntry {
 
 std::span<const TSetDataEntry> SetDataTable();
 void AddSetDataEntry(std::uint32_t set_id, std::uint16_t item_id);
+// Moves a parameter into another group: the first row with that parameter
+// id gets the group. The row's index; the row count when no row has the id
+// (nothing changes), -1 when the table is empty.
+int ChangeSetDataEntry(std::uint16_t item_id, int set_id);
 // The group of the first row with that parameter id, -1 when none.
 std::int64_t FindSetID(std::uint16_t item_id);
 // The group id a packet of the group carries: its own, except the groups

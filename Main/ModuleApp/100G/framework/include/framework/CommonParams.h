@@ -84,6 +84,10 @@ int GetLaneCount(int mode);
 int GetPhysicalLaneCount(int mode);
 // "" for a mode without a code.
 std::string GetStartupModeCode(int mode);
+// The startup mode of the running application object (AppInstance), 0
+// while there is none. For code that may not see the application object
+// (the engines); the mode is fixed while a plug-in runs.
+int RunningStartupMode();
 std::optional<TSkewRange> GetSkewRange(int mode);
 // skew_type 1 is "Physical Lane"; logical-lane skew of a 100G framed mode is
 // half the range.
