@@ -635,8 +635,7 @@ TMeasDataOTN::TMeasDataOTN(int startupMode)
     : FMode(startupMode), FCatalogue(&CatalogueOf(startupMode)), FModel(LayerModelOf(startupMode)),
       Data(kMeasHistorySize)
 {
-    for (TChAssignInfo *info : {&DataMonitor.CH.Tx})
-        info->ChNoMap.fill(kNoTp);
+    DataMonitor.CH.Tx.ChNoMap.fill(kNoTp);
     DataMonitor.CH.Map.fill(kNoTp);
     ClearApsData(true);
 }
@@ -904,8 +903,11 @@ void TMeasDataOTN::UpdateStatus(TMeasControl &ctrl)
         if (period->TimeValid && period->Time < 2)
             ctrl.SetEvent(mfCounter);
         const TStatusIndex capture[kCaptureDataTypeCount] = {siOhCapture, siFrameCapture, siGmpCapture};
+        const int type = Condition.CaptureType;
         const TStatusValue v =
-            period->Status[static_cast<std::size_t>(capture[Condition.CaptureType] - kLaneStatusCount)];
+            type >= 0 && type < kCaptureDataTypeCount
+                ? period->Status[static_cast<std::size_t>(capture[type] - kLaneStatusCount)]
+                : TStatusValue{};
         if (IsValidStatus(v)) {
             ctrl.ModifyState(mfCapture, v.Value == svActive);
             if (v.Value == svActive || v.Value == svHistory)

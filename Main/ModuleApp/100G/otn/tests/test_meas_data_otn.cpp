@@ -149,7 +149,7 @@ TEST(MeasDataOtnCatalogue, TableFollowsItsRules)
         }
         if (item.UnitName == "s")
             EXPECT_TRUE(item.Precision == 3 || item.Precision == 6);
-        if (item.Mnemonic.empty() && i != ciGmphOffset)
+        if (item.Mnemonic.empty())
             EXPECT_TRUE(item.Flags.Contains(ciNoDisplay) && item.Flags.Contains(ciNoLog));
     }
     struct Row {
@@ -563,6 +563,33 @@ TEST_P(MeasDataOtn, StuffMonitorTakesOnlyTheEchoOfItsTarget)
     Records[record::kStuffMax].resize(1000);
     data.FetchDataMonitor(comm, dmStuffLoMax);
     EXPECT_FALSE(data.DataMonitor.Stuff.Valid);
+}
+
+TEST_P(MeasDataOtn, ErrorAlarmsCountOnlyWhatTheBuildShows)
+{
+    struct Row {
+        int mode;
+        std::size_t at; // HO accumulated record
+        bool counted;
+    };
+    const Row rows[] = {
+        {kQuillan, 809, true},       // FEC uncorrected error blocks
+        {kFennick, 809, false},      // hidden by the 100GbE client
+        {kQuillan, 1484, false},     // the FEC uncorrected count is no error/alarm counter
+        {kQuillan, 791, false},      // a denominator
+        {kQuillan, 8 + 9 * 3, true}, // LOF lane 3
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE("mode " + std::to_string(r.mode) + " at " + std::to_string(r.at));
+        TRunningBuild build(r.mode);
+        SetNeedSwap(big); // the application object sets its own order
+        TMeasDataOTN data;
+        Records[record::kHoAccumulated] = TRecord(1799, big).Word(2, 1, 2).Item(r.at, 5).Bytes();
+        Tick(data);
+        EXPECT_EQ(data.CountErrorAlarms(cdAccumulated), r.counted);
+        EXPECT_FALSE(data.CountErrorAlarms(cdCurrent));
+        Records.clear();
+    }
 }
 
 TEST_P(MeasDataOtn, AccumulationTakesTheRatioOfAccumulatedParts)
