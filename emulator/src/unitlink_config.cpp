@@ -34,10 +34,28 @@
 //   ethernet APP pingrun READS done|timeout   the ping run: executing for READS reads of 0x3302 after
 //                                  the ping starts, then done (or its ARP timed out) with the
 //                                  scenario's totals and history, the function stopped
+//   application APP otn [default]  APP serves the OTN records from a scenario: empty, or the growing
+//                                  one ./run.sh shows
+//   otn APP counter current|accumulated NUMBER LANE VALUE [FLAGS]   one counter item (FLAGS: bit 0
+//                                  valid, bit 1 overflow; 1 unless given; LANE 0 for a single counter)
+//   otn APP valid current|accumulated WORD   the data-valid word of that type's records (0: no data)
+//   otn APP time SECONDS | grow on|off
+//   otn APP monitor NUMBER LANE VALUE [FLAGS]
+//   otn APP status WORD HEX        mask WORD (0-11) of the status record, from byte 4
+//   otn APP overhead ho|lo FLAGS PSI [OHHEX [FRAMEHEX]]   overhead monitor (FLAGS bit 0 OH, 1 frame,
+//                                  2 PSI valid; PSI in hex; up to 64 bytes each)
+//   otn APP tti VALIDHEX [N HEX]   TTI valid bits and TTI N (0-7 SM..TCM6, 8 LO PM)
+//   otn APP ftfl ho|lo FLAGS [FWDHEX [BWDHEX]]
+//   otn APP chmap VALID [SLOT HEX]...   the channel map's valid bit and slot bytes
+//   otn APP stuff max|min ECHOHEX CMT [MAPHEX]
+//   otn APP delay valid HEX16 HEX32 HEX32 | value N A B C D | history N H1..H5 | triggers T0..T7
+//                                  | counts C1..C7   (N 1 PM, 2..7 TCM1..TCM6)
+//   otn APP aps valid HEX | times CUR MAX MIN AVE H1..H5 | counts UPDATES MEASUREMENTS
 //   personality MODULE APP         the module in that slot speaks as APP (defined above)
 #include "emulator/unitlink.h"
 
 #include "emulator/ethernet_module.h"
+#include "emulator/otn_module.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -330,6 +348,15 @@ struct UnitLinkUnit::Statements {
                                          kind == "default" ? DefaultEthernetScenario() : EthernetScenario{}));
             return true;
         }
+        if (what == "otn") {
+            std::string kind;
+            in >> kind;
+            if (!kind.empty() && kind != "default")
+                return false;
+            u.setMeasureSource(
+                name, std::make_shared<OtnModule>(kind == "default" ? DefaultOtnScenario() : OtnScenario{}));
+            return true;
+        }
         unsigned long item = 0;
         if (!(in >> item))
             return false;
@@ -492,6 +519,21 @@ struct UnitLinkUnit::Statements {
         return true;
     }
 
+    static bool Otn(UnitLinkUnit &u, std::istringstream &in)
+    {
+        std::string name, what;
+        if (!(in >> name >> what))
+            return false;
+        const auto module = std::dynamic_pointer_cast<OtnModule>(u.measureSource(name));
+        if (!module)
+            return false;
+        OtnScenario s = module->scenario();
+        if (!ApplyOtnStatement(s, what, in))
+            return false;
+        module->setScenario(std::move(s));
+        return true;
+    }
+
     static bool Personality(UnitLinkUnit &u, std::istringstream &in)
     {
         unsigned long module = 0;
@@ -519,6 +561,7 @@ struct UnitLinkUnit::Statements {
             {"fault", Fault},
             {"application", Application},
             {"ethernet", Ethernet},
+            {"otn", Otn},
             {"personality", Personality},
         };
         for (const auto &[name, parser] : table)
