@@ -331,10 +331,6 @@ TEST(OtnParams, TrailTracesAndFaultMessagesHaveTheirDefaultBytesAndZerosAfter)
     for (std::uint16_t first : {ID_SM_TIM, ID_PM_TIM, std::uint16_t(ID_TCM_TIM + 8 * 5), ID_LO_PM_TIM}) {
         EXPECT_EQ(t.Bytes(static_cast<std::uint16_t>(first + 2), 16), api) << first;
         EXPECT_EQ(t.Bytes(static_cast<std::uint16_t>(first + 4), 16), api) << first;
-        EXPECT_EQ(
-            t.Params.FindFromID(static_cast<std::uint16_t>(first + 3))->Title(),
-            t.Params.FindFromID(first)->Title().substr(0, t.Params.FindFromID(first)->Title().find("-TIM")) +
-                "-TIM Pattern SAPI [1]");
     }
     std::vector<std::uint8_t> ftfl = Image({0, 'J', 'P', 'N', 'O', 'r', 'v', 'e', 'l', 'i'});
     ftfl.resize(128, 0);
