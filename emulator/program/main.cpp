@@ -6,6 +6,8 @@
 #include "emulator/unitlink.h"
 #include "emulator/unitset.h"
 
+#include "port/local_plan.h"
+
 #include <memory>
 #include <vector>
 
@@ -59,7 +61,8 @@ bool parseFault(const std::string &text, emulator::Fault &fault)
 const char kUsage[] =
     "usage: %s [options]\n"
     "Maintenance protocol:\n"
-    "  --maintenance-port N       listen on 127.0.0.1:N (default 63804, 0 = ephemeral)\n"
+    "  --maintenance-port N       listen on 127.0.0.1:N (default 63804, 0 = ephemeral; moved with the\n"
+    "                             local plan, see --local-plan)\n"
     "  --fault COMMAND:KIND       next request with COMMAND (0 = any, 1-6) faulty; KIND: status silence\n"
     "                             close echo extra truncate (repeatable)\n"
     "  --port-file PATH           write the maintenance port taken into PATH\n"
@@ -67,6 +70,9 @@ const char kUsage[] =
     "  --local-plan               the own unit (unit 1) on 60030 and the extension unit on 60070\n"
     "  --units N                  units 1..N on 60029+N (the own unit on 60030) and the extension unit on "
     "60070\n"
+    "                             (the program folder's SysFile/LocalPlan.ini, [LocalPlan] FirstPort=P,\n"
+    "                             moves the local plan: unit N on P-1+N, the extension unit on P+40,\n"
+    "                             the maintenance port on P+3774)\n"
     "  --unit-link PORT           the port of the next unit, 1, 2, ... in order (0 = ephemeral; repeatable)\n"
     "  --unit-link-config FILE    units and their compositions: 'unit N [PORT]', 'extension [PORT]', then\n"
     "                             mainframe, module, channel, doublewidth, item, data, measure, monitor,\n"
@@ -138,7 +144,7 @@ bool writeFileAtomically(const std::string &path, const std::string &text)
 }
 
 struct Options {
-    unsigned long maintenancePort = 63804;
+    unsigned long maintenancePort = 63804 + port::localPlanShift(); // the local plan's
     long seconds = 0;
     std::string portFile;
     std::string unitPortFile;
@@ -233,6 +239,7 @@ bool portsInRange(const Options &o)
 // modules and settings journal.
 bool buildUnits(const Options &o, emulator::UnitSet &units)
 {
+    units.setLocalPlanFirstPort(emulator::LocalPlanFirstPort());
     if (!o.linkConfig.empty()) {
         std::string error;
         if (!units.loadConfig(o.linkConfig, error, !o.linkLittle)) {

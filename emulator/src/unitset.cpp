@@ -2,11 +2,14 @@
 //   unit N [PORT]        the statements below describe unit N (1 to 16); PORT
 //                        defaults to its local-plan port 60029+N, 0 takes an ephemeral one
 //   extension [PORT]     the extension unit (default port 60070)
+// (the local plan's defaults: setLocalPlanFirstPort moves them)
 //   disconnect after-requests N [refuse] | after-ms T [refuse]
 //                        scripted loss of the current unit
 // and every statement of one unit's configuration (unitlink_config.cpp).
 // A unit without module statements gets the default composition.
 #include "emulator/unitset.h"
+
+#include "port/local_plan.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,11 @@
 
 namespace emulator
 {
+
+uint16_t LocalPlanFirstPort(const std::string &programDir)
+{
+    return static_cast<uint16_t>(kOwnUnitPort + port::localPlanShift(programDir));
+}
 
 EmulatedUnit::EmulatedUnit(int number, uint16_t port, bool bigEndian)
     : number_(number), port_(port), link_(bigEndian)
@@ -101,9 +109,10 @@ void UnitSet::addLocalPlan(int count, bool bigEndian)
 {
     for (int n = 1; n <= count; ++n)
         if (find(n) == nullptr)
-            AddDefaultComposition(add(n, LocalPlanPort(n), bigEndian).link(), n);
+            AddDefaultComposition(add(n, LocalPlanPort(n, firstPort_), bigEndian).link(), n);
     if (find(0) == nullptr)
-        AddDefaultComposition(add(0, kExtensionPort, bigEndian).link(), 0);
+        AddDefaultComposition(add(0, static_cast<uint16_t>(firstPort_ + kExtensionOffset), bigEndian).link(),
+                              0);
 }
 
 EmulatedUnit *UnitSet::find(int number)
@@ -153,7 +162,8 @@ bool UnitSet::loadConfig(const std::string &path, std::string &error, bool bigEn
             long unit = 0;
             if (key == "unit" && (!(in >> unit) || unit < 1 || unit > 16))
                 return fail("bad unit line");
-            long port = unit == 0 ? kExtensionPort : LocalPlanPort(static_cast<int>(unit));
+            long port =
+                unit == 0 ? firstPort_ + kExtensionOffset : LocalPlanPort(static_cast<int>(unit), firstPort_);
             if (std::string text; in >> text) {
                 char *end = nullptr;
                 port = std::strtol(text.c_str(), &end, 10);
@@ -166,7 +176,7 @@ bool UnitSet::loadConfig(const std::string &path, std::string &error, bool bigEn
             continue;
         }
         if (current == nullptr)
-            select(1, LocalPlanPort(1));
+            select(1, LocalPlanPort(1, firstPort_));
         if (key == "disconnect") {
             std::string when, refuse;
             long count = 0;

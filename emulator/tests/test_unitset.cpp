@@ -122,6 +122,41 @@ TEST(UnitSet, EachUnitAnswersItsOwnCompositionFromTheConfiguration)
     EXPECT_NE(set.find(1)->port(), set.find(2)->port());
 }
 
+// The local plan's first port (the program folder's setting) moves the
+// plan's units and the ports a configuration leaves out; a port the
+// configuration names stays. Nothing is started: the ports are those asked for.
+TEST(UnitSet, TheFirstPortMovesTheLocalPlan)
+{
+    emulator::UnitSet plan;
+    plan.setLocalPlanFirstPort(41000);
+    plan.addLocalPlan(3);
+    std::vector<std::pair<int, uint16_t>> ports;
+    for (emulator::EmulatedUnit *u : plan.units())
+        ports.emplace_back(u->number(), u->port());
+    EXPECT_EQ(ports, (std::vector<std::pair<int, uint16_t>>{{1, 41000}, {2, 41001}, {3, 41002}, {0, 41040}}));
+
+    TempConfig config("mainframe Orvelin MF0001\n"
+                      "unit 2\n"
+                      "unit 3 45000\n"
+                      "extension\n");
+    emulator::UnitSet listed;
+    listed.setLocalPlanFirstPort(41000);
+    std::string error;
+    ASSERT_TRUE(listed.loadConfig(config.path(), error)) << error;
+    ports.clear();
+    for (emulator::EmulatedUnit *u : listed.units())
+        ports.emplace_back(u->number(), u->port());
+    EXPECT_EQ(ports, (std::vector<std::pair<int, uint16_t>>{{1, 41000}, {2, 41001}, {3, 45000}, {0, 41040}}));
+
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("emulator_local_plan_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "SysFile");
+    EXPECT_EQ(emulator::LocalPlanFirstPort(dir.string()), emulator::kOwnUnitPort);
+    std::ofstream(dir / "SysFile" / "LocalPlan.ini") << "[LocalPlan]\nFirstPort=41000\n";
+    EXPECT_EQ(emulator::LocalPlanFirstPort(dir.string()), 41000);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(UnitSet, BadConfigurationLinesAreReportedWithTheirLine)
 {
     const std::pair<const char *, const char *> table[] = {

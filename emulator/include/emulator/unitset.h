@@ -15,13 +15,22 @@
 namespace emulator
 {
 
-// Ports of the local address plan (all units on 127.0.0.1).
+// Ports of the local address plan (all units on 127.0.0.1), as the address
+// plan sets them: unit n on the first port + n - 1, the extension unit on the
+// first port + 40. The program folder's SysFile/LocalPlan.ini (read by
+// LocalPlanFirstPort) moves them together, for the emulator as for the
+// communication library.
 constexpr uint16_t kOwnUnitPort = 60030;
-constexpr uint16_t kExtensionPort = 60070;
-constexpr uint16_t LocalPlanPort(int unit)
+constexpr uint16_t kExtensionOffset = 40;
+constexpr uint16_t kExtensionPort = kOwnUnitPort + kExtensionOffset;
+constexpr uint16_t LocalPlanPort(int unit, uint16_t firstPort = kOwnUnitPort)
 {
-    return static_cast<uint16_t>(60029 + unit);
+    return static_cast<uint16_t>(firstPort - 1 + unit);
 }
+
+// The first port of the local plan of the program folder `programDir`
+// (empty: the program's own folder; port/local_plan.h).
+uint16_t LocalPlanFirstPort(const std::string &programDir = {});
 
 struct DisconnectScript {
     uint32_t afterRequests = 0;    // close while serving the Nth request from now (0: not by count)
@@ -74,6 +83,9 @@ class UnitSet
     EmulatedUnit &add(int number, uint16_t port, bool bigEndian = true);
     // Units 1..count on their local-plan ports and the extension unit on its own.
     void addLocalPlan(int count, bool bigEndian = true);
+    // The local plan's first port for addLocalPlan and for the units a
+    // configuration lists without a port (before either).
+    void setLocalPlanFirstPort(uint16_t firstPort) { firstPort_ = firstPort; }
     EmulatedUnit *find(int number);
     std::vector<EmulatedUnit *> units();
 
@@ -91,6 +103,7 @@ class UnitSet
   private:
     std::vector<std::unique_ptr<EmulatedUnit>> units_;
     std::vector<std::pair<int, DisconnectScript>> scripts_; // from the configuration, applied at start
+    uint16_t firstPort_ = kOwnUnitPort;
 };
 
 } // namespace emulator

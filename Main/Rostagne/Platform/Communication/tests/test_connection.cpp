@@ -492,6 +492,31 @@ TEST(AddressPlan, LocalPlanWithoutALinkLocalAddress)
     EXPECT_EQ(real.Unit(4).port, 63802);
 }
 
+// The program folder's first port moves every unit of the local plan and
+// the extension unit together; the units' own network keeps its ports.
+TEST(AddressPlan, TheFirstLocalPortMovesTheLocalPlanOnly)
+{
+    const CmAddressProvider loopback([] { return std::vector<std::string>{"127.0.0.1"}; });
+    CmAddressPlan moved(loopback, 41000);
+    EXPECT_EQ(moved.OwnUnit().port, 41000);
+    EXPECT_EQ(moved.Unit(1).port, 41000);
+    EXPECT_EQ(moved.Unit(16).port, 41015);
+    EXPECT_EQ(moved.Extension().port, 41040);
+
+    CmAddressPlan real(CmAddressProvider([] { return std::vector<std::string>{"169.254.1.7"}; }), 41000);
+    EXPECT_EQ(real.OwnUnit().port, 63802);
+    EXPECT_EQ(real.Unit(5).port, 63802);
+    EXPECT_EQ(real.Extension().port, 63802);
+
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("cm_local_plan_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "SysFile");
+    EXPECT_EQ(CmLocalPlanFirstPort(dir.string()), 60030);
+    std::ofstream(dir / "SysFile" / "LocalPlan.ini") << "[LocalPlan]\nFirstPort=41000\n";
+    EXPECT_EQ(CmLocalPlanFirstPort(dir.string()), 41000);
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
 
 namespace

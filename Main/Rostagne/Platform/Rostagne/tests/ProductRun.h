@@ -10,6 +10,7 @@
 #include "controller.h"
 
 #include "port/process.h"
+#include "port/tcp_client.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -41,8 +42,19 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing_remote::Controller;
 
-inline constexpr uint16_t kRemotePort = 5001; // EtherPort of the build's SuData_Orveli.txt
-inline constexpr uint16_t kOwnUnitPort = 60030;
+// A port on 127.0.0.1 that nobody listens on now, as the system hands it
+// out; 0 when it hands out none.
+inline uint16_t FreePort()
+{
+    port::TcpAcceptor probe;
+    return probe.listen("127.0.0.1", 0) ? probe.port() : 0;
+}
+
+inline bool Bindable(uint16_t port)
+{
+    port::TcpAcceptor probe;
+    return probe.listen("127.0.0.1", port);
+}
 
 inline std::vector<std::string> Split(const std::string &text, char separator)
 {
@@ -288,11 +300,35 @@ class ProductRun
     }
 
     // The program folder as the build wrote it, an empty home and runtime
-    // folder. A test may change the folder's files before Start.
+    // folder. A test may change the folder's files before Start. The run
+    // takes free ports, so that other runs may go on beside it: its copy of
+    // the folder moves the local plan (SysFile/LocalPlan.ini, which the
+    // emulator and the main program both read) and the remote port
+    // (EtherPort of SuData_Orveli.txt).
     void Prepare()
     {
         EnsureApplication();
         ASSERT_NO_FATAL_FAILURE(CopyBuiltProgramFolder(ORVELIN_BUILD_PROGRAM_DIR, program_));
+        // The own unit's port, the extension unit's (40 above) and the
+        // emulator's maintenance port (3774 above, port/local_plan.h).
+        const auto planPorts = [](uint16_t own) { return std::vector<int>{own, own + 40, own + 3774}; };
+        for (int attempt = 0; attempt < 50 && firstPort_ == 0; ++attempt) {
+            const uint16_t own = FreePort();
+            if (own != 0 && own <= 65535 - 3774 && Bindable(static_cast<uint16_t>(own + 40)) &&
+                Bindable(static_cast<uint16_t>(own + 3774)))
+                firstPort_ = own;
+        }
+        for (int attempt = 0; attempt < 50 && firstPort_ != 0 && remotePort_ == 0; ++attempt) {
+            const uint16_t remote = FreePort();
+            const std::vector<int> taken = planPorts(firstPort_);
+            if (std::find(taken.begin(), taken.end(), remote) == taken.end())
+                remotePort_ = remote;
+        }
+        ASSERT_NE(firstPort_, 0) << "no free ports for the local plan";
+        ASSERT_NE(remotePort_, 0) << "no free remote port";
+        SetIniValues(program_ / "SysFile" / "LocalPlan.ini", "LocalPlan",
+                     {{"FirstPort", std::to_string(firstPort_)}});
+        SetIniValues(program_ / "SuData_Orveli.txt", "Remote", {{"EtherPort", std::to_string(remotePort_)}});
         fs::create_directories(home_);
         fs::create_directories(Runtime());
         fs::permissions(Runtime(), fs::perms::owner_all, fs::perm_options::replace);
@@ -302,9 +338,9 @@ class ProductRun
     // over and the controller's port answers, as after ./run.sh.
     void Start()
     {
-        // The ports are the program's own (the CTest locks keep the other
-        // tests away): anything listening already is another tester.
-        for (uint16_t port : {kOwnUnitPort, kRemotePort})
+        // The ports were free at Prepare: anything listening now is another
+        // tester.
+        for (uint16_t port : {firstPort_, remotePort_})
             ASSERT_FALSE(Listens(port, 0s)) << "127.0.0.1:" << port << " is taken (a tester still running?)";
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -321,8 +357,7 @@ class ProductRun
                         {"--local-plan", "--ethernet-module", "--settings-journal",
                          QString::fromStdString(journal_.string())});
         ASSERT_TRUE(emulator_.waitForStarted(5000));
-        ASSERT_TRUE(Listens(kOwnUnitPort, 10s))
-            << "the emulator's own unit does not listen on " << kOwnUnitPort;
+        ASSERT_TRUE(Listens(firstPort_, 10s)) << "the emulator's own unit does not listen on " << firstPort_;
         ASSERT_EQ(emulator_.state(), QProcess::Running) << "the emulator ended at its start";
 
         // The offscreen screen ./run.sh gives it, which holds the whole window.
@@ -342,9 +377,9 @@ class ProductRun
         // ./run.sh: boxes are left out under remote control.
         ASSERT_TRUE(StartUpOver(90s)) << "the channels read no measurement; boxes:\n"
                                       << Joined(BoxLines(StandardError()));
-        ASSERT_TRUE(AnswersIdentity(30s)) << "no *IDN? answer on " << kRemotePort << "; boxes:\n"
+        ASSERT_TRUE(AnswersIdentity(30s)) << "no *IDN? answer on " << remotePort_ << "; boxes:\n"
                                           << Joined(BoxLines(StandardError()));
-        Controller c(kRemotePort, 5000);
+        Controller c(remotePort_, 5000);
         EXPECT_EQ(Ask(c, ":SYSTem:ERRor?"), "0,\"No error\"") << "an error of the start-up";
     }
 
@@ -415,6 +450,9 @@ class ProductRun
     const fs::path &Program() const { return program_; }
     fs::path Runtime() const { return root_ / "runtime"; }
     fs::path StandardError() const { return root_ / "rostagne.err"; }
+    // The run's remote port and its local plan's first port (after Prepare).
+    uint16_t RemotePort() const { return remotePort_; }
+    uint16_t FirstPort() const { return firstPort_; }
     fs::path SettingsFile() const { return program_ / "SysFile" / "Orvelin.ini"; }
     fs::path UserData() const { return home_ / "Documents" / "Velmora" / "Orvelin" / "UserData"; }
     Journal journal() const { return Journal(journal_); }
@@ -444,8 +482,8 @@ class ProductRun
     {
         const auto until = std::chrono::steady_clock::now() + within;
         while (std::chrono::steady_clock::now() < until && rostagne_.state() != QProcess::NotRunning) {
-            if (Listens(kRemotePort, 1s)) {
-                Controller c(kRemotePort, 5000);
+            if (Listens(remotePort_, 1s)) {
+                Controller c(remotePort_, 5000);
                 if (c.open() && Ask(c, "*IDN?").rfind("VELMORA,", 0) == 0)
                     return true;
             }
@@ -455,6 +493,8 @@ class ProductRun
     }
 
     fs::path root_, program_, home_, journal_;
+    uint16_t firstPort_ = 0;  // the local plan's (the own unit's) port
+    uint16_t remotePort_ = 0; // the controllers' port
     QProcess emulator_, rostagne_;
 };
 

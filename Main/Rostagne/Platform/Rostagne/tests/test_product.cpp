@@ -81,7 +81,7 @@ class Product : public ::testing::TestWithParam<Channel>
     // The controller's session on the channel under test.
     std::unique_ptr<Controller> Session()
     {
-        auto c = std::make_unique<Controller>(kRemotePort, 15000);
+        auto c = std::make_unique<Controller>(run_.RemotePort(), 15000);
         EXPECT_TRUE(c->open());
         EXPECT_EQ(Ask(*c, ":UENTry:ID " + std::to_string(GetParam().slot) + ";:UENTry:ID?"),
                   std::to_string(GetParam().slot));
@@ -118,7 +118,7 @@ class Product : public ::testing::TestWithParam<Channel>
 // 2, and each slot it selects answers with its own plug-in's startup mode.
 TEST_P(Product, BothEthernetChannelsAreBoundAndAnswerTheirOwnCommands)
 {
-    Controller c(kRemotePort, 15000);
+    Controller c(run_.RemotePort(), 15000);
     ASSERT_TRUE(c.open());
     EXPECT_EQ(Ask(c, ":UENTry:LIST?"), "2,1,2");
     ExpectNoError(c, ":UENTry:LIST?");

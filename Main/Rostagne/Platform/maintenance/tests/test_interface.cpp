@@ -51,6 +51,21 @@ TEST_F(YarrowdTest, UnitInfoFillsTheAreaWithOnes)
     EXPECT_EQ(SuReadMac(nullptr), SU_ERR_ARGUMENT);
 }
 
+// A program folder that moves the local plan moves the emulator's
+// maintenance port with it: the library adds the shift on 127.0.0.1 only.
+TEST_F(YarrowdTest, TheLocalPlanShiftMovesTheEmulatorsPort)
+{
+    auto &env = yarrowd::environment();
+    env.port = static_cast<uint16_t>(server.port() - 7);
+    env.localPlanShift = 7;
+    EXPECT_EQ(yarrowd::killTasks(2000), 0);
+    EXPECT_TRUE(yarrowd::connectionOpen());
+    yarrowd::closeConnection();
+
+    env.localPlanShift = 0;
+    EXPECT_EQ(yarrowd::killTasks(2000), SU_ERR_CONNECTION) << "the port without the shift";
+}
+
 TEST_F(YarrowdTest, RecordsRoundTripThroughTheUnitFlash)
 {
     QVBOARDINFO board = {{0x11223344, 2, 3, 0xFFFFFFFF}};

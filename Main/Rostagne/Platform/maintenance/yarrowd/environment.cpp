@@ -1,6 +1,7 @@
 #include "environment.h"
 
 #include "port/env.h"
+#include "port/local_plan.h"
 #include "port/paths.h"
 #include "port/process.h"
 #include "port/tcp_client.h"
@@ -42,6 +43,7 @@ Environment defaults()
     Environment e;
     e.localAddresses = [] { return port::localIpv4Addresses(); };
     e.programDir = port::programDir();
+    e.localPlanShift = port::localPlanShift(e.programDir);
     e.driveRoot = port::driveRoot('C');
     e.runProgram = runWithPort;
     return e;

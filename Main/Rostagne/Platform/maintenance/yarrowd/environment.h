@@ -19,6 +19,9 @@ struct Environment {
     // The PC's IPv4 addresses; the controller address is chosen from them.
     std::function<std::vector<std::string>()> localAddresses;
     uint16_t port = 63804;
+    // How far the program folder moves the local plan (port/local_plan.h):
+    // added to `port` when the controller is the emulator on 127.0.0.1.
+    int localPlanShift = 0;
     std::string programDir; // the program folder
     std::string driveRoot;  // stands in for "C:\"
     ProgramRunner runProgram;

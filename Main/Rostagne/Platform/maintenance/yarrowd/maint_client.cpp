@@ -91,7 +91,8 @@ int32_t exchange(const RequestHeader &request, const uint8_t *requestData, int32
         const Environment &env = environment();
         std::string address =
             controllerAddress(env.localAddresses ? env.localAddresses() : std::vector<std::string>{});
-        if (c.connect(address, env.port, connectMs) != port::NetResult::Ok)
+        const int shift = address == "127.0.0.1" ? env.localPlanShift : 0;
+        if (c.connect(address, static_cast<uint16_t>(env.port + shift), connectMs) != port::NetResult::Ok)
             return fail(SU_ERR_CONNECTION);
     }
     HeaderBytes head = encodeRequest(request);

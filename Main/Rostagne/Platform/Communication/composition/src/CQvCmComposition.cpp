@@ -37,7 +37,7 @@ void CQvCmComposition::Reset()
         TearDown();
     m_compositeInfo = QVCOMPOSITEINFO{};
     m_compositeInfo.nUnitCount = QV_COMPOSITE_UNIT_COUNT;
-    m_plan = CmAddressPlan(m_env.addresses);
+    m_plan = CmAddressPlan(m_env.addresses, CmLocalPlanFirstPort(m_env.programDir));
 }
 
 void CQvCmComposition::Clear()

@@ -1,5 +1,6 @@
 #include "session/CmAddressPlan.h"
 
+#include "port/local_plan.h"
 #include "port/tcp_client.h"
 
 CmAddressProvider SystemAddressProvider()
@@ -7,7 +8,13 @@ CmAddressProvider SystemAddressProvider()
     return [] { return port::localIpv4Addresses(); };
 }
 
-CmAddressPlan::CmAddressPlan(const CmAddressProvider &provider) : m_linkLocal(false)
+uint16_t CmLocalPlanFirstPort(const std::string &programDir)
+{
+    return static_cast<uint16_t>(kCmLocalPlanFirstPort + port::localPlanShift(programDir));
+}
+
+CmAddressPlan::CmAddressPlan(const CmAddressProvider &provider, uint16_t firstLocalPort)
+    : m_linkLocal(false), m_firstLocalPort(firstLocalPort)
 {
     if (!provider)
         return;
@@ -20,19 +27,19 @@ CmEndpoint CmAddressPlan::OwnUnit() const
 {
     if (m_linkLocal)
         return {{169, 254, 1, 2}, 63802};
-    return {{127, 0, 0, 1}, 60030};
+    return {{127, 0, 0, 1}, m_firstLocalPort};
 }
 
 CmEndpoint CmAddressPlan::Unit(int n) const
 {
     if (m_linkLocal)
         return {{169, 254, 0, static_cast<uint8_t>(n)}, 63802};
-    return {{127, 0, 0, 1}, static_cast<uint16_t>(60029 + n)};
+    return {{127, 0, 0, 1}, static_cast<uint16_t>(m_firstLocalPort + n - 1)};
 }
 
 CmEndpoint CmAddressPlan::Extension() const
 {
     if (m_linkLocal)
         return {{192, 168, 1, 70}, 63802};
-    return {{127, 0, 0, 1}, 60070};
+    return {{127, 0, 0, 1}, static_cast<uint16_t>(m_firstLocalPort + kCmLocalPlanExtensionOffset)};
 }
