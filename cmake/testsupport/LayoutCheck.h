@@ -50,7 +50,7 @@ class TextRecorder : public QPaintDevice
     struct Drawn {
         QString text;
         QRectF box;  // the text's ink height and advance width
-        QRectF clip; // the painter's clip, or the whole device
+        QRectF clip; // the painter's clip; null without one
     };
 
     explicit TextRecorder(QSize size) : size_(size), engine_(this) {}
@@ -107,7 +107,9 @@ class TextRecorder : public QPaintDevice
         void drawTextItem(const QPointF &p, const QTextItem &item) override
         {
             const QString text = item.text();
-            if (text.trimmed().isEmpty())
+            // A text in a see-through pen leaves its place to a drawing of
+            // its own (a turned caption).
+            if (text.trimmed().isEmpty() || painter()->pen().color().alpha() == 0)
                 return;
             const QFontMetricsF fm(item.font());
             // The ink of the letters: from a capital's top to the baseline,
@@ -119,9 +121,8 @@ class TextRecorder : public QPaintDevice
             Drawn d;
             d.text = text;
             d.box = t.mapRect(local);
-            const QRectF device(QPointF(0, 0), QSizeF(owner_->size_));
-            d.clip = painter()->hasClipping() ? t.mapRect(painter()->clipBoundingRect()).intersected(device)
-                                              : device;
+            if (painter()->hasClipping())
+                d.clip = t.mapRect(painter()->clipBoundingRect());
             owner_->drawn_.push_back(d);
         }
         Type type() const override { return User; }
@@ -162,7 +163,8 @@ inline QRect VisiblePart(const QWidget *w)
     QRect part = w->rect();
     for (const QWidget *p = w; p != nullptr && !p->isWindow(); p = p->parentWidget()) {
         const QWidget *parent = p->parentWidget();
-        if (parent == nullptr)
+        // What a scroll area shows of its content is the operator's choice.
+        if (parent == nullptr || parent->objectName() == QLatin1String("qt_scrollarea_viewport"))
             break;
         const QRect inParent = parent->rect();
         part = part.intersected(QRect(w->mapFrom(parent, inParent.topLeft()), inParent.size()));
@@ -213,8 +215,11 @@ inline bool QtInternal(const QWidget *w)
 // carrying the whole text.
 inline void CheckTexts(const QWidget *window, QWidget *w, std::vector<std::string> &faults)
 {
-    const QRect part = VisiblePart(w);
-    if (part.isEmpty())
+    // A scroll area's viewport shows its content in part; its texts are held
+    // to the clips they are drawn with (their cells).
+    const bool scrolls = w->objectName() == QLatin1String("qt_scrollarea_viewport");
+    const QRect part = scrolls ? QRect(-100000, -100000, 200000, 200000) : VisiblePart(w);
+    if (part.isEmpty() || (scrolls && VisiblePart(w).isEmpty()))
         return;
     TextRecorder device(w->size());
     w->render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
@@ -226,8 +231,8 @@ inline void CheckTexts(const QWidget *window, QWidget *w, std::vector<std::strin
         auto at = texts.find(key);
         if (at == texts.end())
             texts.emplace(key, std::make_pair(d.box, d.clip));
-        else
-            at->second.second = at->second.second.united(d.clip);
+        else if (!at->second.second.isNull())
+            at->second.second = d.clip.isNull() ? QRectF() : at->second.second.united(d.clip);
     }
     // A glyph's advance may pass its ink by a pixel or two.
     const QRectF seen = QRectF(part).adjusted(-2, -1, 2, 1);
@@ -236,9 +241,23 @@ inline void CheckTexts(const QWidget *window, QWidget *w, std::vector<std::strin
         const auto &[box, clip] = where;
         // A text drawn into no room at all is never seen (a cell of a
         // column of no width).
-        if (clip.width() < 2 || clip.height() < 2)
+        if (!clip.isNull() && (clip.width() < 2 || clip.height() < 2))
             continue;
-        const QRectF allowed = clip.adjusted(-2, -1, 2, 1).intersected(seen);
+        QRectF room = clip;
+        if (scrolls && !clip.isNull()) {
+            // A cell at the viewport's edge is shown as far as it is
+            // scrolled in.
+            constexpr double kFar = 1e6;
+            if (clip.left() <= 0)
+                room.setLeft(-kFar);
+            if (clip.top() <= 0)
+                room.setTop(-kFar);
+            if (clip.right() >= w->width() - 1)
+                room.setRight(kFar);
+            if (clip.bottom() >= w->height() - 1)
+                room.setBottom(kFar);
+        }
+        const QRectF allowed = clip.isNull() ? seen : room.adjusted(-2, -1, 2, 1).intersected(seen);
         std::string why;
         const QWidget *over = nullptr;
         for (const QObject *o : w->children())

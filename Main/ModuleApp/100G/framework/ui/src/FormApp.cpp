@@ -19,6 +19,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -568,11 +569,14 @@ IResultSheet *TForm_App::AddResultSheet(std::int32_t id, const std::string &capt
         return nullptr;
     IResultSheet *raw = sheet.get();
     if (FUi->ResultPages != nullptr) {
-        auto *page = new QWidget;
-        auto *layout = new QVBoxLayout(page);
-        layout->setContentsMargins(0, 0, 0, 0);
+        // The page fills with its sheet and scrolls it when the sheet asks
+        // for more height than the page has.
+        auto *page = new QScrollArea;
+        page->setFrameShape(QFrame::NoFrame);
+        page->setWidgetResizable(true);
+        page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         if (QWidget *w = raw->Widget())
-            layout->addWidget(w);
+            page->setWidget(w);
         FUi->ResultPages->addTab(page, QString::fromLocal8Bit(caption.c_str()));
     }
     FSheets.push_back(TSheetEntry{id, caption, std::move(sheet), -1});

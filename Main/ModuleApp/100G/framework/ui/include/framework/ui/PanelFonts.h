@@ -5,7 +5,9 @@
 // its width and read as the rest of the panel.
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QString>
+#include <QWidget>
 
 namespace framework::ui
 {
@@ -26,6 +28,24 @@ inline QFont PanelFont(int pixels, bool bold = false)
 inline QFont PageCaptionFont()
 {
     return PanelFont(kPageCaptionPixels);
+}
+
+// Gives `w` its font a size smaller, one step at a time (down to 9
+// pixels or 7 points), while `text` is wider than `room` pixels: a caption
+// whose control has no more room is drawn whole.
+inline void FitFontToWidth(QWidget &w, const QString &text, int room)
+{
+    QFont font = w.font();
+    const bool pixels = font.pointSizeF() <= 0;
+    while (QFontMetrics(font).horizontalAdvance(text) > room &&
+           (pixels ? font.pixelSize() > 9 : font.pointSizeF() > 7)) {
+        if (pixels)
+            font.setPixelSize(font.pixelSize() - 1);
+        else
+            font.setPointSizeF(font.pointSizeF() - 1);
+    }
+    if (font != w.font())
+        w.setFont(font);
 }
 
 } // namespace framework::ui
