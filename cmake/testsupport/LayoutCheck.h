@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFontMetricsF>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -23,6 +24,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QString>
 #include <QStringList>
 #include <QTabBar>
@@ -156,6 +158,19 @@ inline std::string WindowName(const QWidget *window)
     return s;
 }
 
+// Whether `w` shows a part of its content that scrolls: a scroll area's
+// viewport, or a pane with a scroll bar of its own.
+inline bool Scrolls(const QWidget *w)
+{
+    if (w->objectName() == QLatin1String("qt_scrollarea_viewport"))
+        return true;
+    for (const QObject *o : w->children())
+        if (const auto *bar = qobject_cast<const QScrollBar *>(o))
+            if (bar->isVisible())
+                return true;
+    return false;
+}
+
 // The part of `w` that its parents let be seen, in its own coordinates
 // (empty when none is).
 inline QRect VisiblePart(const QWidget *w)
@@ -164,7 +179,7 @@ inline QRect VisiblePart(const QWidget *w)
     for (const QWidget *p = w; p != nullptr && !p->isWindow(); p = p->parentWidget()) {
         const QWidget *parent = p->parentWidget();
         // What a scroll area shows of its content is the operator's choice.
-        if (parent == nullptr || parent->objectName() == QLatin1String("qt_scrollarea_viewport"))
+        if (parent == nullptr || Scrolls(parent))
             break;
         const QRect inParent = parent->rect();
         part = part.intersected(QRect(w->mapFrom(parent, inParent.topLeft()), inParent.size()));
@@ -288,7 +303,8 @@ inline void CheckTexts(const QWidget *window, QWidget *w, std::vector<std::strin
 }
 
 // Two visible sibling controls of one parent that overlap (one lying wholly
-// on the other, as a button over a grid, is placed so on purpose), and a
+// on the other, as a button over a grid, is placed so on purpose, and
+// neighbours may share a border line of one pixel), and a
 // control that runs off its parent (but for what a scroll area scrolls).
 inline void CheckOverlaps(const QWidget *window, const QWidget *parent, std::vector<std::string> &faults)
 {
@@ -298,14 +314,14 @@ inline void CheckOverlaps(const QWidget *window, const QWidget *parent, std::vec
             if (!w->isWindow() && w->isVisible() && !QtInternal(w) && !w->geometry().isEmpty() &&
                 !w->testAttribute(Qt::WA_TransparentForMouseEvents))
                 shown.push_back(w);
-    const bool scrolled = parent->objectName() == QLatin1String("qt_scrollarea_viewport");
+    const bool scrolled = Scrolls(parent);
     for (const QWidget *w : shown)
         if (!scrolled && !parent->rect().contains(w->geometry()))
             faults.push_back(WindowName(window) + ": " + Describe(w) + " runs off " + Describe(parent));
     for (std::size_t i = 0; i < shown.size(); ++i)
         for (std::size_t j = i + 1; j < shown.size(); ++j)
-            if (const QRect a = shown[i]->geometry(), b = shown[j]->geometry();
-                a.intersects(b) && !a.contains(b) && !b.contains(a))
+            if (const QRect a = shown[i]->geometry(), b = shown[j]->geometry(), both = a.intersected(b);
+                !both.isEmpty() && both.width() > 1 && both.height() > 1 && !a.contains(b) && !b.contains(a))
                 faults.push_back(WindowName(window) + ": " + Describe(shown[i]) + " and " +
                                  Describe(shown[j]) + " overlap in " + Describe(parent));
 }
@@ -359,7 +375,8 @@ class WindowWalker
   public:
     std::function<void(QWidget *window, int depth)> Seen;
     int MaxDepth = 3;
-    QStringList Skipped = {"OK", "Cancel", "Close", "Apply", "Yes", "No", "Exit", "Enter", "Shut Down"};
+    QStringList Skipped = {"OK",   "Cancel", "Close",     "Apply", "Yes", "No",
+                           "Exit", "Enter",  "Shut Down", "Start", "Stop"};
 
     // Clicks `button`; what it opened is seen, walked and closed.
     void Click(QAbstractButton *button, int depth = 0)
@@ -458,8 +475,8 @@ class WindowWalker
     {
         std::vector<QPointer<QWidget>> opened;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isVisible() && before.count(w) == 0 && (w->windowFlags() & Qt::ToolTip) != Qt::ToolTip &&
-                (w->windowFlags() & Qt::Popup) != Qt::Popup)
+            if (w->isVisible() && before.count(w) == 0 && w->windowType() != Qt::ToolTip &&
+                qobject_cast<QMenu *>(w) == nullptr && !w->inherits("QComboBoxPrivateContainer"))
                 opened.emplace_back(w);
         for (const QPointer<QWidget> &w : opened) {
             if (!w || !w->isVisible() || taking_.count(w.data()) != 0)

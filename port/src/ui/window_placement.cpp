@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -43,6 +45,8 @@ class Placement : public QObject
         return false;
     }
 
+    QWidget *Main() const { return main_; }
+
   private:
     QPointer<QWidget> main_;
 };
@@ -55,8 +59,11 @@ void PlaceOverMain(QWidget *window, QWidget *mainWindow)
 {
     if (window == nullptr || !window->isWindow() || window == mainWindow)
         return;
+    // Tool tips, menus and a combo box's list place themselves at their
+    // control.
     const Qt::WindowType type = window->windowType();
-    if (type == Qt::ToolTip || type == Qt::Popup || type == Qt::Desktop)
+    if (type == Qt::ToolTip || type == Qt::Desktop || qobject_cast<QMenu *>(window) != nullptr ||
+        window->inherits("QComboBoxPrivateContainer"))
         return;
     // Above the window that opened it.
     QWidget *opener = QApplication::activeModalWidget();
@@ -86,6 +93,15 @@ void PlaceOverMain(QWidget *window, QWidget *mainWindow)
     const QRect placed = MovedInto(frame, room);
     if (placed.topLeft() != frame.topLeft())
         window->move(window->pos() + (placed.topLeft() - frame.topLeft()));
+}
+
+QRect PanelArea(const QWidget *w)
+{
+    QWidget *main = g_placement ? g_placement->Main() : nullptr;
+    if (main != nullptr && main->isVisible())
+        return main->frameGeometry();
+    const QScreen *screen = w != nullptr ? w->screen() : QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect();
 }
 
 void KeepWindowsOverMain(QWidget *mainWindow)

@@ -5,6 +5,8 @@
 // top, else the main window), whatever its own parent.
 #pragma once
 
+#include <QRect>
+
 class QWidget;
 
 namespace port::ui
@@ -14,6 +16,10 @@ namespace port::ui
 // event filter of the calling thread, removed with the main window).
 // Calling it again with another window replaces the former.
 void KeepWindowsOverMain(QWidget *mainWindow);
+
+// The room a window of the panel may take: the main window's frame while
+// one is kept (and shown), else the available area of `w`'s screen.
+QRect PanelArea(const QWidget *w);
 
 // Places one shown top-level `window` as above: above its opener, inside
 // `mainWindow` when it fits there, else inside the screen.

@@ -4,6 +4,7 @@
 
 #include "framework/ParamKinds.h"
 #include "framework/ui/ItemButton.h"
+#include "port/ui/window_placement.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -153,10 +154,12 @@ void TForm_CategorySelection::Arrange()
     const int height = FLayout.ContentHeight();
     int width = (FButtonWidth + 10) * FButtonsPerRow + FLabelWidth + 32;
     PaneInner()->setGeometry(0, 0, width, height);
-    const QRect area = WorkArea(OwnerWidget());
+    // Within the panel (the main window), with room for the window's own
+    // scroll bar when the buttons run lower.
+    const QRect area = WorkArea(OwnerWidget()).intersected(port::ui::PanelArea(OwnerWidget()));
     int client_height = height;
     if (client_height > area.height()) {
-        width += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        width += SbVert()->width();
         client_height = area.height();
     }
     SetPaneLayout(width, 0);
@@ -286,7 +289,8 @@ bool TForm_CounterItemSel::ItemSelected(const std::string &id_str) const
 
 void TForm_CounterItemSel::Arrange()
 {
-    const int inner_width = PaneScroll()->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // Left of the window's own scroll bar.
+    const int inner_width = PaneScroll()->width() - SbVert()->width();
     int bottom = kInnerBorder;
     for (TFrame_LogSettingCategory *frame : FCategories) {
         frame->move(0, bottom);

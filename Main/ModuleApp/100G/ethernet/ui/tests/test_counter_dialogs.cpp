@@ -260,9 +260,10 @@ class CounterDialogs : public moduletest::TModuleWindow
             return l->text().toStdString();
         return static_cast<const TQvPanelButton *>(w)->text().toStdString();
     }
-    static ethernet::TSelectButton *ButtonWithId(ethernet::TForm_CategorySelection &d, std::int32_t id)
+    static ethernet::TForm_CategorySelection::TSelectButton *
+    ButtonWithId(ethernet::TForm_CategorySelection &d, std::int32_t id)
     {
-        for (ethernet::TSelectButton *b : d.Buttons())
+        for (ethernet::TForm_CategorySelection::TSelectButton *b : d.Buttons())
             if (b->Id == id)
                 return b;
         return nullptr;
@@ -441,7 +442,7 @@ TEST_F(CounterDialogs, CategoryPickerScreenshot)
     int label_width = 0;
     for (QLabel *l : s.Headings())
         label_width = std::max(label_width, l->width());
-    for (ethernet::TSelectButton *b : s.Buttons())
+    for (ethernet::TForm_CategorySelection::TSelectButton *b : s.Buttons())
         EXPECT_EQ(b->x(), (b->width() + 10) * b->Column + label_width + 24);
     EXPECT_EQ(s.width(), (s.Buttons()[0]->width() + 10) * 3 + label_width + 32);
     const QImage image = s.grab().toImage().convertToFormat(QImage::Format_RGB32);
