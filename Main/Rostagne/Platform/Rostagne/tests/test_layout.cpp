@@ -67,22 +67,8 @@ class ScreenLayout : public MainWndTest
 
     void TearDown() override
     {
-        // Windows whose faults are known and not mended yet: listed, not
-        // failed on, until they are.
-        static const char *const kNotMendedYet[] = {
-            "QDialog \"Counter Item\": ", // the counter item picker's pane is narrower than its categories
-        };
-        std::vector<std::string> failing, open;
-        for (const std::string &f : faults) {
-            bool known = false;
-            for (const char *prefix : kNotMendedYet)
-                known = known || f.rfind(prefix, 0) == 0;
-            (known ? open : failing).push_back(f);
-        }
-        if (!open.empty())
-            std::fprintf(stderr, "%zu faults of windows not mended yet:\n%s", open.size(),
-                         ui_test::Listed(open).c_str());
-        EXPECT_TRUE(failing.empty()) << failing.size() << " faults:\n" << ui_test::Listed(failing);
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n"
+                                    << ui_test::Listed({faults.begin(), faults.end()});
         MainWndTest::TearDown();
     }
 

@@ -35,8 +35,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -390,6 +392,14 @@ TEST_F(CounterDialogs, TwoUncheckedCountersBecomeTheHiddenListInTableOrder)
     auto d = OpenCounter();
     WhenModal<ethernet::TForm_CounterItemSel>([](ethernet::TForm_CounterItemSel &s) {
         EXPECT_EQ(s.windowTitle().toStdString(), "Counter Item");
+        // Every category with its items and its All On/All Off buttons
+        // lies wholly in the pane, left of its scroll bar and of OK.
+        for (const framework::TFrame_LogSettingCategory *frame : s.Categories())
+            EXPECT_LT(frame->mapTo(&s, QPoint(frame->childrenRect().right(), 0)).x(),
+                      std::min(frame->mapTo(&s, QPoint(frame->width(), 0)).x(),
+                               s.SbVert()->mapTo(&s, QPoint()).x()))
+                << frame->Category();
+        EXPECT_LE(s.PaneClient()->width(), s.CmdOK()->x());
         // The first row comes before any category: under "Common".
         ASSERT_FALSE(s.Categories().empty());
         EXPECT_EQ(s.Categories()[0]->Category(), "Common");
