@@ -28,6 +28,9 @@ constexpr std::array<int, 3> kPageLimit = {6, 13, 16};
 constexpr int kButtonX = 5;
 constexpr int kButtonTop = 72;
 constexpr int kMoreY = 716;
+// The strip's height (the main window's client height): the "More" picture
+// is shown down to it, its last rows left out.
+constexpr int kStripHeight = 800;
 
 const QColor kDisabledCaption(173, 178, 173);
 const QColor kTopMenuColour(192, 192, 192);
@@ -210,7 +213,8 @@ void CQvFunctionDlg::OnInitDialog()
                             FunctionStripBitmap(IDB_CHANNEL_NONE_DISABLED));
         m_aLoaded[static_cast<size_t>(i)] = {IDB_CHANNEL_NONE, IDB_CHANNEL_NONE_PRESSED};
     }
-    m_pMoreButton->setGeometry(kButtonX, kMoreY, kFunctionPictureWidth, kFunctionPictureHeight);
+    m_pMoreButton->setGeometry(kButtonX, kMoreY, kFunctionPictureWidth,
+                               std::min(kFunctionPictureHeight, kStripHeight - kMoreY));
     m_pMoreButton->LoadBitmaps(FunctionStripBitmap(IDB_MORE), FunctionStripBitmap(IDB_MORE_PRESSED), QImage(),
                                FunctionStripBitmap(IDB_MORE_DISABLED));
     m_pMoreButton->setEnabled(false);

@@ -15,6 +15,7 @@
 #include "port/msgbox.h"
 #include "port/paths.h"
 #include "port/profile.h"
+#include "port/ui/window_placement.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -130,6 +131,8 @@ bool CQvMainWnd::Create()
 
 int CQvMainWnd::OnCreate()
 {
+    // Every window shown from now on (the splash first) lies over this one.
+    port::ui::KeepWindowsOverMain(this);
     m_pSplashDlg = new CQvSplashDlg(this);
     m_pSplashDlg->show();
     m_pSplashDlg->repaint();

@@ -35,9 +35,11 @@ constexpr QRgb kBarBrush = 0xFF3F3F3F;
 const QColor kLabelEnabled(255, 255, 255);
 const QColor kLabelDisabled(128, 128, 128);
 const QColor kClockText(164, 164, 164);
-const QRect kDateRect(1090, 17, 78, 18);
-const QRect kTimeRect(1090, 35, 78, 18);
-const QRect kClockRect(1090, 17, 78, 36);
+// The clock's lines: wide enough for the date "2026-12-17" in the clock
+// font, up to the separator's left edge at 1077 + 95.
+const QRect kDateRect(1084, 17, 86, 18);
+const QRect kTimeRect(1084, 35, 86, 18);
+const QRect kClockRect(1084, 17, 86, 36);
 constexpr uint32_t kSyncLed = 14;
 constexpr uint32_t kBackgroundImage = 195;
 constexpr uint32_t kSeparatorImage = 183;
@@ -101,14 +103,17 @@ struct Label {
     int left;
     int right;
     int button; // slot in the bar's button list
+    int lamp;   // the lamp at the label's left (-1: none)
 };
 constexpr Label kLabels[5] = {
-    {"Sync", 241, 308, kSyncButton},
-    {"Stream", 318, 453, kFirstStartStop + 1},
-    {"Error/Alarm Ins", 476, 611, kFirstStartStop + 3},
-    {"Counter", 624, 759, kFirstStartStop + 5},
-    {"Capture", 777, 912, kFirstStartStop + 7},
+    {"Sync", 241, 308, kSyncButton, -1},
+    {"Stream", 318, 453, kFirstStartStop + 1, 0},
+    {"Error/Alarm Ins", 476, 611, kFirstStartStop + 3, 1},
+    {"Counter", 624, 759, kFirstStartStop + 5, 2},
+    {"Capture", 777, 912, kFirstStartStop + 7, 3},
 };
+constexpr int kLabelPixels = 16;
+constexpr int kLabelMinPixels = 10;
 
 // Whether the first unit of the composition holds two slots or more.
 bool FirstUnitHasTwoSlots()
@@ -499,8 +504,22 @@ void CQvShortCutDlg::paintEvent(QPaintEvent *)
     painter.setFont(labelFont);
     for (const Label &label : kLabels) {
         painter.setPen(m_buttons[label.button]->isEnabled() ? kLabelEnabled : kLabelDisabled);
-        painter.drawText(QRect(label.left, 0, label.right - label.left, 24),
-                         Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, label.text);
+        // Beside its lamp, never under it; a caption wider than its room is
+        // drawn a pixel size smaller until it fits.
+        int left = label.left;
+        if (label.lamp >= 0)
+            left = std::max(left, m_lamps[label.lamp]->geometry().right() + 3);
+        const QRect room(left, 0, label.right - left, 24);
+        QFont fitted = painter.font();
+        for (int pixels = kLabelPixels; pixels > kLabelMinPixels; --pixels) {
+            fitted.setPixelSize(pixels);
+            if (QFontMetrics(fitted).horizontalAdvance(QString::fromLatin1(label.text)) <= room.width())
+                break;
+        }
+        painter.save();
+        painter.setFont(fitted);
+        painter.drawText(room, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, label.text);
+        painter.restore();
     }
 
     QFont clockFont = font();

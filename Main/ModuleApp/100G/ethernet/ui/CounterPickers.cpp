@@ -4,6 +4,7 @@
 
 #include "framework/ParamKinds.h"
 #include "framework/ui/ItemButton.h"
+#include "port/ui/window_placement.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -153,10 +154,12 @@ void TForm_CategorySelection::Arrange()
     const int height = FLayout.ContentHeight();
     int width = (FButtonWidth + 10) * FButtonsPerRow + FLabelWidth + 32;
     PaneInner()->setGeometry(0, 0, width, height);
-    const QRect area = WorkArea(OwnerWidget());
+    // Within the panel (the main window), with room for the window's own
+    // scroll bar when the buttons run lower.
+    const QRect area = WorkArea(OwnerWidget()).intersected(port::ui::PanelArea(OwnerWidget()));
     int client_height = height;
     if (client_height > area.height()) {
-        width += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        width += SbVert()->width();
         client_height = area.height();
     }
     SetPaneLayout(width, 0);
@@ -286,7 +289,26 @@ bool TForm_CounterItemSel::ItemSelected(const std::string &id_str) const
 
 void TForm_CounterItemSel::Arrange()
 {
-    const int inner_width = PaneScroll()->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // The pane is at least as wide as the widest category (its items and
+    // its All On/All Off buttons are placed for the category's own width),
+    // left of the window's own scroll bar; OK and Cancel keep their gap at
+    // its right and the window its margin beyond them.
+    const int bar = SbVert()->width();
+    const int button_gap = CmdOK()->x() - PaneClient()->width();
+    const int right_margin = width() - CmdOK()->geometry().right() - 1;
+    int inner_width = PaneScroll()->width() - bar;
+    for (const TFrame_LogSettingCategory *frame : FCategories)
+        inner_width = std::max(inner_width, frame->width());
+    if (inner_width + bar > PaneClient()->width()) {
+        const int pane_width = inner_width + bar;
+        const int button_left = pane_width + button_gap;
+        for (QWidget *b : {static_cast<QWidget *>(CmdOK()), static_cast<QWidget *>(CmdCancel())})
+            b->move(button_left, b->y());
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        resize(button_left + CmdOK()->width() + right_margin, height());
+        SetPaneLayout(pane_width, 0);
+    }
     int bottom = kInnerBorder;
     for (TFrame_LogSettingCategory *frame : FCategories) {
         frame->move(0, bottom);

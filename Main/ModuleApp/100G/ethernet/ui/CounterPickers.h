@@ -54,17 +54,21 @@ class TCategoryGridLayout
 
 // --- Category selection window ------------------------------------------------------
 
-class TSelectButton : public framework::ui::TQvPanelButton
-{
-  public:
-    explicit TSelectButton(QWidget *owner) : TQvPanelButton(owner) {}
-    int Column = 0;
-    std::int32_t Id = 0;
-};
-
 class TForm_CategorySelection : public framework::TForm_ScrollBase
 {
   public:
+    // The window's own select button. A class of the window: the field
+    // selection's select button (FieldSel.h) has the same name and another
+    // layout, and two classes of one name in one namespace would share one
+    // destructor.
+    class TSelectButton : public framework::ui::TQvPanelButton
+    {
+      public:
+        explicit TSelectButton(QWidget *owner) : TQvPanelButton(owner) {}
+        int Column = 0;
+        std::int32_t Id = 0;
+    };
+
     static constexpr int kDefaultButtonWidth = 120;
     static constexpr int kButtonHeight = 40;
 

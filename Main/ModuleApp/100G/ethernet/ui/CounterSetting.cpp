@@ -259,11 +259,12 @@ void TForm_CounterSetting::FormCreate()
     static constexpr const char *kItemNames[3] = {"BtnChartItem1", "BtnChartItem2", "BtnChartItem3"};
     static constexpr const char *kLaneNames[3] = {"BtnChartLane1", "BtnChartLane2", "BtnChartLane3"};
     for (int i = 0; i < 3; ++i) {
-        const int left = 16 + i * 300;
+        // Three in a row left of the table buttons at the dialog's right.
+        const int left = 16 + i * 254;
         FChartItemButtons[static_cast<std::size_t>(i)] =
-            NewButton(this, kItemNames[i], QString(), {left, 388, 280, 35});
+            NewButton(this, kItemNames[i], QString(), {left, 388, 246, 35});
         FChartItemButtons[static_cast<std::size_t>(i)]->setProperty("Tag", i);
-        TQvPanelButton *lane = NewButton(this, kLaneNames[i], QString(), {left, 430, 280, 35});
+        TQvPanelButton *lane = NewButton(this, kLaneNames[i], QString(), {left, 430, 246, 35});
         lane->setProperty("Tag", i);
         connect(lane, &TQvPanelButton::OnClick, this, [this, i] { BtnChartLaneClick(i); });
         FChartLaneButtons[static_cast<std::size_t>(i)] = lane;

@@ -5,6 +5,7 @@
 #include "framework/Parameter.h"
 #include "framework/ui/Buttons.h"
 #include "framework/ui/FormApp.h"
+#include "framework/ui/PanelFonts.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -200,6 +201,7 @@ void TFrame_ResultAll::Build()
         lbl->setObjectName(Q(name));
         lbl->setFont(caption);
         lbl->setGeometry(6, y, 148, 20);
+        framework::ui::FitFontToWidth(*lbl, lbl->text(), lbl->contentsRect().width() - 2);
         return lbl;
     };
     LblTxRate = makeLabel("LblTxRate", "Tx Rate (%)", 24);

@@ -105,7 +105,7 @@ void TFrame_ResultLanes::Build()
 
     GrpAll2 = new QWidget(this);
     GrpAll2->setObjectName(QStringLiteral("GrpAll2"));
-    GrpAll2->setGeometry(305, 0, 300, 21);
+    GrpAll2->setGeometry(305, 0, 270, 21);
     auto *top = new QHBoxLayout(GrpAll2);
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(0);
@@ -120,8 +120,9 @@ void TFrame_ResultLanes::Build()
 
     GrpAll = new QWidget(this);
     GrpAll->setObjectName(QStringLiteral("GrpAll"));
-    // Right of the Count/Rate button, which stands at the top left.
-    GrpAll->setGeometry(302, 22, 760, 21);
+    // Right of the Count/Rate button, which stands at the top left, and
+    // below the elapsed time at the top right.
+    GrpAll->setGeometry(302, 25, 674, 21);
     auto *row = new QHBoxLayout(GrpAll);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -139,7 +140,7 @@ void TFrame_ResultLanes::Build()
     TxtInvBlockAccum = new QLabel(GrpAll);
     TxtInvBlockAccum->setObjectName(QStringLiteral("TxtInvBlockAccum"));
     TxtInvBlockAccum->setFrameStyle(QFrame::Box | QFrame::Plain);
-    TxtInvBlockAccum->setFixedWidth(226);
+    TxtInvBlockAccum->setFixedWidth(200);
     row->addWidget(LblHiBer);
     row->addWidget(PicHiBer);
     row->addSpacing(8);

@@ -4,6 +4,7 @@
 #include "framework/AppBase.h"
 #include "framework/ui/Buttons.h"
 #include "framework/ui/FormApp.h"
+#include "framework/ui/PanelFonts.h"
 #include "ui/AddressFrames.h"
 #include "ui/DialogControls.h"
 
@@ -62,7 +63,11 @@ template <typename W> W *Named(W *w, const std::string &name)
 QLabel *MakeLabel(QWidget *parent, const std::string &name, const QString &text, int x, int y,
                   int width = kLabelWidth)
 {
-    QLabel *label = dialog::NewLabel(parent, name.c_str(), text, QRect(x, y, width, kEditHeight));
+    // A caption wider than the label column ("Destination Address") is
+    // drawn smaller, whole.
+    QLabel *label = new framework::ui::TFitLabel(text, parent);
+    label->setObjectName(QString::fromStdString(name));
+    label->setGeometry(x, y, width, kEditHeight);
     label->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     return label;
 }

@@ -149,18 +149,18 @@ TForm_MultiflowSelect::TForm_MultiflowSelect(QWidget *owner) : TForm_DialogBase(
     setObjectName(QStringLiteral("Form_MultiflowSelect"));
     setWindowTitle(QStringLiteral("Flow to Count"));
     CmdApply()->hide();
-    dialog::NewLabel(this, "LblFlowCount", QStringLiteral("Number of Flows"), {8, 12, 130, 24});
+    dialog::NewLabel(this, "LblFlowCount", QStringLiteral("Number of Flows"), {8, 12, 140, 24});
     EditFlowCount = new QLineEdit(this);
     EditFlowCount->setObjectName(QStringLiteral("EditFlowCount"));
     EditFlowCount->setReadOnly(true);
-    EditFlowCount->setGeometry(140, 8, 60, 30);
+    EditFlowCount->setGeometry(150, 8, 60, 30);
     EditFlowCount->installEventFilter(this);
     BtnFormat = dialog::NewButton(this, "BtnFormat", QStringLiteral("Decimal"), {220, 6, 130, 35});
     BtnFormat->SetStyle(framework::ui::btSelect);
     QObject::connect(BtnFormat, &framework::ui::TQvPanelButton::OnClick, this, [this] { BtnFormatClick(); });
     LblValueCol = dialog::NewLabel(this, "LblValueCol", QStringLiteral("Value"), {48, 48, 130, 24});
     LblFlowIDCol =
-        dialog::NewLabel(this, "LblFlowIDCol", QStringLiteral("Test Frame Flow ID"), {180, 48, 130, 24});
+        dialog::NewLabel(this, "LblFlowIDCol", QStringLiteral("Test Frame Flow ID"), {180, 48, 160, 24});
     for (int col = 0; col < 2; ++col)
         for (int r = 0; r < kMultiflowCount; ++r) {
             auto *e = new QLineEdit(this);
@@ -405,7 +405,8 @@ void TForm_MultiflowSelect::Arrange()
     BtnPresetSequential->move(std::max(8, 2 * (blockWidth + 8) - 2 * BtnPresetSequential->width() - 8),
                               panelBottom);
     BtnImport->move(BtnPresetSequential->x() + BtnPresetSequential->width() + 8, panelBottom);
-    resize(std::max(width(), 2 * (blockWidth + 8) + 16), panelBottom + 90);
+    // The dialog base fixes its size: the panel's size is fixed anew.
+    setFixedSize(std::max(width(), 2 * (blockWidth + 8) + 16), panelBottom + 90);
 }
 
 int TForm_MultiflowSelect::ShowModal()

@@ -12,6 +12,7 @@
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
 #include "framework/ui/FormApp.h"
+#include "framework/ui/PanelFonts.h"
 #include "framework/ui/ParamLink.h"
 
 #include "port/numfmt.h"
@@ -137,9 +138,11 @@ void TForm_ArpEnable::FormCreate()
         const int y = kHeaderHeight + (n % 8) * kCellHeight;
         if (n % 8 == 0)
             for (int k = 0; k < kKindCount; ++k) {
-                QLabel *l = dialog::NewLabel(
-                    grp, n == 0 ? "LblColumn" : "LblColumn2", QString::fromLatin1(kKindCaptions[k]),
-                    {x + kLabelWidth + k * (kToggleWidth + kToggleGap), 0, kToggleWidth, kHeaderHeight});
+                // Drawn smaller where the caption's lines do not fit.
+                QLabel *l = new framework::ui::TFitLabel(QString::fromLatin1(kKindCaptions[k]), grp);
+                l->setObjectName(QString::fromLatin1(n == 0 ? "LblColumn" : "LblColumn2"));
+                l->setGeometry(x + kLabelWidth + k * (kToggleWidth + kToggleGap), 0, kToggleWidth,
+                               kHeaderHeight);
                 l->setWordWrap(true);
                 l->setAlignment(Qt::AlignCenter);
             }

@@ -92,13 +92,14 @@ void TFrame_ResultARP::Build()
         w->setGeometry(x, 2, width, 35);
         x += width + gap;
     };
-    place(BtnSetting, 150, 24);
-    place(LblGARP, 120, 4);
-    place(BtnStart, 100, 4);
-    place(BtnStop, 100, 4);
-    place(BtnSetting2, 100, 16);
-    place(LblMode, 60, 4);
-    place(txtMode, 80, 16);
+    // The labels as wide as their captions, the row within the page's width.
+    place(BtnSetting, 150, 8);
+    place(LblGARP, 134, 4);
+    place(BtnStart, 80, 4);
+    place(BtnStop, 80, 4);
+    place(BtnSetting2, 90, 8);
+    place(LblMode, 70, 4);
+    place(txtMode, 80, 8);
     place(LblSentCount, 110, 4);
     place(txtSentCount, 100, 0);
     outer->addWidget(top);

@@ -137,10 +137,11 @@ void TFrame_ResultDistribution::Build()
     setObjectName(QStringLiteral("Frame_ResultDistribution"));
     GridFrame = new TResultGrid(this);
     GridFrame->setObjectName(QStringLiteral("GridFrame"));
-    GridFrame->setGeometry(4, 32, 764, 241);
+    // Up to the charts' left edge at 764.
+    GridFrame->setGeometry(4, 32, 760, 241);
     GridGap = new TResultGrid(this);
     GridGap->setObjectName(QStringLiteral("GridGap"));
-    GridGap->setGeometry(4, 280, 764, 241);
+    GridGap->setGeometry(4, 280, 760, 241);
     for (TResultGrid *grid : {GridFrame, GridGap}) {
         grid->SetDefaultRowHeight(21);
         grid->OnDrawCell = [](QPainter &painter, int col, int row, const QRect &rect) {

@@ -68,7 +68,7 @@ constexpr int kSpacerTop = 24;
 constexpr int kSpacerWidth = 137;
 constexpr int kSpacerBottom = 4;
 constexpr int kChartLeft = 330;
-constexpr int kChartWidth = 560;
+constexpr int kChartWidth = 520;
 constexpr int kSetupWidth = 90;
 constexpr int kSetupHeight = 35;
 
@@ -269,7 +269,7 @@ void TFrame_ResultFrames::Build()
     BtnSetup = new framework::ui::TQvPanelButton(PaneChart);
     BtnSetup->setObjectName(QStringLiteral("BtnSetup"));
     BtnSetup->setText(QStringLiteral("Setup"));
-    BtnSetup->setGeometry(kChartLeft + kChartWidth + 10, kPaneHeight - kSetupHeight - 5, kSetupWidth,
+    BtnSetup->setGeometry(kChartLeft + kChartWidth + 8, kPaneHeight - kSetupHeight - 5, kSetupWidth,
                           kSetupHeight);
     connect(BtnSetup, &framework::ui::TQvPanelButton::OnClick, this, [this] { BtnSetupClick(); });
 }
@@ -487,6 +487,9 @@ void TFrame_ResultFrames::UpdateScrollBar(bool reset)
         GridRx->horizontalScrollBar()->setValue(0);
         PaneChart->setGeometry(PaneChart->x(), paneTop, GridRx->width(), kPaneHeight);
     }
+    // The sheet asks its page for the height of its gauges and chart: the
+    // page scrolls where it is lower.
+    setMinimumHeight(PaneChart->geometry().bottom() + 1 + kMargin);
     for (TRateGauge *g : FGauges)
         if (g != nullptr)
             g->SetValueTextVisible(!needed);
@@ -698,7 +701,9 @@ void TFrame_ResultFrames::PaneChartResize()
         CenterGauge(FGauges[i], FGaugeSpacers[i]);
     }
     ChartLatency->setGeometry(kChartLeft, 0, kChartWidth, h);
-    BtnSetup->move(std::max(kChartLeft + kChartWidth + 10, PaneChart->width() - kSetupWidth - 10),
+    // Right of the chart, inside the pane.
+    BtnSetup->move(std::min(std::max(kChartLeft + kChartWidth + 10, PaneChart->width() - kSetupWidth - 10),
+                            PaneChart->width() - kSetupWidth - 2),
                    h - kSetupHeight - 5);
 }
 

@@ -4,6 +4,7 @@
 #include "engine/StreamParams.h"
 #include "framework/MeasControl.h"
 #include "framework/ui/FormApp.h"
+#include "framework/ui/PanelFonts.h"
 #include "ui/FrmMain.h"
 #include "ui/ResultArp.h"
 #include "ui/ResultPing.h"
@@ -98,10 +99,7 @@ TFrame_ResultProtocol::TFrame_ResultProtocol(TForm_100GMain &owner) : TFrame_Res
     layout->setContentsMargins(0, 0, 0, 0);
     ProResultPages = new QTabWidget(this);
     ProResultPages->setObjectName("ProResultPages");
-    QFont f = font();
-    f.setPixelSize(19);
-    f.setBold(true);
-    ProResultPages->setFont(f);
+    ProResultPages->setFont(framework::ui::PageCaptionFont());
     layout->addWidget(ProResultPages);
 }
 

@@ -192,7 +192,8 @@ void TForm_StreamEntry::Build()
     const std::array<const char *, 3> gap_names = {"EditGap", "EditGapFrom", "EditGapTo"};
     const std::array<int, 3> gap_x = {kCtrlX + 130, kCtrlX + 130, kCtrlX + 320};
     for (std::size_t i = 0; i < FEditGap.size(); ++i) {
-        FEditGap[i] = NewEdit(p, gap_names[i], QRect(gap_x[i], y, 180, 30));
+        // The first two end before the "to" between them and the third.
+        FEditGap[i] = NewEdit(p, gap_names[i], QRect(gap_x[i], y, i < 2 ? 150 : 180, 30));
         FEditGap[i]->setProperty("Tag", static_cast<int>(i));
         FEditGap[i]->installEventFilter(this);
     }

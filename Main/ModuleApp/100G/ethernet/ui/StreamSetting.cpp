@@ -432,8 +432,13 @@ void TForm_StreamSetting::UpdateList()
             e.ErrorInsertion == 1 ? "FCS" : "-",
             e.TestFrame ? std::to_string(e.FlowID) : "-",
         };
-        for (int c = 0; c < kColumnCount; ++c)
-            FGridStream->item(kFixedRows + n, c)->setText(QString::fromStdString(cells[c]));
+        // A cell too narrow for its text shows it shortened; the whole
+        // text is the cell's tool tip.
+        for (int c = 0; c < kColumnCount; ++c) {
+            QTableWidgetItem *item = FGridStream->item(kFixedRows + n, c);
+            item->setText(QString::fromStdString(cells[c]));
+            item->setToolTip(item->text());
+        }
     }
     PaintGrid();
     FGridStream->setUpdatesEnabled(true);

@@ -4,8 +4,10 @@
 // PC's addresses are loopback only, and nothing waits in real time.
 #pragma once
 
+#include "emulator/ethernet_module.h"
 #include "emulator/server.h"
 #include "emulator/unitlink.h"
+#include "emulator/unitset.h"
 #include "manager/CQvCmCommunicationMng.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +50,25 @@ inline void ServeTwoUnits(const std::string &programDir, emulator::UnitLinkUnit 
     unit2.addModule(emulator::UnitLinkUnit::slotRecord(1, 2, "MU100G", "EMU0000201"));
     unit2.addModule(emulator::UnitLinkUnit::channelRecord(1, 1, "MU100G", "EMU0000201"));
     unit2.addModule(emulator::UnitLinkUnit::channelRecord(1, 2, "MU100G", "EMU0000201"));
+    ASSERT_TRUE(server1.start("127.0.0.1", 0, unit1.handlerFactory()));
+    ASSERT_TRUE(server2.start("127.0.0.1", 0, unit2.handlerFactory()));
+    CmManagerEnvironment env = LoopbackCommunication(programDir, {&server1, &server2});
+    CQvCmCommunicationMng::ReplaceInstance(std::make_unique<CQvCmCommunicationMng>(env));
+}
+
+// The units of the emulator's local plan with its Ethernet modules, as
+// ./run.sh starts it, on free ports of 127.0.0.1 with the communication
+// manager over them: the own unit with the 100GbE module of two channels in
+// slot 1 and the 40GbE module in slot 2, both speaking as Ethernet modules,
+// and the extension unit.
+inline void ServeEthernetUnits(const std::string &programDir, emulator::UnitLinkUnit &unit1,
+                               emulator::UnitLinkUnit &unit2, emulator::Server &server1,
+                               emulator::Server &server2)
+{
+    emulator::AddDefaultComposition(unit1, 1);
+    emulator::AddEthernetModule(unit1, 1, true, emulator::kEthernet100GMode);
+    emulator::AddEthernetModule(unit1, 2, true, emulator::kEthernet40GMode);
+    emulator::AddDefaultComposition(unit2, 0);
     ASSERT_TRUE(server1.start("127.0.0.1", 0, unit1.handlerFactory()));
     ASSERT_TRUE(server2.start("127.0.0.1", 0, unit2.handlerFactory()));
     CmManagerEnvironment env = LoopbackCommunication(programDir, {&server1, &server2});

@@ -44,16 +44,19 @@ class AnsweringPinger : public port::Pinger
 };
 
 // A Qt application on the offscreen platform with one screen of
-// 1600 x 1200 pixels.
-inline void EnsureApplication()
+// 1600 x 1200 pixels, or the screen of the configuration file given.
+inline void EnsureApplication(const fs::path &screenConfig = {})
 {
     if (QCoreApplication::instance() != nullptr)
         return;
-    const fs::path config = fs::path(port::programDir()) / "offscreen-screen.json";
-    fs::create_directories(config.parent_path());
-    std::ofstream(config)
-        << R"({"windowFrameMargins": false, "screens": [{"name": "Test", "x": 0, "y": 0, "width": 1600, "height": 1200,)"
-           R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    fs::path config = screenConfig;
+    if (config.empty()) {
+        config = fs::path(port::programDir()) / "offscreen-screen.json";
+        fs::create_directories(config.parent_path());
+        std::ofstream(config)
+            << R"({"windowFrameMargins": false, "screens": [{"name": "Test", "x": 0, "y": 0, "width": 1600, "height": 1200,)"
+               R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    }
     const char *current = std::getenv("QT_QPA_PLATFORM");
     if (current == nullptr || std::string(current).rfind("offscreen", 0) == 0) {
         const std::string platform = "offscreen:configfile=" + config.string();
@@ -70,7 +73,7 @@ class MainWndTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        EnsureApplication();
+        EnsureApplication(screenConfig);
         CQvAmHarrowin::ResetConnectionLostReportForTest();
         program = fs::path(port::programDir());
         fs::create_directories(program / "SysFile");
@@ -92,7 +95,10 @@ class MainWndTest : public ::testing::Test
         previousBoxes = port::setMessageBoxService(boxes);
         CQvCmICMP::SetPinger(std::make_shared<AnsweringPinger>());
 
-        fakes::ServeTwoUnits(program.string(), unit1, unit2, server1, server2, unitCheckFails);
+        if (ethernetModules)
+            fakes::ServeEthernetUnits(program.string(), unit1, unit2, server1, server2);
+        else
+            fakes::ServeTwoUnits(program.string(), unit1, unit2, server1, server2, unitCheckFails);
 
         port::ui::InstallMessagePump();
         port::SetPreTranslateHook(port::HookScope::Thread, [this](MSG *msg) {
@@ -198,6 +204,11 @@ class MainWndTest : public ::testing::Test
         "MU100G,INFO,TestFakeModuleApp.dll,Fake module\nExt,INFO,TestFakeModuleApp.dll,Fake extension\n";
     std::string settings;
     bool unitCheckFails = false;
+    // The units as ./run.sh gives them (ServeEthernetUnits) instead of the
+    // start-up tests' two.
+    bool ethernetModules = false;
+    // The offscreen screen of the first test of the program (empty: 1600 x 1200).
+    fs::path screenConfig;
     fs::path program;
     fs::path callLog;
     fs::path scriptFile;

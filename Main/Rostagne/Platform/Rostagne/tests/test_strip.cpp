@@ -248,7 +248,7 @@ TEST_F(StripTest, SixChannelsFitOnePage)
     EXPECT_EQ(strip->ChannelButton(2)->text().toStdString(), "Fake channel\n(Unit 03)");
     for (int b = 0; b < 7; ++b)
         EXPECT_EQ(strip->ChannelButton(b)->geometry(), QRect(5, 72 + 92 * b, 103, 92)) << b;
-    EXPECT_EQ(strip->MoreButton()->geometry(), QRect(5, 716, 103, 92));
+    EXPECT_EQ(strip->MoreButton()->geometry(), QRect(5, 716, 103, 84));
     EXPECT_FALSE(strip->MoreButton()->isEnabled());
     strip->OnNextPage();
     EXPECT_EQ(strip->Page(), 0);

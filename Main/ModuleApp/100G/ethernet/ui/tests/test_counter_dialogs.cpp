@@ -35,8 +35,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -260,9 +262,10 @@ class CounterDialogs : public moduletest::TModuleWindow
             return l->text().toStdString();
         return static_cast<const TQvPanelButton *>(w)->text().toStdString();
     }
-    static ethernet::TSelectButton *ButtonWithId(ethernet::TForm_CategorySelection &d, std::int32_t id)
+    static ethernet::TForm_CategorySelection::TSelectButton *
+    ButtonWithId(ethernet::TForm_CategorySelection &d, std::int32_t id)
     {
-        for (ethernet::TSelectButton *b : d.Buttons())
+        for (ethernet::TForm_CategorySelection::TSelectButton *b : d.Buttons())
             if (b->Id == id)
                 return b;
         return nullptr;
@@ -389,6 +392,14 @@ TEST_F(CounterDialogs, TwoUncheckedCountersBecomeTheHiddenListInTableOrder)
     auto d = OpenCounter();
     WhenModal<ethernet::TForm_CounterItemSel>([](ethernet::TForm_CounterItemSel &s) {
         EXPECT_EQ(s.windowTitle().toStdString(), "Counter Item");
+        // Every category with its items and its All On/All Off buttons
+        // lies wholly in the pane, left of its scroll bar and of OK.
+        for (const framework::TFrame_LogSettingCategory *frame : s.Categories())
+            EXPECT_LT(frame->mapTo(&s, QPoint(frame->childrenRect().right(), 0)).x(),
+                      std::min(frame->mapTo(&s, QPoint(frame->width(), 0)).x(),
+                               s.SbVert()->mapTo(&s, QPoint()).x()))
+                << frame->Category();
+        EXPECT_LE(s.PaneClient()->width(), s.CmdOK()->x());
         // The first row comes before any category: under "Common".
         ASSERT_FALSE(s.Categories().empty());
         EXPECT_EQ(s.Categories()[0]->Category(), "Common");
@@ -441,7 +452,7 @@ TEST_F(CounterDialogs, CategoryPickerScreenshot)
     int label_width = 0;
     for (QLabel *l : s.Headings())
         label_width = std::max(label_width, l->width());
-    for (ethernet::TSelectButton *b : s.Buttons())
+    for (ethernet::TForm_CategorySelection::TSelectButton *b : s.Buttons())
         EXPECT_EQ(b->x(), (b->width() + 10) * b->Column + label_width + 24);
     EXPECT_EQ(s.width(), (s.Buttons()[0]->width() + 10) * 3 + label_width + 32);
     const QImage image = s.grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -363,7 +363,10 @@ TEST_F(ResultFramesLayout, ChartPaneResizeRefitsTheGaugesToTheirSpacers)
                       c.spacer0.translated(step));
             EXPECT_EQ(sheet->FGauges[static_cast<std::size_t>(i)]->geometry(), c.gauge0.translated(step));
         }
-        EXPECT_EQ(sheet->ChartLatency->geometry(), QRect(330, 0, 560, sheet->PaneChart->height()));
+        // 520 wide, so that "Setup" fits beside it; it stays inside the pane.
+        EXPECT_EQ(sheet->ChartLatency->geometry(), QRect(330, 0, 520, sheet->PaneChart->height()));
+        EXPECT_TRUE(sheet->PaneChart->rect().contains(sheet->BtnSetup->geometry()))
+            << sheet->PaneChart->width();
     }
 }
 

@@ -302,6 +302,9 @@ bool TQvPanelButton::ImageShown() const
     return imageList_ && imageIndex_ >= 0 && imageIndex_ < imageList_->Count();
 }
 
+// The bevel a panel button's caption keeps clear of on either side.
+constexpr int kCaptionBevel = 3;
+
 void TQvPanelButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -310,12 +313,24 @@ void TQvPanelButton::paintEvent(QPaintEvent *)
     DrawPieces(p, rect(), PieceNames(style_, enabled, down));
 
     const QString caption = text();
-    const QFontMetrics fm(font());
     const int flags = Qt::TextSingleLine | Qt::TextShowMnemonic;
-    const int textWidth = caption.isEmpty() ? 0 : fm.size(flags, caption).width();
     const bool image = ImageShown();
     const QSize imageSize = image ? imageList_->Image(imageIndex_).size() : QSize(0, 0);
     const int spacing = image && !caption.isEmpty() ? kImageSpacing : 0;
+    // A caption wider than the button (less its bevel) is drawn a size
+    // smaller at a time, down to 7 points, so that it shows whole.
+    QFont captionFont = font();
+    const int room = width() - 2 * kCaptionBevel - imageSize.width() - spacing;
+    int textWidth = caption.isEmpty() ? 0 : QFontMetrics(captionFont).size(flags, caption).width();
+    const bool pixels = captionFont.pointSizeF() <= 0;
+    while (textWidth > room && (pixels ? captionFont.pixelSize() > 9 : captionFont.pointSizeF() > 7)) {
+        if (pixels)
+            captionFont.setPixelSize(captionFont.pixelSize() - 1);
+        else
+            captionFont.setPointSizeF(captionFont.pointSizeF() - 1);
+        textWidth = QFontMetrics(captionFont).size(flags, caption).width();
+    }
+    p.setFont(captionFont);
     int x = (width() - (textWidth + imageSize.width() + spacing)) / 2;
     if (image) {
         QPixmap pm = imageList_->Image(imageIndex_);

@@ -1,4 +1,5 @@
 #include "framework/ui/FormApp.h"
+#include "framework/ui/PanelFonts.h"
 
 #include "framework/CommControl.h"
 #include "framework/LogCtrl.h"
@@ -18,6 +19,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -118,9 +120,7 @@ TForm_App::TForm_App(TChannel &channel) : FChannelObject(channel), FUi(std::make
         if (QWidget *parent = port::ui::WidgetOf(channel.ParentWindow()))
             form->setParent(parent, Qt::Widget);
         form->resize(kFormWidth, kFormHeight);
-        QFont font(QStringLiteral("MS UI Gothic"));
-        font.setPixelSize(15);
-        form->setFont(font);
+        form->setFont(ui::PanelFont(ui::kPanelTextPixels));
         auto *outer = new QVBoxLayout(form);
         outer->setContentsMargins(0, 0, 0, 0);
         outer->setSpacing(0);
@@ -138,10 +138,7 @@ TForm_App::TForm_App(TChannel &channel) : FChannelObject(channel), FUi(std::make
         FUi->PicIcon = new QLabel(FUi->GrpTitle);
         FUi->PicIcon->setFixedSize(25, 20);
         FUi->LblTitle = new QLabel(FUi->GrpTitle);
-        QFont titleFont = font;
-        titleFont.setPixelSize(13);
-        titleFont.setBold(true);
-        FUi->LblTitle->setFont(titleFont);
+        FUi->LblTitle->setFont(ui::PanelFont(ui::kTitlePixels, true));
         grpRow->addWidget(FUi->PicIcon);
         grpRow->addWidget(FUi->LblTitle, 1);
         FUi->GrpIndicators = new QWidget(FUi->PaneTitle);
@@ -156,17 +153,12 @@ TForm_App::TForm_App(TChannel &channel) : FChannelObject(channel), FUi(std::make
         body->setContentsMargins(0, 0, 0, 0);
         body->setSpacing(0);
         FUi->ResultPages = new QTabWidget(form);
-        QFont tabFont = font;
-        tabFont.setPixelSize(26);
-        FUi->ResultPages->tabBar()->setFont(tabFont);
+        FUi->ResultPages->tabBar()->setFont(ui::PageCaptionFont());
         FUi->ResultPages->setIconSize(QSize(11, 11));
         body->addWidget(FUi->ResultPages, 1);
         FUi->PaneSetting = new QWidget(form);
         FUi->PaneSetting->setFixedWidth(kSettingPaneWidth);
-        QFont settingFont = font;
-        settingFont.setPixelSize(16);
-        settingFont.setBold(true);
-        FUi->PaneSetting->setFont(settingFont);
+        FUi->PaneSetting->setFont(ui::PanelFont(ui::kSettingCaptionPixels, true));
         FUi->LblSetting = new QLabel(QStringLiteral("Settings"), FUi->PaneSetting);
         FUi->LblSetting->setGeometry(kSettingPaneBorder, kSettingPaneBorder,
                                      kSettingPaneWidth - 2 * kSettingPaneBorder, 24);
@@ -577,11 +569,14 @@ IResultSheet *TForm_App::AddResultSheet(std::int32_t id, const std::string &capt
         return nullptr;
     IResultSheet *raw = sheet.get();
     if (FUi->ResultPages != nullptr) {
-        auto *page = new QWidget;
-        auto *layout = new QVBoxLayout(page);
-        layout->setContentsMargins(0, 0, 0, 0);
+        // The page fills with its sheet and scrolls it when the sheet asks
+        // for more height than the page has.
+        auto *page = new QScrollArea;
+        page->setFrameShape(QFrame::NoFrame);
+        page->setWidgetResizable(true);
+        page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         if (QWidget *w = raw->Widget())
-            layout->addWidget(w);
+            page->setWidget(w);
         FUi->ResultPages->addTab(page, QString::fromLocal8Bit(caption.c_str()));
     }
     FSheets.push_back(TSheetEntry{id, caption, std::move(sheet), -1});

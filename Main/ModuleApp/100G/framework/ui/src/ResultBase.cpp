@@ -4,6 +4,7 @@
 #include "framework/ui/FormApp.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -17,6 +18,7 @@
 #include <QProxyStyle>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -94,6 +96,44 @@ class ResultCellDelegate : public QStyledItemDelegate
             FGrid->OnDrawCell(*painter, index.column(), index.row(), option.rect);
             painter->restore();
         }
+    }
+
+  protected:
+    // A text wider than its cell is wrapped at its blanks when its lines
+    // fit the cell's height, else drawn in a smaller size (down to 7
+    // points) until it fits: a caption or a value is never cut.
+    void initStyleOption(QStyleOptionViewItem *o, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(o, index);
+        if (o->text.isEmpty() || o->text.contains(QLatin1Char('\n')))
+            return;
+        const QStyle *style = o->widget != nullptr ? o->widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, o->widget) + 1;
+        const QRect room = o->rect.adjusted(margin, 0, -margin, 0);
+        if (room.width() <= 0)
+            return;
+        QFont font = o->font;
+        const bool pixels = font.pointSizeF() <= 0;
+        for (int step = 0; step < 12; ++step) {
+            const QFontMetrics fm(font);
+            if (fm.horizontalAdvance(o->text) <= room.width())
+                break;
+            const QRect wrapped =
+                fm.boundingRect(QRect(0, 0, room.width(), 10000), Qt::TextWordWrap, o->text);
+            if (o->text.contains(QLatin1Char(' ')) && wrapped.width() <= room.width() &&
+                wrapped.height() <= room.height()) {
+                o->features |= QStyleOptionViewItem::WrapText;
+                break;
+            }
+            if (pixels ? font.pixelSize() <= 9 : font.pointSizeF() <= 7)
+                break;
+            if (pixels)
+                font.setPixelSize(font.pixelSize() - 1);
+            else
+                font.setPointSizeF(font.pointSizeF() - 1);
+        }
+        o->font = font;
+        o->fontMetrics = QFontMetrics(font);
     }
 
   private:
@@ -665,7 +705,7 @@ void TFrame_ResultBase::Build()
     PaneGeneral = new QWidget(this);
     PaneGeneral->setObjectName(QStringLiteral("PaneGeneral"));
     auto *row = new QHBoxLayout(PaneGeneral);
-    row->setContentsMargins(4, 2, 4, 2);
+    row->setContentsMargins(4, 1, 4, 1);
     row->addStretch(1);
     QFont big = f;
     big.setPixelSize(19);
@@ -680,7 +720,7 @@ void TFrame_ResultBase::Build()
     row->addWidget(LblCounterElapsed);
     row->addSpacing(8);
     row->addWidget(TextCounterElapsed);
-    PaneGeneral->setGeometry(0, 0, width(), PaneGeneral->sizeHint().height());
+    PlaceGeneralPane();
 
     PopupGrid = new QMenu(this);
     PopupGrid->setObjectName(QStringLiteral("PopupGrid"));
@@ -692,7 +732,16 @@ void TFrame_ResultBase::Build()
 void TFrame_ResultBase::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
-    PaneGeneral->setGeometry(0, 0, width(), PaneGeneral->sizeHint().height());
+    PlaceGeneralPane();
+}
+
+// The elapsed time at the top right, as wide as it needs: the sheets'
+// controls at the top left keep their place beside it.
+void TFrame_ResultBase::PlaceGeneralPane()
+{
+    const QSize hint = PaneGeneral->sizeHint();
+    const int w = std::min(width(), hint.width());
+    PaneGeneral->setGeometry(width() - w, 0, w, hint.height());
 }
 
 void TFrame_ResultBase::MenuCopyCellClick()

@@ -4,6 +4,7 @@
 #include "framework/ParamKinds.h"
 #include "framework/Parameter.h"
 #include "framework/ui/FormApp.h"
+#include "framework/ui/PanelFonts.h"
 
 #include <QAreaSeries>
 #include <QChart>
@@ -274,10 +275,7 @@ void TFrame_ResultChart::Build()
 
     ResultPages = new QTabWidget(this);
     ResultPages->setObjectName(QStringLiteral("ResultPages"));
-    QFont tabFont(QStringLiteral("MS UI Gothic"));
-    tabFont.setPixelSize(19);
-    tabFont.setBold(true);
-    ResultPages->setFont(tabFont);
+    ResultPages->setFont(ui::PageCaptionFont());
     ResultPages->setGeometry(0, 43, width(), height() - 43);
 
     TabChart = new QWidget;

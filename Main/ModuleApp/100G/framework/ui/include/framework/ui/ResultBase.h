@@ -343,6 +343,7 @@ class TFrame_ResultBase : public QFrame, public IResultSheet
 
   protected:
     void resizeEvent(QResizeEvent *event) override;
+    void PlaceGeneralPane();
 
   private:
     void Build();

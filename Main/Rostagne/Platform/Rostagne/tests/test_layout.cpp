@@ -1,0 +1,288 @@
+// Every window the program shows, on the 1280 x 800 panel of the offscreen
+// screen ./run.sh uses: the main window over the real manager with both
+// Ethernet plug-ins on the emulated modules, each tab of its channel
+// windows, every setting dialog and what its buttons open (sub-dialogs,
+// the manager's keypads, select and keyboard windows), the pop-ups of the
+// result sheets, the system menu's dialogs, the splash and a message box.
+// Each is walked by the screen check: no text drawn cut, no two sibling
+// controls over each other, the window inside the screen and, for the
+// panel's own windows, inside the main window.
+//
+// With ORVELIN_SHOTS_DIR set, a picture of the main window and of each
+// window seen the first time is written there.
+#include "MainWndFixture.h"
+
+#include "CQvFunctionDlg.h"
+#include "CQvShortCutDlg.h"
+#include "CQvSplashDlg.h"
+#include "CQvSystemMenuDlg.h"
+#include "LayoutCheck.h"
+#include "QtTestSupport.h"
+
+#include "port/ui/message_pump.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdlib>
+#include <set>
+
+namespace
+{
+
+constexpr uint32_t kSave = 1027, kOpen = 1028, kLogSettings = 1032, kOperationRec = 1033, kAddOn = 1034,
+                   kVersion = 1037;
+
+} // namespace
+
+class ScreenLayout : public MainWndTest
+{
+  protected:
+    void SetUp() override
+    {
+        verText = "MU100G,INFO,Morvelt.dll,100GbE\nMU40G,INFO,Teskar.dll,40GbE\n";
+        ethernetModules = true;
+        screenConfig = fs::path(ORVELIN_SOURCE_DIR) / "scripts" / "offscreen-screen.json";
+        MainWndTest::SetUp();
+        // The own unit alone, as the selector leaves it for ./run.sh.
+        std::ofstream(program / "SysFile" / "SelUnit.txt") << "1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
+        Start();
+        // The strip holds both Ethernet channels; a started channel
+        // window with its sheets is shown.
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return wnd->FunctionDlg()->ChannelCount() >= 2 && Shown() != nullptr &&
+                       wnd->ModuleFrame().findChildren<QTabWidget *>().size() >= 2;
+            },
+            60000))
+            << wnd->FunctionDlg()->ChannelCount() << " channels, a window shown: " << (Shown() != nullptr);
+        Pump(1500);
+        walker.Seen = [this](QWidget *window, int) { Check(window, false); };
+        walker.MaxDepth = 3;
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n"
+                                    << ui_test::Listed({faults.begin(), faults.end()});
+        MainWndTest::TearDown();
+    }
+
+    // The channel window shown (a window of the full width, alone in the
+    // panes).
+    QWidget *Shown() const
+    {
+        for (QObject *o : wnd->ModuleFrame().children())
+            if (auto *w = qobject_cast<QWidget *>(o))
+                if (w->isVisible() && w->findChild<QTabWidget *>() != nullptr)
+                    return w;
+        return nullptr;
+    }
+    // Each Ethernet channel's window in turn, shown by its strip button.
+    std::vector<QWidget *> ChannelWindows()
+    {
+        std::vector<QWidget *> windows;
+        CQvFunctionDlg *strip = wnd->FunctionDlg();
+        for (int i = 0; i < strip->ChannelCount() && i < CQvFunctionDlg::kButtonCount; ++i) {
+            ui_test::Click(*strip->ChannelButton(i));
+            Pump(400);
+            if (QWidget *w = Shown();
+                w != nullptr && std::find(windows.begin(), windows.end(), w) == windows.end())
+                windows.push_back(w);
+        }
+        std::string shown;
+        for (const auto &b : boxes->boxes())
+            shown += "  box: " + b.text + "\n";
+        EXPECT_GE(windows.size(), 2u)
+            << "the windows of both Ethernet channels; " << strip->ChannelCount() << " channels\n"
+            << shown;
+        return windows;
+    }
+
+    // Shows a channel's window through its strip button.
+    void ShowChannel(QWidget *channel)
+    {
+        CQvFunctionDlg *strip = wnd->FunctionDlg();
+        for (int i = 0; i < strip->ChannelCount() && Shown() != channel; ++i) {
+            ui_test::Click(*strip->ChannelButton(i));
+            Pump(400);
+        }
+        ASSERT_EQ(Shown(), channel);
+    }
+
+    // The setting buttons of a channel window: the buttons of the pane
+    // headed "Settings".
+    static std::vector<QAbstractButton *> SettingButtons(QWidget *channel)
+    {
+        std::vector<QAbstractButton *> buttons;
+        for (QLabel *l : channel->findChildren<QLabel *>())
+            if (l->text() == "Settings")
+                for (QAbstractButton *b : l->parentWidget()->findChildren<QAbstractButton *>())
+                    if (b->isVisible() && b->isEnabled())
+                        buttons.push_back(b);
+        return buttons;
+    }
+
+    // Checks a shown window; `own` windows of the panel lie inside the main
+    // window too. A picture of its first look is kept when asked for.
+    void Check(QWidget *window, bool mainWindow)
+    {
+        const QRect screen = window->screen()->geometry();
+        const QRect owner = mainWindow ? QRect() : wnd->frameGeometry();
+        for (const std::string &f : ui_test::CheckWindow(window, screen, owner))
+            faults.insert(f);
+        if (!mainWindow && window->parentWidget() == nullptr &&
+            (window->windowHandle() == nullptr || window->windowHandle()->transientParent() == nullptr) &&
+            !(window->windowFlags() & Qt::WindowStaysOnTopHint))
+            faults.insert(ui_test::WindowName(window) +
+                          ": a window of its own, which the main window can cover");
+        Shoot(window);
+    }
+
+    void Shoot(QWidget *window)
+    {
+        const char *folder = std::getenv("ORVELIN_SHOTS_DIR");
+        if (folder == nullptr)
+            return;
+        std::string name = window->metaObject()->className();
+        if (!window->windowTitle().isEmpty())
+            name += "-" + window->windowTitle().toStdString();
+        for (char &c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        if (!shot.insert(name).second)
+            return;
+        ui_test::SaveScreenshot(window->grab().toImage(), folder, (name + ".png").c_str());
+    }
+
+    std::set<std::string> faults;
+    std::set<std::string> shot;
+    ui_test::WindowWalker walker;
+};
+
+// The main window with each tab of both channel windows.
+TEST_F(ScreenLayout, MainWindowWithEveryTab)
+{
+    EXPECT_EQ(wnd->frameGeometry(), QRect(0, 0, 1280, 800));
+    for (QWidget *channel : ChannelWindows()) {
+        ShowChannel(channel);
+        QTabWidget *tabs = channel->findChild<QTabWidget *>();
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            Pump(300);
+            const std::size_t before = faults.size();
+            Check(wnd, true);
+            if (const char *folder = std::getenv("ORVELIN_SHOTS_DIR");
+                folder != nullptr && faults.size() != before)
+                ui_test::SaveScreenshot(wnd->grab().toImage(), folder,
+                                        ("main-" + tabs->tabText(i).toStdString() + ".png").c_str());
+        }
+        tabs->setCurrentIndex(0);
+    }
+    Pump(100);
+}
+
+// Every setting dialog of both channel windows and what its buttons open,
+// one setting button per case (a dialog left open keeps the others
+// disabled, so each starts from a fresh window).
+class SettingDialogLayout : public ScreenLayout, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(SettingDialogLayout, DialogAndItsPopups)
+{
+    int opened = 0;
+    for (QWidget *channel : ChannelWindows()) {
+        ShowChannel(channel);
+        for (QAbstractButton *b : SettingButtons(channel))
+            if (b->text() == GetParam()) {
+                const std::size_t before = walker.Windows.size();
+                walker.Click(b);
+                EXPECT_GT(walker.Windows.size(), before) << GetParam() << " opened no window";
+                ++opened;
+            }
+    }
+    EXPECT_GE(opened, 1) << "no button " << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachButton, SettingDialogLayout,
+                         ::testing::Values("Stream", "Lane Mapping", "Relative Skew", "Error/Alarm",
+                                           "Counter/Capture", "Port", "MDIO", "Clock", "Transceiver"));
+
+// The pop-ups the result sheets' buttons open.
+TEST_F(ScreenLayout, SheetPopups)
+{
+    walker.MaxDepth = 2;
+    for (QWidget *channel : ChannelWindows()) {
+        ShowChannel(channel);
+        QTabWidget *tabs = channel->findChild<QTabWidget *>();
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            Pump(200);
+            std::vector<QPointer<QAbstractButton>> buttons;
+            for (QAbstractButton *b : tabs->currentWidget()->findChildren<QAbstractButton *>())
+                if (b->isVisible() && b->isEnabled() && qobject_cast<QCheckBox *>(b) == nullptr &&
+                    qobject_cast<QRadioButton *>(b) == nullptr)
+                    buttons.emplace_back(b);
+            for (const QPointer<QAbstractButton> &b : buttons)
+                if (b && b->isVisible() && b->isEnabled())
+                    walker.Click(b, 1);
+        }
+        tabs->setCurrentIndex(0);
+    }
+}
+
+// The dialogs of the system menu's entries.
+TEST_F(ScreenLayout, SystemMenuDialogs)
+{
+    CQvShortCutDlg *bar = wnd->ShortCutDlg();
+    CQvSystemMenuDlg &menu = bar->SystemMenu();
+    for (uint32_t id : {kVersion, kLogSettings, kAddOn, kOperationRec, kSave, kOpen}) {
+        ui_test::Click(*bar->Button(CQvShortCutDlg::IDC_SYSTEM_MENU));
+        ASSERT_TRUE(PumpUntil([&] { return menu.height() == CQvShortCutDlg::kMenuHeight; }));
+        // The menu lies over the bar and the panes: its own controls are
+        // checked.
+        for (const std::string &f : ui_test::CheckWindow(&menu, wnd->screen()->geometry()))
+            faults.insert(f);
+        if (menu.Entry(id)->isEnabled())
+            walker.Click(menu.Entry(id));
+        bar->ShowSystemMenu(FALSE);
+        Pump(50);
+    }
+}
+
+// The splash as the start-up shows it (over the main window not placed
+// yet), and a message box without an owner.
+TEST_F(ScreenLayout, SplashAndMessageBox)
+{
+    {
+        QWidget unplaced;
+        CQvSplashDlg splash(&unplaced);
+        splash.show();
+        Pump(50);
+        const QRect screen = wnd->screen()->geometry();
+        for (const std::string &f : ui_test::CheckWindow(&splash, screen, wnd->frameGeometry()))
+            faults.insert(f);
+        Shoot(&splash);
+    }
+    const auto previous = port::setMessageBoxService(
+        port::qtMessageBoxService([](HWND owner) -> void * { return port::ui::WidgetOf(owner); }));
+    QTimer probe;
+    probe.setInterval(20);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            probe.stop();
+            Check(box, false);
+            box->reject();
+        }
+    });
+    probe.start();
+    port::messageBox(nullptr, "Cannot open application software. DLL file does not exist.", "Error",
+                     MB_OK | MB_ICONERROR);
+    port::setMessageBoxService(previous);
+    EXPECT_FALSE(probe.isActive()) << "no box shown";
+}
