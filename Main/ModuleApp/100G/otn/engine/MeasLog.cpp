@@ -3,7 +3,6 @@
 #include "otn/engine/CalcOTN.h"
 #include "otn/engine/MeasDataOTN.h"
 
-#include "framework/AppBase.h"
 #include "framework/CsvFile.h"
 #include "framework/LogCtrl.h"
 #include "framework/MeasData.h"

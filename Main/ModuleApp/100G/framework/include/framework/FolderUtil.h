@@ -31,6 +31,9 @@ std::string MakeTimestampFileName(const std::string &suffix, int unit, int slot,
 std::string MakeTimestampFileName(const std::string &suffix, int unit, int slot, int port,
                                   const TStampTime &now);
 
+// The folder of the running host program with a trailing separator.
+std::string ProgramFolder();
+
 // The user's documents folder, else the program folder; with a trailing
 // separator.
 std::string GetMyDocumentsFolder();
