@@ -1,6 +1,7 @@
 #include "framework/FolderUtil.h"
 
 #include "port/crt.h"
+#include "port/disk_space.h"
 #include "port/paths.h"
 #include "port/system_action.h"
 
@@ -51,6 +52,31 @@ bool EndsWithSeparator(const std::string &dir)
 }
 
 } // namespace
+
+bool FileExists(const std::string &path)
+{
+    return Exists(path);
+}
+
+bool CopyToNewFile(const std::string &source, const std::string &target)
+{
+    const std::string from = port::nativePath(source);
+    const std::string to = port::nativePath(target);
+    if (from.empty() || to.empty())
+        return false;
+    std::error_code ec;
+    return std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, ec) && !ec;
+}
+
+std::optional<std::uint64_t> FreeDiskBytes(const std::string &dir)
+{
+    // With its trailing separator the folder itself is asked, not the one
+    // above it.
+    const std::optional<port::DiskSpace> space = port::diskSpace(EndsWithSeparator(dir) ? dir : dir + "\\");
+    if (!space)
+        return std::nullopt;
+    return space->freeBytes;
+}
 
 TStampTime CurrentStampTime()
 {

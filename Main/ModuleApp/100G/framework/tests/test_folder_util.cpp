@@ -1,5 +1,6 @@
 #include "framework/FolderUtil.h"
 
+#include "port/disk_space.h"
 #include "port/paths.h"
 #include "port/system_action.h"
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -50,6 +52,38 @@ TEST_F(FolderUtilTest, UniqueNamesTakeTheFirstFreeCounter)
     // Another unit, slot or port is another name.
     EXPECT_EQ(framework::MakeUniqueFileName(base + "\\", "Capture", ".pcap", 12, 3, 2, kApril5),
               base + "\\Capture_20130405T102030_U120302_0.pcap");
+}
+
+TEST_F(FolderUtilTest, CopiesOnlyToANewFile)
+{
+    std::ofstream(dir / "log.csv") << "a,b\r\n";
+    const std::string source = (dir / "log.csv").string();
+    const std::string target = (dir / "copy.csv").string();
+    EXPECT_TRUE(framework::FileExists(source));
+    EXPECT_FALSE(framework::FileExists(target));
+    ASSERT_TRUE(framework::CopyToNewFile(source, target));
+    std::ifstream in(dir / "copy.csv", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a,b\r\n");
+    EXPECT_FALSE(framework::CopyToNewFile(source, target)) << "the target exists";
+    EXPECT_FALSE(framework::CopyToNewFile((dir / "none.csv").string(), (dir / "other.csv").string()));
+    EXPECT_FALSE(framework::CopyToNewFile(source, (dir / "no" / "copy.csv").string())) << "no folder";
+}
+
+TEST_F(FolderUtilTest, FreeSpaceIsThatOfTheFolderItself)
+{
+    std::filesystem::create_directories(dir / "Log");
+    std::string asked;
+    port::setDiskSpaceQuery([&](const std::string &folder) -> std::optional<port::DiskSpace> {
+        asked = folder;
+        return port::DiskSpace{300, 200, 100};
+    });
+    EXPECT_EQ(framework::FreeDiskBytes((dir / "Log").string()), std::optional<std::uint64_t>(200));
+    EXPECT_EQ(asked, (dir / "Log").string());
+    EXPECT_EQ(framework::FreeDiskBytes((dir / "Log" / "Sub").string()), std::optional<std::uint64_t>(200));
+    EXPECT_EQ(asked, (dir / "Log").string()) << "a missing folder: the nearest one above";
+    port::setDiskSpaceQuery([](const std::string &) { return std::optional<port::DiskSpace>(); });
+    EXPECT_EQ(framework::FreeDiskBytes((dir / "Log").string()), std::nullopt);
+    port::setDiskSpaceQuery({});
 }
 
 TEST(FolderUtil, TimestampNamesCarryMilliseconds)

@@ -5,6 +5,7 @@
 
 #include "QvApIf.h"
 #include "framework/Channel.h"
+#include "framework/FolderUtil.h"
 
 #include <cstdint>
 #include <functional>
@@ -121,8 +122,8 @@ class TAppBase
 // before it and after ApIfExit.
 extern TAppBase *AppInstance;
 
-// The folder of the running host program with a trailing separator.
-std::string ProgramFolder();
+// ProgramFolder (framework/FolderUtil.h) is defined with the application
+// object.
 // One string of a private-profile file named relative to the program folder.
 std::string ReadProfileString(const std::string &file, const std::string &section, const std::string &key,
                               const std::string &defaultValue);

@@ -2,6 +2,8 @@
 // the file explorer on a folder.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace framework
@@ -29,9 +31,23 @@ std::string MakeTimestampFileName(const std::string &suffix, int unit, int slot,
 std::string MakeTimestampFileName(const std::string &suffix, int unit, int slot, int port,
                                   const TStampTime &now);
 
+// The folder of the running host program with a trailing separator.
+std::string ProgramFolder();
+
 // The user's documents folder, else the program folder; with a trailing
 // separator.
 std::string GetMyDocumentsFolder();
+
+// Whether a file or folder exists at a system path.
+bool FileExists(const std::string &path);
+
+// Copies a file to a new file; false when the target exists or the copy
+// fails.
+bool CopyToNewFile(const std::string &source, const std::string &target);
+
+// All free bytes of the volume that holds a folder (or the nearest existing
+// folder above it); nullopt when the volume cannot be asked.
+std::optional<std::uint64_t> FreeDiskBytes(const std::string &dir);
 
 // Shows an existing folder in the file explorer (the system action
 // OpenFolder); nothing for a folder that does not exist.
