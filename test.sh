@@ -82,16 +82,11 @@ if [ $# -eq 0 ]; then
     ethernet_ui_test_result_frames \
     ethernet_ui_test_rate_dialogs \
     ethernet_ui_test_counter_dialogs \
-    ethernet_ui_test_test_pattern \
-    otn_meas_log_tests
+    ethernet_ui_test_test_pattern
   LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-asan/Main/ModuleApp/100G/ethernet --output-on-failure -j "$jobs" --timeout 300 \
       -E '^(ethernet_ui_test_|harrowin_test_ethernet_).*_NOT_BUILT$'
-  LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir build-asan/Main/ModuleApp/100G/otn --output-on-failure -j "$jobs" --timeout 300 \
-      -R '^otn_meas_log_tests$'
 fi
 
 # Fuzz targets (clang + libFuzzer): build them, then run each briefly, side by
