@@ -147,10 +147,12 @@ TEST(MeasDataOtnCatalogue, TableFollowsItsRules)
             EXPECT_EQ(item.StatType, csCustom);
             EXPECT_EQ(item.MaxValue, 1e18L);
         }
-        if (item.UnitName == "s")
+        if (item.UnitName == "s") {
             EXPECT_TRUE(item.Precision == 3 || item.Precision == 6);
-        if (item.Mnemonic.empty())
+        }
+        if (item.Mnemonic.empty()) {
             EXPECT_TRUE(item.Flags.Contains(ciNoDisplay) && item.Flags.Contains(ciNoLog));
+        }
     }
     struct Row {
         TCounterIndex index;
@@ -233,8 +235,9 @@ TEST(MeasDataOtnCatalogue, EachBuildShowsOnlyItsLayers)
         // Within a build every shown mnemonic is one item's.
         std::set<std::string> mnemonics;
         for (const TCounterItemInfo &item : cat.Counters)
-            if (!item.Mnemonic.empty())
+            if (!item.Mnemonic.empty()) {
                 EXPECT_TRUE(mnemonics.insert(std::string(item.Mnemonic)).second) << item.Mnemonic;
+            }
         EXPECT_EQ(!cat.Counters[ciOtuFUEBCount].Mnemonic.empty(), r.fec);
         EXPECT_EQ(cat.Counters[ciOtuFCB0SCount].Flags.Contains(ciError), r.fec);
         std::vector<TItemQueryInfo> list;
@@ -254,9 +257,10 @@ TEST(MeasDataOtnCatalogue, EachBuildShowsOnlyItsLayers)
         EXPECT_EQ(categories.count("AMP Error"), 0u); // no build has AMP
         // The list is grouped by category in the order of first appearance.
         for (std::size_t i = 1; i < list.size(); ++i)
-            if (list[i].Category != list[i - 1].Category)
+            if (list[i].Category != list[i - 1].Category) {
                 for (std::size_t j = 0; j < i; ++j)
                     EXPECT_NE(list[j].Category, list[i].Category) << list[i].Name;
+            }
         EXPECT_EQ(data.GetLaneCount(), r.lanes);
         EXPECT_DOUBLE_EQ(static_cast<double>(cat.Monitors[miRelSkew].MaxValue),
                          ethernet::SkewBitsToNs(r.mode, 0, 32000));

@@ -118,14 +118,16 @@ TEST_P(OtnMeasData, ProviderReadsTheModulesScenario)
     EXPECT_EQ(
         data->QueryItemData(framework::mdCounter, ciMldFasCount, cdCurrent, -1, 0, true).Counter.IntValue, 4);
     EXPECT_EQ(framework::IsValidCounter(counter(cdCurrent, ciOdulFasCount)), lo);
-    if (lo)
+    if (lo) {
         EXPECT_EQ(counter(cdCurrent, ciOdulFasCount).IntValue, 6);
+    }
     EXPECT_EQ(framework::IsValidCounter(counter(cdCurrent, ciRxGoodFrames)), ethernet);
     // 856,388 frames of the OTU: a second on OTU4, less on the slower OTU3.
     EXPECT_NEAR(static_cast<double>(counter(cdCurrent, ciOtuOofSecond).FloatValue),
                 static_cast<double>(856388 / LayerFrameRate(mlOtuH)), 1e-12);
-    if (mode != otn_test::kWistrel)
+    if (mode != otn_test::kWistrel) {
         EXPECT_NEAR(static_cast<double>(counter(cdCurrent, ciOtuOofSecond).FloatValue), 1.0, 1e-4);
+    }
     EXPECT_NEAR(static_cast<double>(counter(cdCurrent, ciSmBIP8Rate).FloatValue), 2.5e-5, 1e-15);
     EXPECT_NEAR(static_cast<double>(data->GetMonitorValue(miRelSkew, 1, 0, true).FloatValue), 0.0125, 1e-12);
 
