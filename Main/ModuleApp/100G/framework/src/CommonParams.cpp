@@ -104,6 +104,11 @@ bool Is100GFramedMode(int mode)
     return mode == 0 || mode == 1 || (mode >= 10 && mode <= 14);
 }
 
+bool IsCfpSupported(int mode)
+{
+    return IsOtnMode(mode) || mode == 2 || mode == 3 || mode == 5 || mode == 7;
+}
+
 int GetLaneCount(int mode)
 {
     return mode >= 4 && mode <= 7 ? 4 : 20;

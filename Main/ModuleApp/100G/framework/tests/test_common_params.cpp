@@ -112,6 +112,11 @@ TEST(StartupModes, Helpers)
         EXPECT_EQ(GetMaxSkew(m, 1), r.max_skew_phy);
         EXPECT_EQ(GetSkewRange(m).has_value(), r.framed);
     }
+    // The Ethernet builds (and the modes without a build) have no CFP port.
+    for (int m : {1, 2, 3, 5, 6, 7, 10, 11, 12, 13, 14})
+        EXPECT_TRUE(IsCfpSupported(m)) << m;
+    for (int m : {-1, 0, 4, 8, 9, 15})
+        EXPECT_FALSE(IsCfpSupported(m)) << m;
     EXPECT_EQ(GetStartupModeCode(15), "");
     EXPECT_EQ(GetStartupModeCode(-1), "");
     const auto otu3 = GetSkewRange(6);

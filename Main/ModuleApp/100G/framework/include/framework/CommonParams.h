@@ -80,6 +80,9 @@ bool IsEthernetMode(int mode);
 bool IsOtnMode(int mode);
 bool IsFramedMode(int mode);
 bool Is100GFramedMode(int mode);
+// True for every mode of the OTN and no-frame builds: their channels always
+// have a CFP optical-module port.
+bool IsCfpSupported(int mode);
 int GetLaneCount(int mode);
 int GetPhysicalLaneCount(int mode);
 // "" for a mode without a code.
