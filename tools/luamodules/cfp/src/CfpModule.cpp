@@ -84,6 +84,16 @@ int32_t CfpModule::writeAndReadBack(uint16_t address, uint16_t value)
     return status != 0 ? status : readCached(address);
 }
 
+int32_t CfpModule::writeRegisters(const layout::Register &reg, int lanes, std::span<const int32_t> record,
+                                  int firstLane)
+{
+    int32_t status = 0;
+    for (int lane = firstLane; lane < lanes && status == 0; ++lane)
+        status = writeAndReadBack(laneAddress(reg, lane),
+                                  static_cast<uint16_t>(layout::PackFrom(reg, lane, record)));
+    return status;
+}
+
 int32_t CfpModule::ReadNvr()
 {
     int32_t status = 0;
@@ -214,8 +224,7 @@ int32_t CfpModule::ReadNetworkTxControl(NetworkTxControlRecord &record)
 
 int32_t CfpModule::WriteNetworkTxControl(const NetworkTxControlRecord &record)
 {
-    int32_t status = writeAndReadBack(layout::kTxControl.address,
-                                      static_cast<uint16_t>(layout::PackFrom(layout::kTxControl, 0, record)));
+    const int32_t status = writeRegisters(layout::kTxControl, 1, record);
     if (status != 0)
         return status;
     // Only the lanes the module has are disabled.
@@ -243,12 +252,8 @@ int32_t CfpModule::ReadNetworkRxControl(NetworkRxControlRecord &record)
 
 int32_t CfpModule::WriteNetworkRxControl(const NetworkRxControlRecord &record)
 {
-    int32_t status = writeAndReadBack(layout::kRxControl.address,
-                                      static_cast<uint16_t>(layout::PackFrom(layout::kRxControl, 0, record)));
-    for (int lane = 0; lane < networkLaneCount_ && status == 0; ++lane)
-        status = writeAndReadBack(laneAddress(layout::kRxLane, lane),
-                                  static_cast<uint16_t>(layout::PackFrom(layout::kRxLane, lane, record)));
-    return status;
+    const int32_t status = writeRegisters(layout::kRxControl, 1, record);
+    return status != 0 ? status : writeRegisters(layout::kRxLane, networkLaneCount_, record);
 }
 
 int32_t CfpModule::ReadHostControl(HostControlRecord &record)
@@ -269,13 +274,8 @@ int32_t CfpModule::ReadHostControl(HostControlRecord &record)
 
 int32_t CfpModule::WriteHostControl(const HostControlRecord &record)
 {
-    int32_t status =
-        writeAndReadBack(layout::kHostControl.address,
-                         static_cast<uint16_t>(layout::PackFrom(layout::kHostControl, 0, record)));
-    for (int lane = 0; lane < kMaxLanes && status == 0; ++lane)
-        status = writeAndReadBack(laneAddress(layout::kHostLane, lane),
-                                  static_cast<uint16_t>(layout::PackFrom(layout::kHostLane, lane, record)));
-    return status;
+    const int32_t status = writeRegisters(layout::kHostControl, 1, record);
+    return status != 0 ? status : writeRegisters(layout::kHostLane, kMaxLanes, record);
 }
 
 int32_t CfpModule::ReadFawsEnables(FawsEnableRecord &record)
@@ -303,25 +303,23 @@ int32_t CfpModule::ReadFawsEnables(FawsEnableRecord &record)
 
 int32_t CfpModule::WriteFawsEnables(const FawsEnableRecord &record)
 {
-    const auto write = [&](const layout::Register &reg, int lane) {
-        return writeAndReadBack(laneAddress(reg, lane),
-                                static_cast<uint16_t>(layout::PackFrom(reg, lane, record)));
-    };
     // The first four module registers are all written, whatever fails among
     // them; their first failure is still the result.
     int32_t first = 0;
     const auto &module = layout::kEnableModule;
     for (size_t i = 0; i + 1 < std::size(module); ++i)
-        keepFirst(first, write(module[i], 0));
+        keepFirst(first, writeRegisters(module[i], 1, record));
     // From the last module register on, a failure ends the sequence.
-    int32_t status = write(module[std::size(module) - 1], 0);
+    int32_t status = writeRegisters(module[std::size(module) - 1], 1, record);
+    // Lane by lane, both network registers of a lane one after the other.
     for (int lane = 0; lane < kMaxLanes && status == 0; ++lane) {
-        status = write(layout::kEnableNetworkAlarms, lane);
-        if (status == 0)
-            status = write(layout::kEnableNetworkStatus, lane);
+        for (const layout::Register *reg : {&layout::kEnableNetworkAlarms, &layout::kEnableNetworkStatus}) {
+            if (status == 0)
+                status = writeRegisters(*reg, lane + 1, record, lane);
+        }
     }
-    for (int lane = 0; lane < kMaxLanes && status == 0; ++lane)
-        status = write(layout::kEnableHostLane, lane);
+    if (status == 0)
+        status = writeRegisters(layout::kEnableHostLane, kMaxLanes, record);
     keepFirst(first, status);
     return first;
 }

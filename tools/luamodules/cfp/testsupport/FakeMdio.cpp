@@ -94,13 +94,18 @@ int32_t FakeMdio::ReadMdio(uint16_t address, uint16_t &value)
     return status;
 }
 
+int32_t FakeMdio::readPins(AccessKind kind, uint32_t pins, uint32_t &word)
+{
+    const int32_t status = statusOf(kind, 0);
+    if (status == 0)
+        word = pins;
+    log.push_back({kind, 0, status == 0 ? pins : 0, status});
+    return status;
+}
+
 int32_t FakeMdio::ReadCtrl(uint32_t &word)
 {
-    const int32_t status = statusOf(AccessKind::ReadCtrl, 0);
-    if (status == 0)
-        word = ctrlWord;
-    log.push_back({AccessKind::ReadCtrl, 0, status == 0 ? ctrlWord : 0, status});
-    return status;
+    return readPins(AccessKind::ReadCtrl, ctrlWord, word);
 }
 
 int32_t FakeMdio::WriteCtrl(uint32_t word)
@@ -114,11 +119,7 @@ int32_t FakeMdio::WriteCtrl(uint32_t word)
 
 int32_t FakeMdio::ReadAlarm(uint32_t &word)
 {
-    const int32_t status = statusOf(AccessKind::ReadAlarm, 0);
-    if (status == 0)
-        word = alarmWord;
-    log.push_back({AccessKind::ReadAlarm, 0, status == 0 ? alarmWord : 0, status});
-    return status;
+    return readPins(AccessKind::ReadAlarm, alarmWord, word);
 }
 
 void FakeMdio::GetLog(std::string &text)

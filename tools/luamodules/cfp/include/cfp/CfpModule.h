@@ -13,10 +13,16 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace cfp
 {
+
+namespace layout
+{
+struct Register;
+}
 
 // The access layer: registers over MDIO and the module's hardware pins. Out
 // values are written only when the access succeeds.
@@ -148,6 +154,10 @@ class CfpModule
   private:
     int32_t readCached(uint16_t address);
     int32_t writeAndReadBack(uint16_t address, uint16_t value);
+    // Lanes firstLane to lanes - 1 of a register, each packed, written and
+    // read back, up to the first failure.
+    int32_t writeRegisters(const layout::Register &reg, int lanes, std::span<const int32_t> record,
+                           int firstLane = 0);
     bool reportPresent(std::string &text);
 
     std::unique_ptr<MdioAccess> access_;

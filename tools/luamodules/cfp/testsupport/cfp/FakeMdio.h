@@ -66,6 +66,7 @@ class FakeMdio : public MdioAccess
     };
     // The status of the access about to be logged.
     int32_t statusOf(AccessKind kind, uint16_t address);
+    int32_t readPins(AccessKind kind, uint32_t pins, uint32_t &word);
 
     std::vector<Failure> failures_;
     std::optional<size_t> failAtLogSize_;
