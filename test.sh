@@ -89,6 +89,14 @@ if [ $# -eq 0 ]; then
       -E '^(ethernet_ui_test_|harrowin_test_ethernet_).*_NOT_BUILT$'
 fi
 
+# The CFP register model's tests under AddressSanitizer and UBSan, in the
+# same build folder: register maps, records and reports of every size.
+if [ $# -eq 0 ]; then
+  cmake --build build-asan -j "$jobs" --target cfpmodel_tests
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir build-asan/tools/luamodules/cfp --output-on-failure -j "$jobs" --timeout 300
+fi
+
 # Fuzz targets (clang + libFuzzer): build them, then run each briefly, side by
 # side (one target per core).
 if [ $# -eq 0 ] && [ -n "$(find . -path './build*' -prune -o -path '*/fuzz/CMakeLists.txt' -print -quit)" ]; then
