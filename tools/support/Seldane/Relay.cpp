@@ -41,13 +41,67 @@ uint32_t BigEndian32(const uint8_t *p)
 
 } // namespace
 
-class Relay::NiosWorker : public support::LinkWorker
+// Passes each block that comes on one socket on to the other: up to 15000
+// bytes, sent on as soon as they have come.
+class Relay::BlockPasser : public support::LinkWorker
 {
   public:
-    NiosWorker(Relay &relay) : LinkWorker(relay.m_nios), m_relay(relay) {}
+    struct Events {
+        int connected, closed, received, sent;
+    };
+
+    BlockPasser(support::SocketBase &from, int fromTimeoutMs, support::SocketBase &to, int toTimeoutMs,
+                RelayLog &log, Events events)
+        : LinkWorker(from), m_to(to), m_fromTimeout(fromTimeoutMs), m_toTimeout(toTimeoutMs), m_log(log),
+          m_events(events)
+    {
+    }
+
+  protected:
+    bool Transfer() override
+    {
+        std::size_t received = 0;
+        if (m_link.ReceiveSome(m_block.data(), m_block.size(), m_fromTimeout, &received) !=
+            support::kSocketOk)
+            return false;
+        OnReceived(received);
+        std::size_t sent = 0;
+        if (m_to.SendAll(m_block.data(), received, m_toTimeout, &sent) != support::kSocketOk)
+            return false;
+        OnSent(sent);
+        return true;
+    }
+
+    void OnConnected() override { m_log.Write(m_events.connected); }
+    void OnClosed() override { m_log.Write(m_events.closed); }
+    void OnReceived(std::size_t) override { m_log.Write(m_events.received); }
+    void OnSent(std::size_t) override { m_log.Write(m_events.sent); }
+
+  private:
+    support::SocketBase &m_to;
+    int m_fromTimeout;
+    int m_toTimeout;
+    RelayLog &m_log;
+    Events m_events;
+    std::vector<uint8_t> m_block = std::vector<uint8_t>(kRelayBlock);
+};
+
+// Unit controller to master. Without a master the send fails, which drops
+// the unit link.
+class Relay::NiosWorker : public Relay::BlockPasser
+{
+  public:
+    NiosWorker(Relay &relay)
+        : BlockPasser(relay.m_nios, relay.m_settings.niosReceiveTimeout, relay.m_master,
+                      relay.m_settings.masterSendTimeout, relay.m_log,
+                      {kEvNiosConnected, kEvNiosClosed, kEvNiosReceived, kEvMasterSent}),
+          m_relay(relay)
+    {
+    }
     ~NiosWorker() override { Stop(); }
 
   protected:
+    // Pings until the controller answers, then connects.
     bool Open() override
     {
         const RelaySettings &s = m_relay.m_settings;
@@ -64,71 +118,31 @@ class Relay::NiosWorker : public support::LinkWorker
             if (spent.count() < s.niosPingTimeout)
                 Pause(static_cast<int>(s.niosPingTimeout - spent.count()));
         }
-        if (IsStopping() || m_relay.m_nios.Connect(s.niosConnectTimeout) != support::kSocketOk)
-            return false;
-        m_relay.m_log.Write(kEvNiosConnected);
-        return true;
+        return !IsStopping() && m_relay.m_nios.Connect(s.niosConnectTimeout) == support::kSocketOk;
     }
-
-    bool Transfer() override
-    {
-        const RelaySettings &s = m_relay.m_settings;
-        std::size_t received = 0;
-        if (m_relay.m_nios.ReceiveSome(m_block.data(), m_block.size(), s.niosReceiveTimeout, &received) !=
-            support::kSocketOk)
-            return false;
-        m_relay.m_log.Write(kEvNiosReceived);
-        // Without a master the send fails, which drops the unit link.
-        std::size_t sent = 0;
-        if (m_relay.m_master.SendAll(m_block.data(), received, s.masterSendTimeout, &sent) !=
-            support::kSocketOk)
-            return false;
-        m_relay.m_log.Write(kEvMasterSent);
-        return true;
-    }
-
-    void OnClosed() override { m_relay.m_log.Write(kEvNiosClosed); }
 
   private:
     Relay &m_relay;
-    std::vector<uint8_t> m_block = std::vector<uint8_t>(kRelayBlock);
 };
 
-class Relay::MasterWorker : public support::LinkWorker
+// Master to unit controller.
+class Relay::MasterWorker : public Relay::BlockPasser
 {
   public:
-    MasterWorker(Relay &relay) : LinkWorker(relay.m_master), m_relay(relay) {}
+    MasterWorker(Relay &relay)
+        : BlockPasser(relay.m_master, relay.m_settings.masterReceiveTimeout, relay.m_nios,
+                      relay.m_settings.niosSendTimeout, relay.m_log,
+                      {kEvMasterCommConnected, kEvMasterCommClosed, kEvMasterReceived, kEvNiosSent}),
+          m_relay(relay)
+    {
+    }
     ~MasterWorker() override { Stop(); }
 
   protected:
-    bool Open() override
-    {
-        if (!AcceptAllowed(m_relay.m_master, *this, m_relay.m_settings, m_relay.m_log))
-            return false;
-        m_relay.m_log.Write(kEvMasterCommConnected);
-        return true;
-    }
-
-    bool Transfer() override
-    {
-        const RelaySettings &s = m_relay.m_settings;
-        std::size_t received = 0;
-        if (m_relay.m_master.ReceiveSome(m_block.data(), m_block.size(), s.masterReceiveTimeout, &received) !=
-            support::kSocketOk)
-            return false;
-        m_relay.m_log.Write(kEvMasterReceived);
-        std::size_t sent = 0;
-        if (m_relay.m_nios.SendAll(m_block.data(), received, s.niosSendTimeout, &sent) != support::kSocketOk)
-            return false;
-        m_relay.m_log.Write(kEvNiosSent);
-        return true;
-    }
-
-    void OnClosed() override { m_relay.m_log.Write(kEvMasterCommClosed); }
+    bool Open() override { return AcceptAllowed(m_relay.m_master, *this, m_relay.m_settings, m_relay.m_log); }
 
   private:
     Relay &m_relay;
-    std::vector<uint8_t> m_block = std::vector<uint8_t>(kRelayBlock);
 };
 
 class Relay::ControlWorker : public support::LinkWorker
@@ -140,11 +154,13 @@ class Relay::ControlWorker : public support::LinkWorker
   protected:
     bool Open() override
     {
-        if (!AcceptAllowed(m_relay.m_control, *this, m_relay.m_settings, m_relay.m_log))
-            return false;
+        return AcceptAllowed(m_relay.m_control, *this, m_relay.m_settings, m_relay.m_log);
+    }
+
+    void OnConnected() override
+    {
         m_relay.m_log.SetPeer(Dotted(m_relay.m_control.PeerAddress()));
         m_relay.m_log.Write(kEvMasterControlConnected);
-        return true;
     }
 
     // One request. The head is bounded by the master's receive time-out, so
@@ -251,7 +267,14 @@ bool Relay::Start()
 
 void Relay::Stop()
 {
-    // The control worker uses the unit-controller worker: it goes first.
+    // Every link first, so that no worker waits on a socket of another that
+    // is not stopping yet; the control worker uses the unit-controller
+    // worker, so it goes first.
+    for (support::LinkWorker *w : {static_cast<support::LinkWorker *>(m_controlWorker.get()),
+                                   static_cast<support::LinkWorker *>(m_masterWorker.get()),
+                                   static_cast<support::LinkWorker *>(m_niosWorker.get())})
+        if (w != nullptr)
+            w->RequestStop();
     m_controlWorker.reset();
     m_masterWorker.reset();
     m_niosWorker.reset();

@@ -50,6 +50,7 @@ class Relay
     void Stop();
 
   private:
+    class BlockPasser;
     class NiosWorker;
     class MasterWorker;
     class ControlWorker;

@@ -141,17 +141,19 @@ TEST(Sockets, CloseFromAnotherThreadWakesEveryWaiterAtOnce)
         std::size_t n = 0;
         return c.ReceiveSome(b, sizeof b, 10000, &n);
     });
-    std::atomic<bool> filling{true};
-    auto sending = std::async(std::launch::async, [&c, &filling] {
+    std::atomic<bool> full{false};
+    auto sending = std::async(std::launch::async, [&c, &full] {
+        // Fill the buffers until a send times out, then block in one more.
         std::vector<uint8_t> block(1 << 20, 0x5A);
         std::size_t n = 0;
-        int r = 0;
-        while (r == 0) {
-            r = c.SendAll(block.data(), block.size(), 10000, &n);
-            filling = false;
+        while (c.SendAll(block.data(), block.size(), 50, &n) == support::kSocketOk) {
         }
-        return r;
+        full = true;
+        return c.SendAll(block.data(), block.size(), 10000, &n);
     });
+    for (int i = 0; i < 250 && !full; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(full);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const std::size_t held = OpenDescriptors();
     const auto start = Clock::now();

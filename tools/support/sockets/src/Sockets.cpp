@@ -320,6 +320,7 @@ void LinkWorker::Run()
             continue;
         }
         m_connected.store(true);
+        OnConnected();
         while (!m_stop.load() && m_connected.load() && Transfer()) {
         }
         m_connected.store(false);
@@ -333,7 +334,7 @@ void LinkWorker::Close()
     OnClosed();
 }
 
-void LinkWorker::Stop()
+void LinkWorker::RequestStop()
 {
     m_stop.store(true);
     {
@@ -341,6 +342,11 @@ void LinkWorker::Stop()
     }
     m_pauseWake.notify_all();
     m_link.Release();
+}
+
+void LinkWorker::Stop()
+{
+    RequestStop();
     WaitStopped();
 }
 

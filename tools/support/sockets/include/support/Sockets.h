@@ -171,6 +171,9 @@ class LinkWorker : public ThreadBase
     // Sets the stop flag, releases the link socket (waking a blocked
     // receive, send or accept) and waits until the thread has ended.
     void Stop();
+    // Stop without the wait: for stopping several workers that use each
+    // other's sockets at once, before waiting for each.
+    void RequestStop();
     bool IsConnected() const { return m_connected.load(); }
     // Ends the transfers at the next block.
     void ClearConnected() { m_connected.store(false); }
