@@ -28,17 +28,19 @@ cd ..
 # the Launcher run and its wait, start-up and restarts over emulated units
 # with the communication threads; a controller against the manager over
 # emulated units; the main program's short-cut bar and function strip hearing
-# the manager from other threads. Only their targets are built. Qt is not
+# the manager from other threads; the support programs' socket classes and
+# the relay's workers. Only their targets are built. Qt is not
 # built with ThreadSanitizer: scripts/tsan.supp keeps its insides out.
 if [ $# -eq 0 ]; then
   tsan_options="suppressions=$PWD/scripts/tsan.supp"
   cmake -S . -B build-tsan -G Ninja -DORVELIN_TSAN=ON >/dev/null
   cmake --build build-tsan -j "$jobs" --target remote_ulvestra_tests remote_pontrel_tests remote_zaffrin_tests \
     remote_scpi_tests harrowin_test_platform harrowin_test_events harrowin_test_alarms harrowin_test_alarm_windows \
-    harrowin_test_launcher harrowin_test_startup remote_manager_e2e_tests rostagne_test_shortcut rostagne_test_strip
+    harrowin_test_launcher harrowin_test_startup remote_manager_e2e_tests rostagne_test_shortcut rostagne_test_strip \
+    support_sockets_test seldane_relay_threads_test
   (cd build-tsan && TSAN_OPTIONS="$tsan_options" QT_QPA_PLATFORM=offscreen \
     ctest --output-on-failure -j "$jobs" --timeout 300 \
-    -R '^(Driver|IoLayer|ZaffrinExports|PlatformTest|Events|Buzzer|AlarmWindows|LauncherRun|StartUp)\.|^StatusModel\.ConditionChanges|^(ManagerRemote|FrameworkRemote|EthernetPluginRemote|EthernetPluginRemote40|EthernetPluginRemoteCapture)\.|^Bar/TwoSlotBar\.CommandEventsFromAnotherThreadArePostedToTheUiThread/|^StripTest\.ReloadIsPostedToTheStripsThread$')
+    -R '^(Driver|IoLayer|ZaffrinExports|PlatformTest|Events|Buzzer|AlarmWindows|LauncherRun|StartUp)\.|^StatusModel\.ConditionChanges|^(ManagerRemote|FrameworkRemote|EthernetPluginRemote|EthernetPluginRemote40|EthernetPluginRemoteCapture)\.|^Bar/TwoSlotBar\.CommandEventsFromAnotherThreadArePostedToTheUiThread/|^StripTest\.ReloadIsPostedToTheStripsThread$|^(Sockets|RelayThreads)\.')
 fi
 
 # The Ethernet traffic engine's and parameter table's tests under

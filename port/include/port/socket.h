@@ -87,14 +87,18 @@ class Socket
     // completed at once or is under way.
     bool startConnect(const uint8_t address[4], uint16_t port);
     // Waits for the connect under way: Ok when it completed without error,
-    // Timeout, or Refused for any error (or no socket).
-    NetResult waitConnect(int timeoutMs);
+    // Timeout, ShutDown when `wake` was signalled, or Refused for any error
+    // (or no socket).
+    NetResult waitConnect(int timeoutMs, const WakeUp *wake = nullptr);
 
     // Listens on a dotted address and a port (0: an ephemeral one); accepted
     // streams get no Nagle delay. False with the reason in *error when given.
     bool listen(const std::string &address, uint16_t port, int backlog, std::string *error = nullptr);
     // The port bound by listen() (0 when none).
     uint16_t localPort() const;
+    // The connected peer's IPv4 address (first byte first); false when
+    // there is none.
+    bool peerAddress(uint8_t out[4]) const;
     // Takes a waiting client into `client`; Ok, Timeout, ShutDown or Error.
     NetResult accept(Socket &client, int timeoutMs, const WakeUp *wake = nullptr);
 
@@ -144,7 +148,7 @@ class Socket
 // A dotted IPv4 address as four bytes, first byte first.
 bool parseIpv4(const std::string &text, uint8_t out[4]);
 
-// The IPv4 addresses of the PC's interfaces, dotted.
+// The IPv4 addresses of the PC's interfaces, dotted (port/net_interfaces.h).
 std::vector<std::string> localIpv4Addresses();
 
 } // namespace port

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -140,11 +139,11 @@ bool Socket::startConnect(const uint8_t address[4], uint16_t port)
     return errno == EINPROGRESS || errno == EINTR;
 }
 
-NetResult Socket::waitConnect(int timeoutMs)
+NetResult Socket::waitConnect(int timeoutMs, const WakeUp *wake)
 {
     NetEvents ev;
-    const NetResult r = wait(true, timeoutMs, &ev);
-    if (r == NetResult::Timeout)
+    const NetResult r = wait(true, timeoutMs, &ev, wake);
+    if (r == NetResult::Timeout || r == NetResult::ShutDown)
         return r;
     if (r != NetResult::Ok || !ev.writable || ev.error || ev.closed)
         return NetResult::Refused;
@@ -194,6 +193,18 @@ bool Socket::listen(const std::string &address, uint16_t port, int backlog, std:
 uint16_t Socket::localPort() const
 {
     return localPort_;
+}
+
+bool Socket::peerAddress(uint8_t out[4]) const
+{
+    if (fd_ < 0)
+        return false;
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    if (::getpeername(fd_, reinterpret_cast<sockaddr *>(&peer), &len) != 0 || peer.sin_family != AF_INET)
+        return false;
+    std::memcpy(out, &peer.sin_addr.s_addr, 4);
+    return true;
 }
 
 NetResult Socket::accept(Socket &client, int timeoutMs, const WakeUp *wake)
@@ -385,24 +396,6 @@ bool parseIpv4(const std::string &text, uint8_t out[4])
         return false;
     std::memcpy(out, &a.s_addr, 4);
     return true;
-}
-
-std::vector<std::string> localIpv4Addresses()
-{
-    std::vector<std::string> out;
-    ifaddrs *list = nullptr;
-    if (::getifaddrs(&list) != 0)
-        return out;
-    for (ifaddrs *p = list; p != nullptr; p = p->ifa_next) {
-        if (p->ifa_addr == nullptr || p->ifa_addr->sa_family != AF_INET)
-            continue;
-        char text[INET_ADDRSTRLEN] = {};
-        const auto *in = reinterpret_cast<const sockaddr_in *>(p->ifa_addr);
-        if (::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) != nullptr)
-            out.emplace_back(text);
-    }
-    ::freeifaddrs(list);
-    return out;
 }
 
 } // namespace port

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "composition/CQvCmComposition.h"
+#include "port/icmp.h"
 
 inline QVMODULEINFO Module(int32_t slot, int32_t channel, int32_t count, const char *name = "")
 {
@@ -21,6 +22,26 @@ inline QVMODULEINFO Module(int32_t slot, int32_t channel, int32_t count, const c
     m.lChannelCount = count;
     std::strncpy(m.szModuleName, name, sizeof m.szModuleName - 1);
     return m;
+}
+
+// A pinger for emulated units: every loopback address answers.
+class LoopbackPinger : public port::Pinger
+{
+  public:
+    bool echo(const uint8_t address[4], int) override { return address[0] == 127; }
+};
+
+// The own unit and another unit of two emulated units (any type with
+// addModule): main frame, board, a double-width module with two channels,
+// and two single modules on the other unit.
+template <class Unit> void AddTwoUnitModules(Unit &own, Unit &other)
+{
+    own.addModule(Module(70, 0, 0, "Frame"));
+    own.addModule(Module(71, 0, 0, "Board"));
+    own.addModule(Module(1, 0, 2, "Own"));
+    own.addModule(Module(1, 2, 0, "OwnC2"));
+    other.addModule(Module(2, 0, 1, "Plain"));
+    other.addModule(Module(3, 0, 1, "Keltravo"));
 }
 
 // What one address answers. Every step succeeds unless told otherwise.

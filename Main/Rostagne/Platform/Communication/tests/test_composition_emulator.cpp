@@ -16,25 +16,14 @@
 namespace
 {
 
-class AnsweringPinger : public port::Pinger
-{
-  public:
-    bool echo(const uint8_t address[4], int) override { return address[0] == 127; }
-};
-
 class CompositionEmulator : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        CQvCmICMP::SetPinger(std::make_shared<AnsweringPinger>());
+        CQvCmICMP::SetPinger(std::make_shared<LoopbackPinger>());
         context.receiveTimeoutMs = 2000;
-        own.addModule(Module(70, 0, 0, "Frame"));
-        own.addModule(Module(71, 0, 0, "Board"));
-        own.addModule(Module(1, 0, 2, "Own"));
-        own.addModule(Module(1, 2, 0, "OwnC2"));
-        other.addModule(Module(2, 0, 1, "Plain"));
-        other.addModule(Module(3, 0, 1, "Keltravo"));
+        AddTwoUnitModules(own, other);
         ASSERT_TRUE(ownServer.start("127.0.0.1", 0, own.handlerFactory()));
         ASSERT_TRUE(otherServer.start("127.0.0.1", 0, other.handlerFactory()));
         routes[60030] = ownServer.port();

@@ -2,6 +2,7 @@
 
 #include "port/env.h"
 #include "port/local_plan.h"
+#include "port/net_interfaces.h"
 #include "port/paths.h"
 #include "port/process.h"
 #include "port/tcp_client.h"
@@ -70,10 +71,7 @@ void resetEnvironment()
 
 std::string controllerAddress(const std::vector<std::string> &localAddresses)
 {
-    for (const auto &a : localAddresses)
-        if (a.rfind("169.254.1.", 0) == 0)
-            return "169.254.1.2";
-    return "127.0.0.1";
+    return port::onUnitsNetwork(localAddresses) ? "169.254.1.2" : "127.0.0.1";
 }
 
 std::string drivePath(const std::string &relative)

@@ -1,7 +1,7 @@
 #include "session/CmAddressPlan.h"
 
 #include "port/local_plan.h"
-#include "port/tcp_client.h"
+#include "port/net_interfaces.h"
 
 CmAddressProvider SystemAddressProvider()
 {
@@ -18,9 +18,7 @@ CmAddressPlan::CmAddressPlan(const CmAddressProvider &provider, uint16_t firstLo
 {
     if (!provider)
         return;
-    for (const std::string &a : provider())
-        if (a.rfind("169.254.1.", 0) == 0)
-            m_linkLocal = true;
+    m_linkLocal = port::onUnitsNetwork(provider());
 }
 
 CmEndpoint CmAddressPlan::OwnUnit() const
