@@ -123,8 +123,13 @@ class TextRecorder : public QPaintDevice
             Drawn d;
             d.text = text;
             d.box = t.mapRect(local);
-            if (painter()->hasClipping())
+            if (painter()->hasClipping()) {
                 d.clip = t.mapRect(painter()->clipBoundingRect());
+                // A text drawn into no room at all is never seen (a cell
+                // of a column of no width).
+                if (d.clip.width() < 2 || d.clip.height() < 2)
+                    return;
+            }
             owner_->drawn_.push_back(d);
         }
         Type type() const override { return User; }
@@ -234,6 +239,7 @@ inline void CheckTexts(const QWidget *window, QWidget *w, std::vector<std::strin
     // to the clips they are drawn with (their cells).
     const bool scrolls = w->objectName() == QLatin1String("qt_scrollarea_viewport");
     const QRect part = scrolls ? QRect(-100000, -100000, 200000, 200000) : VisiblePart(w);
+    const auto *view = scrolls ? qobject_cast<const QAbstractItemView *>(w->parentWidget()) : nullptr;
     if (part.isEmpty() || (scrolls && VisiblePart(w).isEmpty()))
         return;
     TextRecorder device(w->size());
@@ -254,10 +260,6 @@ inline void CheckTexts(const QWidget *window, QWidget *w, std::vector<std::strin
     for (const auto &[key, where] : texts) {
         const QString &text = std::get<0>(key);
         const auto &[box, clip] = where;
-        // A text drawn into no room at all is never seen (a cell of a
-        // column of no width).
-        if (!clip.isNull() && (clip.width() < 2 || clip.height() < 2))
-            continue;
         QRectF room = clip;
         if (scrolls && !clip.isNull()) {
             // A cell at the viewport's edge is shown as far as it is
@@ -272,7 +274,16 @@ inline void CheckTexts(const QWidget *window, QWidget *w, std::vector<std::strin
             if (clip.bottom() >= w->height() - 1)
                 room.setBottom(kFar);
         }
-        const QRectF allowed = clip.isNull() ? seen : room.adjusted(-2, -1, 2, 1).intersected(seen);
+        QRectF allowed = clip.isNull() ? seen : room.adjusted(-2, -1, 2, 1).intersected(seen);
+        // In an item view a text belongs to the cell it is drawn in (the
+        // whole span of a spanned cell), whatever clip it was drawn with: a
+        // caption the view's own drawing turns or places is held to its
+        // cell as the style's texts are.
+        if (view != nullptr) {
+            const QModelIndex at = view->indexAt(box.center().toPoint());
+            if (at.isValid())
+                allowed = allowed.intersected(QRectF(view->visualRect(at)).adjusted(-2, -1, 2, 1));
+        }
         std::string why;
         const QWidget *over = nullptr;
         for (const QObject *o : w->children())
