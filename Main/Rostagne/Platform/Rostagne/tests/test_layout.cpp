@@ -24,8 +24,11 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QWindow>
 
@@ -353,4 +356,48 @@ TEST_F(ScreenLayout, SplashAndMessageBox)
                      MB_OK | MB_ICONERROR);
     port::setMessageBoxService(previous);
     EXPECT_FALSE(probe.isActive()) << "no box shown";
+}
+
+// The check itself on a table whose own drawing turns a caption (as the
+// lanes sheet's headers are): a caption longer than its cell's height is
+// named cut, one that fits passes.
+namespace
+{
+
+class TurningDelegate : public QStyledItemDelegate
+{
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painter->save();
+        painter->translate(option.rect.center());
+        painter->rotate(-90);
+        const QRect turned(-option.rect.height() / 2, -option.rect.width() / 2, option.rect.height(),
+                           option.rect.width());
+        painter->drawText(turned, Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+        painter->restore();
+    }
+};
+
+} // namespace
+
+TEST(ScreenCheck, TurnedCaptionHeldToItsCell)
+{
+    EnsureApplication(fs::path(ORVELIN_SOURCE_DIR) / "scripts" / "offscreen-screen.json");
+    for (const auto &[caption, cut] :
+         {std::pair<const char *, bool>{"Lane", false}, {"Physical Lane Number", true}}) {
+        QTableWidget table(1, 2);
+        table.setItemDelegate(new TurningDelegate(&table));
+        table.setGeometry(10, 10, 200, 120);
+        table.setRowHeight(0, 60);
+        table.setItem(0, 0, new QTableWidgetItem(QString::fromLatin1(caption)));
+        table.show();
+        QApplication::processEvents();
+        const std::vector<std::string> faults = ui_test::CheckWindow(&table, table.screen()->geometry());
+        const bool named = std::any_of(faults.begin(), faults.end(), [&](const std::string &f) {
+            return f.find(std::string("text \"") + caption + "\" cut") != std::string::npos;
+        });
+        EXPECT_EQ(named, cut) << caption << "\n" << ui_test::Listed(faults);
+    }
 }
