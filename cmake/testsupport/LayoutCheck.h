@@ -53,6 +53,9 @@ class TextRecorder : public QPaintDevice
         QString text;
         QRectF box;  // the text's ink height and advance width
         QRectF clip; // the painter's clip; null without one
+        // The middle of the line's start and end, along the text however
+        // it is turned.
+        QPointF start, end;
     };
 
     explicit TextRecorder(QSize size) : size_(size), engine_(this) {}
@@ -123,8 +126,16 @@ class TextRecorder : public QPaintDevice
             Drawn d;
             d.text = text;
             d.box = t.mapRect(local);
-            if (painter()->hasClipping())
+            const double middle = p.y() - fm.capHeight() / 2;
+            d.start = t.map(QPointF(p.x(), middle));
+            d.end = t.map(QPointF(p.x() + item.width(), middle));
+            if (painter()->hasClipping()) {
                 d.clip = t.mapRect(painter()->clipBoundingRect());
+                // A text drawn into no room at all is never seen (a cell
+                // of a column of no width).
+                if (d.clip.width() < 2 || d.clip.height() < 2)
+                    return;
+            }
             owner_->drawn_.push_back(d);
         }
         Type type() const override { return User; }
@@ -234,6 +245,7 @@ inline void CheckTexts(const QWidget *window, QWidget *w, std::vector<std::strin
     // to the clips they are drawn with (their cells).
     const bool scrolls = w->objectName() == QLatin1String("qt_scrollarea_viewport");
     const QRect part = scrolls ? QRect(-100000, -100000, 200000, 200000) : VisiblePart(w);
+    const auto *view = scrolls ? qobject_cast<const QAbstractItemView *>(w->parentWidget()) : nullptr;
     if (part.isEmpty() || (scrolls && VisiblePart(w).isEmpty()))
         return;
     TextRecorder device(w->size());
@@ -241,12 +253,14 @@ inline void CheckTexts(const QWidget *window, QWidget *w, std::vector<std::strin
     // A text drawn several times at one place (a style draws a progress
     // text once per clip) is seen through the union of its clips.
     std::map<std::tuple<QString, int, int>, std::pair<QRectF, QRectF>> texts;
+    std::map<std::tuple<QString, int, int>, std::pair<QPointF, QPointF>> ends;
     for (const TextRecorder::Drawn &d : device.Texts()) {
         const auto key = std::make_tuple(d.text, qRound(d.box.x()), qRound(d.box.y()));
         auto at = texts.find(key);
-        if (at == texts.end())
+        if (at == texts.end()) {
             texts.emplace(key, std::make_pair(d.box, d.clip));
-        else if (!at->second.second.isNull())
+            ends.emplace(key, std::make_pair(d.start, d.end));
+        } else if (!at->second.second.isNull())
             at->second.second = d.clip.isNull() ? QRectF() : at->second.second.united(d.clip);
     }
     // A glyph's advance may pass its ink by a pixel or two.
@@ -254,10 +268,6 @@ inline void CheckTexts(const QWidget *window, QWidget *w, std::vector<std::strin
     for (const auto &[key, where] : texts) {
         const QString &text = std::get<0>(key);
         const auto &[box, clip] = where;
-        // A text drawn into no room at all is never seen (a cell of a
-        // column of no width).
-        if (!clip.isNull() && (clip.width() < 2 || clip.height() < 2))
-            continue;
         QRectF room = clip;
         if (scrolls && !clip.isNull()) {
             // A cell at the viewport's edge is shown as far as it is
@@ -272,7 +282,23 @@ inline void CheckTexts(const QWidget *window, QWidget *w, std::vector<std::strin
             if (clip.bottom() >= w->height() - 1)
                 room.setBottom(kFar);
         }
-        const QRectF allowed = clip.isNull() ? seen : room.adjusted(-2, -1, 2, 1).intersected(seen);
+        QRectF allowed = clip.isNull() ? seen : room.adjusted(-2, -1, 2, 1).intersected(seen);
+        // In an item view a text belongs to the cell it is drawn in (the
+        // whole span of a spanned cell), whatever clip it was drawn with: a
+        // caption the view's own drawing turns or places is held to its
+        // cell as the style's texts are.
+        if (view != nullptr) {
+            // The cell under the text's middle, else under its start or
+            // its end (a text aligned to one side runs off the other).
+            QModelIndex at = view->indexAt(box.center().toPoint());
+            const auto &[start, end] = ends.at(key);
+            if (!at.isValid())
+                at = view->indexAt(start.toPoint());
+            if (!at.isValid())
+                at = view->indexAt(end.toPoint());
+            if (at.isValid())
+                allowed = allowed.intersected(QRectF(view->visualRect(at)).adjusted(-2, -1, 2, 1));
+        }
         std::string why;
         const QWidget *over = nullptr;
         for (const QObject *o : w->children())

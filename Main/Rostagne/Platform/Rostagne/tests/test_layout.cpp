@@ -18,17 +18,23 @@
 #include "CQvSystemMenuDlg.h"
 #include "LayoutCheck.h"
 #include "QtTestSupport.h"
+#include "emulator/ethernet_module.h"
 
 #include "port/ui/message_pump.h"
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 namespace
@@ -48,6 +54,17 @@ class ScreenLayout : public MainWndTest
         ethernetModules = true;
         screenConfig = fs::path(ORVELIN_SOURCE_DIR) / "scripts" / "offscreen-screen.json";
         MainWndTest::SetUp();
+        // More 40GbE modules in the slots after the two of the plan, for
+        // the strip's later pages.
+        for (int slot = 3; slot <= moduleSlots; ++slot) {
+            QVMODULEINFO module =
+                emulator::UnitLinkUnit::slotRecord(slot, 1, "MU40G", "EMU010000" + std::to_string(slot));
+            module.aHardwareVersion[0] = 1;
+            module.aFPGAInfo[0].nFPGANumber = 1;
+            module.aFPGAInfo[0].aFPGAVersion[0] = 2;
+            unit1.addModule(module);
+            emulator::AddEthernetModule(unit1, static_cast<uint32_t>(slot), true, emulator::kEthernet40GMode);
+        }
         // The own unit alone, as the selector leaves it for ./run.sh.
         std::ofstream(program / "SysFile" / "SelUnit.txt") << "1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
         Start();
@@ -143,14 +160,16 @@ class ScreenLayout : public MainWndTest
         Shoot(window);
     }
 
-    void Shoot(QWidget *window)
+    void Shoot(QWidget *window, std::string name = {})
     {
         const char *folder = std::getenv("ORVELIN_SHOTS_DIR");
         if (folder == nullptr)
             return;
-        std::string name = window->metaObject()->className();
-        if (!window->windowTitle().isEmpty())
-            name += "-" + window->windowTitle().toStdString();
+        if (name.empty()) {
+            name = window->metaObject()->className();
+            if (!window->windowTitle().isEmpty())
+                name += "-" + window->windowTitle().toStdString();
+        }
         for (char &c : name)
             if (!std::isalnum(static_cast<unsigned char>(c)))
                 c = '_';
@@ -159,6 +178,9 @@ class ScreenLayout : public MainWndTest
         ui_test::SaveScreenshot(window->grab().toImage(), folder, (name + ".png").c_str());
     }
 
+    // The slots of the own unit with an Ethernet module (the plan's two
+    // unless a case asks for more).
+    int moduleSlots = 2;
     std::set<std::string> faults;
     std::set<std::string> shot;
     ui_test::WindowWalker walker;
@@ -168,22 +190,56 @@ class ScreenLayout : public MainWndTest
 TEST_F(ScreenLayout, MainWindowWithEveryTab)
 {
     EXPECT_EQ(wnd->frameGeometry(), QRect(0, 0, 1280, 800));
+    int n = 0;
     for (QWidget *channel : ChannelWindows()) {
         ShowChannel(channel);
+        ++n;
         QTabWidget *tabs = channel->findChild<QTabWidget *>();
         for (int i = 0; i < tabs->count(); ++i) {
             tabs->setCurrentIndex(i);
             Pump(300);
-            const std::size_t before = faults.size();
             Check(wnd, true);
-            if (const char *folder = std::getenv("ORVELIN_SHOTS_DIR");
-                folder != nullptr && faults.size() != before)
-                ui_test::SaveScreenshot(wnd->grab().toImage(), folder,
-                                        ("main-" + tabs->tabText(i).toStdString() + ".png").c_str());
+            Shoot(wnd, "main-channel" + std::to_string(n) + "-" + tabs->tabText(i).toStdString());
         }
         tabs->setCurrentIndex(0);
     }
     Pump(100);
+}
+
+// Each page of the function strip, with more channels than one page holds:
+// the captions of every page's buttons.
+class StripPagesLayout : public ScreenLayout
+{
+  protected:
+    void SetUp() override
+    {
+        moduleSlots = 8;
+        ScreenLayout::SetUp();
+    }
+};
+
+TEST_F(StripPagesLayout, EveryPage)
+{
+    CQvFunctionDlg *strip = wnd->FunctionDlg();
+    ASSERT_TRUE(PumpUntil([&] { return strip->ChannelCount() == moduleSlots; }, 60000))
+        << strip->ChannelCount();
+    ASSERT_TRUE(strip->MoreButton()->isEnabled());
+    std::vector<int> pages;
+    do {
+        pages.push_back(strip->Page());
+        Pump(100);
+        int captions = 0;
+        for (int i = 0; i < CQvFunctionDlg::kButtonCount; ++i)
+            captions += strip->ChannelButton(i)->text().isEmpty() ? 0 : 1;
+        // Six channels on the first page (the add-on button of the extension
+        // unit, which has no plug-in here, is blank), the rest on the second.
+        EXPECT_EQ(captions, pages.size() == 1 ? 6 : moduleSlots - 6) << "page " << strip->Page();
+        for (const std::string &f : ui_test::CheckWindow(strip, wnd->screen()->geometry()))
+            faults.insert("page " + std::to_string(strip->Page()) + ": " + f);
+        Shoot(wnd, "main-strip-page-" + std::to_string(strip->Page()));
+        ui_test::Click(*strip->MoreButton());
+    } while (strip->Page() != 0 && pages.size() < 4);
+    EXPECT_EQ(pages, (std::vector<int>{0, 1}));
 }
 
 // Every setting dialog of both channel windows and what its buttons open,
@@ -195,6 +251,8 @@ class SettingDialogLayout : public ScreenLayout, public ::testing::WithParamInte
 
 TEST_P(SettingDialogLayout, DialogAndItsPopups)
 {
+    // Every sub-dialog, however deep it opens.
+    walker.MaxDepth = 6;
     int opened = 0;
     for (QWidget *channel : ChannelWindows()) {
         ShowChannel(channel);
@@ -207,6 +265,19 @@ TEST_P(SettingDialogLayout, DialogAndItsPopups)
             }
     }
     EXPECT_GE(opened, 1) << "no button " << GetParam();
+    // The windows a dialog opens only from its own sub-dialogs' buttons.
+    const std::map<std::string, std::vector<std::string>> reached = {
+        {"Counter/Capture", {"\"Counter Item\"", "\"Chart Item 1\"", "\"Gap Size Count Unit\""}},
+    };
+    if (const auto at = reached.find(GetParam()); at != reached.end()) {
+        for (const std::string &title : at->second) {
+            const bool seen =
+                std::any_of(walker.Windows.begin(), walker.Windows.end(),
+                            [&](const std::string &w) { return w.find(title) != std::string::npos; });
+            EXPECT_TRUE(seen) << title << " not reached from " << GetParam() << "\n"
+                              << ui_test::Listed(walker.Windows);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachButton, SettingDialogLayout,
@@ -285,4 +356,48 @@ TEST_F(ScreenLayout, SplashAndMessageBox)
                      MB_OK | MB_ICONERROR);
     port::setMessageBoxService(previous);
     EXPECT_FALSE(probe.isActive()) << "no box shown";
+}
+
+// The check itself on a table whose own drawing turns a caption (as the
+// lanes sheet's headers are): a caption longer than its cell's height is
+// named cut, one that fits passes.
+namespace
+{
+
+class TurningDelegate : public QStyledItemDelegate
+{
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painter->save();
+        painter->translate(option.rect.center());
+        painter->rotate(-90);
+        const QRect turned(-option.rect.height() / 2, -option.rect.width() / 2, option.rect.height(),
+                           option.rect.width());
+        painter->drawText(turned, Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+        painter->restore();
+    }
+};
+
+} // namespace
+
+TEST(ScreenCheck, TurnedCaptionHeldToItsCell)
+{
+    EnsureApplication(fs::path(ORVELIN_SOURCE_DIR) / "scripts" / "offscreen-screen.json");
+    for (const auto &[caption, cut] :
+         {std::pair<const char *, bool>{"Lane", false}, {"Physical Lane Number", true}}) {
+        QTableWidget table(1, 2);
+        table.setItemDelegate(new TurningDelegate(&table));
+        table.setGeometry(10, 10, 200, 120);
+        table.setRowHeight(0, 60);
+        table.setItem(0, 0, new QTableWidgetItem(QString::fromLatin1(caption)));
+        table.show();
+        QApplication::processEvents();
+        const std::vector<std::string> faults = ui_test::CheckWindow(&table, table.screen()->geometry());
+        const bool named = std::any_of(faults.begin(), faults.end(), [&](const std::string &f) {
+            return f.find(std::string("text \"") + caption + "\" cut") != std::string::npos;
+        });
+        EXPECT_EQ(named, cut) << caption << "\n" << ui_test::Listed(faults);
+    }
 }
