@@ -62,15 +62,8 @@ std::mutex PathLock;
 bool PathLookedUp = false;
 std::string ViewerPath;
 
-// The watcher of this plug-in (the framework's). Its holder joins it when the
-// plug-in goes (library unload or program end), so no thread outlives the
-// code it runs.
-struct TWatcherHolder {
-    std::mutex Lock;
-    std::unique_ptr<framework::TViewerWatcher> Watcher;
-    ~TWatcherHolder() { Watcher.reset(); }
-};
-TWatcherHolder Holder;
+// The viewer watcher of this plug-in.
+framework::TViewerWatcherHolder Holder(kCloseGraceMs);
 
 } // namespace
 
@@ -104,13 +97,8 @@ bool StartCaptureViewer(const std::string &fileName)
     // The exports name their files the system's way; the viewer gets the
     // native name.
     const std::string file = port::nativePath(fileName);
-    {
-        std::lock_guard<std::mutex> g(Holder.Lock);
-        if (!Holder.Watcher)
-            Holder.Watcher = std::make_unique<framework::TViewerWatcher>(kCloseGraceMs);
-        if (Holder.Watcher->Start(program, {"-r", file}, fs::path(file).parent_path().string()) != 0)
-            return false;
-    }
+    if (Holder.Start(program, {"-r", file}, fs::path(file).parent_path().string()) != 0)
+        return false;
     // The application's exit stops the watcher.
     if (auto *app = dynamic_cast<TMorveltMain *>(framework::AppInstance))
         app->StopViewerWatcher = [](int waitMs) { StopCaptureViewerThread(waitMs); };
@@ -119,28 +107,20 @@ bool StartCaptureViewer(const std::string &fileName)
 
 bool IsViewerRunning()
 {
-    std::lock_guard<std::mutex> g(Holder.Lock);
-    return Holder.Watcher && Holder.Watcher->IsRunning();
+    return Holder.IsRunning();
 }
 
 bool CloseCaptureViewer(int milliseconds)
 {
-    std::lock_guard<std::mutex> g(Holder.Lock);
-    return !Holder.Watcher || Holder.Watcher->Close(milliseconds);
+    return Holder.Close(milliseconds);
 }
 
 void StopCaptureViewerThread(int milliseconds)
 {
-    // The watcher leaves its loop at once when told; it is always joined,
-    // whatever the wait asked for, so that it never runs on after the
-    // plug-in has gone.
+    // Always joined, whatever the wait asked for, so that the watcher never
+    // runs on after the plug-in has gone.
     (void)milliseconds;
-    std::unique_ptr<framework::TViewerWatcher> watcher;
-    {
-        std::lock_guard<std::mutex> g(Holder.Lock);
-        watcher = std::move(Holder.Watcher);
-    }
-    watcher.reset();
+    Holder.Stop();
 }
 
 } // namespace ethernet

@@ -6,8 +6,6 @@
 #include "port/paths.h"
 
 #include <filesystem>
-#include <memory>
-#include <mutex>
 #include <system_error>
 
 namespace otn
@@ -23,13 +21,8 @@ constexpr int kCloseGraceMs = 1000;
 // The product code behind "/s".
 constexpr const char *kViewerSwitch = "/sOrvelin";
 
-// The watcher of this plug-in; its holder joins it when the plug-in goes.
-struct TWatcherHolder {
-    std::mutex Lock;
-    std::unique_ptr<framework::TViewerWatcher> Watcher;
-    ~TWatcherHolder() { Watcher.reset(); }
-};
-TWatcherHolder Holder;
+// The viewer watcher of this plug-in.
+framework::TViewerWatcherHolder Holder(kCloseGraceMs);
 
 } // namespace
 
@@ -51,13 +44,7 @@ bool StartCaptureViewer(const std::string &file_name)
     if (exe.empty())
         return false;
     const std::string file = port::nativePath(file_name);
-    int error = 0;
-    {
-        std::lock_guard<std::mutex> g(Holder.Lock);
-        if (!Holder.Watcher)
-            Holder.Watcher = std::make_unique<framework::TViewerWatcher>(kCloseGraceMs);
-        error = Holder.Watcher->Start(exe, {file, kViewerSwitch}, fs::path(file).parent_path().string());
-    }
+    const int error = Holder.Start(exe, {file, kViewerSwitch}, fs::path(file).parent_path().string());
     if (error == 0)
         return true;
     port::messageBox(nullptr, "Error " + std::to_string(error), "", MB_OK);
@@ -76,25 +63,18 @@ bool OpenGmpCaptureViewer(const TCaptureDataGmp &data)
 
 bool IsCaptureViewerRunning()
 {
-    std::lock_guard<std::mutex> g(Holder.Lock);
-    return Holder.Watcher && Holder.Watcher->IsRunning();
+    return Holder.IsRunning();
 }
 
 bool CloseCaptureViewer(int milliseconds)
 {
-    std::lock_guard<std::mutex> g(Holder.Lock);
-    return !Holder.Watcher || Holder.Watcher->Close(milliseconds);
+    return Holder.Close(milliseconds);
 }
 
 void StopCaptureViewerThread(int milliseconds)
 {
     (void)milliseconds; // always joined: the thread never outlives the plug-in
-    std::unique_ptr<framework::TViewerWatcher> watcher;
-    {
-        std::lock_guard<std::mutex> g(Holder.Lock);
-        watcher = std::move(Holder.Watcher);
-    }
-    watcher.reset();
+    Holder.Stop();
 }
 
 } // namespace otn

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,53 @@ class TViewerWatcher
   private:
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
+};
+
+// The one watcher of a plug-in: made at the first start, joined when stopped
+// and when the plug-in goes (library unload or program end), so that its
+// thread never outlives the code it runs.
+class TViewerWatcherHolder
+{
+  public:
+    explicit TViewerWatcherHolder(int closeGraceMs) : FGrace(closeGraceMs) {}
+    ~TViewerWatcherHolder() { Stop(); }
+    TViewerWatcherHolder(const TViewerWatcherHolder &) = delete;
+    TViewerWatcherHolder &operator=(const TViewerWatcherHolder &) = delete;
+
+    int Start(const std::string &program, const std::vector<std::string> &arguments,
+              const std::string &folder)
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        if (!FWatcher)
+            FWatcher = std::make_unique<TViewerWatcher>(FGrace);
+        return FWatcher->Start(program, arguments, folder);
+    }
+    bool IsRunning()
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        return FWatcher && FWatcher->IsRunning();
+    }
+    bool Close(int milliseconds)
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        return !FWatcher || FWatcher->Close(milliseconds);
+    }
+    // The watcher leaves its loop at once when told and is always joined;
+    // viewers still open stay open.
+    void Stop()
+    {
+        std::unique_ptr<TViewerWatcher> watcher;
+        {
+            std::lock_guard<std::mutex> g(FLock);
+            watcher = std::move(FWatcher);
+        }
+        watcher.reset();
+    }
+
+  private:
+    const int FGrace;
+    std::mutex FLock;
+    std::unique_ptr<TViewerWatcher> FWatcher;
 };
 
 } // namespace framework
