@@ -16,13 +16,37 @@ constexpr std::size_t kItemHeadSize = 4; // u16 id, u16 slot
 std::span<const FunctionCodes> FunctionCodeTable()
 {
     static const FunctionCodes table[] = {
-        {ModuleFunction::Counter, 0, 1},   {ModuleFunction::Stream, 4, 5},  {ModuleFunction::ErrAlarm, 6, 7},
-        {ModuleFunction::Capture, 10, 11}, {ModuleFunction::OptTx, 29, 30}, {ModuleFunction::Delay, 23, 24},
-        {ModuleFunction::Aps, 21, 22},     {ModuleFunction::Reply, 25, 26}, {ModuleFunction::Garp, 27, 28},
-        {ModuleFunction::Resolve, 31, 32}, {ModuleFunction::Ping, 33, 34},
+        {ModuleFunction::Counter, 0, 1},
+        {ModuleFunction::Stream, 4, 5},
+        {ModuleFunction::ErrAlarm, 6, 7},
+        {ModuleFunction::Capture, 10, 11},
+        {ModuleFunction::OptTx, 29, 30},
+        {ModuleFunction::Delay, 23, 24},
+        {ModuleFunction::Aps, 21, 22},
+        {ModuleFunction::Reply, 25, 26},
+        {ModuleFunction::Garp, 27, 28},
+        {ModuleFunction::Resolve, 31, 32},
+        {ModuleFunction::Ping, 33, 34},
+        // The OTN modules' captures of overhead, frames and GMP records.
+        {ModuleFunction::Capture, 12, 13},
+        {ModuleFunction::Capture, 15, 16},
+        {ModuleFunction::Capture, 18, 19},
     };
     return table;
 }
+
+namespace
+{
+// The OTN captures' manual triggers: they leave the function as it is.
+constexpr uint32_t kCaptureTriggerCodes[] = {14, 17, 20};
+bool IsCaptureTrigger(uint32_t code)
+{
+    for (uint32_t c : kCaptureTriggerCodes)
+        if (c == code)
+            return true;
+    return false;
+}
+} // namespace
 
 bool ModulePersonality::writeSettingPacket(const ModuleApplication &app, std::span<const uint8_t> packet,
                                            KeptPacket *kept)
@@ -94,7 +118,7 @@ std::map<uint16_t, SettingItem> ModulePersonality::settingGroup(uint32_t group) 
 
 bool ModulePersonality::Knows(uint32_t code)
 {
-    if (code == kStartupResetCode)
+    if (code == kStartupResetCode || IsCaptureTrigger(code))
         return true;
     for (const FunctionCodes &f : FunctionCodeTable())
         if (code == f.start || code == f.stop)
@@ -109,6 +133,10 @@ bool ModulePersonality::operate(uint32_t code, int32_t &state)
     if (code == kStartupResetCode) {
         ++resets_;
         state = kFunctionStopped;
+        return true;
+    }
+    if (IsCaptureTrigger(code)) {
+        state = running(ModuleFunction::Capture) ? kFunctionRunning : kFunctionStopped;
         return true;
     }
     for (const FunctionCodes &f : FunctionCodeTable()) {

@@ -2,6 +2,7 @@
 
 #include "emulator/unitlink.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -157,6 +158,99 @@ std::vector<uint8_t> EncodeOtnRecord(const OtnScenario &s, uint32_t item, bool b
     }
 }
 
+namespace
+{
+
+uint16_t ParamWord(std::span<const uint8_t> p, std::size_t at, bool big)
+{
+    return big ? static_cast<uint16_t>(p[at] << 8 | p[at + 1])
+               : static_cast<uint16_t>(p[at + 1] << 8 | p[at]);
+}
+
+// The capture type of an operation code 12-20 and what the code does there.
+struct CaptureOperation {
+    int type = -1;
+    enum { Start, Stop, Trigger } what = Start;
+};
+CaptureOperation CaptureOperationOf(uint32_t code)
+{
+    if (code < 12 || code > 20)
+        return {};
+    CaptureOperation op;
+    op.type = static_cast<int>((code - 12) / 3);
+    op.what = static_cast<decltype(op.what)>((code - 12) % 3);
+    return op;
+}
+
+// The status bits of the capture types: running, triggered (none for GMP).
+constexpr uint32_t kCaptureRunningBit[3] = {1u << 9, 1u << 11, 1u << 12};
+constexpr uint32_t kCaptureTriggerBit[3] = {1u << 8, 1u << 10, 0};
+constexpr uint32_t kDelayEndBit = 1u << 6;
+constexpr uint32_t kApsEndBit = 1u << 7;
+
+} // namespace
+
+std::optional<std::vector<uint8_t>> EncodeOtnCaptureReply(const OtnCaptureScript &script, uint16_t item,
+                                                          std::span<const uint8_t> param, bool big,
+                                                          bool triggered, CaptureReplyFault fault)
+{
+    if (param.size() < 4)
+        return std::nullopt;
+    const uint32_t first = ParamWord(param, 0, big);
+    const uint32_t second = ParamWord(param, 2, big);
+    std::vector<uint8_t> out;
+    auto head = [&](std::size_t size, uint32_t n, uint16_t trigger, uint32_t total) {
+        Writer w(size, big);
+        w.word(2,
+               fault == CaptureReplyFault::MoreThanAsked ? n + 1
+               : fault == CaptureReplyFault::NoRecords   ? 0
+                                                         : n,
+               2);
+        w.word(4, triggered ? trigger : 0xFFFF, 2);
+        uint32_t t = total;
+        if (fault == CaptureReplyFault::TotalTooLarge)
+            t = 513; // beyond the 512 frames an OH capture holds
+        else if (fault == CaptureReplyFault::BeyondTotal && n > 0)
+            t = first + n - 1;
+        w.word(6, t, 2);
+        return w;
+    };
+    if (item == kOtnOhCaptureItem || item == kOtnGmpCaptureItem) {
+        const bool oh = item == kOtnOhCaptureItem;
+        const uint32_t total = static_cast<uint32_t>(oh ? script.oh.size() : script.gmp.size());
+        const uint32_t n = first >= total ? 0 : std::min(second, total - first);
+        const uint32_t carried = fault == CaptureReplyFault::NoRecords ? 0 : n;
+        const std::size_t size = 12 + carried * (oh ? 68 : 8);
+        Writer w = head(size, n, oh ? script.ohTrigger : script.gmpTrigger, total);
+        for (uint32_t i = 0; i < carried; ++i) {
+            if (oh) {
+                const OtnCaptureScript::OhFrame &f = script.oh[first + i];
+                w.copy(12 + 64 * i, f.bytes);
+                w.word(12 + 64 * carried + 4 * i, f.validRows, 4);
+            } else {
+                w.copy(12 + 8 * i, script.gmp[first + i]);
+            }
+        }
+        out = w.take();
+    } else if (item == kOtnFrameCaptureItem) {
+        const uint32_t total =
+            script.frameParts != 0 ? script.frameParts : static_cast<uint32_t>(script.frames.size() * 12);
+        Writer w = head(1376, 0, script.frameTrigger, total);
+        if (first < script.frames.size() && second < 12) {
+            const OtnCaptureScript::Frame &f = script.frames[first];
+            for (std::size_t k = 0; k < 1360 && second * 1360 + k < f.bytes.size(); ++k)
+                w.byte(12 + k, f.bytes[second * 1360 + k]);
+            w.word(1372, fault == CaptureReplyFault::ValidTooLarge ? 205 : f.validWords, 4);
+        }
+        out = w.take();
+    } else {
+        return std::nullopt;
+    }
+    if (fault == CaptureReplyFault::Short && !out.empty())
+        out.pop_back();
+    return out;
+}
+
 OtnScenario DefaultOtnScenario()
 {
     OtnScenario s;
@@ -178,6 +272,40 @@ OtnScenario DefaultOtnScenario()
     s.status[4] = 0xFFFFF; // marker lock lanes valid
     s.overhead[0].flags = 0x7;
     s.overhead[0].psi = 0x21;
+    // The capture memory: OH frames numbered in their MFAS byte with a PSI
+    // of 0x21, every eighth frame with only two valid rows; two frames of
+    // counting bytes, the second half valid; GMP records with a Cm(t)
+    // moving around 14528 and a CRC error now and then.
+    OtnCaptureScript &c = s.capture;
+    c.oh.resize(512);
+    for (std::size_t f = 0; f < c.oh.size(); ++f) {
+        auto &bytes = c.oh[f].bytes;
+        for (std::size_t k = 0; k < bytes.size(); ++k)
+            bytes[k] = static_cast<uint8_t>(k);
+        bytes[6] = static_cast<uint8_t>(f); // MFAS
+        bytes[3 * 16 + 14] = 0x21;          // PSI
+        c.oh[f].validRows = f % 8 == 7 ? 2 : 4;
+    }
+    c.ohTrigger = 256;
+    c.frames.resize(2);
+    for (std::size_t f = 0; f < c.frames.size(); ++f)
+        for (std::size_t k = 0; k < c.frames[f].bytes.size(); ++k)
+            c.frames[f].bytes[k] = static_cast<uint8_t>((k + f) & 0xFF);
+    c.frames[1].validWords = 102;
+    c.frameTrigger = 1;
+    c.gmp.resize(300);
+    for (std::size_t i = 0; i < c.gmp.size(); ++i) {
+        const uint16_t cm = static_cast<uint16_t>(14527 + i % 3);
+        const uint16_t cnd = static_cast<uint16_t>(i % 8);
+        c.gmp[i] = {static_cast<uint8_t>(cm >> 8),
+                    static_cast<uint8_t>(cm),
+                    static_cast<uint8_t>(i % 10 == 9 ? 0x23 : 0x03),
+                    static_cast<uint8_t>(17 + i % 3),
+                    static_cast<uint8_t>(cm >> 8),
+                    static_cast<uint8_t>(cm),
+                    static_cast<uint8_t>(cnd >> 8),
+                    static_cast<uint8_t>(cnd)};
+    }
     return s;
 }
 
@@ -212,10 +340,106 @@ std::optional<std::vector<uint8_t>> OtnModule::block(uint32_t item, bool bigEndi
     std::lock_guard<std::mutex> g(mutex_);
     if (scenario_.growing && item == record::kHoCurrent)
         advance();
-    std::vector<uint8_t> bytes = EncodeOtnRecord(scenario_, item, bigEndian);
+    // A running delay or APS measurement has a new result at every read.
+    if (delayRunning_ && item == record::kDelay)
+        for (uint32_t &count : scenario_.delayCounts)
+            ++count;
+    if (apsRunning_ && item == record::kAps) {
+        ++scenario_.apsUpdates;
+        ++scenario_.apsCount;
+    }
+    OtnScenario shown;
+    const OtnScenario *from = &scenario_;
+    if (item == record::kStatuses) {
+        uint32_t bits = 0;
+        if (captureRunning_ >= 0) {
+            bits |= kCaptureRunningBit[captureRunning_];
+            if (captureTriggered_)
+                bits |= kCaptureTriggerBit[captureRunning_];
+        }
+        if (delayRunning_)
+            bits |= kDelayEndBit;
+        if (apsRunning_)
+            bits |= kApsEndBit;
+        if (bits != 0) {
+            shown = scenario_;
+            shown.status[2] |= bits;
+            shown.status[3] |= bits;
+            from = &shown;
+        }
+    }
+    std::vector<uint8_t> bytes = EncodeOtnRecord(*from, item, bigEndian);
     if (bytes.empty())
         return std::nullopt;
     return bytes;
+}
+
+void OtnModule::operated(uint32_t code)
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    switch (code) {
+    case 21:
+    case 22:
+        apsRunning_ = code == 21;
+        return;
+    case 23:
+    case 24:
+        delayRunning_ = code == 23;
+        return;
+    default:
+        break;
+    }
+    const CaptureOperation op = CaptureOperationOf(code);
+    if (op.type < 0)
+        return;
+    switch (op.what) {
+    case CaptureOperation::Start:
+        captureRunning_ = op.type;
+        captureType_ = op.type;
+        captureTriggered_ = scenario_.capture.triggers && op.type != 2;
+        captureReads_ = 0;
+        break;
+    case CaptureOperation::Stop:
+        if (captureRunning_ == op.type)
+            captureRunning_ = -1;
+        break;
+    case CaptureOperation::Trigger:
+        if (captureRunning_ == op.type)
+            captureTriggered_ = true;
+        break;
+    }
+}
+
+std::optional<MeasureSource::DataAnswer> OtnModule::moduleData(uint16_t id, std::span<const uint8_t> param,
+                                                               bool bigEndian)
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    if (id < kOtnOhCaptureItem || id > kOtnGmpCaptureItem)
+        return std::nullopt;
+    const OtnCaptureScript &script = scenario_.capture;
+    const CaptureReplyFault fault =
+        captureReads_++ == script.faultRead ? script.fault : CaptureReplyFault::None;
+    // The memory keeps what the last capture of the type found; a type not
+    // captured since the module came up is empty.
+    OtnCaptureScript empty;
+    const OtnCaptureScript &memory = captureType_ == id - kOtnOhCaptureItem ? script : empty;
+    std::optional<std::vector<uint8_t>> bytes =
+        EncodeOtnCaptureReply(memory, id, param, bigEndian, captureTriggered_, fault);
+    if (!bytes)
+        return std::nullopt;
+    return DataAnswer{fault == CaptureReplyFault::WrongItem ? uint16_t{3} : id, std::move(*bytes)};
+}
+
+int OtnModule::captureRunning() const
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    return captureRunning_;
+}
+
+uint32_t OtnModule::captureReads() const
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    return captureReads_;
 }
 
 std::string OtnApplicationName(uint32_t slot)

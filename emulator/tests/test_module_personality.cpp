@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -156,8 +157,8 @@ TEST_F(ModulePersonality, OperationChangesOnlyThatFunctionsState)
     auto running = [this] {
         std::vector<ModuleFunction> on;
         for (const emulator::FunctionCodes &f : emulator::FunctionCodeTable())
-            if (Personality().running(f.function))
-                on.push_back(f.function);
+            if (Personality().running(f.function) && std::find(on.begin(), on.end(), f.function) == on.end())
+                on.push_back(f.function); // a function with several code pairs once
         return on;
     };
     EXPECT_EQ(running(), std::vector<ModuleFunction>{ModuleFunction::Counter});

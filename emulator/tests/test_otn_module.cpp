@@ -276,3 +276,163 @@ TEST(OtnModule, AddOtnModuleGivesTheSlotItsPersonality)
 }
 
 } // namespace
+
+namespace
+{
+
+// The single statuses (current mask, record 12801 byte 16) of a read.
+uint32_t SingleStatuses(OtnModule &m, bool big)
+{
+    return static_cast<uint32_t>(At(*m.block(record::kStatuses, big), 16, 4, big));
+}
+
+std::vector<uint8_t> Param(int first, int second, bool big)
+{
+    std::vector<uint8_t> p(4);
+    for (int k = 0; k < 2; ++k) {
+        const int v = k == 0 ? first : second;
+        p[2 * k] = static_cast<uint8_t>(big ? v >> 8 : v);
+        p[2 * k + 1] = static_cast<uint8_t>(big ? v : v >> 8);
+    }
+    return p;
+}
+
+} // namespace
+
+// The capture operations show in the statuses: a start its running bit
+// (OH 9, frame 11, GMP 12), a scripted or manual trigger the trigger bit
+// (OH 8, frame 10), a stop clears both; delay (23/24) and APS (21/22) show
+// their end bits (6, 7) and count on with every read of their records.
+TEST(OtnModule, OperationsShowInTheStatusesAndAdvanceTheMeasurements)
+{
+    for (bool big : {true, false}) {
+        SCOPED_TRACE(big ? "big-endian" : "little-endian");
+        OtnModule m(emulator::DefaultOtnScenario());
+        const uint32_t quiet = SingleStatuses(m, big);
+        EXPECT_EQ(quiet & 0x1FC0u, 0u);
+        struct Step {
+            uint32_t code;
+            uint32_t bits; // shown afterwards
+        };
+        const Step steps[] = {{12, 0x300},  {13, 0}, {15, 0xC00}, {14, 0xC00}, {16, 0},    {18, 0x1000},
+                              {20, 0x1000}, {19, 0}, {23, 0x40},  {21, 0xC0},  {24, 0x80}, {22, 0}};
+        for (const Step &s : steps) {
+            m.operated(s.code);
+            EXPECT_EQ(SingleStatuses(m, big) & 0x1FC0u, s.bits) << s.code;
+        }
+        // Without the scripted trigger only the manual one triggers.
+        OtnScenario manual = emulator::DefaultOtnScenario();
+        manual.capture.triggers = false;
+        m.setScenario(manual);
+        m.operated(12);
+        EXPECT_EQ(SingleStatuses(m, big) & 0x1FC0u, 0x200u);
+        m.operated(17); // the frame's trigger: not the running capture's
+        EXPECT_EQ(SingleStatuses(m, big) & 0x1FC0u, 0x200u);
+        m.operated(14);
+        EXPECT_EQ(SingleStatuses(m, big) & 0x1FC0u, 0x300u);
+        EXPECT_EQ(m.captureRunning(), 0);
+        m.operated(13);
+        EXPECT_EQ(m.captureRunning(), -1);
+
+        m.operated(23);
+        m.operated(21);
+        const auto delay = [&] {
+            return At(*m.block(record::kDelay, big), record::kDelayCountsAt + 24, 4, big);
+        };
+        const auto aps = [&] { return At(*m.block(record::kAps, big), 40, 4, big); };
+        EXPECT_EQ(delay(), 1u);
+        EXPECT_EQ(delay(), 2u);
+        EXPECT_EQ(aps(), 1u);
+        m.operated(24);
+        m.operated(22);
+        EXPECT_EQ(delay(), 2u);
+        EXPECT_EQ(aps(), 1u);
+    }
+}
+
+// The capture memory at its literal offsets: the 12-byte head (records at
+// 2, trigger at 4, total at 6), then the records; the memory is the last
+// capture's type only, and the scripted faults.
+TEST(OtnModule, CaptureRepliesAndTheirFaults)
+{
+    using emulator::CaptureReplyFault;
+    for (bool big : {true, false}) {
+        SCOPED_TRACE(big ? "big-endian" : "little-endian");
+        OtnModule m(emulator::DefaultOtnScenario());
+        EXPECT_EQ(m.moduleData(4, Param(0, 20, big), big)->bytes.size(), 12u) << "nothing captured yet";
+        m.operated(12);
+        m.operated(13);
+        auto oh = m.moduleData(4, Param(510, 20, big), big);
+        ASSERT_TRUE(oh);
+        EXPECT_EQ(oh->id, 4);
+        ASSERT_EQ(oh->bytes.size(), 12u + 2 * 68);
+        EXPECT_EQ(At(oh->bytes, 2, 2, big), 2u);
+        EXPECT_EQ(At(oh->bytes, 4, 2, big), 256u);
+        EXPECT_EQ(At(oh->bytes, 6, 2, big), 512u);
+        EXPECT_EQ(oh->bytes[12 + 6], 0xFE);      // MFAS of frame 510
+        EXPECT_EQ(oh->bytes[12 + 64 + 6], 0xFF); // and of 511
+        EXPECT_EQ(At(oh->bytes, 12 + 128, 4, big), 4u);
+        EXPECT_EQ(At(oh->bytes, 12 + 132, 4, big), 2u); // every eighth frame: two rows
+        EXPECT_EQ(m.moduleData(5, Param(0, 0, big), big)->bytes.size(), 12u + 1364) << "no frame capture";
+
+        m.operated(15);
+        m.operated(16);
+        auto frame = m.moduleData(5, Param(1, 11, big), big);
+        ASSERT_EQ(frame->bytes.size(), 1376u);
+        EXPECT_EQ(At(frame->bytes, 4, 2, big), 1u);
+        EXPECT_EQ(At(frame->bytes, 6, 2, big), 24u);
+        EXPECT_EQ(frame->bytes[12], static_cast<uint8_t>((11 * 1360 + 1) & 0xFF));
+        EXPECT_EQ(At(frame->bytes, 1372, 4, big), 102u);
+
+        m.operated(18);
+        m.operated(19);
+        auto gmp = m.moduleData(6, Param(290, 150, big), big);
+        ASSERT_EQ(gmp->bytes.size(), 12u + 10 * 8);
+        EXPECT_EQ(At(gmp->bytes, 2, 2, big), 10u);
+        EXPECT_EQ(At(gmp->bytes, 4, 2, big), 0xFFFFu);
+        EXPECT_EQ(At(gmp->bytes, 6, 2, big), 300u);
+        // Record 299: Cm(t) 14529 and CnD 3 most significant byte first in
+        // either order, a CRC error of JC3, status 19.
+        const std::vector<uint8_t> last(gmp->bytes.end() - 8, gmp->bytes.end());
+        EXPECT_EQ(last, (std::vector<uint8_t>{0x38, 0xC1, 0x23, 19, 0x38, 0xC1, 0, 3}));
+
+        struct Case {
+            CaptureReplyFault fault;
+            uint16_t item;
+            std::size_t size;
+            uint16_t id;
+            uint64_t at2, at6;
+        };
+        const Case cases[] = {
+            {CaptureReplyFault::Short, 6, 12 + 150 * 8 - 1, 6, 150, 300},
+            {CaptureReplyFault::MoreThanAsked, 6, 12 + 150 * 8, 6, 151, 300},
+            {CaptureReplyFault::BeyondTotal, 6, 12 + 150 * 8, 6, 150, 149},
+            {CaptureReplyFault::NoRecords, 6, 12, 6, 0, 300},
+            {CaptureReplyFault::WrongItem, 6, 12 + 150 * 8, 3, 150, 300},
+            {CaptureReplyFault::TotalTooLarge, 6, 12 + 150 * 8, 6, 150, 513},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(static_cast<int>(c.fault));
+            OtnScenario s = emulator::DefaultOtnScenario();
+            s.capture.fault = c.fault;
+            s.capture.faultRead = 1;
+            m.setScenario(s);
+            m.operated(18);
+            m.operated(19);
+            EXPECT_EQ(m.moduleData(6, Param(0, 150, big), big)->bytes.size(), 12u + 150 * 8);
+            auto r = m.moduleData(6, Param(0, 150, big), big);
+            EXPECT_EQ(r->bytes.size(), c.size);
+            EXPECT_EQ(r->id, c.id);
+            EXPECT_EQ(At(r->bytes, 2, 2, big), c.at2);
+            EXPECT_EQ(At(r->bytes, 6, 2, big), c.at6);
+            EXPECT_EQ(m.captureReads(), 2u);
+        }
+        OtnScenario s = emulator::DefaultOtnScenario();
+        s.capture.fault = CaptureReplyFault::ValidTooLarge;
+        m.setScenario(s);
+        m.operated(15);
+        EXPECT_EQ(At(m.moduleData(5, Param(0, 0, big), big)->bytes, 1372, 4, big), 205u);
+        EXPECT_FALSE(m.moduleData(7, Param(0, 0, big), big));
+        EXPECT_FALSE(m.moduleData(4, std::vector<uint8_t>(3), big));
+    }
+}

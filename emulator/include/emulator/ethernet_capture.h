@@ -128,7 +128,11 @@ enum class CaptureReplyFault {
     Short,         // the reply is cut one byte short
     MoreThanAsked, // the head counts one block more than asked for
     TotalTooLarge, // the head's total is beyond the memory
-    WrongItem,     // the answer is for item 4
+    WrongItem,     // the answer is for item 4 (an OTN module: for item 3)
+    // Faults the OTN module's capture replies also know.
+    BeyondTotal,   // the head's total is one less than the records it carries
+    NoRecords,     // the reply carries nothing although records remain
+    ValidTooLarge, // a frame's valid bytes are beyond the frame (OTN frames)
 };
 
 struct EthernetCaptureScript {

@@ -12,6 +12,7 @@
 // every second period is one more second of measurement time.
 #pragma once
 
+#include "emulator/ethernet_capture.h"
 #include "emulator/module_personality.h"
 #include "otn/engine/MeasRecordLayout.h"
 
@@ -22,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +55,45 @@ struct OtnStuffMonitor {
     uint32_t cmt = 0;
     std::vector<uint8_t> map = std::vector<uint8_t>(otn::record::kStuffMapSize, 0);
 };
+
+// The capture memory of the module: what a capture of each type finds.
+// A started OH or frame capture triggers at once when `triggers` is set
+// (else only by its manual trigger operation); the replies carry the
+// type's trigger index once triggered, else none (0xFFFF).
+struct OtnCaptureScript {
+    struct OhFrame {
+        std::array<uint8_t, 64> bytes{}; // row by row
+        uint32_t validRows = 4;
+    };
+    struct Frame {
+        std::vector<uint8_t> bytes = std::vector<uint8_t>(16320, 0);
+        uint32_t validWords = 204; // valid bytes / 80
+    };
+    std::vector<OhFrame> oh;
+    std::vector<Frame> frames;
+    uint32_t frameParts = 0;                 // total parts a frame capture reports; 0: 12 a frame
+    std::vector<std::array<uint8_t, 8>> gmp; // the module's 8-byte records
+    uint16_t ohTrigger = 0xFFFF;
+    uint16_t frameTrigger = 0xFFFF;
+    uint16_t gmpTrigger = 0xFFFF;
+    bool triggers = true;
+    CaptureReplyFault fault = CaptureReplyFault::None;
+    uint32_t faultRead = 0; // the read (from 0 after a start) that goes wrong
+};
+
+// The capture operation codes: OH 12/13/14, frame 15/16/17, GMP 18/19/20
+// (start, stop, manual trigger).
+constexpr uint16_t kOtnOhCaptureItem = 4;
+constexpr uint16_t kOtnFrameCaptureItem = 5;
+constexpr uint16_t kOtnGmpCaptureItem = 6;
+
+// The answer of a capture read {first, count} (OH, GMP) or {frame, part}
+// (frame): a 12-byte head (records at 2, trigger at 4, total at 6), then
+// the records; nothing for a parameter shorter than 4 bytes.
+std::optional<std::vector<uint8_t>> EncodeOtnCaptureReply(const OtnCaptureScript &script, uint16_t item,
+                                                          std::span<const uint8_t> param, bool bigEndian,
+                                                          bool triggered,
+                                                          CaptureReplyFault fault = CaptureReplyFault::None);
 
 struct OtnScenario {
     using Key = std::pair<int, int>; // counter or monitor number, lane (0 for a single one)
@@ -87,11 +128,13 @@ struct OtnScenario {
     std::array<uint32_t, 9> apsTimes{};
     uint32_t apsUpdates = 0;
     uint32_t apsCount = 0;
+    OtnCaptureScript capture;
     bool growing = false;
 };
 
 // What ./run.sh serves: valid data, every lane locked, SM-BIP8, PM-BIP8 and
-// bit errors with their denominators rising with every read.
+// bit errors with their denominators rising with every read; a capture
+// memory of 512 OH frames, 2 frames and 300 GMP records.
 OtnScenario DefaultOtnScenario();
 
 // The record of the scenario for `item`; empty for an item it does not serve.
@@ -105,6 +148,15 @@ class OtnModule : public MeasureSource
     void setScenario(OtnScenario scenario);
     OtnScenario scenario() const;
     std::optional<std::vector<uint8_t>> block(uint32_t item, bool bigEndian) override;
+    // The capture operations (12-20), the delay (23/24) and APS (21/22).
+    void operated(uint32_t code) override;
+    // The capture memory (items 4-6).
+    std::optional<DataAnswer> moduleData(uint16_t id, std::span<const uint8_t> param,
+                                         bool bigEndian) override;
+
+    // The capture type running (0 OH, 1 frame, 2 GMP), -1 none.
+    int captureRunning() const;
+    uint32_t captureReads() const;
 
   private:
     void advance();
@@ -112,6 +164,12 @@ class OtnModule : public MeasureSource
     mutable std::mutex mutex_;
     OtnScenario scenario_;
     uint64_t periods_ = 0;
+    int captureRunning_ = -1;
+    int captureType_ = -1; // of the last start
+    bool captureTriggered_ = false;
+    uint32_t captureReads_ = 0;
+    bool delayRunning_ = false;
+    bool apsRunning_ = false;
 };
 
 class UnitLinkUnit;

@@ -1,7 +1,7 @@
 // The outside packet analyser that shows an exported pcap file: where it is,
-// starting it on a file and closing it again. One viewer at a time runs per
-// loaded plug-in; a watcher thread of its own holds the viewer's process,
-// notices when it ends and closes it on request.
+// starting it on a file and closing it again. The framework's viewer watcher
+// (framework/ViewerWatcher.h), one per loaded plug-in, holds every viewer
+// started until it ends and closes them on request (2 s grace).
 //
 // The viewer is the program named by "Path" in the [CaptureViewer] section of
 // SysFile\Orvelin.ini when that names an existing file, else "wireshark"

@@ -2,7 +2,7 @@
 // statuses of the module's OTN records, the seconds, ratios and rates derived
 // from them, their item catalogue adapted to the build's layers, the latest
 // overhead/frame/PSI/TTI/FTFL, channel-map and stuff monitor data, the
-// capture conditions and the delay and APS results.
+// capture conditions and data, and the delay and APS results.
 //
 // TMeasDataOTN keeps one period record per update tick in a ring beside the
 // framework provider's own: the provider advances the index, the OTN records
@@ -12,6 +12,7 @@
 #pragma once
 
 #include "otn/engine/CalcOTN.h"
+#include "otn/engine/CaptureData.h"
 #include "otn/engine/MeasRecordLayout.h"
 
 #include "framework/MeasData.h"
@@ -70,18 +71,6 @@ constexpr int kTimDetectionCount = 9;
 enum TDataMonitorTarget { dmOther, dmStuffHoMax, dmStuffHoMin, dmStuffLoMax, dmStuffLoMin };
 using TDataMonitorTarget_Stuff = TDataMonitorTarget;
 
-enum TCaptureDataType { cdOH, cdFrame, cdGMP };
-constexpr int kCaptureDataTypeCount = 3;
-using TCaptureDataTypes = framework::TSet16<TCaptureDataType>;
-
-struct TCaptureCondition {
-    TMappingLayer Layer = mlOtuH;
-    std::string LayerName;
-    std::string TriggerType;
-    bool ManualTrigger = false;
-    std::string TriggerPos;
-};
-
 struct TMeasCondition {
     TThroughCondition ThroughMode = tcNormal;
     std::array<bool, kTimDetectionCount> TimDetect{};
@@ -127,11 +116,6 @@ struct TDataMonitor {
     std::array<std::array<TFtfl, 2>, 2> FTFL;
     TChannel CH;
     TStuff Stuff;
-};
-
-struct TCaptureDataArea {
-    TCaptureDataTypes Valid;
-    std::array<TCaptureCondition, kCaptureDataTypeCount> Condition;
 };
 
 struct TDelayData {
