@@ -41,8 +41,11 @@ TListParameter *AddList(TParamMgr &params, std::uint16_t id, const char *title,
 {
     auto *list = params.Add(
         std::make_unique<TListParameter>(id, title, std::vector<std::string>{}, 0, kListSize, flags));
-    for (const auto &[text, value] : items)
-        list->AddItem(text, value);
+    for (const auto &[text, value] : items) {
+        const int index = list->AddItem(text, value);
+        if (value < 0) // AddItem takes a negative value for the item's position
+            list->SetItemValue(index, value);
+    }
     return list;
 }
 
@@ -202,8 +205,13 @@ std::int32_t ErrorLaneHandler(framework::TRemoteCommandType cmdType, const std::
             Lanes.SetValue(Type == framework::rcCommand && Result == 0 ? now : Value);
         }
     } restore{*lanes, bitCount, value, result, cmdType};
-    if (const auto *select = Find<TListParameter>(*set, ID_LANE_SELECT))
-        lanes->SetBitCount(GetSelectedLaneCount(ModeOf(*set), select->SelectedValue()));
+    if (const auto *select = Find<TListParameter>(*set, ID_LANE_SELECT)) {
+        const int count = GetSelectedLaneCount(ModeOf(*set), select->SelectedValue());
+        // The lanes beyond the count leave the value first (a narrower range
+        // would clamp it, selecting every lane).
+        lanes->SetValue(value & ((std::int64_t{1} << std::clamp(count, 0, 62)) - 1));
+        lanes->SetBitCount(count);
+    }
     result = framework::ParamCommandHandler(cmdType, params, response, tag, sender);
     return result;
 }
