@@ -51,22 +51,12 @@ class NoframeRemote : public fakes::PluginOverEmulator
         ASSERT_NE(plugin_, nullptr);
     }
 
-    int32_t Send(const std::string &command, std::string &reply)
-    {
-        char buffer[4096] = {};
-        DWORD length = sizeof buffer - 1;
-        const int32_t result = AmIfRemoteCommand(command.c_str(), buffer, &length, FALSE);
-        reply.assign(buffer, length);
-        while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r'))
-            reply.pop_back();
-        return result;
-    }
     void Run(const std::vector<Line> &lines)
     {
         for (const Line &l : lines) {
             SCOPED_TRACE(l.command);
             std::string reply;
-            EXPECT_EQ(Send(l.command, reply), l.result);
+            EXPECT_EQ(SendRemote(l.command, reply), l.result);
             EXPECT_EQ(reply, l.reply);
         }
     }
@@ -182,7 +172,7 @@ TEST_F(NoframeRemote, TheModulesCountsComeBackThroughTheDataQuery)
     std::string reply;
     ASSERT_TRUE(PumpUntil(
         [&] {
-            return Send(":CALCulate:DATA? BER_CNT", reply) == 0 && !reply.empty() && reply != "0" &&
+            return SendRemote(":CALCulate:DATA? BER_CNT", reply) == 0 && !reply.empty() && reply != "0" &&
                    reply.find('-') == std::string::npos;
         },
         std::chrono::seconds(10)))
