@@ -1,6 +1,7 @@
 // UnitEmulator: stands in for the unit controllers on 127.0.0.1 (see the usage text).
 #include "emulator/ethernet_module.h"
 #include "emulator/maintenance.h"
+#include "emulator/noframe_module.h"
 #include "emulator/server.h"
 #include "emulator/settings_journal.h"
 #include "emulator/unitlink.h"
@@ -89,6 +90,9 @@ const char kUsage[] =
     "  --ethernet-module          the modules in slots 1 (100GbE) and 2 (40GbE) of every numbered unit\n"
     "                             behave as Ethernet modules: they count their configured streams\n"
     "                             while their counter and stream functions run, resolve and ping\n"
+    "  --noframe-module           the modules in slots 5 (OTU4) and 6 (40GbE) of every numbered unit\n"
+    "                             behave as no-frame modules: their bit and clock counts grow with\n"
+    "                             every read\n"
     "  --unit-port-file PATH      write one line 'UNIT PORT' per unit into PATH once all listen\n"
     "  --settings-journal PATH    append one line 'UNIT SLOT GROUP ITEM HEX' to PATH for every item of\n"
     "                             each setting packet a module with a personality keeps (decimal\n"
@@ -154,6 +158,7 @@ struct Options {
     std::string linkConfig;
     bool linkLittle = false;
     bool ethernetModule = false;
+    bool noframeModule = false;
     int planUnits = 0;
     std::vector<std::pair<int, emulator::DisconnectScript>> disconnects;
 };
@@ -196,6 +201,8 @@ int parseArguments(int argc, char **argv, Options &o)
             o.settingsJournal = argv[++i];
         } else if (arg == "--ethernet-module") {
             o.ethernetModule = true;
+        } else if (arg == "--noframe-module") {
+            o.noframeModule = true;
         } else if (arg == "--little-endian") {
             o.linkLittle = true;
         } else if (arg == "--maintenance-port" && hasValue) {
@@ -271,6 +278,13 @@ bool buildUnits(const Options &o, emulator::UnitSet &units)
                 for (const auto &[slot, mode] :
                      {std::pair{1u, emulator::kEthernet100GMode}, std::pair{2u, emulator::kEthernet40GMode}})
                     emulator::AddEthernetModule(u->link(), slot, !o.linkLittle, mode);
+    }
+    if (o.noframeModule) {
+        for (emulator::EmulatedUnit *u : units.units())
+            if (u->number() >= 1)
+                for (const auto &[slot, mode] :
+                     {std::pair{5u, emulator::kNoframeOtu4Mode}, std::pair{6u, emulator::kNoframe40GMode}})
+                    emulator::AddNoframeModule(u->link(), slot, !o.linkLittle, mode);
     }
     if (!o.settingsJournal.empty()) {
         std::string error;

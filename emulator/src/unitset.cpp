@@ -97,6 +97,15 @@ void AddDefaultComposition(UnitLinkUnit &unit, int number)
     forty.aFPGAInfo[0].nFPGANumber = 1;
     forty.aFPGAInfo[0].aFPGAVersion[0] = 2;
     unit.addModule(forty);
+    // Two no-frame modules: a 20-lane OTU4 one and a 4-lane 40GbE one.
+    for (const auto &[slot, name] : {std::pair{5u, "OTU4_No"}, std::pair{6u, "40GbE_No"}}) {
+        std::snprintf(serial, sizeof serial, "EMU%02u0000%u", static_cast<unsigned>(number) % 100u, slot);
+        QVMODULEINFO noframe = UnitLinkUnit::slotRecord(slot, 1, name, serial);
+        noframe.aHardwareVersion[0] = 1;
+        noframe.aFPGAInfo[0].nFPGANumber = 1;
+        noframe.aFPGAInfo[0].aFPGAVersion[0] = 2;
+        unit.addModule(noframe);
+    }
 }
 
 EmulatedUnit &UnitSet::add(int number, uint16_t port, bool bigEndian)

@@ -72,7 +72,9 @@ class EmulatedUnit
 
 // The default composition of unit `number`: its main-frame record (slot 70,
 // "Orvelin", serial EMU<nn>00070), a two-channel 100GbE module "MU100G" in
-// slot 1 and a single-channel 40GbE module "MU40G" in slot 2; the extension
+// slot 1, a single-channel 40GbE module "MU40G" in slot 2 and the
+// single-channel no-frame modules "OTU4_No" in slot 5 and "40GbE_No" in slot
+// 6; the extension
 // unit (0) lists one single-channel module "Ext".
 void AddDefaultComposition(UnitLinkUnit &unit, int number);
 

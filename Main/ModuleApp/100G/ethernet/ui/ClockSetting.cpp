@@ -1,8 +1,8 @@
 #include "ui/ClockSetting.h"
 
-#include "app/EthernetParams.h"
 #include "ui/DialogControls.h"
 
+#include "framework/CommDef.h"
 #include "framework/CommonParams.h"
 #include "framework/MeasControl.h"
 #include "framework/ParamErrors.h"
@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <string>
 
 namespace ethernet
@@ -101,7 +102,10 @@ bool TForm_ClockSetting::StoreValues()
     const std::int64_t source = params.GetIntValue(framework::ID_CLOCK_SOURCE, FCurrentClockSource);
     if (source != FCurrentClockSource) {
         AddChangedParameter(framework::ID_CLOCK_SOURCE, true);
-        for (std::uint16_t group = 0; group <= kLastSettingGroup; ++group) {
+        // Every group a channel sends, from 0 to the last one.
+        const auto order = framework::SendAllOrder();
+        const std::uint32_t lastGroup = *std::max_element(order.begin(), order.end());
+        for (std::uint16_t group = 0; group <= lastGroup; ++group) {
             if (group != ButtonID())
                 AddChangedGroup(group, false);
         }

@@ -571,6 +571,17 @@ TCounterValue CounterToFloat(const TCounterValue &v, std::int32_t precision)
     return r;
 }
 
+TCounterValue AccumulateItemRatio(TMeasDataProvider &data, std::int32_t numerator, std::int32_t denominator,
+                                  std::int32_t laneNo, std::int32_t period)
+{
+    const TCounterValue a = data.AccumulateItemData(mdCounter, numerator, laneNo, period).Counter;
+    const TCounterValue b = data.AccumulateItemData(mdCounter, denominator, laneNo, period).Counter;
+    TCounterValue r = CounterRatio(a, b);
+    if (r.Flags.Contains(cvValid))
+        r.Exponent = -static_cast<std::int32_t>(std::floor(std::log10(std::fabs(NumericValue(b)))));
+    return r;
+}
+
 char ThousandSeparator()
 {
     const std::string &sep = port::numberFormat().thousands_separator;

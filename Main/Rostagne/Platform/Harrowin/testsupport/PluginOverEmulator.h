@@ -103,6 +103,19 @@ class PluginOverEmulator : public ::testing::Test
         return done();
     }
 
+    // A command line through the manager's remote entry, as a controller's
+    // reaches the channel: the result, and the reply without its line end.
+    static int32_t SendRemote(const std::string &command, std::string &reply)
+    {
+        char buffer[8192] = {};
+        DWORD length = sizeof buffer - 1;
+        const int32_t result = AmIfRemoteCommand(command.c_str(), buffer, &length, FALSE);
+        reply.assign(buffer, length);
+        while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r'))
+            reply.pop_back();
+        return result;
+    }
+
     FakeMainHost host;
     emulator::UnitLinkUnit unit;
     const bool bigEndianUnit;

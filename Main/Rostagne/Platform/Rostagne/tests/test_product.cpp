@@ -115,13 +115,18 @@ class Product : public ::testing::TestWithParam<Channel>
 };
 
 // A controller finds both Ethernet channels: the unit list names slots 1 and
-// 2, and each slot it selects answers with its own plug-in's startup mode.
+// 2 (and the no-frame modules' 5 and 6), and each slot it selects answers with
+// its own plug-in's startup mode.
 TEST_P(Product, BothEthernetChannelsAreBoundAndAnswerTheirOwnCommands)
 {
     Controller c(run_.RemotePort(), 15000);
     ASSERT_TRUE(c.open());
-    EXPECT_EQ(Ask(c, ":UENTry:LIST?"), "2,1,2");
+    EXPECT_EQ(Ask(c, ":UENTry:LIST?"), "4,1,2,5,6");
     ExpectNoError(c, ":UENTry:LIST?");
+    // The no-frame channels: Lisavet (OTU4, 10 lanes selected) and Sulkor (40GbE).
+    EXPECT_EQ(Ask(c, ":UENTry:ID 5;:SENSe:MAPPing?"), "OTU4_N10");
+    EXPECT_EQ(Ask(c, ":UENTry:ID 6;:SENSe:MAPPing?"), "E40G_N");
+    ExpectNoError(c, ":SENSe:MAPPing?");
     for (const Channel &channel : kChannels) {
         SCOPED_TRACE(channel.name);
         const std::string slot = std::to_string(channel.slot);

@@ -304,6 +304,12 @@ TCounterValue CounterMultiply(const TCounterValue &v, std::int64_t n);
 TCounterValue CounterDivide(const TCounterValue &v, std::int64_t n);
 TCounterValue CounterRatio(const TCounterValue &a, const TCounterValue &b);
 TCounterValue CounterToFloat(const TCounterValue &v, std::int32_t precision);
+// The ratio of two counter items (mdCounter) accumulated over the same
+// period and lane by the provider's AccumulateItemData: a float whose
+// exponent is -floor(log10(denominator)); not valid when either is not
+// plainly valid or the denominator is 0.
+TCounterValue AccumulateItemRatio(TMeasDataProvider &data, std::int32_t numerator, std::int32_t denominator,
+                                  std::int32_t laneNo, std::int32_t period);
 
 // The display text; `forCsv` removes the thousands separators.
 std::string FormatCounterValue(const TCounterItemInfo &info, const TCounterValue &value, bool forCsv = false);
