@@ -458,9 +458,11 @@ void GpibDriver::finish_block(bool trim)
     }
     block_count_ = std::uint32_t(n);
     block_ = Block::Off;
+    // Input stops before the reader can see the block: the handler takes
+    // input again only after it.
+    accept_ = 0;
     post(GPIB_NOTICE_BI, 0);
     block_done_.set();
-    accept_ = 0;
 }
 
 void GpibDriver::listen_block_end_mode()
@@ -524,6 +526,10 @@ void GpibDriver::listen_block_end_mode()
             break;
         }
     }
+    // A message's end stops input before the reader can see it, so that
+    // the handler's next enable is never overtaken.
+    if (end && !block_started)
+        accept_ = 0;
     for (std::size_t i = 0; i < text_end; ++i) {
         if (!put(staging_[i], end && !block_started && i + 1 == text_end))
             return;
@@ -536,7 +542,6 @@ void GpibDriver::listen_block_end_mode()
             finish_block(true); // END ends the block, complete or not
         } else {
             post(GPIB_NOTICE_BI, 0);
-            accept_ = 0;
         }
     }
 }
@@ -612,12 +617,13 @@ void GpibDriver::listen_lf_mode()
         std::lock_guard<std::mutex> d(drv_mutex_);
         board_.ibeos(ud_, 0); // LF bytes in the block do not end the read
     }
+    if (end)
+        accept_ = 0; // before the reader can see the message's end
     if (!put(b, end))
         return;
     if (end) {
         scan_.reset();
         post(GPIB_NOTICE_BI, 0);
-        accept_ = 0;
     }
 }
 
