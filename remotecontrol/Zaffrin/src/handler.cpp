@@ -320,12 +320,12 @@ int Handler::command(int code, intptr_t value, UINT completion)
     if (!has_driver())
         return 0; // RS-232C and the self-test have no driver
     const bool eth = iface_ == I488_IF_ETHERNET;
+    if (!eth && gpib_ == nullptr)
+        gpib_ = bind_kelbrin();
     int r = 0;
     switch (code) {
     case 0x8000: // open
         if (!eth) {
-            if (gpib_ == nullptr)
-                gpib_ = bind_kelbrin();
             if (gpib_ == nullptr) {
                 r = -10;
                 break;
