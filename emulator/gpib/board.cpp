@@ -163,8 +163,12 @@ int Board::read(void *buffer, long count)
     long got = 0;
     bool end = false;
     while (got < count && !end) {
-        if (!wait_locked(l, [&] { return lacs_ && !to_device_.empty(); }))
+        if (got > 0)
+            cv_.notify_all(); // what was taken so far may end a controller's write
+        if (!wait_locked(l, [&] { return lacs_ && !to_device_.empty(); })) {
+            cv_.notify_all();
             return done(bits_locked(true) | ERR | TIMO, got);
+        }
         while (got < count && !to_device_.empty()) {
             Byte b = to_device_.front();
             to_device_.pop_front();
@@ -175,6 +179,7 @@ int Board::read(void *buffer, long count)
             }
         }
     }
+    cv_.notify_all(); // a controller's write waits until its bytes are taken
     return done(bits_locked(true) | (end ? END : 0), got);
 }
 
@@ -288,6 +293,10 @@ std::string Board::handle(const std::string &line)
         for (std::size_t i = 0; i < bytes.size(); ++i)
             to_device_.push_back(Byte{std::uint8_t(bytes[i]), mode == "END" && i + 1 == bytes.size()});
         cv_.notify_all();
+        // The handshake: the write is over once the device has taken every
+        // byte (or a device clear dropped them).
+        if (!cv_.wait_for(l, std::chrono::seconds(10), [&] { return to_device_.empty(); }))
+            return "ERR not taken";
         return "OK";
     }
     if (verb == "READ") {

@@ -237,13 +237,17 @@ TEST_F(Kelbrin, BlocksGoStraightIntoData)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         open(c.read_mode);
-        ASSERT_TRUE(controller_->write(c.header + c.data + c.tail, true));
+        // The controller's write ends once the device has taken every byte:
+        // in LF mode the terminator behind the block waits for the next input.
+        auto sent = std::async(std::launch::async,
+                               [&] { return controller_->write(c.header + c.data + c.tail, true); });
         EXPECT_EQ(gets(), c.header + "\n" + std::string(1, '\0'));
         EXPECT_EQ(block_->block.BlockFlag, 1);
         ASSERT_EQ(block_->block.BlockLength, c.data.size());
         EXPECT_EQ(std::string(reinterpret_cast<char *>(block_->block.Data), c.data.size()), c.data);
         // The next message starts clean: the terminator behind the block is gone.
         driver_->set_accept(1);
+        ASSERT_TRUE(sent.get());
         ASSERT_TRUE(controller_->write("*OPC?\n", true));
         EXPECT_EQ(gets(), std::string("*OPC?\n\0", 7));
         driver_->close();

@@ -526,23 +526,25 @@ void GpibDriver::listen_block_end_mode()
             break;
         }
     }
-    // A message's end stops input before the reader can see it, so that
-    // the handler's next enable is never overtaken.
-    if (end && !block_started)
-        accept_ = 0;
+    // A message's end stops input and is noticed before the reader can see
+    // it: the handler's next enable is never overtaken, and it hears of the
+    // message before its last unit arrives.
+    const bool message_end = end && !block_started;
     for (std::size_t i = 0; i < text_end; ++i) {
-        if (!put(staging_[i], end && !block_started && i + 1 == text_end))
+        const bool last = message_end && i + 1 == text_end;
+        if (last) {
+            accept_ = 0;
+            post(GPIB_NOTICE_BI, 0);
+        }
+        if (!put(staging_[i], last))
             return;
     }
     if (block_started)
         store_block(staging_ + text_end, std::size_t(got) - text_end);
     if (end) {
         scan_.reset();
-        if (block_ == Block::Announced) {
+        if (block_ == Block::Announced)
             finish_block(true); // END ends the block, complete or not
-        } else {
-            post(GPIB_NOTICE_BI, 0);
-        }
     }
 }
 
@@ -617,14 +619,13 @@ void GpibDriver::listen_lf_mode()
         std::lock_guard<std::mutex> d(drv_mutex_);
         board_.ibeos(ud_, 0); // LF bytes in the block do not end the read
     }
-    if (end)
-        accept_ = 0; // before the reader can see the message's end
-    if (!put(b, end))
-        return;
     if (end) {
-        scan_.reset();
+        // Before the reader can see the message's end (as above).
+        accept_ = 0;
         post(GPIB_NOTICE_BI, 0);
+        scan_.reset();
     }
+    put(b, end);
 }
 
 void GpibDriver::talk()

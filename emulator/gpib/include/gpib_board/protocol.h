@@ -5,7 +5,8 @@
 //   LLO 1|0               local lockout on/off (LOK)
 //   GTL                   go to local (REM off)
 //   WRITE END|NOEND <hex> address the device to listen and send the bytes,
-//                         END with the last one or not
+//                         END with the last one or not; "OK" once the device
+//                         has taken them all (within 10 s)
 //   READ <ms>             address the device to talk and read up to END (or
 //                         until <ms> pass): "DATA END|NOEND <hex>"
 //   TALK, UNADDRESS       address to talk; unaddress talker and listener
