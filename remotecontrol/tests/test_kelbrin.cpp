@@ -8,6 +8,7 @@
 #include "port/library.h"
 #include "port/message.h"
 #include "port/sync.h"
+#include "port/system_action.h"
 
 #include <gtest/gtest.h>
 
@@ -407,6 +408,21 @@ TEST_F(Kelbrin, ReturnToLocalIsBoundedUnderLocalLockout)
     EXPECT_EQ(wait_notice(GPIB_NOTICE_RLC), 1);
     EXPECT_EQ(last_lparam_[GPIB_NOTICE_RLC] & GPIB_STATUS_REM, 0);
     EXPECT_EQ(controller_->state()["IBLOC"], before + 1);
+}
+
+TEST_F(Kelbrin, OpenStartsTheHelperProgramWithoutWaiting)
+{
+    auto recorder = std::make_shared<port::RecordingActionRunner>();
+    auto previous = port::setActionRunner(recorder);
+    ASSERT_TRUE(port::setActionCommand(port::SystemAction::StartGpibHelper, {"blue.exe", "{args}"}));
+    open(0);
+    const auto commands = recorder->commands();
+    port::setActionCommand(port::SystemAction::StartGpibHelper, {});
+    port::setActionRunner(previous);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].action, port::SystemAction::StartGpibHelper);
+    EXPECT_EQ(commands[0].argv, std::vector<std::string>{"blue.exe"});
+    EXPECT_EQ(commands[0].waitMs, 0);
 }
 
 TEST_F(Kelbrin, TheEndSessionEventEndsTheWorkerWithTheBoardOffline)

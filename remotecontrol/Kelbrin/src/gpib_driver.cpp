@@ -115,6 +115,7 @@ bool GpibDriver::bind_board(std::string *file)
         log("gpib_open -> GPIB library " + *file + " has no " + missing);
         return false;
     }
+    std::lock_guard<std::mutex> d(drv_mutex_);
     board_ = b;
     board_library_ = std::move(lib);
     return true;
@@ -176,6 +177,7 @@ int GpibDriver::open()
         worker_ = std::thread([this, p = std::move(ready)]() mutable { run(std::move(p)); });
     } catch (...) {
         running_ = false;
+        std::lock_guard<std::mutex> d(drv_mutex_);
         board_library_.reset();
         end_session_.reset();
         return -10;
@@ -183,6 +185,7 @@ int GpibDriver::open()
     if (!started.get()) {
         running_ = false;
         worker_.join();
+        std::lock_guard<std::mutex> d(drv_mutex_);
         board_library_.reset();
         handler_library_.reset();
         end_session_.reset();
@@ -202,7 +205,12 @@ int GpibDriver::close()
     running_ = false;
     input_enabled_.set();
     worker_.join();
-    board_library_.reset();
+    {
+        // A service request from another thread may still be at the board.
+        std::lock_guard<std::mutex> d(drv_mutex_);
+        board_library_.reset();
+        board_ = BoardCalls{};
+    }
     handler_library_.reset();
     end_session_.reset();
     return 0;
@@ -465,38 +473,46 @@ void GpibDriver::finish_block(bool trim)
     block_done_.set();
 }
 
+// Block data into Data, in chunks of at most 10,000 bytes under T30s:
+// counted (LF mode) up to the announced length, otherwise up to END.
+void GpibDriver::read_block_data(bool counted)
+{
+    {
+        std::lock_guard<std::mutex> d(drv_mutex_);
+        board_.ibtmo(ud_, kTimeout30s);
+    }
+    for (;;) {
+        std::uint64_t at = block_received_;
+        if (counted && at >= block_expected_)
+            break;
+        std::size_t n = counted ? std::size_t(std::min<std::uint64_t>(block_expected_ - at, kChunk)) : kChunk;
+        std::uint8_t *target = at + n <= RMT_DATA_SIZE ? transfer->Data + at : drop_.get();
+        int sta;
+        long got;
+        {
+            std::lock_guard<std::mutex> d(drv_mutex_);
+            board_.ibrd(ud_, target, long(n));
+            sta = call_sta();
+            got = std::clamp<long>(call_count(), 0, long(n));
+        }
+        last_rw_sta_ |= sta;
+        if (target == drop_.get())
+            store_block(drop_.get(), std::size_t(got));
+        else
+            block_received_ = at + std::uint64_t(got);
+        if ((sta & (kEnd | kTimo | kErr)) || !running_ || stopping())
+            break;
+    }
+    std::lock_guard<std::mutex> d(drv_mutex_);
+    board_.ibtmo(ud_, kTimeout300ms);
+    if (counted)
+        board_.ibeos(ud_, kEosLf);
+}
+
 void GpibDriver::listen_block_end_mode()
 {
     if (block_ == Block::Announced || block_ == Block::Requested) {
-        {
-            std::lock_guard<std::mutex> d(drv_mutex_);
-            board_.ibtmo(ud_, kTimeout30s);
-        }
-        for (;;) {
-            std::uint64_t at = block_received_;
-            std::uint8_t *target = at + kChunk <= RMT_DATA_SIZE ? transfer->Data + at : drop_.get();
-            int sta;
-            long got;
-            {
-                std::lock_guard<std::mutex> d(drv_mutex_);
-                board_.ibrd(ud_, target, long(kChunk));
-                sta = call_sta();
-                got = std::clamp<long>(call_count(), 0, long(kChunk));
-            }
-            last_rw_sta_ |= sta;
-            if (target == drop_.get())
-                store_block(drop_.get(), std::size_t(got));
-            else
-                block_received_ = at + std::uint64_t(got);
-            if (sta & (kEnd | kTimo | kErr))
-                break;
-            if (!running_ || stopping())
-                break;
-        }
-        {
-            std::lock_guard<std::mutex> d(drv_mutex_);
-            board_.ibtmo(ud_, kTimeout300ms);
-        }
+        read_block_data(false);
         finish_block(true);
         return;
     }
@@ -551,37 +567,7 @@ void GpibDriver::listen_block_end_mode()
 void GpibDriver::listen_lf_mode()
 {
     if (block_ == Block::Announced || block_ == Block::Requested) {
-        {
-            std::lock_guard<std::mutex> d(drv_mutex_);
-            board_.ibtmo(ud_, kTimeout30s);
-        }
-        while (block_received_ < block_expected_) {
-            std::uint64_t at = block_received_;
-            std::size_t n = std::size_t(std::min<std::uint64_t>(block_expected_ - at, kChunk));
-            std::uint8_t *target = at + n <= RMT_DATA_SIZE ? transfer->Data + at : drop_.get();
-            int sta;
-            long got;
-            {
-                std::lock_guard<std::mutex> d(drv_mutex_);
-                board_.ibrd(ud_, target, long(n));
-                sta = call_sta();
-                got = std::clamp<long>(call_count(), 0, long(n));
-            }
-            last_rw_sta_ |= sta;
-            if (target == drop_.get())
-                store_block(drop_.get(), std::size_t(got));
-            else
-                block_received_ = at + std::uint64_t(got);
-            if (sta & (kEnd | kTimo | kErr))
-                break;
-            if (!running_ || stopping())
-                break;
-        }
-        {
-            std::lock_guard<std::mutex> d(drv_mutex_);
-            board_.ibtmo(ud_, kTimeout300ms);
-            board_.ibeos(ud_, kEosLf);
-        }
+        read_block_data(true);
         skip_ = 1;
         finish_block(false);
         return;

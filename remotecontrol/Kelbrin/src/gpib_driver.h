@@ -130,6 +130,7 @@ class GpibDriver
     void listen();
     void listen_block_end_mode();
     void listen_lf_mode();
+    void read_block_data(bool counted);
     void finish_block(bool trim);
     void store_block(const std::uint8_t *data, std::size_t n);
     void talk();
