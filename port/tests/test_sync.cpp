@@ -143,6 +143,38 @@ TEST(Event, TimedWaitEndsAtTheTimeOutOrTheSet)
     late.join();
 }
 
+TEST(NamedEvent, SharedByNameWhileHeldAndFreedWithTheLastHolder)
+{
+    EXPECT_EQ(port::openNamedEvent("test-named-a"), nullptr);
+    auto created = port::createNamedEvent("test-named-a", true);
+    ASSERT_NE(created, nullptr);
+    EXPECT_TRUE(created->manual());
+    auto opened = port::openNamedEvent("test-named-a");
+    ASSERT_EQ(opened, created);
+    // A second create gives the same event with its state kept.
+    opened->reset();
+    auto again = port::createNamedEvent("test-named-a", true);
+    EXPECT_EQ(again, created);
+    EXPECT_EQ(again->wait(0), port::WaitResult::Timeout);
+    // Another name is another event.
+    auto other = port::createNamedEvent("test-named-b", false);
+    EXPECT_NE(other, created);
+    // A set on one holder releases a waiter on another thread holding it by name.
+    std::thread waiter([] {
+        auto e = port::openNamedEvent("test-named-a");
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->wait(5000), port::WaitResult::Signalled);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    created->set();
+    waiter.join();
+    created.reset();
+    opened.reset();
+    again.reset();
+    EXPECT_EQ(port::openNamedEvent("test-named-a"), nullptr);
+    EXPECT_NE(port::openNamedEvent("test-named-b"), nullptr);
+}
+
 TEST(Event, WaitForAnyTakesTheFirstSignalled)
 {
     Event a(Event::Reset::Auto), b(Event::Reset::Auto), m(Event::Reset::Manual);

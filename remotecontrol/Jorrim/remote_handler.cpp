@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -42,6 +43,11 @@ constexpr int kLocalRetryMs = 10;
 constexpr int kLocalRetries = 3000;
 
 constexpr std::uint32_t kBlockRefused = 0;
+
+// The GPIB driver ends its session when the end-session event is reset and
+// sets it again once the board is offline.
+constexpr std::uint32_t kEndSessionWaitMs = 30000;
+constexpr const char *kEndSessionEvent = "_GPIB_ENDSESSION_EVENT_";
 
 void log(const std::string &text)
 {
@@ -76,11 +82,31 @@ struct Remote {
     std::atomic<DWORD> handler_id{0};
     std::atomic<DWORD> local_id{0};
     std::atomic<int> busy{0};
+    // GPIB: the driver's library (its board index and read mode are set
+    // in it before the device opens) and its end-session event.
+    std::optional<port::Library> gpib_driver;
+    std::shared_ptr<port::Event> end_session;
+    bool started = false;
 };
 
 Remote g_remote;
 
 // --- Settings ------------------------------------------------------------------
+
+// The board index and the read mode go into the GPIB driver's data.
+void store_gpib_settings()
+{
+    if (!g_remote.gpib_driver)
+        g_remote.gpib_driver = port::Library::open("Kelbrin.dll");
+    if (!g_remote.gpib_driver)
+        return; // the device then cannot open, which the start logs
+    auto *board = static_cast<short *>(g_remote.gpib_driver->symbol("Kelbrin_GpibIfName"));
+    auto *eoi = static_cast<short *>(g_remote.gpib_driver->symbol("Kelbrin_GpibEoi"));
+    if (board != nullptr)
+        *board = short(g_remote.gpib_board);
+    if (eoi != nullptr)
+        *eoi = short(g_remote.gpib_read_mode);
+}
 
 void read_settings()
 {
@@ -94,6 +120,7 @@ void read_settings()
             return;
         g_remote.gpib_board = board;
         g_remote.gpib_read_mode = read_setting(kIdPerformance, &mode) == 0 ? mode : 0;
+        store_gpib_settings();
         if (read_setting(kIdGpibAddress, &address) == 1)
             return;
         if (address < 0 || address > 30) {
@@ -213,7 +240,16 @@ void handler_thread(port::Event *started)
         if (g_remote.active == RMT_IF_ETHERNET)
             i488_wport(g_remote.ether_port);
         i488_cre();
-        i488_ini(g_remote.active, g_remote.active == RMT_IF_GPIB ? g_remote.gpib_address : 0);
+        if (i488_ini(g_remote.active, g_remote.active == RMT_IF_GPIB ? g_remote.gpib_address : 0) != 0 &&
+            g_remote.active == RMT_IF_GPIB) {
+            // No board: the remote control does not start.
+            log("RmtIfCreateModule -> GPIB device not opened (-10), no remote control");
+            i488_del(1);
+            g_remote.started = false;
+            started->set();
+            return;
+        }
+        g_remote.started = true;
         i488_appli(callback);
         SCPI_REGDEF table[4] = {};
         const struct {
@@ -327,6 +363,12 @@ int RmtIfCreateModule(int)
                 return 1;
             }
             started.wait();
+            if (!g_remote.started) {
+                g_remote.handler.join();
+                g_remote.active = RMT_IF_NONE;
+                return 0;
+            }
+            g_remote.end_session = port::openNamedEvent(kEndSessionEvent);
             port::Event local_started(port::Event::Reset::Manual, false);
             try {
                 g_remote.local = std::thread(local_thread, &local_started);
@@ -348,7 +390,11 @@ int RmtIfExitModule(void)
                 return 0;
             // The GPIB driver's end-of-session event: only the GPIB driver
             // makes it, so with Ethernet there is nothing to wait for.
+            if (g_remote.end_session)
+                g_remote.end_session->reset();
             std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            if (g_remote.end_session)
+                g_remote.end_session->wait(kEndSessionWaitMs);
             if (g_remote.local.joinable()) {
                 while (!port::PostThreadMessage(g_remote.local_id, RMT_MSG_END_LOCAL, 0, 0))
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -364,6 +410,7 @@ int RmtIfExitModule(void)
             g_remote.active = RMT_IF_NONE;
             g_remote.handler_id = 0;
             g_remote.local_id = 0;
+            g_remote.end_session.reset();
             log("RmtIfExitModule -> End");
             return 0;
         },

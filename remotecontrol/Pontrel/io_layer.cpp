@@ -236,7 +236,13 @@ int IoLayer::open(int device)
     worker_id_ = id.get();
     for (auto &p : pending_)
         p = false;
-    ops_->open(); // its result is not looked at
+    // A driver that cannot open its device fails the open: no worker stays.
+    if (ops_->open() < 0) {
+        post_to_worker(IOM_QUIT, 0);
+        worker_.join();
+        ops_ = nullptr;
+        return -10;
+    }
     handle_ = next_handle_++;
     device_ = device;
     return handle_;

@@ -283,6 +283,54 @@ TEST(RemoteHandlerSettings, NoRemoteInterfaceStartsNothing)
     }
 }
 
+std::string read_driver_log()
+{
+    std::ifstream in(work_folder() / "remote_log" / "remote_Kelbrin.log");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(RemoteHandlerSettings, AGpibBoardThatCannotBeOpenedStartsNothing)
+{
+    const std::string board = std::string(ORVELIN_BUILD_TEST_DIR) + "/TestGpibBoard.so";
+    const struct {
+        const char *name;
+        std::string library;
+        bool absent;
+        std::string driver_line;
+    } cases[] = {
+        {"no board library", "/nonexistent/libgpib.so.0", false,
+         "gpib_open -> GPIB library /nonexistent/libgpib.so.0 not loaded"},
+        {"no board", board, true, "gpib_open -> ibfind(GPIB0) failed, no GPIB device"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("ORVELIN_GPIB_LIBRARY", c.library.c_str(), 1);
+        if (c.absent)
+            setenv("ORVELIN_GPIB_BOARD_ABSENT", "1", 1);
+        write_settings("[Remote]\nActiveIf=GPIB\nGpibIfName=0\nGpibAddrTovik=5\nPerformance=1\n");
+        std::string before = read_log();
+        std::string driver_before = read_driver_log();
+        EXPECT_EQ(RmtIfCreateModule(0), 0);
+        // The handler thread ended and the local-request thread never started.
+        EXPECT_EQ(RmtIfGetThreadID(), 0u);
+        EXPECT_EQ(RmtIfStatusCtrl(3, 0x10, 1), 0);
+        EXPECT_EQ(RmtIfSetLocal(), 0);
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(RmtIfExitModule(), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+        std::string added = read_log().substr(before.size());
+        EXPECT_EQ(added.size() > 15 ? added.substr(15) : added,
+                  "    :RmtIfCreateModule -> GPIB device not opened (-10), no remote control\n");
+        std::string driver_added = read_driver_log().substr(driver_before.size());
+        EXPECT_EQ(driver_added.size() > 15 ? driver_added.substr(15, 5 + c.driver_line.size()) : driver_added,
+                  "    :" + c.driver_line);
+        unsetenv("ORVELIN_GPIB_BOARD_ABSENT");
+    }
+    unsetenv("ORVELIN_GPIB_LIBRARY");
+}
+
 TEST(RemoteHandlerSettings, LoopbackNeedsTheSelfTestInterface)
 {
     char reply[64] = {};

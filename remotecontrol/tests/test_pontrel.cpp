@@ -152,11 +152,17 @@ TEST_F(IoLayer, CloseWithAForeignHandleLeavesTheLayerClosed)
     EXPECT_EQ(wfclose(again), 0);
 }
 
-TEST_F(IoLayer, GpibWithoutItsDriverCannotOpen)
+TEST_F(IoLayer, AGpibDeviceThatCannotOpenLeavesNothingOpen)
 {
+    // The GPIB driver is there, its board library is not (see the test's environment).
     EXPECT_EQ(wfopen(IO_DEVICE_GPIB), -10);
     short s;
     EXPECT_EQ(read_llo_status(&s), -10);
+    EXPECT_EQ(wfgets(window_, kDone, buffer_, sizeof buffer_, block_.get()), -10);
+    // No worker was left behind: another device opens at once.
+    int h = open_ethernet();
+    EXPECT_GT(h, 0);
+    EXPECT_EQ(wfclose(h), 0);
 }
 
 TEST_F(IoLayer, EveryTerminateCompletesToItsOwnWindow)

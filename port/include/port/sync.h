@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -82,6 +83,16 @@ std::optional<std::size_t> waitForAny(std::initializer_list<Event *> events, uin
 // no event was taken.
 bool waitForAll(std::span<Event *const> events, uint32_t timeoutMs);
 bool waitForAll(std::initializer_list<Event *> events, uint32_t timeoutMs);
+
+// Process-wide named events (manual reset): libraries of one process share
+// an event by its name. An event lives while someone holds it; once the last
+// holder lets it go, the name is free again.
+//
+// Creates the event of `name`, or gives the one that exists (its state kept,
+// `initiallySignalled` then not looked at).
+std::shared_ptr<Event> createNamedEvent(std::string_view name, bool initiallySignalled);
+// The event of `name`; null when nobody holds one.
+std::shared_ptr<Event> openNamedEvent(std::string_view name);
 
 // A named lock held by at most one holder on the machine for the user: an
 // flock on a file in the runtime folder ($XDG_RUNTIME_DIR, else a private

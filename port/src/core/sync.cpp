@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <utility>
 
 namespace port
@@ -274,6 +275,50 @@ void InstanceLock::release()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+}
+
+namespace
+{
+
+std::mutex &namedEventsMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::map<std::string, std::weak_ptr<Event>, std::less<>> &namedEvents()
+{
+    static std::map<std::string, std::weak_ptr<Event>, std::less<>> events;
+    return events;
+}
+
+} // namespace
+
+std::shared_ptr<Event> createNamedEvent(std::string_view name, bool initiallySignalled)
+{
+    std::lock_guard<std::mutex> lock(namedEventsMutex());
+    auto &events = namedEvents();
+    auto it = events.find(name);
+    if (it != events.end()) {
+        if (auto existing = it->second.lock())
+            return existing;
+    }
+    auto event = std::make_shared<Event>(Event::Reset::Manual, initiallySignalled);
+    events[std::string(name)] = event;
+    return event;
+}
+
+std::shared_ptr<Event> openNamedEvent(std::string_view name)
+{
+    std::lock_guard<std::mutex> lock(namedEventsMutex());
+    auto &events = namedEvents();
+    auto it = events.find(name);
+    if (it == events.end())
+        return nullptr;
+    auto event = it->second.lock();
+    if (!event)
+        events.erase(it);
+    return event;
 }
 
 } // namespace port

@@ -5,10 +5,12 @@
 // device only through the driver commands below, which call the I/O layer
 // (and, for the Ethernet mode word and notices, the Ethernet driver).
 #include "handler.h"
+#include "Kelbrin.h"
 #include "Pontrel.h"
 #include "Ulvestra.h"
 #include "Zaffrin.h"
 #include "mep.h"
+#include "port/library.h"
 #include "port/message.h"
 #include "remote/guarded.h"
 #include "remote/manager_calls.h"
@@ -23,6 +25,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +84,70 @@ const char *kLog = "remote_i488.log";
 void log(std::string_view text)
 {
     remote::log_line(kLog, text);
+}
+
+// The GPIB driver's own entry points, bound by name from its library when a
+// GPIB device first opens and kept for the process: the status listener
+// may reach them from the manager's thread.
+struct KelbrinCalls {
+    int (*appli)(GPIB_APPLI) = nullptr;
+    int (*wai)(HWND, UINT, int) = nullptr;
+    int (*wad)(int) = nullptr;
+    int (*dac)() = nullptr;
+    int (*sta)(short *) = nullptr;
+    int (*rom)(char *) = nullptr;
+    int (*wom)(int) = nullptr;
+    int (*wmk)(int) = nullptr;
+    int (*wds)(int) = nullptr;
+    int (*srq)(int) = nullptr;
+    int (*rtl)() = nullptr;
+    int (*bin_mode_on)() = nullptr;
+};
+
+std::atomic<const KelbrinCalls *> g_kelbrin{nullptr};
+
+const KelbrinCalls *bind_kelbrin()
+{
+    if (const KelbrinCalls *k = g_kelbrin.load())
+        return k;
+    static std::mutex mutex;
+    static std::optional<port::Library> library;
+    static KelbrinCalls calls;
+    std::lock_guard<std::mutex> l(mutex);
+    if (const KelbrinCalls *k = g_kelbrin.load())
+        return k;
+    std::string why;
+    auto lib = port::Library::open("Kelbrin.dll", &why);
+    if (!lib) {
+        remote::log_line("remote_i488.log", "Kelbrin.dll not loaded: " + why);
+        return nullptr;
+    }
+    KelbrinCalls c;
+    c.appli = lib->function<int (*)(GPIB_APPLI)>("gpib_appli");
+    c.wai = lib->function<int (*)(HWND, UINT, int)>("gpib_wai");
+    c.wad = lib->function<int (*)(int)>("gpib_wad");
+    c.dac = lib->function<int (*)()>("gpib_dac");
+    c.sta = lib->function<int (*)(short *)>("gpib_sta");
+    c.rom = lib->function<int (*)(char *)>("gpib_rom");
+    c.wom = lib->function<int (*)(int)>("gpib_wom");
+    c.wmk = lib->function<int (*)(int)>("gpib_wmk");
+    c.wds = lib->function<int (*)(int)>("gpib_wds");
+    c.srq = lib->function<int (*)(int)>("gpib_srq");
+    c.rtl = lib->function<int (*)()>("gpib_rtl");
+    c.bin_mode_on = lib->function<int (*)()>("BinModeOn");
+    if (!c.appli || !c.wai || !c.wad || !c.dac || !c.sta || !c.rom || !c.wom || !c.wmk || !c.wds || !c.srq ||
+        !c.rtl || !c.bin_mode_on)
+        return nullptr;
+    calls = c;
+    library = std::move(lib);
+    g_kelbrin = &calls;
+    return &calls;
+}
+
+// Stored with the GPIB driver at open; the driver never calls it.
+int gpib_callback(int, void *)
+{
+    return 0;
 }
 
 struct SelfTestCall {
@@ -189,6 +257,7 @@ class Handler
     std::uint16_t reg_ = 0;
     int handle_ = -1;
     int last_driver_error_ = 0;
+    const KelbrinCalls *gpib_ = nullptr;
     bool remote_ = false;
     bool delivered_ = false;
     bool overflow_ = false;
@@ -251,9 +320,18 @@ int Handler::command(int code, intptr_t value, UINT completion)
     if (!has_driver())
         return 0; // RS-232C and the self-test have no driver
     const bool eth = iface_ == I488_IF_ETHERNET;
+    if (!eth && gpib_ == nullptr)
+        gpib_ = bind_kelbrin();
     int r = 0;
     switch (code) {
     case 0x8000: // open
+        if (!eth) {
+            if (gpib_ == nullptr) {
+                r = -10;
+                break;
+            }
+            gpib_->appli(gpib_callback);
+        }
         handle_ = wfopen(eth ? IO_DEVICE_ETHERNET : IO_DEVICE_GPIB);
         r = handle_ < 0 ? handle_ : 0;
         break;
@@ -299,6 +377,46 @@ int Handler::command(int code, intptr_t value, UINT completion)
             reg_ |= kRegClose;
         }
         break;
+    case 0x8100: // the GPIB notices: BI, BO, GET, DCL, RLC, -, IFC, SPAS
+    case 0x8101:
+    case 0x8102:
+    case 0x8103:
+    case 0x8104:
+    case 0x8106:
+    case 0x8107: {
+        static const int kKinds[8] = {GPIB_NOTICE_BI,  GPIB_NOTICE_BO,  GPIB_NOTICE_GET,
+                                      GPIB_NOTICE_DCL, GPIB_NOTICE_RLC, -1,
+                                      GPIB_NOTICE_IFC, GPIB_NOTICE_SPAS};
+        static const std::uint16_t kFlags[8] = {kRegBi,  kRegBo, kRegGet, kRegDcl,
+                                                kRegRlc, 0,      kRegIfc, kRegSpas};
+        if (eth || gpib_ == nullptr)
+            break;
+        const int i = code - 0x8100;
+        r = gpib_->wai(main_, kMsgBi + UINT(i), kKinds[i]);
+        if (r >= 0)
+            reg_ |= kFlags[i];
+        break;
+    }
+    case 0x8200: // address
+        if (!eth)
+            r = gpib_ != nullptr ? gpib_->wad(int(value)) : -10;
+        break;
+    case 0x8201: // device clear acknowledge
+        if (!eth)
+            r = gpib_ != nullptr ? gpib_->dac() : -10;
+        break;
+    case 0x8203: // read the output mode
+        if (!eth && gpib_ != nullptr && value != 0)
+            r = gpib_->rom(reinterpret_cast<char *>(value));
+        break;
+    case 0x820A: // serial-poll status byte
+        if (!eth)
+            r = gpib_ != nullptr ? gpib_->wds(int(value)) : -10;
+        break;
+    case 0x820B: // service request
+        if (!eth)
+            r = gpib_ != nullptr ? gpib_->srq(int(value)) : -10;
+        break;
     case 0x8204: // write the output mode
         if (eth) {
             short mode = 0;
@@ -310,7 +428,7 @@ int Handler::command(int code, intptr_t value, UINT completion)
                 m = std::uint16_t(m | scpi::kModeTerminator);
             r = net_wmod(m);
         } else {
-            r = -10; // the GPIB driver's output mode
+            r = gpib_ != nullptr ? gpib_->wom(int(value)) : -10;
         }
         break;
     case 0x8206: // register all notices
@@ -320,15 +438,21 @@ int Handler::command(int code, intptr_t value, UINT completion)
                 r = command(0x8109) < 0 ? last_driver_error_ : 0;
             if (r >= 0)
                 r = command(0x810A) < 0 ? last_driver_error_ : 0;
-        } else {
+        } else if (gpib_ == nullptr) {
             r = -10;
+        } else {
+            r = gpib_->wmk(127);
+            for (int c : {0x8100, 0x8101, 0x8102, 0x8103, 0x8104, 0x8106, 0x8107}) {
+                if (r >= 0)
+                    r = command(c) < 0 ? last_driver_error_ : 0;
+            }
         }
         break;
     case 0x820C: // return to local
         if (eth)
             remote_ = false;
         else
-            r = -10;
+            r = gpib_ != nullptr ? gpib_->rtl() : -10;
         break;
     case 0x8301:
         if (eth)
@@ -360,8 +484,12 @@ int Handler::command(int code, intptr_t value, UINT completion)
 
 int Handler::status_word()
 {
-    if (iface_ == I488_IF_GPIB)
-        return 0; // the GPIB driver's status word
+    if (iface_ == I488_IF_GPIB) {
+        short s = 0;
+        if (gpib_ != nullptr)
+            gpib_->sta(&s);
+        return s;
+    }
     return remote_ ? 0x80 : 0;
 }
 
@@ -415,10 +543,16 @@ void Handler::handler_reset()
 void Handler::come_back()
 {
     op_ = I488_OP_RUN;
-    if (reg_ & kRegAccept)
-        command(0x8109);
-    if (reg_ & kRegClose)
-        command(0x810A);
+    static const struct {
+        std::uint16_t flag;
+        int command;
+    } kRegistrations[] = {{kRegBi, 0x8100},   {kRegBo, 0x8101},     {kRegGet, 0x8102},
+                          {kRegDcl, 0x8103},  {kRegRlc, 0x8104},    {kRegIfc, 0x8106},
+                          {kRegSpas, 0x8107}, {kRegAccept, 0x8109}, {kRegClose, 0x810A}};
+    for (const auto &r : kRegistrations) {
+        if (reg_ & r.flag)
+            command(r.command);
+    }
     if ((reg_ & kRegGets) == 0)
         schedule();
 }
@@ -655,6 +789,9 @@ void Handler::to_manager()
     } else if (t.ResponseLength != 0) {
         t.ResponsePending = 1;
         raise(kEvQuery);
+    } else if (t.PendingBlockLength != 0 && gpib() && gpib_ != nullptr) {
+        // The driver reads the further block straight into Data.
+        gpib_->bin_mode_on();
     }
     turn_result(notice(kTurn));
     log("*** [MainCmd_UserAck]");
@@ -1337,6 +1474,19 @@ int Handler::ini(int iface, int address)
     handler_reset();
     error_flag_ = false;
     RmtTransData.CrLfTerminator = 0; // replies end with LF until the manager says otherwise
+    if (iface == I488_IF_GPIB) {
+        // After every change of the status byte: the serial-poll byte, and
+        // the service request on or off. Any thread may change it.
+        status().set_listener([](int stb, bool service_request) {
+            const KelbrinCalls *k = g_kelbrin.load();
+            if (k == nullptr || handler.interface_any_thread() != I488_IF_GPIB)
+                return;
+            k->wds(stb & ~0x40);
+            k->srq(service_request ? 1 : 0);
+        });
+    } else {
+        status().set_listener(nullptr);
+    }
     if (open_device(true) < 0) {
         close_device();
         return -1;

@@ -83,7 +83,7 @@ class ManagerRemote : public ::testing::Test
         const fs::path script = program / "script.ini";
         std::ofstream(script) << "[Answers]\nApIfIsUsableFunction=1\n"
                                  "[Remote]\n:MEAS:A?=a\n:MEAS:B?=b\n"
-                                 "[RemoteResult]\nBAD:HEAD 1=-113\n";
+                                 "[RemoteResult]\nBAD:HEAD 1=-113\n[RemoteBinary]\n:MEAS:BIN?=19999\n";
         setenv("ORVELIN_FAKE_PLUGIN_LOG", callLog.c_str(), 1);
         setenv("ORVELIN_FAKE_PLUGIN_SCRIPT", script.c_str(), 1);
         std::ofstream(program / "Ver.txt") << "MU100G,INFO," << plugin << ",Module\n"
@@ -92,8 +92,7 @@ class ManagerRemote : public ::testing::Test
         std::ofstream(program / "SysFile" / "Orvelin.ini")
             << "[Communication]\nSendTimeout=1000\nReceiveTimeout=400\n[System]\nNoBackup=TRUE\n"
             << "[Log]\nEnableOperationLog=1\n";
-        // The remote interface: Ethernet on a port the driver picks.
-        std::ofstream(program / "SuData_Orveli.txt") << "[Remote]\nActiveIf=Ethernet\nEtherPort=0\n";
+        std::ofstream(program / "SuData_Orveli.txt") << RemoteBlock();
         mivvel::SetSettingsFolder(program.string());
 
         boxes = std::make_shared<port::RecordingMessageBox>();
@@ -108,6 +107,8 @@ class ManagerRemote : public ::testing::Test
 
         ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
         ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+        if (!OverEthernet())
+            return;
         short port = 0;
         for (int i = 0; i < 200 && (i488_rport(&port) != 0 || port == 0); ++i)
             std::this_thread::sleep_for(10ms);
@@ -142,6 +143,11 @@ class ManagerRemote : public ::testing::Test
 
     // Before the unit is served.
     virtual void PrepareUnit() {}
+
+    // The remote interface of the settings text: Ethernet on a port the
+    // driver picks, unless a fixture chooses another.
+    virtual std::string RemoteBlock() const { return "[Remote]\nActiveIf=Ethernet\nEtherPort=0\n"; }
+    virtual bool OverEthernet() const { return true; }
 
     // Everything the manager's log files hold so far.
     std::string LogText() const

@@ -20,6 +20,8 @@
 //   [RemoteResult] <unit> or Continue=<result> (default: [Answers] of the entry)
 //   [RemotePending] <unit> or Continue=<pending value that ApIfReqExeDem reports>
 //   [RemoteLength] <unit> or Continue=<reply length reported, whatever was written>
+//   [RemoteBinary] <unit>=<n>: ApIfReqExeDem answers n bytes (byte i is i*7
+//             modulo 256) as a binary reply
 //   [Files]   Count=<file type count> (default 2)
 //             Payload=<settings text> written by ApIfFileSave through the
 //             file channel (default "Fake settings <channel>"); ApIfFileOpen
@@ -307,7 +309,17 @@ __attribute__((visibility("default"))) int32_t ApIfReqExeDem(HQVCHANNEL channel,
         *responseIsBinary = 0;
     if (pending != nullptr)
         *pending = key.empty() ? 0 : Int("RemotePending", key.c_str(), 0);
-    return RemoteAnswer("ApIfReqExeDem", key, reply, length);
+    const int32_t capacity = length != nullptr ? *length : 0;
+    const int32_t result = RemoteAnswer("ApIfReqExeDem", key, reply, length);
+    const int binary = key.empty() ? 0 : Int("RemoteBinary", key.c_str(), 0);
+    if (binary > 0 && reply != nullptr && length != nullptr && binary <= capacity && result == 0) {
+        for (int i = 0; i < binary; ++i)
+            reply[i] = static_cast<char>((i * 7) & 0xFF);
+        *length = binary;
+        if (responseIsBinary != nullptr)
+            *responseIsBinary = 1;
+    }
+    return result;
 }
 #endif
 
