@@ -99,6 +99,9 @@ bool ModulePersonality::Knows(uint32_t code)
     for (const FunctionCodes &f : FunctionCodeTable())
         if (code == f.start || code == f.stop)
             return true;
+    for (const CaptureCodes &c : kOtnCaptureCodes)
+        if (code == c.start || code == c.stop || code == c.trigger)
+            return true;
     return false;
 }
 
@@ -117,6 +120,17 @@ bool ModulePersonality::operate(uint32_t code, int32_t &state)
         bool &r = running_[static_cast<std::size_t>(f.function)];
         r = code == f.start;
         state = r ? kFunctionRunning : kFunctionStopped;
+        return true;
+    }
+    bool &capture = running_[static_cast<std::size_t>(ModuleFunction::Capture)];
+    for (const CaptureCodes &c : kOtnCaptureCodes) {
+        if (code == c.start)
+            capture = true;
+        else if (code == c.stop)
+            capture = false;
+        else if (code != c.trigger)
+            continue;
+        state = capture ? kFunctionRunning : kFunctionStopped;
         return true;
     }
     return false;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace emulator
 {
@@ -97,6 +98,17 @@ void AddDefaultComposition(UnitLinkUnit &unit, int number)
     forty.aFPGAInfo[0].nFPGANumber = 1;
     forty.aFPGAInfo[0].aFPGAVersion[0] = 2;
     unit.addModule(forty);
+    // Two OTN modules: ODU4 PRBS and ODTU4.1 ODU0 GbE.
+    for (const auto &[slot, type] : {std::pair{3u, "OTU4_Fr"}, std::pair{4u, "OTU41_GBE"}}) {
+        char otnSerial[32];
+        std::snprintf(otnSerial, sizeof otnSerial, "EMU%02u0000%u", static_cast<unsigned>(number) % 100u,
+                      slot);
+        QVMODULEINFO otn = UnitLinkUnit::slotRecord(static_cast<int32_t>(slot), 1, type, otnSerial);
+        otn.aHardwareVersion[0] = 1;
+        otn.aFPGAInfo[0].nFPGANumber = 1;
+        otn.aFPGAInfo[0].aFPGAVersion[0] = 2;
+        unit.addModule(otn);
+    }
 }
 
 EmulatedUnit &UnitSet::add(int number, uint16_t port, bool bigEndian)

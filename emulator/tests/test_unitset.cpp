@@ -87,7 +87,9 @@ TEST(UnitSet, EachUnitAnswersItsOwnCompositionFromTheConfiguration)
         {3,
          {{70, 0, 0, "Orvelin", "EMU0300070"},
           {1, 0, 2, "MU100G", "EMU0300001"},
-          {2, 0, 1, "MU40G", "EMU0300002"}}},
+          {2, 0, 1, "MU40G", "EMU0300002"},
+          {3, 0, 1, "OTU4_Fr", "EMU0300003"},
+          {4, 0, 1, "OTU41_GBE", "EMU0300004"}}},
         {0, {{1, 0, 1, "Ext", ""}}},
     };
     for (const auto &[number, want] : table) {
@@ -243,7 +245,9 @@ TEST_P(ScriptedLoss, TheUnitClosesRefusesAndThenAcceptsAReconnect)
     ExpectRecords(*records,
                   {{70, 0, 0, "Orvelin", "EMU0100070"},
                    {1, 0, 2, "MU100G", "EMU0100001"},
-                   {2, 0, 1, "MU40G", "EMU0100002"}},
+                   {2, 0, 1, "MU40G", "EMU0100002"},
+                   {3, 0, 1, "OTU4_Fr", "EMU0100003"},
+                   {4, 0, 1, "OTU41_GBE", "EMU0100004"}},
                   1);
     // The scripted close does not come back on its own.
     EXPECT_TRUE(again.moduleInfo().has_value());
