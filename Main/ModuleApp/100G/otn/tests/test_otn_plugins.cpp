@@ -6,7 +6,6 @@
 // default chassis with the program folder's version database binds the two
 // Ethernet and the two OTN plug-ins.
 #include "CQvAmHarrowin.h"
-#include "LoopbackCommunication.h"
 #include "ModuleStore.h"
 #include "PluginOverEmulator.h"
 
@@ -21,8 +20,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -117,47 +116,21 @@ INSTANTIATE_TEST_SUITE_P(Builds, OtnPlugins,
                          [](const auto &info) { return std::string(info.param.plugin); });
 
 // The own unit as ./run.sh serves it, bound through the installed version database.
-class DefaultChassis : public ::testing::Test
+class DefaultChassis : public fakes::PluginOverEmulator
 {
   protected:
     void SetUp() override
     {
-        namespace fs = std::filesystem;
-        const fs::path program(port::programDir());
-        fs::create_directories(program / "SysFile");
-        fs::copy_file(ORVELIN_VERSION_DATABASE, program / "Ver.txt", fs::copy_options::overwrite_existing);
-        std::ofstream(program / "SysFile" / "SelUnit.txt") << "1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
-        std::ofstream(program / "SysFile" / "Orvelin.ini")
-            << "[Communication]\nSendTimeout=20000\nReceiveTimeout=20000\n[System]\nNoBackup=TRUE\n";
-        boxes = std::make_shared<port::RecordingMessageBox>();
-        previousBoxes = port::setMessageBoxService(boxes);
-        CQvCmICMP::SetPinger(std::make_shared<fakes::AnsweringPinger>());
+        std::ifstream in(ORVELIN_VERSION_DATABASE);
+        const std::string ver{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        WriteProgramFiles(ver);
         emulator::AddDefaultComposition(unit, 1);
         emulator::AddEthernetModule(unit, 1, true, emulator::kEthernet100GMode);
         emulator::AddEthernetModule(unit, 2, true, emulator::kEthernet40GMode);
         for (const std::uint32_t slot : emulator::kOtnDefaultSlots)
             emulator::AddOtnModule(unit, slot, true);
-        ASSERT_TRUE(server.start("127.0.0.1", 0, unit.handlerFactory()));
-        CQvCmCommunicationMng::ReplaceInstance(std::make_unique<CQvCmCommunicationMng>(
-            fakes::LoopbackCommunication(program.string(), {&server})));
-        ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
-        ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+        ASSERT_NO_FATAL_FAILURE(StartUnit());
     }
-    void TearDown() override
-    {
-        AmIfDisconnectDevice();
-        AmIfExit();
-        CQvCmCommunicationMng::ReplaceInstance(nullptr);
-        server.stop();
-        if (previousBoxes)
-            port::setMessageBoxService(previousBoxes);
-    }
-
-    fakes::FakeMainHost host;
-    emulator::UnitLinkUnit unit{true};
-    emulator::Server server;
-    std::shared_ptr<port::RecordingMessageBox> boxes;
-    std::shared_ptr<port::MessageBoxService> previousBoxes;
 };
 
 TEST_F(DefaultChassis, BindsTheTwoEthernetAndTheTwoOtnPlugins)
