@@ -21,8 +21,9 @@ prog=$PWD/build/Orvelin
 # Without options the emulator serves the local address plan (own unit on
 # 127.0.0.1:60030, extension unit on 60070) and the maintenance protocol; the
 # modules in slots 1 (100GbE) and 2 (40GbE) act as Ethernet modules, those in
-# slots 5 (OTU4) and 6 (40GbE) as no-frame modules.
-[ $# -eq 0 ] && set -- --local-plan --ethernet-module --noframe-module
+# slots 3 (ODU4 PRBS) and 4 (ODTU4.1 ODU0 GbE) as OTN modules, those in slots 5
+# (OTU4) and 6 (40GbE) as no-frame modules.
+[ $# -eq 0 ] && set -- --local-plan --ethernet-module --otn-module --noframe-module
 if [ -x "$prog/Rostagne" ]; then
   echo "run: starting the unit emulator and the main program"
   "$prog/UnitEmulator" "$@" &

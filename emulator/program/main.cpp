@@ -2,6 +2,7 @@
 #include "emulator/ethernet_module.h"
 #include "emulator/maintenance.h"
 #include "emulator/noframe_module.h"
+#include "emulator/otn_module.h"
 #include "emulator/server.h"
 #include "emulator/settings_journal.h"
 #include "emulator/unitlink.h"
@@ -90,6 +91,9 @@ const char kUsage[] =
     "  --ethernet-module          the modules in slots 1 (100GbE) and 2 (40GbE) of every numbered unit\n"
     "                             behave as Ethernet modules: they count their configured streams\n"
     "                             while their counter and stream functions run, resolve and ping\n"
+    "  --otn-module               the modules in slots 3 (ODU4 PRBS) and 4 (ODTU4.1 ODU0 GbE) of every\n"
+    "                             numbered unit behave as OTN modules: they serve the growing OTN\n"
+    "                             scenario's records and keep the OTN settings\n"
     "  --noframe-module           the modules in slots 5 (OTU4) and 6 (40GbE) of every numbered unit\n"
     "                             behave as no-frame modules: their bit and clock counts grow with\n"
     "                             every read\n"
@@ -158,6 +162,7 @@ struct Options {
     std::string linkConfig;
     bool linkLittle = false;
     bool ethernetModule = false;
+    bool otnModule = false;
     bool noframeModule = false;
     int planUnits = 0;
     std::vector<std::pair<int, emulator::DisconnectScript>> disconnects;
@@ -201,6 +206,8 @@ int parseArguments(int argc, char **argv, Options &o)
             o.settingsJournal = argv[++i];
         } else if (arg == "--ethernet-module") {
             o.ethernetModule = true;
+        } else if (arg == "--otn-module") {
+            o.otnModule = true;
         } else if (arg == "--noframe-module") {
             o.noframeModule = true;
         } else if (arg == "--little-endian") {
@@ -278,6 +285,12 @@ bool buildUnits(const Options &o, emulator::UnitSet &units)
                 for (const auto &[slot, mode] :
                      {std::pair{1u, emulator::kEthernet100GMode}, std::pair{2u, emulator::kEthernet40GMode}})
                     emulator::AddEthernetModule(u->link(), slot, !o.linkLittle, mode);
+    }
+    if (o.otnModule) {
+        for (emulator::EmulatedUnit *u : units.units())
+            if (u->number() >= 1)
+                for (const uint32_t slot : emulator::kOtnDefaultSlots)
+                    emulator::AddOtnModule(u->link(), slot, !o.linkLittle);
     }
     if (o.noframeModule) {
         for (emulator::EmulatedUnit *u : units.units())

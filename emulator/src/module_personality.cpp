@@ -37,12 +37,12 @@ std::span<const FunctionCodes> FunctionCodeTable()
 
 namespace
 {
-// The OTN captures' manual triggers: they leave the function as it is.
-constexpr uint32_t kCaptureTriggerCodes[] = {14, 17, 20};
+// The OTN captures' manual triggers: they leave the function as it is (their
+// start and stop codes are rows of the function table).
 bool IsCaptureTrigger(uint32_t code)
 {
-    for (uint32_t c : kCaptureTriggerCodes)
-        if (c == code)
+    for (const CaptureCodes &c : kOtnCaptureCodes)
+        if (c.trigger == code)
             return true;
     return false;
 }

@@ -2,6 +2,10 @@
 
 #include "emulator/unitlink.h"
 
+#include "framework/AppBase.h"
+#include "framework/Parameter.h"
+#include "otn/app/OtnParams.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -447,10 +451,33 @@ std::string OtnApplicationName(uint32_t slot)
     return "OTN" + std::to_string(slot);
 }
 
+const std::map<uint16_t, uint16_t> &OtnItemWidths()
+{
+    static const std::map<uint16_t, uint16_t> widths = [] {
+        std::map<uint16_t, uint16_t> w;
+        // The table follows the running application's build: each build is
+        // registered under an application object of its own for the time
+        // of its registration.
+        framework::TAppBase *const running = framework::AppInstance;
+        for (const int mode : {1, 6, 10, 11, 12, 13, 14}) {
+            framework::TAppBase build(0x602, "OTN", mode);
+            framework::AppInstance = &build;
+            framework::TParamMgr params(true);
+            otn::RegisterOtnParameters(params, mode);
+            framework::AppInstance = running;
+            for (int i = 0; i < params.Count(); ++i)
+                w[params[i]->ID()] = static_cast<uint16_t>(params[i]->BinarySize());
+        }
+        return w;
+    }();
+    return widths;
+}
+
 std::shared_ptr<OtnModule> AddOtnModule(UnitLinkUnit &unit, uint32_t slot, bool bigEndian)
 {
     ModuleApplication app;
     app.bigEndian = bigEndian;
+    app.itemWidths = OtnItemWidths();
     auto module = std::make_shared<OtnModule>(DefaultOtnScenario());
     app.source = module;
     const std::string name = OtnApplicationName(slot);

@@ -35,7 +35,7 @@
 //                                  the ping starts, then done (or its ARP timed out) with the
 //                                  scenario's totals and history, the function stopped
 //   application APP otn [default]  APP serves the OTN records from a scenario: empty, or the growing
-//                                  one ./run.sh shows
+//                                  one ./run.sh shows; it takes the OTN applications' setting items
 //   otn APP counter current|accumulated NUMBER LANE VALUE [FLAGS]   one counter item (FLAGS: bit 0
 //                                  valid, bit 1 overflow; 1 unless given; LANE 0 for a single counter)
 //   otn APP valid current|accumulated WORD   the data-valid word of that type's records (0: no data)
@@ -355,6 +355,8 @@ struct UnitLinkUnit::Statements {
                 return false;
             u.setMeasureSource(
                 name, std::make_shared<OtnModule>(kind == "default" ? DefaultOtnScenario() : OtnScenario{}));
+            for (const auto &[item, width] : OtnItemWidths())
+                u.setItemWidth(name, item, width);
             return true;
         }
         unsigned long item = 0;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace emulator
 {
@@ -97,14 +98,16 @@ void AddDefaultComposition(UnitLinkUnit &unit, int number)
     forty.aFPGAInfo[0].nFPGANumber = 1;
     forty.aFPGAInfo[0].aFPGAVersion[0] = 2;
     unit.addModule(forty);
-    // Two no-frame modules: a 20-lane OTU4 one and a 4-lane 40GbE one.
-    for (const auto &[slot, name] : {std::pair{5u, "OTU4_No"}, std::pair{6u, "40GbE_No"}}) {
+    // Single-channel modules: two OTN ones (ODU4 PRBS, ODTU4.1 ODU0 GbE) and two
+    // no-frame ones (a 20-lane OTU4 and a 4-lane 40GbE).
+    for (const auto &[slot, type] : {std::pair{3u, "OTU4_Fr"}, std::pair{4u, "OTU41_GBE"},
+                                     std::pair{5u, "OTU4_No"}, std::pair{6u, "40GbE_No"}}) {
         std::snprintf(serial, sizeof serial, "EMU%02u0000%u", static_cast<unsigned>(number) % 100u, slot);
-        QVMODULEINFO noframe = UnitLinkUnit::slotRecord(slot, 1, name, serial);
-        noframe.aHardwareVersion[0] = 1;
-        noframe.aFPGAInfo[0].nFPGANumber = 1;
-        noframe.aFPGAInfo[0].aFPGAVersion[0] = 2;
-        unit.addModule(noframe);
+        QVMODULEINFO single = UnitLinkUnit::slotRecord(static_cast<int32_t>(slot), 1, type, serial);
+        single.aHardwareVersion[0] = 1;
+        single.aFPGAInfo[0].nFPGANumber = 1;
+        single.aFPGAInfo[0].aFPGAVersion[0] = 2;
+        unit.addModule(single);
     }
 }
 

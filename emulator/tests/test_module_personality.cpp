@@ -196,6 +196,35 @@ TEST_F(ModulePersonality, OperationChangesOnlyThatFunctionsState)
     EXPECT_EQ(running(), std::vector<ModuleFunction>{ModuleFunction::Counter});
 }
 
+TEST_F(ModulePersonality, OtnCaptureCodesRunTheCaptureFunctionAndTriggersLeaveIt)
+{
+    // Per capture type: start, a manual trigger, stop, a manual trigger.
+    for (const emulator::CaptureCodes &c : emulator::kOtnCaptureCodes) {
+        SCOPED_TRACE(c.start);
+        QVOPERATIONITEM ops[4] = {{1, static_cast<int32_t>(c.start), -9},
+                                  {1, static_cast<int32_t>(c.trigger), -9},
+                                  {1, static_cast<int32_t>(c.stop), -9},
+                                  {1, static_cast<int32_t>(c.trigger), -9}};
+        for (QVOPERATIONITEM &op : ops)
+            ASSERT_EQ(connection->InstructOperationList(1, &op), 0);
+        EXPECT_EQ(ops[0].lState, emulator::kFunctionRunning);
+        EXPECT_EQ(ops[1].lState, emulator::kFunctionRunning);
+        EXPECT_EQ(ops[2].lState, emulator::kFunctionStopped);
+        EXPECT_EQ(ops[3].lState, emulator::kFunctionStopped);
+        EXPECT_FALSE(Personality().running(ModuleFunction::Capture));
+    }
+    // The OH start, then the frame stop: one capture function.
+    QVOPERATIONITEM start{1, 12, -9};
+    ASSERT_EQ(connection->InstructOperationList(1, &start), 0);
+    EXPECT_TRUE(Personality().running(ModuleFunction::Capture));
+    QVOPERATIONITEM stop{1, 16, -9};
+    ASSERT_EQ(connection->InstructOperationList(1, &stop), 0);
+    EXPECT_FALSE(Personality().running(ModuleFunction::Capture));
+    // Past the table: refused.
+    QVOPERATIONITEM unknown{1, 35, -9};
+    EXPECT_EQ(connection->InstructOperationList(1, &unknown), 1304);
+}
+
 TEST_F(ModulePersonality, RegisteredMeasurementBlockIsAnsweredForItsModule)
 {
     Bytes block(24);

@@ -88,6 +88,8 @@ TEST(UnitSet, EachUnitAnswersItsOwnCompositionFromTheConfiguration)
          {{70, 0, 0, "Orvelin", "EMU0300070"},
           {1, 0, 2, "MU100G", "EMU0300001"},
           {2, 0, 1, "MU40G", "EMU0300002"},
+          {3, 0, 1, "OTU4_Fr", "EMU0300003"},
+          {4, 0, 1, "OTU41_GBE", "EMU0300004"},
           {5, 0, 1, "OTU4_No", "EMU0300005"},
           {6, 0, 1, "40GbE_No", "EMU0300006"}}},
         {0, {{1, 0, 1, "Ext", ""}}},
@@ -246,6 +248,8 @@ TEST_P(ScriptedLoss, TheUnitClosesRefusesAndThenAcceptsAReconnect)
                   {{70, 0, 0, "Orvelin", "EMU0100070"},
                    {1, 0, 2, "MU100G", "EMU0100001"},
                    {2, 0, 1, "MU40G", "EMU0100002"},
+                   {3, 0, 1, "OTU4_Fr", "EMU0100003"},
+                   {4, 0, 1, "OTU41_GBE", "EMU0100004"},
                    {5, 0, 1, "OTU4_No", "EMU0100005"},
                    {6, 0, 1, "40GbE_No", "EMU0100006"}},
                   1);

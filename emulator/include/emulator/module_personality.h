@@ -44,6 +44,16 @@ struct FunctionCodes {
 };
 std::span<const FunctionCodes> FunctionCodeTable();
 
+// The capture function's codes of the OTN modules, by capture type (OH,
+// frame, GMP): start, stop and a manual trigger, which leaves the capture
+// as it is.
+struct CaptureCodes {
+    uint32_t start;
+    uint32_t stop;
+    uint32_t trigger;
+};
+inline constexpr CaptureCodes kOtnCaptureCodes[] = {{12, 13, 14}, {15, 16, 17}, {18, 19, 20}};
+
 // The start-up reset the application sends once, after it has set the
 // functions it keeps running: it leaves them as they are.
 constexpr uint32_t kStartupResetCode = 9;

@@ -175,9 +175,15 @@ class OtnModule : public MeasureSource
 class UnitLinkUnit;
 // "OTN<slot>": each module has a source of its own.
 std::string OtnApplicationName(uint32_t slot);
+// The binary width of every setting item the OTN applications send (the
+// seven builds' parameter tables together; an item has one width in all).
+const std::map<uint16_t, uint16_t> &OtnItemWidths();
 // Gives the module in `slot` an OTN personality (in the unit's byte order)
-// with the growing default scenario; the module is returned for changes.
+// with the growing default scenario and the OTN setting items; the module
+// is returned for changes.
 std::shared_ptr<OtnModule> AddOtnModule(UnitLinkUnit &unit, uint32_t slot, bool bigEndian);
+// The slots of the default composition's OTN modules ("OTU4_Fr", "OTU41_GBE").
+inline constexpr uint32_t kOtnDefaultSlots[] = {3, 4};
 
 // One `otn APP ...` configuration statement (the words after APP) applied
 // to a scenario; false for a statement it does not take.

@@ -200,8 +200,15 @@ void TForm_100GMain::SetSheetTabVisible(std::int32_t sheetId, bool visible)
     if (index < 0)
         return;
     FTabVisible[sheetId] = visible;
+    ethernet::SetSheetTabVisible(GetResultSheet(index), visible);
+}
+
+void SetSheetTabVisible(framework::IResultSheet *sheet, bool visible)
+{
+    if (sheet == nullptr)
+        return;
     // The sheet's widget sits on a page of the window's tab widget.
-    QWidget *w = GetResultSheet(index)->Widget();
+    QWidget *w = sheet->Widget();
     for (QWidget *p = w; p != nullptr; p = p->parentWidget()) {
         auto *tabs = qobject_cast<QTabWidget *>(p);
         if (tabs == nullptr)

@@ -64,6 +64,10 @@ inline constexpr TMainSheet kMainSheets[] = {
     {kSheetProtocol, "Protocol"},
 };
 
+// Shows or hides the tab that holds `sheet` (null is ignored); the OTN
+// window shares it.
+void SetSheetTabVisible(framework::IResultSheet *sheet, bool visible);
+
 class TForm_100GMain : public framework::TForm_App, public IEthernetView
 {
   public:

@@ -1,5 +1,6 @@
 // A framework-built plug-in loaded by the real manager on slot 1 of an
-// emulated unit whose module speaks as the application: the program folder's
+// emulated unit whose module speaks as the application (or a unit the test
+// composes, with a version database of its own): the program folder's
 // files (the plug-in as the module's application, one unit, no backup), the
 // unit on a free port of 127.0.0.1, communication over it and the manager's
 // start-up; message boxes are recorded and pings answered.
@@ -51,11 +52,22 @@ class PluginOverEmulator : public ::testing::Test
     // module speaks as `app`.
     void StartPlugin(const std::string &plugin, const emulator::ModuleApplication &app)
     {
+        WriteProgramFiles("MU100G,INFO," + plugin + ",App\nExt,INFO," + plugin + ",Ext\n");
+        emulator::addDefaultModules(unit);
+        unit.defineApplication("App", app);
+        ASSERT_TRUE(unit.setPersonality(1, "App"));
+        ASSERT_NO_FATAL_FAILURE(StartUnit());
+    }
+
+    // The program folder's files: the version database `verText`, one unit
+    // selected, long time-outs, no backup; message boxes recorded, pings
+    // answered. The test composes `unit`, then calls StartUnit.
+    void WriteProgramFiles(const std::string &verText)
+    {
         namespace fs = std::filesystem;
         const fs::path program(port::programDir());
         fs::create_directories(program / "SysFile");
-        std::ofstream(program / "Ver.txt")
-            << "MU100G,INFO," << plugin << ",App\nExt,INFO," << plugin << ",Ext\n";
+        std::ofstream(program / "Ver.txt") << verText;
         std::ofstream(program / "SysFile" / "SelUnit.txt") << "1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
         // Timeouts far above any stall of a busy machine: a unit reply met
         // late would disconnect the unit with a box; no case here waits for one.
@@ -65,13 +77,14 @@ class PluginOverEmulator : public ::testing::Test
         boxes = std::make_shared<port::RecordingMessageBox>();
         previousBoxes = port::setMessageBoxService(boxes);
         CQvCmICMP::SetPinger(std::make_shared<AnsweringPinger>());
+    }
 
-        emulator::addDefaultModules(unit);
-        unit.defineApplication("App", app);
-        ASSERT_TRUE(unit.setPersonality(1, "App"));
+    // Serves the unit and starts the manager over it.
+    void StartUnit()
+    {
         ASSERT_TRUE(server.start("127.0.0.1", 0, unit.handlerFactory()));
         CQvCmCommunicationMng::ReplaceInstance(
-            std::make_unique<CQvCmCommunicationMng>(LoopbackCommunication(program.string(), {&server})));
+            std::make_unique<CQvCmCommunicationMng>(LoopbackCommunication(port::programDir(), {&server})));
         ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
         ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
     }

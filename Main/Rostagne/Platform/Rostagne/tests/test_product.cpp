@@ -115,13 +115,13 @@ class Product : public ::testing::TestWithParam<Channel>
 };
 
 // A controller finds both Ethernet channels: the unit list names slots 1 and
-// 2 (and the no-frame modules' 5 and 6), and each slot it selects answers with
-// its own plug-in's startup mode.
+// 2 (and the OTN modules' 3 and 4, the no-frame modules' 5 and 6), and each
+// slot it selects answers with its own plug-in's startup mode.
 TEST_P(Product, BothEthernetChannelsAreBoundAndAnswerTheirOwnCommands)
 {
     Controller c(run_.RemotePort(), 15000);
     ASSERT_TRUE(c.open());
-    EXPECT_EQ(Ask(c, ":UENTry:LIST?"), "4,1,2,5,6");
+    EXPECT_EQ(Ask(c, ":UENTry:LIST?"), "4,1,2,3,4,5,6");
     ExpectNoError(c, ":UENTry:LIST?");
     // The no-frame channels: Lisavet (OTU4, 10 lanes selected) and Sulkor (40GbE).
     EXPECT_EQ(Ask(c, ":UENTry:ID 5;:SENSe:MAPPing?"), "OTU4_N10");
@@ -136,7 +136,7 @@ TEST_P(Product, BothEthernetChannelsAreBoundAndAnswerTheirOwnCommands)
     }
     const std::string slot = std::to_string(GetParam().slot);
     EXPECT_EQ(Ask(c, ":UENTry:ID " + slot + ";:UENTry:ID?"), slot);
-    c.send(":UENTry:ID 3\n"); // no module there
+    c.send(":UENTry:ID 5\n"); // no module there
     EXPECT_EQ(Ask(c, ":SYSTem:ERRor?"), "-220,\"Parameter error\"");
     EXPECT_EQ(Ask(c, ":UENTry:ID?"), slot) << "the target stays";
     EXPECT_EQ(Ask(c, ":SOURce:MAPPing?"), GetParam().modeCode);

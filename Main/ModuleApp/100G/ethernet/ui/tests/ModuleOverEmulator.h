@@ -1,352 +1,43 @@
-// The 100GbE channel window on the offscreen platform over stand-ins of the
-// manager's exports that reach an emulated Ethernet module: setting packets
-// land in its item store, operation codes run its functions, the window's
-// reads get its blocks; what reached it is journalled in order. The pop-ups
-// are scripted: keypad values, select-window positions and message box
-// answers, with the texts shown kept. Include it in one source per test
-// program: it defines the manager's entry points (AmIfWriteModuleData,
-// AmIfInstructOperation, AmIfReadMeasureData, AmIfReadModuleDataEx,
-// AmIfShowCursorKeypadWindow, AmIfShowSelectWindow, AmIfMessageBox); the
-// program defines any other.
+// The 100GbE channel window (or another Ethernet build) on the offscreen
+// platform over an emulated Ethernet module: the Ethernet application's
+// description for the shared window fixture (ModuleWindowFixture.h). Include
+// it in one source per test program (it defines the manager's entry points
+// the fixture stands in for).
 #pragma once
 
-#include "AmIf.h"
-#include "QtTestSupport.h"
+#include "ModuleWindowFixture.h"
 #include "emulator/ethernet_module.h"
-#include "emulator/module_personality.h"
-#include "emulator/unitlink.h"
-#include "framework/AppBase.h"
-#include "framework/AppRemote.h"
-#include "framework/MeasData.h"
-#include "framework/ParamConv.h"
-#include "framework/Parameter.h"
-#include "framework/Stream.h"
-#include "framework/ui/FormApp.h"
-#include "port/numfmt.h"
-#include "port/ui/message_pump.h"
 #include "ui/FrmMain.h"
 #include "ui/MorveltMain.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstdint>
-#include <cstring>
-#include <deque>
-#include <memory>
-#include <optional>
-#include <set>
-#include <string>
-#include <vector>
 
 namespace moduletest
 {
 
-inline HQVCHANNEL const kChannel = reinterpret_cast<HQVCHANNEL>(0x1000);
-// A second channel window of the same application (OpenSecondChannel).
-inline HQVCHANNEL const kSecondChannel = reinterpret_cast<HQVCHANNEL>(0x1001);
-
-// The emulated module behind the manager's calls, and what reached it in
-// order: "set <group>" per setting packet it took, "op <code>" per
-// operation; the bytes of every setting packet written, taken or not.
-struct TModule {
-    emulator::ModuleApplication app; // big-endian; the widths from the window's parameters
-    emulator::ModulePersonality personality{"Ethernet"};
-    std::shared_ptr<emulator::EthernetModule> source = std::make_shared<emulator::EthernetModule>();
-    std::vector<std::string> journal;
-    std::vector<std::vector<std::uint8_t>> packets;
-    // With TOptions::EmulatedModule: the unit whose slot 1 holds the module.
-    std::unique_ptr<emulator::UnitLinkUnit> unit;
-};
+using TModule = TModuleOf<emulator::EthernetModule>;
 inline std::unique_ptr<TModule> Module;
 
-// A cursor keypad as it was opened: title, bounds, value type, first value.
-struct TKeypadShown {
-    std::string title;
-    std::int64_t min, max;
-    std::uint32_t base;
-    std::int64_t start;
-    bool operator==(const TKeypadShown &) const = default;
+struct TEthernetApp {
+    using Window = ethernet::TForm_100GMain;
+    using Source = emulator::EthernetModule;
+    static constexpr const char *kPersonality = "Ethernet";
+    static constexpr TBuild kDefault{0x400, "100GbE", 0, "E10"};
+    static void Create(std::uint32_t id, const char *title, std::int32_t mode, const char *ext)
+    {
+        ethernet::CreateEthernetApplication(id, title, mode, ext);
+    }
+    static std::unique_ptr<TModule> &Module() { return moduletest::Module; }
+    static std::shared_ptr<Source> AddEmulated(emulator::UnitLinkUnit &unit, std::uint32_t slot,
+                                               std::int32_t mode)
+    {
+        return emulator::AddEthernetModule(unit, slot, true, mode);
+    }
+    static std::string ApplicationName(std::uint32_t slot) { return emulator::EthernetApplicationName(slot); }
 };
 
-// Scripted pop-ups: the next keypad values and select-window positions (an
-// empty queue: the operator cancels), the message box answers; what was
-// shown.
-struct TPopups {
-    std::vector<TKeypadShown> keypadShown;
-    std::deque<std::int64_t> keypad;
-    std::deque<std::int64_t> select;
-    std::deque<std::int32_t> answers;
-    std::vector<std::string> selectTitles;
-    std::vector<std::vector<bool>> selectEnabled; // the enabled positions of each select window
-    std::vector<std::string> boxes;
-};
-inline TPopups Popups;
-
-// Where the tests differ.
-struct TOptions {
-    // The number format of the captions ("1,024", "0.01000"), put back after.
-    bool NumberFormat = false;
-    // Answers only to questions (styles 33 and 36); any other box gets OK.
-    bool AnswerQuestionsOnly = false;
-    std::int32_t DefaultAnswer = 1; // when the answers are used up
-    // A setting packet the module does not take fails the test.
-    bool PacketsMustDecode = false;
-    // What a setting packet the module does not take returns.
-    std::int32_t RefusedCode = -4;
-    // SetUp opens the 100GbE window; without, the test calls Open.
-    bool OpenWindow = true;
-    // The module is the unit emulator's Ethernet module of the window's
-    // startup mode (AddEthernetModule on slot 1): the application's setting
-    // layout, its settings, and what it would not take refused. Without,
-    // the module takes every item of the window's parameters' widths.
-    bool EmulatedModule = false;
-};
-inline TOptions Options;
-
-inline std::int64_t BigEndian(const std::vector<std::uint8_t> &bytes)
-{
-    std::int64_t v = 0;
-    for (std::uint8_t b : bytes)
-        v = v << 8 | b;
-    return v;
-}
-
-class TModuleWindow : public ::testing::Test
+class TModuleWindow : public TModuleWindowOf<TEthernetApp>
 {
   protected:
-    explicit TModuleWindow(TOptions options = {}) : FOptions(options) {}
-
-    void SetUp() override
-    {
-        ui_test::EnsureQtApplication();
-        Options = FOptions;
-        if (Options.NumberFormat)
-            port::setNumberFormat({'.', ","});
-        Popups = TPopups();
-        if (Options.OpenWindow)
-            Open(0x400, "100GbE", 0, "E10");
-    }
-    void TearDown() override
-    {
-        Close();
-        if (Options.NumberFormat)
-            port::setNumberFormat({});
-    }
-
-    // A fresh module and the channel window of the build given over it.
-    void Open(std::uint32_t id, const char *title, std::int32_t mode, const char *ext)
-    {
-        Module = std::make_unique<TModule>();
-        Module->app.source = Module->source;
-        if (Options.EmulatedModule) {
-            Module->unit = std::make_unique<emulator::UnitLinkUnit>(true);
-            Module->source = emulator::AddEthernetModule(*Module->unit, 1, true, mode);
-            Module->app = *Module->unit->application(emulator::EthernetApplicationName(1));
-        }
-        framework::SetNeedSwap(true);
-        ethernet::CreateEthernetApplication(id, title, mode, ext);
-        framework::AppInstance->AddChannel(nullptr, kChannel);
-        if (!Options.EmulatedModule)
-            for (int i = 0; i < Params().Count(); ++i)
-                Module->app.itemWidths[Params()[i]->ID()] =
-                    static_cast<std::uint16_t>(Params()[i]->BinarySize());
-    }
-    // A second channel window of the open application, over the same module.
-    ethernet::TForm_100GMain &OpenSecondChannel()
-    {
-        framework::AppInstance->AddChannel(nullptr, kSecondChannel);
-        return Form(kSecondChannel);
-    }
-    // The window and its module gone.
-    void Close()
-    {
-        port::PumpPending();
-        delete framework::AppInstance;
-        framework::AppInstance = nullptr;
-        Module.reset();
-    }
-
-    ethernet::TForm_100GMain &Form(HQVCHANNEL channel = kChannel)
-    {
-        return dynamic_cast<ethernet::TForm_100GMain &>(
-            *framework::AppInstance->FindChannel(channel)->View());
-    }
-    framework::TParamMgr &Params() { return Form().Ethernet().Parameters(); }
-    // One remote command line through the window's command tree.
-    std::int32_t Remote(const std::string &line, std::string *reply = nullptr)
-    {
-        std::string r;
-        const std::int32_t result =
-            Form().Ethernet().RemoteTable().Execute(line, r, {&Form().Ethernet(), &Params()});
-        if (reply != nullptr)
-            *reply = r;
-        return result;
-    }
-
-    // The value the module holds for an item of a group; -1 when it has none.
-    static std::int64_t ModuleValue(std::uint32_t group, std::uint16_t item)
-    {
-        const auto held = Module->personality.settingItem(group, item);
-        return held ? BigEndian(held->value) : -1;
-    }
-    // The bytes of an item in whichever group holds it.
-    static std::optional<std::vector<std::uint8_t>> ModuleBytes(std::uint16_t item)
-    {
-        for (std::uint32_t group = 0; group <= 60; ++group)
-            if (const auto held = Module->personality.settingItem(group, item))
-                return held->value;
-        return std::nullopt;
-    }
-    // The same as a value; -1 when no group holds it.
-    static std::int64_t ModuleItem(std::uint16_t item)
-    {
-        const auto bytes = ModuleBytes(item);
-        return bytes ? BigEndian(*bytes) : -1;
-    }
-    // A parameter's value as a setting packet carries it (module byte order).
-    static std::vector<std::uint8_t> PacketBytes(const framework::TParameter &p)
-    {
-        framework::TMemoryStream stream;
-        p.WriteBinary(stream);
-        return stream.Bytes();
-    }
-    static std::set<std::uint32_t> ModuleGroups()
-    {
-        const auto &g = Module->personality.packetGroups();
-        return {g.begin(), g.end()};
-    }
-    // The setting groups of the journal, a group split into packets once.
-    static std::vector<std::string> Sent()
-    {
-        std::vector<std::string> sets;
-        for (const std::string &e : Module->journal)
-            if (e.rfind("set ", 0) == 0 && (sets.empty() || sets.back() != e))
-                sets.push_back(e);
-        return sets;
-    }
-    // The operation codes of the journal.
-    static std::vector<std::uint32_t> Ops()
-    {
-        std::vector<std::uint32_t> ops;
-        for (const std::string &e : Module->journal)
-            if (e.rfind("op ", 0) == 0)
-                ops.push_back(static_cast<std::uint32_t>(std::stoul(e.substr(3))));
-        return ops;
-    }
-
-  private:
-    TOptions FOptions;
+    using TModuleWindowOf::TModuleWindowOf;
 };
 
 } // namespace moduletest
-
-extern "C" {
-
-int32_t AmIfWriteModuleData(HQVCHANNEL, uint32_t count, const QVDATAITEM *items)
-{
-    using moduletest::Module;
-    for (uint32_t i = 0; i < count; ++i) {
-        const auto *p = static_cast<const std::uint8_t *>(items[i].lpData);
-        Module->packets.emplace_back(p, p + items[i].dwSize);
-        if (!Module->personality.writeSettingPacket(Module->app, {p, items[i].dwSize})) {
-            if (moduletest::Options.PacketsMustDecode)
-                ADD_FAILURE() << "a setting packet the module did not take";
-            return moduletest::Options.RefusedCode;
-        }
-        // The wire group folds some groups together (42 and 43 go as 6):
-        // the packet's first item names the group it was sent for.
-        const std::int64_t group =
-            items[i].dwSize < 18 ? -1 : framework::FindSetID(static_cast<std::uint16_t>(p[16] << 8 | p[17]));
-        Module->journal.push_back("set " + std::to_string(group));
-    }
-    return 0;
-}
-
-int32_t AmIfInstructOperation(HQVCONNECTION, int32_t, int32_t code, int32_t *state)
-{
-    using moduletest::Module;
-    Module->journal.push_back("op " + std::to_string(code));
-    if (!Module->personality.operate(static_cast<std::uint32_t>(code), *state))
-        return -4;
-    Module->source->operated(static_cast<std::uint32_t>(code));
-    return 0;
-}
-
-int32_t AmIfReadMeasureData(HQVCONNECTION, uint32_t, uint32_t, const QVMEASUREREQUEST *request, uint32_t *,
-                            QVMEASURERESULT *result)
-{
-    std::vector<std::uint8_t> block;
-    if (auto b = moduletest::Module->source->block(request->dwItemID, true))
-        block = *b;
-    else if (request->dwItemID == framework::kMeasBlockCommonStatus)
-        block.assign(20, 0);
-    if (block.empty())
-        return 1005;
-    std::memcpy(result->lpData, block.data(), std::min<std::size_t>(block.size(), result->dwSize));
-    result->dwSize = static_cast<uint32_t>(block.size());
-    return 0;
-}
-
-// Module data reads with parameter bytes (capture memory, MDIO registers)
-// as the module answers them.
-int32_t AmIfReadModuleDataEx(HQVCONNECTION, uint32_t, uint32_t, const QVDATAITEM *request, uint32_t *count,
-                             QVDATAITEM *result)
-{
-    const auto *param = static_cast<const std::uint8_t *>(request->lpData);
-    auto answer = moduletest::Module->source->moduleData(request->wDataID, {param, request->dwSize}, true);
-    if (!answer)
-        return 1005;
-    std::memcpy(result->lpData, answer->bytes.data(),
-                std::min<std::size_t>(answer->bytes.size(), result->dwSize));
-    result->wDataID = answer->id;
-    result->dwSize = static_cast<uint32_t>(answer->bytes.size());
-    *count = 1;
-    return 0;
-}
-
-int32_t AmIfShowCursorKeypadWindow(void *request)
-{
-    auto &keypad = moduletest::Popups.keypad;
-    auto *info = static_cast<QVCURSORKEYPADINFO *>(request);
-    moduletest::Popups.keypadShown.push_back(
-        {info->lpszTitle, info->llMinimum, info->llMaximum, info->dwValueType, info->llValue});
-    if (keypad.empty())
-        return 0;
-    QVCURSORKEYPADNOTICE notice{info->dwParamID, 0, keypad.front()};
-    keypad.pop_front();
-    return info->lpfnNotify(&notice, info->lpUserData) == 0 ? 1 : 0;
-}
-
-int32_t AmIfShowSelectWindow(void *request, void *result)
-{
-    moduletest::TPopups &popups = moduletest::Popups;
-    auto *r = static_cast<QVSELECTWINDOWINFO *>(request);
-    popups.selectTitles.emplace_back(r->lpszTitle);
-    std::vector<bool> enabled;
-    for (int i = 0; i < r->nItemCount; ++i)
-        enabled.push_back((r->lpEnableBits[i / 8] >> (i % 8) & 1) != 0);
-    popups.selectEnabled.push_back(enabled);
-    if (popups.select.empty())
-        return 0;
-    auto *answer = static_cast<QVSELECTWINDOWRESULT *>(result);
-    answer->dwParamID = r->dwParamID;
-    answer->llSelectedIndex = popups.select.front();
-    popups.select.pop_front();
-    return 1;
-}
-
-int32_t AmIfMessageBox(HWND, const char *text, const char *, uint32_t style)
-{
-    moduletest::TPopups &popups = moduletest::Popups;
-    popups.boxes.emplace_back(text);
-    if (moduletest::Options.AnswerQuestionsOnly && style != 36 && style != 33)
-        return 1;
-    if (popups.answers.empty())
-        return moduletest::Options.DefaultAnswer;
-    const std::int32_t answer = popups.answers.front();
-    popups.answers.pop_front();
-    return answer;
-}
-
-} // extern "C"

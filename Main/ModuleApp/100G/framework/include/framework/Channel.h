@@ -92,6 +92,8 @@ inline constexpr const char *kLogWriteErrorText = "Log Write Error.";
 inline constexpr const char *kSystemAlarmText =
     "A system alarm is detected. The system will shut down in 30 seconds.";
 inline constexpr const char *kCfpErrorText = "Optical Module Error.";
+// A setting group the module did not take.
+inline constexpr const char *kSettingErrorText = "Error on setting data";
 
 // What a channel tells its window. Every call comes on the channel's thread;
 // the window of an application adds its own notices by deriving from this.

@@ -26,7 +26,6 @@ constexpr int kClientHeight = 213;
 constexpr int kButtonLeft = 610;
 constexpr int kButtonWidth = 91;
 constexpr int kButtonHeight = 35;
-const char *const kSettingErrorText = "Error on setting data";
 
 // The window of the control that owns a top-level widget.
 QWidget *OwnerWindowOf(QWidget *w)

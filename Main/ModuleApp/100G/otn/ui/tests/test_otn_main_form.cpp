@@ -1,0 +1,575 @@
+// The OTN channel window on the offscreen platform over the shared module
+// stand-ins (ModuleWindowFixture.h) with an emulated OTN module: the buttons
+// and sheets of each build, the through condition's rules, the capture's
+// operation codes, the delay and APS restarts, the state bits, the settings
+// of a fresh channel in the unit emulator's store and the screenshots of
+// two builds.
+#include "FakeFileChannel.h"
+#include "ModuleWindowFixture.h"
+
+#include "emulator/otn_module.h"
+#include "framework/AppBase.h"
+#include "framework/CommDef.h"
+#include "framework/CommonParams.h"
+#include "framework/Parameter.h"
+#include "framework/Stream.h"
+#include "otn/app/OtnParams.h"
+#include "otn/engine/MeasDataOTN.h"
+#include "otn/ui/FrmMain.h"
+#include "otn/ui/OtnMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QWidget>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using framework::mfAPS;
+using framework::mfCapture;
+using framework::mfDelay;
+using framework::mfErrAlarm;
+using framework::mfStream;
+using framework::moStart;
+using framework::moStop;
+using moduletest::Current;
+using moduletest::TBuild;
+using namespace otn;
+
+std::unique_ptr<moduletest::TModuleOf<emulator::OtnModule>> OtnModule;
+
+struct TOtnApp {
+    using Window = TForm_OTNMain;
+    using Source = emulator::OtnModule;
+    static constexpr const char *kPersonality = "OTN";
+    static constexpr TBuild kDefault{0x602, "ODU4 PRBS", 1, "OT4"};
+    static void Create(std::uint32_t id, const char *title, std::int32_t mode, const char *ext)
+    {
+        CreateOtnApplication(id, title, mode, ext);
+    }
+    static std::unique_ptr<moduletest::TModuleOf<Source>> &Module() { return OtnModule; }
+    static std::shared_ptr<Source> AddEmulated(emulator::UnitLinkUnit &unit, std::uint32_t slot, std::int32_t)
+    {
+        return emulator::AddOtnModule(unit, slot, true);
+    }
+    static std::string ApplicationName(std::uint32_t slot) { return emulator::OtnApplicationName(slot); }
+};
+
+// The seven builds, as their plug-ins are made.
+constexpr TBuild kQuillan{0x602, "ODU4 PRBS", 1, "OT4"};
+constexpr TBuild kFennick{0x602, "ODU4 100GbE", 10, "OT4_E"};
+constexpr TBuild kDrabwell{0x602, "ODTU4.1 ODU0 GbE", 13, "OT4_0_E"};
+constexpr TBuild kHollisk{0x602, "ODTU4.8 ODU2e 10GbE", 11, "OT4_2E_E"};
+constexpr TBuild kGarvenot{0x602, "ODTU4.8 ODU2e PRBS", 12, "OT4_2E"};
+constexpr TBuild kPellimor{0x602, "ODTU4.1 ODU0 PRBS", 14, "OT4_0"};
+constexpr TBuild kWistrel{0x602, "ODU3 PRBS", 6, "OT3"};
+
+// Port Mode, OTU-Through Type and OH Overwrite Type values.
+constexpr std::int64_t kThrough = 2;
+constexpr std::int64_t kTransparent = 0;
+constexpr std::int64_t kOverwrite = 1;
+constexpr std::int64_t kAnalyzed = 2;
+// Status bits of the single statuses (record 12801, valid and current masks).
+constexpr std::uint32_t kDelayEndBit = 1u << 6;
+constexpr std::uint32_t kOhTriggerBit = 1u << 8;
+constexpr std::uint32_t kOhCaptureBit = 1u << 9;
+
+class OtnWindow : public moduletest::TModuleWindowOf<TOtnApp>
+{
+  protected:
+    OtnWindow() : TModuleWindowOf({.OpenWindow = false}) {}
+
+    OtnChannel &Channel() { return Form().Otn(); }
+    bool Enabled(std::int32_t buttonId)
+    {
+        const int index = Form().SettingButtonIndex(buttonId);
+        EXPECT_GE(index, 0) << "button " << buttonId;
+        return index >= 0 && Form().GetSettingButton(index)->ButtonEnabled;
+    }
+    bool Allowed(framework::TMeasFunction f)
+    {
+        return Channel().MeasControl().AllowedFunctions().Contains(f);
+    }
+    std::vector<std::string> Buttons()
+    {
+        std::vector<std::string> captions;
+        for (int i = 0; i < Form().GetSettingButtonCount(); ++i)
+            captions.push_back(Form().GetSettingButton(i)->Caption);
+        return captions;
+    }
+    // The module's single statuses: valid, and `current` set.
+    void ModuleStatuses(std::uint32_t current)
+    {
+        emulator::OtnScenario s = OtnModule->source->scenario();
+        s.status[2] = 0x7FFF;
+        s.status[3] = current;
+        OtnModule->source->setScenario(s);
+    }
+    void Tick() { Channel().UpdateTimerTimer(); }
+    // Started, as the module's status then reports it.
+    void Start(framework::TMeasFunction f)
+    {
+        ASSERT_TRUE(Channel().ExecuteFunction(f, moStart, false, nullptr));
+        Channel().MeasControl().ModifyState(f, true);
+    }
+    void ClearJournal() { Current->journal.clear(); }
+};
+
+TEST_F(OtnWindow, EachBuildHasItsButtonsAndSheetsAndFunctions)
+{
+    const std::vector<std::string> rest = {"OH Preset", "Lane Mapping", "Relative Skew", "Error/Alarm",
+                                           "Counter",   "Port/Clock",   "MDIO",          "Transceiver"};
+    const auto with = [&](std::vector<std::string> head) {
+        head.insert(head.end(), rest.begin(), rest.end());
+        return head;
+    };
+    struct Case {
+        TBuild build;
+        std::vector<std::string> buttons;
+        bool ethernet;
+    };
+    const Case cases[] = {
+        {kQuillan, with({"Test Pattern"}), false},
+        {kWistrel, with({"Test Pattern"}), false},
+        {kFennick, with({"Stream"}), true},
+        {kHollisk, with({"Stream", "TP/TS"}), true},
+        {kGarvenot, with({"Test Pattern", "TP/TS"}), false},
+        {kDrabwell, with({"Stream", "GFP-T", "TP/TS"}), true},
+        {kPellimor, with({"Test Pattern", "TP/TS"}), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.build.Title);
+        Open(c.build);
+        EXPECT_EQ(Buttons(), c.buttons);
+        std::vector<std::string> sheets;
+        for (const TOtnMainSheet &s : kOtnMainSheets)
+            if (Form().SheetById(s.Id) != nullptr)
+                sheets.push_back(s.Caption);
+        EXPECT_EQ(sheets, (std::vector<std::string>{"Summary", "Statistics", "Data Monitor", "Opt", "Delay",
+                                                    "APS", "Capture", "Chart"}));
+        EXPECT_EQ(Allowed(mfStream), c.ethernet);
+        EXPECT_TRUE(Allowed(mfDelay));
+        EXPECT_TRUE(Allowed(mfAPS));
+        EXPECT_TRUE(Channel().MeasControl().IsEnabled(mfDelay));
+        EXPECT_TRUE(Channel().MeasControl().IsEnabled(mfAPS));
+        // Only an Ethernet client makes the link condition meaningful.
+        EXPECT_EQ(Channel().GetStateInfo()->byChannelState & 0x04, c.ethernet ? 0x04 : 0);
+        Close();
+    }
+}
+
+TEST_F(OtnWindow, TheChangeOutOfNormalStopsResetsAndSendsTheErrorAlarmGroupOnce)
+{
+    struct Case {
+        const char *name;
+        std::int64_t type, overwrite;
+        bool ohPreset, notTransparent;
+    };
+    const Case cases[] = {
+        {"Transparent", kTransparent, 0, false, false},
+        {"Analyzed", kAnalyzed, 0, false, true},
+        {"OH Overwrite OTU4/ODU4", kOverwrite, 0, true, true},
+        {"OH Overwrite 1 byte", kOverwrite, 1, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(kHollisk);
+        Channel().OnStartupFinished();
+        for (auto f : {mfStream, mfErrAlarm, mfDelay})
+            Start(f);
+        Params().SetIntValue(ID_ERROR_TYPE, 1);
+        Params().SetIntValue(ID_COMBINATION, 1);
+        ClearJournal();
+
+        Params().SetIntValue(ID_THROUGH_TYPE, c.type);
+        Params().SetIntValue(ID_OVERWRITE_TYPE, c.overwrite);
+        Params().SetIntValue(ID_PORT_MODE, kThrough);
+        Form().FireSettingChanged(SETID_PORT, false);
+        // Stream, error/alarm insertion and delay stopped; the group reset and sent.
+        EXPECT_EQ(Ops(), (std::vector<std::uint32_t>{5, 7, 24}));
+        EXPECT_EQ(Sent(), std::vector<std::string>{"set 8"});
+        EXPECT_EQ(Params().GetIntValue(ID_ERROR_TYPE, -1), 4);
+        EXPECT_EQ(ModuleItem(ID_ERROR_TYPE), 4);
+        EXPECT_EQ(Params().GetIntValue(ID_COMBINATION, -1), 0);
+        EXPECT_EQ(ModuleItem(ID_COMBINATION), -1); // never sent
+        EXPECT_TRUE(Channel().MeasControl().StatusBits().Contains(framework::msThrough) == false);
+        EXPECT_FALSE(Enabled(kButtonStream));
+        EXPECT_TRUE(Enabled(kButtonTpTs));
+        EXPECT_EQ(Enabled(kButtonOhPreset), c.ohPreset);
+        EXPECT_EQ(Enabled(kButtonLaneMapping), c.notTransparent);
+        EXPECT_EQ(Enabled(kButtonRelativeSkew), c.notTransparent);
+        EXPECT_EQ(Enabled(kButtonErrorAlarm), c.notTransparent);
+        EXPECT_FALSE(Form().GetSheetTabVisible(kSheetDelay));
+        EXPECT_FALSE(Allowed(mfStream));
+        EXPECT_EQ(Allowed(mfErrAlarm), c.notTransparent);
+
+        // After the dialog's send the same condition changes nothing.
+        ClearJournal();
+        Form().FireSettingChanged(SETID_PORT, true);
+        EXPECT_TRUE(Current->journal.empty());
+
+        // Back to normal: everything offered again, nothing restarted.
+        Params().SetIntValue(ID_PORT_MODE, 0);
+        Form().FireSettingChanged(SETID_PORT, true);
+        EXPECT_TRUE(Current->journal.empty());
+        for (std::int32_t id : {kButtonStream, kButtonOhPreset, kButtonLaneMapping, kButtonErrorAlarm})
+            EXPECT_TRUE(Enabled(id)) << id;
+        EXPECT_TRUE(Form().GetSheetTabVisible(kSheetDelay));
+        EXPECT_TRUE(Allowed(mfStream));
+        EXPECT_TRUE(Allowed(mfErrAlarm));
+        EXPECT_FALSE(Channel().MeasControl().IsStarted(mfStream));
+        Close();
+    }
+}
+
+TEST_F(OtnWindow, FromOneThroughKindToAnotherOnlyTransparentStopsTheInsertion)
+{
+    Open(kDrabwell);
+    Channel().OnStartupFinished();
+    Params().SetIntValue(ID_PORT_MODE, kThrough);
+    Params().SetIntValue(ID_THROUGH_TYPE, kAnalyzed);
+    Form().FireSettingChanged(SETID_PORT, true);
+    EXPECT_FALSE(Enabled(kButtonGfpT));
+    Start(mfErrAlarm);
+    Params().SetIntValue(ID_ERROR_TYPE, 1);
+    ClearJournal();
+
+    Params().SetIntValue(ID_THROUGH_TYPE, kTransparent);
+    Form().FireSettingChanged(SETID_PORT, true);
+    EXPECT_EQ(Ops(), std::vector<std::uint32_t>{7});
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(Params().GetIntValue(ID_ERROR_TYPE, -1), 1); // not reset again
+    EXPECT_FALSE(Allowed(mfErrAlarm));
+    EXPECT_FALSE(Enabled(kButtonErrorAlarm));
+}
+
+TEST_F(OtnWindow, AStoredThroughConditionAtStartUpOnlySetsButtonsTabAndFunctions)
+{
+    Open(kHollisk);
+    Params().SetIntValue(ID_PORT_MODE, kThrough);
+    Params().SetIntValue(ID_THROUGH_TYPE, kTransparent);
+    Params().SetIntValue(ID_ERROR_TYPE, 1);
+    Params().SetIntValue(ID_COMBINATION, 1);
+    Channel().OnStartupFinished();
+    EXPECT_EQ(Channel().ThroughMode(), tcTransparent);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(Params().GetIntValue(ID_ERROR_TYPE, -1), 1);
+    EXPECT_EQ(Params().GetIntValue(ID_COMBINATION, -1), 1);
+    EXPECT_FALSE(Enabled(kButtonStream));
+    EXPECT_FALSE(Enabled(kButtonErrorAlarm));
+    EXPECT_FALSE(Form().GetSheetTabVisible(kSheetDelay));
+    EXPECT_FALSE(Allowed(mfStream));
+    EXPECT_FALSE(Allowed(mfErrAlarm));
+    // The first tick keeps it so.
+    ClearJournal();
+    Tick();
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(Channel().MeasControl().StatusBits().Contains(framework::msThrough));
+}
+
+TEST_F(OtnWindow, ARefusedErrorAlarmGroupOnTheWayIntoThroughIsReported)
+{
+    Open(kQuillan);
+    Channel().OnStartupFinished();
+    Params().SetIntValue(ID_ERROR_TYPE, 1);
+    Current->app.refusedGroups = {framework::MapSetID(SETID_ERROR_ALARM)};
+    Params().SetIntValue(ID_PORT_MODE, kThrough);
+    Form().FireSettingChanged(SETID_PORT, true);
+    EXPECT_EQ(moduletest::Popups.boxes, std::vector<std::string>{framework::kSettingErrorText});
+    EXPECT_EQ(Params().GetIntValue(ID_ERROR_TYPE, -1), 4); // the reset values stay
+    EXPECT_EQ(Channel().ThroughMode(), tcTransparent);
+}
+
+TEST_F(OtnWindow, TheCaptureStartsWithTheChosenTypeAndStopsWithTheRunningOne)
+{
+    Open(kDrabwell);
+    Channel().OnStartupFinished();
+    // A start is preceded by the framework's forced stop, of the type about to start.
+    struct Case {
+        std::int64_t startType, typeAtStop;
+        std::vector<std::uint32_t> ops;
+    };
+    const Case cases[] = {
+        {0, 0, {13, 12, 13}}, // OH
+        {1, 1, {16, 15, 16}}, // frame
+        {2, 2, {19, 18, 19}}, // GMP
+        {0, 1, {13, 12, 13}}, // OH, the type changed while it runs: still the OH stop
+        {1, 2, {16, 15, 16}}, {2, 0, {19, 18, 19}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ops[1]);
+        Params().SetIntValue(ID_CAPTURE_TYPE, c.startType);
+        ClearJournal();
+        ASSERT_TRUE(Channel().ExecuteFunction(mfCapture, moStart, false, nullptr));
+        EXPECT_TRUE(Current->personality.running(emulator::ModuleFunction::Capture));
+        Params().SetIntValue(ID_CAPTURE_TYPE, c.typeAtStop);
+        ASSERT_TRUE(Channel().ExecuteFunction(mfCapture, moStop, false, nullptr));
+        EXPECT_EQ(Ops(), c.ops);
+        EXPECT_FALSE(Current->personality.running(emulator::ModuleFunction::Capture));
+        EXPECT_EQ(Channel().CaptureMng().State(), csWaitStop);
+        // The module reports the capture stopped: its data is asked for.
+        Tick();
+        EXPECT_EQ(Channel().CaptureMng().State(), csStop);
+    }
+}
+
+TEST_F(OtnWindow, ATypeChangedWhileTheCaptureWaitsAbortsAtTheDataRequest)
+{
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed);
+        Open(kQuillan);
+        Channel().OnStartupFinished();
+        ASSERT_TRUE(Channel().ExecuteFunction(mfCapture, moStart, false, nullptr));
+        ASSERT_EQ(Channel().CaptureMng().State(), csWaitTrig);
+        if (changed)
+            Params().SetIntValue(ID_CAPTURE_TYPE, 1);
+        // The module's OH capture runs and has triggered.
+        ModuleStatuses(kOhCaptureBit | kOhTriggerBit);
+        ClearJournal();
+        Tick();
+        EXPECT_TRUE(Channel().CaptureMng().Triggered());
+        EXPECT_EQ(Ops(), std::vector<std::uint32_t>{13}); // the manager's stop
+        EXPECT_EQ(Channel().CaptureMng().State(), csStop);
+        // Read to the end only while the type stayed.
+        EXPECT_EQ(Channel().OtnData().CaptureData.Valid.Contains(cdOH), !changed);
+        Close();
+    }
+}
+
+TEST_F(OtnWindow, ChangedCaptureSettingsRestartARunningCaptureOnly)
+{
+    Open(kDrabwell);
+    Channel().OnStartupFinished();
+    Form().FireSettingChanged(SETID_CAPTURE, false);
+    Form().FireSettingChanged(SETID_CAPTURE, true);
+    EXPECT_TRUE(Ops().empty() || Ops().back() != 13);
+    ASSERT_TRUE(Channel().ExecuteFunction(mfCapture, moStart, false, nullptr));
+    ClearJournal();
+    Form().FireSettingChanged(SETID_CAPTURE, false);
+    Params().SetIntValue(ID_CAPTURE_TYPE, 2);
+    Form().FireSettingChanged(SETID_CAPTURE, true);
+    EXPECT_EQ(Ops(), (std::vector<std::uint32_t>{13, 18}));
+    EXPECT_EQ(Channel().CaptureMng().CaptureType(), cdGMP);
+    EXPECT_EQ(Channel().CaptureMng().State(), csWaitStart);
+}
+
+TEST_F(OtnWindow, ApsAndDelaySettingsRestartTheirFunctionOnlyWhileItRuns)
+{
+    struct Case {
+        framework::TMeasFunction func;
+        std::int32_t group;
+        std::uint32_t start, stop;
+    };
+    for (const Case &c : {Case{mfAPS, SETID_APS, 21, 22}, Case{mfDelay, SETID_DELAY, 23, 24}}) {
+        SCOPED_TRACE(c.group);
+        Open(kQuillan);
+        Channel().OnStartupFinished();
+        ClearJournal();
+        Form().FireSettingChanged(c.group, true);
+        EXPECT_TRUE(Ops().empty());
+        ASSERT_TRUE(Channel().ExecuteFunction(c.func, moStart, false, nullptr));
+        ClearJournal();
+        Channel().MeasControl().ResetEvent(c.func, false);
+        Form().FireSettingChanged(c.group, false);
+        EXPECT_TRUE(Ops().empty());
+        Form().FireSettingChanged(c.group, true);
+        EXPECT_EQ(Ops(), (std::vector<std::uint32_t>{c.stop, c.start}));
+        EXPECT_TRUE(Channel().MeasControl().IsStarted(c.func));
+        EXPECT_EQ(Channel().MeasControl().EventState(c.func), 2); // the start event set again
+        Close();
+    }
+}
+
+TEST_F(OtnWindow, ASingleDelayMeasurementStopsAfterItsFirstRecord)
+{
+    struct Case {
+        std::int64_t timing;
+        bool running;
+    };
+    for (const Case &c : {Case{0, false}, Case{1, true}}) { // Single, 1s
+        SCOPED_TRACE(c.timing);
+        Open(kQuillan);
+        Channel().OnStartupFinished();
+        Params().SetIntValue(ID_DELAY_TIMING, c.timing);
+        ASSERT_TRUE(Channel().ExecuteFunction(mfDelay, moStart, false, nullptr));
+        Tick(); // no record yet
+        EXPECT_TRUE(Channel().MeasControl().IsStarted(mfDelay));
+        emulator::OtnScenario s = OtnModule->source->scenario();
+        s.delayCounts[0] = 1;
+        OtnModule->source->setScenario(s);
+        ModuleStatuses(kDelayEndBit);
+        ClearJournal();
+        Tick();
+        EXPECT_EQ(Channel().MeasControl().IsStarted(mfDelay), c.running);
+        EXPECT_EQ(Ops(), c.running ? std::vector<std::uint32_t>{} : std::vector<std::uint32_t>{24});
+        Close();
+    }
+}
+
+// The logs go before the measurement data they write from: an open log
+// ends with its footer, made from the data as it still is.
+TEST_F(OtnWindow, ClosingTheWindowEndsAnOpenLogWithItsFooter)
+{
+    namespace fs = std::filesystem;
+    const fs::path tmp = fs::temp_directory_path() / ("otn-window-log-" + std::to_string(::getpid()));
+    fs::create_directories(tmp);
+    Open(kQuillan);
+    Channel().OnStartupFinished();
+    Channel().DelayLog().SetTmpDir(tmp.string());
+    Params().SetIntValue(ID_DELAY_TIMING, 1);
+    ASSERT_TRUE(Channel().ExecuteFunction(mfDelay, moStart, false, nullptr));
+    emulator::OtnScenario s = OtnModule->source->scenario();
+    s.delayCounts[0] = 1;
+    s.delayTriggers = {5, 6, 7, 8, 9, 10, 11, 12};
+    s.delayValid16 = 0xFFFF;
+    s.delayValid32a = s.delayValid32b = 0xFFFFFFFF;
+    OtnModule->source->setScenario(s);
+    ModuleStatuses(kDelayEndBit);
+    Tick();
+    ASSERT_TRUE(Channel().DelayLog().Started());
+    Close();
+    std::ifstream in(tmp / "DelayU010101.csv");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string log = text.str();
+    EXPECT_NE(log.find("[Statistics]"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nPM,6,"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nTCM6,12,"), std::string::npos) << log;
+    fs::remove_all(tmp);
+}
+
+class OtnWindowOverEmulatedModule : public OtnWindow
+{
+  protected:
+    OtnWindowOverEmulatedModule() { moduletest::Options.EmulatedModule = true; }
+    void SetUp() override
+    {
+        ui_test::EnsureQtApplication();
+        moduletest::Options = {.OpenWindow = false, .EmulatedModule = true};
+        moduletest::Popups = {};
+    }
+};
+
+TEST_F(OtnWindowOverEmulatedModule, AFreshChannelFillsTheModulesStore)
+{
+    for (const TBuild &build : {kDrabwell, kQuillan}) {
+        SCOPED_TRACE(build.Title);
+        Open(build);
+        Channel().SendAllSettings();
+        EXPECT_TRUE(moduletest::Popups.boxes.empty());
+        // "Oversize" in the counter group, with an Ethernet client only.
+        EXPECT_EQ(ModuleValue(framework::MapSetID(SETID_COUNTER), ID_OVERSIZE), build.Mode == 13 ? 1518 : -1);
+        // The HO overhead row 1 least significant byte first: F6 F6 F6 28 28 28.
+        EXPECT_EQ(ModuleBytes(ID_OH), (std::vector<std::uint8_t>{0, 0, 0x28, 0x28, 0x28, 0xF6, 0xF6, 0xF6}));
+        // The LO overhead only where the build has it.
+        EXPECT_EQ(ModuleBytes(ID_LO_OH).has_value(), build.Mode == 13);
+        // Every parameter with a group that may be sent arrived with its value.
+        for (int i = 0; i < Params().Count(); ++i) {
+            const framework::TParameter *p = Params()[i];
+            const std::int64_t group = framework::FindSetID(p->ID());
+            if (group < 0 || p->HasFlag(framework::pfNoSet))
+                continue;
+            const auto held = Current->personality.settingItem(
+                framework::MapSetID(static_cast<std::uint32_t>(group)), p->ID());
+            ASSERT_TRUE(held.has_value()) << p->ID();
+            EXPECT_EQ(held->value, PacketBytes(*p)) << p->ID();
+        }
+        Close();
+    }
+}
+
+TEST_F(OtnWindowOverEmulatedModule, ASettingsFileRestoresEveryParameter)
+{
+    Open(kDrabwell);
+    EXPECT_EQ(std::string(framework::AppInstance->DefaultFileExtension), "OT4_0_E");
+    // Settings of several groups away from their defaults, a byte block among them.
+    framework::TParamMgr &params = Params();
+    params.SetIntValue(ID_ERROR_TYPE, 1);
+    params.SetIntValue(ID_PORT_MODE, kThrough);
+    params.SetIntValue(ID_OVERSIZE, 2000);
+    params.SetIntValue(ID_CAPTURE_TYPE, 2);
+    params.SetIntValue(ID_DELAY_TIMING, 3);
+    params.SetIntValue(ID_APS_THRESHOLD, 77);
+    params.SetIntValue(ID_OH, -2);
+    params.SetIntValue(ID_LO_OH + 3, 0x1122334455667788);
+    std::vector<std::vector<std::uint8_t>> before;
+    for (int i = 0; i < params.Count(); ++i)
+        before.push_back(PacketBytes(*params[i]));
+    fakes::FakeFile file;
+    framework::APP_SAVE_FILE_HEADER header{};
+    std::strcpy(header.FileID, framework::AppInstance->SaveFileID);
+    std::strcpy(header.CompanyName, "Velmora");
+    std::strcpy(header.ModelName, "Orvelin");
+    {
+        framework::TAmIfStream out(&file);
+        ASSERT_TRUE(Channel().SaveSettings(out, header, 0));
+    }
+    Channel().InitSettings();
+    ASSERT_EQ(Params().GetIntValue(ID_OVERSIZE, 0), 1518);
+    framework::TAmIfStream in(&file);
+    ASSERT_TRUE(Channel().LoadSettings(in, header, 0));
+    framework::TParamMgr &loaded = Params();
+    ASSERT_EQ(loaded.Count(), static_cast<int>(before.size()));
+    EXPECT_EQ(loaded.GetIntValue(ID_LO_OH + 3, 0), 0x1122334455667788);
+    for (int i = 0; i < loaded.Count(); ++i)
+        EXPECT_EQ(PacketBytes(*loaded[i]), before[static_cast<std::size_t>(i)]) << loaded[i]->ID();
+}
+
+class OtnScreenshot : public OtnWindow, public ::testing::WithParamInterface<TBuild>
+{
+};
+
+TEST_P(OtnScreenshot, TheWindowShowsButtonsAndTabs)
+{
+    Open(GetParam());
+    TForm_OTNMain &form = Form();
+    Channel().OnStartupFinished();
+    form.Widget()->show();
+    QApplication::processEvents();
+    const QImage shot = form.Widget()->grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(1162, 663));
+    std::set<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 7)
+        for (int x = 0; x < shot.width(); x += 7)
+            colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 3u);
+    const std::filesystem::path out =
+        std::filesystem::current_path() /
+        (std::string("otn_main_form_") + (GetParam().Mode == 1 ? "Quillan" : "Drabwell") + ".png");
+    ASSERT_TRUE(shot.save(QString::fromStdString(out.string())));
+    int shown = 0;
+    for (int i = 0; i < form.GetSettingButtonCount(); ++i)
+        if (QWidget *b = form.GetSettingButtonWidget(i); b != nullptr && b->isVisible())
+            ++shown;
+    EXPECT_EQ(shown, form.GetSettingButtonCount());
+    auto *bar = form.Widget()->findChild<QTabWidget *>()->tabBar();
+    int tabs = 0;
+    for (int i = 0; i < bar->count(); ++i)
+        tabs += bar->isTabVisible(i) ? 1 : 0;
+    EXPECT_EQ(tabs, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, OtnScreenshot, ::testing::Values(kQuillan, kDrabwell),
+                         [](const auto &info) { return info.param.Mode == 1 ? "Quillan" : "Drabwell"; });
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
