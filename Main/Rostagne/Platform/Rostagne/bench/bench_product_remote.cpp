@@ -169,6 +169,18 @@ void Trips(benchmark::State &state, const char *name, Controller &c, const std::
     Record(name, state, std::chrono::steady_clock::now() - start, trips);
 }
 
+// The same round trips against the echo floor, which answers with `reply`.
+void EchoTrips(benchmark::State &state, const char *name, const std::string &query, const std::string &reply)
+{
+    EchoFloor floor(reply + "\n", false);
+    if (!floor.Start()) {
+        Fail(state, "no listener");
+        return;
+    }
+    Controller c(floor.Port(), 15000);
+    Trips(state, name, c, query, reply);
+}
+
 void BM_Identity(benchmark::State &state)
 {
     Trips(state, "identity", *g_tester, "*IDN?", "VELMORA,");
@@ -176,13 +188,7 @@ void BM_Identity(benchmark::State &state)
 
 void BM_IdentityFloor(benchmark::State &state)
 {
-    EchoFloor floor(g_identity + "\n", false);
-    if (!floor.Start()) {
-        Fail(state, "no listener");
-        return;
-    }
-    Controller c(floor.Port(), 15000);
-    Trips(state, "identity_echo", c, "*IDN?", g_identity);
+    EchoTrips(state, "identity_echo", "*IDN?", g_identity);
 }
 
 void BM_TgFrame(benchmark::State &state)
@@ -192,13 +198,7 @@ void BM_TgFrame(benchmark::State &state)
 
 void BM_TgFrameFloor(benchmark::State &state)
 {
-    EchoFloor floor(g_tgframe + "\n", false);
-    if (!floor.Start()) {
-        Fail(state, "no listener");
-        return;
-    }
-    Controller c(floor.Port(), 15000);
-    Trips(state, "tgframe_echo", c, ":CALCulate:DATA? TGFRAME", g_tgframe);
+    EchoTrips(state, "tgframe_echo", ":CALCulate:DATA? TGFRAME", g_tgframe);
 }
 
 // Two values taken in turn, so that every command changes the setting.
