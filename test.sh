@@ -34,7 +34,7 @@ cd ..
 # built with ThreadSanitizer: scripts/tsan.supp keeps its insides out.
 if [ $# -eq 0 ]; then
   tsan_options="suppressions=$PWD/scripts/tsan.supp"
-  cmake -S . -B build-tsan -G Ninja -DORVELIN_TSAN=ON >/dev/null
+  cmake -S . -B build-tsan -G Ninja -DORVELIN_TSAN=ON -DORVELIN_TEST_DEBUG_INFO=ON >/dev/null
   cmake --build build-tsan -j "$jobs" --target remote_ulvestra_tests remote_pontrel_tests remote_zaffrin_tests \
     remote_scpi_tests harrowin_test_platform harrowin_test_events harrowin_test_alarms harrowin_test_alarm_windows \
     harrowin_test_launcher harrowin_test_startup remote_manager_e2e_tests rostagne_test_shortcut rostagne_test_strip \
@@ -45,12 +45,15 @@ if [ $# -eq 0 ]; then
 fi
 
 # The Ethernet traffic engine's and parameter table's tests under
-# AddressSanitizer and UBSan: only their targets are built, and ctest runs
-# only the tests of their folder (the Qt Widgets library's tests below it are
-# not built there, but those named). Leaks inside system libraries (fontconfig)
-# are suppressed by scripts/lsan.supp.
+# AddressSanitizer and UBSan: only their targets are built, only the code of
+# their folder is instrumented (the rest is compiled as in build/, so the
+# compiler cache hands it over), and ctest runs only the tests of their folder
+# (the Qt Widgets library's tests below it are not built there, but those
+# named). Leaks inside system libraries (fontconfig) are suppressed by
+# scripts/lsan.supp.
 if [ $# -eq 0 ]; then
-  cmake -S . -B build-asan -G Ninja -DORVELIN_SANITIZE=ON -DORVELIN_WERROR=$werror >/dev/null
+  cmake -S . -B build-asan -G Ninja -DORVELIN_SANITIZE=ON -DORVELIN_WERROR=$werror \
+    "-DORVELIN_SANITIZE_FOLDERS=Main/ModuleApp/100G/ethernet;tools/luamodules/cfp" -DORVELIN_TEST_DEBUG_INFO=ON >/dev/null
   cmake --build build-asan -j "$jobs" --target ethernet_engine_tests \
     ethernet_tshark_tests \
     ethernet_app_tests \
@@ -93,7 +96,7 @@ if [ $# -eq 0 ]; then
 fi
 
 # The CFP register model's tests under AddressSanitizer and UBSan, in the
-# same build folder: register maps, records and reports of every size.
+# same build folder (its folder is instrumented too): register maps, records and reports of every size.
 if [ $# -eq 0 ]; then
   cmake --build build-asan -j "$jobs" --target cfpmodel_tests
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

@@ -49,14 +49,54 @@ target_compile_options(orvelin_warnings INTERFACE -Wall -Wextra)
 if(ORVELIN_WERROR)
   target_compile_options(orvelin_warnings INTERFACE -Werror)
 endif()
+
+# Sanitizer builds. Every program and library links the sanitizer's run
+# time; the code is instrumented in the folders ORVELIN_SANITIZE_FOLDERS
+# names (source folders relative to the checkout, with everything below
+# them), or everywhere when it names none. Objects of the other folders are
+# compiled exactly as in the main build folder, so that the compiler cache
+# hands them over from there. orvelin_finish_sanitizers() adds the
+# instrumentation once every folder has been added.
+set(ORVELIN_SANITIZE_FOLDERS "" CACHE STRING
+  "Source folders whose code the sanitizer build instruments (a list; empty: all)")
+set(orvelin_sanitize_flags)
 if(ORVELIN_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  set(orvelin_sanitize_flags -fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(ORVELIN_TSAN)
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  set(orvelin_sanitize_flags -fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+if(orvelin_sanitize_flags AND NOT ORVELIN_SANITIZE_FOLDERS)
+  add_compile_options(${orvelin_sanitize_flags})
+endif()
+
+function(orvelin_sanitize_targets_below dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT type STREQUAL "UTILITY")
+      target_compile_options(${target} PRIVATE ${orvelin_sanitize_flags})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    orvelin_sanitize_targets_below(${sub})
+  endforeach()
+endfunction()
+
+function(orvelin_finish_sanitizers)
+  if(NOT orvelin_sanitize_flags OR NOT ORVELIN_SANITIZE_FOLDERS)
+    return()
+  endif()
+  foreach(folder ${ORVELIN_SANITIZE_FOLDERS})
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${folder}/CMakeLists.txt)
+      message(FATAL_ERROR "ORVELIN_SANITIZE_FOLDERS: ${folder} is no folder of the build")
+    endif()
+    orvelin_sanitize_targets_below(${PROJECT_SOURCE_DIR}/${folder})
+  endforeach()
+endfunction()
 
 # orvelin_library(<name> [SHARED|STATIC] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [INCLUDE dir...])
 # A deliverable shared library keeps its own name without the "lib" prefix
@@ -167,11 +207,17 @@ function(orvelin_program name)
 endfunction()
 
 # Test objects: the product's flags come first on the command line; these,
-# added after them, build test code with less optimisation and line tables
-# only (the product's own objects keep -O2 -g). Empty in a Debug build.
+# added after them, build test code with less optimisation and without
+# debug information (the product's own objects keep -O2 -g), or with line
+# tables when ORVELIN_TEST_DEBUG_INFO asks for them. Empty in a Debug build.
+option(ORVELIN_TEST_DEBUG_INFO "Build test objects with line tables (-g1)" OFF)
+set(orvelin_test_debug -g0)
+if(ORVELIN_TEST_DEBUG_INFO)
+  set(orvelin_test_debug -g1)
+endif()
 set(ORVELIN_TEST_COMPILE_OPTIONS
   $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>
-  $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-g1>)
+  $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${orvelin_test_debug}>)
 
 # orvelin_test(<name> SOURCES ... [LIBS ...] [RESOURCE_LOCK lock...] [TIMEOUT s] [ENVIRONMENT k=v ...])
 # A GoogleTest program; every TEST is its own CTest case, found at test time.

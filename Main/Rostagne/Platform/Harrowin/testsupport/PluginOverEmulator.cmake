@@ -8,8 +8,9 @@ function(orvelin_plugin_over_emulator_test name source)
   cmake_parse_arguments(T "" "PROGRAM" "PLUGINS;LIBS" ${ARGN})
   set(program ${CMAKE_CURRENT_BINARY_DIR}/${T_PROGRAM})
   orvelin_test(${name}
-    SOURCES ${source} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/FakeMainHost.cpp
-    LIBS Harrowin harrowin_internal Communication emulator_unitlink Fanworth ${T_LIBS} port port_ui
+    SOURCES ${source}
+    LIBS harrowin_fake_main_host Harrowin harrowin_internal Communication emulator_unitlink Fanworth ${T_LIBS}
+      port port_ui
     RESOURCE_LOCK ${name}_program
     ENVIRONMENT "ORVELIN_PROGRAM_DIR=${program}" "HOME=${program}/home")
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
