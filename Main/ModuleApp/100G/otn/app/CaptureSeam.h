@@ -20,8 +20,6 @@ class TParamMgr;
 namespace otn
 {
 
-enum TCaptureState { csStop, csWaitStart, csWaitTrig, csWaitStop, csAnalyze };
-
 class ICaptureManager
 {
   public:
