@@ -354,8 +354,8 @@ class ProductRun
         emulator_.setStandardOutputFile(QString::fromStdString((root_ / "emulator.out").string()));
         emulator_.setStandardErrorFile(QString::fromStdString((root_ / "emulator.err").string()));
         emulator_.start(QString::fromStdString((program_ / "UnitEmulator").string()),
-                        {"--local-plan", "--ethernet-module", "--otn-module", "--noframe-module", "--settings-journal",
-                         QString::fromStdString(journal_.string())});
+                        {"--local-plan", "--ethernet-module", "--otn-module", "--noframe-module",
+                         "--settings-journal", QString::fromStdString(journal_.string())});
         ASSERT_TRUE(emulator_.waitForStarted(5000));
         ASSERT_TRUE(Listens(firstPort_, 10s)) << "the emulator's own unit does not listen on " << firstPort_;
         ASSERT_EQ(emulator_.state(), QProcess::Running) << "the emulator ended at its start";
