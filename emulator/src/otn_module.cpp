@@ -344,11 +344,12 @@ std::optional<std::vector<uint8_t>> OtnModule::block(uint32_t item, bool bigEndi
     std::lock_guard<std::mutex> g(mutex_);
     if (scenario_.growing && item == record::kHoCurrent)
         advance();
-    // A running delay or APS measurement has a new result at every read.
-    if (delayRunning_ && item == record::kDelay)
+    // On a live module a running delay or APS measurement has a new result
+    // at every read; a scripted one shows what its script says.
+    if (scenario_.growing && delayRunning_ && item == record::kDelay)
         for (uint32_t &count : scenario_.delayCounts)
             ++count;
-    if (apsRunning_ && item == record::kAps) {
+    if (scenario_.growing && apsRunning_ && item == record::kAps) {
         ++scenario_.apsUpdates;
         ++scenario_.apsCount;
     }

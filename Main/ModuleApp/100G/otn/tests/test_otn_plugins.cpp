@@ -10,6 +10,7 @@
 #include "PluginOverEmulator.h"
 
 #include "emulator/ethernet_module.h"
+#include "emulator/noframe_module.h"
 #include "emulator/otn_module.h"
 #include "emulator/unitset.h"
 #include "framework/CommDef.h"
@@ -129,11 +130,13 @@ class DefaultChassis : public fakes::PluginOverEmulator
         emulator::AddEthernetModule(unit, 2, true, emulator::kEthernet40GMode);
         for (const std::uint32_t slot : emulator::kOtnDefaultSlots)
             emulator::AddOtnModule(unit, slot, true);
+        emulator::AddNoframeModule(unit, 5, true, emulator::kNoframeOtu4Mode);
+        emulator::AddNoframeModule(unit, 6, true, emulator::kNoframe40GMode);
         ASSERT_NO_FATAL_FAILURE(StartUnit());
     }
 };
 
-TEST_F(DefaultChassis, BindsTheTwoEthernetAndTheTwoOtnPlugins)
+TEST_F(DefaultChassis, BindsTheEthernetOtnAndNoframePlugins)
 {
     int32_t count = 0;
     HQVCHANNEL *list = AmIfGetChannelList(&count);
@@ -144,8 +147,8 @@ TEST_F(DefaultChassis, BindsTheTwoEthernetAndTheTwoOtnPlugins)
         applications.emplace_back(plugin->ApIfApplicationInfo()->lpszApplicationName);
     }
     std::sort(applications.begin(), applications.end());
-    EXPECT_EQ(applications,
-              (std::vector<std::string>{"100GbE", "100GbE", "40GbE", "ODTU4.1 ODU0 GbE", "ODU4 PRBS"}));
+    EXPECT_EQ(applications, (std::vector<std::string>{"100GbE", "100GbE", "40GbE", "40GbE No Frame",
+                                                      "ODTU4.1 ODU0 GbE", "ODU4 PRBS", "OTU4 No Frame"}));
     // Only the extension channel's add-on plug-in, not built yet, is missing.
     std::vector<std::string> texts;
     for (const auto &box : boxes->boxes())

@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -54,8 +55,16 @@ class ScreenLayout : public MainWndTest
         ethernetModules = true;
         screenConfig = fs::path(ORVELIN_SOURCE_DIR) / "scripts" / "offscreen-screen.json";
         MainWndTest::SetUp();
-        // More 40GbE modules in the slots after the two of the plan, for
-        // the strip's later pages.
+        // The screens checked are those of the Ethernet windows: the main
+        // frame and the plan's two Ethernet modules stay of the default
+        // chassis; more 40GbE modules follow them for the strip's later pages.
+        std::vector<QVMODULEINFO> kept;
+        for (const QVMODULEINFO &m : unit1.modules())
+            if (m.lSlotNumber <= 2 || m.lSlotNumber == 70)
+                kept.push_back(m);
+        unit1.clearModules();
+        for (const QVMODULEINFO &m : kept)
+            unit1.addModule(m);
         for (int slot = 3; slot <= moduleSlots; ++slot) {
             QVMODULEINFO module =
                 emulator::UnitLinkUnit::slotRecord(slot, 1, "MU40G", "EMU010000" + std::to_string(slot));

@@ -121,7 +121,7 @@ TEST_P(Product, BothEthernetChannelsAreBoundAndAnswerTheirOwnCommands)
 {
     Controller c(run_.RemotePort(), 15000);
     ASSERT_TRUE(c.open());
-    EXPECT_EQ(Ask(c, ":UENTry:LIST?"), "4,1,2,3,4,5,6");
+    EXPECT_EQ(Ask(c, ":UENTry:LIST?"), "6,1,2,3,4,5,6");
     ExpectNoError(c, ":UENTry:LIST?");
     // The no-frame channels: Lisavet (OTU4, 10 lanes selected) and Sulkor (40GbE).
     EXPECT_EQ(Ask(c, ":UENTry:ID 5;:SENSe:MAPPing?"), "OTU4_N10");
@@ -136,7 +136,7 @@ TEST_P(Product, BothEthernetChannelsAreBoundAndAnswerTheirOwnCommands)
     }
     const std::string slot = std::to_string(GetParam().slot);
     EXPECT_EQ(Ask(c, ":UENTry:ID " + slot + ";:UENTry:ID?"), slot);
-    c.send(":UENTry:ID 5\n"); // no module there
+    c.send(":UENTry:ID 7\n"); // no module there
     EXPECT_EQ(Ask(c, ":SYSTem:ERRor?"), "-220,\"Parameter error\"");
     EXPECT_EQ(Ask(c, ":UENTry:ID?"), slot) << "the target stays";
     EXPECT_EQ(Ask(c, ":SOURce:MAPPing?"), GetParam().modeCode);

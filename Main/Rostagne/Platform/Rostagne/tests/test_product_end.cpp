@@ -48,8 +48,8 @@ const std::map<std::string, std::string> kWrittenWindowState = {
 // The backups of the bound channels, in binding order: the first channel's
 // without a suffix, every other with its module's slot number; the extension
 // is the plug-in's settings file extension.
-const std::set<std::string> kBackups = {"Backup.E10", "Backup_01.E10", "Backup_02.E4", "Backup_03.OT4",
-                                        "Backup_04.OT4_0_E"};
+const std::set<std::string> kBackups = {"Backup.E10",        "Backup_01.E10", "Backup_02.E4", "Backup_03.OT4",
+                                        "Backup_04.OT4_0_E", "Backup_05.NO4", "Backup_06.N4"};
 
 const char kExitFinished[] = "ExitOperation() finished.";
 
@@ -159,7 +159,7 @@ TEST_F(ProductEnd, LostUnitIsReportedOnceAndTheProgramEndsByItself)
 
     std::vector<std::string> expected = kStartUpBoxes;
     expected.push_back("\"Socket Error\": \"Connection Disconnect.\" -> 1");
-    expected.push_back("\"Connection lost\": \"Module not found.\n\n 1 1 2 3 4\" -> 1");
+    expected.push_back("\"Connection lost\": \"Module not found.\n\n 1 1 2 3 4 5 6\" -> 1");
     const std::vector<std::string> boxes = BoxLines(run_.StandardError());
     EXPECT_EQ(boxes, expected) << "the boxes Rostagne showed:\n" << Joined(boxes);
     EXPECT_EQ(WindowState(), kStoredWindowState);

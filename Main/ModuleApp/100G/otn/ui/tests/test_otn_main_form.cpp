@@ -402,6 +402,12 @@ TEST_F(OtnWindow, ASingleDelayMeasurementStopsAfterItsFirstRecord)
         SCOPED_TRACE(c.timing);
         Open(kQuillan);
         Channel().OnStartupFinished();
+        {
+            // Scripted: the module has a delay record only once the case gives it one.
+            emulator::OtnScenario s = OtnModule->source->scenario();
+            s.growing = false;
+            OtnModule->source->setScenario(s);
+        }
         Params().SetIntValue(ID_DELAY_TIMING, c.timing);
         ASSERT_TRUE(Channel().ExecuteFunction(mfDelay, moStart, false, nullptr));
         Tick(); // no record yet
