@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <regex>
+#include <thread>
 
 using namespace seldane_test;
 
@@ -273,6 +275,10 @@ TEST_F(Relay, LogOnlyWithDebugAndTheRunsLines)
     // Without "-debug" (any case counts) no log is made.
     StartRelay({}, {"2"});
     ASSERT_TRUE(AcceptUnit());
+    // The relay's unit link counts as up only once its connect has returned,
+    // which the fake unit cannot see and, without "-debug", no log says: a
+    // block that comes before is dropped with the master's link. Give it time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     port::Socket master;
     ASSERT_TRUE(ConnectTo(master, commPort));
     SendAll(master, Bytes("x"));
@@ -285,6 +291,7 @@ TEST_F(Relay, LogOnlyWithDebugAndTheRunsLines)
     StartRelay({}, {"2", "-DeBuG"});
     ASSERT_TRUE(AcceptUnit());
     ASSERT_TRUE(ConnectTo(master, commPort));
+    ASSERT_TRUE(relay.WaitFor("Masterと通信ポートで接続"));
     SendAll(master, Bytes("y"));
     EXPECT_EQ(Receive(unitLink, 1), Bytes("y"));
     ASSERT_TRUE(relay.WaitFor("Niosへデータを送信"));
