@@ -220,6 +220,10 @@ struct WordCase {
     const char *word;
 };
 
+// The label of register 0x8074 in the report: the module's own name of the
+// host lane's electrical signal standard, printed as the module names it.
+constexpr char kHostLaneSignalLabel[] = "Host Lane Signal Spec";
+
 class ValueWords : public ::testing::TestWithParam<WordCase>
 {
 };
@@ -321,10 +325,10 @@ INSTANTIATE_TEST_SUITE_P(Tables, ValueWords, ::testing::Values(
     WordCase{0x801A, 13 << 2, "Signal coding", "256QAM"},
     WordCase{0x806E, 0x08, "Received Power Measurement type", "Average Power"},
     WordCase{0x806E, 0x04, "Transmitted Power Measurement type", "Average Power"},
-    WordCase{0x8074, 1, "Host Lane Signal Spec", "CAUI"},
-    WordCase{0x8074, 2, "Host Lane Signal Spec", "XLAUI"},
-    WordCase{0x8074, 3, "Host Lane Signal Spec", "SFI5.2"},
-    WordCase{0x8074, 4, "Host Lane Signal Spec", "Reserved"},
+    WordCase{0x8074, 1, kHostLaneSignalLabel, "CAUI"},
+    WordCase{0x8074, 2, kHostLaneSignalLabel, "XLAUI"},
+    WordCase{0x8074, 3, kHostLaneSignalLabel, "SFI5.2"},
+    WordCase{0x8074, 4, kHostLaneSignalLabel, "Reserved"},
     WordCase{0x8075, 0xFE, "Heat Sink Type", "Flat top"}));
 // clang-format on
 
