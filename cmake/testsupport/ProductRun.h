@@ -88,10 +88,16 @@ inline void CopyBuiltProgramFolder(const fs::path &from, const fs::path &to)
         fs::create_directories(to / sub);
         binaryFolders.push_back(sub);
     }
+    // The programs and plug-ins are linked, not copied: no run writes them,
+    // and a run's folder (kept when its test fails) then costs little room.
     for (const fs::path &sub : binaryFolders)
         for (const fs::directory_entry &e : fs::directory_iterator(from / sub))
-            if (e.is_regular_file() && IsElf(e.path()))
-                fs::copy_file(e.path(), to / sub / e.path().filename(), fs::copy_options::copy_symlinks);
+            if (e.is_regular_file() && IsElf(e.path())) {
+                std::error_code linked;
+                fs::create_hard_link(e.path(), to / sub / e.path().filename(), linked);
+                if (linked)
+                    fs::copy_file(e.path(), to / sub / e.path().filename(), fs::copy_options::copy_symlinks);
+            }
     for (const std::string &file : Split(files, ','))
         fs::copy_file(from / file, to / file);
 }
