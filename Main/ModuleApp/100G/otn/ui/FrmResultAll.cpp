@@ -231,6 +231,7 @@ TQvPanelButton *TFrame_ResultAll::AddPageButton(const char *name, QWidget *page)
         try {
             SelectPage(b);
         } catch (...) {
+            // A click changes nothing it could not finish.
         }
     });
     for (TPanelSet &p : PanelList)
@@ -304,8 +305,14 @@ void TFrame_ResultAll::Build()
     btnGmpOduL = new TQvPanelButton(pageGMP);
     btnGmpOduL->setObjectName(QStringLiteral("btnGmpOduL"));
     btnGmpOduL->SetStyle(ui::btSelect);
-    connect(btnGmpOtuH, &ui::TQvButtonBase::OnClick, this, [this] { ShowGmpGrid(false); });
-    connect(btnGmpOduL, &ui::TQvButtonBase::OnClick, this, [this] { ShowGmpGrid(true); });
+    for (auto [b, low] : {std::pair{btnGmpOtuH, false}, std::pair{btnGmpOduL, true}})
+        connect(b, &ui::TQvButtonBase::OnClick, this, [this, low = low] {
+            try {
+                ShowGmpGrid(low);
+            } catch (...) {
+                // A click changes nothing it could not finish.
+            }
+        });
     GridGmpOtuH = AddGrid(pageGMP, "GridGmpOtuH");
     GridGmpOduL = AddGrid(pageGMP, "GridGmpOduL");
     GridGmpAmp = AddGrid(pageGMP, "GridGmpAmp");
@@ -807,9 +814,13 @@ TCounterDisplayType TFrame_ResultAll::DisplayType() const
 
 void TFrame_ResultAll::DataTypeClicked(TCounterDisplayButton &button)
 {
-    for (TCounterDisplayButton *b : CounterButtonList)
-        if (b != &button)
-            b->SetDisplayType(button.DisplayType());
+    try {
+        for (TCounterDisplayButton *b : CounterButtonList)
+            if (b != &button)
+                b->SetDisplayType(button.DisplayType());
+    } catch (...) {
+        // The next tick applies whatever the buttons show.
+    }
     FDisplayTypeChanged = true;
 }
 
