@@ -486,11 +486,11 @@ TEST_F(OtnSheets, TheOversizeCaptionsFollowTheThresholdAtTheNextTick)
     EXPECT_EQ(Rows(all.GridStatusPCS), (Strings{"Alignment Status", "High BER", "Sync Header Lock"}));
 }
 
-// The screen check on every page of both sheets of three builds: no text
+// The screen check on every page of both sheets of every build: no text
 // cut, no two controls over each other, everything inside the window.
 TEST_F(OtnSheets, EveryPageFitsTheWindow)
 {
-    for (const TBuild &build : {kFennick, kDrabwell, kWistrel}) {
+    for (const TBuild &build : {kQuillan, kFennick, kDrabwell, kHollisk, kGarvenot, kPellimor, kWistrel}) {
         SCOPED_TRACE(build.Title);
         OpenBuild(build);
         QWidget *window = Form().Widget();
