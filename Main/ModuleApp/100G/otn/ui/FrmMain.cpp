@@ -1,6 +1,8 @@
 #include "otn/ui/FrmMain.h"
 
 #include "otn/engine/CalcOTN.h"
+#include "otn/ui/FrmResultAll.h"
+#include "otn/ui/FrmResultSummary.h"
 
 #include "framework/CommonParams.h"
 #include "framework/ui/LaneMapping.h"
@@ -60,6 +62,14 @@ framework::TDialogClass DialogClassOf(const TOtnMainButton &button)
 framework::TResultSheetClass SheetClassOf(const TOtnMainSheet &sheet)
 {
     switch (sheet.Id) {
+    case kSheetSummary:
+        return [](framework::TForm_App &owner) -> std::unique_ptr<framework::IResultSheet> {
+            return std::make_unique<TFrame_ResultSummary>(owner);
+        };
+    case kSheetStatistics:
+        return [](framework::TForm_App &owner) -> std::unique_ptr<framework::IResultSheet> {
+            return std::make_unique<TFrame_ResultAll>(owner);
+        };
     case kSheetOpt:
         return [](framework::TForm_App &owner) -> std::unique_ptr<framework::IResultSheet> {
             return std::make_unique<framework::ui::TFrame_ResultCfp>(owner);

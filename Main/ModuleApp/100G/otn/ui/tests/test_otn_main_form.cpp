@@ -6,6 +6,7 @@
 // two builds.
 #include "FakeFileChannel.h"
 #include "ModuleWindowFixture.h"
+#include "OtnWindowFixture.h"
 
 #include "emulator/otn_module.h"
 #include "framework/AppBase.h"
@@ -48,33 +49,7 @@ using moduletest::Current;
 using moduletest::TBuild;
 using namespace otn;
 
-std::unique_ptr<moduletest::TModuleOf<emulator::OtnModule>> OtnModule;
-
-struct TOtnApp {
-    using Window = TForm_OTNMain;
-    using Source = emulator::OtnModule;
-    static constexpr const char *kPersonality = "OTN";
-    static constexpr TBuild kDefault{0x602, "ODU4 PRBS", 1, "OT4"};
-    static void Create(std::uint32_t id, const char *title, std::int32_t mode, const char *ext)
-    {
-        CreateOtnApplication(id, title, mode, ext);
-    }
-    static std::unique_ptr<moduletest::TModuleOf<Source>> &Module() { return OtnModule; }
-    static std::shared_ptr<Source> AddEmulated(emulator::UnitLinkUnit &unit, std::uint32_t slot, std::int32_t)
-    {
-        return emulator::AddOtnModule(unit, slot, true);
-    }
-    static std::string ApplicationName(std::uint32_t slot) { return emulator::OtnApplicationName(slot); }
-};
-
-// The seven builds, as their plug-ins are made.
-constexpr TBuild kQuillan{0x602, "ODU4 PRBS", 1, "OT4"};
-constexpr TBuild kFennick{0x602, "ODU4 100GbE", 10, "OT4_E"};
-constexpr TBuild kDrabwell{0x602, "ODTU4.1 ODU0 GbE", 13, "OT4_0_E"};
-constexpr TBuild kHollisk{0x602, "ODTU4.8 ODU2e 10GbE", 11, "OT4_2E_E"};
-constexpr TBuild kGarvenot{0x602, "ODTU4.8 ODU2e PRBS", 12, "OT4_2E"};
-constexpr TBuild kPellimor{0x602, "ODTU4.1 ODU0 PRBS", 14, "OT4_0"};
-constexpr TBuild kWistrel{0x602, "ODU3 PRBS", 6, "OT3"};
+using namespace otnwindow;
 
 // Port Mode, OTU-Through Type and OH Overwrite Type values.
 constexpr std::int64_t kThrough = 2;

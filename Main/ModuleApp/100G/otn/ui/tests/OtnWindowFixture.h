@@ -1,0 +1,48 @@
+// The OTN application as the shared module-window fixture
+// (ModuleWindowFixture.h) opens it: its window, main block and emulated
+// module, and the seven builds as their plug-ins are made. Include it
+// after ModuleWindowFixture.h in one source per test program.
+#pragma once
+
+#include "ModuleWindowFixture.h"
+
+#include "emulator/otn_module.h"
+#include "otn/ui/FrmMain.h"
+#include "otn/ui/OtnMain.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace otnwindow
+{
+
+inline std::unique_ptr<moduletest::TModuleOf<emulator::OtnModule>> OtnModule;
+
+struct TOtnApp {
+    using Window = otn::TForm_OTNMain;
+    using Source = emulator::OtnModule;
+    static constexpr const char *kPersonality = "OTN";
+    static constexpr moduletest::TBuild kDefault{0x602, "ODU4 PRBS", 1, "OT4"};
+    static void Create(std::uint32_t id, const char *title, std::int32_t mode, const char *ext)
+    {
+        otn::CreateOtnApplication(id, title, mode, ext);
+    }
+    static std::unique_ptr<moduletest::TModuleOf<Source>> &Module() { return OtnModule; }
+    static std::shared_ptr<Source> AddEmulated(emulator::UnitLinkUnit &unit, std::uint32_t slot, std::int32_t)
+    {
+        return emulator::AddOtnModule(unit, slot, true);
+    }
+    static std::string ApplicationName(std::uint32_t slot) { return emulator::OtnApplicationName(slot); }
+};
+
+// The seven builds, as their plug-ins are made.
+constexpr moduletest::TBuild kQuillan{0x602, "ODU4 PRBS", 1, "OT4"};
+constexpr moduletest::TBuild kFennick{0x602, "ODU4 100GbE", 10, "OT4_E"};
+constexpr moduletest::TBuild kDrabwell{0x602, "ODTU4.1 ODU0 GbE", 13, "OT4_0_E"};
+constexpr moduletest::TBuild kHollisk{0x602, "ODTU4.8 ODU2e 10GbE", 11, "OT4_2E_E"};
+constexpr moduletest::TBuild kGarvenot{0x602, "ODTU4.8 ODU2e PRBS", 12, "OT4_2E"};
+constexpr moduletest::TBuild kPellimor{0x602, "ODTU4.1 ODU0 PRBS", 14, "OT4_0"};
+constexpr moduletest::TBuild kWistrel{0x602, "ODU3 PRBS", 6, "OT3"};
+
+} // namespace otnwindow
