@@ -522,6 +522,7 @@ TEST_F(ViewerTest, EscapeClosesAndASecondStartRestoresAndReloads)
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     w->showMinimized();
+    ASSERT_TRUE(w->isMinimized());
     Write(std::vector<Record>(40), gmpfile::kNoTrigger);
     EXPECT_EQ(brivane::AnswerInstanceRequest("RELOAD", *w), "OK");
     EXPECT_EQ(brivane::AnswerInstanceRequest("RAISE", *w), "?");
@@ -529,6 +530,11 @@ TEST_F(ViewerTest, EscapeClosesAndASecondStartRestoresAndReloads)
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->Count() == 40u; }, 2000));
     EXPECT_FALSE(w->isMinimized());
     QTest::keyClick(w.get(), Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+    // "Close" at the top right closes as well.
+    w->show();
+    EXPECT_EQ(w->CloseButton()->geometry().right(), 792 - 8 - 1);
+    QTest::mouseClick(w->CloseButton(), Qt::LeftButton);
     EXPECT_FALSE(w->isVisible());
 }
 
