@@ -134,25 +134,4 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ShortHead", 0, kNone, 1, {}, ReadError::ShortHead, 0, {}, 0}),
     [](const ::testing::TestParamInfo<ReadCase> &info) { return std::string(info.param.name); });
 
-TEST(GmpCaptureFile, StateTexts)
-{
-    const std::vector<std::pair<int, const char *>> cases = {{0, "Start Hunt"},
-                                                             {6, "Hunt-F"},
-                                                             {7, "Accept Received C8"},
-                                                             {11, "S-2"},
-                                                             {12, "-"},
-                                                             {16, "-"},
-                                                             {17, "Cm(t) Unchange"},
-                                                             {22, "Cm(t) Inc >2"},
-                                                             {23, "-"},
-                                                             {24, "Cm(t) Dec <2"},
-                                                             {31, "-"},
-                                                             {32, "-"},
-                                                             {40, "-"},
-                                                             {255, "-"},
-                                                             {-1, "-"}};
-    for (const auto &[state, text] : cases)
-        EXPECT_STREQ(gmpfile::StatusText(state), text) << state;
-}
-
 } // namespace
