@@ -10,6 +10,8 @@
 #include "port/process.h"
 #include "port/sync.h"
 
+#include "viewer_channel.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -85,17 +87,7 @@ class BrivaneProgram : public ::testing::Test
         return s.str();
     }
 
-    // Until the running viewer listens on its channel.
-    static bool WaitListening(int withinMs = 10000)
-    {
-        const auto end = Clock::now() + std::chrono::milliseconds(withinMs);
-        while (Clock::now() < end) {
-            if (port::InstanceChannel::request("BrivaneMutex", "PING", 500))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
+    static bool WaitListening(int withinMs = 10000) { return brivane_test::WaitListening(withinMs); }
 
     std::filesystem::path dir_;
     std::string file_;

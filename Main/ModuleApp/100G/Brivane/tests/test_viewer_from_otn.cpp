@@ -7,6 +7,8 @@
 #include "port/instance_channel.h"
 #include "port/msgbox.h"
 
+#include "viewer_channel.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,16 +23,7 @@ using Clock = std::chrono::steady_clock;
 namespace
 {
 
-bool WaitListening(int withinMs)
-{
-    const auto end = Clock::now() + std::chrono::milliseconds(withinMs);
-    while (Clock::now() < end) {
-        if (port::InstanceChannel::request("BrivaneMutex", "PING", 500))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
+using brivane_test::WaitListening;
 
 TEST(ViewerFromOtn, StartedOnTheCaptureFileHandedOverAndClosedByRequest)
 {
