@@ -30,7 +30,7 @@ cd ..
 # emulated units (over Ethernet and over the stand-in GPIB board), the GPIB
 # driver's worker, ring and blocking calls; the main program's short-cut bar and function strip hearing
 # the manager from other threads; the support programs' socket classes and
-# the relay's workers. Only their targets are built. Qt is not
+# the relay's workers; the port's instance channel. Only their targets are built. Qt is not
 # built with ThreadSanitizer: scripts/tsan.supp keeps its insides out.
 if [ $# -eq 0 ]; then
   tsan_options="suppressions=$PWD/scripts/tsan.supp"
@@ -38,10 +38,10 @@ if [ $# -eq 0 ]; then
   cmake --build build-tsan -j "$jobs" --target remote_ulvestra_tests remote_pontrel_tests remote_zaffrin_tests \
     remote_scpi_tests harrowin_test_platform harrowin_test_events harrowin_test_alarms harrowin_test_alarm_windows \
     harrowin_test_launcher harrowin_test_startup remote_manager_e2e_tests rostagne_test_shortcut rostagne_test_strip \
-    support_sockets_test seldane_relay_threads_test remote_kelbrin_tests
+    support_sockets_test seldane_relay_threads_test remote_kelbrin_tests port_test_instance_channel
   (cd build-tsan && TSAN_OPTIONS="$tsan_options" QT_QPA_PLATFORM=offscreen \
     ctest --output-on-failure -j "$jobs" --timeout 300 \
-    -R '^(Driver|IoLayer|ZaffrinExports|PlatformTest|Events|Buzzer|AlarmWindows|LauncherRun|StartUp|Kelbrin)\.|^StatusModel\.ConditionChanges|^(ManagerRemote|FrameworkRemote|EthernetPluginRemote|EthernetPluginRemote40|EthernetPluginRemoteCapture|GpibManagerRemote)\.|^Bar/TwoSlotBar\.CommandEventsFromAnotherThreadArePostedToTheUiThread/|^StripTest\.ReloadIsPostedToTheStripsThread$|^(Sockets|RelayThreads)\.')
+    -R '^(Driver|IoLayer|ZaffrinExports|PlatformTest|Events|Buzzer|AlarmWindows|LauncherRun|StartUp|Kelbrin)\.|^StatusModel\.ConditionChanges|^(ManagerRemote|FrameworkRemote|EthernetPluginRemote|EthernetPluginRemote40|EthernetPluginRemoteCapture|GpibManagerRemote)\.|^Bar/TwoSlotBar\.CommandEventsFromAnotherThreadArePostedToTheUiThread/|^StripTest\.ReloadIsPostedToTheStripsThread$|^(Sockets|RelayThreads|InstanceChannelTest)\.')
 fi
 
 # The Ethernet traffic engine's and parameter table's tests under

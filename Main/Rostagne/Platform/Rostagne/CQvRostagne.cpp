@@ -3,24 +3,23 @@
 //
 // Only one copy runs: the first holds the instance lock "Orvelin_MAIN_
 // APPLICATION" for its whole life. A second copy cannot look at the first
-// one's windows, so the first listens on a local socket beside the lock;
-// the second connects to it, which makes the first raise its main window.
+// one's windows, so the first listens on the instance channel beside the
+// lock; the second sends it "RAISE", which makes the first raise its main
+// window.
 #include "CQvRostagne.h"
 
 #include "CQvMainWnd.h"
 
 #include "AmIf.h"
 
+#include "port/instance_channel.h"
 #include "port/message.h"
 #include "port/msgbox.h"
 #include "port/ui/message_pump.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QDir>
 #include <QKeyEvent>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QWindow>
 
 #include <cstdio>
@@ -198,8 +197,9 @@ CQvRostagne::CQvRostagne()
 
 CQvRostagne::~CQvRostagne()
 {
+    // No raise request reaches a window that goes.
+    m_raiseChannel.reset();
     delete m_pMainWnd;
-    delete m_raiseServer;
     delete m_idle;
     if (g_instance == this)
         g_instance = nullptr;
@@ -208,23 +208,6 @@ CQvRostagne::~CQvRostagne()
 CQvRostagne *CQvRostagne::Instance()
 {
     return g_instance;
-}
-
-std::string CQvRostagne::RaiseSocketPath()
-{
-    const std::string lock = port::InstanceLock::fileFor(kMainApplicationName);
-    if (lock.empty())
-        return std::string();
-    std::string path = lock + ".raise";
-    // A local socket's path is short (the system's limit is about 100
-    // characters); a long runtime folder gives way to the temporary folder,
-    // under a name made from the lock's path.
-    if (path.size() >= 100) {
-        char name[64];
-        std::snprintf(name, sizeof name, "/orvelin-%zx.raise", std::hash<std::string>{}(lock));
-        path = QDir::tempPath().toStdString() + name;
-    }
-    return path;
 }
 
 void CQvRostagne::RaiseWindow(QWidget *window)
@@ -239,45 +222,27 @@ void CQvRostagne::RaiseWindow(QWidget *window)
 
 bool CQvRostagne::FindPreviousInstance()
 {
-    const std::string path = RaiseSocketPath();
-    if (path.empty())
-        return false;
-    QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(path));
-    if (!socket.waitForConnected(2000))
-        return false;
-    socket.write("RAISE\n");
-    socket.waitForBytesWritten(2000);
-    // The answer tells that the window was raised.
-    const bool answered = socket.waitForReadyRead(2000) && socket.readAll().startsWith("OK");
-    socket.disconnectFromServer();
-    return answered;
+    // The answer tells that the window is being raised.
+    const std::optional<std::string> answer = port::InstanceChannel::request(kMainApplicationName, "RAISE");
+    return answer && answer->rfind("OK", 0) == 0;
 }
 
 void CQvRostagne::StartRaiseListener()
 {
-    const std::string path = RaiseSocketPath();
-    if (path.empty())
-        return;
-    // Holding the lock, a socket file left by a copy that died is stale.
-    QLocalServer::removeServer(QString::fromStdString(path));
-    m_raiseServer = new QLocalServer;
-    m_raiseServer->setSocketOptions(QLocalServer::UserAccessOption);
-    QObject::connect(m_raiseServer, &QLocalServer::newConnection, m_raiseServer, [this] {
-        while (QLocalSocket *peer = m_raiseServer->nextPendingConnection()) {
-            QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-            QObject::connect(peer, &QLocalSocket::readyRead, peer, [this, peer] {
-                if (!peer->readAll().startsWith("RAISE"))
-                    return;
+    // The channel's thread only asks; the window is raised on the UI thread.
+    m_raiseChannel = port::InstanceChannel::listen(kMainApplicationName, [this](const std::string &request) {
+        if (request.rfind("RAISE", 0) != 0)
+            return std::string();
+        QMetaObject::invokeMethod(
+            qApp,
+            [this] {
                 RaiseWindow(m_raiseTarget != nullptr ? m_raiseTarget : m_pMainWnd);
-                peer->write("OK\n");
-                peer->flush();
                 if (m_onRaised)
                     m_onRaised();
-            });
-        }
+            },
+            Qt::QueuedConnection);
+        return std::string("OK");
     });
-    m_raiseServer->listen(QString::fromStdString(path));
 }
 
 bool CQvRostagne::TakeSingleInstance()

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "port/handles.h"
+#include "port/instance_channel.h"
 #include "port/message.h"
 #include "port/sync.h"
 
@@ -18,7 +19,6 @@
 
 class CQvMainWnd;
 class QApplication;
-class QLocalServer;
 
 class CQvRostagne
 {
@@ -60,9 +60,6 @@ class CQvRostagne
     static bool FindPreviousInstance();
     // Restores a minimised window and brings it to the foreground.
     static void RaiseWindow(class QWidget *window);
-    // The local socket beside the instance lock that the running copy
-    // listens on.
-    static std::string RaiseSocketPath();
 
   private:
     // Click activation of the panes; true when the message goes straight
@@ -72,7 +69,8 @@ class CQvRostagne
 
     CQvMainWnd *m_pMainWnd = nullptr;
     std::optional<port::InstanceLock> m_lock;
-    QLocalServer *m_raiseServer = nullptr;
+    // The instance channel the running copy listens on ("RAISE" / "OK").
+    std::unique_ptr<port::InstanceChannel> m_raiseChannel;
     QObject *m_idle = nullptr;
     class QWidget *m_raiseTarget = nullptr;
     std::function<void()> m_onRaised;

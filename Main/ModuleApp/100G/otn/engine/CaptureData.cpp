@@ -94,39 +94,7 @@ TCaptureCodes CaptureOperationCodes(TCaptureDataType type)
 
 const char *GmpStatusText(int code)
 {
-    static const char *const kTexts[32] = {"Start Hunt",
-                                           "Hunt-A",
-                                           "Hunt-B",
-                                           "Hunt-C",
-                                           "Hunt-D",
-                                           "Hunt-E",
-                                           "Hunt-F",
-                                           "Accept Received C8",
-                                           "S+1",
-                                           "S+2",
-                                           "S-1",
-                                           "S-2",
-                                           "-",
-                                           "-",
-                                           "-",
-                                           "-",
-                                           "-",
-                                           "Cm(t) Unchange",
-                                           "Cm(t) Inc 1",
-                                           "Cm(t) Inc 2",
-                                           "Cm(t) Dec 1",
-                                           "Cm(t) Dec 2",
-                                           "Cm(t) Inc >2",
-                                           "-",
-                                           "Cm(t) Dec <2",
-                                           "-",
-                                           "-",
-                                           "-",
-                                           "-",
-                                           "-",
-                                           "-",
-                                           "-"};
-    return code >= 0 && code < 32 ? kTexts[code] : "-";
+    return gmpfile::StatusText(code);
 }
 
 TCaptureDataGmp_Frame DecodeGmpRecord(const std::uint8_t *r)
@@ -686,29 +654,9 @@ bool WriteGmpCaptureFile(const std::string &file_name, const TCaptureDataGmp &da
 {
     const auto count =
         std::min<std::size_t>(static_cast<std::size_t>(std::max(data.Count, 0)), data.Frames.size());
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(16 + kGmpRecordSize * count);
-    const auto put = [&bytes](std::uint32_t value, int size) {
-        for (int i = 0; i < size; ++i)
-            bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    };
-    for (char c : {'B', 'R', 'V', 'A'})
-        put(static_cast<std::uint8_t>(c), 2);
-    put(static_cast<std::uint32_t>(count), 4);
-    put(static_cast<std::uint32_t>(data.Trigger), 4);
-    for (std::size_t i = 0; i < count; ++i) {
-        const TCaptureDataGmp_Frame &r = data.Frames[i];
-        put(r.OH_JC1, 1);
-        put(r.OH_JC2, 1);
-        put(r.CnD, 2);
-        put(r.Valid_JC1, 1);
-        put(r.Valid_JC2, 1);
-        put(r.CRC_JC3, 1);
-        put(r.CRC_JC6, 1);
-        put(r.Cm, 4);
-        put(r.Status, 1);
-        put(0, 3);
-    }
+    const std::vector<std::uint8_t> bytes =
+        gmpfile::EncodeFile(std::span<const TCaptureDataGmp_Frame>(data.Frames.data(), count),
+                            static_cast<std::uint32_t>(data.Trigger));
     try {
         framework::TFileStream file(file_name, framework::TFileStream::TMode::fmCreate);
         file.WriteBuffer(bytes.data(), bytes.size());

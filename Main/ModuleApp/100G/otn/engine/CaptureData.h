@@ -19,6 +19,8 @@
 
 #include "framework/FolderUtil.h"
 
+#include "Brivane/codec/GmpCaptureFile.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -84,23 +86,13 @@ struct TCaptureDataFrame {
     std::vector<TCaptureDataFrame_Frame> Frames; // Count frames
 };
 
-// One GMP record: also the record of the GMP capture file (16 bytes there,
-// little-endian, written field by field).
-struct TCaptureDataGmp_Frame {
-    std::uint8_t OH_JC1 = 0;
-    std::uint8_t OH_JC2 = 0;
-    std::uint16_t CnD = 0;
-    std::uint8_t Valid_JC1 = 0; // 0xFF valid, 0 invalid
-    std::uint8_t Valid_JC2 = 0;
-    std::uint8_t CRC_JC3 = 0; // 0xFF good, 0 bad
-    std::uint8_t CRC_JC6 = 0;
-    std::uint32_t Cm = 0;
-    std::uint8_t Status = 0; // 0..31, GmpStatusText
-    std::uint8_t Reserved[3] = {0, 0, 0};
-    bool operator==(const TCaptureDataGmp_Frame &) const = default;
-};
+// One GMP record: also the record of the GMP capture file, whose layout
+// the capture viewer's codec holds (16 bytes, little-endian). The flag bytes
+// are 0xFF for valid (Valid_JC1, Valid_JC2) and good (CRC_JC3, CRC_JC6);
+// Status is 0..31 (GmpStatusText).
+using TCaptureDataGmp_Frame = gmpfile::Record;
 static_assert(sizeof(TCaptureDataGmp_Frame) == 16);
-constexpr std::size_t kGmpRecordSize = 16;
+constexpr std::size_t kGmpRecordSize = gmpfile::kRecordSize;
 constexpr std::size_t kGmpModuleRecordSize = 8;
 
 struct TCaptureDataGmp {
