@@ -177,6 +177,23 @@ TEST_F(NoframeStatistics, CurrentErrorsRaiseTheTabLedOnlyWhileCounting)
     EXPECT_EQ(Sheet().TabLed(), framework::kLedError);
 }
 
+TEST_F(NoframeStatistics, ARemoteLaneChangeTurnsTheSheetAtTheNextTick)
+{
+    OpenAt(kLisavet, k10Lanes, TwoLanes());
+    Tick();
+    ASSERT_EQ(Sheet().GridLanes->RowCount(), TSheet::kFirstLaneRow + 10);
+    ASSERT_EQ(Remote(":SOUR:MAPP OTU4_N20"), 0);
+    EXPECT_EQ(Sheet().GridLanes->RowCount(), TSheet::kFirstLaneRow + 10);
+    Channel().UpdateResults();
+    EXPECT_EQ(Sheet().GridLanes->RowCount(), TSheet::kFirstLaneRow + 20);
+    EXPECT_TRUE(Sheet().GridLanes->isColumnHidden(TSheet::kColCdrUnlock));
+    // The rows made anew carry their lane numbers and, a tick later, their counts.
+    Channel().UpdateResults();
+    EXPECT_EQ(Text(0, TSheet::kFirstLaneRow + 19), "19");
+    EXPECT_EQ(Text(TSheet::kColBitErrCount + 1, TSheet::kFirstLaneRow + 19), "0");
+    EXPECT_EQ(Sheet().GridLanes->CellSpan(TSheet::kColBitErrCount, TSheet::kFirstLaneRow + 19), QSize(1, 1));
+}
+
 TEST_F(NoframeStatistics, EachBuildsWindowDrawsTheSheet)
 {
     for (const TBuild &build : {kLisavet, kOmbrique, kVantrell, kSulkor}) {
