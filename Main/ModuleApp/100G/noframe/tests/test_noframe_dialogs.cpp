@@ -20,9 +20,7 @@
 #include <QImage>
 #include <QLabel>
 
-#include <filesystem>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,14 +56,6 @@ class NoframeDialogs : public TNoframeWindow
     framework::TLaneNoParameter &LaneSet()
     {
         return dynamic_cast<framework::TLaneNoParameter &>(*Params().FindFromID(ID_ERROR_LANE));
-    }
-    template <class Dialog> Dialog &OpenDialog(int index)
-    {
-        Form().SettingButtonClick(index);
-        auto *dlg = dynamic_cast<Dialog *>(Form().GetActiveDialog());
-        if (dlg == nullptr)
-            throw std::runtime_error("the button opened no such dialog");
-        return *dlg;
     }
     // The lane buttons on the dialog, by their captions.
     static std::vector<std::string> LaneCaptions(const QWidget &dlg)

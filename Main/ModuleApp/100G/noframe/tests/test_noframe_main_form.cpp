@@ -74,10 +74,7 @@ class NoframeMainForm : public TNoframeWindow
     // Opens a dialog from its setting button and presses OK.
     void ApplyDialog(int index)
     {
-        Form().SettingButtonClick(index);
-        auto *dlg = dynamic_cast<framework::TForm_DialogBase *>(Form().GetActiveDialog());
-        ASSERT_NE(dlg, nullptr);
-        dlg->CmdOKClick();
+        OpenDialog<framework::TForm_DialogBase>(index).CmdOKClick();
         EXPECT_EQ(Form().GetActiveDialog(), nullptr);
     }
 
@@ -181,8 +178,7 @@ TEST_F(NoframeMainForm, TheOpticalModuleRemovedIsLoggedClosesTheDialogAndRereads
     Source().SetCfpAbsent(false);
     Channel().UpdateResults();
     ASSERT_EQ(Channel().CfpStatus(), 1);
-    Form().SettingButtonClick(kTestPatternButton);
-    ASSERT_NE(dynamic_cast<TForm_TestPattern *>(Form().GetActiveDialog()), nullptr);
+    OpenDialog<TForm_TestPattern>(kTestPatternButton);
 
     // Removed: the module answers no transceiver settings.
     const std::size_t reads = Source().ReadCount(framework::TRANSCEIVER_BLOCK_ID);

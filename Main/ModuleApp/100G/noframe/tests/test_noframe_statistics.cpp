@@ -19,8 +19,6 @@
 #include <QImage>
 #include <QTabWidget>
 
-#include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -208,14 +206,9 @@ TEST_F(NoframeStatistics, EachBuildsWindowDrawsTheSheet)
         const QImage shot = window->grab().toImage();
         EXPECT_EQ(shot.size(), window->size());
         EXPECT_GE(shot.width(), Sheet().width());
-        std::set<QRgb> colours;
-        for (int y = 0; y < shot.height(); y += 5)
-            for (int x = 0; x < shot.width(); x += 5)
-                colours.insert(shot.pixel(x, y));
-        EXPECT_GT(colours.size(), 3u);
-        const std::filesystem::path out =
-            std::filesystem::current_path() / (std::string("noframe_statistics_") + build.Extension + ".png");
-        EXPECT_TRUE(shot.save(QString::fromStdString(out.string())));
+        EXPECT_GT(ui_test::CountColours(shot), 3);
+        const std::string name = std::string("noframe_statistics_") + build.Extension + ".png";
+        EXPECT_TRUE(ui_test::SaveScreenshot(shot, ORVELIN_BUILD_TEST_DIR, name.c_str()));
     }
 }
 
