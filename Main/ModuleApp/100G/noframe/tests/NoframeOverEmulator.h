@@ -2,7 +2,9 @@
 // emulated no-frame module: the no-frame application's description for the
 // shared window fixture (ModuleWindowFixture.h), made by the plug-ins' own
 // create function. The module's source also answers the optical module's
-// status block with a state the test sets, and keeps the blocks read. Include
+// status block with a state the test sets, the port's monitor and status
+// blocks (frequency, clock loss, CDR) when the test gives them, and keeps the
+// blocks read. Include
 // it in one source per test program (it defines the manager's entry points
 // the fixture stands in for).
 #pragma once
@@ -23,13 +25,30 @@
 namespace moduletest
 {
 
-// The optical module's status block (valid, current, history, history-valid
-// masks after four unused bytes): bit 0 set in the current mask when the
-// module is absent.
+// The port's clock as the module's monitor (frequency and difference, the
+// port's and those of lanes 0-9) and status blocks (clock source loss, CDR
+// unlock of the port and of lanes 0-9) report it.
+struct TNoframeClock {
+    std::uint64_t FrequencyHz = 0;
+    std::uint64_t DifferenceTenthPpm = 0; // lane k: + k
+    bool ClockLoss = false;
+    bool CdrUnlock = false;
+    std::uint16_t CdrUnlockLanes = 0; // bit k: lane k
+};
+
+// The status blocks hold four masks (valid, current, history, history-valid)
+// after four unused bytes; the optical module's has bit 0 set in the current
+// mask when the module is absent.
 class TNoframeSource : public emulator::NoframeModule
 {
   public:
     TNoframeSource() : NoframeModule(emulator::DefaultNoframeScenario()) {}
+
+    void SetClock(const TNoframeClock &clock)
+    {
+        std::lock_guard<std::mutex> g(FMutex);
+        FClock = clock;
+    }
 
     // Present (false) or absent (true); no answer until set.
     void SetCfpAbsent(bool absent)
@@ -53,10 +72,34 @@ class TNoframeSource : public emulator::NoframeModule
     std::optional<std::vector<std::uint8_t>> block(std::uint32_t item, bool bigEndian) override
     {
         std::optional<bool> absent;
+        std::optional<TNoframeClock> clock;
         {
             std::lock_guard<std::mutex> g(FMutex);
             FReads.push_back(item);
             absent = FCfpAbsent;
+            clock = FClock;
+        }
+        if (item == framework::kMeasBlockCommonMonitor && clock) {
+            // The valid mask (at 2: the port, then lanes 0-9), 22 values of 8 bytes.
+            std::vector<std::uint8_t> bytes(180, 0);
+            Put(bytes, 2, 0x7FF, 2, bigEndian);
+            Put(bytes, 4, clock->FrequencyHz, 8, bigEndian);
+            Put(bytes, 12, clock->DifferenceTenthPpm, 8, bigEndian);
+            for (std::size_t k = 0; k < 10; ++k) {
+                Put(bytes, 4 + 8 * (2 + k), clock->FrequencyHz + k, 8, bigEndian);
+                Put(bytes, 4 + 8 * (12 + k), clock->DifferenceTenthPpm + k, 8, bigEndian);
+            }
+            return bytes;
+        }
+        if (item == framework::kMeasBlockCommonStatus && clock) {
+            // Bit 3 the port's CDR, 4-13 the lanes', 15 the clock source.
+            const std::uint32_t current = (clock->CdrUnlock ? 1u << 3 : 0u) |
+                                          (std::uint32_t{clock->CdrUnlockLanes} & 0x3FFu) << 4 |
+                                          (clock->ClockLoss ? 1u << 15 : 0u);
+            std::vector<std::uint8_t> bytes(20, 0);
+            Put(bytes, 4, 0xFFFFFFFFu, 4, bigEndian);
+            Put(bytes, 8, current, 4, bigEndian);
+            return bytes;
         }
         if (item == kCfpStatusBlock) {
             if (!absent)
@@ -75,8 +118,16 @@ class TNoframeSource : public emulator::NoframeModule
     static constexpr std::uint32_t kCfpStatusBlock = 12803;
 
   private:
+    static void Put(std::vector<std::uint8_t> &bytes, std::size_t at, std::uint64_t value, std::size_t size,
+                    bool bigEndian)
+    {
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * (bigEndian ? size - 1 - i : i)));
+    }
+
     mutable std::mutex FMutex;
     std::optional<bool> FCfpAbsent;
+    std::optional<TNoframeClock> FClock;
     std::vector<std::uint32_t> FReads;
 };
 

@@ -109,6 +109,38 @@ TEST_F(NoframeStatistics, TheLanesAndColumnsFollowTheLaneSelection)
     }
 }
 
+TEST_F(NoframeStatistics, TheClockOfThePortOrOfEachLane)
+{
+    struct TCase {
+        TBuild build;
+        int lanes;
+        bool perLane;
+    };
+    const TNoframeClock clock{100'000'000, 25, false, true, 0x4};
+    for (const TCase &c : {TCase{kLisavet, k20Lanes, false}, TCase{kLisavet, k10Lanes, true}}) {
+        SCOPED_TRACE(c.perLane ? "per lane" : "port");
+        Close();
+        OpenAt(c.build, c.lanes, NoframeScenario{}); // no counts: only the clock raises the tab
+        Source().SetClock(clock);
+        Tick();
+        TSheet &sheet = Sheet();
+        EXPECT_EQ(sheet.GridClockStatus->CellImage(1, 0), framework::kLedNormal);
+        const int lane2 = TSheet::kFirstLaneRow + 2;
+        if (!c.perLane) {
+            EXPECT_EQ(sheet.GridFrequency->Cells(1, 0).toStdString(), "100000000");
+            EXPECT_EQ(sheet.GridFrequency->Cells(1, 1).toStdString(), "2.5");
+            EXPECT_EQ(sheet.GridClockStatus->CellImage(1, 1), framework::kLedError);
+        } else {
+            EXPECT_EQ(Text(TSheet::kColFrequency, lane2), "100000002");
+            EXPECT_EQ(Text(TSheet::kColFrequencyDiff, lane2), "2.7");
+            EXPECT_EQ(sheet.GridLanes->CellImage(TSheet::kColCdrUnlock, lane2), framework::kLedError);
+            EXPECT_EQ(sheet.GridLanes->CellImage(TSheet::kColCdrUnlock, lane2 + 1), framework::kLedNormal);
+        }
+        // A CDR unlock is an alarm: the tab shows it.
+        EXPECT_EQ(sheet.TabLed(), framework::kLedError);
+    }
+}
+
 TEST_F(NoframeStatistics, TheDataTypeButtonMergesEachPair)
 {
     OpenAt(kLisavet, k20Lanes, TwoLanes());
