@@ -4,7 +4,8 @@
 // the channel: the lane mapping, what a lane change resets and sends (the
 // groups as the module kept them, in order), a refused send, and the error
 // lane set as wide as the lanes in use; and the counters the module counts
-// coming back through the data query.
+// coming back through the data query. Three builds share one application
+// id: an all-settings file keeps the build of each slot apart.
 #include "AmIf.h"
 #include "CQvAmHarrowin.h"
 #include "PluginOverEmulator.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -180,6 +182,89 @@ TEST_F(NoframeRemote, TheModulesCountsComeBackThroughTheDataQuery)
     const long long errors = std::stoll(reply);
     EXPECT_GT(errors, 0);
     EXPECT_EQ(errors % 3, 0);
+}
+
+// The chassis of ./run.sh's fifth slot: a 20-lane no-frame module that the
+// version database gives to Lisavet as "OTU4_No" and to Vantrell as "OTU3_No".
+class NoframeAllSettings : public fakes::PluginOverEmulator
+{
+  protected:
+    void Compose(const std::string &moduleName, int mode)
+    {
+        unit.clearModules();
+        QVMODULEINFO frame = emulator::UnitLinkUnit::mainFrameRecord("Orvelin", "EMU0000070");
+        frame.aApplicationVersion[0] = 1;
+        unit.addModule(frame);
+        QVMODULEINFO module = emulator::UnitLinkUnit::slotRecord(5, 1, moduleName, "EMU0000005");
+        module.aHardwareVersion[0] = 1;
+        module.aFPGAInfo[0].nFPGANumber = 1;
+        module.aFPGAInfo[0].aFPGAVersion[0] = 2;
+        unit.addModule(module);
+        emulator::ModuleApplication app;
+        app.bigEndian = true;
+        app.itemWidths = emulator::NoframeItemWidths(mode);
+        app.source = std::make_shared<emulator::NoframeModule>(emulator::DefaultNoframeScenario());
+        unit.defineApplication(moduleName, app);
+        ASSERT_TRUE(unit.setPersonality(5, moduleName));
+    }
+    void StartManager()
+    {
+        framework::SetNeedSwap(true);
+        ASSERT_NO_FATAL_FAILURE(StartUnit());
+        int32_t count = 0;
+        HQVCHANNEL *list = AmIfGetChannelList(&count);
+        ASSERT_EQ(count, 1);
+        channel = list[0];
+    }
+    void StopManager()
+    {
+        AmIfDisconnectDevice();
+        AmIfExit();
+        CQvCmCommunicationMng::ReplaceInstance(nullptr);
+        server.stop();
+    }
+    // The texts of the boxes shown since the `from`th (the extension unit's
+    // channel, which no row serves here, gets one at every start).
+    std::vector<std::string> BoxTexts(std::size_t from) const
+    {
+        std::vector<std::string> texts;
+        for (const port::RecordingMessageBox::Box &b : boxes->boxes())
+            texts.push_back(b.text);
+        return from <= texts.size()
+                   ? std::vector<std::string>(texts.begin() + static_cast<long>(from), texts.end())
+                   : std::vector<std::string>{};
+    }
+
+    HQVCHANNEL channel = nullptr;
+};
+
+TEST_F(NoframeAllSettings, AFileOfOneBuildIsRefusedByAnotherOfTheSameId)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(port::programDir()) / "AllSettings";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    WriteProgramFiles("OTU4_No,INFO,Lisavet.dll,OTU4 No Frame\nOTU3_No,INFO,Vantrell.dll,OTU3 No Frame\n");
+
+    ASSERT_NO_FATAL_FAILURE(Compose("OTU4_No", 3));
+    ASSERT_NO_FATAL_FAILURE(StartManager());
+    ASSERT_EQ(QvAmHarrowin().Files.SaveAllFile((folder / "Bench").string().c_str()), 0);
+    ASSERT_TRUE(fs::exists(folder / "Bench.CND"));
+    // The same build opens it again.
+    std::size_t shown = boxes->boxes().size();
+    EXPECT_EQ(QvAmHarrowin().Files.OpenAllFile((folder / "Bench.CND").string().c_str()), 0);
+    EXPECT_EQ(BoxTexts(shown), std::vector<std::string>{});
+    StopManager();
+
+    // Slot 5 now holds the OTU3 module: Vantrell, id 0x604 as well, startup mode 7.
+    ASSERT_NO_FATAL_FAILURE(Compose("OTU3_No", 7));
+    ASSERT_NO_FATAL_FAILURE(StartManager());
+    const QVAPPINFO *info = QvAmHarrowin().AppModules.GetAppModuleIF(channel)->ApIfApplicationInfo();
+    EXPECT_STREQ(info->lpszApplicationName, "OTU3 No Frame");
+    shown = boxes->boxes().size();
+    EXPECT_NE(QvAmHarrowin().Files.OpenAllFile((folder / "Bench.CND").string().c_str()), 0);
+    EXPECT_EQ(BoxTexts(shown), std::vector<std::string>{"Application mismatch."});
+    fs::remove_all(folder);
 }
 
 } // namespace

@@ -1,6 +1,11 @@
 #include "noframe/ui/FrmNoframeMain.h"
 
 #include "noframe/app/NoframeMain.h"
+#include "noframe/ui/DlgCounterSetting.h"
+#include "noframe/ui/DlgErrorAlarm.h"
+#include "noframe/ui/DlgPortSetting.h"
+#include "noframe/ui/DlgTestPattern.h"
+#include "noframe/ui/FrmResultAll.h"
 
 #include "framework/CommonParams.h"
 #include "framework/ui/MdioSetting.h"
@@ -9,7 +14,6 @@
 #include "framework/ui/SettingButtons.h"
 #include "framework/ui/Transceiver.h"
 #include "ui/ClockSetting.h"
-#include "ui/FrmPlaceholders.h"
 
 #include <memory>
 
@@ -43,18 +47,17 @@ void TForm_NoframeMain::FormCreate()
 {
     // Steps 1, 2, 4, 6 and 7 are the channel's (parameters, commands, the
     // optical-module port, the functions, the measurement data).
-    // 3. The setting buttons, top to bottom; the no-frame dialogs stand in
-    // until they come.
-    AddSettingButton(SETID_TEST_PATTERN, "Test Pattern", ethernet::PlaceholderDialogClass("Test Pattern"));
-    AddSettingButton(SETID_ERROR_ALARM, "Error/Alarm", ethernet::PlaceholderDialogClass("Error/Alarm"));
-    AddSettingButton(SETID_COUNTER, "Counter", ethernet::PlaceholderDialogClass("Counter"));
-    AddSettingButton(SETID_PORT, "Port", ethernet::PlaceholderDialogClass("Port"));
+    // 3. The setting buttons, top to bottom.
+    AddSettingButton(SETID_TEST_PATTERN, "Test Pattern", TestPatternDialog);
+    AddSettingButton(SETID_ERROR_ALARM, "Error/Alarm", ErrorAlarmDialog);
+    AddSettingButton(SETID_COUNTER, "Counter", CounterSettingDialog);
+    AddSettingButton(SETID_PORT, "Port", PortSettingDialog);
     if (framework::IsCfpSupported(FNoframe.StartupMode()))
         AddSettingButton(framework::SETID_MDIO, "MDIO", framework::ui::MdioSettingDialog);
     AddSettingButton(framework::SETID_CLOCK, "Clock", ethernet::ClockSettingDialog);
     AddSettingButton(framework::SETID_TRANSCEIVER, "Transceiver", framework::ui::TransceiverDialog);
-    // 5. The result tabs; "Statistics" stands in until it comes.
-    AddResultSheet(kSheetStatistics, "Statistics", ethernet::PlaceholderSheetClass("Statistics"));
+    // 5. The result tabs.
+    AddResultSheet(kSheetStatistics, "Statistics", SheetClass<TFrame_ResultAll>());
     if (FNoframe.HasCfp())
         AddResultSheet(kSheetOpt, "Opt", SheetClass<framework::ui::TFrame_ResultCfp>());
     // The chart plots the counter of "Chart Item" on the lane of "Chart Item Lane".

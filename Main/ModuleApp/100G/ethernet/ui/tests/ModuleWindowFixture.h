@@ -36,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,15 @@ template <class App> class TModuleWindowOf : public ::testing::Test
         return dynamic_cast<Window &>(*framework::AppInstance->FindChannel(channel)->View());
     }
     framework::TParamMgr &Params() { return Form().Channel().Parameters(); }
+    // The dialog the window's setting button at `index` opens.
+    template <class Dialog> Dialog &OpenDialog(int index)
+    {
+        Form().SettingButtonClick(index);
+        auto *dlg = dynamic_cast<Dialog *>(Form().GetActiveDialog());
+        if (dlg == nullptr)
+            throw std::runtime_error("the button opened no such dialog");
+        return *dlg;
+    }
     // One remote command line through the window's command tree.
     std::int32_t Remote(const std::string &line, std::string *reply = nullptr)
     {

@@ -65,14 +65,6 @@ class PortDialogs : public moduletest::TModuleWindow
         TModuleWindow::TearDown();
     }
 
-    template <class Dialog> Dialog &OpenDialog(int index)
-    {
-        Form().SettingButtonClick(index);
-        auto *dlg = dynamic_cast<Dialog *>(Form().GetActiveDialog());
-        if (dlg == nullptr)
-            throw std::runtime_error("the button opened no such dialog");
-        return *dlg;
-    }
     bool DialogOpen() { return Form().GetActiveDialog() != nullptr; }
 };
 
