@@ -21,6 +21,7 @@
 #include "otn/ui/OtnMain.h"
 #include "port/msgbox.h"
 #include "port/paths.h"
+#include "port/process.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -665,11 +667,11 @@ TEST_F(OtnCaptureOverEmulatedModule, TheModulesTriggerEndsAnOhCaptureThatIsReadA
 
 TEST_F(OtnCaptureOverEmulatedModule, AGmpCaptureGoesToTheViewerWhichTheExitCloses)
 {
-    // The stand-in viewer: its folder and arguments, then it waits.
+    // The stand-in viewer: its process id, folder and arguments, then it waits.
     const fs::path record = dir / "viewer.txt";
-    std::ofstream(dir / "Brivane") << "#!/bin/sh\n{ pwd; printf '%s\\n' \"$@\"; } > '" << record.string()
-                                   << ".part'\nmv '" << record.string() << ".part' '" << record.string()
-                                   << "'\nexec sleep 30\n";
+    std::ofstream(dir / "Brivane") << "#!/bin/sh\n{ echo $$; pwd; printf '%s\\n' \"$@\"; } > '"
+                                   << record.string() << ".part'\nmv '" << record.string() << ".part' '"
+                                   << record.string() << "'\nwhile :; do sleep 0.1; done\n";
     fs::permissions(dir / "Brivane", fs::perms::owner_all);
     Open(kDrabwell);
     Channel().OnStartupFinished();
@@ -702,17 +704,22 @@ TEST_F(OtnCaptureOverEmulatedModule, AGmpCaptureGoesToTheViewerWhichTheExitClose
     std::ifstream in(record);
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(fs::canonical(lines[0]), fs::canonical(dir / "Tmp"));
-    EXPECT_EQ(lines[1], (dir / "Tmp" / "BRIVANE.bin").string());
-    EXPECT_EQ(lines[2], "/sOrvelin");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(fs::canonical(lines[1]), fs::canonical(dir / "Tmp"));
+    EXPECT_EQ(lines[2], (dir / "Tmp" / "BRIVANE.bin").string());
+    EXPECT_EQ(lines[3], "/sOrvelin");
+    const int pid = std::stoi(lines[0]);
+    const auto alive = [pid] {
+        const std::vector<int> found = port::findProcesses("Brivane");
+        return std::find(found.begin(), found.end(), pid) != found.end();
+    };
     EXPECT_TRUE(IsCaptureViewerRunning());
+    EXPECT_TRUE(alive());
 
-    // The application's exit closes the viewer.
+    // The application's exit: the channel's asks the viewer to close, the
+    // application's stops the watcher; the viewer is gone.
     framework::AppInstance->OnExit();
-    for (int i = 0; i < 300 && IsCaptureViewerRunning(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(IsCaptureViewerRunning());
+    EXPECT_FALSE(alive());
     EXPECT_TRUE(boxes->boxes().empty());
 }
 
