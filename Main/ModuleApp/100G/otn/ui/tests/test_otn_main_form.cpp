@@ -578,6 +578,8 @@ class OtnCaptureOverEmulatedModule : public OtnWindowOverEmulatedModule
         ::unsetenv("ORVELIN_PROGRAM_DIR");
         if (savedHome)
             ::setenv("HOME", savedHome->c_str(), 1);
+        else
+            ::unsetenv("HOME");
         fs::remove_all(dir);
     }
 
