@@ -53,7 +53,7 @@ fi
 # scripts/lsan.supp.
 if [ $# -eq 0 ]; then
   cmake -S . -B build-asan -G Ninja -DORVELIN_SANITIZE=ON -DORVELIN_WERROR=$werror \
-    "-DORVELIN_SANITIZE_FOLDERS=Main/ModuleApp/100G/ethernet;tools/luamodules/cfp" -DORVELIN_TEST_DEBUG_INFO=ON >/dev/null
+    "-DORVELIN_SANITIZE_FOLDERS=Main/ModuleApp/100G/ethernet;tools/luamodules/cfp;Main/ModuleApp/100G/otn" -DORVELIN_TEST_DEBUG_INFO=ON >/dev/null
   cmake --build build-asan -j "$jobs" --target ethernet_engine_tests \
     ethernet_tshark_tests \
     ethernet_app_tests \
@@ -101,6 +101,19 @@ if [ $# -eq 0 ]; then
   cmake --build build-asan -j "$jobs" --target cfpmodel_tests
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-asan/tools/luamodules/cfp --output-on-failure -j "$jobs" --timeout 300
+fi
+
+# The OTN engine's and application's tests under AddressSanitizer and UBSan,
+# in the same build folder (its folder is instrumented too): layer model,
+# measurement records, captures and their hostile replies, capture files,
+# logs, parameters and the capture viewer's start and close.
+if [ $# -eq 0 ]; then
+  cmake --build build-asan -j "$jobs" --target otn_engine_tests otn_meas_data_tests otn_app_tests \
+    otn_meas_log_tests otn_capture_tests otn_viewer_tests
+  LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir build-asan/Main/ModuleApp/100G/otn --output-on-failure -j "$jobs" --timeout 300 \
+      -E '_NOT_BUILT$'
 fi
 
 # Fuzz targets (clang + libFuzzer): build them, then run each briefly, side by

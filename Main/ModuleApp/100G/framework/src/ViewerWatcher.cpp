@@ -35,8 +35,8 @@ struct TViewerWatcher::TImpl {
         for (;;) {
             // While a viewer runs, look at it often; otherwise sleep until told.
             Wake.wait_for(lk, Processes.empty() ? 10s : 50ms, [this] { return Quit || Terminate; });
-            if (Quit)
-                break;
+            // A close asked for is carried out even when the end follows at
+            // once (a channel's exit closes, the application's then stops).
             if (Terminate) {
                 Terminate = false;
                 std::vector<std::shared_ptr<port::Process>> closing = Processes;
@@ -44,6 +44,8 @@ struct TViewerWatcher::TImpl {
                 CloseAll(closing);
                 lk.lock();
             }
+            if (Quit)
+                break;
             Processes.erase(
                 std::remove_if(Processes.begin(), Processes.end(),
                                [](const std::shared_ptr<port::Process> &p) { return !p->running(); }),

@@ -1,11 +1,12 @@
 // The OTN capture manager as the channel drives it: one capture at a time
 // in the module, its state, the capture type it runs and the three events
-// it raises. The channel makes its manager through CreateCaptureManager;
-// until the manager that reads the module's capture memory is installed
-// (SetCaptureManagerClass), the stand-in below runs the states alone and
-// brings no data.
+// it raises. The channel makes its manager through CreateCaptureManager:
+// TModuleCaptureManager, which reads the module's capture memory into the
+// channel's measurement data (TCaptureManager of the engine), unless a
+// class was installed with SetCaptureManagerClass.
 #pragma once
 
+#include "otn/engine/CaptureData.h"
 #include "otn/engine/MeasDataOTN.h"
 
 #include <functional>
@@ -45,9 +46,39 @@ class ICaptureManager
     // Ends a read that is no longer wanted.
     virtual void Abort() = 0;
 
+    // The manager that holds what was read: the trigger position, the frame
+    // count and the values the sheet, the files and the remote commands
+    // take.
+    virtual const TCaptureManager &Manager() const = 0;
+
     std::function<void()> OnSendStop;
     std::function<void()> OnDataNeeded;
     std::function<void()> OnDataChanged;
+};
+
+// The capture manager of a channel: the engine's TCaptureManager over the
+// channel's measurement data, its events passed on.
+class TModuleCaptureManager final : public ICaptureManager
+{
+  public:
+    explicit TModuleCaptureManager(TMeasDataOTN &data);
+
+    TCaptureDataType CaptureType() const override { return FManager.CaptureType(); }
+    TCaptureState State() const override { return FManager.State(); }
+    bool Triggered() const override { return FManager.Triggered(); }
+    void SaveCondition(TCaptureDataType type, const framework::TParamMgr &params) override
+    {
+        FManager.SaveCondition(type, params);
+    }
+    bool OnStart(TCaptureDataType type) override { return FManager.OnStart(type); }
+    bool OnStop() override { return FManager.OnStop(); }
+    void NotifyStatus(bool start, bool trigger) override { FManager.NotifyStatus(start, trigger); }
+    bool GetNextData(framework::TCommControl &comm) override { return FManager.GetNextData(comm); }
+    void Abort() override { FManager.Abort(); }
+    const TCaptureManager &Manager() const override { return FManager; }
+
+  private:
+    TCaptureManager FManager;
 };
 
 using TCaptureManagerClass = std::function<std::unique_ptr<ICaptureManager>(TMeasDataOTN &data)>;
@@ -55,45 +86,7 @@ using TCaptureManagerClass = std::function<std::unique_ptr<ICaptureManager>(TMea
 // The manager of a new channel over its measurement data.
 std::unique_ptr<ICaptureManager> CreateCaptureManager(TMeasDataOTN &data);
 // Replaces the class of every manager made from now on; an empty one
-// restores the stand-in.
+// restores TModuleCaptureManager.
 void SetCaptureManagerClass(TCaptureManagerClass managerClass);
-
-// The states of a capture without its data: started, waiting for the
-// trigger (OH, frame) or the module's start (GMP), the stop, and a read
-// that ends at once with nothing read.
-class TCaptureStateManager : public ICaptureManager
-{
-  public:
-    explicit TCaptureStateManager(TMeasDataOTN &data) : FMeasData(data) {}
-
-    TCaptureDataType CaptureType() const override { return FCaptureType; }
-    TCaptureState State() const override { return FState; }
-    bool Triggered() const override { return FTriggered; }
-    void SaveCondition(TCaptureDataType type, const framework::TParamMgr &params) override;
-    bool OnStart(TCaptureDataType type) override;
-    bool OnStop() override;
-    void NotifyStatus(bool start, bool trigger) override;
-    bool GetNextData(framework::TCommControl &comm) override;
-    void Abort() override;
-
-    // The conditions SaveCondition kept, by type.
-    const TCaptureCondition &SavedCondition(TCaptureDataType type) const
-    {
-        return FSaved[static_cast<std::size_t>(type)];
-    }
-
-  private:
-    static void Fire(const std::function<void()> &event)
-    {
-        if (event)
-            event();
-    }
-
-    TMeasDataOTN &FMeasData;
-    TCaptureDataType FCaptureType = cdOH;
-    TCaptureState FState = csStop;
-    bool FTriggered = false;
-    std::array<TCaptureCondition, kCaptureDataTypeCount> FSaved;
-};
 
 } // namespace otn

@@ -1,5 +1,6 @@
 #include "otn/app/OtnChannel.h"
 
+#include "otn/app/BrivaneIf.h"
 #include "otn/app/OtnParams.h"
 
 #include "framework/AppBase.h"
@@ -268,6 +269,7 @@ void OtnChannel::OnExit()
     TChannel::OnExit();
     FDelayLog->Stop();
     FApsLog->Stop();
+    CloseCaptureViewer(0);
 }
 
 // --- Own operations ----------------------------------------------------------------------
@@ -282,11 +284,10 @@ void OtnChannel::GetCaptureOpeId(TMeasFunction func, bool start, std::uint32_t &
 {
     if (func != mfCapture)
         return;
-    if (start) {
-        code = kCaptureOpeCodes[TypeIndex(const_cast<OtnChannel *>(this)->GetCaptureType())].Start;
-    } else {
-        code = kCaptureOpeCodes[TypeIndex(FCaptureMng->CaptureType())].Stop;
-    }
+    const std::int32_t value =
+        start ? CaptureOperationCodes(const_cast<OtnChannel *>(this)->GetCaptureType()).Start
+              : CaptureOperationCodes(FCaptureMng->CaptureType()).Stop;
+    code = static_cast<std::uint32_t>(value);
 }
 
 void OtnChannel::RestartCapture(bool isAfter)
@@ -301,6 +302,11 @@ void OtnChannel::RestartCapture(bool isAfter)
         FCaptureMng->SaveCondition(type, Parameters());
         FCaptureMng->OnStart(type);
     }
+}
+
+bool OtnChannel::OpenGmpViewer()
+{
+    return OpenGmpCaptureViewer(FMeasData->CaptureData.Gmp);
 }
 
 void OtnChannel::RestartDelay(bool isAfter)

@@ -24,18 +24,6 @@ namespace otn
 // The setting buttons whose enabled state follows the through condition.
 enum TOtnButton { obTestPattern, obGfpT, obOhPreset, obLaneMapping, obRelativeSkew, obErrorAlarm };
 
-// Operation codes of the capture function by capture type.
-struct TCaptureOpeCodes {
-    std::uint32_t Start;
-    std::uint32_t Stop;
-    std::uint32_t Trigger;
-};
-inline constexpr TCaptureOpeCodes kCaptureOpeCodes[kCaptureDataTypeCount] = {
-    {12, 13, 14}, // cdOH
-    {15, 16, 17}, // cdFrame
-    {18, 19, 20}, // cdGMP
-};
-
 // What an OTN channel tells its window, beyond the framework's notices.
 class IOtnView
 {
@@ -91,6 +79,10 @@ class OtnChannel : public framework::TChannel
     // their code.
     void GetCaptureOpeId(framework::TMeasFunction func, bool start, std::uint32_t &code) const;
     void RestartCapture(bool isAfter);
+    // The GMP page's viewer button: the GMP capture written to the viewer's
+    // file and the capture viewer started on it; false when the file could
+    // not be written (shown) or no viewer was started.
+    bool OpenGmpViewer();
     void RestartDelay(bool isAfter);
     void RestartAps(bool isAfter);
     // Applies the through condition of the parameters: functions, buttons,

@@ -1,5 +1,6 @@
 #include "otn/app/OtnMain.h"
 
+#include "otn/app/BrivaneIf.h"
 #include "otn/app/OtnChannel.h"
 
 #include <memory>
@@ -10,8 +11,7 @@ namespace otn
 bool TAppOTNMain::OnExit()
 {
     const bool result = TAppBase::OnExit();
-    if (StopViewerWatcher)
-        StopViewerWatcher(3000);
+    StopCaptureViewerThread(3000);
     return result;
 }
 

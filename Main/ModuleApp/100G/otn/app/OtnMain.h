@@ -4,7 +4,6 @@
 #include "framework/AppBase.h"
 
 #include <cstdint>
-#include <functional>
 
 namespace otn
 {
@@ -17,10 +16,6 @@ class TAppOTNMain : public framework::TAppBase
     // The channels' exit and release, then the capture viewer's watcher is
     // stopped (waiting up to 3,000 ms for it).
     bool OnExit() override;
-
-    // Stops the watcher of the capture viewer; the viewer installs it when
-    // it starts one.
-    std::function<void(int waitMs)> StopViewerWatcher;
 };
 
 // The application object of a build with the OTN channel as its channel

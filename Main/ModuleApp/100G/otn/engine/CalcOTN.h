@@ -395,7 +395,9 @@ void NormaliseHexByte(std::string &text, bool &valid);
 // --- Stream gap and GMP Cm(t) ----------------------------------------------------
 
 // The values of "Stream Control Unit" (parameter 27).
-enum TGapUnit { gtByte, gtPerc, gtFps, gtGbps };
+// Fixed to int: a unit read from a setting may be any number, which the
+// conversions treat as no gap.
+enum TGapUnit : int { gtByte, gtPerc, gtFps, gtGbps };
 struct TGapUnitInfo {
     const char *Caption;
     const char *UnitName;

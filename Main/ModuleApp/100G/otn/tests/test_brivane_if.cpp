@@ -154,6 +154,19 @@ TEST_F(OtnCaptureViewer, AViewerIgnoringTheCloseIsEndedAfterASecond)
     EXPECT_FALSE(Alive(std::stoi(record[0])));
 }
 
+// The channel's exit asks the viewer to close without waiting, and the
+// application's exit stops the watcher right after: the close still happens.
+TEST_F(OtnCaptureViewer, ACloseFollowedAtOnceByTheStopStillEndsTheViewer)
+{
+    WriteViewer("record");
+    ASSERT_TRUE(otn::StartCaptureViewer((dir / "Tmp" / "x.bin").string()));
+    const std::vector<std::string> record = WaitForRecord("record");
+    ASSERT_EQ(record.size(), 4u);
+    otn::CloseCaptureViewer(0);
+    otn::StopCaptureViewerThread(3000);
+    EXPECT_FALSE(Alive(std::stoi(record[0])));
+}
+
 // The viewer is single-instance: a second start hands its file over and
 // exits; the first stays watched, and a close reaches it.
 TEST_F(OtnCaptureViewer, EveryStartedViewerIsWatchedUntilItEnds)

@@ -23,6 +23,8 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -129,11 +131,27 @@ class DefaultChassis : public fakes::PluginOverEmulator
         emulator::AddEthernetModule(unit, 1, true, emulator::kEthernet100GMode);
         emulator::AddEthernetModule(unit, 2, true, emulator::kEthernet40GMode);
         for (const std::uint32_t slot : emulator::kOtnDefaultSlots)
-            emulator::AddOtnModule(unit, slot, true);
+            otnModules[slot] = emulator::AddOtnModule(unit, slot, true);
         emulator::AddNoframeModule(unit, 5, true, emulator::kNoframeOtu4Mode);
         emulator::AddNoframeModule(unit, 6, true, emulator::kNoframe40GMode);
         ASSERT_NO_FATAL_FAILURE(StartUnit());
     }
+
+    // The channel of an application and its plug-in.
+    static HQVCHANNEL ChannelOf(const std::string &application, const CQvApIfAPIIF *&plugin)
+    {
+        int32_t count = 0;
+        HQVCHANNEL *list = AmIfGetChannelList(&count);
+        for (int32_t i = 0; i < count; ++i) {
+            plugin = QvAmHarrowin().AppModules.GetAppModuleIF(list[i]);
+            if (plugin != nullptr && plugin->ApIfApplicationInfo()->lpszApplicationName == application)
+                return list[i];
+        }
+        plugin = nullptr;
+        return nullptr;
+    }
+
+    std::map<std::uint32_t, std::shared_ptr<emulator::OtnModule>> otnModules;
 };
 
 TEST_F(DefaultChassis, BindsTheEthernetOtnAndNoframePlugins)
@@ -154,6 +172,36 @@ TEST_F(DefaultChassis, BindsTheEthernetOtnAndNoframePlugins)
     for (const auto &box : boxes->boxes())
         texts.push_back(box.text);
     EXPECT_EQ(texts, std::vector<std::string>{"Cannot open application software. DLL file does not exist."});
+}
+
+// The capture on Drabwell, slot 4, as a controller runs it: the module's
+// own trigger stops it, and the window reads its memory through the link.
+TEST_F(DefaultChassis, AnOhCaptureOnDrabwellIsStoppedByItsTriggerAndRead)
+{
+    const CQvApIfAPIIF *plugin = nullptr;
+    HQVCHANNEL channel = ChannelOf("ODTU4.1 ODU0 GbE", plugin);
+    ASSERT_NE(channel, nullptr);
+    plugin->ApIfNotifyStartupFinished(channel);
+    const auto remote = [&](const std::string &command) {
+        std::vector<char> reply(4096);
+        int32_t length = static_cast<int32_t>(reply.size());
+        const int32_t result = plugin->ApIfRemoteControl(channel, command.c_str(), reply.data(), &length);
+        return result != 0 ? "error " + std::to_string(result) : std::string(reply.data());
+    };
+    const std::shared_ptr<emulator::OtnModule> module = otnModules.at(4);
+    // Started up: the window reads the module's growing counters.
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::string errors = remote(":CALCulate:DATA? SM_BIP8");
+        return !errors.empty() && errors != "0" && errors.rfind("error", 0) != 0;
+    })) << remote(":CALCulate:DATA? SM_BIP8");
+    ASSERT_EQ(remote(":CALCulate:CAPTure:STARt"), "");
+    // 512 frames in reads of 20, then the capture is over.
+    EXPECT_TRUE(PumpUntil([&] { return module->captureReads() == 26u; }, std::chrono::seconds(10)))
+        << module->captureReads();
+    EXPECT_TRUE(PumpUntil([&] { return remote(":CALCulate:CAPTure:STATus?") == "0"; }))
+        << remote(":CALCulate:CAPTure:STATus?");
+    EXPECT_EQ(module->captureRunning(), -1);
+    EXPECT_EQ(otnModules.at(3)->captureReads(), 0u);
 }
 
 } // namespace

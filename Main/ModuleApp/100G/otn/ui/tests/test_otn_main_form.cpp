@@ -14,10 +14,15 @@
 #include "framework/CommonParams.h"
 #include "framework/Parameter.h"
 #include "framework/Stream.h"
+#include "otn/app/BrivaneIf.h"
 #include "otn/app/OtnParams.h"
+#include "otn/engine/CaptureData.h"
 #include "otn/engine/MeasDataOTN.h"
 #include "otn/ui/FrmMain.h"
 #include "otn/ui/OtnMain.h"
+#include "port/msgbox.h"
+#include "port/paths.h"
+#include "port/process.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +32,19 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -48,6 +60,7 @@ using framework::moStop;
 using moduletest::Current;
 using moduletest::TBuild;
 using namespace otn;
+namespace fs = std::filesystem;
 
 using namespace otnwindow;
 
@@ -506,6 +519,234 @@ TEST_F(OtnWindowOverEmulatedModule, ASettingsFileRestoresEveryParameter)
     EXPECT_EQ(loaded.GetIntValue(ID_LO_OH + 3, 0), 0x1122334455667788);
     for (int i = 0; i < loaded.Count(); ++i)
         EXPECT_EQ(PacketBytes(*loaded[i]), before[static_cast<std::size_t>(i)]) << loaded[i]->ID();
+}
+
+// The capture and the delay log of a Drabwell channel end to end over the
+// emulated OTN module: the module's own trigger ends an OH capture, whose
+// memory the channel reads and saves; a GMP capture goes to the viewer's
+// file and a stand-in viewer (the program folder's "Brivane", a script
+// that records its folder and arguments); a repeated delay run is logged
+// and exported. The program and documents folders are the test's own.
+class OtnCaptureOverEmulatedModule : public OtnWindowOverEmulatedModule
+{
+  protected:
+    void SetUp() override
+    {
+        OtnWindowOverEmulatedModule::SetUp();
+        std::string pattern = (fs::temp_directory_path() / "otn_window_capture_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        fs::create_directories(dir / "Tmp");
+        fs::create_directories(dir / "Documents" / "Velmora" / "Orvelin" / "UserData" / "Log");
+        if (const char *home = std::getenv("HOME"))
+            savedHome = home;
+        ::setenv("ORVELIN_PROGRAM_DIR", dir.c_str(), 1);
+        ::setenv("HOME", dir.c_str(), 1);
+        boxes = std::make_shared<port::RecordingMessageBox>();
+        savedBoxes = port::setMessageBoxService(boxes);
+    }
+    void TearDown() override
+    {
+        OtnWindowOverEmulatedModule::TearDown();
+        StopCaptureViewerThread(3000);
+        port::setMessageBoxService(savedBoxes);
+        ::unsetenv("ORVELIN_PROGRAM_DIR");
+        if (savedHome)
+            ::setenv("HOME", savedHome->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+        fs::remove_all(dir);
+    }
+
+    // The module's capture memory from now on.
+    void Capture(const emulator::OtnCaptureScript &script)
+    {
+        emulator::OtnScenario s = OtnModule->source->scenario();
+        s.capture = script;
+        OtnModule->source->setScenario(s);
+    }
+    // A started capture of `type`, as the operator starts it.
+    void StartCapture(TCaptureDataType type)
+    {
+        Params().SetIntValue(ID_CAPTURE_TYPE, type);
+        ASSERT_TRUE(Channel().ExecuteFunction(mfCapture, moStart, false, nullptr));
+    }
+    static std::string Text(const fs::path &file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    fs::path dir;
+    std::optional<std::string> savedHome;
+    std::shared_ptr<port::RecordingMessageBox> boxes;
+    std::shared_ptr<port::MessageBoxService> savedBoxes;
+};
+
+TEST_F(OtnCaptureOverEmulatedModule, TheModulesTriggerEndsAnOhCaptureThatIsReadAndSaved)
+{
+    Open(kDrabwell);
+    Channel().OnStartupFinished();
+    // Two frames, the second with rows 1 and 2 only; the trigger on it.
+    emulator::OtnCaptureScript script;
+    script.oh.resize(2);
+    for (std::size_t f = 0; f < 2; ++f)
+        for (std::size_t k = 0; k < 64; ++k)
+            script.oh[f].bytes[k] = static_cast<std::uint8_t>(0x40 * f + k);
+    script.oh[1].validRows = 2;
+    script.ohTrigger = 1;
+    Capture(script);
+    StartCapture(cdOH);
+    EXPECT_EQ(Channel().CaptureMng().State(), csWaitTrig);
+    ClearJournal();
+    // The first tick sees the capture running and triggered: it is stopped
+    // and its memory read at once.
+    Tick();
+    EXPECT_EQ(Ops(), std::vector<std::uint32_t>{13});
+    EXPECT_EQ(OtnModule->source->captureRunning(), -1);
+    EXPECT_EQ(OtnModule->source->captureReads(), 1u);
+    const TCaptureManager &manager = Channel().CaptureMng().Manager();
+    EXPECT_EQ(manager.State(), csStop);
+    EXPECT_TRUE(manager.Triggered());
+    EXPECT_EQ(Channel().OtnData().CaptureData.Valid, TCaptureDataTypes{cdOH});
+    EXPECT_EQ(manager.FrameCount(), 2);
+    EXPECT_EQ(manager.TriggerPosition(), 1);
+    Tick();
+    EXPECT_FALSE(Channel().MeasControl().IsStarted(mfCapture));
+
+    fs::create_directories(dir / "Capture");
+    ASSERT_TRUE(SaveCaptureCsv((dir / "Capture").string(), "oh", manager));
+    const std::string labelHead = "No.,0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15\r\n";
+    const auto block = [&](const std::string &name, const std::string &values) {
+        return name + "\r\n" + labelHead + "1," + values + "\r\n\r\n";
+    };
+    const std::string frameHead = "No.,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16\r\n";
+    const std::string invalidRow = ",--,--,--,--,--,--,--,--,--,--,--,--,--,--,--,--\r\n";
+    EXPECT_EQ(
+        Text(dir / "Capture" / "oh.csv"),
+        "OTU4 OH Capture\r\nTrigger Type,Manual\r\nTrigger Position,Top\r\nTrigger Position No.,2\r\n\r\n" +
+            block("SM-TTI", "07,47") + block("PM-TTI", "29,--") + block("TCM1-TTI", "26,--") +
+            block("TCM2-TTI", "23,--") + block("TCM3-TTI", "20,--") + block("TCM4-TTI", "1A,5A") +
+            block("TCM5-TTI", "17,57") + block("TCM6-TTI", "14,54") + block("FTFL", "1D,5D") +
+            block("PSI", "3E,--") + "OH Frame No.,1\r\n" + frameHead +
+            "1,00,01,02,03,04,05,06,07,08,09,0A,0B,0C,0D,0E,0F\r\n"
+            "2,10,11,12,13,14,15,16,17,18,19,1A,1B,1C,1D,1E,1F\r\n"
+            "3,20,21,22,23,24,25,26,27,28,29,2A,2B,2C,2D,2E,2F\r\n"
+            "4,30,31,32,33,34,35,36,37,38,39,3A,3B,3C,3D,3E,3F\r\n\r\n"
+            "OH Frame No.,2\r\n" +
+            frameHead +
+            "1,40,41,42,43,44,45,46,47,48,49,4A,4B,4C,4D,4E,4F\r\n"
+            "2,50,51,52,53,54,55,56,57,58,59,5A,5B,5C,5D,5E,5F\r\n"
+            "3" +
+            invalidRow + "4" + invalidRow + "\r\n");
+    EXPECT_TRUE(boxes->boxes().empty());
+}
+
+TEST_F(OtnCaptureOverEmulatedModule, AGmpCaptureGoesToTheViewerWhichTheExitCloses)
+{
+    // The stand-in viewer: its process id, folder and arguments, then it waits.
+    const fs::path record = dir / "viewer.txt";
+    std::ofstream(dir / "Brivane") << "#!/bin/sh\n{ echo $$; pwd; printf '%s\\n' \"$@\"; } > '"
+                                   << record.string() << ".part'\nmv '" << record.string() << ".part' '"
+                                   << record.string() << "'\nwhile :; do sleep 0.1; done\n";
+    fs::permissions(dir / "Brivane", fs::perms::owner_all);
+    Open(kDrabwell);
+    Channel().OnStartupFinished();
+    emulator::OtnCaptureScript script;
+    script.gmp = {{0x11, 0x22, 0x33, 0x05, 0x38, 0xC0, 0x01, 0x02},
+                  {0xA1, 0xB2, 0x00, 0x1F, 0x00, 0x10, 0xFF, 0xFE}};
+    Capture(script);
+    StartCapture(cdGMP);
+    EXPECT_EQ(Channel().CaptureMng().State(), csWaitStart);
+    Tick(); // the module runs it
+    EXPECT_EQ(Channel().CaptureMng().State(), csWaitStop);
+    ClearJournal();
+    ASSERT_TRUE(Channel().ExecuteFunction(mfCapture, moStop, false, nullptr));
+    EXPECT_EQ(Ops(), std::vector<std::uint32_t>{19});
+    Tick(); // stopped: the records are read
+    EXPECT_EQ(Channel().CaptureMng().State(), csStop);
+    EXPECT_EQ(Channel().CaptureMng().Manager().FrameCount(), 2);
+
+    ASSERT_TRUE(Channel().OpenGmpViewer());
+    // The file: magic, count, no trigger, then the records field by field.
+    const std::string expected("B\0R\0V\0A\0"
+                               "\x02\0\0\0\xFF\xFF\xFF\xFF"
+                               "\x11\x22\x02\x01\xFF\xFF\0\0\xC0\x38\0\0\x05\0\0\0"
+                               "\xA1\xB2\xFE\xFF\0\0\xFF\xFF\x10\0\0\0\x1F\0\0\0",
+                               48);
+    EXPECT_EQ(Text(dir / "Tmp" / "BRIVANE.bin"), expected);
+    for (int i = 0; i < 500 && !fs::exists(record); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::vector<std::string> lines;
+    std::ifstream in(record);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(fs::canonical(lines[1]), fs::canonical(dir / "Tmp"));
+    EXPECT_EQ(lines[2], (dir / "Tmp" / "BRIVANE.bin").string());
+    EXPECT_EQ(lines[3], "/sOrvelin");
+    const int pid = std::stoi(lines[0]);
+    const auto alive = [pid] {
+        const std::vector<int> found = port::findProcesses("Brivane");
+        return std::find(found.begin(), found.end(), pid) != found.end();
+    };
+    EXPECT_TRUE(IsCaptureViewerRunning());
+    EXPECT_TRUE(alive());
+
+    // The application's exit: the channel's asks the viewer to close, the
+    // application's stops the watcher; the viewer is gone.
+    framework::AppInstance->OnExit();
+    EXPECT_FALSE(alive());
+    EXPECT_TRUE(boxes->boxes().empty());
+}
+
+TEST_F(OtnCaptureOverEmulatedModule, ARepeatedDelayRunIsLoggedAndExported)
+{
+    Open(kDrabwell);
+    Channel().OnStartupFinished();
+    // Every delay valid (in frames of 1.168 us), the current one rising from PM to TCM6.
+    emulator::OtnScenario s = OtnModule->source->scenario();
+    s.delayValid16 = 0xFFFF;
+    s.delayValid32a = s.delayValid32b = 0xFFFFFFFF;
+    for (std::size_t i = 0; i < 7; ++i)
+        s.delayValues[i] = {static_cast<std::uint32_t>(150 + i), 225, 100, 125000};
+    s.delayTriggers = {7, 1, 2, 3, 4, 5, 6, 7};
+    OtnModule->source->setScenario(s);
+    framework::TStampTime now{2026, 12, 17, 10, 20, 30, 0};
+    Channel().DelayLog().SetClock([&now] { return now; });
+    Params().SetIntValue(ID_DELAY_TIMING, 1); // every second, until stopped
+    ASSERT_TRUE(Channel().ExecuteFunction(mfDelay, moStart, false, nullptr));
+    EXPECT_TRUE(Channel().DelayLog().Started());
+    for (int tick = 0; tick < 2; ++tick) {
+        ++now.Second;
+        Tick();
+    }
+    EXPECT_EQ(Channel().DelayLog().LineCount(), 4 + 2);
+    ++now.Second;
+    ASSERT_TRUE(Channel().ExecuteFunction(mfDelay, moStop, false, nullptr));
+    EXPECT_FALSE(Channel().DelayLog().Started());
+    const std::string log = Text(dir / "Tmp" / "DelayU010101.csv");
+    EXPECT_EQ(log,
+              "Delay Measurement Results\r\n[Delay Time (us)]\r\nStart,2026-12-17T10:20:30\r\n"
+              "Time,Tx Frames,PM,TCM1,TCM2,TCM3,TCM4,TCM5,TCM6\r\n"
+              "2026-12-17T10:20:31,7,175.2,176.4,177.5,178.7,179.9,181.0,182.2\r\n"
+              "2026-12-17T10:20:32,7,175.2,176.4,177.5,178.7,179.9,181.0,182.2\r\n"
+              "Stop,2026-12-17T10:20:33\r\n[Statistics]\r\n,Count,Maximum (us),Minimum (us),Average (us)\r\n"
+              "PM,1,262.8,116.8,146.0\r\nTCM1,2,262.8,116.8,146.0\r\nTCM2,3,262.8,116.8,146.0\r\n"
+              "TCM3,4,262.8,116.8,146.0\r\nTCM4,5,262.8,116.8,146.0\r\nTCM5,6,262.8,116.8,146.0\r\n"
+              "TCM6,7,262.8,116.8,146.0\r\n");
+    // Two exports, two files, each the log.
+    std::set<std::string> exported;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(Channel().DelayLog().ExportFile());
+        const std::string file = port::nativePath(Channel().DelayLog().LastFileName());
+        EXPECT_EQ(fs::path(file).parent_path(),
+                  dir / "Documents" / "Velmora" / "Orvelin" / "UserData" / "Log");
+        EXPECT_EQ(Text(file), log);
+        exported.insert(file);
+    }
+    EXPECT_EQ(exported.size(), 2u);
+    EXPECT_TRUE(boxes->boxes().empty());
 }
 
 class OtnScreenshot : public OtnWindow, public ::testing::WithParamInterface<TBuild>
