@@ -48,8 +48,12 @@ std::shared_ptr<QImage> MakePlaceholderImage(int width, int height)
 
 bool CQvStateImage::Load(const std::string &name, const std::string &type, bool split)
 {
+    return LoadImage(LoadPngResource(name, type), split);
+}
+
+bool CQvStateImage::LoadImage(std::unique_ptr<QImage> picture, bool split)
+{
     Clear();
-    std::unique_ptr<QImage> picture = LoadPngResource(name, type);
     if (!picture)
         return false;
     if (!split) {

@@ -40,6 +40,8 @@ class CQvStateImage
     // Loads the resource (type "IMAGE" in the program); `split` cuts it in
     // two halves of width / 2. Whether a secondary image exists afterwards.
     bool Load(const std::string &name, const std::string &type, bool split);
+    // The same for a picture at hand (null: the holder stays empty).
+    bool LoadImage(std::unique_ptr<QImage> picture, bool split);
     // The image, or a placeholder of that size (32 for 0) made on first use
     // and kept in its place.
     QImage *GetPrimary(int width = 0, int height = 0);

@@ -14,6 +14,9 @@ CQvImageTabCtrl::CQvImageTabCtrl(QWidget *parent) : QTabBar(parent)
 void CQvImageTabCtrl::SetImageSet(const std::vector<CQvStateImage *> *images)
 {
     images_ = images;
+    // The tab bar lays its tabs out afresh after a change of a tab.
+    if (count() > 0)
+        setTabText(0, tabText(0));
     updateGeometry();
     update();
 }
