@@ -1,5 +1,7 @@
 #include "port/process.h"
 
+#include "ChildRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -41,16 +43,7 @@ class ProcessTest : public ::testing::Test
     // Fields of a --record file, in the order port_child writes them.
     static std::vector<std::string> readRecord(const std::string &file)
     {
-        std::ifstream in(file, std::ios::binary);
-        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<std::string> fields;
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < all.size(); ++i)
-            if (all[i] == '\0') {
-                fields.push_back(all.substr(start, i - start));
-                start = i + 1;
-            }
-        return fields;
+        return child_record::ReadFields(file);
     }
 
     static bool waitForFile(const std::string &file)

@@ -4,6 +4,8 @@
 
 #include "composition/CmUnitSelection.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,23 +19,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-class TempFolder
-{
-  public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "selector_files_XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    std::string File(const std::string &name) const { return (path_ / name).string(); }
-    std::string Path() const { return path_.string(); }
-
-  private:
-    fs::path path_;
-};
 
 std::string ReadBytes(const std::string &path)
 {

@@ -2,6 +2,7 @@
 // what comes back, the own window's state and the close request.
 #include "ProcessLauncher.h"
 
+#include "ChildRecord.h"
 #include "QtTestSupport.h"
 #include "orvelin_test_folders.h"
 
@@ -13,8 +14,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -64,22 +63,6 @@ class LauncherTest : public ::testing::Test
 
     std::string Child() const { return (dir_ / "Launcher.exe").string(); }
     std::string File(const char *name) const { return (dir_ / name).string(); }
-
-    // The arguments a --record child saw (its fields after the first six).
-    static std::vector<std::string> RecordedArguments(const std::string &file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<std::string> fields;
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < all.size(); ++i)
-            if (all[i] == '\0') {
-                fields.push_back(all.substr(start, i - start));
-                start = i + 1;
-            }
-        return fields.size() > 6 ? std::vector<std::string>(fields.begin() + 6, fields.end())
-                                 : std::vector<std::string>{};
-    }
 
     fs::path dir_;
     std::unique_ptr<QWidget> window_;
@@ -146,13 +129,14 @@ TEST_F(LauncherTest, CommandLineReachesTheChildAsArguments)
     launcher_.Arguments = {"--record", record, "3", "/T10", "/C\"a b\""};
     EXPECT_EQ(launcher_.CommandLine(), Child() + " --record " + record + " 3 /T10 /C\"a b\"");
     EXPECT_EQ(launcher_.Run(false, false, true), 0);
-    EXPECT_EQ(RecordedArguments(record),
+    EXPECT_EQ(child_record::ReadArguments(record),
               (std::vector<std::string>{"--record", record, "3", "/T10", "/Ca b"}));
 
     // An argument holding blanks becomes several.
     launcher_.Arguments = {"--record", record, "two words"};
     EXPECT_EQ(launcher_.Run(false, false, true), 0);
-    EXPECT_EQ(RecordedArguments(record), (std::vector<std::string>{"--record", record, "two", "words"}));
+    EXPECT_EQ(child_record::ReadArguments(record),
+              (std::vector<std::string>{"--record", record, "two", "words"}));
 }
 
 TEST_F(LauncherTest, MissingProgramLeavesTheWindowAlone)

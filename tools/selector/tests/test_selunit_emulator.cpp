@@ -3,7 +3,6 @@
 // marked units are connected.
 #include "TextFile.h"
 
-#include "composition/CQvCmConnectionLink.h"
 #include "composition/CmCompositionDump.h"
 #include "composition_fakes.h"
 #include "emulator/server.h"
@@ -41,22 +40,8 @@ TEST(SelUnitOnTheEmulator, FilterModeOneConnectsTheMarkedUnits)
                          "NONE NONE",
                          dir.Path()));
 
-    CmCompositionEnvironment env;
-    env.addresses = [] { return std::vector<std::string>{"127.0.0.1"}; };
-    env.filterMode = [] { return 1; };
-    env.programDir = dir.Path();
-    env.sleep = [](unsigned) {};
-    CmLinkFactory real = UnitLinkFactory(context);
-    env.makeLink = [&routes, real](CmLinkKind kind, QVUNITINF *unit, uint32_t id, const CmEndpoint &e) {
-        CmEndpoint routed = e;
-        if (kind == CmLinkKind::Unit) {
-            const auto it = routes.find(e.port);
-            routed.port = it != routes.end() ? it->second : 1; // nothing listens on port 1
-        }
-        return real(kind, unit, id, routed);
-    };
     {
-        CQvCmComposition composition(std::move(env));
+        CQvCmComposition composition(EmulatedEnvironment(context, dir, routes));
         composition.Reset();
         ASSERT_EQ(composition.Build(), 0);
         const std::string dump = CompositionDumpText(composition.CompositeInfo());

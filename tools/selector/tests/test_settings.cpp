@@ -3,6 +3,8 @@
 
 #include "port/profile.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,23 +19,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-class TempFolder
-{
-  public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "selector_settings_XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    std::string File(const std::string &name) const { return (path_ / name).string(); }
-    const fs::path &Path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 // The lines of the file, without their line ends.
 std::vector<std::string> Lines(const std::string &path)
@@ -192,8 +177,8 @@ TEST(SelectorSettings, PathHelpersAndTheDefaultFile)
 
     TempFolder folder;
     ::setenv("ORVELIN_PROGRAM_DIR", folder.Path().c_str(), 1);
-    EXPECT_EQ(GetModulePath(false), folder.Path().string() + "/");
-    EXPECT_EQ(GetModulePath(true), folder.Path().string() + "/selector_files_test");
+    EXPECT_EQ(GetModulePath(false), folder.Path() + "/");
+    EXPECT_EQ(GetModulePath(true), folder.Path() + "/selector_files_test");
     // The program's base name + ".ini" beside it.
     EXPECT_EQ(CQvSelectorSettings().GetIniPath(), folder.File("selector_files_test.ini"));
     ::unsetenv("ORVELIN_PROGRAM_DIR");
