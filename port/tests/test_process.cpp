@@ -1,5 +1,7 @@
 #include "port/process.h"
 
+#include "ChildRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,16 +43,7 @@ class ProcessTest : public ::testing::Test
     // Fields of a --record file, in the order port_child writes them.
     static std::vector<std::string> readRecord(const std::string &file)
     {
-        std::ifstream in(file, std::ios::binary);
-        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<std::string> fields;
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < all.size(); ++i)
-            if (all[i] == '\0') {
-                fields.push_back(all.substr(start, i - start));
-                start = i + 1;
-            }
-        return fields;
+        return child_record::ReadFields(file);
     }
 
     static bool waitForFile(const std::string &file)
@@ -182,6 +176,48 @@ TEST_F(ProcessTest, ExitCodesComeBack)
         EXPECT_EQ(p->endSignal(), 0);
         EXPECT_FALSE(p->running());
     }
+}
+
+// The 32-bit result travels whole beside the 8-bit status; without one, or
+// without asking for one, there is none; a grandchild sees neither the pipe
+// nor its variable.
+TEST_F(ProcessTest, ResultComesBackWholeBesideTheExitStatus)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        bool want;
+        std::optional<int32_t> result;
+        int exit;
+    };
+    const Case cases[] = {
+        {{"--result", "0xFFFE0100", "--exit", "0"}, true, static_cast<int32_t>(0xFFFE0100u), 0},
+        {{"--result", "-1", "--exit", "255"}, true, -1, 255},
+        {{"--result", "123456", "--result", "7"}, true, 123456, 0},
+        {{"--exit", "2"}, true, std::nullopt, 2},
+        {{"--result", "5"}, false, std::nullopt, 0},
+    };
+    for (const Case &c : cases) {
+        port::ProcessStart s{kChild, c.arguments, {}, {}};
+        s.wantResult = c.want;
+        auto p = port::Process::start(s);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->result(), std::nullopt) << "not before the end";
+        ASSERT_EQ(p->wait(5000), port::ProcessWait::Ended);
+        EXPECT_EQ(p->result(), c.result) << c.arguments[0] << " " << c.arguments[1];
+        EXPECT_EQ(p->result(), c.result) << "read once, kept";
+        EXPECT_EQ(p->exitCode(), c.exit);
+    }
+
+    const std::string record = path("grandchild");
+    port::ProcessStart s{kChild, {"--spawn-record", record, "--result", "9"}, {}, {}};
+    s.wantResult = true;
+    auto p = port::Process::start(s);
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->wait(5000), port::ProcessWait::Ended);
+    EXPECT_EQ(p->result(), 9);
+    const std::vector<std::string> fields = readRecord(record);
+    ASSERT_GE(fields.size(), 4u);
+    EXPECT_EQ(fields[3], "0") << "no descriptor above 2 in the grandchild";
 }
 
 TEST_F(ProcessTest, WaitTimesOutWhileTheChildRunsThenSeesItsEnd)

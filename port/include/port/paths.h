@@ -33,6 +33,10 @@ inline constexpr std::size_t kMaxPath = 260;
 // Folder of the running executable; empty when it cannot be found.
 std::string programDir();
 
+// File name of the running executable, without its folder ("Selector");
+// empty when it cannot be found. Not changed by ORVELIN_PROGRAM_DIR.
+std::string programFileName();
+
 // Folder standing in for the root of drive `letter` (any case).
 std::string driveRoot(char letter = 'C');
 

@@ -13,6 +13,7 @@
 // left behind. Destroying a handle never stops the child.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,7 +48,18 @@ struct ProcessStart {
     // Variables set in the child on top of the caller's environment (a name
     // given here replaces the caller's value).
     std::vector<std::pair<std::string, std::string>> environment;
+    // Asks for the child's 32-bit result (setProcessResult): the child gets
+    // a pipe, named by its descriptor number in ORVELIN_RESULT_FD, and the
+    // parent reads Process::result() once the child has ended.
+    bool wantResult = false;
 };
+
+// In a child started with wantResult: hands the parent a 32-bit result, the
+// whole value that an 8-bit exit status cannot carry; the program still
+// exits with a status of its own (commonly the low 8 bits). Only the first
+// call counts. False when the parent asked for no result or it cannot be
+// written (the parent then sees none).
+bool setProcessResult(int32_t value);
 
 // Whether Process::start could start `program` now, without starting it:
 // 0 when the program it would find (the same ".exe" fall-back and PATH
@@ -93,6 +105,11 @@ class Process
     // The signal that ended the process; 0 while it runs or when it exited.
     int endSignal();
 
+    // The 32-bit result the child set (setProcessResult), once the process
+    // has ended; nothing while it runs, when no result was asked for at the
+    // start, or when the child ended without setting one.
+    std::optional<int32_t> result();
+
     // Asks the process to close (SIGTERM). False when it has already ended.
     bool requestClose();
 
@@ -105,8 +122,9 @@ class Process
     bool close(int timeoutMs);
 
   private:
-    Process(int pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
+    Process(int pid, int pidfd, int resultFd) : pid_(pid), pidfd_(pidfd), resultFd_(resultFd) {}
     bool reapLocked(bool block); // true once ended; mutex_ held
+    void readResultLocked();     // after the end; mutex_ held
 
     const int pid_;
     const int pidfd_; // -1 when the kernel has no process descriptors
@@ -114,6 +132,8 @@ class Process
     bool ended_ = false;
     int code_ = 0;
     int signal_ = 0;
+    int resultFd_ = -1; // read end of the result pipe, until it has been read
+    std::optional<int32_t> result_;
 };
 
 // Ids of the running processes whose executable name is `name`. Names compare

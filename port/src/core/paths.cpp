@@ -161,6 +161,16 @@ std::string programDir()
     return slash == 0 ? std::string("/") : exe.substr(0, slash);
 }
 
+std::string programFileName()
+{
+    std::vector<char> buf(4096);
+    ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0 || static_cast<std::size_t>(n) >= buf.size() - 1)
+        return std::string();
+    std::string exe(buf.data(), static_cast<std::size_t>(n));
+    return exe.substr(exe.rfind('/') + 1);
+}
+
 std::string driveRoot(char letter)
 {
     char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;

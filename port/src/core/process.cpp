@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <thread>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -25,6 +27,12 @@ namespace
 {
 
 using Clock = std::chrono::steady_clock;
+
+// The variable that names the result descriptor in a child; a child's own
+// children never inherit it.
+constexpr const char *kResultVariable = "ORVELIN_RESULT_FD";
+// The descriptor number the result pipe has in the child.
+constexpr int kChildResultFd = 3;
 
 bool endsWithExe(std::string_view s)
 {
@@ -93,11 +101,14 @@ std::vector<std::string> childEnvironment(const ProcessStart &what)
         std::string_view name = entry.substr(0, entry.find('='));
         bool replaced = std::any_of(what.environment.begin(), what.environment.end(),
                                     [&](const auto &kv) { return kv.first == name; });
-        if (!replaced)
+        if (!replaced && name != kResultVariable)
             env.emplace_back(entry);
     }
     for (const auto &[name, value] : what.environment)
-        env.push_back(name + "=" + value);
+        if (name != kResultVariable)
+            env.push_back(name + "=" + value);
+    if (what.wantResult)
+        env.push_back(std::string(kResultVariable) + "=" + std::to_string(kChildResultFd));
     return env;
 }
 
@@ -197,6 +208,28 @@ std::unique_ptr<Process> Process::start(const ProcessStart &what, std::string *e
         return fail(ENOENT, what.program);
     std::string program = resolveProgram(what.program);
 
+    // The result pipe, both ends above the child's result number so that the
+    // dup2 below always makes a fresh, inherited descriptor.
+    int resultRead = -1, resultWrite = -1;
+    if (what.wantResult) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return fail(errno, what.program);
+        resultRead = ::fcntl(fds[0], F_DUPFD_CLOEXEC, 10);
+        resultWrite = ::fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        if (resultRead < 0 || resultWrite < 0) {
+            const int err = errno;
+            if (resultRead >= 0)
+                ::close(resultRead);
+            if (resultWrite >= 0)
+                ::close(resultWrite);
+            return fail(err, what.program);
+        }
+        ::fcntl(resultRead, F_SETFL, O_NONBLOCK);
+    }
+
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), what.arguments.begin(), what.arguments.end());
     std::vector<std::string> env = childEnvironment(what);
@@ -209,7 +242,12 @@ std::unique_ptr<Process> Process::start(const ProcessStart &what, std::string *e
     ::posix_spawnattr_init(&attr);
     if (!what.workingFolder.empty())
         ::posix_spawn_file_actions_addchdir_np(&actions, what.workingFolder.c_str());
-    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (what.wantResult) {
+        ::posix_spawn_file_actions_adddup2(&actions, resultWrite, kChildResultFd);
+        ::posix_spawn_file_actions_addclosefrom_np(&actions, kChildResultFd + 1);
+    } else {
+        ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    }
     sigset_t none, all;
     sigemptyset(&none);
     sigfillset(&all);
@@ -221,9 +259,14 @@ std::unique_ptr<Process> Process::start(const ProcessStart &what, std::string *e
     int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argvp.data(), envp.data());
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attr);
-    if (rc != 0)
+    if (resultWrite >= 0)
+        ::close(resultWrite);
+    if (rc != 0) {
+        if (resultRead >= 0)
+            ::close(resultRead);
         return fail(rc, what.workingFolder.empty() ? program : program + " (in " + what.workingFolder + ")");
-    return std::unique_ptr<Process>(new Process(pid, openPidfd(pid)));
+    }
+    return std::unique_ptr<Process>(new Process(pid, openPidfd(pid), resultRead));
 }
 
 Process::~Process()
@@ -235,6 +278,8 @@ Process::~Process()
     }
     if (pidfd_ >= 0)
         ::close(pidfd_);
+    if (resultFd_ >= 0)
+        ::close(resultFd_);
     if (!ended) {
         // The child outlives its handle: reap it whenever it ends.
         int pid = pid_;
@@ -318,6 +363,70 @@ int Process::endSignal()
     std::lock_guard lock(mutex_);
     reapLocked(false);
     return signal_;
+}
+
+void Process::readResultLocked()
+{
+    if (resultFd_ < 0)
+        return;
+    // The child has ended: what it wrote is in the pipe, nothing more comes
+    // (a write end left in a grandchild cannot block the non-blocking read).
+    unsigned char bytes[4];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        ssize_t n = ::read(resultFd_, bytes + got, sizeof bytes - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(resultFd_);
+    resultFd_ = -1;
+    if (got == sizeof bytes)
+        result_ = static_cast<int32_t>(
+            static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+std::optional<int32_t> Process::result()
+{
+    std::lock_guard lock(mutex_);
+    if (!reapLocked(false))
+        return std::nullopt;
+    readResultLocked();
+    return result_;
+}
+
+bool setProcessResult(int32_t value)
+{
+    static std::mutex once;
+    static bool done = false;
+    std::lock_guard lock(once);
+    if (done)
+        return false;
+    const char *name = ::getenv(kResultVariable);
+    if (name == nullptr || *name == '\0')
+        return false;
+    char *end = nullptr;
+    const long fd = std::strtol(name, &end, 10);
+    if (*end != '\0' || fd < 0 || fd > 1024)
+        return false;
+    done = true;
+    const uint32_t v = static_cast<uint32_t>(value);
+    const unsigned char bytes[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                    static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+    std::size_t put = 0;
+    while (put < sizeof bytes) {
+        ssize_t n = ::write(static_cast<int>(fd), bytes + put, sizeof bytes - put);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        put += static_cast<std::size_t>(n);
+    }
+    ::close(static_cast<int>(fd));
+    return put == sizeof bytes;
 }
 
 bool Process::requestClose()

@@ -4,6 +4,9 @@
 //   --sleep MS       sleep that long before exiting
 //   --ignore-term    ignore SIGTERM
 //   --ready FILE     create FILE once the options are in force
+//   --result N       hand the parent the 32-bit result N (setProcessResult)
+//   --spawn-record FILE  start port_child --record FILE (a grandchild) and
+//                    wait for it
 //   --record FILE    write what the child sees into FILE, each field ended by
 //                    a NUL byte: working folder, $ORVELIN_CHILD_VALUE,
 //                    $ORVELIN_PARENT_VALUE ("(unset)" when unset), the number
@@ -17,6 +20,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "port/process.h"
 
 #include <dirent.h>
 #include <time.h>
@@ -104,6 +109,13 @@ int main(int argc, char **argv)
             ready = argv[++i];
         else if (a == "--record" && hasValue)
             recordFile = argv[++i];
+        else if (a == "--result" && hasValue)
+            port::setProcessResult(static_cast<int32_t>(std::strtoll(argv[++i], nullptr, 0)));
+        else if (a == "--spawn-record" && hasValue) {
+            auto child = port::Process::start({argv[0], {"--record", argv[++i]}, {}, {}});
+            if (child)
+                child->wait(port::kWaitForever);
+        }
     }
     if (recordFile != nullptr && !record(recordFile, argc, argv))
         return 99;

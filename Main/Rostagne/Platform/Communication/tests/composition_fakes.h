@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "composition/CQvCmComposition.h"
+#include "composition/CQvCmConnectionLink.h"
 #include "port/icmp.h"
 
 inline QVMODULEINFO Module(int32_t slot, int32_t channel, int32_t count, const char *name = "")
@@ -173,5 +174,29 @@ inline CmCompositionEnvironment FakeEnvironment(FakeWorld &world, const TempProg
     env.programDir = dir.Path();
     env.sleep = [](unsigned) {};
     env.closeUsb = [&world] { ++world.usbCloses; };
+    return env;
+}
+
+// Filter mode 1 over real unit links to emulated units on loopback, the
+// program folder `dir`: the local plan's unit ports are routed to the
+// emulators' ports (`routes`: plan port to emulator port), every other unit
+// port to port 1, where nothing listens.
+inline CmCompositionEnvironment EmulatedEnvironment(CQvCmLinkContext &context, const TempProgramDir &dir,
+                                                    std::map<uint16_t, uint16_t> routes)
+{
+    CmCompositionEnvironment env;
+    env.addresses = [] { return std::vector<std::string>{"127.0.0.1"}; };
+    env.filterMode = [] { return 1; };
+    env.programDir = dir.Path();
+    env.sleep = [](unsigned) {};
+    CmLinkFactory real = UnitLinkFactory(context);
+    env.makeLink = [routes, real](CmLinkKind kind, QVUNITINF *unit, uint32_t id, const CmEndpoint &e) {
+        CmEndpoint routed = e;
+        if (kind == CmLinkKind::Unit) {
+            const auto it = routes.find(e.port);
+            routed.port = it != routes.end() ? it->second : 1;
+        }
+        return real(kind, unit, id, routed);
+    };
     return env;
 }

@@ -30,21 +30,7 @@ class CompositionEmulator : public ::testing::Test
         routes[60031] = otherServer.port();
         dir.SelUnit("1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n");
 
-        CmCompositionEnvironment env;
-        env.addresses = [] { return std::vector<std::string>{"127.0.0.1"}; };
-        env.filterMode = [] { return 1; };
-        env.programDir = dir.Path();
-        env.sleep = [](unsigned) {};
-        CmLinkFactory real = UnitLinkFactory(context);
-        env.makeLink = [this, real](CmLinkKind kind, QVUNITINF *unit, uint32_t id, const CmEndpoint &e) {
-            CmEndpoint routed = e;
-            if (kind == CmLinkKind::Unit) {
-                const auto it = routes.find(e.port);
-                routed.port = it != routes.end() ? it->second : 1; // nothing listens on port 1
-            }
-            return real(kind, unit, id, routed);
-        };
-        composition = std::make_unique<CQvCmComposition>(std::move(env));
+        composition = std::make_unique<CQvCmComposition>(EmulatedEnvironment(context, dir, routes));
         composition->Reset();
     }
 

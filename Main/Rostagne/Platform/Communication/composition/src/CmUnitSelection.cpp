@@ -47,6 +47,14 @@ bool ReadSelUnitFile(const std::string &nativePath, CmUnitSelection &out)
     return true;
 }
 
+std::string FormatSelUnitLine(int ownUnit, const std::vector<bool> &flags)
+{
+    std::string line = std::to_string(ownUnit);
+    for (bool flag : flags)
+        line += flag ? ",1" : ",0";
+    return line;
+}
+
 int ReadSelectorUnitId(const std::string &nativePath)
 {
     return port::profileInt(nativePath, "Settings", "UnitID", 1);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 struct CmUnitSelection {
     int ownUnit = 0;                 // 1 to 16
@@ -20,6 +21,11 @@ std::string SelectorIniPath(const std::string &programDir = {});
 // opened, the line is empty, the own unit number is outside 1 to 16, or
 // fewer than 16 flags follow; `out` then holds what was read.
 bool ReadSelUnitFile(const std::string &nativePath, CmUnitSelection &out);
+
+// The first line of the unit file, without its line end: the own unit
+// number, then one flag per entry ("1" set, "0" clear), comma-separated.
+// The selector writes it; ReadSelUnitFile reads it back.
+std::string FormatSelUnitLine(int ownUnit, const std::vector<bool> &flags);
 
 // [Settings] UnitID, default 1 (not checked here).
 int ReadSelectorUnitId(const std::string &nativePath);
