@@ -466,7 +466,7 @@ bool TAppScript::Execute(const std::string &path)
     const std::string userDataDir = GetMyDocumentsFolder() + "Velmora/Orvelin/UserData/";
     const std::string common = applicationDir + "Script/Common/";
     const std::string luaPath = scriptDir + "/?.lua;" + common + "?.lua";
-    const std::string cPath = scriptDir + "/?.dll;" + common + "?.dll";
+    const std::string cPath = scriptDir + "/?.so;" + common + "?.so";
 
     TExecuteData data{native.c_str(),         scriptDir.c_str(), userDataDir.c_str(),
                       applicationDir.c_str(), luaPath.c_str(),   cPath.c_str()};
