@@ -2,10 +2,10 @@
 // Corbane on the extension unit's channel over emulated units; the system
 // menu's add-on list hands the chosen folder over, the window takes the
 // folder's title and runs its script; a picture of the window.
+#include "CQvButtons.h"
 #include "CQvSelectorDlg.h"
 #include "CQvShortCutDlg.h"
 #include "CQvSystemMenuDlg.h"
-#include "CQvButtons.h"
 #include "MainWndFixture.h"
 
 #include "QtTestSupport.h"
@@ -28,7 +28,8 @@ class AddOn : public MainWndTest
         fs::create_directories(program / "Script" / "Demo");
         std::ofstream(program / "Script" / "Demo" / "Main.lua")
             << "gui.state = 'running'\nremote.command(':SOUR:FROM:ADDON')\n";
-        std::ofstream(program / "Script" / "Demo" / "Main.property") << "[Title]\nName=Demo Add-on\nVersion=1.0\n";
+        std::ofstream(program / "Script" / "Demo" / "Main.property")
+            << "[Title]\nName=Demo Add-on\nVersion=1.0\n";
         Start();
         addOn = wnd->FindChannelHandle(2, 1, 1);
         ASSERT_NE(addOn, nullptr);
