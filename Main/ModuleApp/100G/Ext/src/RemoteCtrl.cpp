@@ -3,6 +3,8 @@
 #include "AppScript.h"
 #include "ManagerCalls.h"
 
+#include "framework/AppScript.h"
+
 #include <lua.hpp>
 
 #include <chrono>
@@ -74,7 +76,7 @@ TOutcome SendWork(const char *text, std::size_t textLength, const char *suffix, 
     try {
         g_call.Responses.clear();
         g_call.Error.clear();
-        std::vector<std::string> lines = SplitCommandLines(std::string(text, textLength));
+        std::vector<std::string> lines = framework::SplitCommandLines(std::string_view(text, textLength));
         if (hasParameters) {
             if (lines.empty()) {
                 g_call.Error = kNoLine;
@@ -115,15 +117,7 @@ int SendLua(lua_State *L, bool query)
     std::size_t textLength = 0;
     const char *text = luaL_checklstring(L, 1, &textLength);
     const int last = lua_gettop(L);
-    luaL_Buffer suffix;
-    luaL_buffinit(L, &suffix);
-    for (int i = 2; i <= last; ++i) {
-        luaL_checklstring(L, i, nullptr);
-        luaL_addchar(&suffix, i == 2 ? ' ' : ',');
-        lua_pushvalue(L, i);
-        luaL_addvalue(&suffix);
-    }
-    luaL_pushresult(&suffix);
+    framework::PushCommandSuffix(L, 2);
     std::size_t suffixLength = 0;
     const char *suffixText = lua_tolstring(L, -1, &suffixLength);
     const TOutcome outcome = SendWork(text, textLength, suffixText, suffixLength, last >= 2, query);
@@ -206,26 +200,6 @@ int FindCommonCommand(const std::string &line)
         if (SameNoCase(line, c.Mnemonic))
             return c.Number;
     return 0;
-}
-
-std::vector<std::string> SplitCommandLines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.emplace_back(text.substr(start, i - start));
-            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < text.size())
-        lines.emplace_back(text.substr(start));
-    return lines;
 }
 
 int32_t RunCommandList(const std::vector<std::string> &lines, std::vector<std::string> *responses)

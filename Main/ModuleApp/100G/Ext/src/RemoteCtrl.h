@@ -23,9 +23,6 @@ int FindCommonCommand(const std::string &line);
 // response (the failing one's too). The result is stored in LastRemoteResult.
 int32_t RunCommandList(const std::vector<std::string> &lines, std::vector<std::string> *responses);
 
-// The lines of a command text (CR, LF or CR LF; a final break adds none).
-std::vector<std::string> SplitCommandLines(const std::string &text);
-
 // Registers `remote` and its three wrappers in the state (a plain frame:
 // call it in protected mode). A wrapper that does not compile is missing and
 // its error is left to `report`.

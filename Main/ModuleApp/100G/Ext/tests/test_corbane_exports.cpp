@@ -138,6 +138,9 @@ TEST_F(CorbaneExports, AFolderChosenBeforeStartUpIsLoadedWhenItEnds)
     EXPECT_EQ(AddOnForm->ScriptPath(), (ScriptRoot() / "Demo" / "Main.lua").string());
     EXPECT_TRUE(Manager().log.empty());
     EXPECT_EQ(ApIfGetModuleState(Ch(0x101))->wChannelCond, 0);
+    // The lock poll does not enable the window before start-up ends.
+    corbane_test::PumpFor(250);
+    EXPECT_FALSE(AddOnForm->isEnabled());
 
     ApIfNotifyStartupFinished(Ch(0x101));
     EXPECT_TRUE(AddOnForm->Initialized());

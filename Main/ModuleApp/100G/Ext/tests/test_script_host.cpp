@@ -34,11 +34,21 @@ int AddButtonLua(lua_State *L)
     return 0;
 }
 
+// Asks the window to load its script again, from inside the script.
+int ReloadLua(lua_State *L)
+{
+    static_cast<corbane::TForm_App *>(lua_touserdata(L, lua_upvalueindex(1)))->ReloadScript();
+    return 0;
+}
+
 void RegisterTestFunctions(lua_State *L, void *data)
 {
     lua_pushlightuserdata(L, data);
     lua_pushcclosure(L, AddButtonLua, 1);
     lua_setglobal(L, "test_add_button");
+    lua_pushlightuserdata(L, data);
+    lua_pushcclosure(L, ReloadLua, 1);
+    lua_setglobal(L, "test_reload");
 }
 
 class ScriptHost : public ::testing::Test
@@ -234,6 +244,18 @@ TEST_F(ScriptHost, AReloadDuringAWaitEndsTheRunSilently)
     EXPECT_TRUE(PumpFor(1000, [&] { return watch.isNull(); }));
     PumpFor(150);
     EXPECT_EQ(Remotes(), std::vector<std::string>{"BEFORE"});
+    EXPECT_TRUE(Manager().Boxes().empty());
+}
+
+// A load asked for while the script's own code runs waits until it has
+// returned: the state is not closed under it.
+TEST_F(ScriptHost, AReloadFromInsideTheScriptRunsAfterIt)
+{
+    Load("remote.command('LOADED')\nfunction f() test_reload() remote.command('STILL HERE') end\n");
+    BindButton(*form, "Reload", "f", false)->Click();
+    EXPECT_EQ(Remotes(), (std::vector<std::string>{"LOADED", "STILL HERE"}));
+    EXPECT_TRUE(PumpFor(1000, [&] { return Remotes().size() == 3; }));
+    EXPECT_EQ(Remotes(), (std::vector<std::string>{"LOADED", "STILL HERE", "LOADED"}));
     EXPECT_TRUE(Manager().Boxes().empty());
 }
 
