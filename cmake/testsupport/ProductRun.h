@@ -237,11 +237,9 @@ inline std::string Joined(const std::vector<std::string> &lines)
     return text.empty() ? "  (none)\n" : text;
 }
 
-// The boxes of every start: today only the one of the extension unit's
-// add-on plug-in, which is not built.
-inline const std::vector<std::string> kStartUpBoxes = {
-    "\"Error\": \"Cannot open application software. DLL file does not exist.\" -> 1",
-};
+// The boxes of every start: none (every module of the chassis, the
+// extension unit's add-on channel included, has its plug-in).
+inline const std::vector<std::string> kStartUpBoxes = {};
 
 // Replies without their line feed.
 inline std::string Ask(Controller &c, const std::string &query)

@@ -53,28 +53,6 @@ TAppScript &HostOf(lua_State *L)
 
 // --- C++ parts ----------------------------------------------------------------
 
-// The lines of a text the way a string list takes them: CR, LF and CR LF end
-// a line; a break at the end adds no empty line.
-std::vector<std::string> SplitLines(std::string_view text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.emplace_back(text.substr(start, i - start));
-            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < text.size())
-        lines.emplace_back(text.substr(start));
-    return lines;
-}
-
 enum class TRemoteOutcome { AllDone, Failed, Error };
 
 // Runs the lines of `text` (the last one with `suffix` appended) through the
@@ -91,7 +69,7 @@ TRemoteOutcome RemoteWork(TAppScript &host, std::string_view text, std::string_v
             result.Error = kNoOwner;
             return TRemoteOutcome::Error;
         }
-        std::vector<std::string> lines = SplitLines(text);
+        std::vector<std::string> lines = SplitCommandLines(text);
         if (!lines.empty())
             lines.back().append(suffix);
         for (const std::string &line : lines) {
@@ -185,17 +163,7 @@ int RemoteLua(lua_State *L, bool query)
     TAppScript &host = HostOf(L);
     std::size_t textLength = 0;
     const char *text = luaL_checklstring(L, 1, &textLength);
-    const int last = lua_gettop(L);
-    // The extra arguments: the first after a space, the others after commas.
-    luaL_Buffer suffix;
-    luaL_buffinit(L, &suffix);
-    for (int i = 2; i <= last; ++i) {
-        luaL_checklstring(L, i, nullptr);
-        luaL_addchar(&suffix, i == 2 ? ' ' : ',');
-        lua_pushvalue(L, i);
-        luaL_addvalue(&suffix);
-    }
-    luaL_pushresult(&suffix);
+    PushCommandSuffix(L, 2);
     std::size_t suffixLength = 0;
     const char *suffixText = lua_tolstring(L, -1, &suffixLength);
 
@@ -394,6 +362,40 @@ int ExecuteBody(lua_State *L)
 
 } // namespace
 
+std::vector<std::string> SplitCommandLines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.emplace_back(text.substr(start, i - start));
+            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < text.size())
+        lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+void PushCommandSuffix(lua_State *L, int first)
+{
+    const int last = lua_gettop(L);
+    luaL_Buffer suffix;
+    luaL_buffinit(L, &suffix);
+    for (int i = first; i <= last; ++i) {
+        luaL_checklstring(L, i, nullptr);
+        luaL_addchar(&suffix, i == first ? ' ' : ',');
+        lua_pushvalue(L, i);
+        luaL_addvalue(&suffix);
+    }
+    luaL_pushresult(&suffix);
+}
+
 // --- The host -----------------------------------------------------------------
 
 TAppScript::TAppScript(IScriptOwner *owner) : FOwner(owner), FLua(luaL_newstate())
@@ -466,7 +468,7 @@ bool TAppScript::Execute(const std::string &path)
     const std::string userDataDir = GetMyDocumentsFolder() + "Velmora/Orvelin/UserData/";
     const std::string common = applicationDir + "Script/Common/";
     const std::string luaPath = scriptDir + "/?.lua;" + common + "?.lua";
-    const std::string cPath = scriptDir + "/?.dll;" + common + "?.dll";
+    const std::string cPath = scriptDir + "/?.so;" + common + "?.so";
 
     TExecuteData data{native.c_str(),         scriptDir.c_str(), userDataDir.c_str(),
                       applicationDir.c_str(), luaPath.c_str(),   cPath.c_str()};

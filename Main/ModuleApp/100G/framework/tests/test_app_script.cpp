@@ -171,8 +171,8 @@ TEST_F(AppScriptTest, PackagePathsSearchTheScriptFolderThenTheCommonScripts)
         std::string cpath;
     };
     const Case cases[] = {
-        {"/prev/?.so", "/prev/?.so;" + scripts + "/?.dll;" + common + "/?.dll"},
-        {"", scripts + "/?.dll;" + common + "/?.dll"},
+        {"/prev/?.so", "/prev/?.so;" + scripts + "/?.so;" + common + "/?.so"},
+        {"", scripts + "/?.so;" + common + "/?.so"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.previousCPath);

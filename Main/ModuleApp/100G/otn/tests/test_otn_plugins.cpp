@@ -167,7 +167,8 @@ TEST_F(DefaultChassis, BindsTheEthernetOtnAndNoframePlugins)
     std::sort(applications.begin(), applications.end());
     EXPECT_EQ(applications, (std::vector<std::string>{"100GbE", "100GbE", "40GbE", "40GbE No Frame",
                                                       "ODTU4.1 ODU0 GbE", "ODU4 PRBS", "OTU4 No Frame"}));
-    // Only the extension channel's add-on plug-in, not built yet, is missing.
+    // Only the extension channel's add-on plug-in, which this program folder
+    // does not hold, is missing.
     std::vector<std::string> texts;
     for (const auto &box : boxes->boxes())
         texts.push_back(box.text);

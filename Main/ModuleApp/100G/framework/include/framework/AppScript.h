@@ -12,12 +12,23 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct lua_State;
 
 namespace framework
 {
+
+// The command lines of a script's remote text, the way a string list takes
+// them: CR, LF and CR LF end a line; a break at the end adds no empty line.
+std::vector<std::string> SplitCommandLines(std::string_view text);
+
+// A plain Lua frame: pushes the parameters of a remote call, the arguments
+// from `first` on (strings or numbers, else Lua's argument error), as the
+// text appended to the last command line: a blank before the first, a
+// comma before each further one.
+void PushCommandSuffix(lua_State *L, int first);
 
 // What a script may ask of the channel window that runs it.
 class IScriptOwner

@@ -1,0 +1,104 @@
+// The add-on application as the main program runs it: the real manager binds
+// Corbane on the extension unit's channel over emulated units; the system
+// menu's add-on list hands the chosen folder over, the window takes the
+// folder's title and runs its script; a picture of the window.
+#include "CQvButtons.h"
+#include "CQvSelectorDlg.h"
+#include "CQvShortCutDlg.h"
+#include "CQvSystemMenuDlg.h"
+#include "MainWndFixture.h"
+
+#include "QtTestSupport.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace
+{
+
+class AddOn : public MainWndTest
+{
+  protected:
+    void SetUp() override
+    {
+        verText = "MU100G,INFO,TestFakeModuleApp.dll,Fake module\nExt,INFO,Corbane.dll,Add-on\n";
+        MainWndTest::SetUp();
+        fs::remove_all(program / "Script");
+        fs::create_directories(program / "Script" / "Demo");
+        std::ofstream(program / "Script" / "Demo" / "Main.lua")
+            << "gui.state = 'running'\nremote.command(':SOUR:FROM:ADDON')\n";
+        std::ofstream(program / "Script" / "Demo" / "Main.property")
+            << "[Title]\nName=Demo Add-on\nVersion=1.0\n";
+        Start();
+        addOn = wnd->FindChannelHandle(2, 1, 1);
+        ASSERT_NE(addOn, nullptr);
+        // The window is enabled once the start-up notice reached it.
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                QWidget *w = Window();
+                return w != nullptr && w->isEnabled();
+            },
+            30000));
+    }
+    void TearDown() override
+    {
+        fs::remove_all(program / "Script");
+        MainWndTest::TearDown();
+    }
+
+    QWidget *Window() const
+    {
+        const QVWINDOWINFO *info = AmIfGetWindowInfo(addOn);
+        return info != nullptr ? port::ui::WidgetOf(info->hWindow) : nullptr;
+    }
+    std::string Title() const
+    {
+        const QVWINDOWINFO *info = AmIfGetWindowInfo(addOn);
+        return info != nullptr && info->lpszTitle != nullptr ? info->lpszTitle : "<none>";
+    }
+
+    HQVCHANNEL addOn = nullptr;
+};
+
+TEST_F(AddOn, TheListsChoiceLoadsTheScript)
+{
+    EXPECT_EQ(Title(), "Add-on");
+    EXPECT_EQ(AmIfGetModuleState(addOn)->wChannelCond, 0);
+    CQvShortCutDlg *bar = wnd->ShortCutDlg();
+    ui_test::Click(*bar->Button(CQvShortCutDlg::IDC_SYSTEM_MENU));
+    ASSERT_TRUE(PumpUntil([&] { return bar->SystemMenu().height() == CQvShortCutDlg::kMenuHeight; }));
+    QTimer::singleShot(0, [&] {
+        auto *list = dynamic_cast<CQvSelectorDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(list, nullptr);
+        list->List()->setCurrentItem(list->List()->topLevelItem(0));
+        ui_test::Click(*list->OkButton());
+    });
+    ui_test::Click(*bar->SystemMenu().Entry(1034));
+    ASSERT_TRUE(PumpUntil([&] { return Title() == "Demo Add-on"; }));
+    EXPECT_EQ(Ini("ExtendedApp", "CurrentAppDir"), (program / "Script" / "Demo").string());
+    EXPECT_EQ(AmIfGetModuleState(addOn)->wChannelCond, 0x40);
+    // The script's command reached the module channel's plug-in.
+    bool sent = false;
+    for (const std::string &call : CallsStarting("ApIfRemoteControl"))
+        sent = sent || call.find(":SOUR:FROM:ADDON") != std::string::npos;
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(boxes->boxes().empty());
+
+    QWidget *window = Window();
+    ASSERT_NE(window, nullptr);
+    QLabel *title = nullptr;
+    for (QLabel *label : window->findChildren<QLabel *>())
+        if (label->text() == "Demo Add-on")
+            title = label;
+    EXPECT_NE(title, nullptr);
+    Pump(50);
+    const QImage shot = window->grab().toImage();
+    EXPECT_EQ(shot.size(), window->size());
+    EXPECT_GE(shot.width(), 400);
+    EXPECT_GE(shot.height(), 200);
+    EXPECT_GE(ui_test::CountColours(shot), 3);
+    EXPECT_TRUE(ui_test::SaveScreenshot(shot, ORVELIN_BUILD_TEST_DIR, "addon-window.png"));
+}
+
+} // namespace
