@@ -306,7 +306,8 @@ class EthernetPluginRemote40 : public EthernetPluginRemote
 };
 
 // An OTN plug-in as it ships (Drabwell, ODTU4.1 ODU0 with a GbE client) on an
-// emulated OTN module with SM-BIP8 errors in both counter sides.
+// emulated OTN module with SM-BIP8 errors in both counter sides and a valid
+// SM trail trace in its monitor.
 class OtnPluginRemote : public EthernetPluginRemote
 {
   protected:
@@ -320,6 +321,8 @@ class OtnPluginRemote : public EthernetPluginRemote
         s.current[{otn::ciSmBIP8Count, 0}] = {25, 1};
         s.accumulated[{otn::ciSmBIP8Count, 0}] = {250, 1};
         s.status[2] = 0x7FFF;
+        s.ttiValid = 1; // the SM trail trace
+        s.tti[0] = {0x00, 'O', 'T', 'N'};
         application.source = std::make_shared<emulator::OtnModule>(s);
         unit1.defineApplication("Ethernet", application);
         ASSERT_TRUE(unit1.setPersonality(1, "Ethernet"));
