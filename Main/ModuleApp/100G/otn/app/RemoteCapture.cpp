@@ -33,14 +33,6 @@ constexpr int kModeOtu4Odu0 = 6;
 constexpr int kFrameTriggerMfas = 2;
 constexpr int kFrameTriggerOmfi = 3;
 
-TListParameter &ListOf(TParamMgr &params, std::uint16_t id)
-{
-    auto *p = dynamic_cast<TListParameter *>(params.FindFromID(id));
-    if (p == nullptr)
-        throw EParameterError("Parameter " + std::to_string(id) + " is missing");
-    return *p;
-}
-
 // The words of ":CALCulate:CAPTure:TYPE".
 struct TCaptureWord {
     const char *Word;
@@ -62,7 +54,7 @@ std::uint16_t LayerIdOf(TCaptureDataType type)
 
 TCaptureDataType CaptureTypeOf(TParamMgr &params)
 {
-    const int v = ListOf(params, ID_CAPTURE_TYPE).SelectedValue();
+    const int v = OtnParam<TListParameter>(params, ID_CAPTURE_TYPE).SelectedValue();
     return v >= 0 && v < kCaptureDataTypeCount ? static_cast<TCaptureDataType>(v) : cdOH;
 }
 
@@ -70,11 +62,12 @@ std::int32_t CaptureType(TRemoteCommandType type, const Args &args, Replies &res
                          const TRemoteSender &sender)
 {
     return RunOtnGuarded(type, sender, [&](TParamMgr &params, TChannel *channel) -> std::int32_t {
-        TListParameter &types = ListOf(params, ID_CAPTURE_TYPE);
+        TListParameter &types = OtnParam<TListParameter>(params, ID_CAPTURE_TYPE);
         if (type == rcQuery) {
             CheckParamCount(args, 0);
             const TCaptureDataType t = CaptureTypeOf(params);
-            const int layer = t == cdFrame ? -1 : ListOf(params, LayerIdOf(t)).SelectedValue();
+            const int layer =
+                t == cdFrame ? -1 : OtnParam<TListParameter>(params, LayerIdOf(t)).SelectedValue();
             for (const TCaptureWord &w : kCaptureWords)
                 if (w.Type == t && w.Layer == layer) {
                     response.push_back(w.Word);
@@ -89,16 +82,16 @@ std::int32_t CaptureType(TRemoteCommandType type, const Args &args, Replies &res
             if (types.IndexOfValue(w.Type) < 0)
                 return QV_SCPI_PARAMETER_ERROR;
             if (w.Layer >= 0) {
-                TListParameter &layer = ListOf(params, LayerIdOf(w.Type));
+                TListParameter &layer = OtnParam<TListParameter>(params, LayerIdOf(w.Type));
                 if (layer.IndexOfValue(w.Layer) < 0)
                     return QV_SCPI_PARAMETER_ERROR;
                 layer.SelectValue(w.Layer);
             }
             types.SelectValue(w.Type);
-            TListParameter &oh = ListOf(params, ID_OH_CAPTURE_TRIGGER);
+            TListParameter &oh = OtnParam<TListParameter>(params, ID_OH_CAPTURE_TRIGGER);
             if (!IsOhCaptureTriggerValid(params, oh.SelectedValue()))
                 oh.SelectValue(0);
-            TListParameter &gmp = ListOf(params, ID_GMP_CAPTURE_TRIGGER);
+            TListParameter &gmp = OtnParam<TListParameter>(params, ID_GMP_CAPTURE_TRIGGER);
             if (!IsGmpCaptureTriggerValid(params, gmp.SelectedValue()))
                 gmp.SelectValue(0);
             return SendOtnGroupHooked(*channel, SETID_CAPTURE, params);
@@ -112,29 +105,16 @@ std::string CaptureTypeDecoder(const std::string &header, std::int32_t tag, TPar
     return DecodeByQuery(header, tag, params, &CaptureType);
 }
 
-std::uint16_t TriggerIdOf(TCaptureDataType type)
-{
-    switch (type) {
-    case cdFrame:
-        return ID_FRAME_CAPTURE_TRIGGER;
-    case cdGMP:
-        return ID_GMP_CAPTURE_TRIGGER;
-    default:
-        return ID_OH_CAPTURE_TRIGGER;
-    }
-}
-
-std::uint16_t PositionIdOf(TCaptureDataType type)
-{
-    switch (type) {
-    case cdFrame:
-        return ID_FRAME_CAPTURE_POSITION;
-    case cdGMP:
-        return ID_GMP_CAPTURE_POSITION;
-    default:
-        return ID_OH_CAPTURE_POSITION;
-    }
-}
+// The trigger type and trigger position parameters of each capture type.
+struct TTriggerIds {
+    std::uint16_t Type;
+    std::uint16_t Position;
+};
+constexpr TTriggerIds kTriggerIds[kCaptureDataTypeCount] = {
+    {ID_OH_CAPTURE_TRIGGER, ID_OH_CAPTURE_POSITION},
+    {ID_FRAME_CAPTURE_TRIGGER, ID_FRAME_CAPTURE_POSITION},
+    {ID_GMP_CAPTURE_TRIGGER, ID_GMP_CAPTURE_POSITION},
+};
 
 // A keyword followed directly by a decimal number of at most 3 digits; -1
 // otherwise.
@@ -160,7 +140,8 @@ std::int32_t CaptureTrigger(TRemoteCommandType type, const Args &args, Replies &
     const bool is_type = tag == ID_OH_CAPTURE_TRIGGER;
     return RunOtnGuarded(type, sender, [&](TParamMgr &params, TChannel *channel) -> std::int32_t {
         const TCaptureDataType t = CaptureTypeOf(params);
-        TListParameter &list = ListOf(params, is_type ? TriggerIdOf(t) : PositionIdOf(t));
+        TListParameter &list =
+            OtnParam<TListParameter>(params, is_type ? kTriggerIds[t].Type : kTriggerIds[t].Position);
         const bool frame_type = is_type && t == cdFrame;
         if (type == rcQuery) {
             CheckParamCount(args, 0);
@@ -254,38 +235,40 @@ bool Stopped(OtnChannel &channel)
     return channel.CaptureMng().State() == csStop;
 }
 
-std::int32_t Triggered(TRemoteCommandType, const Args &args, Replies &response, std::int32_t,
-                       const TRemoteSender &sender)
+// A query without arguments on the sending OTN channel: its one reply.
+template <class Reply>
+std::int32_t ChannelQuery(const Args &args, Replies &response, const TRemoteSender &sender, Reply &&reply)
 {
     OtnChannel *channel = OtnChannelOf(sender);
     if (channel == nullptr)
         return QV_SCPI_COMMAND_HEADER_ERROR;
     CheckParamCount(args, 0);
-    response.push_back(channel->CaptureMng().Triggered() ? "1" : "0");
+    response.push_back(reply(*channel));
     return 0;
+}
+
+std::int32_t Triggered(TRemoteCommandType, const Args &args, Replies &response, std::int32_t,
+                       const TRemoteSender &sender)
+{
+    return ChannelQuery(args, response, sender,
+                        [](OtnChannel &c) { return std::string(c.CaptureMng().Triggered() ? "1" : "0"); });
 }
 
 std::int32_t TriggerPosition(TRemoteCommandType, const Args &args, Replies &response, std::int32_t,
                              const TRemoteSender &sender)
 {
-    OtnChannel *channel = OtnChannelOf(sender);
-    if (channel == nullptr)
-        return QV_SCPI_COMMAND_HEADER_ERROR;
-    CheckParamCount(args, 0);
-    const TCaptured c = CapturedOf(*channel);
-    response.push_back(std::to_string((c.Valid ? c.Trigger : -1) + 1));
-    return 0;
+    return ChannelQuery(args, response, sender, [](OtnChannel &channel) {
+        const TCaptured c = CapturedOf(channel);
+        return std::to_string((c.Valid ? c.Trigger : -1) + 1);
+    });
 }
 
 std::int32_t DataSize(TRemoteCommandType, const Args &args, Replies &response, std::int32_t,
                       const TRemoteSender &sender)
 {
-    OtnChannel *channel = OtnChannelOf(sender);
-    if (channel == nullptr)
-        return QV_SCPI_COMMAND_HEADER_ERROR;
-    CheckParamCount(args, 0);
-    response.push_back(std::to_string(Stopped(*channel) ? CapturedOf(*channel).Count : 0));
-    return 0;
+    return ChannelQuery(args, response, sender, [](OtnChannel &channel) {
+        return std::to_string(Stopped(channel) ? CapturedOf(channel).Count : 0);
+    });
 }
 
 std::string HexByte(std::uint8_t b)
@@ -410,7 +393,7 @@ std::int32_t MonitorData(TRemoteCommandType, const Args &args, Replies &response
         for (std::uint8_t v : b)
             entries.push_back(valid ? HexByte(v) : std::string("--"));
     };
-    const int type = ListOf(channel->Parameters(), ID_DATA_MONITOR_TYPE).SelectedValue();
+    const int type = OtnParam<TListParameter>(channel->Parameters(), ID_DATA_MONITOR_TYPE).SelectedValue();
     switch (type) {
     case 0: // FRAME
     case 1: // FRAME_L

@@ -44,14 +44,6 @@ template <class P> P *Find(TParamMgr &params, std::uint16_t id)
     return dynamic_cast<P *>(params.FindFromID(id));
 }
 
-TListParameter &ListOf(TParamMgr &params, std::uint16_t id)
-{
-    auto *p = Find<TListParameter>(params, id);
-    if (p == nullptr)
-        throw EParameterError("Parameter " + std::to_string(id) + " is missing");
-    return *p;
-}
-
 std::string RangeErrorText(TParamMgr &params, std::uint16_t id)
 {
     const TParameter *p = params.FindFromID(id);
@@ -82,12 +74,13 @@ std::int32_t ParamRow(TRemoteCommandType type, const Args &args, Replies &respon
 
 int KindOf(TParamMgr &params)
 {
-    return ListOf(params, ID_ERROR_ALARM_TYPE).SelectedValue();
+    return OtnParam<TListParameter>(params, ID_ERROR_ALARM_TYPE).SelectedValue();
 }
 
 int TypeCodeOf(TParamMgr &params, int kind)
 {
-    return ListOf(params, kind == kKindAlarm ? ID_ALARM_TYPE : ID_ERROR_TYPE).SelectedValue();
+    return OtnParam<TListParameter>(params, kind == kKindAlarm ? ID_ALARM_TYPE : ID_ERROR_TYPE)
+        .SelectedValue();
 }
 
 TTimingSet TimingsOf(int kind, int code)
@@ -112,7 +105,8 @@ void MakeErrorAlarmConsistent(TParamMgr &params)
 {
     const int kind = KindOf(params);
     const int code = TypeCodeOf(params, kind);
-    TListParameter &timing = ListOf(params, kind == kKindAlarm ? ID_ALARM_TIMING : ID_ERROR_TIMING);
+    TListParameter &timing =
+        OtnParam<TListParameter>(params, kind == kKindAlarm ? ID_ALARM_TIMING : ID_ERROR_TIMING);
     if (!TimingsOf(kind, code).Contains(timing.SelectedValue()))
         timing.SelectValue(DefaultTiming(kind, code));
     const int max = BurstMaxValue(kind, code);
@@ -122,7 +116,7 @@ void MakeErrorAlarmConsistent(TParamMgr &params)
         int first = 0;
         int last = 0;
         ErrorRateRange(code, first, last);
-        TListParameter &rate = ListOf(params, ID_ERROR_RATE);
+        TListParameter &rate = OtnParam<TListParameter>(params, ID_ERROR_RATE);
         if (rate.SelectedIndex() < first || rate.SelectedIndex() > last)
             rate.SetSelectedIndex(first);
     }
@@ -158,7 +152,7 @@ std::int32_t EaType(TRemoteCommandType type, const Args &args, Replies &response
             CheckParamCount(args, 0);
             const std::uint16_t id = is_type ? (kind == kKindAlarm ? ID_ALARM_TYPE : ID_ERROR_TYPE)
                                              : (kind == kKindAlarm ? ID_ALARM_TIMING : ID_ERROR_TIMING);
-            TListParameter &list = ListOf(params, id);
+            TListParameter &list = OtnParam<TListParameter>(params, id);
             const int v = list.SelectedValue();
             response.push_back(id == ID_ERROR_TIMING && (v == kTimingCRate || v == kTimingRandomRate)
                                    ? std::string("RATE")
@@ -170,7 +164,7 @@ std::int32_t EaType(TRemoteCommandType type, const Args &args, Replies &response
         bool selected = false;
         if (is_type) {
             for (const std::uint16_t id : {ID_ALARM_TYPE, ID_ERROR_TYPE}) {
-                TListParameter &list = ListOf(params, id);
+                TListParameter &list = OtnParam<TListParameter>(params, id);
                 int index = list.FindMnemonic(args[0]);
                 if (index < 0) {
                     const int alias = AliasCode(id, args[0]);
@@ -182,14 +176,15 @@ std::int32_t EaType(TRemoteCommandType type, const Args &args, Replies &response
                 const bool alarm = id == ID_ALARM_TYPE;
                 if (alarm ? IsAlarmTypeAvailable(code, cond) : IsErrorTypeAvailable(code, cond)) {
                     list.SetSelectedIndex(index);
-                    ListOf(params, ID_ERROR_ALARM_TYPE).SelectValue(alarm ? 0 : 1);
+                    OtnParam<TListParameter>(params, ID_ERROR_ALARM_TYPE).SelectValue(alarm ? 0 : 1);
                     selected = true;
                 }
                 break;
             }
         } else {
             const int code = TypeCodeOf(params, kind);
-            TListParameter &list = ListOf(params, kind == kKindAlarm ? ID_ALARM_TIMING : ID_ERROR_TIMING);
+            TListParameter &list =
+                OtnParam<TListParameter>(params, kind == kKindAlarm ? ID_ALARM_TIMING : ID_ERROR_TIMING);
             const TTimingSet timings = TimingsOf(kind, code);
             std::string arg = args[0];
             if (kind != kKindAlarm && SameText(arg, "RATE"))
@@ -217,9 +212,10 @@ std::int32_t EaRate(TRemoteCommandType type, const Args &args, Replies &response
                     const TRemoteSender &sender)
 {
     return RunOtnGuarded(type, sender, [&](TParamMgr &params, TChannel *channel) -> std::int32_t {
-        const bool random = ListOf(params, ID_ERROR_TIMING).SelectedValue() == kTimingRandomRate;
-        TListParameter &rate_list = ListOf(params, ID_ERROR_RATE);
-        TListParameter &exp_list = ListOf(params, ID_RANDOM_RATE_EXP);
+        const bool random =
+            OtnParam<TListParameter>(params, ID_ERROR_TIMING).SelectedValue() == kTimingRandomRate;
+        TListParameter &rate_list = OtnParam<TListParameter>(params, ID_ERROR_RATE);
+        TListParameter &exp_list = OtnParam<TListParameter>(params, ID_RANDOM_RATE_EXP);
         if (type == rcQuery) {
             CheckParamCount(args, 0);
             double rate = 0;
@@ -334,8 +330,8 @@ std::int32_t RouteMode(TRemoteCommandType type, const Args &args, Replies &respo
     if (result != 0)
         return result;
     TParamMgr &params = *OtnRemoteParams(sender);
-    TListParameter &clock = ListOf(params, ID_CLOCK_SOURCE);
-    const std::int64_t mode = ListOf(params, ID_PORT_MODE).SelectedValue();
+    TListParameter &clock = OtnParam<TListParameter>(params, ID_CLOCK_SOURCE);
+    const std::int64_t mode = OtnParam<TListParameter>(params, ID_PORT_MODE).SelectedValue();
     int wanted = clock.SelectedValue();
     if (mode == kPortLoopback && wanted == kClockReceived)
         wanted = kClockInternal;
@@ -358,12 +354,12 @@ std::int32_t ClockSource(TRemoteCommandType type, const Args &args, Replies &res
     if (params == nullptr || sender.Channel == nullptr)
         return QV_SCPI_COMMAND_HEADER_ERROR;
     CheckParamCount(args, 1);
-    TListParameter &clock = ListOf(*params, ID_CLOCK_SOURCE);
+    TListParameter &clock = OtnParam<TListParameter>(*params, ID_CLOCK_SOURCE);
     const int index = clock.FindMnemonic(args[0]);
     if (index < 0)
         return QV_SCPI_PARAMETER_ERROR;
     const int value = clock.ItemValue(index);
-    const std::int64_t mode = ListOf(*params, ID_PORT_MODE).SelectedValue();
+    const std::int64_t mode = OtnParam<TListParameter>(*params, ID_PORT_MODE).SelectedValue();
     if ((mode == kPortLoopback && value == kClockReceived) ||
         (mode == kPortThrough && value != kClockReceived))
         return QV_SCPI_SYSTEM_ERROR;
@@ -395,7 +391,7 @@ std::int32_t OverwriteRange(TRemoteCommandType type, const Args &args, Replies &
                             const TRemoteSender &sender)
 {
     return RunOtnGuarded(type, sender, [&](TParamMgr &params, TChannel *channel) -> std::int32_t {
-        TListParameter &kind = ListOf(params, ID_OVERWRITE_TYPE);
+        TListParameter &kind = OtnParam<TListParameter>(params, ID_OVERWRITE_TYPE);
         if (type == rcQuery) {
             CheckParamCount(args, 0);
             response.push_back(kind.RemoteValue());
@@ -552,7 +548,7 @@ std::int32_t TimDetector(TRemoteCommandType type, const Args &args, Replies &res
     const auto on_id = static_cast<std::uint16_t>(tag);
     const auto detection_id = static_cast<std::uint16_t>(tag + 1);
     return RunOtnGuarded(type, sender, [&](TParamMgr &params, TChannel *channel) -> std::int32_t {
-        TListParameter &detection = ListOf(params, detection_id);
+        TListParameter &detection = OtnParam<TListParameter>(params, detection_id);
         if (type == rcQuery) {
             CheckParamCount(args, 0);
             response.push_back(params.GetIntValue(on_id, 0) == 0 ? std::string("OFF")
@@ -609,7 +605,7 @@ std::int32_t PlmPattern(TRemoteCommandType type, const Args &args, Replies &resp
     const auto pattern_id = static_cast<std::uint16_t>(tag);
     const auto detection_id = static_cast<std::uint16_t>(tag - 1);
     return RunOtnGuarded(type, sender, [&](TParamMgr &params, TChannel *channel) -> std::int32_t {
-        TListParameter &detection = ListOf(params, detection_id);
+        TListParameter &detection = OtnParam<TListParameter>(params, detection_id);
         if (type == rcQuery) {
             CheckParamCount(args, 0);
             const std::int64_t value = detection.SelectedValue() == kPlmManual
@@ -752,7 +748,7 @@ std::int32_t RxDetect(TRemoteCommandType type, const Args &args, Replies &respon
                       const TRemoteSender &sender)
 {
     return RunOtnGuarded(type, sender, [&](TParamMgr &params, TChannel *channel) -> std::int32_t {
-        TListParameter &mode = ListOf(params, ID_RX_MODE);
+        TListParameter &mode = OtnParam<TListParameter>(params, ID_RX_MODE);
         if (type == rcQuery) {
             CheckParamCount(args, 0);
             switch (mode.SelectedValue()) {
@@ -826,8 +822,8 @@ std::int32_t ApsTrigger(TRemoteCommandType type, const Args &args, Replies &resp
                         const TRemoteSender &sender)
 {
     return RunOtnGuarded(type, sender, [&](TParamMgr &params, TChannel *channel) -> std::int32_t {
-        TListParameter &start = ListOf(params, ID_APS_START_TRIGGER);
-        TListParameter &stop = ListOf(params, ID_APS_STOP_TRIGGER);
+        TListParameter &start = OtnParam<TListParameter>(params, ID_APS_START_TRIGGER);
+        TListParameter &stop = OtnParam<TListParameter>(params, ID_APS_STOP_TRIGGER);
         if (type == rcQuery) {
             CheckParamCount(args, 0);
             response.push_back(start.RemoteValue());
@@ -878,7 +874,7 @@ std::int32_t DelayStart(TRemoteCommandType type, const Args &args, Replies &, st
     const std::int32_t result =
         RunOtnGuarded(type, sender, [&](TParamMgr &params, TChannel *channel) -> std::int32_t {
             CheckParamCount(args, 0);
-            TListParameter &timing = ListOf(params, ID_DELAY_TIMING);
+            TListParameter &timing = OtnParam<TListParameter>(params, ID_DELAY_TIMING);
             if (timing.SelectedValue() == kDelaySingle)
                 return 0;
             timing.SelectValue(kDelaySingle);

@@ -14,6 +14,8 @@
 
 #include "framework/AppRemote.h"
 #include "framework/CommonRemote.h"
+#include "framework/ParamErrors.h"
+#include "framework/Parameter.h"
 
 #include <cstdint>
 #include <string>
@@ -56,6 +58,15 @@ std::vector<framework::TRemoteCommandRow> AllOtnRemoteCommandRows();
 // (RemoteStream.cpp, Ethernet clients).
 std::vector<framework::TRemoteCommandRow> OtnCaptureCommandRows();
 std::vector<framework::TRemoteCommandRow> OtnStreamCommandRows();
+
+// Parameter `id` of the set as a P; a parameter error when it is missing.
+template <class P> P &OtnParam(framework::TParamMgr &params, std::uint16_t id)
+{
+    auto *p = dynamic_cast<P *>(params.FindFromID(id));
+    if (p == nullptr)
+        throw framework::EParameterError("Parameter " + std::to_string(id) + " is missing");
+    return *p;
+}
 
 // The parameter set and the channel a handler works on.
 framework::TParamMgr *OtnRemoteParams(const framework::TRemoteSender &sender);

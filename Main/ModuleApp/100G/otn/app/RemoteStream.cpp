@@ -27,14 +27,6 @@ using Replies = std::vector<std::string>;
 constexpr int kFrameSizeRandom = 1;
 constexpr std::int64_t kDurationFrames = 1;
 
-TIntParameter &IntOf(TParamMgr &params, std::uint16_t id)
-{
-    auto *p = dynamic_cast<TIntParameter *>(params.FindFromID(id));
-    if (p == nullptr)
-        throw EParameterError("Parameter " + std::to_string(id) + " is missing");
-    return *p;
-}
-
 // The gap minimum of the frame size in use.
 int GapMinimum(TParamMgr &params)
 {
@@ -115,8 +107,8 @@ std::int32_t FrameSizeRange(TRemoteCommandType type, const Args &args, Replies &
 {
     return PairCommand(type, args, response, ID_FRAME_SIZE_MIN, ID_FRAME_SIZE_MAX, sender,
                        [](TParamMgr &params, std::int64_t min, std::int64_t max) -> std::int32_t {
-                           IntOf(params, ID_FRAME_SIZE_MIN).SetValue(min);
-                           IntOf(params, ID_FRAME_SIZE_MAX).SetValue(max);
+                           OtnParam<TIntParameter>(params, ID_FRAME_SIZE_MIN).SetValue(min);
+                           OtnParam<TIntParameter>(params, ID_FRAME_SIZE_MAX).SetValue(max);
                            return 0;
                        });
 }
@@ -124,15 +116,16 @@ std::int32_t FrameSizeRange(TRemoteCommandType type, const Args &args, Replies &
 std::int32_t GapRange(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t,
                       const TRemoteSender &sender)
 {
-    return PairCommand(type, args, response, ID_GAP_MIN, ID_GAP_MAX, sender,
-                       [](TParamMgr &params, std::int64_t min, std::int64_t max) -> std::int32_t {
-                           if (min < GapMinimum(params))
-                               return QV_SCPI_PARAMETER_ERROR;
-                           TIntParameter &gap_max = IntOf(params, ID_GAP_MAX);
-                           IntOf(params, ID_GAP_MIN).SetValue(std::min(min, gap_max.MaxValue()));
-                           gap_max.SetValue(std::min(max, gap_max.MaxValue()));
-                           return 0;
-                       });
+    return PairCommand(
+        type, args, response, ID_GAP_MIN, ID_GAP_MAX, sender,
+        [](TParamMgr &params, std::int64_t min, std::int64_t max) -> std::int32_t {
+            if (min < GapMinimum(params))
+                return QV_SCPI_PARAMETER_ERROR;
+            TIntParameter &gap_max = OtnParam<TIntParameter>(params, ID_GAP_MAX);
+            OtnParam<TIntParameter>(params, ID_GAP_MIN).SetValue(std::min(min, gap_max.MaxValue()));
+            gap_max.SetValue(std::min(max, gap_max.MaxValue()));
+            return 0;
+        });
 }
 
 std::int32_t GapValue(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t,

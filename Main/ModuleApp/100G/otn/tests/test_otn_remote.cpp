@@ -4,6 +4,7 @@
 // chosen one; the captured data comes from a capture manager the test
 // drives.
 #include "RemoteGroupJournal.h"
+#include "RemoteTreeFixture.h"
 #include "RunningBuild.h"
 
 #include "otn/app/CaptureSeam.h"
@@ -74,7 +75,7 @@ class TTestCaptureManager : public ICaptureManager
 
 TTestCaptureManager *LastManager = nullptr;
 
-class OtnRemote : public ::testing::Test
+class OtnRemote : public remotetest::TRemoteTree
 {
   protected:
     void Open(int mode)
@@ -107,51 +108,20 @@ class OtnRemote : public ::testing::Test
     {
         return dynamic_cast<OtnChannel &>(*framework::AppInstance->FindChannel(kChannel));
     }
+    framework::TChannel &TreeChannel() override { return Channel(); }
     framework::TParamMgr &Params() { return Channel().Parameters(); }
     std::int64_t Int(std::uint16_t id) { return Params().GetIntValue(id, -1); }
-    std::string Remote(std::uint16_t id) { return Params().FindFromID(id)->RemoteValue(); }
-    std::int32_t Run(const std::string &line, std::string *reply = nullptr)
-    {
-        std::string r;
-        const std::int32_t result = Channel().RemoteTable().Execute(line, r, {&Channel(), &Params()});
-        if (reply != nullptr)
-            *reply = r;
-        return result;
-    }
     std::string Query(const std::string &line)
     {
         std::string r;
         EXPECT_EQ(Run(line, &r), 0) << line;
         return r;
     }
-    // The message a command raises (the tree answers it as -220).
+    // The message a command of the build's table raises.
     std::string MessageOf(const std::string &header, const std::vector<std::string> &args)
     {
-        for (const framework::TRemoteCommandRow &row : OtnRemoteCommandRows(Channel().StartupMode()))
-            if (row.Header == header) {
-                std::vector<std::string> replies;
-                try {
-                    row.Handler(framework::rcCommand, args, replies, row.Tag, {&Channel(), &Params()});
-                } catch (const framework::EParameterError &e) {
-                    return e.Message();
-                }
-                return "no error";
-            }
-        return "no such header";
-    }
-
-    struct Row {
-        std::string Line;
-        std::int32_t Result;
-        std::string Reply;
-    };
-    void RunTable(const std::vector<Row> &rows)
-    {
-        for (const Row &row : rows) {
-            std::string reply;
-            EXPECT_EQ(Run(row.Line, &reply), row.Result) << row.Line;
-            EXPECT_EQ(reply, row.Reply) << row.Line;
-        }
+        const std::vector<framework::TRemoteCommandRow> rows = OtnRemoteCommandRows(Channel().StartupMode());
+        return TRemoteTree::MessageOf(rows, header, args);
     }
 };
 
