@@ -231,6 +231,28 @@ TEST_F(OtnRemote, HeadersLongAndShortWithTheirBoundsAndArgumentCounts)
     EXPECT_EQ(Int(ID_SUB_ROW), 1 << 15);
 }
 
+// The OTU3 build: its own payload type, no low order, no tributary slots.
+TEST_F(OtnRemote, TheOtu3BuildAnswersItsOwnTable)
+{
+    Reopen(kWistrel);
+    RunTable({
+        {":SENS:PLM:PATT?", 0, "#HFE"},
+        {":SENS:TPAT:TYPE?", 0, "PRBS31"},
+        {":SOUR:TPAT:TYPE WORD16", 0, ""},
+        {":SENS:TPAT:TYPE?", 0, "WORD16"},
+        {":SOUR:ODTU:MAIN:TP?", -113, ""},
+        {":SOUR:OTN:OH:L? 1,1", -113, ""},
+        {":SENS:PLM:L:PATT?", -113, ""},
+        {":CALC:CAPT:TYPE OH_L", -220, ""},
+        {":CALC:CAPT:TYPE GMP", -220, ""},
+        {":CALC:CAPT:TYPE FRAME", 0, ""},
+        {":CALC:CAPT:TRIG:TYPE OMFI3", -220, ""}, // no multiframe of tributaries
+        {":CALC:CAPT:TRIG:TYPE MFAS255", 0, ""},
+        {":CALC:CAPT:TRIG:TYPE?", 0, "MFAS255"},
+        {":SOUR:OTN:OH? 4,15", 0, "#HFE" + std::string(510, '0')}, // PSI[0], then zeros
+    });
+}
+
 // --- Error and alarm insertion ----------------------------------------------------------
 
 TEST_F(OtnRemote, ErrorAndAlarmTypesWithTheirAliases)
