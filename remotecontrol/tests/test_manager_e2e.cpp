@@ -10,6 +10,7 @@ using namespace std::chrono_literals;
 using e2e::EthernetPluginRemote;
 using e2e::EthernetPluginRemote40;
 using e2e::ManagerRemote;
+using e2e::OtnPluginRemote;
 using testing_remote::Controller;
 
 TEST_F(ManagerRemote, ControllerSessionThroughTheManager)
@@ -340,4 +341,54 @@ TEST_F(EthernetPluginRemote, RecallTheModuleRefusesAnswersAtOnceWithoutABox)
     ExpectNoMessageBox();
     // One channel by :MMEM:REC, both by :MMEM:REC:AUN.
     EXPECT_EQ(RefusalsLogged(), 3) << LogText();
+}
+
+// Drabwell under a controller on TCP: error/alarm insertion, the tributary
+// port and slot, the route mode's tie to the clock, a refused argument in
+// SYST:ERR?, a counter run read with the data query and the trail trace of the
+// data monitor; what the module holds.
+TEST_F(OtnPluginRemote, ControllerSetsUpAnOtnChannelAndReadsACounterRun)
+{
+    ASSERT_NO_FATAL_FAILURE(FinishStartUp());
+
+    const std::vector<std::string> replies = Talk([port = listening] {
+        std::vector<std::string> r;
+        Controller c(port, 15000);
+        if (!c.open())
+            return r;
+        c.send(":SOURce:EALarm:TYPE LOM;:SOUR:EAL:TIM:TYPE BURST;:SOUR:EAL:SUBR 3\n");
+        r.push_back(c.query(":SOUR:EAL:TYPE?;:SOUR:EAL:TIM:TYPE?;:SOUR:EAL:SUBR?\n"));
+        c.send(":SOUR:ODTU:MAIN:TP 3;:SOUR:ODTU:MAIN:TS 5;:SENS:ODTU:MAIN:DET TP3\n");
+        r.push_back(c.query(":SOUR:ODTU:MAIN:TP?;:SOUR:ODTU:MAIN:TS?;:SENS:ODTU:MAIN:DET?\n"));
+        c.send(":SOUR:ODTU:MAIN:TS 81\n");
+        r.push_back(c.query("SYST:ERR?\n"));
+        r.push_back(c.query(":SOUR:ODTU:MAIN:TS?\n"));
+        c.send(":ROUTe:MODE THROUGH\n");
+        r.push_back(c.query(":SOURce:CLOCk?\n"));
+        c.send(":SOUR:CLOC INTERNAL\n");
+        r.push_back(c.query("SYST:ERR?\n"));
+        c.send(":ROUTe:MODE NORMAL;:SOUR:EAL:TYPE FAS_OTU\n");
+        r.push_back(c.query(":SOUR:EAL:TYPE?;:SOURce:CLOCk?\n"));
+        c.send(":CALCulate:COUNter:STARt\n");
+        r.push_back(c.query(":CALC:COUN:STAT?\n"));
+        r.push_back(AwaitReply(c, ":CALCulate:DATA? SM_BIP8\n", "250\n", 100));
+        c.send(":CALCulate:COUNter:STOP\n");
+        r.push_back(c.query("SYST:ERR?\n"));
+        c.send(":CALCulate:MONitor:OTU:TYPE TTI_SM\n");
+        r.push_back(c.query(":CALCulate:MONitor:OTU:DATA? 0,4\n"));
+        c.send(":CALC:MON:OTU:DATA? 60,5\n");
+        r.push_back(c.query("SYST:ERR?\n"));
+        return r;
+    });
+    EXPECT_EQ(replies, (std::vector<std::string>{"OOM;BURST;3\n", "3;5;TP3\n", "-220,\"Parameter error\"\n",
+                                                 "5\n", "RECEIVE\n", "-310,\"System error\"\n",
+                                                 "FAS;RECEIVE\n", "1\n", "250\n", "0,\"No error\"\n",
+                                                 "\"00,4F,54,4E\"\n", "-220,\"Parameter error\"\n"}));
+    // What the module holds: the error/alarm group and the tributary slots.
+    EXPECT_EQ(Item(8, 160), 1u);
+    EXPECT_EQ(Item(8, 163), 0u);
+    EXPECT_EQ(Item(8, 170), 1u); // the change into the through condition reset the insertion
+    EXPECT_EQ(Item(37, 1632), 2u);
+    EXPECT_EQ(Item(37, 1644), 2u);
+    ExpectNoMessageBox();
 }

@@ -17,6 +17,7 @@
 #include "app/EthernetParams.h"
 #include "emulator/ethernet_module.h"
 #include "emulator/module_personality.h"
+#include "emulator/otn_module.h"
 #include "emulator/server.h"
 #include "emulator/unitlink.h"
 #include "framework/CommonParams.h"
@@ -301,6 +302,30 @@ class EthernetPluginRemote40 : public EthernetPluginRemote
     {
         plugin = "Teskar.dll";
         mode = 4;
+    }
+};
+
+// An OTN plug-in as it ships (Drabwell, ODTU4.1 ODU0 with a GbE client) on an
+// emulated OTN module with SM-BIP8 errors in both counter sides and a valid
+// SM trail trace in its monitor.
+class OtnPluginRemote : public EthernetPluginRemote
+{
+  protected:
+    OtnPluginRemote() { plugin = "Drabwell.dll"; }
+
+    void PrepareUnit() override
+    {
+        application.bigEndian = true;
+        application.itemWidths = emulator::OtnItemWidths();
+        emulator::OtnScenario s;
+        s.current[{otn::ciSmBIP8Count, 0}] = {25, 1};
+        s.accumulated[{otn::ciSmBIP8Count, 0}] = {250, 1};
+        s.status[2] = 0x7FFF;
+        s.ttiValid = 1; // the SM trail trace
+        s.tti[0] = {0x00, 'O', 'T', 'N'};
+        application.source = std::make_shared<emulator::OtnModule>(s);
+        unit1.defineApplication("Ethernet", application);
+        ASSERT_TRUE(unit1.setPersonality(1, "Ethernet"));
     }
 };
 

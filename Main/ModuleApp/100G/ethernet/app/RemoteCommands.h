@@ -6,6 +6,7 @@
 #pragma once
 
 #include "framework/AppRemote.h"
+#include "framework/CommonRemote.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -25,20 +26,16 @@ namespace ethernet
 class EthernetChannel;
 class TFrameFormatDef;
 
-// One header of a table. A row with a decoder and no handler adds only the
-// decoder (registered for rtSetting with the tag).
-struct TRemoteCommandRow {
-    const char *Header;
-    framework::TRemoteCommandTypes Types;
-    std::int32_t Tag;
-    framework::TRemoteCommandHandler Handler;
-    framework::TRemoteDecodeHandler Decoder;
-};
+// The row type, the table registration and the guard that puts values
+// back are the framework's, shared with the other applications.
+using framework::RegisterCommandTable;
+using framework::RestoreParamsOnFailure;
+using framework::TRemoteCommandRow;
+using framework::TSavedParamValues;
 
 // Clears `remote`, then registers the common commands for `mode`, the
 // stream, protocol, error/alarm, counter and port tables, in that order.
 void RegisterRemoteCommands(framework::TAppRemote &remote, int mode);
-void RegisterCommandTable(framework::TAppRemote &remote, std::span<const TRemoteCommandRow> rows);
 
 void RegisterStreamCommands(framework::TAppRemote &remote, int mode);
 void RegisterProtocolCommands(framework::TAppRemote &remote, int mode);
@@ -54,40 +51,6 @@ framework::TParamMgr *RemoteParamsOf(const framework::TRemoteSender &sender);
 // The Ethernet window behind the call; null for none (a decoder run over a
 // parameter set).
 EthernetChannel *RemoteFormOf(const framework::TRemoteSender &sender);
-
-// The binary images of parameters, put back when the module refuses what a
-// command set (or the command fails otherwise).
-class TSavedParamValues
-{
-  public:
-    // Every parameter of the set.
-    explicit TSavedParamValues(framework::TParamMgr &params);
-    // Those of the ids that exist.
-    TSavedParamValues(framework::TParamMgr &params, std::initializer_list<std::uint16_t> ids);
-    TSavedParamValues(framework::TParamMgr &params, std::span<const std::uint16_t> ids);
-    void Restore() const;
-
-  private:
-    std::vector<std::pair<framework::TParameter *, std::vector<std::uint8_t>>> FSaved;
-};
-
-// Runs a command's `body` (returning its result): when it fails in any way,
-// a result other than 0 or an exception (passed on), every parameter of the
-// set is put back as it was.
-template <class Body> std::int32_t RestoreParamsOnFailure(framework::TParamMgr &params, Body &&body)
-{
-    const TSavedParamValues snapshot(params);
-    std::int32_t result = 0;
-    try {
-        result = body();
-    } catch (...) {
-        snapshot.Restore();
-        throw;
-    }
-    if (result != 0)
-        snapshot.Restore();
-    return result;
-}
 
 // The guard of a table's handler: -110 without parameters, and for a
 // command without the window; otherwise `run(params, form)` (form null only

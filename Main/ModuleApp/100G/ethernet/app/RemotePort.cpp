@@ -237,6 +237,33 @@ std::string VlanDecoder(const std::string &, std::int32_t, TParamMgr &params)
     return text;
 }
 
+// A port parameter (group 5) under the tables' guard: a refused command
+// puts the values back as the other tables do.
+std::int32_t PortParameter(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t tag,
+                           const TRemoteSender &sender)
+{
+    return RunGuarded(type, sender, [&](TParamMgr &, EthernetChannel *) {
+        return ParamCommandHandler(type, args, response, tag, sender);
+    });
+}
+
+constexpr TRemoteCommandTypes kBoth = kRemoteBoth;
+constexpr TRemoteCommandTypes kQuery = kRemoteQuery;
+
+const TRemoteCommandRow kPortTable[] = {
+    {":ROUTe:BERT", kBoth, ID_FRAME_BERT, &FrameBertHandler, &ParamDecoder},
+    {":ROUTe:LFS:REPLy", kBoth, 113, &PortParameter, &ParamDecoder},
+    {":ROUTe:FCONtrol", kBoth, 114, &PortParameter, &ParamDecoder},
+    {":ROUTe:MPLStp:CWORd", kBoth, 148, &PortParameter, &ParamDecoder},
+    {":ROUTe:VLAN:NUM", kBoth, ID_NUMBER_OF_FILTER, &FilterCount, &ParamDecoder},
+    {":ROUTe:VLAN:VALue", kBoth, 3392, &FilterValue, &VlanDecoder},
+    {":SOURce:SKEW:NS", kQuery, ID_SKEW, &SkewNs, nullptr},
+    {":SOURce:MAPPing", kBoth, 0, &Mapping, nullptr},
+    {":SENSe:MAPPing", kBoth, 0, &Mapping, nullptr},
+};
+
+} // namespace
+
 // --- Physical ---------------------------------------------------------------------
 
 std::int32_t SkewNs(TRemoteCommandType, const Args &args, Replies &response, std::int32_t,
@@ -268,33 +295,6 @@ std::int32_t Mapping(TRemoteCommandType type, const Args &args, Replies &respons
     response.push_back(code);
     return 0;
 }
-
-// A port parameter (group 5) under the tables' guard: a refused command
-// puts the values back as the other tables do.
-std::int32_t PortParameter(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t tag,
-                           const TRemoteSender &sender)
-{
-    return RunGuarded(type, sender, [&](TParamMgr &, EthernetChannel *) {
-        return ParamCommandHandler(type, args, response, tag, sender);
-    });
-}
-
-constexpr TRemoteCommandTypes kBoth = kRemoteBoth;
-constexpr TRemoteCommandTypes kQuery = kRemoteQuery;
-
-const TRemoteCommandRow kPortTable[] = {
-    {":ROUTe:BERT", kBoth, ID_FRAME_BERT, &FrameBertHandler, &ParamDecoder},
-    {":ROUTe:LFS:REPLy", kBoth, 113, &PortParameter, &ParamDecoder},
-    {":ROUTe:FCONtrol", kBoth, 114, &PortParameter, &ParamDecoder},
-    {":ROUTe:MPLStp:CWORd", kBoth, 148, &PortParameter, &ParamDecoder},
-    {":ROUTe:VLAN:NUM", kBoth, ID_NUMBER_OF_FILTER, &FilterCount, &ParamDecoder},
-    {":ROUTe:VLAN:VALue", kBoth, 3392, &FilterValue, &VlanDecoder},
-    {":SOURce:SKEW:NS", kQuery, ID_SKEW, &SkewNs, nullptr},
-    {":SOURce:MAPPing", kBoth, 0, &Mapping, nullptr},
-    {":SENSe:MAPPing", kBoth, 0, &Mapping, nullptr},
-};
-
-} // namespace
 
 std::int32_t FrameBertHandler(TRemoteCommandType cmdType, const std::vector<std::string> &params,
                               std::vector<std::string> &response, std::int32_t, const TRemoteSender &sender)

@@ -15,12 +15,13 @@ namespace framework
 {
 class TChannel;
 class TParamMgr;
+struct TRemoteCommandRow;
 } // namespace framework
 
 namespace ethernet
 {
 
-struct TRemoteCommandRow;
+using framework::TRemoteCommandRow;
 
 // 98 "Frame BERT". Query: "1" or "0". Command: one Boolean; 98 is set and
 // group 5 sent (refused: -310); the same value again ends there with 0;
@@ -48,6 +49,18 @@ std::int32_t SortVlanFilters(framework::TChannel *form, framework::TParamMgr &pa
 // separator, drive colon, control character or "..", so the export stays in
 // the capture folder.
 bool IsPlainCaptureName(const std::string &name);
+
+// ":SOURce:SKEW:NS?": the skew setting (52) in nanoseconds for the skew type
+// (48) and the startup mode, with the decimals of 3856; -310 when 52 or 3856
+// is missing. The OTN table registers it too.
+std::int32_t SkewNs(framework::TRemoteCommandType cmdType, const std::vector<std::string> &params,
+                    std::vector<std::string> &response, std::int32_t tag,
+                    const framework::TRemoteSender &sender);
+// ":SOURce:MAPPing?" / ":SENSe:MAPPing?": the startup-mode code; -310 for an
+// empty code and for the command form. The OTN table registers it too.
+std::int32_t Mapping(framework::TRemoteCommandType cmdType, const std::vector<std::string> &params,
+                     std::vector<std::string> &response, std::int32_t tag,
+                     const framework::TRemoteSender &sender);
 
 // The tables as registered for `mode` (the registration walk of the tests).
 std::span<const TRemoteCommandRow> PortCommandTable();

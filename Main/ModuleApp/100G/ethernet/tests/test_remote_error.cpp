@@ -51,23 +51,6 @@ class RemoteErrorCommands : public remotetest::TRemoteChannel
     }
 
     std::int64_t Int(std::uint16_t id) { return Params().GetIntValue(id, -1); }
-
-    // The message a handler of the tables raises for one command.
-    std::string MessageOf(std::span<const ethernet::TRemoteCommandRow> table, const std::string &header,
-                          const std::vector<std::string> &args)
-    {
-        for (const ethernet::TRemoteCommandRow &row : table)
-            if (row.Header == header && row.Handler != nullptr) {
-                std::vector<std::string> replies;
-                try {
-                    row.Handler(framework::rcCommand, args, replies, row.Tag, {&Channel(), &Params()});
-                } catch (const framework::EParameterError &e) {
-                    return e.Message();
-                }
-                return "no error";
-            }
-        return "no such header";
-    }
 };
 
 TEST_F(RemoteErrorCommands, EveryHeaderIsRegisteredWithItsUsesTagAndDecoder)

@@ -282,6 +282,13 @@ TMeasFunctions AllFunctions()
             mfAPS,     mfREPLY,  mfGARP,     mfResolve, mfPing};
 }
 
+void StopAndResetAll(TChannel &channel)
+{
+    TMeasControl &meas = channel.MeasControl();
+    meas.StartStop(AllFunctions(), false, false);
+    meas.ResetAll(true);
+}
+
 std::int32_t ClockSource(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t tag,
                          const TRemoteSender &sender)
 {
@@ -296,19 +303,12 @@ std::int32_t ClockSource(TRemoteCommandType type, const Args &args, Replies &res
         return QV_SCPI_COMMAND_HEADER_ERROR;
     if (clock->FindMnemonic(args[0]) == clock->SelectedIndex())
         return 0;
-    std::int32_t result = ParamCommandHandler(type, args, response, tag, sender);
-    if (result == 0)
-        for (std::uint32_t group = 0; group <= kLastGroup; ++group) {
-            if (group == kGroupNotResent)
-                continue;
-            result = SendGroup(*sender.Channel, group, *params);
-            if (result != 0)
-                break;
-        }
-    TMeasControl &meas = sender.Channel->MeasControl();
-    meas.StartStop(AllFunctions(), false, false);
-    meas.ResetAll(true);
-    return result;
+    const std::int32_t result = ParamCommandHandler(type, args, response, tag, sender);
+    if (result != 0) {
+        StopAndResetAll(*sender.Channel);
+        return result;
+    }
+    return ResendAllSettings(*sender.Channel, *params, false);
 }
 
 // ---- Register access ---------------------------------------------------------------------
@@ -844,6 +844,62 @@ bool IsValidFileNameText(std::string &text, unsigned allow)
         return true;
     std::erase_if(text, [&](char c) { return !allowed(c); });
     return false;
+}
+
+std::int32_t ResendAllSettings(TChannel &channel, const TParamMgr &params, bool with_clock_group)
+{
+    std::int32_t result = 0;
+    for (std::uint32_t group = 0; group <= kLastGroup; ++group) {
+        if (group == kGroupNotResent && !with_clock_group)
+            continue;
+        result = SendGroup(channel, group, params);
+        if (result != 0)
+            break;
+    }
+    StopAndResetAll(channel);
+    return result;
+}
+
+void RegisterCommandTable(TAppRemote &remote, std::span<const TRemoteCommandRow> rows)
+{
+    for (const TRemoteCommandRow &row : rows) {
+        if (row.Handler != nullptr)
+            remote.Add(row.Header, row.Types, row.Handler, row.Tag);
+        if (row.Decoder != nullptr)
+            remote.AddDecoder(row.Header, rtSetting, row.Tag, row.Decoder);
+    }
+}
+
+TSavedParamValues::TSavedParamValues(TParamMgr &params)
+{
+    for (int i = 0; i < params.Count(); ++i) {
+        TMemoryStream image;
+        params[i]->WriteBinary(image);
+        FSaved.emplace_back(params[i], image.Bytes());
+    }
+}
+
+TSavedParamValues::TSavedParamValues(TParamMgr &params, std::initializer_list<std::uint16_t> ids)
+    : TSavedParamValues(params, std::span<const std::uint16_t>(ids.begin(), ids.size()))
+{
+}
+
+TSavedParamValues::TSavedParamValues(TParamMgr &params, std::span<const std::uint16_t> ids)
+{
+    for (std::uint16_t id : ids)
+        if (TParameter *p = params.FindFromID(id)) {
+            TMemoryStream image;
+            p->WriteBinary(image);
+            FSaved.emplace_back(p, image.Bytes());
+        }
+}
+
+void TSavedParamValues::Restore() const
+{
+    for (const auto &[param, bytes] : FSaved) {
+        TMemoryStream image(bytes);
+        param->ReadBinary(image);
+    }
 }
 
 void RegisterCommonCommands(TAppRemote &remote, int mode)

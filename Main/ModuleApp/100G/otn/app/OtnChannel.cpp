@@ -2,6 +2,7 @@
 
 #include "otn/app/BrivaneIf.h"
 #include "otn/app/OtnParams.h"
+#include "otn/app/RemoteCommands.h"
 
 #include "framework/AppBase.h"
 #include "framework/CommControl.h"
@@ -52,8 +53,10 @@ std::size_t TypeIndex(TCaptureDataType type)
 OtnChannel::OtnChannel(HWND parentWindow, HQVCHANNEL channel) : TChannel(parentWindow, channel)
 {
     const std::int32_t mode = StartupMode();
-    // The parameter table; the common remote commands are the channel's own.
+    // The parameter table, then the remote commands: the common ones again
+    // and the OTN rows of the build.
     RegisterOtnParameters(Parameters(), mode);
+    RegisterOtnRemoteCommands(RemoteTable(), mode);
     FHasCfp = framework::IsCfpSupported(mode);
     // A PRBS client sends no stream.
     if (!IsEthernetClient()) {

@@ -140,6 +140,16 @@ TEST_P(Product, BothEthernetChannelsAreBoundAndAnswerTheirOwnCommands)
     EXPECT_EQ(Ask(c, ":SYSTem:ERRor?"), "-220,\"Parameter error\"");
     EXPECT_EQ(Ask(c, ":UENTry:ID?"), slot) << "the target stays";
     EXPECT_EQ(Ask(c, ":SOURce:MAPPing?"), GetParam().modeCode);
+    // The OTN channels answer their own table: Quillan (3) and Drabwell (4).
+    for (const char *otn : {"3", "4"}) {
+        SCOPED_TRACE(otn);
+        EXPECT_EQ(Ask(c, std::string(":UENTry:ID ") + otn + ";:SOURce:EALarm:TYPE LOM;:SOURce:EALarm:TYPE?"),
+                  "OOM");
+        EXPECT_EQ(Ask(c, ":ROUTe:MODE THROUGH;:SOURce:CLOCk?"), "RECEIVE");
+        ExpectNoError(c, ":SOURce:CLOCk?");
+    }
+    EXPECT_EQ(Ask(c, ":SOURce:ODTU:MAIN:TS 7;:SOURce:ODTU:MAIN:TS?"), "7");
+    ExpectNoError(c, ":SOURce:ODTU:MAIN:TS?");
 }
 
 // One setting of each command family: taken without an error, read back

@@ -11,8 +11,10 @@
 #include "framework/MeasTypes.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace framework
@@ -20,6 +22,62 @@ namespace framework
 
 class TChannel;
 class TParamMgr;
+class TParameter;
+
+// One header of an application's command table. A row with a decoder and
+// no handler adds only the decoder (registered for rtSetting with the tag).
+struct TRemoteCommandRow {
+    const char *Header;
+    TRemoteCommandTypes Types;
+    std::int32_t Tag;
+    TRemoteCommandHandler Handler;
+    TRemoteDecodeHandler Decoder;
+};
+
+// Adds every row's header (when it has a handler) and decoder (when it has
+// one), in table order: a header there already is replaced.
+void RegisterCommandTable(TAppRemote &remote, std::span<const TRemoteCommandRow> rows);
+
+// The binary images of parameters, put back when the module refuses what a
+// command set (or the command fails otherwise).
+class TSavedParamValues
+{
+  public:
+    // Every parameter of the set.
+    explicit TSavedParamValues(TParamMgr &params);
+    // Those of the ids that exist.
+    TSavedParamValues(TParamMgr &params, std::initializer_list<std::uint16_t> ids);
+    TSavedParamValues(TParamMgr &params, std::span<const std::uint16_t> ids);
+    void Restore() const;
+
+  private:
+    std::vector<std::pair<TParameter *, std::vector<std::uint8_t>>> FSaved;
+};
+
+// Runs a command's `body` (returning its result): when it fails in any way,
+// a result other than 0 or an exception (passed on), every parameter of the
+// set is put back as it was.
+template <class Body> std::int32_t RestoreParamsOnFailure(TParamMgr &params, Body &&body)
+{
+    const TSavedParamValues snapshot(params);
+    std::int32_t result = 0;
+    try {
+        result = body();
+    } catch (...) {
+        snapshot.Restore();
+        throw;
+    }
+    if (result != 0)
+        snapshot.Restore();
+    return result;
+}
+
+// Every setting group 0..53 of `params` sent again in ascending order
+// (group 42, the clock source, left out unless `with_clock_group`), ending
+// at the first refusal; then every measurement function is stopped and the
+// measurement state reset as at start-up. 0, or -310 when a group was
+// refused.
+std::int32_t ResendAllSettings(TChannel &channel, const TParamMgr &params, bool with_clock_group);
 
 void RegisterCommonCommands(TAppRemote &remote, int mode);
 
