@@ -41,4 +41,10 @@ void CloseOnScreenKeyboard()
         keyboard->requestClose();
 }
 
+int OnScreenKeyboardProcessId()
+{
+    std::lock_guard lock(g_mutex);
+    return g_keyboard ? g_keyboard->pid() : 0;
+}
+
 } // namespace delvoran

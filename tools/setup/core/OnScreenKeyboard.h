@@ -9,5 +9,7 @@ namespace delvoran
 void OpenOnScreenKeyboard();
 // Ends the keyboard this process opened last, if it still runs; no wait.
 void CloseOnScreenKeyboard();
+// The process id of the keyboard this process opened, 0 when none is open.
+int OnScreenKeyboardProcessId();
 
 } // namespace delvoran
