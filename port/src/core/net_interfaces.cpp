@@ -3,11 +3,11 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <linux/if_addr.h>
-#include <net/if_arp.h>
 #include <linux/if_packet.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
+#include <net/if_arp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -59,7 +59,8 @@ bool isWired(const std::string &name)
     int kind = -1;
     if (!(type >> kind) || kind != ARPHRD_ETHER)
         return false;
-    struct stat st {};
+    struct stat st {
+    };
     return ::stat((folder + "/device").c_str(), &st) == 0;
 }
 
@@ -76,8 +77,9 @@ std::vector<std::pair<std::string, std::array<uint8_t, 4>>> defaultGateways()
         if (!(fields >> name >> destination >> gateway >> flags >> refs >> use >> metric >> mask))
             continue;
         unsigned long dest = 0, gw = 0, fl = 0, m = 0;
-        if (std::sscanf(destination.c_str(), "%lx", &dest) != 1 || std::sscanf(gateway.c_str(), "%lx", &gw) != 1 ||
-            std::sscanf(flags.c_str(), "%lx", &fl) != 1 || std::sscanf(mask.c_str(), "%lx", &m) != 1)
+        if (std::sscanf(destination.c_str(), "%lx", &dest) != 1 ||
+            std::sscanf(gateway.c_str(), "%lx", &gw) != 1 || std::sscanf(flags.c_str(), "%lx", &fl) != 1 ||
+            std::sscanf(mask.c_str(), "%lx", &m) != 1)
             continue;
         constexpr unsigned long kUp = 0x1, kGateway = 0x2;
         if (dest != 0 || m != 0 || (fl & kUp) == 0 || (fl & kGateway) == 0)

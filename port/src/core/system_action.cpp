@@ -23,7 +23,11 @@ struct ActionInfo {
 
 constexpr std::array<ActionInfo, 9> kActions = {{
     {SystemAction::ShutDown, "ShutDown", {}, false, 0},
-    {SystemAction::SetNetworkAddress, "SetNetworkAddress", {"connection", "address", "mask", "gateway"}, false, 3},
+    {SystemAction::SetNetworkAddress,
+     "SetNetworkAddress",
+     {"connection", "address", "mask", "gateway"},
+     false,
+     3},
     {SystemAction::EnableNetworkAdapter, "EnableNetworkAdapter", {"hardwareId"}, false, 1},
     {SystemAction::DisableNetworkAdapter, "DisableNetworkAdapter", {"hardwareId"}, false, 1},
     {SystemAction::StartKeyDriver, "StartKeyDriver", {}, true, 0},
@@ -327,9 +331,9 @@ ActionResult runSystemAction(SystemAction action, const std::vector<std::string>
     if (command.empty())
         return refuse(ActionStatus::NotConfigured, {});
     if (!i.tool && (values.size() < i.required || values.size() > parameterCount(i))) {
-        const std::string expected = i.required == parameterCount(i)
-                                         ? std::to_string(i.required)
-                                         : std::to_string(i.required) + " to " + std::to_string(parameterCount(i));
+        const std::string expected = i.required == parameterCount(i) ? std::to_string(i.required)
+                                                                     : std::to_string(i.required) + " to " +
+                                                                           std::to_string(parameterCount(i));
         return refuse(ActionStatus::BadArguments,
                       "expects " + expected + " values, got " + std::to_string(values.size()));
     }

@@ -30,7 +30,8 @@ void SplitOctets(const std::string &text, std::array<int, 4> &octets)
     std::size_t start = 0;
     for (std::size_t n = 0; n < octets.size(); ++n) {
         const std::size_t dot = text.find('.', start);
-        octets[n] = OctetValue(text.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        octets[n] =
+            OctetValue(text.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
         if (dot == std::string::npos)
             break;
         start = dot + 1;
@@ -39,8 +40,8 @@ void SplitOctets(const std::string &text, std::array<int, 4> &octets)
 
 std::string Dotted(const std::array<int, 4> &octets)
 {
-    return std::to_string(octets[0]) + "." + std::to_string(octets[1]) + "." + std::to_string(octets[2]) + "." +
-           std::to_string(octets[3]);
+    return std::to_string(octets[0]) + "." + std::to_string(octets[1]) + "." + std::to_string(octets[2]) +
+           "." + std::to_string(octets[3]);
 }
 
 struct Part {
@@ -127,7 +128,8 @@ bool blnSetParamRmt_Kerv(AdapterTable &table, const std::vector<port::NetInterfa
             if (i.hasGateway)
                 a.gatewayText = port::dotted(i.gateway);
         }
-        if (table[0].connectionName.find("Connection 2") != std::string::npos && !table[1].connectionName.empty())
+        if (table[0].connectionName.find("Connection 2") != std::string::npos &&
+            !table[1].connectionName.empty())
             std::swap(table[0], table[1]);
         for (Adapter &a : table) {
             if (!a.addressText.empty())
@@ -225,10 +227,10 @@ bool blnExecRMT_Adapter(const AdapterTable &table)
                 break;
             if (a.dhcp)
                 continue;
-            const port::ActionResult result =
-                port::runSystemAction(port::SystemAction::SetNetworkAddress,
-                                      {a.connectionName, Dotted(a.address), Dotted(a.mask), GatewayText(a.gateway)},
-                                      kAddressChangeWaitMs);
+            const port::ActionResult result = port::runSystemAction(
+                port::SystemAction::SetNetworkAddress,
+                {a.connectionName, Dotted(a.address), Dotted(a.mask), GatewayText(a.gateway)},
+                kAddressChangeWaitMs);
             if (result.succeeded())
                 continue;
             ok = false;

@@ -57,9 +57,7 @@ Keypad::Keypad(KeypadRequest &request) : request_(request)
 
 std::string Keypad::RangeLine() const
 {
-    auto text = [this](double v) {
-        return Text(v <= 0 ? 0 : static_cast<uint64_t>(v));
-    };
+    auto text = [this](double v) { return Text(v <= 0 ? 0 : static_cast<uint64_t>(v)); };
     return " " + text(request_.minimum) + " to " + text(request_.maximum);
 }
 

@@ -23,8 +23,8 @@ struct KeypadRequest {
 };
 
 // Checks of the forms.
-bool IsDigitText(std::string_view text); // not empty; blanks and 0-9 only
-bool IsHexText(std::string_view text);   // not empty; blanks, 0-9 and A-F only
+bool IsDigitText(std::string_view text);  // not empty; blanks and 0-9 only
+bool IsHexText(std::string_view text);    // not empty; blanks, 0-9 and A-F only
 uint64_t HexValue(std::string_view text); // up to the first blank; other characters count 0
 bool InRange(double x, double minimum, double maximum);
 

@@ -26,9 +26,9 @@ constexpr int kMaxIterations = 10000000; // a stored count beyond this is no has
 
 QByteArray Derive(std::string_view password, const QByteArray &salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256,
-                                              QByteArray(password.data(), static_cast<qsizetype>(password.size())),
-                                              salt, iterations, kHashBytes);
+    return QPasswordDigestor::deriveKeyPbkdf2(
+        QCryptographicHash::Sha256, QByteArray(password.data(), static_cast<qsizetype>(password.size())),
+        salt, iterations, kHashBytes);
 }
 
 std::vector<std::string_view> Fields(std::string_view text)
@@ -37,7 +37,8 @@ std::vector<std::string_view> Fields(std::string_view text)
     std::size_t start = 0;
     for (;;) {
         const std::size_t sep = text.find('$', start);
-        out.push_back(text.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start));
+        out.push_back(
+            text.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start));
         if (sep == std::string_view::npos || out.size() > 4)
             return out;
         start = sep + 1;
@@ -79,7 +80,8 @@ bool VerifyPassword(std::string_view password, std::string_view stored)
     if (f[2].size() != 2 * kSaltBytes || f[3].size() != 2 * kHashBytes || !IsHex(f[2]) || !IsHex(f[3]))
         return false;
     const QByteArray salt = QByteArray::fromHex(QByteArray(f[2].data(), static_cast<qsizetype>(f[2].size())));
-    const QByteArray expected = QByteArray::fromHex(QByteArray(f[3].data(), static_cast<qsizetype>(f[3].size())));
+    const QByteArray expected =
+        QByteArray::fromHex(QByteArray(f[3].data(), static_cast<qsizetype>(f[3].size())));
     const QByteArray got = Derive(password, salt, iterations);
     if (got.size() != expected.size())
         return false;

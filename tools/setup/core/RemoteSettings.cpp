@@ -94,7 +94,8 @@ bool subReadRemoteCntFile(SetupState &state, const std::string &folder)
             kept = true;
         if (kept) {
             if (slot == kDipSwitchSlots) {
-                ShowErrorDialog("0x00023", std::string(kSettingsFileName) + ":" + std::to_string(kDipSwitchSlots));
+                ShowErrorDialog("0x00023",
+                                std::string(kSettingsFileName) + ":" + std::to_string(kDipSwitchSlots));
                 return false;
             }
             state.dipSwitch[slot++] = line;

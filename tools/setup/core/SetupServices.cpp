@@ -48,7 +48,8 @@ bool ErrorMessageTable::Load(const std::string &nativePath)
         const std::size_t eq = trimmed.find('=');
         if (eq == std::string::npos || eq == 0)
             continue;
-        entries_.emplace_back(qvtext::TrimBlanks(trimmed.substr(0, eq)), qvtext::TrimBlanks(trimmed.substr(eq + 1)));
+        entries_.emplace_back(qvtext::TrimBlanks(trimmed.substr(0, eq)),
+                              qvtext::TrimBlanks(trimmed.substr(eq + 1)));
     }
     return true;
 }

@@ -41,7 +41,8 @@ TEST(AdapterTable, WiredAdaptersOnlyTheirOctetsAndTheConnection2Swap)
     port::NetInterface lo = Wired("lo", {127, 0, 0, 1}, {255, 0, 0, 0});
     lo.wired = false;
     const std::vector<port::NetInterface> list = {
-        lo, Wired("Local Area Connection 2", {192, 168, 0, 10}, {255, 255, 255, 0}, false, {{{192, 168, 0, 1}}}),
+        lo,
+        Wired("Local Area Connection 2", {192, 168, 0, 10}, {255, 255, 255, 0}, false, {{{192, 168, 0, 1}}}),
         wifi, Wired("eth1", {172, 16, 3, 4}, {255, 255, 0, 0}, true)};
     delvoran::AdapterTable t;
     ASSERT_TRUE(delvoran::blnSetParamRmt_Kerv(t, list));
@@ -136,20 +137,22 @@ TEST_F(AddressChangeTest, OneCommandPerStaticAdapterEachValueOneArgument)
     EXPECT_EQ(commands[0].argv, (std::vector<std::string>{"set-address", "lan \"A\"; reboot", "192.168.0.10",
                                                           "255.255.255.0", "192.168.0.1"}));
     EXPECT_EQ(commands[0].waitMs, 20000);
-    EXPECT_EQ(commands[1].argv, (std::vector<std::string>{"set-address", "eth1", "10.0.0.5", "255.0.0.0", ""}));
+    EXPECT_EQ(commands[1].argv,
+              (std::vector<std::string>{"set-address", "eth1", "10.0.0.5", "255.0.0.0", ""}));
     EXPECT_TRUE(Log().empty());
 }
 
 TEST_F(AddressChangeTest, DhcpAdaptersAreLeftAloneAndAFailedChangeIsLoggedWithItsCode)
 {
     delvoran::AdapterTable t;
-    ASSERT_TRUE(delvoran::blnSetParamRmt_Kerv(
-        t, {Wired("eth0", {10, 0, 0, 5}, {255, 0, 0, 0}, true), Wired("eth1", {10, 0, 0, 6}, {255, 0, 0, 0})}));
+    ASSERT_TRUE(delvoran::blnSetParamRmt_Kerv(t, {Wired("eth0", {10, 0, 0, 5}, {255, 0, 0, 0}, true),
+                                                  Wired("eth1", {10, 0, 0, 6}, {255, 0, 0, 0})}));
     runner_->setExitCode(1);
     EXPECT_FALSE(delvoran::blnExecRMT_Adapter(t));
     ASSERT_EQ(runner_->commands().size(), 1u);
     EXPECT_EQ(runner_->commands()[0].argv[1], "eth1");
-    EXPECT_EQ(Log(), "2026/12/17 09:05:07: SetNetworkAddress \"eth1\" ended with code 1(blnExecRMT_Adapter)\r\n");
+    EXPECT_EQ(Log(),
+              "2026/12/17 09:05:07: SetNetworkAddress \"eth1\" ended with code 1(blnExecRMT_Adapter)\r\n");
     ASSERT_EQ(boxes_->boxes().size(), 1u);
     EXPECT_EQ(boxes_->boxes()[0].caption, "Orvelin");
     EXPECT_EQ(boxes_->boxes()[0].text, "System error is occurred.\r\nExit this program.");

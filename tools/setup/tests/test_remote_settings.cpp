@@ -45,7 +45,10 @@ class RemoteFileTest : public ::testing::Test
         delvoran::SetErrorDialogPresenter({});
         std::filesystem::remove_all(dir_);
     }
-    void Write(const std::string &text) { std::ofstream(dir_ / "SuData_Orveli.txt", std::ios::binary) << text; }
+    void Write(const std::string &text)
+    {
+        std::ofstream(dir_ / "SuData_Orveli.txt", std::ios::binary) << text;
+    }
     std::string Read() const
     {
         std::ifstream in(dir_ / "SuData_Orveli.txt", std::ios::binary);
@@ -74,21 +77,24 @@ TEST_F(RemoteFileTest, ReadingTakesTheKeysChecksThemAndReportsTheFirstFault)
     const std::string dip = "[Dip switch]\r\nSw1-01=ON\r\n";
     const Case cases[] = {
         {"valid", kValid, true, "", "", "GPIB", 7, 4000, 3},
-        {"blanks around =", "ActiveIf = GPIB\r\n" + dip, false, "0x00021", "SuData_Orveli.txt", "Ethernet", 1, 5001,
-         1},
-        {"exact case", "ActiveIf=ethernet\r\n" + dip, false, "0x00021", "SuData_Orveli.txt", "Ethernet", 1, 5001, 1},
+        {"blanks around =", "ActiveIf = GPIB\r\n" + dip, false, "0x00021", "SuData_Orveli.txt", "Ethernet", 1,
+         5001, 1},
+        {"exact case", "ActiveIf=ethernet\r\n" + dip, false, "0x00021", "SuData_Orveli.txt", "Ethernet", 1,
+         5001, 1},
         {"Ethernet", "ActiveIf=Ethernet\r\n" + dip, true, "", "", "Ethernet", 1, 5001, 1},
         {"port 80", "EtherPort=80\r\n" + dip, false, "0x00021", "SuData_Orveli.txt", "Ethernet", 1, 5001, 1},
-        {"address 31", "GpibAddrTovik=31\r\n" + dip, false, "0x00021", "SuData_Orveli.txt", "Ethernet", 1, 5001, 1},
-        {"no dip switch", "[Remote]\r\nActiveIf=None\r\n", false, "0x00021", "SuData_Orveli.txt", "None", 1, 5001, 1},
+        {"address 31", "GpibAddrTovik=31\r\n" + dip, false, "0x00021", "SuData_Orveli.txt", "Ethernet", 1,
+         5001, 1},
+        {"no dip switch", "[Remote]\r\nActiveIf=None\r\n", false, "0x00021", "SuData_Orveli.txt", "None", 1,
+         5001, 1},
         {"other section", "[Other]\r\nEtherPort=2000\r\n" + dip, true, "", "", "Ethernet", 1, 2000, 1},
         {"later wins", "EtherPort=2000\r\nEtherPort=3000\r\n" + dip, true, "", "", "Ethernet", 1, 3000, 1},
         {"halves to even", "GpibAddrTovik=12.5\r\nEtherPort=1100.5\r\nGpibAddr=13.5\r\n" + dip, true, "", "",
          "Ethernet", 12, 1100, 14},
-        {"beyond 32 bits", "GpibAddr=4294967296\r\n" + dip, false, "0x00021", "SuData_Orveli.txt", "Ethernet", 1,
-         5001, 1},
-        {"keys after the dip switch line are kept, not read", dip + "EtherPort=80\r\n", true, "", "", "Ethernet", 1,
-         5001, 1},
+        {"beyond 32 bits", "GpibAddr=4294967296\r\n" + dip, false, "0x00021", "SuData_Orveli.txt", "Ethernet",
+         1, 5001, 1},
+        {"keys after the dip switch line are kept, not read", dip + "EtherPort=80\r\n", true, "", "",
+         "Ethernet", 1, 5001, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,8 +143,10 @@ TEST_F(RemoteFileTest, WritingLeavesTheBlockAnEmptyLineAndTheKeptLines)
     s.remote.ActiveIf = "Ethernet";
     s.remote.EtherPort = 4500;
     ASSERT_TRUE(delvoran::subWriteRemoteCntFile(s, dir_.string()));
-    EXPECT_EQ(Read(), "[Remote]\r\nActiveIf=Ethernet\r\nGpib=DEV2\r\nGpibAddrTovik=7\r\nGpibAddr=3\r\n"
-                      "GpibIfName=2\r\nEtherPort=4500\r\n\r\n[Dip switch]\r\nComDbfunc=ON\r\nSw1-01=OFF\r\nLast=1\r\n");
+    EXPECT_EQ(
+        Read(),
+        "[Remote]\r\nActiveIf=Ethernet\r\nGpib=DEV2\r\nGpibAddrTovik=7\r\nGpibAddr=3\r\n"
+        "GpibIfName=2\r\nEtherPort=4500\r\n\r\n[Dip switch]\r\nComDbfunc=ON\r\nSw1-01=OFF\r\nLast=1\r\n");
     EXPECT_FALSE(std::filesystem::exists(dir_ / "SuData_Orveli.txt.new"));
 
     // The main program's reader reads what was written.

@@ -25,7 +25,8 @@ class ServicesTest : public ::testing::Test
     void SetUp() override
     {
         dir_ = std::filesystem::temp_directory_path() /
-               ("delvoran_services_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("delvoran_services_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         std::ofstream(dir_ / "messages.txt") << "; comment\n0x00020=The settings file was not found.\r\n\n"
@@ -117,11 +118,11 @@ TEST_F(ServicesTest, ThePasswordIsKeptAsASaltedHashOnly)
     EXPECT_EQ(text.find("s3cret"), std::string::npos);
 
     // Stored texts that are not ours are refused, never read past their ends.
-    for (const std::string &bad : {std::string("plain"), std::string("pbkdf2-sha256$0$00$00"),
-                                  "pbkdf2-sha256$99999999999$" + std::string(32, '0') + "$" + std::string(64, '0'),
-                                  "pbkdf2-sha256$10$" + std::string(31, '0') + "$" + std::string(64, '0'),
-                                  "pbkdf2-sha256$10$" + std::string(32, 'g') + "$" + std::string(64, '0'),
-                                  hash + "$extra"})
+    for (const std::string &bad :
+         {std::string("plain"), std::string("pbkdf2-sha256$0$00$00"),
+          "pbkdf2-sha256$99999999999$" + std::string(32, '0') + "$" + std::string(64, '0'),
+          "pbkdf2-sha256$10$" + std::string(31, '0') + "$" + std::string(64, '0'),
+          "pbkdf2-sha256$10$" + std::string(32, 'g') + "$" + std::string(64, '0'), hash + "$extra"})
         EXPECT_FALSE(delvoran::VerifyPassword("s3cret pass", bad)) << bad;
 }
 
