@@ -20,6 +20,7 @@ struct ServiceState {
     ErrorDialogPresenter presenter;
     Clock clock;
     std::string logFolder;
+    PointerHook pointer;
 };
 
 ServiceState &State()
@@ -138,15 +139,26 @@ std::string LogLine(const std::tm &time, std::string_view text)
     return port::crt_strftime("%Y/%m/%d %H:%M:%S: ", time) + std::string(text);
 }
 
+PointerHook SetLogPointerHook(PointerHook hook)
+{
+    std::lock_guard lock(State().mutex);
+    std::swap(State().pointer, hook);
+    return hook;
+}
+
 bool LogError(std::string_view text)
 {
     Clock clock;
     std::string folder;
+    PointerHook pointer;
     {
         std::lock_guard lock(State().mutex);
         clock = State().clock;
         folder = State().logFolder;
+        pointer = State().pointer;
     }
+    if (pointer)
+        pointer(true);
     const std::tm now = clock ? clock() : port::local_time_now();
     if (folder.empty())
         folder = port::programDir();
@@ -158,9 +170,11 @@ bool LogError(std::string_view text)
     if (!log) {
         port::messageBox(nullptr, std::string(kSystemError) + "\r\ncannot write " + path, std::string(text),
                          MB_OK | MB_ICONHAND);
-        return true;
+    } else {
+        port::messageBox(nullptr, kSystemError, "Orvelin", MB_OK);
     }
-    port::messageBox(nullptr, kSystemError, "Orvelin", MB_OK);
+    if (pointer)
+        pointer(false);
     return true;
 }
 

@@ -82,6 +82,10 @@ Clock SetLogClock(Clock clock);
 // The log's folder; empty: the program folder.
 void SetLogFolder(std::string folder);
 bool LogError(std::string_view text);
+// Shows the normal arrow pointer while the log's box is up (true) and puts
+// the pointer back afterwards (false); the program puts its window's in place.
+using PointerHook = std::function<void(bool arrow)>;
+PointerHook SetLogPointerHook(PointerHook hook);
 // The line LogError() appends for a text at a time, without the line end.
 std::string LogLine(const std::tm &time, std::string_view text);
 

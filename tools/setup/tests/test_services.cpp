@@ -83,7 +83,11 @@ TEST_F(ServicesTest, TheLogAppendsALinePerFailureWithTheClocksTime)
         t.tm_year = 127, t.tm_mon = 0, t.tm_mday = 2, t.tm_hour = 23, t.tm_min = 4, t.tm_sec = 5;
         return t;
     });
+    std::vector<bool> pointer;
+    delvoran::SetLogPointerHook([&pointer](bool arrow) { pointer.push_back(arrow); });
     EXPECT_TRUE(delvoran::LogError("disk full(bAppPreExecute)"));
+    delvoran::SetLogPointerHook({});
+    EXPECT_EQ(pointer, (std::vector<bool>{true, false}));
     EXPECT_TRUE(delvoran::LogError("second"));
     std::ifstream in(dir_ / "Delvoran.log", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

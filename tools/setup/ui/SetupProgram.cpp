@@ -33,6 +33,12 @@ int RunDelvoran(int argc, char **argv)
         port::setMessageBoxService(port::qtMessageBoxService());
         SetErrorDialogPresenter(PresentErrorDialog);
     }
+    SetLogPointerHook([](bool arrow) {
+        if (arrow)
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
     Messages().Load(port::programPath(kMessagesFile));
     port::loadActionCommandsFile();
 
