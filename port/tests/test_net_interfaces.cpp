@@ -31,6 +31,11 @@ TEST(NetInterfaces, TheSystemListHoldsTheLoopbackInterface)
     ASSERT_NE(lo, list.end());
     EXPECT_TRUE(lo->up);
     EXPECT_GT(lo->index, 0u);
+    // No adapter, no gateway, and 127.0.0.1 is held for good.
+    EXPECT_FALSE(lo->wired);
+    EXPECT_FALSE(lo->hasGateway);
+    for (const port::Ipv4Address &a : lo->ipv4)
+        EXPECT_FALSE(a.leased);
     EXPECT_EQ(lo->hardwareAddress, (std::array<uint8_t, 6>{}));
     const auto v4 = std::find_if(lo->ipv4.begin(), lo->ipv4.end(),
                                  [](const port::Ipv4Address &a) { return a.address[0] == 127; });

@@ -71,6 +71,7 @@ TEST_F(SystemActionTest, ShutdownRequestReachesTheRecorderOnly)
     ASSERT_TRUE(port::setActionCommand(SystemAction::ShutDown, {"/sbin/poweroff", "--force"}));
     port::ActionResult r = port::runSystemAction(SystemAction::ShutDown);
     EXPECT_EQ(r.status, ActionStatus::Started);
+    EXPECT_FALSE(r.process);
     auto seen = recorder_->commands();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].action, SystemAction::ShutDown);
@@ -94,6 +95,15 @@ TEST_F(SystemActionTest, ValuesReplacePlaceholdersAsWholeArguments)
          {"Local Area Connection 2", "169.254.0.10", "255.255.0.0"},
          {"netsh", "interface", "ip", "set", "address", "name=Local Area Connection 2", "source=static",
           "addr=169.254.0.10", "255.255.0.0"}},
+        // The gateway, given or left off (empty).
+        {SystemAction::SetNetworkAddress,
+         {"set-address", "{connection}", "{address}", "{mask}", "gw={gateway}"},
+         {"eth0", "10.0.0.5", "255.0.0.0", "10.0.0.1"},
+         {"set-address", "eth0", "10.0.0.5", "255.0.0.0", "gw=10.0.0.1"}},
+        {SystemAction::SetNetworkAddress,
+         {"set-address", "{connection}", "{address}", "{mask}", "gw={gateway}"},
+         {"eth0", "10.0.0.5", "255.0.0.0"},
+         {"set-address", "eth0", "10.0.0.5", "255.0.0.0", "gw="}},
         // Shell characters, quotes and empty values stay what they are.
         {SystemAction::SetNetworkAddress,
          {"tool", "{connection}", "{address}", "{mask}"},
@@ -171,7 +181,7 @@ TEST_F(SystemActionTest, WrongValuesAreRefusedBeforeAnythingRuns)
     ASSERT_TRUE(port::setActionCommand(SystemAction::ShutDown, {"poweroff"}));
     EXPECT_EQ(port::runSystemAction(SystemAction::SetNetworkAddress, {"c", "a"}).status,
               ActionStatus::BadArguments);
-    EXPECT_EQ(port::runSystemAction(SystemAction::SetNetworkAddress, {"c", "a", "m", "x"}).status,
+    EXPECT_EQ(port::runSystemAction(SystemAction::SetNetworkAddress, {"c", "a", "m", "g", "x"}).status,
               ActionStatus::BadArguments);
     EXPECT_EQ(
         port::runSystemAction(SystemAction::SetNetworkAddress, {"c", std::string("a\0b", 3), "m"}).status,
@@ -301,6 +311,15 @@ TEST_F(SystemActionTest, ProcessRunnerStartsWaitsAndReports)
               ActionStatus::Timeout);
     EXPECT_EQ(port::runSystemAction(SystemAction::StartOnScreenKeyboard, {}, 0).status,
               ActionStatus::Started);
+    // A tool not waited for hands back its process, so that its starter can
+    // end exactly that one.
+    port::ActionResult tool =
+        port::runSystemAction(SystemAction::StartOnScreenKeyboard, {"--sleep", "300"}, 0);
+    ASSERT_EQ(tool.status, ActionStatus::Started);
+    ASSERT_TRUE(tool.process);
+    EXPECT_TRUE(tool.process->running());
+    tool.process->kill();
+    EXPECT_FALSE(tool.process->running());
 
     ASSERT_TRUE(port::setActionCommand(SystemAction::StartGpibHelper, {dir + "/missing", "{args}"}));
     r = port::runSystemAction(SystemAction::StartGpibHelper, {}, 1000);

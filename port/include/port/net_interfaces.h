@@ -1,5 +1,6 @@
 // The PC's network interfaces: each with its name, index, hardware address,
-// up and loopback flags and its IPv4 addresses with their masks.
+// up and loopback flags, whether it is a wired adapter, its IPv4 addresses
+// with their masks and its default gateway.
 //
 // The list comes from a source that tests replace, so that code which
 // chooses by the PC's addresses (the address plans: a 169.254.1.x address
@@ -18,6 +19,9 @@ namespace port
 struct Ipv4Address {
     std::array<uint8_t, 4> address{}; // first byte first
     std::array<uint8_t, 4> mask{};
+    // Held for a limited time only, as an address leased by DHCP is; a
+    // static address is held until it is removed.
+    bool leased = false;
 };
 
 struct NetInterface {
@@ -27,6 +31,12 @@ struct NetInterface {
     bool up = false;
     bool loopback = false;
     std::vector<Ipv4Address> ipv4;
+    // An Ethernet interface with a device behind it (not a bridge, tunnel
+    // or other virtual interface).
+    bool wired = false;
+    // The default route through this interface, when there is one.
+    bool hasGateway = false;
+    std::array<uint8_t, 4> gateway{};
 };
 
 using NetInterfaceSource = std::function<std::vector<NetInterface>()>;

@@ -27,10 +27,13 @@
 namespace port
 {
 
+class Process;
+
 // The parameters of each action, in the order the caller passes them.
 enum class SystemAction {
     ShutDown,              // (none)
-    SetNetworkAddress,     // {connection} {address} {mask}: static address of a connection
+    SetNetworkAddress,     // {connection} {address} {mask} [{gateway}]: static address of a connection;
+                           // the gateway may be left off or empty (none)
     EnableNetworkAdapter,  // {hardwareId}
     DisableNetworkAdapter, // {hardwareId}
     StartKeyDriver,        // {args}: the front-panel key driver ("-KILL" asks it to end)
@@ -61,6 +64,10 @@ struct ActionResult {
     ActionStatus status = ActionStatus::NotConfigured;
     int exitCode = -1;  // with Ended
     std::string detail; // why it was refused or failed
+    // A tool action started without waiting (Started): the process it
+    // started, so that the caller can end exactly that one. Null from a
+    // runner that starts nothing (RecordingActionRunner).
+    std::shared_ptr<Process> process;
     // True when the action ended with exit code 0.
     bool succeeded() const { return status == ActionStatus::Ended && exitCode == 0; }
 };
@@ -121,14 +128,15 @@ bool loadActionCommandsFile(std::string_view path = kSystemActionsFile, std::str
 std::shared_ptr<SystemActionRunner> setActionRunner(std::shared_ptr<SystemActionRunner> runner);
 
 // Runs an action with the values of its parameters (for tool actions: the
-// arguments). waitMs: how long to wait for the command to end (0: not at all,
+// arguments). Trailing parameters marked optional above may be left off;
+// their placeholders become empty. waitMs: how long to wait for the command to end (0: not at all,
 // kWaitForever from process.h: until it ends).
 ActionResult runSystemAction(SystemAction action, const std::vector<std::string> &values = {},
                              int waitMs = 0);
 
 // A runner for tests: records every command and runs nothing. A command
 // waited for ends with the exit code set here (0 unless set); one not waited
-// for is reported started.
+// for is reported started, with no process.
 class RecordingActionRunner : public SystemActionRunner
 {
   public:

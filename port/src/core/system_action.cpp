@@ -16,20 +16,25 @@ namespace
 struct ActionInfo {
     SystemAction action;
     const char *name;
-    std::array<const char *, 3> parameters; // unused ones null
+    std::array<const char *, 4> parameters; // unused ones null
     bool tool;                              // takes "{args}"
+    std::size_t required = 0;               // values a caller must pass; the rest count as empty
 };
 
 constexpr std::array<ActionInfo, 9> kActions = {{
-    {SystemAction::ShutDown, "ShutDown", {}, false},
-    {SystemAction::SetNetworkAddress, "SetNetworkAddress", {"connection", "address", "mask"}, false},
-    {SystemAction::EnableNetworkAdapter, "EnableNetworkAdapter", {"hardwareId"}, false},
-    {SystemAction::DisableNetworkAdapter, "DisableNetworkAdapter", {"hardwareId"}, false},
-    {SystemAction::StartKeyDriver, "StartKeyDriver", {}, true},
-    {SystemAction::StartSelfTest, "StartSelfTest", {}, true},
-    {SystemAction::StartGpibHelper, "StartGpibHelper", {}, true},
-    {SystemAction::StartOnScreenKeyboard, "StartOnScreenKeyboard", {}, true},
-    {SystemAction::OpenFolder, "OpenFolder", {"folder"}, false},
+    {SystemAction::ShutDown, "ShutDown", {}, false, 0},
+    {SystemAction::SetNetworkAddress,
+     "SetNetworkAddress",
+     {"connection", "address", "mask", "gateway"},
+     false,
+     3},
+    {SystemAction::EnableNetworkAdapter, "EnableNetworkAdapter", {"hardwareId"}, false, 1},
+    {SystemAction::DisableNetworkAdapter, "DisableNetworkAdapter", {"hardwareId"}, false, 1},
+    {SystemAction::StartKeyDriver, "StartKeyDriver", {}, true, 0},
+    {SystemAction::StartSelfTest, "StartSelfTest", {}, true, 0},
+    {SystemAction::StartGpibHelper, "StartGpibHelper", {}, true, 0},
+    {SystemAction::StartOnScreenKeyboard, "StartOnScreenKeyboard", {}, true, 0},
+    {SystemAction::OpenFolder, "OpenFolder", {"folder"}, false, 1},
 }};
 
 const ActionInfo &info(SystemAction action)
@@ -140,7 +145,9 @@ std::vector<std::string> substitute(const ActionInfo &i, const std::vector<std::
         scan(
             element, [&](std::string_view text) { out += text; },
             [&](std::string_view name) {
-                out += values[static_cast<std::size_t>(parameterIndex(i, name))];
+                const auto n = static_cast<std::size_t>(parameterIndex(i, name));
+                if (n < values.size()) // a value left off counts as empty
+                    out += values[n];
                 return true;
             });
         argv.push_back(std::move(out));
@@ -159,12 +166,17 @@ class ProcessRunner : public SystemActionRunner
         std::string error;
         std::unique_ptr<Process> p = Process::start(start, &error);
         if (!p)
-            return {ActionStatus::StartFailed, -1, error};
-        if (command.waitMs == 0)
-            return {ActionStatus::Started, -1, {}};
+            return {ActionStatus::StartFailed, -1, error, {}};
+        if (command.waitMs == 0) {
+            ActionResult started{ActionStatus::Started, -1, {}, {}};
+            // A tool is handed back, so that its caller can end what it started.
+            if (info(command.action).tool)
+                started.process = std::move(p);
+            return started;
+        }
         if (p->wait(command.waitMs) == ProcessWait::Timeout)
-            return {ActionStatus::Timeout, -1, "still running"};
-        return {ActionStatus::Ended, p->exitCode().value_or(-1), {}};
+            return {ActionStatus::Timeout, -1, "still running", {}};
+        return {ActionStatus::Ended, p->exitCode().value_or(-1), {}, {}};
     }
 };
 
@@ -314,13 +326,17 @@ ActionResult runSystemAction(SystemAction action, const std::vector<std::string>
     }
     auto refuse = [&](ActionStatus status, const std::string &why) {
         logLine(action, std::string(toString(status)) + (why.empty() ? "" : ": " + why));
-        return ActionResult{status, -1, why};
+        return ActionResult{status, -1, why, {}};
     };
     if (command.empty())
         return refuse(ActionStatus::NotConfigured, {});
-    if (!i.tool && values.size() != parameterCount(i))
-        return refuse(ActionStatus::BadArguments, "expects " + std::to_string(parameterCount(i)) +
-                                                      " values, got " + std::to_string(values.size()));
+    if (!i.tool && (values.size() < i.required || values.size() > parameterCount(i))) {
+        const std::string expected = i.required == parameterCount(i) ? std::to_string(i.required)
+                                                                     : std::to_string(i.required) + " to " +
+                                                                           std::to_string(parameterCount(i));
+        return refuse(ActionStatus::BadArguments,
+                      "expects " + expected + " values, got " + std::to_string(values.size()));
+    }
     for (const std::string &v : values)
         if (v.find('\0') != std::string::npos)
             return refuse(ActionStatus::BadArguments, "a value holds a NUL character");
@@ -341,8 +357,8 @@ ActionResult RecordingActionRunner::run(const ActionCommand &command)
     std::lock_guard lock(mutex_);
     commands_.push_back(command);
     if (command.waitMs == 0)
-        return {ActionStatus::Started, -1, {}};
-    return {ActionStatus::Ended, exitCode_, {}};
+        return {ActionStatus::Started, -1, {}, {}};
+    return {ActionStatus::Ended, exitCode_, {}, {}};
 }
 
 std::vector<ActionCommand> RecordingActionRunner::commands() const
