@@ -2,6 +2,7 @@
 // onto the four lambdas of a script's table.
 #include "LaneMappingDialog.h"
 #include "luamodule/LuaNumber.h"
+#include "luamodule/Module.h"
 #include "luamodule/QtHost.h"
 
 #include <lua.hpp>
@@ -63,10 +64,7 @@ struct ApplicationRelease {
 
 extern "C" __attribute__((visibility("default"))) int luaopen_Quessel(lua_State *L)
 {
-    lua_createtable(L, 0, 1);
-    luaL_setfuncs(L, nerrick::kFunctions, 0);
-    lua_pushvalue(L, -1);
-    lua_setglobal(L, "Quessel");
+    luamodule::Publish(L, "Quessel", nerrick::kFunctions, 1);
     std::fputs("Quessel.dll Open\n", stdout);
     std::fflush(stdout);
     return 1;

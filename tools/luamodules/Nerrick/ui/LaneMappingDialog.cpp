@@ -1,5 +1,6 @@
 #include "LaneMappingDialog.h"
 
+#include "luamodule/Controls.h"
 #include "port/msgbox.h"
 
 #include <QGridLayout>
@@ -29,14 +30,6 @@ QListWidget *LaneList(int id, QWidget *parent)
     list->setObjectName(QString::number(id));
     list->setSelectionMode(QAbstractItemView::MultiSelection);
     return list;
-}
-
-QPushButton *Button(int id, const char *text, QWidget *parent)
-{
-    auto *button = new QPushButton(QString::fromUtf8(text), parent);
-    button->setObjectName(QString::number(id));
-    button->setAutoDefault(false);
-    return button;
 }
 
 // The rows of the selected items, in list order.
@@ -70,8 +63,8 @@ LaneMappingDialog::LaneMappingDialog(LaneLambda &mapping, QWidget *parent)
     unassigned_ = LaneList(kUnassignedId, this);
     grid->addWidget(unassigned_, 1, 0, 2 * kLambdas, 1);
     for (int k = 0; k < kLambdas; ++k) {
-        auto *to = Button(kToLambdaIds[k], kToLambdaCaption, this);
-        auto *back = Button(kBackIds[k], kBackCaption, this);
+        auto *to = luamodule::IdButton(kToLambdaIds[k], kToLambdaCaption, this);
+        auto *back = luamodule::IdButton(kBackIds[k], kBackCaption, this);
         grid->addWidget(to, 1 + 2 * k, 1);
         grid->addWidget(back, 2 + 2 * k, 1);
         grid->addWidget(new QLabel(QString::fromUtf8(kLambdaLabels[k]), this), 1 + 2 * k, 2, 2, 1);
@@ -81,9 +74,9 @@ LaneMappingDialog::LaneMappingDialog(LaneLambda &mapping, QWidget *parent)
         connect(to, &QPushButton::clicked, this, [this, k] { moveToLambda(k); });
         connect(back, &QPushButton::clicked, this, [this, k] { moveBack(k); });
     }
-    auto *ok = Button(1006, "OK", this);
-    auto *cancel = Button(1007, "Cancel", this);
-    auto *clearButton = Button(3, "Clear", this);
+    auto *ok = luamodule::IdButton(1006, "OK", this);
+    auto *cancel = luamodule::IdButton(1007, "Cancel", this);
+    auto *clearButton = luamodule::IdButton(3, "Clear", this);
     grid->addWidget(clearButton, 1 + 2 * kLambdas, 0);
     grid->addWidget(ok, 1 + 2 * kLambdas, 2);
     grid->addWidget(cancel, 1 + 2 * kLambdas, 3);

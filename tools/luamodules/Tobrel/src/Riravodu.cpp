@@ -5,11 +5,13 @@
 #include "CtrlDialog.h"
 #include "FawsDialog.h"
 #include "luamodule/LuaNumber.h"
+#include "luamodule/Module.h"
 #include "luamodule/QtHost.h"
 #include "port/msgbox.h"
 
 #include <lua.hpp>
 
+#include <exception>
 #include <memory>
 #include <new>
 #include <string>
@@ -149,7 +151,8 @@ int Disconnect(lua_State *L)
     return 0;
 }
 
-int GetCtrlPin(lua_State *L)
+// A read that fills the topmost table argument (only on success): its status.
+template <typename Read> int ReadIntoTable(lua_State *L, Read read)
 {
     cfp::CfpModule *module = Enter(L);
     if (module == nullptr)
@@ -157,26 +160,29 @@ int GetCtrlPin(lua_State *L)
     const int table = TopmostTable(L);
     if (table == 0)
         return PushStatus(L, -1);
-    cfp::CtrlPinRecord record{};
-    const int32_t status = module->ReadCtrlPins(record);
-    if (status == 0)
-        FillTable(L, table, record);
-    return PushStatus(L, status);
+    return PushStatus(L, read(*module, table));
+}
+
+int GetCtrlPin(lua_State *L)
+{
+    return ReadIntoTable(L, [L](cfp::CfpModule &module, int table) {
+        cfp::CtrlPinRecord record{};
+        const int32_t status = module.ReadCtrlPins(record);
+        if (status == 0)
+            FillTable(L, table, record);
+        return status;
+    });
 }
 
 int GetFaws(lua_State *L)
 {
-    cfp::CfpModule *module = Enter(L);
-    if (module == nullptr)
-        return PushStatus(L, kNotOpen);
-    const int table = TopmostTable(L);
-    if (table == 0)
-        return PushStatus(L, -1);
-    ModuleState &state = State();
-    const int32_t status = module->ReadFaws(*state.faws, *state.laneTexts);
-    if (status == 0)
-        FillTable(L, table, *state.faws);
-    return PushStatus(L, status);
+    return ReadIntoTable(L, [L](cfp::CfpModule &module, int table) {
+        ModuleState &state = State();
+        const int32_t status = module.ReadFaws(*state.faws, *state.laneTexts);
+        if (status == 0)
+            FillTable(L, table, *state.faws);
+        return status;
+    });
 }
 
 // A lane's bit-error-ratio text as the last GetFaws left it.
@@ -204,24 +210,25 @@ int GetHostBer(lua_State *L)
     return LaneText(L, false);
 }
 
-int DecodeNVR1(lua_State *L)
+// A report or log of the module as a text result.
+int TextResult(lua_State *L, void (cfp::CfpModule::*build)(std::string &), size_t limit)
 {
     cfp::CfpModule *module = Enter(L);
     if (module == nullptr)
         return PushNoText(L);
     std::string text;
-    module->BuildNvr1Report(text);
-    return PushText(L, text, kNvr1Limit);
+    (module->*build)(text);
+    return PushText(L, text, limit);
+}
+
+int DecodeNVR1(lua_State *L)
+{
+    return TextResult(L, &cfp::CfpModule::BuildNvr1Report, kNvr1Limit);
 }
 
 int DecodeNVR2(lua_State *L)
 {
-    cfp::CfpModule *module = Enter(L);
-    if (module == nullptr)
-        return PushNoText(L);
-    std::string text;
-    module->BuildNvr2Report(text);
-    return PushText(L, text, kTextLimit);
+    return TextResult(L, &cfp::CfpModule::BuildNvr2Report, kTextLimit);
 }
 
 int GetNVR(lua_State *L)
@@ -243,22 +250,25 @@ int GetLaneNum(lua_State *L)
     return 3;
 }
 
+// Runs a dialog made on first use and kept; -1 when it can't be made.
+template <typename Dialog> int RunDialog(std::unique_ptr<Dialog> &dialog, cfp::CfpModule &module)
+{
+    try {
+        luamodule::EnsureQtApplication();
+        if (!dialog)
+            dialog = std::make_unique<Dialog>();
+        return dialog->Run(module);
+    } catch (const std::exception &) {
+        return -1;
+    }
+}
+
 int ShowCtrl(lua_State *L)
 {
     cfp::CfpModule *module = Enter(L);
     if (module == nullptr)
         return PushStatus(L, kNotOpen);
-    ModuleState &state = State();
-    int result = -1;
-    try {
-        luamodule::EnsureQtApplication();
-        if (!state.ctrlDialog)
-            state.ctrlDialog = std::make_unique<CtrlDialog>();
-        result = state.ctrlDialog->Run(*module);
-    } catch (const std::exception &) {
-        result = -1;
-    }
-    return PushStatus(L, result);
+    return PushStatus(L, RunDialog(State().ctrlDialog, *module));
 }
 
 int ShowFaws(lua_State *L)
@@ -272,27 +282,12 @@ int ShowFaws(lua_State *L)
                          MB_OK | MB_ICONEXCLAMATION);
         return PushStatus(L, 1);
     }
-    ModuleState &state = State();
-    int result = -1;
-    try {
-        luamodule::EnsureQtApplication();
-        if (!state.fawsDialog)
-            state.fawsDialog = std::make_unique<FawsDialog>();
-        result = state.fawsDialog->Run(*module);
-    } catch (const std::exception &) {
-        result = -1;
-    }
-    return PushStatus(L, result);
+    return PushStatus(L, RunDialog(State().fawsDialog, *module));
 }
 
 int GetMdioLog(lua_State *L)
 {
-    cfp::CfpModule *module = Enter(L);
-    if (module == nullptr)
-        return PushNoText(L);
-    std::string text;
-    module->GetLog(text);
-    return PushText(L, text, kTextLimit);
+    return TextResult(L, &cfp::CfpModule::GetLog, kTextLimit);
 }
 
 int ResetBer(lua_State *L)
@@ -326,9 +321,5 @@ const luaL_Reg kFunctions[] = {
 
 extern "C" __attribute__((visibility("default"))) int luaopen_riravodu(lua_State *L)
 {
-    lua_createtable(L, 0, 15);
-    luaL_setfuncs(L, tobrel::kFunctions, 0);
-    lua_pushvalue(L, -1);
-    lua_setglobal(L, "riravodu");
-    return 1;
+    return luamodule::Publish(L, "riravodu", tobrel::kFunctions, 15);
 }

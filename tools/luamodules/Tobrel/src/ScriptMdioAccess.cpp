@@ -78,13 +78,18 @@ int32_t ScriptMdioAccess::ReadMdio(uint16_t address, uint16_t &value)
     return status;
 }
 
-int32_t ScriptMdioAccess::ReadCtrl(uint32_t &word)
+int32_t ScriptMdioAccess::readWord(const char *name, uint32_t &word)
 {
     int64_t read = 0;
-    const int32_t status = call("read_ctrl", nullptr, 0, 2, &read);
+    const int32_t status = call(name, nullptr, 0, 2, &read);
     if (status == 0)
         word = static_cast<uint32_t>(static_cast<uint64_t>(read));
     return status;
+}
+
+int32_t ScriptMdioAccess::ReadCtrl(uint32_t &word)
+{
+    return readWord("read_ctrl", word);
 }
 
 int32_t ScriptMdioAccess::WriteCtrl(uint32_t word)
@@ -95,11 +100,7 @@ int32_t ScriptMdioAccess::WriteCtrl(uint32_t word)
 
 int32_t ScriptMdioAccess::ReadAlarm(uint32_t &word)
 {
-    int64_t read = 0;
-    const int32_t status = call("read_alarm", nullptr, 0, 2, &read);
-    if (status == 0)
-        word = static_cast<uint32_t>(static_cast<uint64_t>(read));
-    return status;
+    return readWord("read_alarm", word);
 }
 
 } // namespace tobrel

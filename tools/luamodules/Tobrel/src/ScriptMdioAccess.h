@@ -35,6 +35,8 @@ class ScriptMdioAccess : public cfp::MdioAccess
     // string error is shown in an "Error" box; an error gives -2.
     int32_t call(const char *name, const double *args, int count, int results, int64_t *value,
                  bool statusMustBeNumber = false);
+    // A two-result callback that reads a pin word.
+    int32_t readWord(const char *name, uint32_t &word);
 
     lua_State *const &current_;
 };

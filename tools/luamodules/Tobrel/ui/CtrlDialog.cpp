@@ -1,5 +1,7 @@
 #include "CtrlDialog.h"
 
+#include "luamodule/Controls.h"
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -55,27 +57,14 @@ constexpr ComboBinding kHostRxPrbs{1055, "RX PRBS Generator", &kPrbsItems, 2};
 constexpr int kHostLoopbackEntry = 1;
 constexpr int kHostEmphasisEntry = 3;
 
-QPushButton *Button(int id, const char *text, QWidget *parent)
-{
-    auto *button = new QPushButton(QString::fromUtf8(text), parent);
-    button->setObjectName(QString::number(id));
-    button->setAutoDefault(false);
-    return button;
-}
-
 } // namespace
 
 CtrlDialog::CtrlDialog()
 {
-    setObjectName(QStringLiteral("143"));
-    setWindowTitle(QStringLiteral("CTRL"));
-    auto *layout = new QVBoxLayout(this);
-    tabs_ = new QTabBar(this);
-    tabs_->setObjectName(QStringLiteral("1064"));
-    tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { height: 30px; }"));
-    stack_ = new QStackedWidget(this);
-    layout->addWidget(tabs_);
-    layout->addWidget(stack_);
+    const TabbedFrame frame = BuildTabbedFrame(*this, {143, "CTRL", 1064, 1066, 3, 1067});
+    tabs_ = frame.tabs;
+    stack_ = frame.stack;
+    apply_ = frame.apply;
     for (size_t i = 0; i < pages_.size(); ++i) {
         pages_[i] = new BoundPage(kPageIds[i], stack_);
         stack_->addWidget(pages_[i]);
@@ -165,15 +154,8 @@ CtrlDialog::CtrlDialog()
         grid->setRowStretch(row, 1);
     }
 
-    auto *buttons = new QHBoxLayout;
-    auto *ok = Button(1066, "OK", this);
-    apply_ = Button(3, "Apply", this);
-    auto *cancel = Button(1067, "Cancel", this);
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(apply_);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    QPushButton *ok = frame.ok;
+    QPushButton *cancel = frame.cancel;
     connect(ok, &QPushButton::clicked, this, [this] { done(write()); });
     connect(apply_, &QPushButton::clicked, this, [this] { apply(); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(2); });
@@ -212,12 +194,6 @@ int CtrlDialog::Run(cfp::CfpModule &module)
         refreshLanePages();
     apply_->setEnabled(true);
     return exec();
-}
-
-void CtrlDialog::done(int result)
-{
-    selectedTab_ = tabs_->currentIndex() < 0 ? 0 : tabs_->currentIndex();
-    QDialog::done(result);
 }
 
 void CtrlDialog::showTab(int tab)

@@ -5,8 +5,6 @@
 #include "PageKit.h"
 #include "cfp/CfpModule.h"
 
-#include <QDialog>
-
 #include <array>
 
 class QLineEdit;
@@ -16,7 +14,7 @@ class QStackedWidget;
 namespace tobrel
 {
 
-class CtrlDialog : public QDialog
+class CtrlDialog : public TabbedDialog
 {
   public:
     CtrlDialog();
@@ -24,9 +22,6 @@ class CtrlDialog : public QDialog
     // Shows the dialog modally on the module: the writes' status for OK, 2
     // for Cancel.
     int Run(cfp::CfpModule &module);
-
-    void done(int result) override;
-    void reject() override { done(2); }
 
   private:
     void showTab(int tab);
@@ -40,14 +35,12 @@ class CtrlDialog : public QDialog
 
     cfp::CfpModule *module_ = nullptr;
     bool present_ = false;
-    int selectedTab_ = 0;
 
     cfp::CtrlPinRecord pins_{};
     cfp::HostControlRecord host_{};
     cfp::NetworkTxControlRecord tx_{};
     cfp::NetworkRxControlRecord rx_{};
 
-    QTabBar *tabs_ = nullptr;
     QStackedWidget *stack_ = nullptr;
     std::array<BoundPage *, 4> pages_{};
     LaneTabs *hostLanes_ = nullptr;

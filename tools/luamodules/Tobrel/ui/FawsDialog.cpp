@@ -1,5 +1,7 @@
 #include "FawsDialog.h"
 
+#include "luamodule/Controls.h"
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -79,14 +81,6 @@ constexpr LaneCheck kNetworkLaneChecks[kNetworkRows] = {
 // The host lane page: row k of lane n is entry 282 + 10k + n.
 constexpr LaneCheck kHostLaneChecks[kHostRows] = {{1061, "TX FIFO Error"}, {1062, "TX_HOST_LOL"}};
 
-QPushButton *Button(int id, const char *text, QWidget *parent)
-{
-    auto *button = new QPushButton(QString::fromUtf8(text), parent);
-    button->setObjectName(QString::number(id));
-    button->setAutoDefault(false);
-    return button;
-}
-
 QCheckBox *Check(const LaneCheck &check, QWidget *parent)
 {
     auto *box = new QCheckBox(QString::fromUtf8(check.label), parent);
@@ -98,17 +92,12 @@ QCheckBox *Check(const LaneCheck &check, QWidget *parent)
 
 FawsDialog::FawsDialog()
 {
-    setObjectName(QStringLiteral("137"));
-    setWindowTitle(QStringLiteral("FAWS Enable Registers"));
-    auto *layout = new QVBoxLayout(this);
-    tabs_ = new QTabBar(this);
-    tabs_->setObjectName(QStringLiteral("1068"));
-    tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { height: 30px; }"));
+    const TabbedFrame frame = BuildTabbedFrame(*this, {137, "FAWS Enable Registers", 1068, 1069, 1070, 1071});
+    tabs_ = frame.tabs;
+    stack_ = frame.stack;
+    apply_ = frame.apply;
     for (const char *label : kTabLabels)
         tabs_->addTab(QString::fromUtf8(label));
-    stack_ = new QStackedWidget(this);
-    layout->addWidget(tabs_);
-    layout->addWidget(stack_);
     for (size_t i = 0; i < pages_.size(); ++i) {
         pages_[i] = new BoundPage(kPageIds[i], stack_);
         stack_->addWidget(pages_[i]);
@@ -140,8 +129,8 @@ FawsDialog::FawsDialog()
                            CheckBinding{kWarningColumnFirstId + r, "", kAlarmFirstEntry + 2 * r + 1});
         }
         grid->addWidget(alarms, 1, 1);
-        auto *allOn = Button(1070, "All On", page);
-        auto *allOff = Button(1085, "All Off", page);
+        auto *allOn = luamodule::IdButton(1070, "All On", page);
+        auto *allOff = luamodule::IdButton(1085, "All Off", page);
         grid->addWidget(allOn, 2, 0);
         grid->addWidget(allOff, 2, 1);
         for (auto [button, on] : {std::pair{allOn, true}, std::pair{allOff, false}}) {
@@ -164,12 +153,7 @@ FawsDialog::FawsDialog()
                 record_[static_cast<size_t>(kHostFirstEntry + 10 * k + hostLanes_->Lane())] = on ? 1 : 0;
             });
         }
-        auto *allOn = Button(1128, "All On", page);
-        auto *allOff = Button(1129, "All Off", page);
-        grid->addWidget(allOn, 3, 0);
-        grid->addWidget(allOff, 3, 1);
-        connect(allOn, &QPushButton::clicked, this, [this] { setAllLanes(kHostFirstEntry, kHostRows, 1); });
-        connect(allOff, &QPushButton::clicked, this, [this] { setAllLanes(kHostFirstEntry, kHostRows, 0); });
+        addLaneSwitches(*grid, 3, {1128, 1129}, kHostFirstEntry, kHostRows);
         connect(hostLanes_, &QTabBar::currentChanged, this, [this] { showHostLane(); });
         grid->setRowStretch(4, 1);
     }
@@ -187,26 +171,12 @@ FawsDialog::FawsDialog()
             grid->addWidget(check, row + 1, column);
             connect(check, &QCheckBox::clicked, this, [this] { storeNetworkLane(); });
         }
-        auto *allOn = Button(1130, "All On", page);
-        auto *allOff = Button(1131, "All Off", page);
-        grid->addWidget(allOn, 17, 0);
-        grid->addWidget(allOff, 17, 1);
-        connect(allOn, &QPushButton::clicked, this,
-                [this] { setAllLanes(kNetworkFirstEntry, kNetworkRows, 1); });
-        connect(allOff, &QPushButton::clicked, this,
-                [this] { setAllLanes(kNetworkFirstEntry, kNetworkRows, 0); });
+        addLaneSwitches(*grid, 17, {1130, 1131}, kNetworkFirstEntry, kNetworkRows);
         connect(networkLanes_, &QTabBar::currentChanged, this, [this] { showNetworkLane(); });
     }
 
-    auto *buttons = new QHBoxLayout;
-    auto *ok = Button(1069, "OK", this);
-    apply_ = Button(1070, "Apply", this);
-    auto *cancel = Button(1071, "Cancel", this);
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(apply_);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    QPushButton *ok = frame.ok;
+    QPushButton *cancel = frame.cancel;
     connect(ok, &QPushButton::clicked, this, [this] {
         pages_[0]->Gather(std::span<int32_t>(record_).first(kGeneralEntries));
         done(module_->WriteFawsEnables(record_));
@@ -242,12 +212,6 @@ int FawsDialog::Run(cfp::CfpModule &module)
     return exec();
 }
 
-void FawsDialog::done(int result)
-{
-    selectedTab_ = tabs_->currentIndex() < 0 ? 0 : tabs_->currentIndex();
-    QDialog::done(result);
-}
-
 void FawsDialog::showHostLane()
 {
     for (int k = 0; k < kHostRows; ++k)
@@ -267,6 +231,17 @@ void FawsDialog::storeNetworkLane()
     for (int k = 0; k < kNetworkRows; ++k)
         record_[static_cast<size_t>(kNetworkFirstEntry + 10 * k + networkLanes_->Lane())] =
             networkChecks_[static_cast<size_t>(k)]->isChecked() ? 1 : 0;
+}
+
+void FawsDialog::addLaneSwitches(QGridLayout &grid, int row, std::array<int, 2> ids, int first, int rows)
+{
+    QWidget *page = grid.parentWidget();
+    for (int value : {1, 0}) {
+        auto *button = luamodule::IdButton(ids[value == 1 ? 0 : 1], value == 1 ? "All On" : "All Off", page);
+        grid.addWidget(button, row, value == 1 ? 0 : 1);
+        connect(button, &QPushButton::clicked, this,
+                [this, first, rows, value] { setAllLanes(first, rows, value); });
+    }
 }
 
 void FawsDialog::setAllLanes(int first, int rows, int32_t value)

@@ -5,17 +5,16 @@
 #include "PageKit.h"
 #include "cfp/CfpModule.h"
 
-#include <QDialog>
-
 #include <array>
 
+class QGridLayout;
 class QPushButton;
 class QStackedWidget;
 
 namespace tobrel
 {
 
-class FawsDialog : public QDialog
+class FawsDialog : public TabbedDialog
 {
   public:
     FawsDialog();
@@ -24,21 +23,19 @@ class FawsDialog : public QDialog
     // for Cancel.
     int Run(cfp::CfpModule &module);
 
-    void done(int result) override;
-    void reject() override { done(2); }
-
   private:
     void showHostLane();
     void showNetworkLane();
     void storeNetworkLane();
+    // "All On" and "All Off" of a lane page: ids of the two, its first entry
+    // and its rows of ten lanes.
+    void addLaneSwitches(QGridLayout &grid, int row, std::array<int, 2> ids, int first, int rows);
     void setAllLanes(int first, int rows, int32_t value);
     void apply();
 
     cfp::CfpModule *module_ = nullptr;
-    int selectedTab_ = 0;
     cfp::FawsEnableRecord record_{};
 
-    QTabBar *tabs_ = nullptr;
     QStackedWidget *stack_ = nullptr;
     std::array<BoundPage *, 3> pages_{};
     LaneTabs *hostLanes_ = nullptr;

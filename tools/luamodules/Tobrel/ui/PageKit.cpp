@@ -1,6 +1,13 @@
 #include "PageKit.h"
 
+#include "luamodule/Controls.h"
 #include "luamodule/LuaNumber.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 
 #include <QGridLayout>
 #include <QLabel>
@@ -129,6 +136,36 @@ void BoundPage::Gather(std::span<int32_t> record) const
         TakeValue(*combo, *binding.items, record[static_cast<size_t>(binding.entry)]);
     for (const auto &[check, binding] : checks_)
         record[static_cast<size_t>(binding.entry)] = check->isChecked() ? 1 : 0;
+}
+
+void TabbedDialog::done(int result)
+{
+    selectedTab_ = tabs_ == nullptr || tabs_->currentIndex() < 0 ? 0 : tabs_->currentIndex();
+    QDialog::done(result);
+}
+
+TabbedFrame BuildTabbedFrame(QDialog &dialog, const TabbedFrameIds &ids)
+{
+    dialog.setObjectName(QString::number(ids.dialog));
+    dialog.setWindowTitle(QString::fromUtf8(ids.title));
+    auto *layout = new QVBoxLayout(&dialog);
+    TabbedFrame frame{};
+    frame.tabs = new QTabBar(&dialog);
+    frame.tabs->setObjectName(QString::number(ids.tabBar));
+    frame.tabs->setStyleSheet(QStringLiteral("QTabBar::tab { height: 30px; }"));
+    frame.stack = new QStackedWidget(&dialog);
+    layout->addWidget(frame.tabs);
+    layout->addWidget(frame.stack);
+    auto *buttons = new QHBoxLayout;
+    frame.ok = luamodule::IdButton(ids.ok, "OK", &dialog);
+    frame.apply = luamodule::IdButton(ids.apply, "Apply", &dialog);
+    frame.cancel = luamodule::IdButton(ids.cancel, "Cancel", &dialog);
+    buttons->addStretch(1);
+    buttons->addWidget(frame.ok);
+    buttons->addWidget(frame.apply);
+    buttons->addWidget(frame.cancel);
+    layout->addLayout(buttons);
+    return frame;
 }
 
 } // namespace tobrel

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QTabBar>
 #include <QWidget>
 
@@ -14,6 +15,8 @@
 
 class QGridLayout;
 class QLineEdit;
+class QPushButton;
+class QStackedWidget;
 
 namespace tobrel
 {
@@ -85,5 +88,37 @@ class BoundPage : public QWidget
     std::vector<std::pair<QComboBox *, ComboBinding>> combos_;
     std::vector<std::pair<QCheckBox *, CheckBinding>> checks_;
 };
+
+// A tabbed dialog that reopens on the tab selected when it was last closed;
+// Cancel and the close box end it with 2.
+class TabbedDialog : public QDialog
+{
+  public:
+    void done(int result) override;
+    void reject() override { done(2); }
+
+  protected:
+    QTabBar *tabs_ = nullptr;
+    int selectedTab_ = 0;
+};
+
+// The frame of a tabbed dialog: its tab bar (tabs 30 high) over the stacked
+// pages, and the buttons OK, Apply and Cancel below them.
+struct TabbedFrame {
+    QTabBar *tabs;
+    QStackedWidget *stack;
+    QPushButton *ok;
+    QPushButton *apply;
+    QPushButton *cancel;
+};
+struct TabbedFrameIds {
+    int dialog;
+    const char *title;
+    int tabBar;
+    int ok;
+    int apply;
+    int cancel;
+};
+TabbedFrame BuildTabbedFrame(QDialog &dialog, const TabbedFrameIds &ids);
 
 } // namespace tobrel
