@@ -33,9 +33,10 @@ int DlgOpen(lua_State *L)
     }
     int result = -1;
     try {
-        luamodule::EnsureQtApplication();
-        LaneMappingDialog dialog(laneLambda);
-        result = dialog.exec();
+        if (luamodule::EnsureQtApplication()) {
+            LaneMappingDialog dialog(laneLambda);
+            result = dialog.exec();
+        }
     } catch (const std::exception &) {
         result = -1;
     }
@@ -50,7 +51,7 @@ int DlgOpen(lua_State *L)
 }
 
 const luaL_Reg kFunctions[] = {
-    {"DlgOpen", DlgOpen},
+    {"DlgOpen", luamodule::Guarded<DlgOpen>},
     {nullptr, nullptr},
 };
 

@@ -254,7 +254,8 @@ int GetLaneNum(lua_State *L)
 template <typename Dialog> int RunDialog(std::unique_ptr<Dialog> &dialog, cfp::CfpModule &module)
 {
     try {
-        luamodule::EnsureQtApplication();
+        if (!luamodule::EnsureQtApplication())
+            return -1;
         if (!dialog)
             dialog = std::make_unique<Dialog>();
         return dialog->Run(module);
@@ -298,21 +299,21 @@ int ResetBer(lua_State *L)
 
 // Every function, in the order of the table.
 const luaL_Reg kFunctions[] = {
-    {"Open", Open},
-    {"Connect", Connect},
-    {"Disconnect", Disconnect},
-    {"GetCtrlPin", GetCtrlPin},
-    {"GetFaws", GetFaws},
-    {"GetNwBer", GetNwBer},
-    {"GetHostBer", GetHostBer},
-    {"DecodeNVR1", DecodeNVR1},
-    {"DecodeNVR2", DecodeNVR2},
-    {"GetNVR", GetNVR},
-    {"GetLaneNum", GetLaneNum},
-    {"ShowCtrl", ShowCtrl},
-    {"ShowFaws", ShowFaws},
-    {"GetMdioLog", GetMdioLog},
-    {"ResetBer", ResetBer},
+    {"Open", luamodule::Guarded<Open>},
+    {"Connect", luamodule::Guarded<Connect>},
+    {"Disconnect", luamodule::Guarded<Disconnect>},
+    {"GetCtrlPin", luamodule::Guarded<GetCtrlPin>},
+    {"GetFaws", luamodule::Guarded<GetFaws>},
+    {"GetNwBer", luamodule::Guarded<GetNwBer>},
+    {"GetHostBer", luamodule::Guarded<GetHostBer>},
+    {"DecodeNVR1", luamodule::Guarded<DecodeNVR1>},
+    {"DecodeNVR2", luamodule::Guarded<DecodeNVR2>},
+    {"GetNVR", luamodule::Guarded<GetNVR>},
+    {"GetLaneNum", luamodule::Guarded<GetLaneNum>},
+    {"ShowCtrl", luamodule::Guarded<ShowCtrl>},
+    {"ShowFaws", luamodule::Guarded<ShowFaws>},
+    {"GetMdioLog", luamodule::Guarded<GetMdioLog>},
+    {"ResetBer", luamodule::Guarded<ResetBer>},
     {nullptr, nullptr},
 };
 

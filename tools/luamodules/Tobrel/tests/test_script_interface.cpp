@@ -36,7 +36,7 @@ struct LuaRun {
 
 // Runs the script in a stock lua5.2 after the fake CFP, with the module on
 // the search path.
-LuaRun RunLua(const std::string &name, const std::string &script)
+LuaRun RunLua(const std::string &name, const std::string &script, const std::string &environment = "")
 {
     const std::filesystem::path folder =
         std::filesystem::path(ORVELIN_BUILD_TEST_DIR) / "tobrel_script_runs" / name;
@@ -44,7 +44,7 @@ LuaRun RunLua(const std::string &name, const std::string &script)
     std::ofstream(folder / "case.lua", std::ios::binary) << script;
     const std::string source = ORVELIN_SOURCE_DIR;
     const std::string command =
-        std::string(std::getenv("ORVELIN_LUA52")) + " -e \"package.cpath=[[" + ORVELIN_BUILD_PROGRAM_DIR +
+        environment + std::getenv("ORVELIN_LUA52") + " -e \"package.cpath=[[" + ORVELIN_BUILD_PROGRAM_DIR +
         "/Script/Common/?.so;]]..package.cpath\" -e \"golden=[[" + source +
         "/tools/luamodules/cfp/tests/golden/]]\" -e \"dofile([[" + source +
         "/tools/luamodules/Tobrel/tests/lua/fake_cfp.lua]])\" " + (folder / "case.lua").string() + " >" +
@@ -178,5 +178,17 @@ TEST_P(ScriptInterface, PrintsItsResults)
 
 INSTANTIATE_TEST_SUITE_P(Riravodu, ScriptInterface, ::testing::ValuesIn(kCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Without a display and without a chosen platform no dialog can be made:
+// the functions say so instead of ending the interpreter.
+TEST(Riravodu, WithoutADisplayTheDialogsAreNotCreated)
+{
+    const LuaRun run = RunLua("WithoutADisplay",
+                              "require 'riravodu' riravodu.Open() local q = require 'Quessel'\n"
+                              "show(riravodu.ShowCtrl(), riravodu.ShowFaws(), q.DlgOpen({}))",
+                              "env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY ");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Quessel.dll Open\n-1 -1 -1\n");
+}
 
 } // namespace

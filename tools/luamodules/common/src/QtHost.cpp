@@ -9,13 +9,18 @@ namespace
 QApplication *ownApplication = nullptr;
 }
 
-void EnsureQtApplication()
+bool EnsureQtApplication()
 {
     static int argc = 1;
     static char name[] = "lua";
     static char *argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr)
-        ownApplication = new QApplication(argc, argv);
+    if (QCoreApplication::instance() != nullptr)
+        return true;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return false;
+    ownApplication = new QApplication(argc, argv);
+    return true;
 }
 
 void ReleaseQtApplication()

@@ -7,6 +7,17 @@
 namespace luamodule
 {
 
+// A module function that lets no C++ exception reach the interpreter: one
+// that escapes becomes a Lua error.
+template <lua_CFunction F> int Guarded(lua_State *L)
+{
+    try {
+        return F(L);
+    } catch (...) {
+    }
+    return luaL_error(L, "native module: out of resources");
+}
+
 inline int Publish(lua_State *L, const char *name, const luaL_Reg *functions, int count)
 {
     lua_createtable(L, 0, count);

@@ -6,8 +6,10 @@
 namespace luamodule
 {
 
-// Makes the application object when the process has none.
-void EnsureQtApplication();
+// Makes the application object when the process has none; false when there
+// is none and none can be made (no display and no platform chosen), where
+// making one would end the process.
+bool EnsureQtApplication();
 // Deletes the application object that EnsureQtApplication made, if any.
 void ReleaseQtApplication();
 // Whether the process has an application object (widgets may be deleted).
