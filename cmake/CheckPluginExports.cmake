@@ -1,6 +1,10 @@
-# cmake -DNM=<nm> -DPLUGIN=<plug-in file> -P CheckPluginExports.cmake
+# cmake -DNM=<nm> -DPLUGIN=<plug-in file> [-DENTRY=<regex>] -P CheckPluginExports.cmake
 # Lists the symbols that a plug-in defines in its dynamic symbol table and
-# fails unless they are ApIf* entry points only (at least one).
+# fails unless they are ApIf* entry points only (at least one). ENTRY names
+# other entry points (a Lua module's opener).
+if(NOT ENTRY)
+  set(ENTRY "^ApIf[A-Za-z_]+$")
+endif()
 foreach(v NM PLUGIN)
   if(NOT ${v})
     message(FATAL_ERROR "CheckPluginExports: ${v} is not set")
@@ -24,7 +28,7 @@ foreach(line IN LISTS lines)
     if(type MATCHES "^[abcdgnprst]$")
       continue()
     endif()
-    if(symbol MATCHES "^ApIf[A-Za-z_]+$")
+    if(symbol MATCHES "${ENTRY}")
       list(APPEND entries "${symbol}")
     else()
       list(APPEND others "${symbol}")
@@ -38,9 +42,9 @@ if(others)
   endforeach()
   list(LENGTH others extra)
   message(STATUS "${PLUGIN}: ${extra} symbols beside ${count} entry points")
-  message(FATAL_ERROR "a plug-in exports its ApIf* entry points only")
+  message(FATAL_ERROR "a plug-in exports its entry points only (${ENTRY})")
 endif()
 if(count EQUAL 0)
-  message(FATAL_ERROR "${PLUGIN} exports no ApIf* entry point")
+  message(FATAL_ERROR "${PLUGIN} exports no entry point (${ENTRY})")
 endif()
-message(STATUS "${PLUGIN}: ${count} ApIf* entry points, nothing else")
+message(STATUS "${PLUGIN}: ${count} entry points, nothing else")

@@ -16,8 +16,9 @@ set(CMAKE_BUILD_RPATH "${ORVELIN_PROGRAM_DIR}")
 set(CMAKE_INSTALL_RPATH "$ORIGIN;$ORIGIN/..")
 
 # The folders of the program folder, made empty at configure time (the
-# product test rebuilds a clean program folder from this list).
-set(ORVELIN_PROGRAM_FOLDERS SysFile Log Tmp Script Report Image ModuleAppDll ExtendDll Drive_C remote_log CACHE INTERNAL "")
+# product test rebuilds a clean program folder from this list). Script/Common
+# holds the native Lua modules that scripts `require`.
+set(ORVELIN_PROGRAM_FOLDERS SysFile Log Tmp Script Script/Common Report Image ModuleAppDll ExtendDll Drive_C remote_log CACHE INTERNAL "")
 foreach(sub ${ORVELIN_PROGRAM_FOLDERS})
   file(MAKE_DIRECTORY ${ORVELIN_PROGRAM_DIR}/${sub})
 endforeach()
