@@ -1,5 +1,7 @@
 #include "otn/ui/DlgOh3rdByte.h"
 
+#include "otn/ui/OhWidgets.h"
+
 #include "framework/ParamKinds.h"
 #include "framework/ui/ParamLink.h"
 
@@ -26,9 +28,7 @@ TForm_Oh3rdByteSetting::TForm_Oh3rdByteSetting(QWidget *owner) : TForm_DialogBas
 {
     setObjectName("Form_Oh3rdByteSetting");
     setFixedSize(kClientWidth, kClientHeight);
-    CmdApply()->hide();
-    CmdOK()->move(kClientWidth - 107, 16);
-    CmdCancel()->move(kClientWidth - 107, 64);
+    PlaceEditorButtons(*this, kClientWidth);
     for (int row = 0; row < 4; ++row) {
         auto *group = new QWidget(this);
         group->setObjectName(QStringLiteral("GrpField%1").arg(row + 1));

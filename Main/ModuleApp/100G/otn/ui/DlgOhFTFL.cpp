@@ -30,22 +30,6 @@ QString Q(const std::string &s)
     return QString::fromStdString(s);
 }
 
-QLabel *SunkenText(QWidget *parent, const char *name, const QRect &at)
-{
-    QLabel *l = framework::ui::dialog::NewLabel(parent, name, QString(), at);
-    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
-QLabel *SideLabel(QWidget *parent, const char *name, const QString &text, const QRect &at)
-{
-    QLabel *l = framework::ui::dialog::NewLabel(parent, name, text, at);
-    l->setAlignment(Qt::AlignCenter);
-    l->setWordWrap(true);
-    return l;
-}
-
 } // namespace
 
 TohFtflMessage DefaultFtflMessage()
@@ -70,9 +54,7 @@ TForm_OhFTFLSetting::TForm_OhFTFLSetting(QWidget *owner) : TForm_DialogBase(owne
     setObjectName("Form_OhFTFLSetting");
     setWindowTitle(QStringLiteral("OH Preset - FTFL"));
     setFixedSize(kClientWidth, kClientHeight);
-    CmdApply()->hide();
-    CmdOK()->move(kClientWidth - 107, 16);
-    CmdCancel()->move(kClientWidth - 107, 64);
+    PlaceEditorButtons(*this, kClientWidth);
 
     FBtnForward = dialog::NewStyledButton(this, "BtnForward", QStringLiteral("Forward"),
                                           QRect(16, 16, 120, 35), framework::ui::btSelect);
@@ -89,7 +71,7 @@ TForm_OhFTFLSetting::TForm_OhFTFLSetting(QWidget *owner) : TForm_DialogBase(owne
         ShowTexts();
     };
     // FIF.
-    SideLabel(this, "LblFif", QStringLiteral("FIF"), QRect(16, 72, 60, kCellHeight));
+    NewSideLabel(this, "LblFif", QStringLiteral("FIF"), QRect(16, 72, 60, kCellHeight));
     FGridFif = new THexGrid(1, 1, this);
     FGridFif->setObjectName("GridFIF");
     FGridFif->move(kGridLeft, 72);
@@ -98,9 +80,9 @@ TForm_OhFTFLSetting::TForm_OhFTFLSetting(QWidget *owner) : TForm_DialogBase(owne
     FGridFif->OnEditDone = done;
     auto *fif = dialog::NewButton(this, "BtnFif", QStringLiteral("FIF"), QRect(kGridLeft + 48, 72, 92, 35));
     connect(fif, &framework::ui::TQvPanelButton::OnClick, this, [this] { BtnFifClick(); });
-    FTxtFif = SunkenText(this, "TxtFif", QRect(kGridLeft + 148, 72, 200, 35));
+    FTxtFif = NewSunkenText(this, "TxtFif", QRect(kGridLeft + 148, 72, 200, 35));
     // OIF.
-    SideLabel(this, "LblOif", QStringLiteral("OIF"), QRect(16, 124, 60, kCellHeight));
+    NewSideLabel(this, "LblOif", QStringLiteral("OIF"), QRect(16, 124, 60, kCellHeight));
     FGridOif = new THexGrid(9, 1, this);
     FGridOif->setObjectName("GridOIF");
     FGridOif->move(kGridLeft, 124);
@@ -109,13 +91,13 @@ TForm_OhFTFLSetting::TForm_OhFTFLSetting(QWidget *owner) : TForm_DialogBase(owne
     FGridOif->OnEditDone = done;
     auto *cc = dialog::NewButton(this, "BtnOifCc", QStringLiteral("CC"), QRect(kGridLeft, 168, 92, 35));
     connect(cc, &framework::ui::TQvPanelButton::OnClick, this, [this] { BtnOifCcClick(); });
-    FTxtOifCc = SunkenText(this, "TxtOifCc", QRect(kGridLeft + 100, 168, 80, 35));
+    FTxtOifCc = NewSunkenText(this, "TxtOifCc", QRect(kGridLeft + 100, 168, 80, 35));
     auto *nsc =
         dialog::NewButton(this, "BtnOifNsc", QStringLiteral("NSC"), QRect(kGridLeft + 196, 168, 92, 35));
     connect(nsc, &framework::ui::TQvPanelButton::OnClick, this, [this] { BtnOifNscClick(); });
-    FTxtOifNsc = SunkenText(this, "TxtOifNsc", QRect(kGridLeft + 296, 168, 120, 35));
+    FTxtOifNsc = NewSunkenText(this, "TxtOifNsc", QRect(kGridLeft + 296, 168, 120, 35));
     // OSF: 10 columns, 12 rows; the last two cells stay read-only.
-    SideLabel(this, "LblOsf", QStringLiteral("Operator Specific"), QRect(16, 216, 60, 12 * kCellHeight));
+    NewSideLabel(this, "LblOsf", QStringLiteral("Operator Specific"), QRect(16, 216, 60, 12 * kCellHeight));
     FGridOsf = new THexGrid(10, 12, this);
     FGridOsf->setObjectName("GridOSF");
     FGridOsf->move(kGridLeft, 216);

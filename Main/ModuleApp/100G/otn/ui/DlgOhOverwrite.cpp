@@ -25,9 +25,7 @@ TForm_OhOverwrite::TForm_OhOverwrite(QWidget *owner) : TForm_DialogBase(owner)
     setObjectName("Form_OhOverwrite");
     setWindowTitle(QStringLiteral("OH Overwrite"));
     setFixedSize(kClientWidth, kClientHeight);
-    CmdApply()->hide();
-    CmdOK()->move(kClientWidth - 107, 16);
-    CmdCancel()->move(kClientWidth - 107, 64);
+    PlaceEditorButtons(*this, kClientWidth);
 }
 
 TOhButton *TForm_OhOverwrite::Button(int row, int col) const

@@ -32,9 +32,7 @@ TForm_OhPSISetting::TForm_OhPSISetting(QWidget *owner) : TForm_DialogBase(owner)
     setObjectName("Form_OhPSISetting");
     setWindowTitle(QStringLiteral("OH Preset - PSI"));
     setFixedSize(kClientWidth, kClientHeight);
-    CmdApply()->hide();
-    CmdOK()->move(kClientWidth - 107, 16);
-    CmdCancel()->move(kClientWidth - 107, 64);
+    PlaceEditorButtons(*this, kClientWidth);
     dialog::NewLabel(this, "LblPsi0", QStringLiteral("PSI[0]"), QRect(16, 16, 64, 35));
     FTxtPsi0 = dialog::NewLabel(this, "TxtPsi0", QString(), QRect(88, 16, 480, 35));
     FTxtPsi0->setFrameStyle(QFrame::Panel | QFrame::Sunken);

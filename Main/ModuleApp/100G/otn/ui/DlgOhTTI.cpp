@@ -29,23 +29,6 @@ QString Q(const std::string &s)
     return QString::fromStdString(s);
 }
 
-QLabel *SideLabel(QWidget *parent, const char *name, const QString &text, const QRect &at)
-{
-    QLabel *l = framework::ui::dialog::NewLabel(parent, name, text, at);
-    l->setAlignment(Qt::AlignCenter);
-    l->setWordWrap(true);
-    PaintSideLabel(*l);
-    return l;
-}
-
-QLabel *SunkenText(QWidget *parent, const char *name, const QRect &at)
-{
-    QLabel *l = framework::ui::dialog::NewLabel(parent, name, QString(), at);
-    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
 } // namespace
 
 std::array<std::uint8_t, 64> TtiBytes(const TOhTTI &tti)
@@ -81,9 +64,7 @@ TForm_OhTTISetting::TForm_OhTTISetting(QWidget *owner) : TForm_DialogBase(owner)
     setObjectName("Form_OhTTISetting");
     setWindowTitle(QStringLiteral("OH Preset - TTI"));
     setFixedSize(kClientWidth, kClientHeight);
-    CmdApply()->hide();
-    CmdOK()->move(kClientWidth - 107, 16);
-    CmdCancel()->move(kClientWidth - 107, 64);
+    PlaceEditorButtons(*this, kClientWidth);
     namespace dialog = framework::ui::dialog;
 
     FGrid = new THexGrid(8, 8, this);
@@ -95,10 +76,11 @@ TForm_OhTTISetting::TForm_OhTTISetting(QWidget *owner) : TForm_DialogBase(owner)
         ShowTexts();
     };
     const int top = kGridTop + kRowHeight;
-    SideLabel(this, "LblSapi", QStringLiteral("SAPI"), QRect(8, top, 70, 2 * kRowHeight));
-    SideLabel(this, "LblDapi", QStringLiteral("DAPI"), QRect(8, top + 2 * kRowHeight, 70, 2 * kRowHeight));
-    SideLabel(this, "LblOpe", QStringLiteral("Operator Specific"),
-              QRect(8, top + 4 * kRowHeight, 70, 4 * kRowHeight));
+    PaintSideLabel(*NewSideLabel(this, "LblSapi", QStringLiteral("SAPI"), QRect(8, top, 70, 2 * kRowHeight)));
+    PaintSideLabel(*NewSideLabel(this, "LblDapi", QStringLiteral("DAPI"),
+                                 QRect(8, top + 2 * kRowHeight, 70, 2 * kRowHeight)));
+    PaintSideLabel(*NewSideLabel(this, "LblOpe", QStringLiteral("Operator Specific"),
+                                 QRect(8, top + 4 * kRowHeight, 70, 4 * kRowHeight)));
     dialog::NewLabel(this, "LblSapiOffset", QStringLiteral("0"), QRect(82, top, 34, kRowHeight));
     dialog::NewLabel(this, "LblDapiOffset", QStringLiteral("16"),
                      QRect(82, top + 2 * kRowHeight, 34, kRowHeight));
@@ -119,9 +101,9 @@ TForm_OhTTISetting::TForm_OhTTISetting(QWidget *owner) : TForm_DialogBase(owner)
         ns->setProperty("Tag", tag);
         connect(ns, &framework::ui::TQvPanelButton::OnClick, this, [this, tag] { BtnApiNsClick(tag); });
         FTexts[static_cast<std::size_t>(tag * 2)] =
-            SunkenText(this, tag == 0 ? "TxtSapiIs" : "TxtDapiIs", QRect(x + 158, y, 80, 35));
-        FTexts[static_cast<std::size_t>(tag * 2 + 1)] =
-            SunkenText(this, tag == 0 ? "TxtSapiNs" : "TxtDapiNs", QRect(x + 158, y + kRowHeight, 200, 35));
+            NewSunkenText(this, tag == 0 ? "TxtSapiIs" : "TxtDapiIs", QRect(x + 158, y, 80, 35));
+        FTexts[static_cast<std::size_t>(tag * 2 + 1)] = NewSunkenText(
+            this, tag == 0 ? "TxtSapiNs" : "TxtDapiNs", QRect(x + 158, y + kRowHeight, 200, 35));
     }
     FBtnDefault = dialog::NewButton(this, "BtnDefault", QStringLiteral("Default"),
                                     QRect(kClientWidth - 107, kClientHeight - 51, 91, 35));

@@ -2,6 +2,8 @@
 
 #include "otn/ui/OhFields.h"
 
+#include "framework/ui/DialogControls.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -115,6 +117,29 @@ void PaintSideLabel(QLabel &label)
     palette.setColor(QPalette::Window, QColor(QRgb(kOhLabelColour)));
     palette.setColor(QPalette::WindowText, Qt::white);
     label.setPalette(palette);
+}
+
+QLabel *NewSideLabel(QWidget *parent, const char *name, const QString &text, const QRect &at)
+{
+    QLabel *l = framework::ui::dialog::NewLabel(parent, name, text, at);
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    return l;
+}
+
+QLabel *NewSunkenText(QWidget *parent, const char *name, const QRect &at)
+{
+    QLabel *l = framework::ui::dialog::NewLabel(parent, name, QString(), at);
+    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+void PlaceEditorButtons(framework::TForm_DialogBase &dialog, int clientWidth)
+{
+    dialog.CmdApply()->hide();
+    dialog.CmdOK()->move(clientWidth - 107, 16);
+    dialog.CmdCancel()->move(clientWidth - 107, 64);
 }
 
 THexGrid::THexGrid(int columns, int rows, QWidget *parent) : QTableWidget(rows, columns, parent)

@@ -6,6 +6,7 @@
 
 #include "otn/engine/CalcOTN.h"
 
+#include "framework/ui/AppSettingDialog.h"
 #include "framework/ui/Buttons.h"
 
 #include <QLineEdit>
@@ -40,6 +41,12 @@ std::vector<QLabel *> DrawOhLabels(QWidget *parent, TMappingLayer layer, QPoint 
                                    QSize label);
 // The side labels' look: the label colour, white text.
 void PaintSideLabel(QLabel &label);
+// A centred, word-wrapped side label (painted by PaintSideLabel when shown)
+// and a sunken plain text, at a rectangle.
+QLabel *NewSideLabel(QWidget *parent, const char *name, const QString &text, const QRect &at);
+QLabel *NewSunkenText(QWidget *parent, const char *name, const QRect &at);
+// The editors' buttons: Apply hidden, OK at the top right, Cancel below it.
+void PlaceEditorButtons(framework::TForm_DialogBase &dialog, int clientWidth);
 
 // A position button of the overwrite dialog.
 class TOhButton : public framework::ui::TQvPanelButton
