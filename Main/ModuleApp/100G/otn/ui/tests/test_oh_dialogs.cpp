@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTest>
 
 #include <array>
 #include <cstdio>
@@ -134,9 +135,10 @@ TEST_F(OhDialogs, OkSendsBothGroupsAndTheModuleHoldsTheBytes)
     auto *lo = dynamic_cast<TOhEditor *>(dialog.Cell(1, 2, 1));
     ASSERT_NE(ho, nullptr);
     ASSERT_NE(lo, nullptr);
-    dialog.EditorClick(*ho);
+    // A click, or Enter, in an editor opens the keypad.
+    QTest::mouseClick(ho, Qt::LeftButton);
     dialog.BtnLayerClick(1);
-    dialog.EditorClick(*lo);
+    QTest::keyClick(lo, Qt::Key_Return);
     ASSERT_EQ(Popups.keypadShown.size(), 2u);
     EXPECT_EQ(Popups.keypadShown[0].title, "Overhead (1,13)");
     EXPECT_EQ(Popups.keypadShown[0].min, 0);
@@ -480,10 +482,22 @@ TEST_F(OhDialogs, MultiplexStructureIsSilverReadOnlyAndKeptByDefault)
         EXPECT_EQ(grid.CellText(1), "00");
         EXPECT_EQ(grid.CellText(40), msi);
         EXPECT_TRUE(grid.EditCell(0, "fd"));
+        // Typed into a cell: keys that are no hex digit are dropped, the
+        // rest upper case and padded.
+        grid.setCurrentCell(0, 1);
+        grid.editItem(grid.item(0, 1));
+        auto *edit = grid.findChild<QLineEdit *>();
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClicks(edit, "zb");
+        EXPECT_EQ(edit->text().toStdString(), "B");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QApplication::processEvents(); // the commit is queued
+        EXPECT_EQ(grid.CellText(1), "0B");
         d.CmdOKClick();
     });
     Click(dialog.Cell(0, 4, 15));
     EXPECT_EQ(dialog.PsiData(0)[0], 0xFD);
+    EXPECT_EQ(dialog.PsiData(0)[1], 0x0B);
     EXPECT_EQ(dialog.PsiData(0)[2], assign.ChNoMap[0] | 0x80);
     EXPECT_EQ(dialog.OhByte(0, 4, 15), 0xFD);
     EXPECT_EQ(Text(dialog.Cell(0, 4, 15)), "FD");
