@@ -378,7 +378,10 @@ void TForm_ValueSelect::UpdateValueLine()
 {
     FEditValue->setText(Q(DisplayValue(Value)));
     const auto it = FValues.find(Value);
-    FTxtMnemonic->setText(Q(it != FValues.end() ? it->second : DefaultText));
+    if (ValueText)
+        FTxtMnemonic->setText(Q(ValueText(Value)));
+    else
+        FTxtMnemonic->setText(Q(it != FValues.end() ? it->second : DefaultText));
 }
 
 void TForm_ValueSelect::ValueClick(std::int64_t val)

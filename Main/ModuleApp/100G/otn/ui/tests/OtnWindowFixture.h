@@ -10,7 +10,12 @@
 #include "otn/ui/FrmMain.h"
 #include "otn/ui/OtnMain.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,5 +49,33 @@ constexpr moduletest::TBuild kHollisk{0x602, "ODTU4.8 ODU2e 10GbE", 11, "OT4_2E_
 constexpr moduletest::TBuild kGarvenot{0x602, "ODTU4.8 ODU2e PRBS", 12, "OT4_2E"};
 constexpr moduletest::TBuild kPellimor{0x602, "ODTU4.1 ODU0 PRBS", 14, "OT4_0"};
 constexpr moduletest::TBuild kWistrel{0x602, "ODU3 PRBS", 6, "OT3"};
+
+// The setting dialog a button of the window opens (modeless), null when
+// the window opened none of that class.
+template <class Dialog> Dialog *OpenSettingDialog(otn::TForm_OTNMain &form, std::int32_t buttonId)
+{
+    form.SettingButtonClick(form.SettingButtonIndex(buttonId));
+    auto *dialog = dynamic_cast<Dialog *>(form.GetActiveDialog());
+    QApplication::processEvents();
+    return dialog;
+}
+
+// Runs `script` on the modal dialog of class Dialog once the next ShowModal
+// has opened it; without such a dialog the test fails and the modal window
+// open is cancelled.
+template <class Dialog> void OnModal(std::function<void(Dialog &)> script)
+{
+    QTimer::singleShot(0, [script] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *dialog = dynamic_cast<Dialog *>(modal);
+        if (dialog == nullptr) {
+            ADD_FAILURE() << "no modal dialog of the expected class";
+            if (auto *d = dynamic_cast<QDialog *>(modal))
+                d->reject();
+            return;
+        }
+        script(*dialog);
+    });
+}
 
 } // namespace otnwindow

@@ -17,6 +17,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -122,6 +123,9 @@ class TForm_ValueSelect : public TForm_ScrollBase
     std::string DefaultText;
     // A value button closes the dialog with OK.
     bool SingleClick = true;
+    // When set, the value line's name of every value (instead of its
+    // button's name or DefaultText).
+    std::function<std::string(std::int64_t)> ValueText;
 
     // Adds a value button; a value is added once (false for a second time).
     bool AddValue(std::int64_t val, const std::string &name);
