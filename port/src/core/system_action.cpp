@@ -20,7 +20,7 @@ struct ActionInfo {
     bool tool;                              // takes "{args}"
 };
 
-constexpr std::array<ActionInfo, 9> kActions = {{
+constexpr std::array<ActionInfo, 10> kActions = {{
     {SystemAction::ShutDown, "ShutDown", {}, false},
     {SystemAction::SetNetworkAddress, "SetNetworkAddress", {"connection", "address", "mask"}, false},
     {SystemAction::EnableNetworkAdapter, "EnableNetworkAdapter", {"hardwareId"}, false},
@@ -30,6 +30,7 @@ constexpr std::array<ActionInfo, 9> kActions = {{
     {SystemAction::StartGpibHelper, "StartGpibHelper", {}, true},
     {SystemAction::StartOnScreenKeyboard, "StartOnScreenKeyboard", {}, true},
     {SystemAction::OpenFolder, "OpenFolder", {"folder"}, false},
+    {SystemAction::SetTcpAckFrequency, "SetTcpAckFrequency", {"interface", "value"}, false},
 }};
 
 const ActionInfo &info(SystemAction action)
