@@ -17,4 +17,9 @@ namespace port
 // call changes the window and message.
 void PostOnTermination(HWND window, UINT message);
 
+// The read end of the self-pipe that the first signal writes a byte to; the
+// handlers are installed on the first call. -1 when the pipe cannot be made.
+// For loops that watch it themselves (the Qt part's notifier).
+int TerminationPipe();
+
 } // namespace port

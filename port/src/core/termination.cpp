@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -29,11 +30,11 @@ void OnSignal(int signal)
     [[maybe_unused]] const ssize_t n = write(g_pipe[1], &byte, 1);
 }
 
-void Watch()
+void Watch(int fd)
 {
     for (;;) {
         char byte = 0;
-        const ssize_t n = read(g_pipe[0], &byte, 1);
+        const ssize_t n = read(fd, &byte, 1);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -44,22 +45,33 @@ void Watch()
 
 } // namespace
 
+int TerminationPipe()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (pipe2(g_pipe, O_CLOEXEC) != 0)
+            return;
+        struct sigaction action = {};
+        action.sa_handler = OnSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+    });
+    return g_pipe[0];
+}
+
 void PostOnTermination(HWND window, UINT message)
 {
     g_window = window;
     g_message = message;
-    if (g_pipe[0] >= 0)
-        return;
-    if (pipe2(g_pipe, O_CLOEXEC) != 0)
-        return;
-    // The watcher lives as long as the process; it only ever posts.
-    std::thread(Watch).detach();
-    struct sigaction action = {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const int fd = TerminationPipe();
+        // The watcher lives as long as the process; it only ever posts.
+        if (fd >= 0)
+            std::thread(Watch, fd).detach();
+    });
 }
 
 } // namespace port

@@ -75,49 +75,42 @@ bool ValidArea(int area)
     return area >= 0 && area <= 8;
 }
 
+// The argument count of each operation, the program's name included; 0 for
+// an unknown one.
+std::size_t ArgumentCount(int operation)
+{
+    switch (operation) {
+    case 2:
+    case 3:
+        return 2;
+    case 9:
+        return 5;
+    default:
+        return operation >= 0 && operation <= 8 ? 4 : 0;
+    }
+}
+
 std::optional<Request> Parse(const std::vector<std::string> &args)
 {
     if (args.size() < 2)
         return std::nullopt;
     Request r;
     r.operation = std::atoi(args[1].c_str());
-    switch (r.operation) {
-    case 2:
-    case 3:
-        if (args.size() != 2)
-            return std::nullopt;
-        return r;
-    case 0:
-    case 1:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-        if (args.size() != 4)
-            return std::nullopt;
-        r.area = std::atoi(args[2].c_str());
-        if (!ValidArea(r.area))
-            return std::nullopt;
-        r.first = ImagePath(args[3]);
-        return r;
-    case 8:
-        if (args.size() != 4)
-            return std::nullopt;
-        r.first = ImagePath(args[2]);
-        r.second = ImagePath(args[3]);
-        return r;
-    case 9:
-        if (args.size() != 5)
-            return std::nullopt;
-        r.area = std::atoi(args[2].c_str());
-        if (!ValidArea(r.area))
-            return std::nullopt;
-        r.first = ImagePath(args[3]);
-        r.second = ImagePath(args[4]);
-        return r;
-    default:
+    if (args.size() != ArgumentCount(r.operation))
         return std::nullopt;
+    if (r.operation == 2 || r.operation == 3)
+        return r;
+    // Every other operation but 8 names an area first; then one or two files.
+    std::size_t next = 2;
+    if (r.operation != 8) {
+        r.area = std::atoi(args[next++].c_str());
+        if (!ValidArea(r.area))
+            return std::nullopt;
     }
+    r.first = ImagePath(args[next++]);
+    if (next < args.size())
+        r.second = ImagePath(args[next]);
+    return r;
 }
 
 bool IsSRecordWrite(int operation)
