@@ -4,6 +4,8 @@
 #include "emulator/server.h"
 #include "maint_frame.h"
 
+#include "RedirectedProgram.h"
+
 #include "port/local_plan.h"
 #include "port/process.h"
 
@@ -33,11 +35,10 @@ TEST(DownloadProgram, ResetOverTheMaintenancePortAndTheWholeResult)
         fs::temp_directory_path() / ("download_run_" + std::to_string(std::random_device{}()));
     fs::create_directories(dir / "C");
     const auto run = [&](std::vector<std::string> args, std::string &out) {
-        port::ProcessStart what;
-        what.program = "/bin/sh";
-        what.arguments = {"-c", "exec \"$0\" \"$@\" >\"" + (dir / "out.txt").string() + "\"",
-                          programDir + "/Download"};
-        what.arguments.insert(what.arguments.end(), args.begin(), args.end());
+        std::error_code ec;
+        fs::remove(dir / "out.txt", ec);
+        port::ProcessStart what = redirected_program::Start(programDir + "/Download", std::move(args), 1,
+                                                            (dir / "out.txt").string());
         what.environment = {{"ORVELIN_DRIVE_ROOT", (dir / "C").string()}};
         what.wantResult = true;
         auto p = port::Process::start(what);

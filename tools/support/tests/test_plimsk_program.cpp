@@ -1,5 +1,7 @@
 // Plimsk as a real process: its own runtime folder (lock and instance
 // channel) and drive root, message boxes on standard error.
+#include "RedirectedProgram.h"
+
 #include "port/process.h"
 
 #include <gtest/gtest.h>
@@ -41,12 +43,9 @@ class PlimskProgramTest : public ::testing::Test
     // Plimsk with `arguments`, its standard error appended to `errName`.
     std::unique_ptr<port::Process> Start(std::vector<std::string> arguments, const std::string &errName)
     {
-        port::ProcessStart what;
-        what.program = "/bin/sh";
-        what.arguments = {"-c", "exec \"$0\" \"$@\" 2>>\"" + (dir_ / errName).string() + "\"",
-                          std::string(orvelin_test_folders::folder("ORVELIN_BUILD_PROGRAM_DIR")) + "/Plimsk"};
-        for (std::string &a : arguments)
-            what.arguments.push_back(std::move(a));
+        port::ProcessStart what = redirected_program::Start(
+            std::string(orvelin_test_folders::folder("ORVELIN_BUILD_PROGRAM_DIR")) + "/Plimsk",
+            std::move(arguments), 2, (dir_ / errName).string());
         what.environment = {{"XDG_RUNTIME_DIR", (dir_ / "run").string()},
                             {"ORVELIN_DRIVE_ROOT", (dir_ / "C").string()},
                             {"ORVELIN_BOXES", "stderr"}};
