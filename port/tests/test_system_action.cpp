@@ -33,6 +33,7 @@ constexpr SystemAction kAll[] = {
     SystemAction::StartGpibHelper,
     SystemAction::StartOnScreenKeyboard,
     SystemAction::OpenFolder,
+    SystemAction::SetTcpAckFrequency,
 };
 
 class SystemActionTest : public ::testing::Test
@@ -195,7 +196,7 @@ TEST_F(SystemActionTest, NamesAreStableAndFoundWithoutCase)
     const char *expected[] = {
         "ShutDown",       "SetNetworkAddress", "EnableNetworkAdapter", "DisableNetworkAdapter",
         "StartKeyDriver", "StartSelfTest",     "StartGpibHelper",      "StartOnScreenKeyboard",
-        "OpenFolder"};
+        "OpenFolder",     "SetTcpAckFrequency"};
     for (std::size_t i = 0; i < std::size(kAll); ++i) {
         EXPECT_STREQ(port::actionName(kAll[i]), expected[i]);
         EXPECT_EQ(port::actionFromName(expected[i]), kAll[i]);

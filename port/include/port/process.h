@@ -61,6 +61,9 @@ struct ProcessStart {
 // written (the parent then sees none).
 bool setProcessResult(int32_t value);
 
+// The calling process's id.
+int currentProcessId();
+
 // Whether Process::start could start `program` now, without starting it:
 // 0 when the program it would find (the same ".exe" fall-back and PATH
 // lookup) is a regular file the caller may run; otherwise the system's

@@ -41,6 +41,7 @@ enum class SystemAction {
     StartGpibHelper,       // {args}: the helper program the GPIB driver starts when it opens
     StartOnScreenKeyboard, // {args}: the system's on-screen keyboard
     OpenFolder,            // {folder}: the file explorer shown on a folder
+    SetTcpAckFrequency,    // {interface} {value}: acknowledge every TCP segment at once (1)
 };
 
 // Stable names ("ShutDown", "SetNetworkAddress", ...: the enumerator names),

@@ -569,4 +569,9 @@ bool closeProcess(int pid, int timeoutMs)
     return false;
 }
 
+int currentProcessId()
+{
+    return static_cast<int>(::getpid());
+}
+
 } // namespace port

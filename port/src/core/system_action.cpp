@@ -21,7 +21,7 @@ struct ActionInfo {
     std::size_t required = 0;               // values a caller must pass; the rest count as empty
 };
 
-constexpr std::array<ActionInfo, 9> kActions = {{
+constexpr std::array<ActionInfo, 10> kActions = {{
     {SystemAction::ShutDown, "ShutDown", {}, false, 0},
     {SystemAction::SetNetworkAddress,
      "SetNetworkAddress",
@@ -35,6 +35,7 @@ constexpr std::array<ActionInfo, 9> kActions = {{
     {SystemAction::StartGpibHelper, "StartGpibHelper", {}, true, 0},
     {SystemAction::StartOnScreenKeyboard, "StartOnScreenKeyboard", {}, true, 0},
     {SystemAction::OpenFolder, "OpenFolder", {"folder"}, false, 1},
+    {SystemAction::SetTcpAckFrequency, "SetTcpAckFrequency", {"interface", "value"}, false, 2},
 }};
 
 const ActionInfo &info(SystemAction action)

@@ -37,9 +37,9 @@ int main(int argc, char **argv)
     {
         QApplication app(argc, argv);
         port::setMessageBoxService(port::qtMessageBoxService());
-        port::ui::OnTerminationRequest([] { QApplication::exit(0); });
-
         SeldaneWindow window(unitId, log);
+        // An end asked for from outside closes the window the normal way.
+        port::ui::OnTerminationRequest([&window] { window.close(); });
         window.show();
 
         // Without a pinger the relay is not started; the window stays.

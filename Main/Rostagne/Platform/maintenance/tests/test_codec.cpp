@@ -1,9 +1,11 @@
 #include "crc32.h"
 #include "maint_frame.h"
+#include "running_time.h"
 #include "srecord.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,4 +192,29 @@ TEST(MaintFrame, HeadersAreLittleEndianFieldByField)
     EXPECT_EQ(rr.spare, 9);
     EXPECT_EQ(rr.result, 0xFFFFFFFFu);
     EXPECT_EQ(rr.length, 4u);
+}
+
+TEST(RunningTimeRecord, DecodeAndEncode)
+{
+    struct Case {
+        std::vector<uint8_t> bytes;
+        std::optional<uint32_t> count;
+    } cases[] = {
+        {{0x0A, 0x00, 0x00, 0x00, 0x0A}, 10u},
+        {{0x10, 0x20, 0x30, 0x40, 0xA0}, 0x40302010u},
+        {{0x00, 0x00, 0x00, 0x00, 0x00}, 0u},
+        {{0x10, 0x20, 0x30, 0x40, 0xA1}, std::nullopt}, // wrong check byte
+        {{0x05, 0x00, 0x00}, std::nullopt},             // 3 bytes
+        {{0x09, 0x00, 0x00, 0x00, 0x09, 0x01, 0x02, 0x03, 0x04}, 9u},
+        {{0xFF, 0xFF, 0xFF, 0xFF, 0xFC}, 0xFFFFFFFFu},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(decodeRunningTime(c.bytes.data(), c.bytes.size()), c.count) << c.bytes.size();
+        if (c.count) {
+            const auto record = encodeRunningTime(*c.count);
+            EXPECT_EQ(std::vector<uint8_t>(record.begin(), record.end()),
+                      std::vector<uint8_t>(c.bytes.begin(), c.bytes.begin() + 5));
+        }
+    }
+    EXPECT_EQ(decodeRunningTime(nullptr, 5), std::nullopt);
 }

@@ -5,6 +5,7 @@
 #include "environment.h"
 #include "maint_client.h"
 #include "maint_frame.h"
+#include "running_time.h"
 #include "srecord_file.h"
 
 #include "port/file.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -478,17 +480,13 @@ int32_t SuReadPlimsk(uint32_t *count)
             *count = 0;
             return 0;
         }
-        uint8_t rec[5] = {};
+        uint8_t rec[maintcodec::kRunningTimeRecordSize] = {};
         const std::size_t n = std::fread(rec, 1, sizeof rec, f);
         std::fclose(f);
-        const unsigned check = (rec[0] + rec[1] + rec[2] + rec[3]) & 0xFFu;
         // A short record or one whose check byte does not match is not a count.
-        if (n != sizeof rec || check != rec[4]) {
-            *count = 0;
-            return -1;
-        }
-        *count = maintcodec::getLe32(rec);
-        return 0;
+        const std::optional<uint32_t> value = maintcodec::decodeRunningTime(rec, n);
+        *count = value.value_or(0);
+        return value ? 0 : -1;
     });
 }
 
