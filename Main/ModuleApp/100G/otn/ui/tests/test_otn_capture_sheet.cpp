@@ -1,0 +1,487 @@
+// The OTN "Capture" sheet: the arithmetic of its frame page and of the
+// overhead pop-ups (multiframe offsets, STAT texts), then the sheet in the
+// channel window, offscreen, over the unit emulator's OTN module: the type
+// choice and its stop, the type changed elsewhere, the manual trigger, an
+// emulator-triggered OH capture shown frame by frame, the frame page's
+// columns, the GMP page, a failing export and a screenshot of the OH page.
+#include "ModuleWindowFixture.h"
+#include "OtnWindowFixture.h"
+
+#include "emulator/otn_module.h"
+#include "framework/MeasControl.h"
+#include "otn/app/OtnParams.h"
+#include "otn/engine/MeasDataOTN.h"
+#include "otn/ui/FrmResultCapture.h"
+#include "otn/ui/OhCaptureRules.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTabWidget>
+#include <QTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using framework::mfCapture;
+using framework::moStart;
+using moduletest::Current;
+using moduletest::Popups;
+using namespace otn;
+using namespace otnwindow;
+namespace fs = std::filesystem;
+
+// An OH capture of `count` frames whose MFAS counts up from `firstMfas`.
+TCaptureDataOH MfasCapture(int count, int firstMfas)
+{
+    TCaptureDataOH data;
+    data.Count = count;
+    for (int f = 0; f < count; ++f) {
+        auto &frame = data.Frames[static_cast<std::size_t>(f)];
+        frame.fill(0);
+        frame[0] = frame[1] = frame[2] = frame[3] = 1;
+        frame[4 + kMfasCol - 1] = static_cast<std::uint8_t>((firstMfas + f) % 256);
+    }
+    return data;
+}
+
+TEST(OhCaptureRules, MultiframeOffsets)
+{
+    struct Case {
+        int count, firstMfas, n;
+        int invalidRow1; // a frame whose row 1 is not valid, -1 none
+        int offset;
+    };
+    const Case cases[] = {
+        {512, 250, 64, -1, 58},   // frame 6 holds MFAS 0
+        {512, 250, 128, -1, 122}, //
+        {512, 0, 64, -1, 0},      // aligned from the start
+        {512, 64, 128, -1, 64},   // frame 64 holds MFAS 128
+        {5, 250, 64, -1, 0},      // no multiple among the frames
+        {512, 1, 64, -1, 1},      // the multiple at frame 63
+        {512, 250, 64, 6, 0},     // frame 6 not valid: frame 70 lies beyond the first 64
+        {512, 192, 128, 64, 0},   // 256 at frame 64 skipped, none else among 128
+        {0, 0, 64, -1, 0},        // nothing captured
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << "/" << c.firstMfas << "/" << c.n);
+        TCaptureDataOH data = MfasCapture(c.count, c.firstMfas);
+        if (c.invalidRow1 >= 0)
+            data.Frames[static_cast<std::size_t>(c.invalidRow1)][0] = 0;
+        EXPECT_EQ(MultiframeOffset(data, c.n), c.offset);
+    }
+    EXPECT_EQ(FtflFirstSide(MfasCapture(512, 250)), 1); // backward first
+    EXPECT_EQ(FtflFirstSide(MfasCapture(512, 100)), 0);
+}
+
+TEST(OhCaptureRules, StatTextsOfTheThirdByte)
+{
+    struct Case {
+        std::uint8_t byte;
+        const char *tcm, *pm;
+    };
+    const Case cases[] = {
+        {0x01, "In use without IAE", "Normal path signal"},
+        {0x00, "No source TC", "Reserved"},
+        {0x02, "In use with IAE", "Reserved"},
+        {0xF5, "Maintenance signal: ODUk-LCK", "Maintenance signal: ODUk-LCK"},
+        {0x06, "Maintenance signal: ODUk-OCI", "Maintenance signal: ODUk-OCI"},
+        {0xFF, "Maintenance signal: ODUk-AIS", "Maintenance signal: ODUk-AIS"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_STREQ(OhStatText(olTCM, c.byte), c.tcm) << int(c.byte);
+        EXPECT_STREQ(OhStatText(olPM, c.byte), c.pm) << int(c.byte);
+    }
+}
+
+TEST(OhCaptureRules, FrameColumnsAndPositions)
+{
+    struct Case {
+        int column, clamped;
+    };
+    for (const Case &c : {Case{-1, 0}, Case{0, 0}, Case{4064, 4064}, Case{4065, 4064}, Case{4079, 4064}})
+        EXPECT_EQ(ClampFrameColumn(c.column), c.clamped) << c.column;
+    struct Entry {
+        int entry, column;
+    };
+    for (const Entry &e :
+         {Entry{1, 0}, Entry{4080, 4064}, Entry{4081, 0}, Entry{8200, 39}, Entry{16320, 4064}})
+        EXPECT_EQ(FrameColumnOfEntry(e.entry), e.column) << e.entry;
+    // The row of the old position stays.
+    EXPECT_EQ(FramePositionAfterMove(8200, 40), 8201);
+    EXPECT_EQ(FramePositionAfterMove(16320, 4064), 16305);
+    EXPECT_EQ(FramePositionAfterMove(1, 4064), 4065);
+}
+
+class OtnCaptureSheet : public moduletest::TModuleWindowOf<TOtnApp>
+{
+  protected:
+    OtnCaptureSheet() : TModuleWindowOf({.NumberFormat = true, .OpenWindow = false, .EmulatedModule = true})
+    {
+    }
+
+    void SetUp() override
+    {
+        TModuleWindowOf::SetUp();
+        std::string pattern = (fs::temp_directory_path() / "otn_capture_sheet_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        if (const char *home = std::getenv("HOME"))
+            savedHome = home;
+        ::setenv("HOME", dir.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        TModuleWindowOf::TearDown();
+        if (savedHome)
+            ::setenv("HOME", savedHome->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+        fs::remove_all(dir);
+    }
+    void OpenBuild(const moduletest::TBuild &build)
+    {
+        Open(build);
+        Channel().OnStartupFinished();
+    }
+    OtnChannel &Channel() { return Form().Otn(); }
+    TFrame_ResultCapture &Sheet()
+    {
+        return dynamic_cast<TFrame_ResultCapture &>(*Form().SheetById(kSheetCapture));
+    }
+    void Tick() { Channel().UpdateTimerTimer(); }
+    void ClearJournal() { Current->journal.clear(); }
+    void Capture(const emulator::OtnCaptureScript &script)
+    {
+        emulator::OtnScenario s = OtnModule->source->scenario();
+        s.capture = script;
+        OtnModule->source->setScenario(s);
+    }
+    void StartCapture(TCaptureDataType type)
+    {
+        Params().SetIntValue(ID_CAPTURE_TYPE, type);
+        ASSERT_TRUE(Channel().ExecuteFunction(mfCapture, moStart, false, nullptr));
+        Channel().MeasControl().ModifyState(mfCapture, true);
+    }
+    // The capture data handed to the sheet as the channel hands it.
+    void Feed(const std::function<void(TCaptureDataArea &)> &fill)
+    {
+        TMeasDataOTN &data = Channel().OtnData();
+        fill(data.CaptureData);
+        Form().CaptureDataChanged(data);
+    }
+    static std::string Text(const QString &s) { return s.toStdString(); }
+    static std::string Cell(const framework::TResultGrid *grid, int col, int row)
+    {
+        return grid->Cells(col, row).toStdString();
+    }
+
+    fs::path dir;
+    std::optional<std::string> savedHome;
+};
+
+TEST_F(OtnCaptureSheet, WithoutDataTheFrameControlsAreOff)
+{
+    OpenBuild(kQuillan);
+    TFrame_ResultCapture &s = Sheet();
+    EXPECT_FALSE(Form().SheetById(kSheetCapture)->HasTabLed());
+    EXPECT_EQ(Text(s.BtnCaptureType->text()), "OH");
+    EXPECT_EQ(s.Pages->currentIndex(), 0);
+    for (QWidget *w : {static_cast<QWidget *>(s.EditFrame), static_cast<QWidget *>(s.BtnFramePrev),
+                       static_cast<QWidget *>(s.BtnFrameNext), static_cast<QWidget *>(s.BtnExport),
+                       static_cast<QWidget *>(s.BtnJumpTrigger)})
+        EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
+    EXPECT_TRUE(s.TxtFrameCount->isHidden());
+    EXPECT_EQ(Text(s.TxtTriggerPosition->text()), "--");
+    const framework::TResultGrid *grid = s.OhPage().GridOH;
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 16; ++c)
+            ASSERT_EQ(Cell(grid, c, 2 * r), "--") << r << "/" << c;
+    EXPECT_EQ(Cell(grid, 1, 0), "1");
+    EXPECT_EQ(Cell(grid, 16, 0), "16");
+    EXPECT_EQ(Text(s.GmpPage().TxtRecordCount->text()), "--");
+    EXPECT_FALSE(s.GmpPage().btnBrivaneViewer->isEnabled());
+    // One label button per overhead label of the high-order layer, all off without data.
+    ASSERT_EQ(static_cast<int>(s.OhPage().OhButtons().size()), GetOhLabelCount(mlOtuH));
+    for (const TOhButton *b : s.OhPage().OhButtons())
+        EXPECT_FALSE(b->isEnabled());
+}
+
+TEST_F(OtnCaptureSheet, ChoosingAnotherTypeStopsTheRunningCaptureWithItsOwnCode)
+{
+    OpenBuild(kQuillan);
+    emulator::OtnCaptureScript script;
+    script.oh.resize(4);
+    script.triggers = false;
+    Capture(script);
+    StartCapture(cdOH);
+    ASSERT_EQ(OtnModule->source->captureRunning(), 0);
+    ClearJournal();
+    // The same type through the select window: nothing sent.
+    Popups.select.push_back(0);
+    Sheet().BtnCaptureType->Click();
+    EXPECT_TRUE(Ops().empty());
+    EXPECT_EQ(Popups.selectTitles.size(), 1u);
+    // Frame: the stop carries the OH code, and the OH capture ends at the module.
+    Popups.select.push_back(1);
+    Sheet().BtnCaptureType->Click();
+    EXPECT_EQ(Ops(), std::vector<std::uint32_t>{13});
+    EXPECT_EQ(OtnModule->source->captureRunning(), -1);
+    EXPECT_EQ(Params().GetIntValue(ID_CAPTURE_TYPE, -1), 1);
+    EXPECT_EQ(Sheet().CaptureType(), cdFrame);
+    EXPECT_EQ(Sheet().Pages->currentIndex(), 1);
+    EXPECT_EQ(Text(Sheet().BtnCaptureType->text()), "Frame");
+    // Cancelled: nothing changes.
+    ClearJournal();
+    Sheet().BtnCaptureType->Click();
+    EXPECT_TRUE(Ops().empty());
+    EXPECT_EQ(Sheet().CaptureType(), cdFrame);
+}
+
+TEST_F(OtnCaptureSheet, ATypeSetElsewhereSwitchesThePageAtTheNextTick)
+{
+    OpenBuild(kDrabwell);
+    ASSERT_EQ(Sheet().CaptureType(), cdOH);
+    // As a remote command or a settings file sets it.
+    Params().SetIntValue(ID_CAPTURE_TYPE, cdGMP);
+    EXPECT_EQ(Sheet().CaptureType(), cdOH);
+    Tick();
+    EXPECT_EQ(Sheet().CaptureType(), cdGMP);
+    EXPECT_EQ(Sheet().Pages->currentIndex(), 2);
+    EXPECT_EQ(Text(Sheet().BtnCaptureType->text()), "GMP");
+    EXPECT_TRUE(Sheet().GroupFrame->isHidden());
+    EXPECT_TRUE(Sheet().GroupTrigger->isHidden());
+    EXPECT_EQ(Sheet().GetSubScreenNo(), 2);
+}
+
+TEST_F(OtnCaptureSheet, ManualTriggerOnlyWhileAManualCaptureRuns)
+{
+    OpenBuild(kQuillan);
+    emulator::OtnCaptureScript script;
+    script.oh.resize(4);
+    script.frames.resize(1);
+    script.triggers = false;
+    Capture(script);
+    Tick();
+    EXPECT_FALSE(Sheet().BtnManualTrigger->isEnabled());
+    struct Case {
+        TCaptureDataType type;
+        std::uint32_t code;
+    };
+    for (const Case &c : {Case{cdOH, 14}, Case{cdFrame, 17}}) {
+        SCOPED_TRACE(c.code);
+        StartCapture(c.type);
+        Tick();
+        ASSERT_TRUE(Sheet().BtnManualTrigger->isEnabled());
+        EXPECT_EQ(Text(Sheet().TxtSetTrigger->text()).rfind("Trigger: Manual", 0), 0u)
+            << Text(Sheet().TxtSetTrigger->text());
+        ClearJournal();
+        Sheet().BtnManualTrigger->Click();
+        EXPECT_EQ(Ops(), std::vector<std::uint32_t>{c.code});
+        ASSERT_TRUE(Channel().ExecuteFunction(mfCapture, framework::moStop, false, nullptr));
+        Channel().MeasControl().ModifyState(mfCapture, false);
+        Tick();
+        EXPECT_FALSE(Sheet().BtnManualTrigger->isEnabled());
+    }
+}
+
+TEST_F(OtnCaptureSheet, AnEmulatorTriggeredOhCaptureShowsItsFrames)
+{
+    OpenBuild(kDrabwell);
+    emulator::OtnCaptureScript script;
+    script.oh.resize(3);
+    for (std::size_t f = 0; f < 3; ++f)
+        for (std::size_t k = 0; k < 64; ++k)
+            script.oh[f].bytes[k] = static_cast<std::uint8_t>(0x40 * f + k);
+    script.oh[1].validRows = 2;
+    script.ohTrigger = 1;
+    Capture(script);
+    StartCapture(cdOH);
+    Tick();
+    ASSERT_EQ(Channel().OtnData().CaptureData.Valid, TCaptureDataTypes{cdOH});
+    TFrame_ResultCapture &s = Sheet();
+    EXPECT_EQ(Text(s.TxtFrameCount->text()), "/ 3");
+    EXPECT_FALSE(s.TxtFrameCount->isHidden());
+    EXPECT_EQ(Text(s.EditFrame->text()), "1");
+    EXPECT_EQ(Text(s.TxtTriggerPosition->text()), "2");
+    EXPECT_TRUE(s.BtnJumpTrigger->isEnabled());
+    EXPECT_TRUE(s.BtnExport->isEnabled());
+    EXPECT_TRUE(s.Triggered(cdOH));
+    EXPECT_EQ(s.TxtTriggerPosition->palette().color(QPalette::Window), QColor(Qt::yellow));
+    EXPECT_EQ(Text(s.TxtResultLayer->text()), "OTU4");
+    EXPECT_EQ(Text(s.TxtResultTrigger->text()), "Trigger: Manual");
+    const framework::TResultGrid *grid = s.OhPage().GridOH;
+    EXPECT_EQ(Cell(grid, 1, 2), "00");
+    EXPECT_EQ(Cell(grid, 16, 8), "3F");
+    // Jump to the trigger: rows 3 and 4 are not valid in it.
+    s.BtnJumpTrigger->Click();
+    EXPECT_EQ(Text(s.EditFrame->text()), "2");
+    EXPECT_EQ(Cell(grid, 1, 2), "40");
+    EXPECT_EQ(Cell(grid, 16, 4), "5F");
+    EXPECT_EQ(Cell(grid, 1, 6), "--");
+    EXPECT_EQ(Cell(grid, 16, 8), "--");
+    // The arrows stop at both ends.
+    s.BtnFrameNext->Click();
+    s.BtnFrameNext->Click();
+    EXPECT_EQ(Text(s.EditFrame->text()), "3");
+    EXPECT_EQ(Cell(grid, 1, 2), "80");
+    s.BtnFramePrev->Click();
+    s.BtnFramePrev->Click();
+    s.BtnFramePrev->Click();
+    EXPECT_EQ(Text(s.EditFrame->text()), "1");
+    for (const TOhButton *b : s.OhPage().OhButtons())
+        EXPECT_TRUE(b->isEnabled());
+    // The frame number entry.
+    Popups.keypad.push_back(3);
+    QTest::keyClick(s.EditFrame, Qt::Key_Return);
+    EXPECT_EQ(Text(s.EditFrame->text()), "3");
+    ASSERT_FALSE(Popups.keypadShown.empty());
+    EXPECT_EQ(Popups.keypadShown.back().title, "Frame");
+    EXPECT_EQ(Popups.keypadShown.back().min, 1);
+    EXPECT_EQ(Popups.keypadShown.back().max, 3);
+    EXPECT_EQ(Popups.keypadShown.back().start, 1);
+}
+
+TEST_F(OtnCaptureSheet, TheFramePageWalksItsColumnsWithinTheRow)
+{
+    OpenBuild(kQuillan);
+    Feed([](TCaptureDataArea &d) {
+        d.Valid = TCaptureDataTypes{cdFrame};
+        d.Frame.Count = 1;
+        d.Frame.Trigger = 0;
+        d.Frame.Frames.resize(1);
+        d.Frame.Frames[0].ValidCount = 4080 + 8;
+        for (int i = 0; i < kFrameCaptureBytes; ++i)
+            d.Frame.Frames[0].Bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+    });
+    TResultPage_Frame &page = Sheet().FramePage();
+    const framework::TResultGrid *grid = page.GridFrame;
+    EXPECT_EQ(Cell(grid, 1, 1), "1");
+    EXPECT_EQ(Cell(grid, 1, 2), "00");
+    EXPECT_EQ(Cell(grid, 16, 2), "0F");
+    EXPECT_EQ(Cell(grid, 1, 3), "4081");
+    EXPECT_EQ(Cell(grid, 8, 4), "F7"); // position 4088 (byte 4087), the last valid one
+    EXPECT_EQ(Cell(grid, 9, 4), "--"); // 4089
+    EXPECT_EQ(Cell(grid, 1, 8), "--"); // row 4
+    page.BtnPositionPrev->Click();
+    EXPECT_EQ(page.CurrentColumn(), 0);
+    page.BtnPositionLast->Click();
+    EXPECT_EQ(page.CurrentColumn(), 4064);
+    EXPECT_EQ(Cell(grid, 16, 1), "4080");
+    page.BtnPositionNext->Click();
+    EXPECT_EQ(page.CurrentColumn(), 4064);
+    page.BtnPositionFirst->Click();
+    EXPECT_EQ(page.CurrentColumn(), 0);
+    // An entry in row 4 at its end shows the row's last 16 bytes.
+    Popups.keypad.push_back(16320);
+    QTest::keyClick(page.EditFramePosition, Qt::Key_Return);
+    EXPECT_EQ(page.CurrentColumn(), 4064);
+    EXPECT_EQ(Cell(grid, 1, 7), "16305");
+    EXPECT_EQ(Cell(grid, 16, 7), "16320");
+    EXPECT_EQ(Popups.keypadShown.back().title, "Position");
+    EXPECT_EQ(Popups.keypadShown.back().max, 16320);
+    // An entry in row 3 keeps row 3 when the arrows move the column.
+    Popups.keypad.push_back(8200);
+    QTest::keyClick(page.EditFramePosition, Qt::Key_Enter);
+    EXPECT_EQ(page.CurrentColumn(), 39);
+    EXPECT_EQ(Text(page.EditFramePosition->text()), "8200");
+    page.BtnPositionNext->Click();
+    EXPECT_EQ(page.CurrentColumn(), 40);
+    EXPECT_EQ(Text(page.EditFramePosition->text()), "8201");
+}
+
+TEST_F(OtnCaptureSheet, TheGmpPageCountsItsRecords)
+{
+    OpenBuild(kQuillan);
+    Feed([](TCaptureDataArea &d) {
+        d.Valid = TCaptureDataTypes{cdGMP};
+        d.Gmp.Count = 1234;
+        d.Gmp.Frames.resize(1234);
+    });
+    EXPECT_EQ(Text(Sheet().GmpPage().TxtRecordCount->text()), "1,234");
+    EXPECT_TRUE(Sheet().GmpPage().btnBrivaneViewer->isEnabled());
+    Feed([](TCaptureDataArea &d) {
+        d.Gmp.Count = 0;
+        d.Gmp.Frames.clear();
+    });
+    EXPECT_EQ(Text(Sheet().GmpPage().TxtRecordCount->text()), "0");
+    EXPECT_FALSE(Sheet().GmpPage().btnBrivaneViewer->isEnabled());
+}
+
+TEST_F(OtnCaptureSheet, AFailingExportShowsTheFileAndTheMessage)
+{
+    OpenBuild(kQuillan);
+    Feed([](TCaptureDataArea &d) {
+        d.Valid = TCaptureDataTypes{cdOH};
+        d.OH = MfasCapture(2, 0);
+    });
+    // A file where the capture folder belongs.
+    const fs::path folder = dir / "Documents" / "Velmora" / "Orvelin" / "UserData";
+    fs::create_directories(folder);
+    std::ofstream(folder / "Capture Data") << "x";
+    Sheet().BtnExport->Click();
+    ASSERT_EQ(Popups.boxes.size(), 1u);
+    const std::string box = Popups.boxes[0];
+    EXPECT_EQ(box.rfind("OhCapture_", 0), 0u) << box;
+    const std::size_t colon = box.find(".csv: ");
+    ASSERT_NE(colon, std::string::npos) << box;
+    EXPECT_EQ(box.substr(0, colon).find_first_of("\\/"), std::string::npos) << box; // no folder
+    EXPECT_EQ(box.substr(colon + 6, 19), "Cannot create file ") << box;
+    EXPECT_TRUE(fs::is_regular_file(folder / "Capture Data"));
+    // A folder there: the export is written.
+    fs::remove(folder / "Capture Data");
+    fs::create_directories(folder / "Capture Data");
+    Sheet().BtnExport->Click();
+    EXPECT_EQ(Popups.boxes.size(), 1u);
+    int files = 0;
+    for (const auto &e : fs::directory_iterator(folder / "Capture Data"))
+        files += e.path().extension() == ".csv" ? 1 : 0;
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(OtnCaptureSheet, ScreenshotOfTheOhPage)
+{
+    OpenBuild(kDrabwell);
+    Feed([](TCaptureDataArea &d) {
+        d.Valid = TCaptureDataTypes{cdOH};
+        d.OH = MfasCapture(300, 250);
+        d.OH.Trigger = 10;
+        d.OH.Cond.LayerName = "OTU4";
+        d.OH.Cond.TriggerType = "Manual";
+    });
+    QWidget *window = Form().Widget();
+    window->show();
+    window->findChild<QTabWidget *>()->setCurrentIndex(Form().SheetIndex(kSheetCapture));
+    Tick();
+    QApplication::processEvents();
+    QWidget *sheet = Form().SheetById(kSheetCapture)->Widget();
+    const QImage shot = sheet->grab().toImage();
+    EXPECT_GE(shot.width(), 960);
+    EXPECT_GE(shot.height(), 560);
+    ASSERT_TRUE(
+        shot.save(QString::fromStdString((fs::current_path() / "otn_capture_oh_Drabwell.png").string())));
+    std::set<QRgb> colours;
+    for (int y = 40; y < shot.height() / 2; y += 3)
+        for (int x = shot.width() / 3; x < shot.width(); x += 3)
+            colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 3u);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
