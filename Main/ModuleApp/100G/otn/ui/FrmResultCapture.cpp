@@ -2,6 +2,7 @@
 
 #include "otn/app/OtnParams.h"
 #include "otn/engine/MeasDataOTN.h"
+#include "otn/ui/DlgOhCapture.h"
 #include "otn/ui/FrmMain.h"
 #include "otn/ui/OhCaptureRules.h"
 
@@ -152,6 +153,8 @@ void TResultPage_OH::Initialize()
     };
     FitGrid(GridOH);
     GridOH->move(0, 0);
+    QObject::connect(GridOH, &QTableWidget::cellClicked, GridOH,
+                     [this](int row, int col) { GridOHClickCell(col, row); });
     BuildOhButtons(mlOtuH);
     FOhData->Count = 0;
     FOhData->Trigger = -1;
@@ -177,6 +180,8 @@ void TResultPage_OH::BuildOhButtons(TMappingLayer layer)
         b->setGeometry(
             GridOH->CellRangeRect(label->Col, 2 * label->Row - 1, label->Width, 1).adjusted(1, 1, -1, -1));
         b->show();
+        QObject::connect(b, &framework::ui::TQvFlatButton::OnClick, GridOH,
+                         [this, label] { OhButtonClick(*label); });
         FOhButtons.push_back(b);
     }
 }
@@ -206,6 +211,83 @@ void TResultPage_OH::GotoFrame(int frame_no)
     GridOH->setEnabled(valid);
     for (TOhButton *b : FOhButtons)
         b->setEnabled(valid);
+}
+
+void TResultPage_OH::GridOHClickCell(int col, int grid_row)
+{
+    if (col < 1 || col > 16 || grid_row < 2 || grid_row > 8 || grid_row % 2 != 0)
+        return;
+    if (FCurrentFrame < 0 || FCurrentFrame >= std::min(FOhData->Count, kOhCaptureFrames))
+        return;
+    const int row = (grid_row - 1) / 2 + 1;
+    const TOhByteInfo *info = GetOhByte(static_cast<std::uint8_t>(FCurrentLayer), row, col);
+    if (info == nullptr || info->Label == nullptr)
+        return;
+    const TOhLabelInfo &label = *info->Label;
+    if (label.Kind == olSM || label.Kind == olTCM || label.Kind == olPM) {
+        if (info->Index == 2) {
+            ShowThirdBytePopup(label, col);
+            return;
+        }
+        if (info->Index == 0)
+            return; // the trail trace view is still to come
+    } else if (label.Kind == olFTFL) {
+        return; // the fault message view is still to come
+    }
+    std::string name = label.Name;
+    if (label.Width > 1)
+        name += "[" + std::to_string(info->Index + 1) + "]";
+    ShowBytePopup(name, row, 1, col);
+}
+
+void TResultPage_OH::OhButtonClick(const TOhLabelInfo &label)
+{
+    if (label.Kind == olFTFL)
+        return; // the fault message view is still to come
+    ShowBytePopup(label.Name, label.Row, label.Width, label.Col);
+}
+
+void TResultPage_OH::ShowBytePopup(const std::string &name, int row, int width, int col)
+{
+    TForm_OTNMain &owner = FParent.MainForm();
+    const QString caption = Q(kOhCaptureCaption + name);
+    if (width <= 1) {
+        TForm_OhCaptureByte dlg(owner);
+        dlg.setWindowTitle(caption);
+        dlg.DataSize = FOhData->Count;
+        dlg.TriggerPosition = FOhData->Trigger;
+        OhCaptureColumn(*FOhData, row, col, dlg.Data, dlg.DataValid);
+        dlg.ShowSettings();
+        owner.ShowModalDialog(dlg);
+        return;
+    }
+    TForm_OhCaptureByteMulti dlg(owner);
+    dlg.setWindowTitle(caption);
+    dlg.DataSize = FOhData->Count;
+    dlg.TriggerPosition = FOhData->Trigger;
+    dlg.Columns = std::min(width, TForm_OhCaptureByteMulti::kMaxColumns);
+    std::array<std::uint8_t, kOhCaptureFrames> bytes{};
+    for (int k = 0; k < dlg.Columns && col + k <= 16; ++k) {
+        OhCaptureColumn(*FOhData, row, col + k, bytes, dlg.DataValid);
+        for (int f = 0; f < kOhCaptureFrames; ++f)
+            dlg.Data[static_cast<std::size_t>(f)][static_cast<std::size_t>(k)] =
+                bytes[static_cast<std::size_t>(f)];
+    }
+    dlg.ShowSettings();
+    owner.ShowModalDialog(dlg);
+}
+
+void TResultPage_OH::ShowThirdBytePopup(const TOhLabelInfo &label, int col)
+{
+    TForm_OTNMain &owner = FParent.MainForm();
+    TForm_DialogOhCapture3rdByte dlg(owner);
+    dlg.setWindowTitle(Q(kOhCaptureCaption + label.Name + "[3]"));
+    dlg.Kind = label.Kind;
+    dlg.DataSize = FOhData->Count;
+    dlg.TriggerPosition = FOhData->Trigger;
+    OhCaptureColumn(*FOhData, label.Row, col, dlg.Data, dlg.DataValid);
+    dlg.ShowSettings();
+    owner.ShowModalDialog(dlg);
 }
 
 void TResultPage_OH::ExportData(const std::string &file_path)

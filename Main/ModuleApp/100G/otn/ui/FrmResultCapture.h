@@ -77,12 +77,19 @@ class TResultPage_OH : public TResultPage
     void ExportData(const std::string &file_path) override;
 
     void BuildOhButtons(TMappingLayer layer);
+    // A value cell (columns 1..16, grid rows 2, 4, 6, 8) or a label button
+    // clicked: the pop-up of the byte or of the whole field.
+    void GridOHClickCell(int col, int grid_row);
+    void OhButtonClick(const TOhLabelInfo &label);
     TMappingLayer CurrentLayer() const { return FCurrentLayer; }
     const TCaptureDataOH &OhData() const { return *FOhData; }
     const std::vector<TOhButton *> &OhButtons() const { return FOhButtons; }
     framework::TResultGrid *GridOH = nullptr;
 
   private:
+    void ShowBytePopup(const std::string &name, int row, int width, int col);
+    void ShowThirdBytePopup(const TOhLabelInfo &label, int col);
+
     TMappingLayer FCurrentLayer = mlOtuH;
     std::unique_ptr<TCaptureDataOH> FOhData = std::make_unique<TCaptureDataOH>();
     int FCurrentFrame = 0;

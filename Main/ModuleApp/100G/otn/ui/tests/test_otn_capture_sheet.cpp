@@ -11,6 +11,7 @@
 #include "framework/MeasControl.h"
 #include "otn/app/OtnParams.h"
 #include "otn/engine/MeasDataOTN.h"
+#include "otn/ui/DlgOhCapture.h"
 #include "otn/ui/FrmResultCapture.h"
 #include "otn/ui/OhCaptureRules.h"
 
@@ -20,6 +21,7 @@
 #include <QImage>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -120,6 +122,124 @@ TEST(OhCaptureRules, FrameColumnsAndPositions)
     EXPECT_EQ(FramePositionAfterMove(8200, 40), 8201);
     EXPECT_EQ(FramePositionAfterMove(16320, 4064), 16305);
     EXPECT_EQ(FramePositionAfterMove(1, 4064), 4065);
+}
+
+// The filled cells of a grid from (firstCol, firstRow) on.
+int FilledCells(const framework::TResultGrid *grid, int firstCol, int firstRow)
+{
+    int n = 0;
+    for (int r = firstRow; r < grid->RowCount(); ++r)
+        for (int c = firstCol; c < grid->ColCount(); ++c)
+            n += grid->Cells(c, r).isEmpty() ? 0 : 1;
+    return n;
+}
+
+class OhCapturePopups : public ::testing::Test
+{
+  protected:
+    void SetUp() override { ui_test::EnsureQtApplication(); }
+};
+
+TEST_F(OhCapturePopups, TheBytePopupFillsOnlyTheCapturedFrames)
+{
+    const TCaptureDataOH data = MfasCapture(300, 0);
+    TForm_OhCaptureByte dlg(static_cast<QWidget *>(nullptr));
+    dlg.DataSize = data.Count;
+    dlg.TriggerPosition = 257;
+    OhCaptureColumn(data, kMfasRow, kMfasCol, dlg.Data, dlg.DataValid);
+    dlg.DataValid[5] = false;
+    dlg.ShowSettings();
+    EXPECT_EQ(FilledCells(dlg.GridLeft, 1, 1), 256);
+    EXPECT_EQ(FilledCells(dlg.GridRight, 1, 1), 44);
+    EXPECT_EQ(dlg.GridLeft->Cells(1, 1).toStdString(), "00");
+    EXPECT_EQ(dlg.GridLeft->Cells(6, 1).toStdString(), "-");
+    EXPECT_EQ(dlg.GridLeft->Cells(16, 16).toStdString(), "FF");
+    EXPECT_EQ(dlg.GridRight->Cells(12, 3).toStdString(), "2B"); // frame 300
+    EXPECT_EQ(dlg.GridRight->Cells(13, 3).toStdString(), "");
+    EXPECT_EQ(dlg.GridRight->Cells(0, 1).toStdString(), "257");
+    EXPECT_EQ(dlg.GridRight->Cells(0, 16).toStdString(), "497");
+    EXPECT_EQ(dlg.GridRight->Cell(2, 1)->background().color(), QColor(Qt::yellow));
+    EXPECT_NE(dlg.GridRight->Cell(3, 1)->background().color(), QColor(Qt::yellow));
+}
+
+TEST_F(OhCapturePopups, TheThirdBytePopupScrollsAndTheTriggerRowFollows)
+{
+    struct Case {
+        TOhLabelKind kind;
+        std::vector<std::string> titles, names, row; // the first data row: byte 0x01 ... 0xA9
+    };
+    const Case cases[] = {
+        {olTCM,
+         {"Bit", "1-4", "5", "6-8", ""},
+         {"Name", "BEI/BIAE", "BDI", "STAT", ""},
+         {"1", "1010", "1", "001", "In use without IAE"}},
+        {olPM,
+         {"Bit", "1-4", "5", "6-8", ""},
+         {"Name", "BEI/BIAE", "BDI", "STAT", ""},
+         {"1", "1010", "1", "001", "Normal path signal"}},
+        {olSM,
+         {"Bit", "1-4", "5", "6", "7-8"},
+         {"Name", "BEI/BIAE", "BDI", "IAE", "RES"},
+         {"1", "1010", "1", "0", "01"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.titles[4]);
+        TForm_DialogOhCapture3rdByte dlg(static_cast<QWidget *>(nullptr));
+        dlg.Kind = c.kind;
+        dlg.DataSize = 23;
+        dlg.TriggerPosition = 1;
+        for (int f = 0; f < 23; ++f)
+            dlg.DataValid[static_cast<std::size_t>(f)] = f != 2;
+        dlg.Data[0] = 0xA9;
+        dlg.ShowSettings();
+        framework::TResultGrid *g = dlg.GridOhCapture;
+        ASSERT_EQ(g->RowCount(), 24);
+        for (int col = 0; col < 5; ++col) {
+            EXPECT_EQ(g->Cells(col, 0).toStdString(), c.titles[static_cast<std::size_t>(col)]);
+            EXPECT_EQ(g->Cells(col, 1).toStdString(), c.names[static_cast<std::size_t>(col)]);
+            EXPECT_EQ(g->Cells(col, 2).toStdString(), c.row[static_cast<std::size_t>(col)]);
+            EXPECT_EQ(g->Cells(col, 4).toStdString(), col == 0 ? "3" : "-"); // frame 3 not valid
+        }
+        EXPECT_FALSE(dlg.ScrollBar1->isHidden());
+        EXPECT_EQ(dlg.ScrollBar1->maximum(), 1);
+        EXPECT_EQ(g->Cell(1, 3)->background().color(), QColor(Qt::yellow)); // frame 2
+        dlg.ScrollBar1->setValue(1);
+        EXPECT_EQ(g->Cells(0, 2).toStdString(), "2");
+        EXPECT_EQ(g->Cell(1, 2)->background().color(), QColor(Qt::yellow));
+        EXPECT_NE(g->Cell(1, 3)->background().color(), QColor(Qt::yellow));
+        EXPECT_EQ(g->Cells(0, 23).toStdString(), "23");
+    }
+    // 22 frames fit: no scroll bar.
+    TForm_DialogOhCapture3rdByte fits(static_cast<QWidget *>(nullptr));
+    fits.DataSize = 22;
+    fits.ShowSettings();
+    EXPECT_TRUE(fits.ScrollBar1->isHidden());
+}
+
+TEST_F(OhCapturePopups, TheFieldPopupShowsOneColumnPerByte)
+{
+    const TCaptureDataOH data = MfasCapture(30, 0);
+    TForm_OhCaptureByteMulti dlg(static_cast<QWidget *>(nullptr));
+    dlg.DataSize = 30;
+    dlg.Columns = 3;
+    for (int k = 0; k < 3; ++k) {
+        std::array<std::uint8_t, kOhCaptureFrames> bytes{};
+        OhCaptureColumn(data, kMfasRow, 6 + k, bytes, dlg.DataValid);
+        for (int f = 0; f < kOhCaptureFrames; ++f)
+            dlg.Data[static_cast<std::size_t>(f)][static_cast<std::size_t>(k)] =
+                bytes[static_cast<std::size_t>(f)];
+    }
+    dlg.ShowSettings();
+    framework::TResultGrid *g = dlg.GridOhCapture;
+    ASSERT_EQ(g->ColCount(), 4);
+    ASSERT_EQ(g->RowCount(), 24);
+    EXPECT_EQ(g->ColWidth(1), 40);
+    EXPECT_EQ(g->Cells(0, 0).toStdString(), "1");
+    EXPECT_EQ(g->Cells(2, 5).toStdString(), "05"); // MFAS of frame 6
+    EXPECT_EQ(dlg.ScrollBar1->maximum(), 6);
+    dlg.ScrollBar1->setValue(6);
+    EXPECT_EQ(g->Cells(0, 23).toStdString(), "30");
+    EXPECT_EQ(g->Cells(2, 23).toStdString(), "1D");
 }
 
 class OtnCaptureSheet : public moduletest::TModuleWindowOf<TOtnApp>
@@ -349,6 +469,67 @@ TEST_F(OtnCaptureSheet, AnEmulatorTriggeredOhCaptureShowsItsFrames)
     EXPECT_EQ(Popups.keypadShown.back().min, 1);
     EXPECT_EQ(Popups.keypadShown.back().max, 3);
     EXPECT_EQ(Popups.keypadShown.back().start, 1);
+}
+
+TEST_F(OtnCaptureSheet, OhCellsAndLabelsOpenTheirPopups)
+{
+    OpenBuild(kQuillan);
+    Feed([](TCaptureDataArea &d) {
+        d.Valid = TCaptureDataTypes{cdOH};
+        d.OH = MfasCapture(300, 0);
+        d.OH.Trigger = 3;
+    });
+    TResultPage_OH &page = Sheet().OhPage();
+    const auto labelAt = [&](int row, int col) { return GetOhByte(mlOtuH, row, col); };
+    // The first column whose byte has `index` in a field of `kind`.
+    const auto find = [&](TOhLabelKind kind, int index, int &row, int &col) {
+        for (row = 1; row <= 4; ++row)
+            for (col = 1; col <= 16; ++col)
+                if (const TOhByteInfo *b = labelAt(row, col);
+                    b != nullptr && b->Label != nullptr && b->Label->Kind == kind && b->Index == index)
+                    return true;
+        return false;
+    };
+    std::vector<std::string> shown;
+    const auto closeNext = [&] {
+        QTimer::singleShot(0, [&] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                const char *kind = dynamic_cast<TForm_DialogOhCapture3rdByte *>(w) ? "third"
+                                   : dynamic_cast<TForm_OhCaptureByteMulti *>(w)   ? "field"
+                                   : dynamic_cast<TForm_OhCaptureByte *>(w)        ? "byte"
+                                                                                   : "other";
+                shown.push_back(std::string(kind) + "|" + w->windowTitle().toStdString());
+                w->close();
+            }
+        });
+    };
+    int row = 0, col = 0;
+    ASSERT_TRUE(find(olTCM, 2, row, col));
+    const std::string tcm = labelAt(row, col)->Label->Name;
+    closeNext();
+    page.GridOHClickCell(col, 2 * row);
+    ASSERT_TRUE(find(olPM, 1, row, col));
+    const std::string pm = labelAt(row, col)->Label->Name;
+    closeNext();
+    page.GridOHClickCell(col, 2 * row);
+    // The MFAS byte, a field of one byte.
+    const std::string mfas = labelAt(kMfasRow, kMfasCol)->Label->Name;
+    closeNext();
+    page.GridOHClickCell(kMfasCol, 2 * kMfasRow);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0], "third|OH Capture - " + tcm + "[3]");
+    EXPECT_EQ(shown[1], "byte|OH Capture - " + pm + "[2]");
+    EXPECT_EQ(shown[2], "byte|OH Capture - " + mfas);
+    // A label button of a field wider than a byte opens the field's pop-up.
+    const TOhButton *wide = nullptr;
+    for (const TOhButton *b : page.OhButtons())
+        if (b->LabelInfo->Width > 1 && b->LabelInfo->Kind != olFTFL)
+            wide = b;
+    ASSERT_NE(wide, nullptr);
+    closeNext();
+    const_cast<TOhButton *>(wide)->Click();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[3], "field|OH Capture - " + wide->LabelInfo->Name);
 }
 
 TEST_F(OtnCaptureSheet, TheFramePageWalksItsColumnsWithinTheRow)
