@@ -3,6 +3,7 @@
 #include "otn/engine/CalcOTN.h"
 #include "otn/ui/FrmResultAll.h"
 #include "otn/ui/FrmResultCapture.h"
+#include "otn/ui/FrmResultOhMonitor.h"
 #include "otn/ui/FrmResultSummary.h"
 
 #include "framework/CommonParams.h"
@@ -70,6 +71,10 @@ framework::TResultSheetClass SheetClassOf(const TOtnMainSheet &sheet)
     case kSheetStatistics:
         return [](framework::TForm_App &owner) -> std::unique_ptr<framework::IResultSheet> {
             return std::make_unique<TFrame_ResultAll>(owner);
+        };
+    case kSheetDataMonitor:
+        return [](framework::TForm_App &owner) -> std::unique_ptr<framework::IResultSheet> {
+            return std::make_unique<TFrame_ResultOhMonitor>(dynamic_cast<TForm_OTNMain &>(owner));
         };
     case kSheetCapture:
         return [](framework::TForm_App &owner) -> std::unique_ptr<framework::IResultSheet> {
@@ -206,6 +211,13 @@ void TForm_OTNMain::ClearChart()
 void TForm_OTNMain::DelayUpdated(const TMeasDataOTN &) {}
 
 void TForm_OTNMain::ApsUpdated(const TMeasDataOTN &) {}
+
+TDataMonitorTarget TForm_OTNMain::MonitorTarget() const
+{
+    if (auto *sheet = dynamic_cast<TFrame_ResultOhMonitor *>(SheetById(kSheetDataMonitor)))
+        return sheet->MonitorTarget();
+    return dmOther;
+}
 
 void TForm_OTNMain::CaptureTrigger(TCaptureDataType type, bool triggered)
 {
