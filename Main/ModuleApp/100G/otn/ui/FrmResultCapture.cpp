@@ -44,13 +44,6 @@ QString Q(const std::string &s)
     return QString::fromStdString(s);
 }
 
-QString HexByte(std::uint8_t b)
-{
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", b);
-    return QString::fromLatin1(text, 2);
-}
-
 TQvPanelButton *MakeButton(QWidget *parent, const char *caption, int x, int y, int w, int h)
 {
     auto *b = new TQvPanelButton(parent);
@@ -86,16 +79,6 @@ void PrepareCaptureGrid(TResultGrid *grid, const QColor &color)
     grid->SetColWidth(0, kHeaderColWidth);
     for (int c = 1; c < kGridCols; ++c)
         grid->SetColWidth(c, kValueColWidth);
-}
-
-void FitGrid(TResultGrid *grid)
-{
-    int w = 2, h = 2;
-    for (int c = 0; c < grid->ColCount(); ++c)
-        w += grid->ColWidth(c);
-    for (int r = 0; r < grid->RowCount(); ++r)
-        h += grid->RowHeight(r);
-    grid->resize(w, h);
 }
 
 // The caption of a label button: "&" doubled; a one-byte label breaks its
@@ -151,7 +134,7 @@ void TResultPage_OH::Initialize()
         const QRect r = rect.adjusted(1, 1, -1, -1);
         qDrawShadePanel(&painter, r, QApplication::palette(), false, 2);
     };
-    FitGrid(GridOH);
+    FitGridToCells(GridOH);
     GridOH->move(0, 0);
     QObject::connect(GridOH, &QTableWidget::cellClicked, GridOH,
                      [this](int row, int col) { GridOHClickCell(col, row); });
@@ -203,7 +186,7 @@ void TResultPage_OH::GotoFrame(int frame_no)
         const bool rowValid = valid && OhCaptureRowValid(*FOhData, frame_no, r);
         for (int c = 1; c <= 16; ++c) {
             const QString text =
-                rowValid ? HexByte(OhCaptureByte(*FOhData, frame_no, r, c)) : QStringLiteral("--");
+                rowValid ? HexByteText(OhCaptureByte(*FOhData, frame_no, r, c)) : QStringLiteral("--");
             if (GridOH->Cells(c, 2 * r) != text)
                 framework::TFrame_ResultBase::UpdateCell(GridOH, c, 2 * r, text);
         }
@@ -229,10 +212,21 @@ void TResultPage_OH::GridOHClickCell(int col, int grid_row)
             ShowThirdBytePopup(label, col);
             return;
         }
-        if (info->Index == 0)
-            return; // the trail trace view is still to come
+        if (info->Index == 0) {
+            TForm_OTNMain &owner = FParent.MainForm();
+            TForm_OhCaptureTTI dlg(owner);
+            dlg.setWindowTitle(Q(kOhCaptureCaption + label.Name + " TTI"));
+            dlg.DataSize = FOhData->Count;
+            dlg.TriggerPosition = FOhData->Trigger;
+            dlg.Offset = MultiframeOffset(*FOhData, kTtiMultiframe);
+            OhCaptureColumn(*FOhData, row, col, dlg.Data, dlg.DataValid);
+            dlg.ShowSettings();
+            owner.ShowModalDialog(dlg);
+            return;
+        }
     } else if (label.Kind == olFTFL) {
-        return; // the fault message view is still to come
+        ShowFtflPopup(label, row, col);
+        return;
     }
     std::string name = label.Name;
     if (label.Width > 1)
@@ -242,8 +236,10 @@ void TResultPage_OH::GridOHClickCell(int col, int grid_row)
 
 void TResultPage_OH::OhButtonClick(const TOhLabelInfo &label)
 {
-    if (label.Kind == olFTFL)
-        return; // the fault message view is still to come
+    if (label.Kind == olFTFL) {
+        ShowFtflPopup(label, label.Row, label.Col);
+        return;
+    }
     ShowBytePopup(label.Name, label.Row, label.Width, label.Col);
 }
 
@@ -273,6 +269,20 @@ void TResultPage_OH::ShowBytePopup(const std::string &name, int row, int width, 
             dlg.Data[static_cast<std::size_t>(f)][static_cast<std::size_t>(k)] =
                 bytes[static_cast<std::size_t>(f)];
     }
+    dlg.ShowSettings();
+    owner.ShowModalDialog(dlg);
+}
+
+void TResultPage_OH::ShowFtflPopup(const TOhLabelInfo &label, int row, int col)
+{
+    TForm_OTNMain &owner = FParent.MainForm();
+    TForm_OhCaptureFTFL dlg(owner);
+    dlg.setWindowTitle(Q(kOhCaptureCaption + label.Name));
+    dlg.DataSize = FOhData->Count;
+    dlg.TriggerPosition = FOhData->Trigger;
+    dlg.Offset = MultiframeOffset(*FOhData, kFtflMultiframe);
+    dlg.FirstSide = FtflFirstSide(*FOhData);
+    OhCaptureColumn(*FOhData, row, col, dlg.Data, dlg.DataValid);
     dlg.ShowSettings();
     owner.ShowModalDialog(dlg);
 }
@@ -315,7 +325,7 @@ void TResultPage_Frame::Initialize()
         }
     }
     GridFrame->SetRowHeight(0, 0);
-    FitGrid(GridFrame);
+    FitGridToCells(GridFrame);
     GridFrame->move(0, 0);
     const int y = GridFrame->height() + 8;
     BtnPositionFirst = MakeButton(Widget, "<<", 0, y, 60, 40);
@@ -369,7 +379,7 @@ void TResultPage_Frame::ShowColumns()
             const bool valid = frame != nullptr && index < std::min(frame->ValidCount, kFrameCaptureBytes);
             framework::TFrame_ResultBase::UpdateCell(
                 GridFrame, k, 2 * r + 2,
-                valid ? HexByte(frame->Bytes[static_cast<std::size_t>(index)]) : QStringLiteral("--"));
+                valid ? HexByteText(frame->Bytes[static_cast<std::size_t>(index)]) : QStringLiteral("--"));
         }
 }
 

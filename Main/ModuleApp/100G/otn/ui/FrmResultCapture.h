@@ -89,6 +89,7 @@ class TResultPage_OH : public TResultPage
   private:
     void ShowBytePopup(const std::string &name, int row, int width, int col);
     void ShowThirdBytePopup(const TOhLabelInfo &label, int col);
+    void ShowFtflPopup(const TOhLabelInfo &label, int row, int col);
 
     TMappingLayer FCurrentLayer = mlOtuH;
     std::unique_ptr<TCaptureDataOH> FOhData = std::make_unique<TCaptureDataOH>();

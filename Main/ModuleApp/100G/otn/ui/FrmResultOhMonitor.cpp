@@ -1,6 +1,7 @@
 #include "otn/ui/FrmResultOhMonitor.h"
 
 #include "otn/app/OtnParams.h"
+#include "otn/ui/DlgOhCapture.h"
 #include "otn/ui/FrmMain.h"
 
 #include "framework/AppBase.h"
@@ -51,16 +52,6 @@ std::string Ascii(std::span<const std::uint8_t> bytes, int start, int count)
 std::string Quoted(std::span<const std::uint8_t> bytes, int start, int count)
 {
     return "\"" + Ascii(bytes, start, count) + "\"";
-}
-
-void FitGrid(TResultGrid *grid)
-{
-    int w = 2, h = 2;
-    for (int c = 0; c < grid->ColCount(); ++c)
-        w += grid->ColWidth(c);
-    for (int r = 0; r < grid->RowCount(); ++r)
-        h += grid->RowHeight(r);
-    grid->resize(w, h);
 }
 
 } // namespace
@@ -190,7 +181,7 @@ void TFrame_ResultOhMonitor::BuildPages()
         for (int c = 1; c < 17; ++c)
             AddValueLabel(GridOH, c, 2 * r, Qt::AlignCenter, true);
     }
-    FitGrid(GridOH);
+    FitGridToCells(GridOH);
     auto *psi = new QLabel(QStringLiteral("PSI[0]:"), oh);
     psi->setGeometry(0, GridOH->height() + 12, 70, 28);
     TextPsiValue = new QLabel(oh);
@@ -219,7 +210,7 @@ void TFrame_ResultOhMonitor::BuildPages()
         for (int r = 1; r < 9; ++r)
             for (int c = 2; c < 6; ++c)
                 AddValueLabel(grid, c, r, Qt::AlignLeft | Qt::AlignVCenter, true);
-        FitGrid(grid);
+        FitGridToCells(grid);
         grid->move(0, g * (grid->height() + 8));
         FTtiGrid[static_cast<std::size_t>(g)] = grid;
     }
@@ -256,7 +247,7 @@ void TFrame_ResultOhMonitor::BuildPages()
         AddRowHeader(QStringLiteral("Operator Specific"), grid, 1, 3, 1, 12, Qt::AlignCenter);
         for (int r = 1; r < 15; ++r)
             AddValueLabel(grid, 2, r, Qt::AlignLeft | Qt::AlignVCenter, true);
-        FitGrid(grid);
+        FitGridToCells(grid);
         grid->move(g * (grid->width() + 8), 0);
         FFtflGrid[static_cast<std::size_t>(g)] = grid;
     }
@@ -289,7 +280,7 @@ void TFrame_ResultOhMonitor::BuildPages()
             AddValueLabel(GridFrame, c, 2 * r + 2, Qt::AlignCenter, true);
         }
     }
-    FitGrid(GridFrame);
+    FitGridToCells(GridFrame);
     const int fy = GridFrame->height() + 8;
     CmdFrameFirst = Toggle(frame, "<<", 0, fy, 60);
     CmdFramePrev = Toggle(frame, "<", 64, fy, 60);

@@ -242,6 +242,111 @@ TEST_F(OhCapturePopups, TheFieldPopupShowsOneColumnPerByte)
     EXPECT_EQ(g->Cells(2, 23).toStdString(), "1D");
 }
 
+TEST_F(OhCapturePopups, TrailTraceBlocksFollowTheMultiframe)
+{
+    std::array<std::uint8_t, kOhCaptureFrames> data{};
+    std::array<bool, kOhCaptureFrames> valid{};
+    for (int f = 0; f < kOhCaptureFrames; ++f) {
+        data[static_cast<std::size_t>(f)] = static_cast<std::uint8_t>('A' + f % 26);
+        valid[static_cast<std::size_t>(f)] = true;
+    }
+    valid[2] = false;
+    using Rows = std::array<std::string, 8>;
+    // A block before the capture's start: blanks for the frames before it.
+    const Rows early = TtiBlockRows(data, valid, 512, -2, false);
+    EXPECT_EQ(early[0], "      41 42 -- 44 45 46");
+    EXPECT_EQ(early[7], "43 44 45 46 47 48 49 4A");
+    const Rows earlyAscii = TtiBlockRows(data, valid, 512, -2, true);
+    EXPECT_EQ(earlyAscii[0], "[0]=  IS=\" AB\"");
+    EXPECT_EQ(earlyAscii[1], "NS=\".DEFGHIJKLMN\"");
+    EXPECT_EQ(earlyAscii[4], "EFGHIJKL");
+    // The last block of 512 frames with offset 1 holds one frame: nothing after it is read.
+    const Rows last = TtiBlockRows(data, valid, 512, 8 * 64 - 1, false);
+    EXPECT_EQ(last[0], "52");
+    for (int r = 1; r < 8; ++r)
+        EXPECT_EQ(last[static_cast<std::size_t>(r)], "") << r;
+    const Rows lastAscii = TtiBlockRows(data, valid, 512, 511, true);
+    EXPECT_EQ(lastAscii[0], "[0]=82 IS=\"\"");
+    EXPECT_EQ(lastAscii[1], "");
+    // Nothing captured: every row empty.
+    for (const std::string &row : TtiBlockRows(data, valid, 0, 0, true))
+        EXPECT_EQ(row, "");
+}
+
+TEST_F(OhCapturePopups, TheTrailTracePopupShowsItsBlocks)
+{
+    const TCaptureDataOH oh = MfasCapture(512, 250);
+    TForm_OhCaptureTTI dlg(static_cast<QWidget *>(nullptr));
+    dlg.DataSize = 512;
+    dlg.TriggerPosition = 40;
+    dlg.Offset = MultiframeOffset(oh, kTtiMultiframe);
+    ASSERT_EQ(dlg.Offset, 58);
+    OhCaptureColumn(oh, kMfasRow, kMfasCol, dlg.Data, dlg.DataValid);
+    dlg.ShowSettings();
+    EXPECT_FALSE(dlg.FGrid[2]->isHidden());
+    EXPECT_EQ(dlg.FGrid[0]->Cells(2, 0).toStdString(), "0"); // block 0 starts at -58
+    EXPECT_EQ(dlg.FGrid[0]->Cells(3, 0).toStdString(), "6");
+    EXPECT_EQ(dlg.FGrid[2]->Cells(2, 0).toStdString(), "454");
+    EXPECT_EQ(dlg.FGrid[0]->Cells(3, 1).toStdString(), "00 01 02 03 04 05 06 07");
+    EXPECT_EQ(dlg.FGrid[0]->Cell(3, 1)->background().color(), QColor(Qt::yellow)); // frame 40 in block 1
+    EXPECT_EQ(dlg.LblCurrent->text().toStdString(), "ASCII");
+    dlg.SelectBlock(1);
+    EXPECT_EQ(dlg.CurrentBlock(), 1);
+    EXPECT_EQ(dlg.GridCurrent->Cells(2, 1).toStdString(), "[0]=0 IS=\"...\"");
+    dlg.BtnAscii->Click();
+    EXPECT_EQ(dlg.LblCurrent->text().toStdString(), "HEX");
+    EXPECT_EQ(dlg.GridCurrent->Cells(2, 1).toStdString(), "00 01 02 03 04 05 06 07");
+    // Offset 0: no ninth block.
+    TForm_OhCaptureTTI aligned(static_cast<QWidget *>(nullptr));
+    aligned.DataSize = 40;
+    aligned.ShowSettings();
+    EXPECT_TRUE(aligned.FGrid[2]->isHidden());
+    aligned.SelectBlock(8);
+    EXPECT_EQ(aligned.CurrentBlock(), 0);
+    EXPECT_EQ(aligned.FGrid[0]->Cells(3, 1).toStdString(), ""); // block 1 beyond 40 frames
+}
+
+TEST_F(OhCapturePopups, FaultMessagesPageByBlocks)
+{
+    std::array<std::uint8_t, kOhCaptureFrames> data{};
+    std::array<bool, kOhCaptureFrames> valid{};
+    for (int f = 0; f < kOhCaptureFrames; ++f) {
+        data[static_cast<std::size_t>(f)] = static_cast<std::uint8_t>(f % 128 == 0 ? 0x02 : 'a' + f % 26);
+        valid[static_cast<std::size_t>(f)] = true;
+    }
+    using Rows = std::array<std::string, 14>;
+    const Rows hex = FtflBlockRows(data, valid, 512, 0, false);
+    EXPECT_EQ(hex[0], "02 Signal Degrade");
+    EXPECT_EQ(hex[1], "62 63 64 65 66 67 68 69 6A");
+    EXPECT_EQ(hex[13], "71 72 73 74 75 76 77 78"); // frames 120..127
+    const Rows ascii = FtflBlockRows(data, valid, 512, 0, true);
+    EXPECT_EQ(ascii[1], "CC=\"bcd\" NSC=\"efghij\"");
+    // The last page of 512 frames with offset 1 ends at frame 511.
+    const Rows last = FtflBlockRows(data, valid, 512, 4 * 128 - 1, false);
+    EXPECT_EQ(last[0], "72 Reserved"); // frame 511
+    EXPECT_EQ(last[1], "");
+    EXPECT_EQ(last[13], "");
+    struct Case {
+        int count, offset, blocks;
+        bool forward;
+    };
+    for (const Case &c :
+         {Case{256, 0, 2, false}, Case{257, 0, 3, true}, Case{200, 100, 3, true}, Case{0, 0, 0, false}}) {
+        SCOPED_TRACE(c.count);
+        TForm_OhCaptureFTFL dlg(static_cast<QWidget *>(nullptr));
+        dlg.DataSize = c.count;
+        dlg.Offset = c.offset;
+        dlg.FirstSide = 1;
+        dlg.ShowSettings();
+        EXPECT_EQ(dlg.BlockCount(), c.blocks);
+        EXPECT_EQ(dlg.BtnNext->isEnabled(), c.forward);
+        EXPECT_EQ(dlg.MoveBlock(1), c.forward);
+        EXPECT_FALSE(dlg.MoveBlock(c.forward ? 1 : -1));
+        EXPECT_EQ(dlg.GridFtfl->Cells(2, 0).toStdString(), c.forward ? "Forward" : "Backward");
+        EXPECT_EQ(dlg.GridFtfl->Cells(3, 0).toStdString(), c.forward ? "Backward" : "Forward");
+    }
+}
+
 class OtnCaptureSheet : public moduletest::TModuleWindowOf<TOtnApp>
 {
   protected:
@@ -494,10 +599,12 @@ TEST_F(OtnCaptureSheet, OhCellsAndLabelsOpenTheirPopups)
     const auto closeNext = [&] {
         QTimer::singleShot(0, [&] {
             if (QWidget *w = QApplication::activeModalWidget()) {
-                const char *kind = dynamic_cast<TForm_DialogOhCapture3rdByte *>(w) ? "third"
-                                   : dynamic_cast<TForm_OhCaptureByteMulti *>(w)   ? "field"
-                                   : dynamic_cast<TForm_OhCaptureByte *>(w)        ? "byte"
-                                                                                   : "other";
+                const char *kind = dynamic_cast<TForm_OhCaptureFTFL *>(w)            ? "ftfl"
+                                   : dynamic_cast<TForm_OhCaptureTTI *>(w)           ? "tti"
+                                   : dynamic_cast<TForm_DialogOhCapture3rdByte *>(w) ? "third"
+                                   : dynamic_cast<TForm_OhCaptureByteMulti *>(w)     ? "field"
+                                   : dynamic_cast<TForm_OhCaptureByte *>(w)          ? "byte"
+                                                                                     : "other";
                 shown.push_back(std::string(kind) + "|" + w->windowTitle().toStdString());
                 w->close();
             }
@@ -516,7 +623,19 @@ TEST_F(OtnCaptureSheet, OhCellsAndLabelsOpenTheirPopups)
     const std::string mfas = labelAt(kMfasRow, kMfasCol)->Label->Name;
     closeNext();
     page.GridOHClickCell(kMfasCol, 2 * kMfasRow);
-    ASSERT_EQ(shown.size(), 3u);
+    ASSERT_TRUE(find(olSM, 0, row, col));
+    const std::string sm = labelAt(row, col)->Label->Name;
+    closeNext();
+    page.GridOHClickCell(col, 2 * row);
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[3], "tti|OH Capture - " + sm + " TTI");
+    ASSERT_TRUE(find(olFTFL, 0, row, col));
+    const std::string ftfl = labelAt(row, col)->Label->Name;
+    closeNext();
+    page.GridOHClickCell(col, 2 * row);
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[4], "ftfl|OH Capture - " + ftfl);
+    shown.resize(3);
     EXPECT_EQ(shown[0], "third|OH Capture - " + tcm + "[3]");
     EXPECT_EQ(shown[1], "byte|OH Capture - " + pm + "[2]");
     EXPECT_EQ(shown[2], "byte|OH Capture - " + mfas);
