@@ -11,8 +11,13 @@
 #include "otn/ui/OtnMain.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 namespace otnwindow
 {
@@ -34,6 +39,36 @@ struct TOtnApp {
         return emulator::AddOtnModule(unit, slot, true);
     }
     static std::string ApplicationName(std::uint32_t slot) { return emulator::OtnApplicationName(slot); }
+};
+
+// A new temporary folder as the user's home (the documents and capture
+// folders below it) while it lives; HOME is restored as it was, also when
+// it was unset, and the folder removed.
+struct TTempHome {
+    explicit TTempHome(const std::string &prefix)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "_XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("no temporary folder");
+        dir = pattern;
+        if (const char *home = std::getenv("HOME"))
+            savedHome = home;
+        ::setenv("HOME", dir.c_str(), 1);
+    }
+    ~TTempHome()
+    {
+        if (savedHome)
+            ::setenv("HOME", savedHome->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    TTempHome(const TTempHome &) = delete;
+    TTempHome &operator=(const TTempHome &) = delete;
+
+    std::filesystem::path dir;
+    std::optional<std::string> savedHome;
 };
 
 // The seven builds, as their plug-ins are made.

@@ -357,21 +357,13 @@ class OtnCaptureSheet : public moduletest::TModuleWindowOf<TOtnApp>
     void SetUp() override
     {
         TModuleWindowOf::SetUp();
-        std::string pattern = (fs::temp_directory_path() / "otn_capture_sheet_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        if (const char *home = std::getenv("HOME"))
-            savedHome = home;
-        ::setenv("HOME", dir.c_str(), 1);
+        home.emplace("otn_capture_sheet");
+        dir = home->dir;
     }
     void TearDown() override
     {
         TModuleWindowOf::TearDown();
-        if (savedHome)
-            ::setenv("HOME", savedHome->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-        fs::remove_all(dir);
+        home.reset();
     }
     void OpenBuild(const moduletest::TBuild &build)
     {
@@ -410,8 +402,8 @@ class OtnCaptureSheet : public moduletest::TModuleWindowOf<TOtnApp>
         return grid->Cells(col, row).toStdString();
     }
 
+    std::optional<TTempHome> home;
     fs::path dir;
-    std::optional<std::string> savedHome;
 };
 
 TEST_F(OtnCaptureSheet, WithoutDataTheFrameControlsAreOff)

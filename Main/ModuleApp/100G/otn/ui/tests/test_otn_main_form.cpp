@@ -533,15 +533,11 @@ class OtnCaptureOverEmulatedModule : public OtnWindowOverEmulatedModule
     void SetUp() override
     {
         OtnWindowOverEmulatedModule::SetUp();
-        std::string pattern = (fs::temp_directory_path() / "otn_window_capture_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        home.emplace("otn_window_capture");
+        dir = home->dir;
         fs::create_directories(dir / "Tmp");
         fs::create_directories(dir / "Documents" / "Velmora" / "Orvelin" / "UserData" / "Log");
-        if (const char *home = std::getenv("HOME"))
-            savedHome = home;
         ::setenv("ORVELIN_PROGRAM_DIR", dir.c_str(), 1);
-        ::setenv("HOME", dir.c_str(), 1);
         boxes = std::make_shared<port::RecordingMessageBox>();
         savedBoxes = port::setMessageBoxService(boxes);
     }
@@ -551,11 +547,7 @@ class OtnCaptureOverEmulatedModule : public OtnWindowOverEmulatedModule
         StopCaptureViewerThread(3000);
         port::setMessageBoxService(savedBoxes);
         ::unsetenv("ORVELIN_PROGRAM_DIR");
-        if (savedHome)
-            ::setenv("HOME", savedHome->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-        fs::remove_all(dir);
+        home.reset();
     }
 
     // The module's capture memory from now on.
@@ -578,7 +570,7 @@ class OtnCaptureOverEmulatedModule : public OtnWindowOverEmulatedModule
     }
 
     fs::path dir;
-    std::optional<std::string> savedHome;
+    std::optional<TTempHome> home;
     std::shared_ptr<port::RecordingMessageBox> boxes;
     std::shared_ptr<port::MessageBoxService> savedBoxes;
 };
