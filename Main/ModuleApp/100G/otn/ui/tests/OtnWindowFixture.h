@@ -7,6 +7,8 @@
 #include "ModuleWindowFixture.h"
 
 #include "emulator/otn_module.h"
+#include "framework/MeasControl.h"
+#include "otn/app/OtnParams.h"
 #include "otn/ui/FrmMain.h"
 #include "otn/ui/OtnMain.h"
 
@@ -40,6 +42,26 @@ struct TOtnApp {
     }
     static std::string ApplicationName(std::uint32_t slot) { return emulator::OtnApplicationName(slot); }
 };
+
+// The emulated module's capture memory from now on.
+inline void SetCaptureScript(const emulator::OtnCaptureScript &script)
+{
+    emulator::OtnScenario s = OtnModule->source->scenario();
+    s.capture = script;
+    OtnModule->source->setScenario(s);
+}
+
+// A capture of `type` started as the operator starts it; with `reported`
+// the module's status reports it started as well.
+inline bool StartCapture(otn::TForm_OTNMain &form, otn::TCaptureDataType type, bool reported)
+{
+    form.Otn().Parameters().SetIntValue(otn::ID_CAPTURE_TYPE, type);
+    if (!form.Otn().ExecuteFunction(framework::mfCapture, framework::moStart, false, nullptr))
+        return false;
+    if (reported)
+        form.Otn().MeasControl().ModifyState(framework::mfCapture, true);
+    return true;
+}
 
 // A new temporary folder as the user's home (the documents and capture
 // folders below it) while it lives; HOME is restored as it was, also when

@@ -377,18 +377,9 @@ class OtnCaptureSheet : public moduletest::TModuleWindowOf<TOtnApp>
     }
     void Tick() { Channel().UpdateTimerTimer(); }
     void ClearJournal() { Current->journal.clear(); }
-    void Capture(const emulator::OtnCaptureScript &script)
-    {
-        emulator::OtnScenario s = OtnModule->source->scenario();
-        s.capture = script;
-        OtnModule->source->setScenario(s);
-    }
-    void StartCapture(TCaptureDataType type)
-    {
-        Params().SetIntValue(ID_CAPTURE_TYPE, type);
-        ASSERT_TRUE(Channel().ExecuteFunction(mfCapture, moStart, false, nullptr));
-        Channel().MeasControl().ModifyState(mfCapture, true);
-    }
+    void Capture(const emulator::OtnCaptureScript &script) { SetCaptureScript(script); }
+    // Started, and reported started by the module.
+    void StartCapture(TCaptureDataType type) { ASSERT_TRUE(otnwindow::StartCapture(Form(), type, true)); }
     // The capture data handed to the sheet as the channel hands it.
     void Feed(const std::function<void(TCaptureDataArea &)> &fill)
     {

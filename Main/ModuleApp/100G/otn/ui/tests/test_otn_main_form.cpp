@@ -550,19 +550,9 @@ class OtnCaptureOverEmulatedModule : public OtnWindowOverEmulatedModule
         home.reset();
     }
 
-    // The module's capture memory from now on.
-    void Capture(const emulator::OtnCaptureScript &script)
-    {
-        emulator::OtnScenario s = OtnModule->source->scenario();
-        s.capture = script;
-        OtnModule->source->setScenario(s);
-    }
+    void Capture(const emulator::OtnCaptureScript &script) { SetCaptureScript(script); }
     // A started capture of `type`, as the operator starts it.
-    void StartCapture(TCaptureDataType type)
-    {
-        Params().SetIntValue(ID_CAPTURE_TYPE, type);
-        ASSERT_TRUE(Channel().ExecuteFunction(mfCapture, moStart, false, nullptr));
-    }
+    void StartCapture(TCaptureDataType type) { ASSERT_TRUE(otnwindow::StartCapture(Form(), type, false)); }
     static std::string Text(const fs::path &file)
     {
         std::ifstream in(file, std::ios::binary);
