@@ -102,7 +102,7 @@ void TForm_OhCaptureByte::Build()
         x += grid->width() + 12;
         (half == 0 ? GridLeft : GridRight) = grid;
     }
-    resize(x + kLeft, kTop + GridLeft->height() + 16);
+    setFixedSize(x + kLeft, kTop + GridLeft->height() + 16);
 }
 
 void TForm_OhCaptureByte::ShowSettings()
@@ -156,7 +156,7 @@ void TForm_DialogOhCaptureBase::SetColInfo(const int *widths, int n)
     }
     GridOhCapture->resize(w, GridOhCapture->height());
     ScrollBar1->setGeometry(GridOhCapture->x() + w, GridOhCapture->y(), 20, GridOhCapture->height());
-    resize(std::max(width(), ScrollBar1->x() + ScrollBar1->width() + kLeft), height());
+    setFixedSize(std::max(width(), ScrollBar1->x() + ScrollBar1->width() + kLeft), height());
 }
 
 void TForm_DialogOhCaptureBase::SetRowInfo(int rows, int visible, int data_count)
@@ -175,7 +175,7 @@ void TForm_DialogOhCaptureBase::SetRowInfo(int rows, int visible, int data_count
         ScrollBar1->setMaximum(0);
         ScrollBar1->hide();
     }
-    resize(width(), GridOhCapture->y() + h + 16);
+    setFixedSize(width(), GridOhCapture->y() + h + 16);
 }
 
 void TForm_DialogOhCaptureBase::SetTitle(int row, const char *const *titles, int n)
@@ -442,7 +442,7 @@ void TForm_OhCaptureFTFL::Build()
     });
     QObject::connect(BtnPrev, &framework::ui::TQvPanelButton::OnClick, this, [this] { MoveBlock(-1); });
     QObject::connect(BtnNext, &framework::ui::TQvPanelButton::OnClick, this, [this] { MoveBlock(1); });
-    resize(GridFtfl->x() + GridFtfl->width() + kLeft, GridFtfl->y() + GridFtfl->height() + 16);
+    setFixedSize(GridFtfl->x() + GridFtfl->width() + kLeft, GridFtfl->y() + GridFtfl->height() + 16);
 }
 
 void TForm_OhCaptureFTFL::ShowSettings()
@@ -580,7 +580,8 @@ void TForm_OhCaptureTTI::Build()
         BtnHex->SetChecked(false);
         ShowBlocks();
     });
-    resize(GridCurrent->x() + GridCurrent->width() + kLeft, FGrid[2]->y() + FGrid[2]->height() + 16);
+    setFixedSize(std::max(FGrid[0]->x() + FGrid[0]->width(), GridCurrent->x() + GridCurrent->width()) + kLeft,
+                 FGrid[2]->y() + FGrid[2]->height() + 16);
 }
 
 void TForm_OhCaptureTTI::ShowSettings()

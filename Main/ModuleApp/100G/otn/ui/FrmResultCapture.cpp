@@ -36,7 +36,7 @@ namespace
 constexpr int kGridCols = 17;
 constexpr int kGridRows = 9;
 constexpr int kHeaderColWidth = 32;
-constexpr int kValueColWidth = 56;
+constexpr int kValueColWidth = 44; // the 17 columns fit beside the controls
 constexpr int kValueRowHeight = 1 + 35;
 
 QString Q(const std::string &s)
@@ -430,6 +430,9 @@ TFrame_ResultCapture::~TFrame_ResultCapture() = default;
 
 void TFrame_ResultCapture::OnShow()
 {
+    // No counter time on this sheet.
+    if (PaneGeneral != nullptr)
+        PaneGeneral->hide();
     Build();
     FResultPage[cdOH] = std::make_unique<TResultPage_OH>(*this);
     FResultPage[cdFrame] = std::make_unique<TResultPage_Frame>(*this);

@@ -347,6 +347,34 @@ TEST_F(OhCapturePopups, FaultMessagesPageByBlocks)
     }
 }
 
+TEST_F(OhCapturePopups, ScreenshotOfTheTrailTracePopup)
+{
+    TCaptureDataOH oh = MfasCapture(512, 250);
+    for (int f = 0; f < 512; ++f)
+        oh.Frames[static_cast<std::size_t>(f)][4 + 9] = static_cast<std::uint8_t>('A' + (250 + f) % 64 % 26);
+    TForm_OhCaptureTTI dlg(static_cast<QWidget *>(nullptr));
+    dlg.setWindowTitle(QStringLiteral("OH Capture - SM TTI"));
+    dlg.DataSize = 512;
+    dlg.TriggerPosition = 100;
+    dlg.Offset = MultiframeOffset(oh, kTtiMultiframe);
+    OhCaptureColumn(oh, 1, 10, dlg.Data, dlg.DataValid);
+    dlg.ShowSettings();
+    dlg.show();
+    QApplication::processEvents();
+    const QImage shot = dlg.grab().toImage();
+    EXPECT_EQ(shot.size(), dlg.size());
+    EXPECT_GE(shot.width(), 900);
+    EXPECT_GE(shot.height(), 500);
+    ASSERT_TRUE(
+        shot.save(QString::fromStdString((fs::current_path() / "otn_capture_tti_popup.png").string())));
+    std::set<QRgb> colours;
+    for (int y = 70; y < shot.height(); y += 3)
+        for (int x = 0; x < shot.width(); x += 3)
+            colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 4u);
+    dlg.close();
+}
+
 class OtnCaptureSheet : public moduletest::TModuleWindowOf<TOtnApp>
 {
   protected:
