@@ -3,6 +3,8 @@
 #include "otn/engine/CalcOTN.h"
 #include "otn/ui/DlgOhSetting.h"
 #include "otn/ui/FrmResultAll.h"
+#include "otn/ui/FrmResultCapture.h"
+#include "otn/ui/FrmResultOhMonitor.h"
 #include "otn/ui/FrmResultSummary.h"
 
 #include "framework/CommonParams.h"
@@ -72,6 +74,14 @@ framework::TResultSheetClass SheetClassOf(const TOtnMainSheet &sheet)
     case kSheetStatistics:
         return [](framework::TForm_App &owner) -> std::unique_ptr<framework::IResultSheet> {
             return std::make_unique<TFrame_ResultAll>(owner);
+        };
+    case kSheetDataMonitor:
+        return [](framework::TForm_App &owner) -> std::unique_ptr<framework::IResultSheet> {
+            return std::make_unique<TFrame_ResultOhMonitor>(dynamic_cast<TForm_OTNMain &>(owner));
+        };
+    case kSheetCapture:
+        return [](framework::TForm_App &owner) -> std::unique_ptr<framework::IResultSheet> {
+            return std::make_unique<TFrame_ResultCapture>(dynamic_cast<TForm_OTNMain &>(owner));
         };
     case kSheetOpt:
         return [](framework::TForm_App &owner) -> std::unique_ptr<framework::IResultSheet> {
@@ -205,8 +215,23 @@ void TForm_OTNMain::DelayUpdated(const TMeasDataOTN &) {}
 
 void TForm_OTNMain::ApsUpdated(const TMeasDataOTN &) {}
 
-void TForm_OTNMain::CaptureTrigger(TCaptureDataType, bool) {}
+TDataMonitorTarget TForm_OTNMain::MonitorTarget() const
+{
+    if (auto *sheet = dynamic_cast<TFrame_ResultOhMonitor *>(SheetById(kSheetDataMonitor)))
+        return sheet->MonitorTarget();
+    return dmOther;
+}
 
-void TForm_OTNMain::CaptureDataChanged(const TMeasDataOTN &) {}
+void TForm_OTNMain::CaptureTrigger(TCaptureDataType type, bool triggered)
+{
+    if (auto *sheet = dynamic_cast<TFrame_ResultCapture *>(SheetById(kSheetCapture)))
+        sheet->SetTrigger(type, triggered);
+}
+
+void TForm_OTNMain::CaptureDataChanged(const TMeasDataOTN &data)
+{
+    if (auto *sheet = dynamic_cast<TFrame_ResultCapture *>(SheetById(kSheetCapture)))
+        sheet->UpdateData(data);
+}
 
 } // namespace otn

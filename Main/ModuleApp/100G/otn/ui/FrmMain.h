@@ -85,7 +85,7 @@ class TForm_OTNMain : public framework::TForm_App, public IOtnView
     void ApsUpdated(const TMeasDataOTN &data) override;
     void CaptureTrigger(TCaptureDataType type, bool triggered) override;
     void CaptureDataChanged(const TMeasDataOTN &data) override;
-    TDataMonitorTarget MonitorTarget() const override { return dmOther; }
+    TDataMonitorTarget MonitorTarget() const override;
 
     // The index among the setting buttons of a button the build has; -1 otherwise.
     int ButtonIndex(TOtnButton button) const { return FButtonIndex[static_cast<std::size_t>(button)]; }

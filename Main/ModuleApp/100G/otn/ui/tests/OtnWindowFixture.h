@@ -7,6 +7,8 @@
 #include "ModuleWindowFixture.h"
 
 #include "emulator/otn_module.h"
+#include "framework/MeasControl.h"
+#include "otn/app/OtnParams.h"
 #include "otn/ui/FrmMain.h"
 #include "otn/ui/OtnMain.h"
 
@@ -16,8 +18,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 namespace otnwindow
 {
@@ -39,6 +46,56 @@ struct TOtnApp {
         return emulator::AddOtnModule(unit, slot, true);
     }
     static std::string ApplicationName(std::uint32_t slot) { return emulator::OtnApplicationName(slot); }
+};
+
+// The emulated module's capture memory from now on.
+inline void SetCaptureScript(const emulator::OtnCaptureScript &script)
+{
+    emulator::OtnScenario s = OtnModule->source->scenario();
+    s.capture = script;
+    OtnModule->source->setScenario(s);
+}
+
+// A capture of `type` started as the operator starts it; with `reported`
+// the module's status reports it started as well.
+inline bool StartCapture(otn::TForm_OTNMain &form, otn::TCaptureDataType type, bool reported)
+{
+    form.Otn().Parameters().SetIntValue(otn::ID_CAPTURE_TYPE, type);
+    if (!form.Otn().ExecuteFunction(framework::mfCapture, framework::moStart, false, nullptr))
+        return false;
+    if (reported)
+        form.Otn().MeasControl().ModifyState(framework::mfCapture, true);
+    return true;
+}
+
+// A new temporary folder as the user's home (the documents and capture
+// folders below it) while it lives; HOME is restored as it was, also when
+// it was unset, and the folder removed.
+struct TTempHome {
+    explicit TTempHome(const std::string &prefix)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "_XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("no temporary folder");
+        dir = pattern;
+        if (const char *home = std::getenv("HOME"))
+            savedHome = home;
+        ::setenv("HOME", dir.c_str(), 1);
+    }
+    ~TTempHome()
+    {
+        if (savedHome)
+            ::setenv("HOME", savedHome->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    TTempHome(const TTempHome &) = delete;
+    TTempHome &operator=(const TTempHome &) = delete;
+
+    std::filesystem::path dir;
+    std::optional<std::string> savedHome;
 };
 
 // The seven builds, as their plug-ins are made.

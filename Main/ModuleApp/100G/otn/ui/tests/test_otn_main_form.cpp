@@ -533,15 +533,11 @@ class OtnCaptureOverEmulatedModule : public OtnWindowOverEmulatedModule
     void SetUp() override
     {
         OtnWindowOverEmulatedModule::SetUp();
-        std::string pattern = (fs::temp_directory_path() / "otn_window_capture_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        home.emplace("otn_window_capture");
+        dir = home->dir;
         fs::create_directories(dir / "Tmp");
         fs::create_directories(dir / "Documents" / "Velmora" / "Orvelin" / "UserData" / "Log");
-        if (const char *home = std::getenv("HOME"))
-            savedHome = home;
         ::setenv("ORVELIN_PROGRAM_DIR", dir.c_str(), 1);
-        ::setenv("HOME", dir.c_str(), 1);
         boxes = std::make_shared<port::RecordingMessageBox>();
         savedBoxes = port::setMessageBoxService(boxes);
     }
@@ -551,26 +547,12 @@ class OtnCaptureOverEmulatedModule : public OtnWindowOverEmulatedModule
         StopCaptureViewerThread(3000);
         port::setMessageBoxService(savedBoxes);
         ::unsetenv("ORVELIN_PROGRAM_DIR");
-        if (savedHome)
-            ::setenv("HOME", savedHome->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-        fs::remove_all(dir);
+        home.reset();
     }
 
-    // The module's capture memory from now on.
-    void Capture(const emulator::OtnCaptureScript &script)
-    {
-        emulator::OtnScenario s = OtnModule->source->scenario();
-        s.capture = script;
-        OtnModule->source->setScenario(s);
-    }
+    void Capture(const emulator::OtnCaptureScript &script) { SetCaptureScript(script); }
     // A started capture of `type`, as the operator starts it.
-    void StartCapture(TCaptureDataType type)
-    {
-        Params().SetIntValue(ID_CAPTURE_TYPE, type);
-        ASSERT_TRUE(Channel().ExecuteFunction(mfCapture, moStart, false, nullptr));
-    }
+    void StartCapture(TCaptureDataType type) { ASSERT_TRUE(otnwindow::StartCapture(Form(), type, false)); }
     static std::string Text(const fs::path &file)
     {
         std::ifstream in(file, std::ios::binary);
@@ -578,7 +560,7 @@ class OtnCaptureOverEmulatedModule : public OtnWindowOverEmulatedModule
     }
 
     fs::path dir;
-    std::optional<std::string> savedHome;
+    std::optional<TTempHome> home;
     std::shared_ptr<port::RecordingMessageBox> boxes;
     std::shared_ptr<port::MessageBoxService> savedBoxes;
 };

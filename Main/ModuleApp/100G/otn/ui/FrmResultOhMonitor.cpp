@@ -1,0 +1,499 @@
+#include "otn/ui/FrmResultOhMonitor.h"
+
+#include "otn/app/OtnParams.h"
+#include "otn/ui/DlgOhCapture.h"
+#include "otn/ui/FrmMain.h"
+
+#include "framework/AppBase.h"
+#include "framework/CommDef.h"
+#include "framework/Exception.h"
+#include "framework/ParamKinds.h"
+#include "framework/Parameter.h"
+#include "framework/ui/ParamLink.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <span>
+
+namespace otn
+{
+
+using framework::TResultGrid;
+using framework::ui::TQvPanelButton;
+
+namespace
+{
+
+constexpr int kPageTop = 80;
+const char *const kTtiNames[8] = {"SM", "PM", "TCM1", "TCM2", "TCM3", "TCM4", "TCM5", "TCM6"};
+
+QString Q(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
+
+std::string Hex(std::span<const std::uint8_t> bytes, int start, int count)
+{
+    std::string text;
+    HexBytesText(bytes, start, text, " ", count);
+    return text;
+}
+
+std::string Ascii(std::span<const std::uint8_t> bytes, int start, int count)
+{
+    std::string text;
+    AsciiBytesText(bytes, start, text, '.', count);
+    return text;
+}
+
+std::string Quoted(std::span<const std::uint8_t> bytes, int start, int count)
+{
+    return "\"" + Ascii(bytes, start, count) + "\"";
+}
+
+} // namespace
+
+std::array<std::string, 8> TtiRows(bool valid, const std::array<std::uint8_t, 64> &bytes, bool ascii)
+{
+    std::array<std::string, 8> rows;
+    if (!valid) {
+        rows.fill("--");
+        return rows;
+    }
+    const std::span<const std::uint8_t> b(bytes);
+    if (!ascii) {
+        for (int r = 0; r < 8; ++r)
+            rows[static_cast<std::size_t>(r)] = Hex(b, r * 8, 8);
+        return rows;
+    }
+    for (int api = 0; api < 2; ++api) {
+        const int base = api * 16;
+        rows[static_cast<std::size_t>(api * 2)] =
+            "[0]=" + std::to_string(bytes[static_cast<std::size_t>(base)]) + " IS=" + Quoted(b, base + 1, 3);
+        rows[static_cast<std::size_t>(api * 2 + 1)] = "NS=" + Quoted(b, base + 4, 12);
+    }
+    for (int r = 4; r < 8; ++r)
+        rows[static_cast<std::size_t>(r)] = Ascii(b, 32 + (r - 4) * 8, 8);
+    return rows;
+}
+
+std::array<std::string, 14> FtflRows(bool valid, const std::array<std::uint8_t, 128> &bytes, bool ascii)
+{
+    std::array<std::string, 14> rows;
+    if (!valid) {
+        rows.fill("--");
+        return rows;
+    }
+    const std::span<const std::uint8_t> b(bytes);
+    std::string fault;
+    FtflFaultText(bytes[0], true, fault);
+    rows[0] = Hex(b, 0, 1) + " " + fault;
+    rows[1] = ascii ? "CC=" + Quoted(b, 1, 3) + " NSC=" + Quoted(b, 4, 6) : Hex(b, 1, 9);
+    for (int r = 0; r < 12; ++r) {
+        const int start = 10 + r * 10;
+        const int count = std::min(10, 128 - start);
+        rows[static_cast<std::size_t>(2 + r)] = ascii ? Ascii(b, start, count) : Hex(b, start, count);
+    }
+    return rows;
+}
+
+TFrame_ResultOhMonitor::TFrame_ResultOhMonitor(TForm_OTNMain &owner) : TFrame_ResultBase(owner), FMain(owner)
+{
+}
+
+TQvPanelButton *TFrame_ResultOhMonitor::Toggle(QWidget *parent, const char *caption, int x, int y, int w)
+{
+    auto *b = new TQvPanelButton(parent);
+    b->setText(QString::fromLatin1(caption));
+    b->setGeometry(x, y, w, 40);
+    return b;
+}
+
+void TFrame_ResultOhMonitor::OnShow()
+{
+    Build();
+    // 1. The layer group only with a low-order layer.
+    FHasLowOrder = IsLayerValid(mlOduL);
+    std::string name;
+    GetLayerName(mlOtuH, name);
+    BtnLayerH->setText(Q(name));
+    GetLayerName(mlOduL, name);
+    BtnLayerL->setText(Q(name));
+    BtnLayerH->setVisible(FHasLowOrder);
+    BtnLayerL->setVisible(FHasLowOrder);
+    // 2.-7.
+    BuildPages();
+    ShowPage(pgOH);
+    // 9.
+    FCurrentTarget = dmOther;
+    LayerChanged(0);
+    UpdatePauseControls();
+}
+
+void TFrame_ResultOhMonitor::Build()
+{
+    static const char *const kTabs[5] = {"OH", "TTI", "FTFL", "Frame", "Stuff"};
+    for (int i = 0; i < 5; ++i) {
+        FTabButtons[static_cast<std::size_t>(i)] = Toggle(this, kTabs[i], 8 + i * 88, 30, 80);
+        connect(FTabButtons[static_cast<std::size_t>(i)], &TQvPanelButton::OnClick, this, [this, i] {
+            ShowPage(i);
+            TargetChanged();
+        });
+    }
+    // The stuff map is still to come.
+    FTabButtons[pgStuff]->hide();
+    BtnLayerH = Toggle(this, "", 470, 30, 110);
+    BtnLayerL = Toggle(this, "", 584, 30, 110);
+    connect(BtnLayerH, &TQvPanelButton::OnClick, this, [this] { LayerClick(0); });
+    connect(BtnLayerL, &TQvPanelButton::OnClick, this, [this] { LayerClick(1); });
+    CmdPause = Toggle(this, "Pause", 860, 30, 100);
+    CmdPause->SetStyle(framework::ui::btToggle);
+    connect(CmdPause, &TQvPanelButton::OnClick, this, [this] { UpdatePauseControls(); });
+    Pages = new QStackedWidget(this);
+    Pages->setGeometry(8, kPageTop, 960, 527);
+}
+
+void TFrame_ResultOhMonitor::BuildPages()
+{
+    const auto valueGrid = [this](QWidget *parent, int cols, int rows) {
+        auto *grid = new TResultGrid(parent);
+        framework::SetupResultGrid(grid, framework::ResultColor::Value);
+        grid->SetColCount(cols);
+        grid->SetRowCount(rows);
+        return grid;
+    };
+    // 3. OH.
+    auto *oh = new QWidget(Pages);
+    GridOH = valueGrid(oh, 17, 9);
+    GridOH->SetColWidth(0, 32);
+    for (int c = 1; c < 17; ++c) {
+        GridOH->SetColWidth(c, 56);
+        AddColumnHeader(QString::number(c), GridOH, c, 0, 1, 1, Qt::AlignCenter);
+    }
+    const int labelHeight = 5 * framework::kCyEdge + 2 * QFontMetrics(GridOH->font()).height();
+    for (int r = 1; r <= 4; ++r) {
+        GridOH->SetRowHeight(2 * r - 1, labelHeight);
+        GridOH->SetRowHeight(2 * r, 36);
+        AddRowHeader(QString::number(r), GridOH, 0, 2 * r, 1, 1, Qt::AlignCenter);
+        for (int c = 1; c < 17; ++c)
+            AddValueLabel(GridOH, c, 2 * r, Qt::AlignCenter, true);
+    }
+    FitGridToCells(GridOH);
+    auto *psi = new QLabel(QStringLiteral("PSI[0]:"), oh);
+    psi->setGeometry(0, GridOH->height() + 12, 70, 28);
+    TextPsiValue = new QLabel(oh);
+    TextPsiValue->setGeometry(74, GridOH->height() + 12, 60, 28);
+    TextPsiDescr = new QLabel(oh);
+    TextPsiDescr->setGeometry(140, GridOH->height() + 12, 600, 28);
+    Pages->addWidget(oh);
+    // 5. TTI: two grids of four fields.
+    auto *tti = new QWidget(Pages);
+    for (int g = 0; g < 2; ++g) {
+        TResultGrid *grid = valueGrid(tti, 6, 9);
+        grid->SetColWidth(0, 40);
+        grid->SetColWidth(1, 90);
+        for (int c = 2; c < 6; ++c)
+            grid->SetColWidth(c, 205);
+        grid->SetRowHeight(0, grid->DefaultRowHeight() * 3 / 2);
+        for (int c = 2; c < 6; ++c)
+            AddColumnHeader(Q(std::string(kTtiNames[g * 4 + c - 2]) + "-TTI"), grid, c, 0, 1, 1,
+                            Qt::AlignCenter);
+        AddRowHeader(QStringLiteral("0"), grid, 0, 1, 1, 2, Qt::AlignCenter);
+        AddRowHeader(QStringLiteral("SAPI"), grid, 1, 1, 1, 2, Qt::AlignCenter);
+        AddRowHeader(QStringLiteral("16"), grid, 0, 3, 1, 2, Qt::AlignCenter);
+        AddRowHeader(QStringLiteral("DAPI"), grid, 1, 3, 1, 2, Qt::AlignCenter);
+        AddRowHeader(QStringLiteral("32"), grid, 0, 5, 1, 4, Qt::AlignCenter);
+        AddRowHeader(QStringLiteral("Operator Specific"), grid, 1, 5, 1, 4, Qt::AlignCenter);
+        for (int r = 1; r < 9; ++r)
+            for (int c = 2; c < 6; ++c)
+                AddValueLabel(grid, c, r, Qt::AlignLeft | Qt::AlignVCenter, true);
+        FitGridToCells(grid);
+        grid->move(0, g * (grid->height() + 8));
+        FTtiGrid[static_cast<std::size_t>(g)] = grid;
+    }
+    const int ttiY = 2 * (FTtiGrid[0]->height() + 8);
+    BtnTtiHex = Toggle(tti, "HEX", 0, ttiY, 80);
+    BtnTtiAscii = Toggle(tti, "ASCII", 84, ttiY, 80);
+    BtnTtiHex->SetChecked(true);
+    connect(BtnTtiHex, &TQvPanelButton::OnClick, this, [this] {
+        BtnTtiHex->SetChecked(true);
+        BtnTtiAscii->SetChecked(false);
+    });
+    connect(BtnTtiAscii, &TQvPanelButton::OnClick, this, [this] {
+        BtnTtiAscii->SetChecked(true);
+        BtnTtiHex->SetChecked(false);
+    });
+    Pages->addWidget(tti);
+    // 6. FTFL: forward and backward.
+    auto *ftfl = new QWidget(Pages);
+    for (int g = 0; g < 2; ++g) {
+        TResultGrid *grid = valueGrid(ftfl, 3, 15);
+        grid->SetColWidth(0, 40);
+        grid->SetColWidth(1, 90);
+        grid->SetColWidth(2, 300);
+        for (int r = 0; r < 15; ++r)
+            grid->SetRowHeight(r, 22);
+        AddColumnHeader(QString::fromLatin1(g == 0 ? "Forward" : "Backward"), grid, 2, 0, 1, 1,
+                        Qt::AlignCenter);
+        AddRowHeader(QStringLiteral("0"), grid, 0, 1, 1, 1, Qt::AlignCenter);
+        AddRowHeader(QStringLiteral("FIF"), grid, 1, 1, 1, 1, Qt::AlignCenter);
+        AddRowHeader(QStringLiteral("1"), grid, 0, 2, 1, 1, Qt::AlignCenter);
+        AddRowHeader(QStringLiteral("OIF"), grid, 1, 2, 1, 1, Qt::AlignCenter);
+        for (int r = 0; r < 12; ++r)
+            AddRowHeader(QString::number(10 + r * 10), grid, 0, 3 + r, 1, 1, Qt::AlignCenter);
+        AddRowHeader(QStringLiteral("Operator Specific"), grid, 1, 3, 1, 12, Qt::AlignCenter);
+        for (int r = 1; r < 15; ++r)
+            AddValueLabel(grid, 2, r, Qt::AlignLeft | Qt::AlignVCenter, true);
+        FitGridToCells(grid);
+        grid->move(g * (grid->width() + 8), 0);
+        FFtflGrid[static_cast<std::size_t>(g)] = grid;
+    }
+    const int ftflY = FFtflGrid[0]->height() + 8;
+    BtnFtflHex = Toggle(ftfl, "HEX", 0, ftflY, 80);
+    BtnFtflAscii = Toggle(ftfl, "ASCII", 84, ftflY, 80);
+    BtnFtflHex->SetChecked(true);
+    connect(BtnFtflHex, &TQvPanelButton::OnClick, this, [this] {
+        BtnFtflHex->SetChecked(true);
+        BtnFtflAscii->SetChecked(false);
+    });
+    connect(BtnFtflAscii, &TQvPanelButton::OnClick, this, [this] {
+        BtnFtflAscii->SetChecked(true);
+        BtnFtflHex->SetChecked(false);
+    });
+    Pages->addWidget(ftfl);
+    // 4. Frame.
+    auto *frame = new QWidget(Pages);
+    GridFrame = valueGrid(frame, 17, 9);
+    GridFrame->SetColWidth(0, 32);
+    for (int c = 1; c < 17; ++c)
+        GridFrame->SetColWidth(c, 56);
+    GridFrame->SetRowHeight(0, 0);
+    for (int r = 0; r < 4; ++r) {
+        GridFrame->SetRowHeight(2 * r + 1, GridFrame->DefaultRowHeight());
+        GridFrame->SetRowHeight(2 * r + 2, 36);
+        AddRowHeader(QString::number(r + 1), GridFrame, 0, 2 * r + 1, 1, 2, Qt::AlignCenter);
+        for (int c = 1; c < 17; ++c) {
+            AddColumnHeader(QString(), GridFrame, c, 2 * r + 1, 1, 1, Qt::AlignCenter);
+            AddValueLabel(GridFrame, c, 2 * r + 2, Qt::AlignCenter, true);
+        }
+    }
+    FitGridToCells(GridFrame);
+    const int fy = GridFrame->height() + 8;
+    CmdFrameFirst = Toggle(frame, "<<", 0, fy, 60);
+    CmdFramePrev = Toggle(frame, "<", 64, fy, 60);
+    EditFramePosition = new QLineEdit(frame);
+    EditFramePosition->setReadOnly(true);
+    EditFramePosition->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    EditFramePosition->setGeometry(132, fy + 4, 120, 32);
+    EditFramePosition->setText(QStringLiteral("1"));
+    EditFramePosition->installEventFilter(this);
+    CmdFrameNext = Toggle(frame, ">", 260, fy, 60);
+    CmdFrameLast = Toggle(frame, ">>", 324, fy, 60);
+    const auto range = [this](bool max) {
+        const auto *p = dynamic_cast<const framework::TIntParameter *>(
+            FMain.Otn().Parameters().FindFromID(FrameColumnParam()));
+        return p == nullptr ? std::int64_t{1} : (max ? p->MaxValue() : p->MinValue());
+    };
+    connect(CmdFrameFirst, &TQvPanelButton::OnClick, this, [this, range] { SetFrameColumnNo(range(false)); });
+    connect(CmdFramePrev, &TQvPanelButton::OnClick, this, [this] { SetFrameColumnNo(FrameColumnNo() - 1); });
+    connect(CmdFrameNext, &TQvPanelButton::OnClick, this, [this] { SetFrameColumnNo(FrameColumnNo() + 1); });
+    connect(CmdFrameLast, &TQvPanelButton::OnClick, this, [this, range] { SetFrameColumnNo(range(true)); });
+    Pages->addWidget(frame);
+}
+
+bool TFrame_ResultOhMonitor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == EditFramePosition && EditFramePosition->isEnabled()) {
+        bool click = event->type() == QEvent::MouseButtonPress;
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            click = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        }
+        if (click) {
+            const int w = FrameRowWidth();
+            framework::TIntParameter param(0, "Position",
+                                           std::clamp(EditFramePosition->text().toInt(), 1, 4 * w), 1, 4 * w,
+                                           framework::fpDecimal, 5, 0);
+            std::int64_t value = param.Value();
+            if (framework::ui::EditIntParameter(this, param, value))
+                EnterFramePosition(static_cast<int>(value));
+            return true;
+        }
+    }
+    return TFrame_ResultBase::eventFilter(watched, event);
+}
+
+void TFrame_ResultOhMonitor::ShowPage(int index)
+{
+    FPage = std::clamp(index, 0, static_cast<int>(pgFrame));
+    Pages->setCurrentIndex(FPage);
+    for (int i = 0; i < 5; ++i)
+        FTabButtons[static_cast<std::size_t>(i)]->SetChecked(i == FPage);
+}
+
+void TFrame_ResultOhMonitor::LayerClick(int layer_index)
+{
+    BtnLayerH->SetChecked(layer_index == 0);
+    BtnLayerL->SetChecked(layer_index == 1);
+    if (layer_index == FCurrentLayer)
+        return;
+    LayerChanged(layer_index);
+    TargetChanged();
+    SetPaused(false);
+}
+
+void TFrame_ResultOhMonitor::LayerChanged(int layer_index)
+{
+    FCurrentLayer = std::clamp(layer_index, 0, 1);
+    BtnLayerH->SetChecked(FCurrentLayer == 0);
+    BtnLayerL->SetChecked(FCurrentLayer == 1);
+    // The label rows of the layer's overhead fields.
+    for (int r = 1; r <= 4; ++r) {
+        GridOH->SplitCells(1, 2 * r - 1);
+        for (int c = 1; c < 17; ++c) {
+            GridOH->SplitCells(c, 2 * r - 1);
+            UpdateCell(GridOH, c, 2 * r - 1, QString());
+        }
+    }
+    const auto layer = static_cast<std::uint8_t>(FCurrentLayer == 0 ? mlOtuH : mlOduL);
+    for (int i = 0; i < GetOhLabelCount(layer); ++i) {
+        POhLabelInfo label = GetOhLabel(layer, i);
+        if (label == nullptr || label->Row < 1 || label->Row > 4 || label->Col < 1 || label->Width < 1 ||
+            label->Col + label->Width - 1 > 16)
+            continue;
+        AddColumnHeader(Q(label->Name), GridOH, label->Col, 2 * label->Row - 1, label->Width, 1,
+                        Qt::AlignCenter);
+    }
+    ShowFrameHeaders(false);
+}
+
+void TFrame_ResultOhMonitor::TargetChanged()
+{
+    // Only the stuff map asks for another target; it is still to come.
+    const TDataMonitorTarget target = dmOther;
+    if (target == FCurrentTarget)
+        return;
+    FCurrentTarget = target;
+    SetPaused(false);
+}
+
+void TFrame_ResultOhMonitor::SetPaused(bool paused)
+{
+    CmdPause->SetChecked(paused);
+    UpdatePauseControls();
+}
+
+void TFrame_ResultOhMonitor::UpdatePauseControls()
+{
+    const bool on = !Paused();
+    for (QWidget *w : {static_cast<QWidget *>(EditFramePosition), static_cast<QWidget *>(CmdFrameFirst),
+                       static_cast<QWidget *>(CmdFramePrev), static_cast<QWidget *>(CmdFrameNext),
+                       static_cast<QWidget *>(CmdFrameLast)})
+        w->setEnabled(on);
+}
+
+std::uint16_t TFrame_ResultOhMonitor::FrameColumnParam() const
+{
+    return FCurrentLayer == 0 ? ID_FRAME_MONITOR_COLUMN : ID_FRAME_MONITOR_COLUMN_LO;
+}
+
+int TFrame_ResultOhMonitor::FrameRowWidth() const
+{
+    return FCurrentLayer == 0 ? 4080 : 3824;
+}
+
+std::int64_t TFrame_ResultOhMonitor::FrameColumnNo() const
+{
+    return FMain.Otn().Parameters().GetIntValue(FrameColumnParam(), 1);
+}
+
+void TFrame_ResultOhMonitor::SetFrameColumnNo(std::int64_t value)
+{
+    framework::TParamMgr &params = FMain.Otn().Parameters();
+    auto *p = dynamic_cast<framework::TIntParameter *>(params.FindFromID(FrameColumnParam()));
+    if (p == nullptr)
+        return;
+    p->SetValue(std::clamp(value, p->MinValue(), p->MaxValue()));
+    ShowFrameHeaders(true);
+    // A refused value is shown and kept.
+    try {
+        const std::int64_t group = framework::FindSetID(FrameColumnParam());
+        if (group >= 0)
+            FMain.Otn().SendParameters(static_cast<std::uint32_t>(group), params, true);
+    } catch (const framework::Exception &e) {
+        if (framework::AppInstance != nullptr)
+            framework::AppInstance->ShowErrorMessage(&FMain.Otn(), e.Message());
+    }
+}
+
+void TFrame_ResultOhMonitor::ShowFrameHeaders(bool keep_row)
+{
+    const int c = static_cast<int>(FrameColumnNo());
+    const int w = FrameRowWidth();
+    const int row = keep_row ? std::clamp((EditFramePosition->text().toInt() - 1) / w, 0, 3) : 0;
+    EditFramePosition->setText(QString::number(row * w + c));
+    for (int i = 0; i < 4; ++i)
+        for (int k = 1; k <= 16; ++k)
+            UpdateCell(GridFrame, k, 2 * i + 1, QString::number(i * w + c + k - 1));
+}
+
+void TFrame_ResultOhMonitor::EnterFramePosition(int entry)
+{
+    const int w = FrameRowWidth();
+    const int e = std::clamp(entry, 1, 4 * w);
+    EditFramePosition->setText(QString::number(e));
+    SetFrameColumnNo((e - 1) % w + 1);
+}
+
+void TFrame_ResultOhMonitor::UpdateResult(framework::TMeasDataProvider *, framework::TMeasControl &)
+{
+    if (Pages == nullptr)
+        return;
+    const TMeasDataOTN &data = FMain.Otn().OtnData();
+    const auto layer = static_cast<TDataMonitorLayer>(FCurrentLayer);
+    ShowFrameHeaders(true);
+    UpdatePauseControls();
+    if (!Paused()) {
+        for (int r = 1; r <= 4; ++r)
+            for (int k = 1; k <= 16; ++k)
+                UpdateCell(GridOH, k, 2 * r, Q(data.OhMonitorText(k - 1, r - 1, layer)));
+        for (int i = 0; i < 4; ++i)
+            for (int k = 1; k <= 16; ++k)
+                UpdateCell(GridFrame, k, 2 * i + 2, Q(data.FrameMonitorText(k - 1, i, layer)));
+        TextPsiValue->setText(Q(data.PsiValueText(layer)));
+        TextPsiDescr->setText(Q(data.PsiMnemonic(layer)));
+        FTtiData = data.DataMonitor.TTI[static_cast<std::size_t>(FCurrentLayer)];
+        FFtflData = data.DataMonitor.FTFL[static_cast<std::size_t>(FCurrentLayer)];
+    }
+    ShowTti();
+    ShowFtfl();
+}
+
+void TFrame_ResultOhMonitor::ShowTti()
+{
+    const bool ascii = BtnTtiAscii->Checked();
+    for (int k = 0; k < 8; ++k) {
+        const TDataMonitor::TBytes64 &f = FTtiData[static_cast<std::size_t>(k)];
+        const std::array<std::string, 8> rows = TtiRows(f.Valid, f.Bytes, ascii);
+        TResultGrid *grid = FTtiGrid[static_cast<std::size_t>(k / 4)];
+        for (int r = 0; r < 8; ++r)
+            UpdateCell(grid, 2 + k % 4, r + 1, Q(rows[static_cast<std::size_t>(r)]));
+    }
+}
+
+void TFrame_ResultOhMonitor::ShowFtfl()
+{
+    const bool ascii = BtnFtflAscii->Checked();
+    for (int d = 0; d < 2; ++d) {
+        const TDataMonitor::TFtfl &f = FFtflData[static_cast<std::size_t>(d)];
+        const std::array<std::string, 14> rows = FtflRows(f.Valid, f.Bytes, ascii);
+        for (int r = 0; r < 14; ++r)
+            UpdateCell(FFtflGrid[static_cast<std::size_t>(d)], 2, r + 1,
+                       Q(rows[static_cast<std::size_t>(r)]));
+    }
+}
+
+} // namespace otn
