@@ -410,3 +410,19 @@ TEST(ScreenCheck, TurnedCaptionHeldToItsCell)
         EXPECT_EQ(named, cut) << caption << "\n" << ui_test::Listed(faults);
     }
 }
+
+// The channel windows of a full strip: each window's tabs, whose LEDs came
+// while the window was hidden, keep their captions whole once it is shown.
+TEST_F(StripPagesLayout, WindowsShownLater)
+{
+    CQvFunctionDlg *strip = wnd->FunctionDlg();
+    ASSERT_TRUE(PumpUntil([&] { return strip->ChannelCount() == moduleSlots; }, 60000))
+        << strip->ChannelCount();
+    // Every window's sheets have had their first results.
+    Pump(3000);
+    for (QWidget *channel : ChannelWindows()) {
+        ShowChannel(channel);
+        Pump(300);
+        Check(wnd, true);
+    }
+}

@@ -87,6 +87,23 @@ class FormWidget : public QWidget
     TForm_App &FForm;
 };
 
+// The result pages. The tab bar does not measure a tab again when one LED
+// picture replaces another, and a tab whose LED came while the window was
+// hidden kept the width of its bare caption and drew the caption cut: the
+// tabs are laid out again, LEDs and all, whenever the pages are shown.
+class ResultPagesWidget : public QTabWidget
+{
+  public:
+    using QTabWidget::QTabWidget;
+
+  protected:
+    void showEvent(QShowEvent *e) override
+    {
+        QTabWidget::showEvent(e);
+        setIconSize(iconSize());
+    }
+};
+
 } // namespace
 
 // The widgets of the window (none without a QApplication).
@@ -152,7 +169,7 @@ TForm_App::TForm_App(TChannel &channel) : FChannelObject(channel), FUi(std::make
         auto *body = new QHBoxLayout;
         body->setContentsMargins(0, 0, 0, 0);
         body->setSpacing(0);
-        FUi->ResultPages = new QTabWidget(form);
+        FUi->ResultPages = new ResultPagesWidget(form);
         FUi->ResultPages->tabBar()->setFont(ui::PageCaptionFont());
         FUi->ResultPages->setIconSize(QSize(11, 11));
         body->addWidget(FUi->ResultPages, 1);
