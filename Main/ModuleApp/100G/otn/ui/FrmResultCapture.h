@@ -56,16 +56,17 @@ class TResultPage
 };
 
 // A label button over the OH grid: the overhead field it stands for.
-class TOhButton : public framework::ui::TQvFlatButton
-{
-  public:
-    using TQvFlatButton::TQvFlatButton;
-    POhLabelInfo LabelInfo = nullptr;
-};
-
 class TResultPage_OH : public TResultPage
 {
   public:
+    // A label button over the OH grid: the field it names.
+    class TOhButton : public framework::ui::TQvFlatButton
+    {
+      public:
+        using TQvFlatButton::TQvFlatButton;
+        POhLabelInfo LabelInfo = nullptr;
+    };
+
     using TResultPage::TResultPage;
     void Initialize() override;
     void UpdateData(const TMeasDataOTN &data) override;

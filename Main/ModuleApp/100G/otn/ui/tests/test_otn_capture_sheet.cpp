@@ -448,7 +448,7 @@ TEST_F(OtnCaptureSheet, WithoutDataTheFrameControlsAreOff)
     EXPECT_FALSE(s.GmpPage().btnBrivaneViewer->isEnabled());
     // One label button per overhead label of the high-order layer, all off without data.
     ASSERT_EQ(static_cast<int>(s.OhPage().OhButtons().size()), GetOhLabelCount(mlOtuH));
-    for (const TOhButton *b : s.OhPage().OhButtons())
+    for (const TResultPage_OH::TOhButton *b : s.OhPage().OhButtons())
         EXPECT_FALSE(b->isEnabled());
 }
 
@@ -574,7 +574,7 @@ TEST_F(OtnCaptureSheet, AnEmulatorTriggeredOhCaptureShowsItsFrames)
     s.BtnFramePrev->Click();
     s.BtnFramePrev->Click();
     EXPECT_EQ(Text(s.EditFrame->text()), "1");
-    for (const TOhButton *b : s.OhPage().OhButtons())
+    for (const TResultPage_OH::TOhButton *b : s.OhPage().OhButtons())
         EXPECT_TRUE(b->isEnabled());
     // The frame number entry.
     Popups.keypad.push_back(3);
@@ -651,13 +651,13 @@ TEST_F(OtnCaptureSheet, OhCellsAndLabelsOpenTheirPopups)
     EXPECT_EQ(shown[1], "byte|OH Capture - " + pm + "[2]");
     EXPECT_EQ(shown[2], "byte|OH Capture - " + mfas);
     // A label button of a field wider than a byte opens the field's pop-up.
-    const TOhButton *wide = nullptr;
-    for (const TOhButton *b : page.OhButtons())
+    const TResultPage_OH::TOhButton *wide = nullptr;
+    for (const TResultPage_OH::TOhButton *b : page.OhButtons())
         if (b->LabelInfo->Width > 1 && b->LabelInfo->Kind != olFTFL)
             wide = b;
     ASSERT_NE(wide, nullptr);
     closeNext();
-    const_cast<TOhButton *>(wide)->Click();
+    const_cast<TResultPage_OH::TOhButton *>(wide)->Click();
     ASSERT_EQ(shown.size(), 4u);
     EXPECT_EQ(shown[3], "field|OH Capture - " + wide->LabelInfo->Name);
 }
