@@ -85,16 +85,7 @@ class ErrorAlarmDialogs : public moduletest::TModuleWindowOf<TOtnApp>
     {
         static_cast<framework::TListParameter *>(Params().FindFromID(id))->SelectValue(value);
     }
-    static std::string Text(QWidget *w)
-    {
-        if (auto *b = dynamic_cast<QAbstractButton *>(w))
-            return b->text().toStdString();
-        if (auto *e = dynamic_cast<QLineEdit *>(w))
-            return e->text().toStdString();
-        if (auto *l = dynamic_cast<QLabel *>(w))
-            return l->text().toStdString();
-        return "?";
-    }
+    static std::string Text(QWidget *w) { return WidgetText(w); }
     static bool Shown(TForm_ErrorAlarm &d, const char *name) { return d.Control(name)->isVisibleTo(&d); }
     // The enabled items of a list parameter, by text.
     Lines EnabledItems(std::uint16_t id)
@@ -309,15 +300,8 @@ TEST_F(ErrorAlarmDialogs, PickerLayoutAndScreenshot)
         for (QLabel *l : picker.Frame(1).Headings())
             headings.push_back(l->text().toStdString());
         EXPECT_EQ(headings, (Lines{"LLD", "OTU4", "ODU4", "ODU0", "GMP", "GMP (L)", "GFP-T", "Ethernet"}));
-        const QImage shot = picker.grab().toImage();
-        EXPECT_EQ(shot.size(), QSize(1050, 653));
-        std::set<QRgb> colours;
-        for (int y = 0; y < shot.height(); y += 5)
-            for (int x = 0; x < shot.width(); x += 5)
-                colours.insert(shot.pixel(x, y));
-        EXPECT_GT(colours.size(), 3u);
-        EXPECT_TRUE(shot.save(QString::fromStdString(
-            (std::filesystem::current_path() / "error_alarm_type_Drabwell.png").string())));
+        EXPECT_EQ(picker.size(), QSize(1050, 653));
+        SaveScreenshot(picker, "error_alarm_type_Drabwell.png");
         picker.CmdCancelClick();
     });
     d.BtnTypeClick();
