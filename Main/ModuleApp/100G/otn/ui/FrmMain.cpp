@@ -1,6 +1,7 @@
 #include "otn/ui/FrmMain.h"
 
 #include "otn/engine/CalcOTN.h"
+#include "otn/ui/DlgErrorAlarm.h"
 #include "otn/ui/DlgOhSetting.h"
 #include "otn/ui/FrmResultAll.h"
 #include "otn/ui/FrmResultCapture.h"
@@ -58,6 +59,8 @@ framework::TDialogClass DialogClassOf(const TOtnMainButton &button)
         return framework::ui::TransceiverDialog;
     case kButtonOhPreset:
         return OpenSettingDialog<TForm_OhSetting, framework::TForm_App>;
+    case kButtonErrorAlarm:
+        return OpenSettingDialog<TForm_ErrorAlarm, framework::TForm_App>;
     default:
         return ethernet::PlaceholderDialogClass(button.Caption);
     }

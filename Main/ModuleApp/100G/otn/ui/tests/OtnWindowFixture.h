@@ -12,17 +12,25 @@
 #include "otn/ui/FrmMain.h"
 #include "otn/ui/OtnMain.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -133,6 +141,32 @@ template <class Dialog> void OnModal(std::function<void(Dialog &)> script)
         }
         script(*dialog);
     });
+}
+
+// The text a button, edit or label shows; "?" for any other widget.
+inline std::string WidgetText(QWidget *w)
+{
+    if (auto *b = dynamic_cast<QAbstractButton *>(w))
+        return b->text().toStdString();
+    if (auto *e = dynamic_cast<QLineEdit *>(w))
+        return e->text().toStdString();
+    if (auto *l = dynamic_cast<QLabel *>(w))
+        return l->text().toStdString();
+    return "?";
+}
+
+// Saves a screenshot of `w` in the test folder, checking its size and that
+// it is not blank.
+inline void SaveScreenshot(QWidget &w, const char *file)
+{
+    const QImage shot = w.grab().toImage();
+    EXPECT_EQ(shot.size(), w.size());
+    std::set<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 5)
+        for (int x = 0; x < shot.width(); x += 5)
+            colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 3u) << file;
+    EXPECT_TRUE(shot.save(QString::fromStdString((std::filesystem::current_path() / file).string())));
 }
 
 } // namespace otnwindow

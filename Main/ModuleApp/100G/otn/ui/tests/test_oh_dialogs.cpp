@@ -88,16 +88,7 @@ class OhDialogs : public moduletest::TModuleWindowOf<TOtnApp>
         ReadParamBytes(Params(), first, bytes);
         return bytes;
     }
-    static std::string Text(QWidget *w)
-    {
-        if (auto *b = dynamic_cast<QAbstractButton *>(w))
-            return b->text().toStdString();
-        if (auto *e = dynamic_cast<QLineEdit *>(w))
-            return e->text().toStdString();
-        if (auto *l = dynamic_cast<QLabel *>(w))
-            return l->text().toStdString();
-        return "?";
-    }
+    static std::string Text(QWidget *w) { return WidgetText(w); }
     static void Click(QWidget *w)
     {
         auto *b = dynamic_cast<framework::ui::TQvButtonBase *>(w);
@@ -112,17 +103,7 @@ class OhDialogs : public moduletest::TModuleWindowOf<TOtnApp>
             EXPECT_EQ(ModuleBytes(id), PacketBytes(*Params().FindFromID(id))) << id;
         }
     }
-    static void Save(QWidget &w, const char *file)
-    {
-        const QImage shot = w.grab().toImage();
-        EXPECT_EQ(shot.size(), w.size());
-        std::set<QRgb> colours;
-        for (int y = 0; y < shot.height(); y += 5)
-            for (int x = 0; x < shot.width(); x += 5)
-                colours.insert(shot.pixel(x, y));
-        EXPECT_GT(colours.size(), 3u) << file;
-        EXPECT_TRUE(shot.save(QString::fromStdString((std::filesystem::current_path() / file).string())));
-    }
+    static void Save(QWidget &w, const char *file) { SaveScreenshot(w, file); }
 };
 
 TEST_F(OhDialogs, OkSendsBothGroupsAndTheModuleHoldsTheBytes)
