@@ -1,6 +1,8 @@
 #include "otn/ui/FrmMain.h"
 
 #include "otn/engine/CalcOTN.h"
+#include "otn/ui/DlgGfpT.h"
+#include "otn/ui/DlgTestPattern.h"
 #include "otn/ui/FrmResultAll.h"
 #include "otn/ui/FrmResultSummary.h"
 
@@ -51,6 +53,10 @@ framework::TDialogClass DialogClassOf(const TOtnMainButton &button)
         return OpenSettingDialog<framework::ui::TForm_RelativeSkew, framework::TForm_App>;
     case kButtonMdio:
         return framework::ui::MdioSettingDialog;
+    case kButtonTestPattern:
+        return OpenSettingDialog<TForm_TestPattern, framework::TForm_App>;
+    case kButtonGfpT:
+        return OpenSettingDialog<TForm_GfpTSetting, framework::TForm_App>;
     case kButtonTransceiver:
         return framework::ui::TransceiverDialog;
     default:
