@@ -4,6 +4,8 @@
 #include "otn/ui/DlgGfpT.h"
 #include "otn/ui/DlgTestPattern.h"
 #include "otn/ui/FrmResultAll.h"
+#include "otn/ui/FrmResultAps.h"
+#include "otn/ui/FrmResultDelay.h"
 #include "otn/ui/FrmResultSummary.h"
 
 #include "framework/CommonParams.h"
@@ -75,6 +77,14 @@ framework::TResultSheetClass SheetClassOf(const TOtnMainSheet &sheet)
     case kSheetStatistics:
         return [](framework::TForm_App &owner) -> std::unique_ptr<framework::IResultSheet> {
             return std::make_unique<TFrame_ResultAll>(owner);
+        };
+    case kSheetDelay:
+        return [](framework::TForm_App &owner) -> std::unique_ptr<framework::IResultSheet> {
+            return std::make_unique<TFrame_ResultDelay>(owner);
+        };
+    case kSheetAps:
+        return [](framework::TForm_App &owner) -> std::unique_ptr<framework::IResultSheet> {
+            return std::make_unique<TFrame_ResultAPS>(owner);
         };
     case kSheetOpt:
         return [](framework::TForm_App &owner) -> std::unique_ptr<framework::IResultSheet> {
@@ -204,9 +214,17 @@ void TForm_OTNMain::ClearChart()
         chart->ClearChart();
 }
 
-void TForm_OTNMain::DelayUpdated(const TMeasDataOTN &) {}
+void TForm_OTNMain::DelayUpdated(const TMeasDataOTN &data)
+{
+    if (auto *sheet = dynamic_cast<TFrame_ResultMeasRun *>(SheetById(kSheetDelay)))
+        sheet->UpdateData(data);
+}
 
-void TForm_OTNMain::ApsUpdated(const TMeasDataOTN &) {}
+void TForm_OTNMain::ApsUpdated(const TMeasDataOTN &data)
+{
+    if (auto *sheet = dynamic_cast<TFrame_ResultMeasRun *>(SheetById(kSheetAps)))
+        sheet->UpdateData(data);
+}
 
 void TForm_OTNMain::CaptureTrigger(TCaptureDataType, bool) {}
 

@@ -11,7 +11,11 @@
 #include "otn/ui/OtnMain.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace otnwindow
@@ -34,6 +38,46 @@ struct TOtnApp {
         return emulator::AddOtnModule(unit, slot, true);
     }
     static std::string ApplicationName(std::uint32_t slot) { return emulator::OtnApplicationName(slot); }
+};
+
+// A program folder and a home of the test's own while it lives: the
+// program's "Tmp" folder and the user-data "Log" folder exist in them.
+struct TOwnFolders {
+    TOwnFolders()
+    {
+        namespace fs = std::filesystem;
+        std::string pattern = (fs::temp_directory_path() / "otn_window_folders_XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("no temporary folder");
+        Dir = pattern;
+        fs::create_directories(Dir / "Tmp");
+        fs::create_directories(LogDir());
+        if (const char *home = std::getenv("HOME"))
+            FSavedHome = home;
+        ::setenv("ORVELIN_PROGRAM_DIR", Dir.c_str(), 1);
+        ::setenv("HOME", Dir.c_str(), 1);
+    }
+    ~TOwnFolders()
+    {
+        ::unsetenv("ORVELIN_PROGRAM_DIR");
+        if (FSavedHome)
+            ::setenv("HOME", FSavedHome->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+        std::error_code ec;
+        std::filesystem::remove_all(Dir, ec);
+    }
+    TOwnFolders(const TOwnFolders &) = delete;
+    TOwnFolders &operator=(const TOwnFolders &) = delete;
+    std::filesystem::path LogDir() const
+    {
+        return Dir / "Documents" / "Velmora" / "Orvelin" / "UserData" / "Log";
+    }
+
+    std::filesystem::path Dir;
+
+  private:
+    std::optional<std::string> FSavedHome;
 };
 
 // The seven builds, as their plug-ins are made.

@@ -533,15 +533,8 @@ class OtnCaptureOverEmulatedModule : public OtnWindowOverEmulatedModule
     void SetUp() override
     {
         OtnWindowOverEmulatedModule::SetUp();
-        std::string pattern = (fs::temp_directory_path() / "otn_window_capture_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        fs::create_directories(dir / "Tmp");
-        fs::create_directories(dir / "Documents" / "Velmora" / "Orvelin" / "UserData" / "Log");
-        if (const char *home = std::getenv("HOME"))
-            savedHome = home;
-        ::setenv("ORVELIN_PROGRAM_DIR", dir.c_str(), 1);
-        ::setenv("HOME", dir.c_str(), 1);
+        folders.emplace();
+        dir = folders->Dir;
         boxes = std::make_shared<port::RecordingMessageBox>();
         savedBoxes = port::setMessageBoxService(boxes);
     }
@@ -550,12 +543,7 @@ class OtnCaptureOverEmulatedModule : public OtnWindowOverEmulatedModule
         OtnWindowOverEmulatedModule::TearDown();
         StopCaptureViewerThread(3000);
         port::setMessageBoxService(savedBoxes);
-        ::unsetenv("ORVELIN_PROGRAM_DIR");
-        if (savedHome)
-            ::setenv("HOME", savedHome->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-        fs::remove_all(dir);
+        folders.reset();
     }
 
     // The module's capture memory from now on.
@@ -577,8 +565,8 @@ class OtnCaptureOverEmulatedModule : public OtnWindowOverEmulatedModule
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
+    std::optional<TOwnFolders> folders;
     fs::path dir;
-    std::optional<std::string> savedHome;
     std::shared_ptr<port::RecordingMessageBox> boxes;
     std::shared_ptr<port::MessageBoxService> savedBoxes;
 };
