@@ -71,6 +71,9 @@ class TTestCaptureManager : public ICaptureManager
     void NotifyStatus(bool, bool) override {}
     bool GetNextData(framework::TCommControl &) override { return false; }
     void Abort() override {}
+    const TCaptureManager &Manager() const override { return Held; }
+
+    TCaptureManager Held;
 };
 
 TTestCaptureManager *LastManager = nullptr;

@@ -10,9 +10,13 @@
 #include "otn/ui/FrmMain.h"
 #include "otn/ui/OtnMain.h"
 
+#include <QApplication>
+#include <QTimer>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -79,6 +83,21 @@ struct TOwnFolders {
   private:
     std::optional<std::string> FSavedHome;
 };
+
+// Clicks `button` and runs `script` on the modal dialog it opens; the
+// script's dialog is null (and the test fails) when none of that class opened.
+template <class Dialog> void WithModal(QWidget &button, const std::function<void(Dialog &)> &script)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = dynamic_cast<Dialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        ran = true;
+        script(*d);
+    });
+    ui_test::Click(button);
+    EXPECT_TRUE(ran);
+}
 
 // The seven builds, as their plug-ins are made.
 constexpr moduletest::TBuild kQuillan{0x602, "ODU4 PRBS", 1, "OT4"};

@@ -55,19 +55,6 @@ class OtnPayloadDialogs : public moduletest::TModuleWindowOf<TOtnApp>
     {
         return ModuleValue(framework::MapSetID(group), item);
     }
-    // Clicks `button` and runs `script` on the picker it opens.
-    static void WithPicker(QWidget &button, const std::function<void(TForm_UpiSelect &)> &script)
-    {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            auto *picker = dynamic_cast<TForm_UpiSelect *>(QApplication::activeModalWidget());
-            ASSERT_NE(picker, nullptr);
-            ran = true;
-            script(*picker);
-        });
-        ui_test::Click(button);
-        EXPECT_TRUE(ran);
-    }
 };
 
 TEST(UpiBinaryText, EightDigitsInTwoGroups)
@@ -142,7 +129,7 @@ TEST_F(OtnPayloadDialogs, ThePickerListsTheNamedValuesTwoARowAndOnlyOkTakesTheCh
     ui_test::Click(*d.BtnPti());
 
     // Cancel after a value was clicked keeps the dialog's UPI.
-    WithPicker(*d.BtnUPI(), [](TForm_UpiSelect &picker) {
+    WithModal<TForm_UpiSelect>(*d.BtnUPI(), [](TForm_UpiSelect &picker) {
         EXPECT_EQ(picker.windowTitle().toStdString(), "UPI Select");
         EXPECT_EQ(Text(picker.EditHex()), "06");
         EXPECT_EQ(Text(picker.TxtMnemonic()), "0000 0110 - Reserved");
@@ -164,7 +151,7 @@ TEST_F(OtnPayloadDialogs, ThePickerListsTheNamedValuesTwoARowAndOnlyOkTakesTheCh
     EXPECT_EQ(d.UpiValue(), 6);
     EXPECT_EQ(Text(d.BtnUPI()), "0000 0110");
 
-    WithPicker(*d.BtnUPI(), [](TForm_UpiSelect &picker) {
+    WithModal<TForm_UpiSelect>(*d.BtnUPI(), [](TForm_UpiSelect &picker) {
         ui_test::Click(*picker.ValueButtons()[4]);
         ui_test::Click(*picker.CmdOK());
     });
@@ -182,7 +169,7 @@ TEST_F(OtnPayloadDialogs, APtiWithoutNamesGivesNoButtonsButTheHexKeypad)
     auto &d = OpenButton<TForm_GfpTSetting>(kButtonGfpT);
     Popups.select = {1};
     ui_test::Click(*d.BtnPti());
-    WithPicker(*d.BtnUPI(), [](TForm_UpiSelect &picker) {
+    WithModal<TForm_UpiSelect>(*d.BtnUPI(), [](TForm_UpiSelect &picker) {
         EXPECT_TRUE(picker.ValueButtons().empty());
         EXPECT_EQ(picker.findChild<QWidget *>(QStringLiteral("BtnValue"))->isHidden(), true);
         EXPECT_LT(picker.width(), 1047);

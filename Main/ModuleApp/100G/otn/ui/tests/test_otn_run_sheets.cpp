@@ -74,20 +74,6 @@ class OtnRunSheets : public moduletest::TModuleWindowOf<TOtnApp>
         change(s);
         OtnModule->source->setScenario(s);
     }
-    // Clicks `button` and runs `script` on the modal dialog it opens.
-    template <class Dialog>
-    static void WithModal(QWidget &button, const std::function<void(Dialog &)> &script)
-    {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            auto *d = dynamic_cast<Dialog *>(QApplication::activeModalWidget());
-            ASSERT_NE(d, nullptr);
-            ran = true;
-            script(*d);
-        });
-        ui_test::Click(button);
-        EXPECT_TRUE(ran);
-    }
     static std::int64_t Sent(std::uint32_t group, std::uint16_t item)
     {
         return ModuleValue(framework::MapSetID(group), item);
