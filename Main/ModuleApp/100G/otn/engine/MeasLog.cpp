@@ -24,11 +24,6 @@ constexpr std::uint64_t kMinFreeKiB = 100;
 // Others may read the log while it is written.
 constexpr int kLogShareMode = 32;
 
-// The delay frame counts: whole frames.
-const framework::TCounterItemInfo kTriggerCountItem{
-    "Trigger Count",       "", "", "", framework::cfFixed, 0, 0, std::numeric_limits<long double>::max(),
-    framework::csSampling, {}};
-
 const char *const kDelayNames[7] = {"PM", "TCM1", "TCM2", "TCM3", "TCM4", "TCM5", "TCM6"};
 
 bool EndsWithSeparator(const std::string &dir)
@@ -54,6 +49,10 @@ const char *JudgeText(bool judge)
 }
 
 } // namespace
+
+const framework::TCounterItemInfo kTriggerCountItem{
+    "Trigger Count",       "", "", "", framework::cfFixed, 0, 0, std::numeric_limits<long double>::max(),
+    framework::csSampling, {}};
 
 // --- The log ----------------------------------------------------------------------
 

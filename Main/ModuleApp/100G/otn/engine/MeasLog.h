@@ -10,6 +10,7 @@
 #pragma once
 
 #include "framework/FolderUtil.h"
+#include "framework/MeasData.h"
 
 #include <functional>
 #include <memory>
@@ -26,6 +27,9 @@ namespace otn
 {
 
 class TMeasDataOTN;
+
+// The delay frame counts (whole frames), as the log and the Delay sheet show them.
+extern const framework::TCounterItemInfo kTriggerCountItem;
 
 class TMeasLogControl
 {

@@ -2,9 +2,13 @@
 
 #include "otn/engine/CalcOTN.h"
 #include "otn/ui/DlgErrorAlarm.h"
+#include "otn/ui/DlgGfpT.h"
 #include "otn/ui/DlgOhSetting.h"
+#include "otn/ui/DlgTestPattern.h"
 #include "otn/ui/FrmResultAll.h"
+#include "otn/ui/FrmResultAps.h"
 #include "otn/ui/FrmResultCapture.h"
+#include "otn/ui/FrmResultDelay.h"
 #include "otn/ui/FrmResultOhMonitor.h"
 #include "otn/ui/FrmResultSummary.h"
 
@@ -55,6 +59,10 @@ framework::TDialogClass DialogClassOf(const TOtnMainButton &button)
         return OpenSettingDialog<framework::ui::TForm_RelativeSkew, framework::TForm_App>;
     case kButtonMdio:
         return framework::ui::MdioSettingDialog;
+    case kButtonTestPattern:
+        return OpenSettingDialog<TForm_TestPattern, framework::TForm_App>;
+    case kButtonGfpT:
+        return OpenSettingDialog<TForm_GfpTSetting, framework::TForm_App>;
     case kButtonTransceiver:
         return framework::ui::TransceiverDialog;
     case kButtonOhPreset:
@@ -85,6 +93,14 @@ framework::TResultSheetClass SheetClassOf(const TOtnMainSheet &sheet)
     case kSheetCapture:
         return [](framework::TForm_App &owner) -> std::unique_ptr<framework::IResultSheet> {
             return std::make_unique<TFrame_ResultCapture>(dynamic_cast<TForm_OTNMain &>(owner));
+        };
+    case kSheetDelay:
+        return [](framework::TForm_App &owner) -> std::unique_ptr<framework::IResultSheet> {
+            return std::make_unique<TFrame_ResultDelay>(owner);
+        };
+    case kSheetAps:
+        return [](framework::TForm_App &owner) -> std::unique_ptr<framework::IResultSheet> {
+            return std::make_unique<TFrame_ResultAPS>(owner);
         };
     case kSheetOpt:
         return [](framework::TForm_App &owner) -> std::unique_ptr<framework::IResultSheet> {
@@ -214,9 +230,17 @@ void TForm_OTNMain::ClearChart()
         chart->ClearChart();
 }
 
-void TForm_OTNMain::DelayUpdated(const TMeasDataOTN &) {}
+void TForm_OTNMain::DelayUpdated(const TMeasDataOTN &data)
+{
+    if (auto *sheet = dynamic_cast<TFrame_ResultMeasRun *>(SheetById(kSheetDelay)))
+        sheet->UpdateData(data);
+}
 
-void TForm_OTNMain::ApsUpdated(const TMeasDataOTN &) {}
+void TForm_OTNMain::ApsUpdated(const TMeasDataOTN &data)
+{
+    if (auto *sheet = dynamic_cast<TFrame_ResultMeasRun *>(SheetById(kSheetAps)))
+        sheet->UpdateData(data);
+}
 
 TDataMonitorTarget TForm_OTNMain::MonitorTarget() const
 {

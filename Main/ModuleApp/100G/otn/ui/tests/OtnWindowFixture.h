@@ -23,14 +23,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <functional>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -76,35 +75,60 @@ inline bool StartCapture(otn::TForm_OTNMain &form, otn::TCaptureDataType type, b
     return true;
 }
 
-// A new temporary folder as the user's home (the documents and capture
-// folders below it) while it lives; HOME is restored as it was, also when
-// it was unset, and the folder removed.
-struct TTempHome {
-    explicit TTempHome(const std::string &prefix)
+// A program folder and a home of the test's own while it lives: the
+// program's "Tmp" folder and the user-data "Log" folder exist in them.
+struct TOwnFolders {
+    TOwnFolders()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "_XXXXXX")).string();
+        namespace fs = std::filesystem;
+        std::string pattern = (fs::temp_directory_path() / "otn_window_folders_XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("no temporary folder");
-        dir = pattern;
+        Dir = pattern;
+        fs::create_directories(Dir / "Tmp");
+        fs::create_directories(LogDir());
         if (const char *home = std::getenv("HOME"))
-            savedHome = home;
-        ::setenv("HOME", dir.c_str(), 1);
+            FSavedHome = home;
+        ::setenv("ORVELIN_PROGRAM_DIR", Dir.c_str(), 1);
+        ::setenv("HOME", Dir.c_str(), 1);
     }
-    ~TTempHome()
+    ~TOwnFolders()
     {
-        if (savedHome)
-            ::setenv("HOME", savedHome->c_str(), 1);
+        ::unsetenv("ORVELIN_PROGRAM_DIR");
+        if (FSavedHome)
+            ::setenv("HOME", FSavedHome->c_str(), 1);
         else
             ::unsetenv("HOME");
         std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        std::filesystem::remove_all(Dir, ec);
     }
-    TTempHome(const TTempHome &) = delete;
-    TTempHome &operator=(const TTempHome &) = delete;
+    TOwnFolders(const TOwnFolders &) = delete;
+    TOwnFolders &operator=(const TOwnFolders &) = delete;
+    std::filesystem::path LogDir() const
+    {
+        return Dir / "Documents" / "Velmora" / "Orvelin" / "UserData" / "Log";
+    }
 
-    std::filesystem::path dir;
-    std::optional<std::string> savedHome;
+    std::filesystem::path Dir;
+
+  private:
+    std::optional<std::string> FSavedHome;
 };
+
+// Clicks `button` and runs `script` on the modal dialog it opens; the
+// script's dialog is null (and the test fails) when none of that class opened.
+template <class Dialog> void WithModal(QWidget &button, const std::function<void(Dialog &)> &script)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = dynamic_cast<Dialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        ran = true;
+        script(*d);
+    });
+    ui_test::Click(button);
+    EXPECT_TRUE(ran);
+}
 
 // The seven builds, as their plug-ins are made.
 constexpr moduletest::TBuild kQuillan{0x602, "ODU4 PRBS", 1, "OT4"};

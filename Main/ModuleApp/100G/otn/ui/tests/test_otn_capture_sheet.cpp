@@ -385,13 +385,13 @@ class OtnCaptureSheet : public moduletest::TModuleWindowOf<TOtnApp>
     void SetUp() override
     {
         TModuleWindowOf::SetUp();
-        home.emplace("otn_capture_sheet");
-        dir = home->dir;
+        folders.emplace();
+        dir = folders->Dir;
     }
     void TearDown() override
     {
         TModuleWindowOf::TearDown();
-        home.reset();
+        folders.reset();
     }
     void OpenBuild(const moduletest::TBuild &build)
     {
@@ -421,7 +421,7 @@ class OtnCaptureSheet : public moduletest::TModuleWindowOf<TOtnApp>
         return grid->Cells(col, row).toStdString();
     }
 
-    std::optional<TTempHome> home;
+    std::optional<TOwnFolders> folders;
     fs::path dir;
 };
 

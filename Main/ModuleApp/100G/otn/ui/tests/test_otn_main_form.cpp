@@ -533,11 +533,8 @@ class OtnCaptureOverEmulatedModule : public OtnWindowOverEmulatedModule
     void SetUp() override
     {
         OtnWindowOverEmulatedModule::SetUp();
-        home.emplace("otn_window_capture");
-        dir = home->dir;
-        fs::create_directories(dir / "Tmp");
-        fs::create_directories(dir / "Documents" / "Velmora" / "Orvelin" / "UserData" / "Log");
-        ::setenv("ORVELIN_PROGRAM_DIR", dir.c_str(), 1);
+        folders.emplace();
+        dir = folders->Dir;
         boxes = std::make_shared<port::RecordingMessageBox>();
         savedBoxes = port::setMessageBoxService(boxes);
     }
@@ -546,8 +543,7 @@ class OtnCaptureOverEmulatedModule : public OtnWindowOverEmulatedModule
         OtnWindowOverEmulatedModule::TearDown();
         StopCaptureViewerThread(3000);
         port::setMessageBoxService(savedBoxes);
-        ::unsetenv("ORVELIN_PROGRAM_DIR");
-        home.reset();
+        folders.reset();
     }
 
     void Capture(const emulator::OtnCaptureScript &script) { SetCaptureScript(script); }
@@ -559,8 +555,8 @@ class OtnCaptureOverEmulatedModule : public OtnWindowOverEmulatedModule
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
+    std::optional<TOwnFolders> folders;
     fs::path dir;
-    std::optional<TTempHome> home;
     std::shared_ptr<port::RecordingMessageBox> boxes;
     std::shared_ptr<port::MessageBoxService> savedBoxes;
 };
