@@ -1,6 +1,7 @@
 #include "GuiLib.h"
 
 #include "AppScript.h"
+#include "CustomDlg.h"
 #include "FormApp.h"
 #include "ResultSheets.h"
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 // The functions Lua calls are plain frames (see AppScript.cpp): they read
 // their arguments, hand them to a noexcept C++ part and push what that part
@@ -544,12 +546,270 @@ int RemoveTabLua(lua_State *L)
     return TabRemoveLua(L);
 }
 
-// --- Dialogs, boxes and the status line ---------------------------------------------------
+// --- Boxes and the status line ---------------------------------------------------
+
+// --- Dialogs ------------------------------------------------------------------------------
+
+constexpr const char *kDialogKind = "dialog";
+constexpr const char *kNotADialog = "Not a valid dialog";
+
+// The items a list or multi-select field is made of, gathered by its plain
+// frame.
+std::vector<framework::TMultiSelItem> g_items;
+
+TForm_CustomDlg *CheckDialog(lua_State *L)
+{
+    auto *dialog = static_cast<TForm_CustomDlg *>(CheckBoundObject(L, 1, kDialogKind, kNotADialog));
+    TForm_App *window = WindowOf(L);
+    if (window == nullptr || !window->HasDialog(dialog))
+        luaL_argerror(L, 1, kNotADialog);
+    return dialog;
+}
+
+void ClearItemsWork() noexcept
+{
+    g_items.clear();
+}
+
+bool AddItemWork(const char *text, std::size_t length, bool checked) noexcept
+{
+    try {
+        g_items.push_back({std::string(text, length), checked});
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Gathers the values of the table at `index`, converted to text, in its
+// traversal order; the checked flags from the table at `checkedIndex` (0:
+// none), by position from 1.
+void GatherItems(lua_State *L, int index, int checkedIndex)
+{
+    ClearItemsWork();
+    int position = 0;
+    lua_pushnil(L);
+    while (lua_next(L, index) != 0) {
+        ++position;
+        std::size_t length = 0;
+        lua_pushvalue(L, -1);
+        const char *text = ConvertedText(L, -1, &length);
+        bool checked = false;
+        if (checkedIndex != 0) {
+            lua_rawgeti(L, checkedIndex, position);
+            checked = lua_toboolean(L, -1) != 0;
+            lua_pop(L, 1);
+        }
+        const bool added = AddItemWork(text, length, checked);
+        lua_pop(L, 2);
+        if (!added)
+            luaL_error(L, "not enough memory");
+    }
+}
+
+struct TFieldArgs {
+    int Kind;
+    const char *Key;
+    const char *Caption;
+    const char *Text; // suffix, initial text or button text
+    std::size_t TextLength;
+    double Min, Max, Value;
+    lua_Integer Count; // decimals, maximum length or initial index
+    bool Flag;         // checkbox state or all-off allowed
+};
+
+bool AddFieldWork(TForm_CustomDlg *dialog, const TFieldArgs &a) noexcept
+{
+    try {
+        const std::string text(a.Text != nullptr ? a.Text : "", a.Text != nullptr ? a.TextLength : 0);
+        const int count = static_cast<int>(std::clamp<lua_Integer>(a.Count, -(1 << 30), 1 << 30));
+        switch (a.Kind) {
+        case 0:
+            dialog->AddNumField(a.Key, a.Caption, text, a.Min, a.Max, a.Value, count);
+            break;
+        case 1:
+            dialog->AddTextField(a.Key, a.Caption, text, count);
+            break;
+        case 2:
+            dialog->AddCheckBox(a.Key, a.Caption, a.Flag);
+            break;
+        case 3: {
+            std::vector<std::string> items;
+            for (const framework::TMultiSelItem &item : g_items)
+                items.push_back(item.Text);
+            dialog->AddList(a.Key, a.Caption, std::move(items), count - 1);
+            break;
+        }
+        default:
+            dialog->AddMultiSel(a.Key, a.Caption, text, g_items, a.Flag);
+            break;
+        }
+        g_items.clear();
+        return true;
+    } catch (...) {
+        g_items.clear();
+        return false;
+    }
+}
+
+int AddField(lua_State *L, TForm_CustomDlg *dialog, const TFieldArgs &args)
+{
+    if (!AddFieldWork(dialog, args))
+        return RaiseText(L, "Failed to add a field");
+    return 0;
+}
+
+int AddNumFieldLua(lua_State *L)
+{
+    TForm_CustomDlg *dialog = CheckDialog(L);
+    TFieldArgs a{};
+    a.Kind = 0;
+    a.Key = luaL_checkstring(L, 2);
+    a.Caption = luaL_checkstring(L, 3);
+    a.Text = luaL_checklstring(L, 4, &a.TextLength);
+    a.Min = luaL_checknumber(L, 5);
+    a.Max = luaL_checknumber(L, 6);
+    a.Value = luaL_optnumber(L, 7, a.Min);
+    a.Count = luaL_optinteger(L, 8, 0);
+    return AddField(L, dialog, a);
+}
+
+int AddTextFieldLua(lua_State *L)
+{
+    TForm_CustomDlg *dialog = CheckDialog(L);
+    TFieldArgs a{};
+    a.Kind = 1;
+    a.Key = luaL_checkstring(L, 2);
+    a.Caption = luaL_checkstring(L, 3);
+    a.Text = luaL_checklstring(L, 4, &a.TextLength);
+    a.Count = luaL_checkinteger(L, 5);
+    // A negative maximum leaves no room at all for the text.
+    luaL_argcheck(L, a.Count >= 0, 5, "maximum length must not be negative");
+    return AddField(L, dialog, a);
+}
+
+int AddCheckboxLua(lua_State *L)
+{
+    TForm_CustomDlg *dialog = CheckDialog(L);
+    TFieldArgs a{};
+    a.Kind = 2;
+    a.Key = luaL_checkstring(L, 2);
+    a.Caption = luaL_checkstring(L, 3);
+    a.Flag = lua_toboolean(L, 4) != 0;
+    return AddField(L, dialog, a);
+}
+
+int AddListLua(lua_State *L)
+{
+    TForm_CustomDlg *dialog = CheckDialog(L);
+    TFieldArgs a{};
+    a.Kind = 3;
+    a.Key = luaL_checkstring(L, 2);
+    a.Caption = luaL_checkstring(L, 3);
+    luaL_checktype(L, 4, LUA_TTABLE);
+    a.Count = luaL_optinteger(L, 5, 1);
+    lua_settop(L, 5);
+    GatherItems(L, 4, 0);
+    return AddField(L, dialog, a);
+}
+
+int AddMultiselLua(lua_State *L)
+{
+    TForm_CustomDlg *dialog = CheckDialog(L);
+    TFieldArgs a{};
+    a.Kind = 4;
+    a.Key = luaL_checkstring(L, 2);
+    a.Caption = luaL_checkstring(L, 3);
+    a.Text = luaL_checklstring(L, 4, &a.TextLength);
+    luaL_checktype(L, 5, LUA_TTABLE);
+    const bool hasChecked = lua_gettop(L) >= 6;
+    if (hasChecked)
+        luaL_checktype(L, 6, LUA_TTABLE);
+    a.Flag = lua_gettop(L) >= 7 ? lua_toboolean(L, 7) != 0 : true;
+    lua_settop(L, 7);
+    GatherItems(L, 5, hasChecked ? 6 : 0);
+    return AddField(L, dialog, a);
+}
+
+int ShowDialogWork(TForm_CustomDlg *dialog) noexcept
+{
+    try {
+        const int result = dialog->ShowModal();
+        if (dialog->RemoveWhenClosed()) {
+            delete dialog;
+            return 0;
+        }
+        return result;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int DialogShowLua(lua_State *L)
+{
+    TForm_CustomDlg *dialog = CheckDialog(L);
+    lua_settop(L, 1);
+    if (ShowDialogWork(dialog) != 1) {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    luaL_checkstack(L, 4, nullptr);
+    for (const auto &field : dialog->Fields()) {
+        lua_pushlstring(L, field->Key().data(), field->Key().size());
+        field->PushResult(L);
+        lua_rawset(L, 1);
+    }
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+void RemoveDialogWork(TForm_App *window, TForm_CustomDlg *dialog) noexcept
+{
+    try {
+        window->RemoveDialog(dialog);
+    } catch (...) {
+    }
+}
+
+int DialogRemoveLua(lua_State *L)
+{
+    TForm_CustomDlg *dialog = CheckDialog(L);
+    lua_pushliteral(L, "dialog");
+    lua_pushnil(L);
+    lua_rawset(L, 1);
+    if (TForm_App *window = WindowOf(L))
+        RemoveDialogWork(window, dialog);
+    return 0;
+}
+
+TForm_CustomDlg *NewDialogWork(TForm_App *window, const char *caption, std::size_t length) noexcept
+{
+    try {
+        TForm_CustomDlg *dialog = window->NewDialog();
+        dialog->setWindowTitle(Wide(caption, length));
+        return dialog;
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 int NewDialogLua(lua_State *L)
 {
-    // Script dialogs are not built yet.
-    return RaiseText(L, "Failed to create a dialog box");
+    std::size_t length = 0;
+    const char *caption = ConvertedText(L, 1, &length);
+    TForm_App *window = WindowOf(L);
+    TForm_CustomDlg *dialog = window != nullptr ? NewDialogWork(window, caption, length) : nullptr;
+    if (dialog == nullptr)
+        return RaiseText(L, "Failed to create a dialog box");
+    lua_settop(L, 1);
+    // The object table is the script's; the registry keeps no reference.
+    luaL_unref(L, LUA_REGISTRYINDEX, BindObject(L, kDialogKind, dialog));
+    static const luaL_Reg methods[] = {{"add_num_field", AddNumFieldLua}, {"add_text_field", AddTextFieldLua},
+                                       {"add_checkbox", AddCheckboxLua},  {"add_list", AddListLua},
+                                       {"add_multisel", AddMultiselLua},  {"show", DialogShowLua},
+                                       {"remove", DialogRemoveLua},       {nullptr, nullptr}};
+    luaL_setfuncs(L, methods, 0);
+    return 1;
 }
 
 int ShowMessageWork(TForm_App *window, const char *text, std::size_t length, uint32_t flags) noexcept
