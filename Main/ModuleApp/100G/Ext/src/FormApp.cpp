@@ -423,8 +423,7 @@ void TForm_App::ShowFileSelector(const std::string &title, const std::string &ex
 bool TForm_App::ShowStringEditor(const std::string &title, std::string &text, int maxLength)
 {
     framework::TForm_InputBox box(this);
-    // The prompt label comes with the script dialogs; the title is the caption meanwhile.
-    box.setWindowTitle(FromAnsi(title));
+    box.SetTitle(FromAnsi(title).toStdString());
     box.SetText(text);
     box.SetMaxLength(maxLength);
     if (box.ShowModal() != 1)

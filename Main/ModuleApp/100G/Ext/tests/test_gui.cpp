@@ -6,6 +6,8 @@
 #include "ManagerStandIn.h"
 #include "ResultSheets.h"
 
+#include "framework/ui/SelectDialogs.h"
+
 #include <lua.hpp>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -224,6 +227,25 @@ TEST_F(Gui, BoxesAndSelectorsAnswerAsTheOperatorDid)
     RejectNextModal();
     EXPECT_EQ(Exec("r = 1 r = gui.show_input_box('Name', 'abc', 8)"), "");
     EXPECT_EQ(Eval("r"), "nil");
+    // The title is the prompt above the line; OK gives the edited text.
+    bool promptShown = false;
+    int maxLength = 0;
+    std::string shownText;
+    QTimer::singleShot(50, [&] {
+        auto *box = dynamic_cast<framework::TForm_InputBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        promptShown = !box->LblPrompt()->isHidden() && box->LblPrompt()->text() == "Name" &&
+                      box->EditInput()->y() > box->LblPrompt()->y() + box->LblPrompt()->height();
+        maxLength = box->MaxLength();
+        shownText = box->Text();
+        box->SetText("edited");
+        box->CmdOK()->Click();
+    });
+    EXPECT_EQ(Exec("r = gui.show_input_box('Name', 'abc', 8, 'extra')"), "");
+    EXPECT_TRUE(promptShown);
+    EXPECT_EQ(maxLength, 8);
+    EXPECT_EQ(shownText, "abc");
+    EXPECT_EQ(Eval("r"), "edited");
 
     EXPECT_EQ(Exec("gui.set_status_text(3)"), "");
     EXPECT_FALSE(form->PaneStatus()->isHidden());
@@ -247,7 +269,7 @@ TEST_F(Gui, TabKindsAndTheirErrors)
         // Charts and gauges are accepted kinds that are not built yet.
         {"t = gui.add_tab('Chart', 'C')", "Failed to create a tab", 0},
         {"t = gui.add_tab('gauge', 'G')", "Failed to create a tab", 0},
-        {"d = gui.new_dialog('D')", "Failed to create a dialog box", 0},
+        {"d = gui.new_dialog('D')", "", 0},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.chunk);
