@@ -340,7 +340,7 @@ std::int32_t ManualTrigger(TRemoteCommandType, const Args &args, Replies &, std:
     CheckParamCount(args, 0);
     std::uint32_t state = 0;
     const auto code =
-        static_cast<std::int32_t>(kCaptureOpeCodes[CaptureTypeOf(channel->Parameters())].Trigger);
+        static_cast<std::int32_t>(CaptureOperationCodes(CaptureTypeOf(channel->Parameters())).Trigger);
     return channel->CommControl().DoOperation(code, state) ? 0 : QV_SCPI_SYSTEM_ERROR;
 }
 
