@@ -5,6 +5,7 @@
 #include "CustomDlg.h"
 #include "FormApp.h"
 #include "ManagerStandIn.h"
+#include "ScriptChunks.h"
 
 #include <lua.hpp>
 
@@ -44,25 +45,11 @@ class Dialogs : public ::testing::Test
 
     std::string Exec(const std::string &chunk)
     {
-        lua_State *L = form->Script().Lua();
-        if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=t") != LUA_OK ||
-            lua_pcall(L, 0, 0, 0) != LUA_OK) {
-            std::string error = lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "?";
-            lua_pop(L, 1);
-            return error;
-        }
-        return "";
+        return corbane_test::ExecChunk(form->Script().Lua(), chunk);
     }
     std::string Eval(const std::string &expression)
     {
-        const std::string error = Exec("__value = tostring(" + expression + ")");
-        if (!error.empty())
-            return "error: " + error;
-        lua_State *L = form->Script().Lua();
-        lua_getglobal(L, "__value");
-        std::string value = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return value;
+        return corbane_test::EvalChunk(form->Script().Lua(), expression);
     }
     // The one dialog the script made.
     TForm_CustomDlg *Dialog() const

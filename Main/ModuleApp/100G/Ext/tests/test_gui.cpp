@@ -5,6 +5,7 @@
 #include "FormApp.h"
 #include "ManagerStandIn.h"
 #include "ResultSheets.h"
+#include "ScriptChunks.h"
 
 #include "framework/ui/SelectDialogs.h"
 
@@ -55,29 +56,13 @@ class Gui : public ::testing::Test
         WriteFile(ScriptRoot() / "Gui" / "Main.lua", text);
         return form->ChooseScript("Gui") && form->Script().Lua() != nullptr;
     }
-    // Runs a chunk named "t" in the script's state: "" or the error's text.
     std::string Exec(const std::string &chunk)
     {
-        lua_State *L = form->Script().Lua();
-        if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=t") != LUA_OK ||
-            lua_pcall(L, 0, 0, 0) != LUA_OK) {
-            std::string error = lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "?";
-            lua_pop(L, 1);
-            return error;
-        }
-        return "";
+        return corbane_test::ExecChunk(form->Script().Lua(), chunk);
     }
-    // The value of a Lua expression as text ("nil" for nil, "true"/"false").
     std::string Eval(const std::string &expression)
     {
-        lua_State *L = form->Script().Lua();
-        const std::string error = Exec("__value = tostring(" + expression + ")");
-        if (!error.empty())
-            return "error: " + error;
-        lua_getglobal(L, "__value");
-        std::string value = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return value;
+        return corbane_test::EvalChunk(form->Script().Lua(), expression);
     }
     TResultSheet_Log *Log(int index) { return dynamic_cast<TResultSheet_Log *>(form->GetTab(index)); }
     TResultSheet_Table *Table(int index) { return dynamic_cast<TResultSheet_Table *>(form->GetTab(index)); }
