@@ -1,6 +1,7 @@
 #include "AppScript.h"
 
 #include "FormApp.h"
+#include "GuiLib.h"
 #include "ManagerCalls.h"
 #include "RemoteCtrl.h"
 #include "ScriptInfo.h"
@@ -78,8 +79,7 @@ int OpenBody(lua_State *L)
     const TLoadData &data = *static_cast<const TLoadData *>(lua_touserdata(L, 1));
     luaL_openlibs(L);
 
-    static const luaL_Reg gui[] = {{nullptr, nullptr}};
-    RegisterGlobalTable(L, "gui", gui);
+    RegisterGui(L);
     SetStringField(L, "state", "idle");
     lua_pop(L, 1);
     RegisterRemote(L, ReportWrapperError, data.Host);
@@ -211,7 +211,9 @@ void *CheckBoundObject(lua_State *L, int index, const char *kind, const char *me
 {
     if (index > 0 && !lua_istable(L, index))
         luaL_argerror(L, index, message);
-    lua_getfield(L, index, kind);
+    // Raw: the kind key is the table's own, whatever its metatable does.
+    lua_pushstring(L, kind);
+    lua_rawget(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
     void *object = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? lua_touserdata(L, -1) : nullptr;
     const bool missing = lua_type(L, -1) != LUA_TLIGHTUSERDATA;
     lua_pop(L, 1);

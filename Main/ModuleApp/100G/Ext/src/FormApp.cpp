@@ -1,7 +1,9 @@
 #include "FormApp.h"
 
+#include "CustomDlg.h"
 #include "ManagerCalls.h"
 
+#include "framework/ui/FormInterfaces.h"
 #include "framework/ui/PanelFonts.h"
 #include "framework/ui/SelectDialogs.h"
 
@@ -184,6 +186,12 @@ TForm_App::TForm_App(HWND parentWindow, HQVCHANNEL channel)
 TForm_App::~TForm_App()
 {
     FSystemTimer.stop();
+    FCurrentDialog = nullptr;
+    while (!FDialogs.empty()) {
+        TForm_CustomDlg *dialog = FDialogs.back();
+        FDialogs.pop_back();
+        delete dialog;
+    }
     // The buttons go before the script host, whose state their handlers name.
     for (TScriptButton *button : FButtons)
         delete button;
@@ -415,8 +423,7 @@ void TForm_App::ShowFileSelector(const std::string &title, const std::string &ex
 bool TForm_App::ShowStringEditor(const std::string &title, std::string &text, int maxLength)
 {
     framework::TForm_InputBox box(this);
-    // The prompt label comes with the script dialogs; the title is the caption meanwhile.
-    box.setWindowTitle(FromAnsi(title));
+    box.SetTitle(FromAnsi(title).toStdString());
     box.SetText(text);
     box.SetMaxLength(maxLength);
     if (box.ShowModal() != 1)
@@ -458,14 +465,63 @@ void TForm_App::SetActive(bool active)
 {
     FActive = active;
     UpdateTitleColors();
+    // Losing the activation closes the pop-ups over the current dialog.
+    if (!active && FCurrentDialog != nullptr)
+        FCurrentDialog->ClosePopup();
 }
 
 void TForm_App::SetLocked(bool locked)
 {
     FLocked = locked;
-    // Before start-up ends the window stays disabled whatever the lock says.
+    if (FCurrentDialog != nullptr)
+        FCurrentDialog->SetLocked(locked);
+    // Before start-up ends the window stays disabled whatever the lock says;
+    // a busy dialog keeps it disabled too.
+    const bool busy = FCurrentDialog != nullptr && FCurrentDialog->Busy();
     if (FInitialized)
-        setEnabled(!locked);
+        setEnabled(!locked && !busy);
+}
+
+// --- Script dialogs -------------------------------------------------------------------------
+
+TForm_CustomDlg *TForm_App::NewDialog()
+{
+    auto *dialog = new TForm_CustomDlg(*this);
+    FDialogs.push_back(dialog);
+    return dialog;
+}
+
+bool TForm_App::HasDialog(const TForm_CustomDlg *dialog) const
+{
+    return std::find(FDialogs.begin(), FDialogs.end(), dialog) != FDialogs.end();
+}
+
+void TForm_App::RemoveDialog(TForm_CustomDlg *dialog)
+{
+    auto it = std::find(FDialogs.begin(), FDialogs.end(), dialog);
+    if (it == FDialogs.end())
+        return;
+    FDialogs.erase(it);
+    // A dialog removed while shown is cancelled; whoever shows it frees it
+    // once its modal run has returned.
+    if (dialog->isVisible()) {
+        dialog->SetRemoveWhenClosed();
+        dialog->done(framework::kModalCancel);
+        return;
+    }
+    delete dialog;
+}
+
+void TForm_App::DialogShown(TForm_CustomDlg *dialog)
+{
+    FCurrentDialog = dialog;
+    dialog->SetLocked(FLocked);
+}
+
+void TForm_App::DialogClosed(TForm_CustomDlg *dialog)
+{
+    if (FCurrentDialog == dialog)
+        FCurrentDialog = nullptr;
 }
 
 void TForm_App::SystemTimerTimer()

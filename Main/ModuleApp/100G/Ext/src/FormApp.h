@@ -34,6 +34,7 @@ constexpr unsigned kWmAppIfStartupFinished = 0x902;
 constexpr unsigned kWmScriptButtonFree = 0x903;
 
 class TForm_App;
+class TForm_CustomDlg;
 
 // A tool-bar button whose click runs its script function.
 class TScriptButton : public framework::ui::TQvPanelButton
@@ -90,6 +91,15 @@ class TForm_App : public QWidget
     void SetStatusText(const std::string &text);
     void ShowStatusBar(bool visible);
 
+    // Script dialogs: made owned by the window, freed by RemoveDialog or
+    // with the window; the one shown is the current dialog.
+    TForm_CustomDlg *NewDialog();
+    void RemoveDialog(TForm_CustomDlg *dialog);
+    bool HasDialog(const TForm_CustomDlg *dialog) const;
+    void DialogShown(TForm_CustomDlg *dialog);
+    void DialogClosed(TForm_CustomDlg *dialog);
+    TForm_CustomDlg *CurrentDialog() const { return FCurrentDialog; }
+
     void SetTitle(const std::string &text);
     std::string Title() const { return FWindowTitle; }
     void SetActive(bool active);
@@ -144,6 +154,8 @@ class TForm_App : public QWidget
     std::string FScriptPath;
     std::vector<TScriptButton *> FButtons;
     std::vector<QWidget *> FTabs;
+    std::vector<TForm_CustomDlg *> FDialogs;
+    TForm_CustomDlg *FCurrentDialog = nullptr;
     std::vector<QPointer<TScriptButton>> FFreeing;
     HWND FHandle = nullptr;
 

@@ -122,3 +122,23 @@ extern "C" int32_t AmIfRequestCommonCommand(DWORD type, char *response, DWORD *l
     *length = static_cast<DWORD>(n);
     return result;
 }
+
+extern "C" int32_t AmIfShowCursorKeypadWindow(void *request)
+{
+    Manager().log.push_back("Keypad");
+    return Manager().keypad ? Manager().keypad(*static_cast<QVCURSORKEYPADINFO *>(request)) : 0;
+}
+
+extern "C" int32_t AmIfShowSelectWindow(void *request, void *result)
+{
+    Manager().log.push_back("Select");
+    return Manager().select ? Manager().select(*static_cast<const QVSELECTWINDOWINFO *>(request),
+                                               *static_cast<QVSELECTWINDOWRESULT *>(result))
+                            : 0;
+}
+
+extern "C" int32_t AmIfInputString(HWND, char *text, uint32_t size)
+{
+    Manager().log.push_back("Input");
+    return Manager().input ? Manager().input(text, size) : 0;
+}

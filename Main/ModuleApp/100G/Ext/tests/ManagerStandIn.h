@@ -4,6 +4,8 @@
 
 #include "QtTestSupport.h"
 
+#include "AmIf.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -21,6 +23,10 @@ struct ManagerStandIn {
     // Answers of the remote entries by line (default 0 and "").
     std::function<int32_t(const std::string &line, std::string &reply)> remote;
     std::function<int32_t(uint32_t type, std::string &reply)> common;
+    // The pop-ups ("Keypad", "Select", "Input" in the log); none: cancelled.
+    std::function<int32_t(QVCURSORKEYPADINFO &request)> keypad;
+    std::function<int32_t(const QVSELECTWINDOWINFO &request, QVSELECTWINDOWRESULT &result)> select;
+    std::function<int32_t(char *text, uint32_t size)> input;
     void Reset() { *this = ManagerStandIn{}; }
     std::vector<std::string> Boxes() const;
 };

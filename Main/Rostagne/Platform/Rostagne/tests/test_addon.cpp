@@ -3,6 +3,7 @@
 // menu's add-on list hands the chosen folder over, the window takes the
 // folder's title and runs its script; a picture of the window.
 #include "CQvButtons.h"
+#include "CQvCcCursorKeypadDlg.h"
 #include "CQvSelectorDlg.h"
 #include "CQvShortCutDlg.h"
 #include "CQvSystemMenuDlg.h"
@@ -11,7 +12,11 @@
 #include "QtTestSupport.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 
 namespace
@@ -27,7 +32,14 @@ class AddOn : public MainWndTest
         fs::remove_all(program / "Script");
         fs::create_directories(program / "Script" / "Demo");
         std::ofstream(program / "Script" / "Demo" / "Main.lua")
-            << "gui.state = 'running'\nremote.command(':SOUR:FROM:ADDON')\n";
+            << "gui.state = 'running'\nremote.command(':SOUR:FROM:ADDON')\n"
+               "log = gui.add_tab('log', 'Log')\n"
+               "tab = gui.add_tab('table', 'Results')\n"
+               "d = gui.new_dialog('Level')\n"
+               "d:add_num_field('level', 'Level', 'dB', -5, 5, 1.5, 1)\n"
+               "b = gui.add_button('Settings', function()\n"
+               "  if d:show() then log:add('level ' .. d.level) end end)\n"
+               "b.threaded = false\n";
         std::ofstream(program / "Script" / "Demo" / "Main.property")
             << "[Title]\nName=Demo Add-on\nVersion=1.0\n";
         Start();
@@ -99,6 +111,51 @@ TEST_F(AddOn, TheListsChoiceLoadsTheScript)
     EXPECT_GE(shot.height(), 200);
     EXPECT_GE(ui_test::CountColours(shot), 3);
     EXPECT_TRUE(ui_test::SaveScreenshot(shot, ORVELIN_BUILD_TEST_DIR, "addon-window.png"));
+
+    // The script's tabs and button; the button's dialog opens the manager's
+    // keypad from its number field.
+    auto *pages = window->findChild<QTabWidget *>();
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(pages->count(), 2);
+    EXPECT_EQ(pages->tabText(1).toStdString(), "Results");
+    QWidget *settings = nullptr;
+    for (QWidget *w : window->findChild<QToolBar *>()->findChildren<QWidget *>())
+        if (w->property("text").toString() == "Settings")
+            settings = w;
+    ASSERT_NE(settings, nullptr);
+    int64_t keypadMin = 0, keypadMax = 0, keypadValue = 0;
+    bool dialogDisabled = false;
+    QTimer::singleShot(50, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->objectName().toStdString(), "Form_CustomDlg");
+        EXPECT_EQ(dialog->windowTitle().toStdString(), "Level");
+        auto *edit = dialog->findChild<QLineEdit *>();
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text().toStdString(), "1.5");
+        QTimer::singleShot(50, [&, dialog] {
+            auto *keypad = dynamic_cast<CQvCcCursorKeypadDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(keypad, nullptr);
+            keypadMin = keypad->Request()->llMinimum;
+            keypadMax = keypad->Request()->llMaximum;
+            keypadValue = keypad->Request()->llValue;
+            dialogDisabled = !dialog->isEnabled();
+            keypad->EndWindow();
+        });
+        ui_test::Click(*edit);
+        QWidget *ok = dialog->findChild<QWidget *>("CmdOK");
+        ASSERT_NE(ok, nullptr);
+        ui_test::Click(*ok);
+    });
+    ui_test::Click(*settings);
+    EXPECT_EQ(keypadMin, -50);
+    EXPECT_EQ(keypadMax, 50);
+    EXPECT_EQ(keypadValue, 15);
+    EXPECT_TRUE(dialogDisabled);
+    auto *log = pages->widget(0)->findChild<QPlainTextEdit *>();
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->toPlainText().toStdString(), "level 1.5");
+    EXPECT_TRUE(boxes->boxes().empty());
 }
 
 } // namespace

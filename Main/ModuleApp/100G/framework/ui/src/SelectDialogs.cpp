@@ -553,6 +553,10 @@ TForm_InputBox::TForm_InputBox(QWidget *owner) : OwnedDialog(owner)
     FEditInput->setObjectName("EditInput");
     FEditInput->setGeometry(16, 16, 521, 37);
     FEditInput->setMaxLength(256);
+    FLblPrompt = new QLabel(FPaneClient);
+    FLblPrompt->setObjectName("LblPrompt");
+    FLblPrompt->move(16, 16);
+    FLblPrompt->hide();
     FCmdEdit = MakeButton(FPaneClient, "CmdEdit", "...", 545, 17, 41, 35);
     FCmdOpenFolder = MakeButton(FPaneClient, "CmdOpenFolder", "Open Save Folder", 16, 70, 161, 35);
     FCmdOpenFolder->hide();
@@ -563,6 +567,26 @@ TForm_InputBox::TForm_InputBox(QWidget *owner) : OwnedDialog(owner)
     connect(FCmdOpenFolder, &ui::TQvPanelButton::OnClick, this, [this] { CmdOpenFolderClick(); });
     connect(FCmdOK, &ui::TQvPanelButton::OnClick, this, [this] { accept(); });
     connect(FCmdCancel, &ui::TQvPanelButton::OnClick, this, [this] { reject(); });
+}
+
+std::string TForm_InputBox::Title() const
+{
+    return FLblPrompt->text().toStdString();
+}
+
+void TForm_InputBox::SetTitle(const std::string &prompt)
+{
+    FLblPrompt->setText(Q(prompt));
+    FLblPrompt->adjustSize();
+    FLblPrompt->setVisible(!prompt.empty());
+    // The rows below the prompt move down by its height.
+    const int shift = prompt.empty() ? 0 : FLblPrompt->height() + 8;
+    SetClientSize(714, 121 + shift);
+    FPaneCtrl->setGeometry(714 - 114, 0, 114, 121 + shift);
+    FPaneClient->setGeometry(0, 0, 714 - 114, 121 + shift);
+    FEditInput->move(16, 16 + shift);
+    FCmdEdit->move(545, 17 + shift);
+    FCmdOpenFolder->move(16, 70 + shift);
 }
 
 std::string TForm_InputBox::Text() const

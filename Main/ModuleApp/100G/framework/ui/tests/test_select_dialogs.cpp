@@ -578,6 +578,25 @@ TEST_F(SelectDialogsTest, EllipsisEditsTheTextWithTheOnScreenKeyboard)
     }
 }
 
+TEST_F(SelectDialogsTest, APromptSitsAboveTheLineOnlyWhenGiven)
+{
+    TForm_InputBox box(owner.get());
+    EXPECT_TRUE(box.LblPrompt()->isHidden());
+    EXPECT_EQ(box.size(), QSize(714, 121));
+    EXPECT_EQ(box.EditInput()->geometry(), QRect(16, 16, 521, 37));
+    box.SetTitle("File name");
+    EXPECT_EQ(box.Title(), "File name");
+    EXPECT_FALSE(box.LblPrompt()->isHidden());
+    const int shift = box.LblPrompt()->height() + 8;
+    EXPECT_EQ(box.EditInput()->geometry(), QRect(16, 16 + shift, 521, 37));
+    EXPECT_EQ(box.CmdEdit()->y(), 17 + shift);
+    EXPECT_EQ(box.size(), QSize(714, 121 + shift));
+    box.SetTitle("");
+    EXPECT_TRUE(box.LblPrompt()->isHidden());
+    EXPECT_EQ(box.size(), QSize(714, 121));
+    EXPECT_EQ(box.EditInput()->geometry(), QRect(16, 16, 521, 37));
+}
+
 TEST_F(SelectDialogsTest, OpenSaveFolderShowsTheBaseFolderInTheExplorer)
 {
     auto recorder = std::make_shared<port::RecordingActionRunner>();

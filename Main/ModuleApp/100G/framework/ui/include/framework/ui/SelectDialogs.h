@@ -238,6 +238,10 @@ class TForm_InputBox : public ui::OwnedDialog
     // Characters of the line; 0 or less: no limit.
     int MaxLength() const;
     void SetMaxLength(int length);
+    // The prompt above the line; empty (the default): no prompt, the line
+    // at the top.
+    std::string Title() const;
+    void SetTitle(const std::string &prompt);
     const std::string &BaseDirectory() const { return FBaseDirectory; }
     // "Open Save Folder" is shown exactly when the folder is not empty.
     void SetBaseDirectory(const std::string &folder);
@@ -250,6 +254,7 @@ class TForm_InputBox : public ui::OwnedDialog
     QWidget *PaneClient() const { return FPaneClient; }
     QWidget *PaneCtrl() const { return FPaneCtrl; }
     QLineEdit *EditInput() const { return FEditInput; }
+    QLabel *LblPrompt() const { return FLblPrompt; }
     ui::TQvPanelButton *CmdEdit() const { return FCmdEdit; }
     ui::TQvPanelButton *CmdOpenFolder() const { return FCmdOpenFolder; }
     ui::TQvPanelButton *CmdOK() const { return FCmdOK; }
@@ -260,6 +265,7 @@ class TForm_InputBox : public ui::OwnedDialog
     QWidget *FPaneClient = nullptr;
     QWidget *FPaneCtrl = nullptr;
     QLineEdit *FEditInput = nullptr;
+    QLabel *FLblPrompt = nullptr;
     ui::TQvPanelButton *FCmdEdit = nullptr;
     ui::TQvPanelButton *FCmdOpenFolder = nullptr;
     ui::TQvPanelButton *FCmdOK = nullptr;
