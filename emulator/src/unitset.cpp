@@ -56,27 +56,35 @@ void EmulatedUnit::setResetPolicy(const ResetPolicy &policy)
 
 void EmulatedUnit::OnReset()
 {
-    server_.dropAfter(kResetAnswerMs, true);
     std::lock_guard lock(reopenMutex_);
-    if (resetPolicy_.forGood) {
+    const auto now = std::chrono::steady_clock::now();
+    dropAt_ = now + std::chrono::milliseconds(kResetAnswerMs);
+    if (resetPolicy_.forGood)
         reopenAt_.reset();
-        return;
-    }
-    reopenAt_ =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kResetAnswerMs + resetPolicy_.downMs);
+    else
+        reopenAt_ = *dropAt_ + std::chrono::milliseconds(resetPolicy_.downMs);
     reopenCv_.notify_all();
 }
 
+// Closes the links once the reset's answer is out, then accepts new ones
+// again after the policy's time.
 void EmulatedUnit::ReopenLoop()
 {
     std::unique_lock lock(reopenMutex_);
     while (!reopenStop_) {
-        if (!reopenAt_) {
+        const std::optional<std::chrono::steady_clock::time_point> next = dropAt_ ? dropAt_ : reopenAt_;
+        if (!next) {
             reopenCv_.wait(lock);
             continue;
         }
-        if (reopenCv_.wait_until(lock, *reopenAt_) == std::cv_status::timeout && reopenAt_ &&
-            std::chrono::steady_clock::now() >= *reopenAt_) {
+        if (reopenCv_.wait_until(lock, *next) != std::cv_status::timeout)
+            continue;
+        const auto now = std::chrono::steady_clock::now();
+        if (dropAt_ && now >= *dropAt_) {
+            dropAt_.reset();
+            server_.setRefusing(true);
+            server_.dropConnections();
+        } else if (!dropAt_ && reopenAt_ && now >= *reopenAt_) {
             reopenAt_.reset();
             server_.setRefusing(false);
         }
@@ -118,6 +126,11 @@ void EmulatedUnit::acceptReconnects()
 {
     link_.closeAfterRequests(0);
     server_.dropAfter(0, false);
+    {
+        std::lock_guard lock(reopenMutex_);
+        dropAt_.reset();
+        reopenAt_.reset();
+    }
     server_.setRefusing(false);
 }
 

@@ -88,6 +88,7 @@ class EmulatedUnit
     std::mutex reopenMutex_;
     std::condition_variable reopenCv_;
     ResetPolicy resetPolicy_;
+    std::optional<std::chrono::steady_clock::time_point> dropAt_;
     std::optional<std::chrono::steady_clock::time_point> reopenAt_;
     bool reopenStop_ = false;
     std::thread reopen_;
