@@ -52,9 +52,9 @@ inline bool Has(const std::vector<std::string> &entries, const std::string &entr
     return false;
 }
 
-inline std::vector<std::string> Positions(std::map<int, std::string> wanted)
+inline std::vector<std::string> Positions(std::map<int, std::string> wanted, const char *own = "1")
 {
-    std::vector<std::string> args{"1"};
+    std::vector<std::string> args{own};
     for (int k = 1; k <= 16; ++k)
         args.push_back(wanted.count(k) != 0 ? wanted[k] : "NONE");
     return args;
