@@ -119,6 +119,18 @@ bool UnitLinkUnit::updateModule(int32_t slot, int32_t channel,
     return false;
 }
 
+void UnitLinkUnit::setResetHandler(std::function<void()> onReset)
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    onReset_ = std::move(onReset);
+}
+
+std::size_t UnitLinkUnit::resetCount() const
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    return resets_;
+}
+
 void UnitLinkUnit::closeAfterRequests(uint32_t n, std::function<void()> then)
 {
     std::lock_guard<std::mutex> g(mutex_);

@@ -71,6 +71,43 @@ QVMODULEINFO *FindModule(std::vector<QVMODULEINFO> &modules, uint32_t slot)
     return nullptr;
 }
 
+// The module applications a switch request names, by code.
+constexpr const char *kSwitchApplications[] = {
+    "100GbE_Fr", "OTU4_Fr",   "100GbE_No", "OTU4_No",   "40GbE_Fr", "40GbE_No",  "OTU3_Fr", "OTU3_No",
+    "OTU3e1_Fr", "OTU3e1_No", "OTU4_100G", "OTU48_10G", "OTU48_Pr", "OTU41_GBE", "OTU41_Pr"};
+
+int SwitchCode(const std::string &name)
+{
+    for (std::size_t i = 0; i < std::size(kSwitchApplications); ++i)
+        if (name == kSwitchApplications[i])
+            return static_cast<int>(i);
+    return -1;
+}
+
+uint32_t Little32(const std::vector<uint8_t> &b, std::size_t at)
+{
+    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
+           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+// A switch of the module application: 28 little-endian bytes, setting group
+// 0, 20 bytes after the length, one item, item id 1 (module application).
+// The code, or -1 when the bytes are no switch request.
+int SwitchRequestCode(uint16_t id, const std::vector<uint8_t> &b)
+{
+    if (id != 0 || b.size() != 28 || Little32(b, 0) != 0 || Little32(b, 4) != 20 || Little32(b, 8) != 1 ||
+        Little32(b, 12) != 0 || (b[16] | b[17] << 8) != 1)
+        return -1;
+    return static_cast<int>(Little32(b, 20));
+}
+
+// The two client signals of one mapping switch without a reset.
+bool SwitchesWithoutReset(int from, int to)
+{
+    return (from == 13 && to == 14) || (from == 14 && to == 13) || (from == 11 && to == 12) ||
+           (from == 12 && to == 11);
+}
+
 // The response length the table gives for the command: with `items` records
 // or items, or `data` bytes where the response carries a data sum or a length
 // it announces.
@@ -297,6 +334,46 @@ struct UnitLinkUnit::Handlers {
         return out;
     }
 
+    // A switch takes effect when the module is reset, one between the two
+    // client signals of a mapping at once. False for a code without a name
+    // or a slot without a module.
+    static bool Switch(UnitLinkUnit &u, uint32_t slot, int code)
+    {
+        QVMODULEINFO *m = FindModule(u.modules_, slot);
+        if (m == nullptr || code >= static_cast<int>(std::size(kSwitchApplications)))
+            return false;
+        const std::string current(m->szModuleName, strnlen(m->szModuleName, sizeof m->szModuleName));
+        if (SwitchesWithoutReset(SwitchCode(current), code)) {
+            Rename(u, slot, kSwitchApplications[code]);
+            u.pendingSwitches_.erase(slot);
+        } else {
+            u.pendingSwitches_[slot] = code;
+        }
+        return true;
+    }
+
+    static void Rename(UnitLinkUnit &u, uint32_t slot, const char *name)
+    {
+        for (QVMODULEINFO &m : u.modules_)
+            if (static_cast<uint32_t>(m.lSlotNumber) == slot) {
+                std::memset(m.szModuleName, 0, sizeof m.szModuleName);
+                std::strncpy(m.szModuleName, name, cmrecord::kNameSize);
+            }
+    }
+
+    // The unit restarts: the switches written take effect, and the unit's
+    // reset handler (its links dropped) runs after the answer is on its way.
+    static Bytes ResetModule(UnitLinkUnit &u, Call &c)
+    {
+        for (const auto &[slot, code] : u.pendingSwitches_)
+            Rename(u, slot, kSwitchApplications[code]);
+        u.pendingSwitches_.clear();
+        ++u.resets_;
+        if (u.onReset_)
+            u.onReset_();
+        return Sized(c);
+    }
+
     static Bytes WriteData(UnitLinkUnit &u, Call &c)
     {
         const uint32_t slot = c.in.U32();
@@ -311,6 +388,13 @@ struct UnitLinkUnit::Handlers {
             }
             std::vector<uint8_t> bytes(size);
             c.in.Raw(bytes.data(), size);
+            if (const int code = SwitchRequestCode(id, bytes); code >= 0) {
+                if (!Switch(u, slot, code)) {
+                    c.result = kRefused;
+                    break;
+                }
+                continue;
+            }
             if (ModulePersonality *p = u.PersonalityOf(slot)) {
                 KeptPacket kept;
                 if (!p->writeSettingPacket(u.applications_.at(p->application()), bytes,
@@ -624,7 +708,7 @@ struct UnitLinkUnit::Handlers {
             {XCMD_RMACADDRESS, ReadMac},
             {XCMD_CLEARHISTORY, Acknowledge},
             {XCMD_MODULEMODE, SetMode},
-            {XCMD_RESETMODULE, Acknowledge},
+            {XCMD_RESETMODULE, ResetModule},
             {XCMD_SETDIPSW, SetDipSwitches},
             {XCMD_GETDIPSW, GetDipSwitches},
             {XCMD_SETHWVERSION, SetHardwareVersion},

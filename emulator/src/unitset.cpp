@@ -5,6 +5,10 @@
 // (the local plan's defaults: setLocalPlanFirstPort moves them)
 //   disconnect after-requests N [refuse] | after-ms T [refuse]
 //                        scripted loss of the current unit
+//   reset down-ms T | reset forever
+//                        what a module reset does: the unit's links close
+//                        and new ones are refused for T ms (default 3000) or
+//                        for good
 // and every statement of one unit's configuration (unitlink_config.cpp).
 // A unit without module statements gets the default composition.
 #include "emulator/unitset.h"
@@ -28,11 +32,63 @@ uint16_t LocalPlanFirstPort(const std::string &programDir)
 EmulatedUnit::EmulatedUnit(int number, uint16_t port, bool bigEndian)
     : number_(number), port_(port), link_(bigEndian)
 {
+    link_.setResetHandler([this] { OnReset(); });
+    reopen_ = std::thread([this] { ReopenLoop(); });
 }
 
 EmulatedUnit::~EmulatedUnit()
 {
+    link_.setResetHandler({});
+    {
+        std::lock_guard lock(reopenMutex_);
+        reopenStop_ = true;
+    }
+    reopenCv_.notify_all();
+    reopen_.join();
     stop();
+}
+
+void EmulatedUnit::setResetPolicy(const ResetPolicy &policy)
+{
+    std::lock_guard lock(reopenMutex_);
+    resetPolicy_ = policy;
+}
+
+void EmulatedUnit::OnReset()
+{
+    std::lock_guard lock(reopenMutex_);
+    const auto now = std::chrono::steady_clock::now();
+    dropAt_ = now + std::chrono::milliseconds(kResetAnswerMs);
+    if (resetPolicy_.forGood)
+        reopenAt_.reset();
+    else
+        reopenAt_ = *dropAt_ + std::chrono::milliseconds(resetPolicy_.downMs);
+    reopenCv_.notify_all();
+}
+
+// Closes the links once the reset's answer is out, then accepts new ones
+// again after the policy's time.
+void EmulatedUnit::ReopenLoop()
+{
+    std::unique_lock lock(reopenMutex_);
+    while (!reopenStop_) {
+        const std::optional<std::chrono::steady_clock::time_point> next = dropAt_ ? dropAt_ : reopenAt_;
+        if (!next) {
+            reopenCv_.wait(lock);
+            continue;
+        }
+        if (reopenCv_.wait_until(lock, *next) != std::cv_status::timeout)
+            continue;
+        const auto now = std::chrono::steady_clock::now();
+        if (dropAt_ && now >= *dropAt_) {
+            dropAt_.reset();
+            server_.setRefusing(true);
+            server_.dropConnections();
+        } else if (!dropAt_ && reopenAt_ && now >= *reopenAt_) {
+            reopenAt_.reset();
+            server_.setRefusing(false);
+        }
+    }
 }
 
 uint16_t EmulatedUnit::port() const
@@ -70,6 +126,11 @@ void EmulatedUnit::acceptReconnects()
 {
     link_.closeAfterRequests(0);
     server_.dropAfter(0, false);
+    {
+        std::lock_guard lock(reopenMutex_);
+        dropAt_.reset();
+        reopenAt_.reset();
+    }
     server_.setRefusing(false);
 }
 
@@ -205,6 +266,19 @@ bool UnitSet::loadConfig(const std::string &path, std::string &error, bool bigEn
             scripts_.emplace_back(current->number(), s);
             continue;
         }
+        if (key == "reset") {
+            std::string how;
+            long ms = 0;
+            ResetPolicy policy;
+            if (in >> how && how == "forever")
+                policy.forGood = true;
+            else if (how == "down-ms" && in >> ms && ms >= 0)
+                policy.downMs = static_cast<uint32_t>(ms);
+            else
+                return fail("bad reset line");
+            policies_.emplace_back(current->number(), policy);
+            continue;
+        }
         std::string why;
         if (!current->link().applyStatement(line, why))
             return fail(why);
@@ -227,6 +301,9 @@ bool UnitSet::start(std::string &error)
     for (const auto &[unit, s] : scripts_)
         if (EmulatedUnit *u = find(unit))
             u->script(s);
+    for (const auto &[unit, policy] : policies_)
+        if (EmulatedUnit *u = find(unit))
+            u->setResetPolicy(policy);
     return true;
 }
 

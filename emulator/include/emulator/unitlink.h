@@ -118,6 +118,14 @@ class UnitLinkUnit
     // written to `journal` under unit number `unit` (null stops it).
     void setSettingsJournal(std::shared_ptr<SettingsJournal> journal, int unit);
 
+    // Module application switches (a write-data item of 28 little-endian
+    // bytes, recognised before any personality decodes it) rename the slot's
+    // module records to the code's name when the module is reset, or at once
+    // between the two client signals of one mapping. A reset then runs
+    // `onReset` (under the unit's lock; it must not wait for a connection).
+    void setResetHandler(std::function<void()> onReset);
+    std::size_t resetCount() const;
+
     void injectFault(const LinkFault &fault);
     // The `n`th request from now gets no reply: its connection closes, and
     // `then` runs first (0 cancels).
@@ -198,6 +206,9 @@ class UnitLinkUnit
     std::map<uint32_t, ModulePersonality> personalities_;
     std::shared_ptr<SettingsJournal> journal_;
     int journalUnit_ = 0;
+    std::map<uint32_t, int> pendingSwitches_; // slot -> application code
+    std::function<void()> onReset_;
+    std::size_t resets_ = 0;
     std::deque<LinkFault> faults_;
     uint32_t closeCountdown_ = 0;
     std::function<void()> onScriptedClose_;

@@ -7,9 +7,14 @@
 #include "emulator/server.h"
 #include "emulator/unitlink.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace emulator
@@ -38,6 +43,14 @@ struct DisconnectScript {
     bool refuseReconnects = false; // after the close, close new connections at once
 };
 
+// What a module reset does to the unit's links: they close shortly after the
+// reset is answered and new ones are refused for `downMs`, or for good.
+struct ResetPolicy {
+    uint32_t downMs = 3000;
+    bool forGood = false;
+};
+constexpr int kResetAnswerMs = 100; // the reset's answer goes out before the links close
+
 class EmulatedUnit
 {
   public:
@@ -62,12 +75,23 @@ class EmulatedUnit
     void script(const DisconnectScript &script);
     // New connections are accepted again (and a pending script is cancelled).
     void acceptReconnects();
+    void setResetPolicy(const ResetPolicy &policy);
 
   private:
+    void OnReset();
+    void ReopenLoop();
+
     int number_;
     uint16_t port_;
     UnitLinkUnit link_;
     Server server_;
+    std::mutex reopenMutex_;
+    std::condition_variable reopenCv_;
+    ResetPolicy resetPolicy_;
+    std::optional<std::chrono::steady_clock::time_point> dropAt_;
+    std::optional<std::chrono::steady_clock::time_point> reopenAt_;
+    bool reopenStop_ = false;
+    std::thread reopen_;
 };
 
 // The default composition of unit `number`: its main-frame record (slot 70,
@@ -95,6 +119,9 @@ class UnitSet
     // before the first "unit" line go to unit 1, which is added when missing.
     bool loadConfig(const std::string &path, std::string &error, bool bigEndian = true);
 
+    // The reset policy of unit `number`, applied when the set starts.
+    void resetPolicyAtStart(int number, const ResetPolicy &policy) { policies_.emplace_back(number, policy); }
+
     // A script applied to unit `number` when the set starts.
     void scriptAtStart(int number, const DisconnectScript &script) { scripts_.emplace_back(number, script); }
 
@@ -105,6 +132,7 @@ class UnitSet
   private:
     std::vector<std::unique_ptr<EmulatedUnit>> units_;
     std::vector<std::pair<int, DisconnectScript>> scripts_; // from the configuration, applied at start
+    std::vector<std::pair<int, ResetPolicy>> policies_;
     uint16_t firstPort_ = kOwnUnitPort;
 };
 

@@ -4,7 +4,9 @@
 #include "port/paths.h"
 #include "port/process.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -42,6 +44,9 @@ QvAmLauncherResult QvAmRunLauncher(const std::string &argumentText, int timeoutM
     port::ProcessStart start;
     start.program = LauncherPath();
     start.arguments = port::splitCommandLine(argumentText);
+    // The Launcher's codes are 32 bits wide (a failed position 9..16 has
+    // low 8 bits of 0): they come back through the process result.
+    start.wantResult = true;
 
     int error = 0;
     std::unique_ptr<port::Process> process = port::Process::start(start, nullptr, &error);
@@ -51,10 +56,12 @@ QvAmLauncherResult QvAmRunLauncher(const std::string &argumentText, int timeoutM
     const port::ProcessWait waited = process->wait(timeoutMs < 0 ? port::kWaitForever : timeoutMs);
     switch (waited) {
     case port::ProcessWait::Ended: {
-        // A code that cannot be read is reported as it stands (-1), never as 0.
-        const int code = process->exitCode().value_or(-1);
-        if (code == 0)
+        // A run that handed back no result failed, whatever its exit status:
+        // it is reported with that status (or -1 when none can be read).
+        const std::optional<int32_t> result = process->result();
+        if (result == 0)
             return {true, std::string()};
+        const int32_t code = result ? *result : process->exitCode().value_or(-1);
         return {false, port::crt_format("Launcher: exit with code 0x%x", static_cast<unsigned>(code))};
     }
     case port::ProcessWait::Timeout:

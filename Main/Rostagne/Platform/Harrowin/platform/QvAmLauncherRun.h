@@ -35,10 +35,12 @@ int QvAmLauncherStartError();
 
 // Runs Launcher(.exe) of the program folder with the argument text (split
 // by port::splitCommandLine, never through a shell) and waits at most
-// timeoutMs for it to end (a negative time-out waits without limit). Success is exit code 0; other
-// results carry the text for the operator:
-//   "Launcher: exit with code 0x%x"        exit codes are 8-bit here (exit(-1)
-//                                          reads 0xff; a signal gives 128 + it)
+// timeoutMs for it to end (a negative time-out waits without limit). Success
+// is the Launcher's 32-bit process result 0 (port::setProcessResult); a run
+// without a result failed. Other results carry the text for the operator:
+//   "Launcher: exit with code 0x%x"        the 32-bit result (0xfffe0100); a
+//                                          run without one gives its 8-bit
+//                                          exit status (a signal: 128 + it)
 //   "Launcher: wait time out (%d s)"       the time-out in whole seconds,
 //                                          rounded up; the Launcher keeps
 //                                          running, its work is not broken off

@@ -1,7 +1,10 @@
 // Stand-in of the Launcher for tests: writes its arguments, one line, to the
 // file named by ORVELIN_FAKE_LAUNCHER_LOG, waits ORVELIN_FAKE_LAUNCHER_DELAY_MS
-// milliseconds and ends with the exit code ORVELIN_FAKE_LAUNCHER_EXIT
-// (default 0).
+// milliseconds and ends with the code ORVELIN_FAKE_LAUNCHER_EXIT (default 0),
+// handed back whole as its process result and as its exit status. With
+// ORVELIN_FAKE_LAUNCHER_NO_RESULT set it hands back no result.
+#include "port/process.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +27,9 @@ int main(int argc, char **argv)
     }
     if (const char *delay = std::getenv("ORVELIN_FAKE_LAUNCHER_DELAY_MS"))
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(delay)));
-    const char *code = std::getenv("ORVELIN_FAKE_LAUNCHER_EXIT");
-    return code != nullptr ? std::atoi(code) : 0;
+    const char *text = std::getenv("ORVELIN_FAKE_LAUNCHER_EXIT");
+    const auto code = static_cast<int32_t>(text != nullptr ? std::strtoll(text, nullptr, 0) : 0);
+    if (std::getenv("ORVELIN_FAKE_LAUNCHER_NO_RESULT") == nullptr)
+        port::setProcessResult(code);
+    return code & 0xff;
 }

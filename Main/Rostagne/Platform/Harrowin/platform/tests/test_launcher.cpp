@@ -148,27 +148,37 @@ TEST_F(LauncherRun, SuccessPassesEveryArgumentAsItsOwnTokenWithoutAShell)
     EXPECT_FALSE(fs::exists("PWNED2"));
 }
 
-TEST_F(LauncherRun, NonZeroExitCodesAreFailuresWithTheCodeInHex)
+TEST_F(LauncherRun, NonZeroResultsAreFailuresWithTheWholeCodeInHex)
 {
     installLauncher();
     struct Case {
         const char *exit;
+        bool result; // the fake hands back a result
         bool success;
         const char *text;
     };
-    // Exit codes are 8-bit: exit(-1) reads back as 0xff.
-    const Case cases[] = {{"0", true, ""},
-                          {"3", false, "Launcher: exit with code 0x3"},
-                          {"26", false, "Launcher: exit with code 0x1a"},
-                          {"-1", false, "Launcher: exit with code 0xff"},
-                          {"256", true, ""}};
+    // The result is 32 bits wide: a failed position past 8 has low 8 bits of
+    // 0 and still fails; a run without a result failed, even with status 0.
+    const Case cases[] = {{"0", true, true, ""},
+                          {"3", true, false, "Launcher: exit with code 0x3"},
+                          {"26", true, false, "Launcher: exit with code 0x1a"},
+                          {"-1", true, false, "Launcher: exit with code 0xffffffff"},
+                          {"0xFFFE0100", true, false, "Launcher: exit with code 0xfffe0100"},
+                          {"256", true, false, "Launcher: exit with code 0x100"},
+                          {"0", false, false, "Launcher: exit with code 0x0"},
+                          {"7", false, false, "Launcher: exit with code 0x7"}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.exit);
+        SCOPED_TRACE(std::string(c.exit) + (c.result ? "" : " without a result"));
         setenv("ORVELIN_FAKE_LAUNCHER_EXIT", c.exit, 1);
+        if (c.result)
+            unsetenv("ORVELIN_FAKE_LAUNCHER_NO_RESULT");
+        else
+            setenv("ORVELIN_FAKE_LAUNCHER_NO_RESULT", "1", 1);
         const QvAmLauncherResult result = QvAmRunLauncher("1 NONE /N", 10000);
         EXPECT_EQ(result.success, c.success);
         EXPECT_EQ(result.text, c.text);
     }
+    unsetenv("ORVELIN_FAKE_LAUNCHER_NO_RESULT");
     EXPECT_EQ(readLines(log_).size(), std::size(cases));
 }
 
