@@ -1,7 +1,8 @@
 // The add-on application as the main program runs it: the real manager binds
 // Corbane on the extension unit's channel over emulated units; the system
 // menu's add-on list hands the chosen folder over, the window takes the
-// folder's title and runs its script; a picture of the window.
+// folder's title and runs its script, which requires the Lua modules of
+// Script/Common; a picture of the window.
 #include "CQvButtons.h"
 #include "CQvCcCursorKeypadDlg.h"
 #include "CQvSelectorDlg.h"
@@ -34,12 +35,20 @@ class AddOn : public MainWndTest
         std::ofstream(program / "Script" / "Demo" / "Main.lua")
             << "gui.state = 'running'\nremote.command(':SOUR:FROM:ADDON')\n"
                "log = gui.add_tab('log', 'Log')\n"
+               "local quessel = require 'Quessel'\nrequire 'riravodu'\n"
+               "log:add('modules ' .. type(quessel.DlgOpen) .. ' ' .. riravodu.GetLaneNum())\n"
                "tab = gui.add_tab('table', 'Results')\n"
                "d = gui.new_dialog('Level')\n"
                "d:add_num_field('level', 'Level', 'dB', -5, 5, 1.5, 1)\n"
                "b = gui.add_button('Settings', function()\n"
                "  if d:show() then log:add('level ' .. d.level) end end)\n"
                "b.threaded = false\n";
+        // The Lua modules the build puts in Script/Common, where a script's
+        // require finds them.
+        fs::create_directories(program / "Script" / "Common");
+        for (const char *module : {"Quessel.so", "riravodu.so"})
+            fs::copy_file(fs::path(ORVELIN_BUILD_PROGRAM_DIR) / "Script" / "Common" / module,
+                          program / "Script" / "Common" / module);
         std::ofstream(program / "Script" / "Demo" / "Main.property")
             << "[Title]\nName=Demo Add-on\nVersion=1.0\n";
         Start();
@@ -154,7 +163,7 @@ TEST_F(AddOn, TheListsChoiceLoadsTheScript)
     EXPECT_TRUE(dialogDisabled);
     auto *log = pages->widget(0)->findChild<QPlainTextEdit *>();
     ASSERT_NE(log, nullptr);
-    EXPECT_EQ(log->toPlainText().toStdString(), "level 1.5");
+    EXPECT_EQ(log->toPlainText().toStdString(), "modules function 10\nlevel 1.5");
     EXPECT_TRUE(boxes->boxes().empty());
 }
 
