@@ -292,6 +292,8 @@ TEST_F(Relay, LogOnlyWithDebugAndTheRunsLines)
     ASSERT_TRUE(AcceptUnit());
     ASSERT_TRUE(ConnectTo(master, commPort));
     ASSERT_TRUE(relay.WaitFor("Masterと通信ポートで接続"));
+    // With "-debug" the log says when the unit link is up.
+    ASSERT_TRUE(relay.WaitFor("Niosと接続"));
     SendAll(master, Bytes("y"));
     EXPECT_EQ(Receive(unitLink, 1), Bytes("y"));
     ASSERT_TRUE(relay.WaitFor("Niosへデータを送信"));
