@@ -106,14 +106,15 @@ fi
 # The OTN engine's and application's tests under AddressSanitizer and UBSan,
 # in the same build folder (its folder is instrumented too): layer model,
 # measurement records, captures and their hostile replies, capture files,
-# logs, parameters and the capture viewer's start and close.
+# logs, parameters and the capture viewer's start and close. The plug-ins
+# themselves are not built here (their exports are checked in the main run).
 if [ $# -eq 0 ]; then
   cmake --build build-asan -j "$jobs" --target otn_engine_tests otn_meas_data_tests otn_app_tests \
     otn_meas_log_tests otn_capture_tests otn_viewer_tests
   LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-asan/Main/ModuleApp/100G/otn --output-on-failure -j "$jobs" --timeout 300 \
-      -E '_NOT_BUILT$'
+      -E '(_NOT_BUILT|\.ExportsOnlyEntryPoints)$'
 fi
 
 # Fuzz targets (clang + libFuzzer): build them, then run each briefly, side by
