@@ -283,7 +283,7 @@ void CfpModule::BuildNvr1Report(std::string &text)
     report.Line(0, "Maximum TX-Turn-On Time", text::Int(reg.Value(0x8073)) + " sec");
     report.Line(0, "Maximum Tx-Turn-Off Time", text::Int(reg.Value(0x8076)) + " ms");
     report.Line(0, "Maximum High-Power-Down Time", text::Int(reg.Value(0x8077)) + " sec");
-    report.Line(0, "Host Lane Signal Spec",
+    report.Line(0, "Host Lane Signal Type",
                 lookUp({{0, "Unspecified"}, {1, "CAUI"}, {2, "XLAUI"}, {3, "SFI5.2"}, {kOther, "Reserved"}},
                        reg.Value(0x8074)));
     report.Line(0, "Heat Sink Type",

@@ -220,9 +220,9 @@ struct WordCase {
     const char *word;
 };
 
-// The label of register 0x8074 in the report: the module's own name of the
-// host lane's electrical signal standard, printed as the module names it.
-constexpr char kHostLaneSignalLabel[] = "Host Lane Signal Spec";
+// The label of register 0x8074 in the report: the host lane's electrical
+// signal type.
+constexpr char kHostLaneSignalLabel[] = "Host Lane Signal Type";
 
 class ValueWords : public ::testing::TestWithParam<WordCase>
 {
