@@ -192,3 +192,92 @@ TEST(LockedFile, OnlyRegularFilesAreReadAndOnlyFilesOrDevicesWritten)
     EXPECT_EQ(port::openRegularFile(dir / "absent/x.E10", &missing.fd), FileCause::BadPath);
     EXPECT_EQ(missing.fd, -1);
 }
+
+TEST(AppendToFile, LinesFollowEachOtherAndEarlierContent)
+{
+    ScratchDir dir;
+    const std::string path = dir / "lines.log";
+    writeText(path, "before\n");
+    EXPECT_TRUE(port::appendToFile(path, "one\n"));
+    // Another writer in between, through a descriptor of its own.
+    {
+        std::FILE *other = std::fopen(path.c_str(), "a");
+        ASSERT_NE(other, nullptr);
+        std::fputs("other\n", other);
+        std::fclose(other);
+    }
+    EXPECT_TRUE(port::appendToFile(path, "two\n"));
+    EXPECT_TRUE(port::appendToFile(path, ""));
+    EXPECT_EQ(readText(path), "before\none\nother\ntwo\n");
+    // A fresh name is created.
+    EXPECT_TRUE(port::appendToFile(dir / "new.log", "first\n"));
+    EXPECT_EQ(readText(dir / "new.log"), "first\n");
+}
+
+TEST(AppendToFile, FollowsItsNameWhenTheFileOrFolderChanges)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char *what;
+        void (*change)(const fs::path &folder);
+        bool written;        // the second append
+        const char *content; // of the name afterwards ("" when it does not exist)
+    };
+    const Case cases[] = {
+        {"removed", [](const fs::path &f) { fs::remove(f / "a.log"); }, true, "second\n"},
+        {"replaced",
+         [](const fs::path &f) {
+             writeText((f / "new.log").string(), "new\n");
+             fs::rename(f / "new.log", f / "a.log");
+         },
+         true, "new\nsecond\n"},
+        {"folder removed", [](const fs::path &f) { fs::remove_all(f); }, false, ""},
+        {"folder made again",
+         [](const fs::path &f) {
+             fs::remove_all(f);
+             fs::create_directories(f);
+         },
+         true, "second\n"},
+        {"nothing", [](const fs::path &) {}, true, "first\nsecond\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const fs::path folder = fs::path(dir.path()) / "logs";
+        fs::create_directories(folder);
+        const std::string name = (folder / "a.log").string();
+        ASSERT_TRUE(port::appendToFile(name, "first\n"));
+        c.change(folder);
+        EXPECT_EQ(port::appendToFile(name, "second\n"), c.written);
+        EXPECT_EQ(readText((folder / "a.log").string()), c.content);
+    }
+}
+
+TEST(AppendToFile, RelativeNameStartsFromTheWorkingFolderOfEachAppend)
+{
+    namespace fs = std::filesystem;
+    ScratchDir one, two;
+    fs::create_directories(fs::path(one.path()) / "logs");
+    fs::create_directories(fs::path(two.path()) / "logs");
+    const fs::path before = fs::current_path();
+    fs::current_path(one.path());
+    EXPECT_TRUE(port::appendToFile("logs/a.log", "in one\n"));
+    fs::current_path(two.path());
+    EXPECT_TRUE(port::appendToFile("logs/a.log", "in two\n"));
+    fs::current_path(before);
+    EXPECT_EQ(readText(one / "logs/a.log"), "in one\n");
+    EXPECT_EQ(readText(two / "logs/a.log"), "in two\n");
+}
+
+TEST(AppendToFile, NoFileNoPipeNoFolder)
+{
+    ScratchDir dir;
+    const std::string fifo = dir / "pipe.log";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(dir / "folder.log");
+    for (const std::string &path : {fifo, dir / "folder.log", dir / "missing/a.log", std::string()}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(port::appendToFile(path, "x\n")); // without waiting for a reader of the pipe
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}

@@ -483,3 +483,30 @@ TEST_F(ProcessTest, SignalsEndPauseAndResumeAChild)
     EXPECT_FALSE(port::signalProcess(0, port::ProcessSignal::Terminate));
     EXPECT_FALSE(port::signalProcess(-1, port::ProcessSignal::Pause));
 }
+
+// An orphan that a child leaves behind comes to a child subreaper, which
+// can adopt it by its id and wait for it; ids that are no child of ours
+// (none, the system's init, one already reaped) give no handle.
+TEST_F(ProcessTest, ChildSubreaperAdoptsTheOrphanAChildLeaves)
+{
+    ASSERT_TRUE(port::becomeChildSubreaper());
+    const std::string pidFile = path("orphan");
+    auto p = port::Process::start({kChild, {"--spawn-orphan", pidFile}, {}, {}});
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->wait(5000), port::ProcessWait::Ended);
+    int orphan = 0;
+    std::ifstream(pidFile) >> orphan;
+    ASSERT_GT(orphan, 0);
+
+    auto adopted = port::Process::adopt(orphan);
+    ASSERT_TRUE(adopted);
+    EXPECT_EQ(adopted->pid(), orphan);
+    ASSERT_EQ(adopted->wait(5000), port::ProcessWait::Ended);
+    EXPECT_EQ(adopted->exitCode(), 7);
+    EXPECT_EQ(adopted->result(), std::nullopt);
+
+    EXPECT_FALSE(port::Process::adopt(orphan)) << "already reaped";
+    EXPECT_FALSE(port::Process::adopt(0));
+    EXPECT_FALSE(port::Process::adopt(-5));
+    EXPECT_FALSE(port::Process::adopt(1)) << "not our child";
+}

@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace port
 {
@@ -77,5 +79,35 @@ struct FileInfo {
 
 // The status of an open descriptor; false when it cannot be read.
 bool fileStatus(int fd, const std::string &nativePath, FileInfo *info);
+
+// What tells one state of a file or folder from another: which file it is,
+// its size and the times of its last changes.
+struct FileStamp {
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0;
+    int64_t modifiedNs = 0; // content, ns since 1970-01-01 00:00 UTC
+    int64_t changedNs = 0;  // content or entry (names in a folder, rights)
+    // Last changed more than a second before the stamp was taken. The file
+    // system's clock is coarse, so only then is a later change sure to give
+    // another stamp.
+    bool settled = false;
+
+    bool sameState(const FileStamp &other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+    }
+};
+
+// The stamp of the file or folder `nativePath` names (links followed);
+// nothing when there is none.
+std::optional<FileStamp> fileStamp(const std::string &nativePath);
+
+// Appends `text` whole to the file `nativePath` names, created when missing:
+// the name is opened for this append alone (without waiting for the peer of
+// a pipe of that name), written with one system write and closed again, so
+// every append finds the file the name leads to at that moment. False when
+// it cannot be opened or written. Not locked: the caller serialises appends.
+bool appendToFile(const std::string &nativePath, std::string_view text);
 
 } // namespace port

@@ -64,6 +64,12 @@ bool setProcessResult(int32_t value);
 // The calling process's id.
 int currentProcessId();
 
+// Makes the calling process the reaper of its orphaned descendants: a
+// process that a child started and left behind when it ended becomes the
+// caller's child (so that Process::adopt can wait on it) instead of going to
+// the system's init. False when the system refuses.
+bool becomeChildSubreaper();
+
 // Whether Process::start could start `program` now, without starting it:
 // 0 when the program it would find (the same ".exe" fall-back and PATH
 // lookup) is a regular file the caller may run; otherwise the system's
@@ -85,6 +91,12 @@ class Process
     // given, the system's error number of that reason (2 for a missing file).
     static std::unique_ptr<Process> start(const ProcessStart &what, std::string *error = nullptr,
                                           int *errorNumber = nullptr);
+
+    // A handle on a child of the caller that it did not start through
+    // start(): an orphan that reached it as child subreaper. Null for ids 0
+    // and below, for a process that is not the caller's child and for one
+    // already reaped. The handle has no result (result() gives nothing).
+    static std::unique_ptr<Process> adopt(int pid);
 
     ~Process();
     Process(const Process &) = delete;

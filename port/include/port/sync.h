@@ -69,7 +69,9 @@ class Event
     friend struct EventWaits;
     bool manual_;
     bool signalled_;
-    std::vector<std::condition_variable *> waiters_;
+    // The waiting threads' wake-ups, shared so that set() may wake them
+    // after it has let the lock go.
+    std::vector<std::shared_ptr<std::condition_variable>> waiters_;
 };
 
 // Waits until one of `events` is signalled; its index (the lowest when several

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 
 namespace port
@@ -229,6 +231,40 @@ bool fileStatus(int fd, const std::string &nativePath, FileInfo *info)
     attributes |= S_ISDIR(st.st_mode) ? kFileAttrDirectory : kFileAttrArchive;
     info->attributes = attributes;
     return true;
+}
+
+std::optional<FileStamp> fileStamp(const std::string &nativePath)
+{
+    struct stat st = {};
+    if (nativePath.empty() || ::stat(nativePath.c_str(), &st) != 0)
+        return std::nullopt;
+    const auto ns = [](const struct timespec &t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    FileStamp stamp;
+    stamp.device = static_cast<uint64_t>(st.st_dev);
+    stamp.inode = static_cast<uint64_t>(st.st_ino);
+    stamp.size = st.st_size;
+    stamp.modifiedNs = ns(st.st_mtim);
+    stamp.changedNs = ns(st.st_ctim);
+    // The change time cannot be set back, unlike the modification time.
+    struct timespec now = {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    stamp.settled = std::max(stamp.modifiedNs, stamp.changedNs) < ns(now) - 1000000000;
+    return stamp;
+}
+
+bool appendToFile(const std::string &nativePath, std::string_view text)
+{
+    if (nativePath.empty())
+        return false;
+    int d;
+    do {
+        d = ::open(nativePath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    } while (d < 0 && errno == EINTR);
+    if (d < 0)
+        return false;
+    const bool written = writeFile(d, text.data(), text.size()) == FileCause::None;
+    ::close(d);
+    return written;
 }
 
 } // namespace port

@@ -380,9 +380,9 @@ bool sendImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
     s->sender = me;
     arrivedLocked(*owner);
     owner->incoming.push_back(s);
-    owner->cv.notify_all();
     std::shared_ptr<WakeSlot> wake = owner->wake;
     l.unlock();
+    owner->cv.notify_all(); // as in postTo
     callWake(wake);
     l.lock();
     for (;;) {
@@ -550,9 +550,11 @@ BOOL postTo(Queue &q, std::unique_lock<std::mutex> &l, const MSG &m)
         return FALSE;
     arrivedLocked(q);
     q.posted.push_back(m);
-    q.cv.notify_all();
     std::shared_ptr<WakeSlot> wake = q.wake;
     l.unlock();
+    // Woken once the lock is free: an owner woken while it is held would
+    // at once wait for it again (q lives on: the caller holds it).
+    q.cv.notify_all();
     callWake(wake);
     return TRUE;
 }

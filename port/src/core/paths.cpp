@@ -144,17 +144,28 @@ std::pair<std::string, bool> resolve(std::string_view nativePath)
     return {out, found};
 }
 
+// The running executable's path, looked up once (a program moved while it
+// runs keeps the folder it started from). Never destroyed: threads may ask
+// while the process exits.
+const std::string &executablePath()
+{
+    static const std::string *path = [] {
+        std::vector<char> buf(4096);
+        ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+        if (n <= 0 || static_cast<std::size_t>(n) >= buf.size() - 1)
+            return new std::string();
+        return new std::string(buf.data(), static_cast<std::size_t>(n));
+    }();
+    return *path;
+}
+
 } // namespace
 
 std::string programDir()
 {
     if (auto over = environment("ORVELIN_PROGRAM_DIR"))
         return absoluteFolder(*over);
-    std::vector<char> buf(4096);
-    ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-    if (n <= 0 || static_cast<std::size_t>(n) >= buf.size() - 1)
-        return std::string();
-    std::string exe(buf.data(), static_cast<std::size_t>(n));
+    const std::string &exe = executablePath();
     std::size_t slash = exe.rfind('/');
     if (slash == std::string::npos)
         return std::string();
@@ -163,12 +174,8 @@ std::string programDir()
 
 std::string programFileName()
 {
-    std::vector<char> buf(4096);
-    ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-    if (n <= 0 || static_cast<std::size_t>(n) >= buf.size() - 1)
-        return std::string();
-    std::string exe(buf.data(), static_cast<std::size_t>(n));
-    return exe.substr(exe.rfind('/') + 1);
+    const std::string &exe = executablePath();
+    return exe.empty() ? std::string() : exe.substr(exe.rfind('/') + 1);
 }
 
 std::string driveRoot(char letter)

@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -267,6 +268,26 @@ std::unique_ptr<Process> Process::start(const ProcessStart &what, std::string *e
         return fail(rc, what.workingFolder.empty() ? program : program + " (in " + what.workingFolder + ")");
     }
     return std::unique_ptr<Process>(new Process(pid, openPidfd(pid), resultRead));
+}
+
+bool becomeChildSubreaper()
+{
+    return ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0;
+}
+
+std::unique_ptr<Process> Process::adopt(int pid)
+{
+    if (pid <= 0)
+        return nullptr;
+    // Only a child of ours that has not been reaped: the wait leaves it as it is.
+    siginfo_t info{};
+    int rc;
+    do {
+        rc = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    } while (rc < 0 && errno == EINTR);
+    if (rc != 0)
+        return nullptr;
+    return std::unique_ptr<Process>(new Process(pid, openPidfd(pid), -1));
 }
 
 Process::~Process()

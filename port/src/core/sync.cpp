@@ -46,9 +46,12 @@ struct EventWaits {
         }
         if (timeoutMs == 0 || events.empty())
             return false;
-        std::condition_variable cv;
+        // One wake-up per thread, kept by a set() that is still waking it;
+        // a late wake-up of a later wait only makes it look again.
+        thread_local const auto mine = std::make_shared<std::condition_variable>();
+        std::condition_variable &cv = *mine;
         for (Event *e : events)
-            e->waiters_.push_back(&cv);
+            e->waiters_.push_back(mine);
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         bool done = false;
         for (;;) {
@@ -68,7 +71,7 @@ struct EventWaits {
             }
         }
         for (Event *e : events)
-            e->waiters_.erase(std::remove(e->waiters_.begin(), e->waiters_.end(), &cv), e->waiters_.end());
+            e->waiters_.erase(std::remove(e->waiters_.begin(), e->waiters_.end(), mine), e->waiters_.end());
         return done;
     }
 };
@@ -82,9 +85,15 @@ Event::~Event() = default;
 
 void Event::set()
 {
-    std::lock_guard<std::mutex> lock(EventWaits::mutex());
-    signalled_ = true;
-    for (std::condition_variable *cv : waiters_)
+    std::vector<std::shared_ptr<std::condition_variable>> woken;
+    {
+        std::lock_guard<std::mutex> lock(EventWaits::mutex());
+        signalled_ = true;
+        woken = waiters_;
+    }
+    // Outside the lock: a waiter woken inside it would at once wait for it
+    // again.
+    for (const auto &cv : woken)
         cv->notify_one();
 }
 

@@ -7,6 +7,8 @@
 //   --result N       hand the parent the 32-bit result N (setProcessResult)
 //   --spawn-record FILE  start port_child --record FILE (a grandchild) and
 //                    wait for it
+//   --spawn-orphan FILE  start port_child --sleep 300 --exit 7 (a grandchild),
+//                    write its process id into FILE and go on without waiting
 //   --record FILE    write what the child sees into FILE, each field ended by
 //                    a NUL byte: working folder, $ORVELIN_CHILD_VALUE,
 //                    $ORVELIN_PARENT_VALUE ("(unset)" when unset), the number
@@ -115,6 +117,12 @@ int main(int argc, char **argv)
             auto child = port::Process::start({argv[0], {"--record", argv[++i]}, {}, {}});
             if (child)
                 child->wait(port::kWaitForever);
+        } else if (a == "--spawn-orphan" && hasValue) {
+            auto child = port::Process::start({argv[0], {"--sleep", "300", "--exit", "7"}, {}, {}});
+            if (FILE *f = std::fopen(argv[++i], "w")) {
+                std::fprintf(f, "%d\n", child ? child->pid() : 0);
+                std::fclose(f);
+            }
         }
     }
     if (recordFile != nullptr && !record(recordFile, argc, argv))
