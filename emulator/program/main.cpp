@@ -42,7 +42,17 @@ bool parseFault(const std::string &text, emulator::Fault &fault)
     if (command < 0 || command > 6)
         return false;
     fault.command = static_cast<uint8_t>(command);
-    const std::string kind = text.substr(colon + 1);
+    std::string kind = text.substr(colon + 1);
+    // "@ADDRESS" (decimal or 0x hexadecimal): only a request for that address.
+    if (const auto at = kind.find('@'); at != std::string::npos) {
+        const std::string where = kind.substr(at + 1);
+        kind.resize(at);
+        char *end = nullptr;
+        const unsigned long long address = std::strtoull(where.c_str(), &end, 0);
+        if (where.empty() || end == nullptr || *end != '\0' || where[0] == '-' || address > 0xFFFFFFFFull)
+            return false;
+        fault.address = static_cast<uint32_t>(address);
+    }
     if (kind == "status")
         fault.kind = emulator::FaultKind::BadStatus;
     else if (kind == "silence")
@@ -65,9 +75,15 @@ const char kUsage[] =
     "Maintenance protocol:\n"
     "  --maintenance-port N       listen on 127.0.0.1:N (default 63804, 0 = ephemeral; moved with the\n"
     "                             local plan, see --local-plan)\n"
-    "  --fault COMMAND:KIND       next request with COMMAND (0 = any, 1-6) faulty; KIND: status silence\n"
-    "                             close echo extra truncate (repeatable)\n"
+    "  --fault COMMAND:KIND[@ADDR] next request with COMMAND (0 = any, 1-6) faulty; KIND: status silence\n"
+    "                             close echo extra truncate; @ADDR: only a request for that flash\n"
+    "                             address (e.g. 2:status@0x7FC0000) (repeatable)\n"
     "  --port-file PATH           write the maintenance port taken into PATH\n"
+    "                             The maintenance side is unit 1's (the own unit's): after a reset FPGA\n"
+    "                             command, unit 1 takes the unit id of the unit-information record in\n"
+    "                             its flash (word 0 at 0x7FC0000 + 440, when 1 to 16) as the slot of its\n"
+    "                             module and restarts as after a module reset (see --reset); without an\n"
+    "                             id there nothing changes\n"
     "Unit link (each unit listens on its own port and answers its own module records):\n"
     "  --local-plan               the own unit (unit 1) on 60030 and the extension unit on 60070\n"
     "  --units N                  units 1..N on 60029+N (the own unit on 60030) and the extension unit on "
@@ -79,7 +95,8 @@ const char kUsage[] =
     "  --unit-link-config FILE    units and their compositions: 'unit N [PORT]', 'extension [PORT]', then\n"
     "                             mainframe, module, channel, doublewidth, item, data, measure, monitor,\n"
     "                             large, fault and 'disconnect after-requests N [refuse]' /\n"
-    "                             'disconnect after-ms T [refuse]' statements for that unit; module\n"
+    "                             'disconnect after-ms T [refuse]', 'reset down-ms T' / 'reset forever'\n"
+    "                             statements for that unit; module\n"
     "                             personalities: 'application APP order big|little', 'application APP\n"
     "                             item ID WIDTH', 'application APP block ITEM HEX', 'personality SLOT APP'\n"
     "  --disconnect UNIT:after-requests:N[:refuse]\n"
@@ -87,6 +104,10 @@ const char kUsage[] =
     "                             close unit UNIT's connections (0 = the extension unit) while serving\n"
     "                             its Nth request or after T ms; with refuse, reconnects are then closed\n"
     "                             at once (repeatable)\n"
+    "  --reset UNIT:down-ms:T\n"
+    "  --reset UNIT:forever\n"
+    "                             a module reset of unit UNIT drops its connections and refuses new\n"
+    "                             ones for T ms (3000 by default) or for good (repeatable)\n"
     "  --little-endian            the units use little-endian frames\n"
     "  --ethernet-module          the modules in slots 1 (100GbE) and 2 (40GbE) of every numbered unit\n"
     "                             behave as Ethernet modules: they count their configured streams\n"
@@ -140,6 +161,32 @@ bool parseDisconnect(const std::string &text, int &unit, emulator::DisconnectScr
     return true;
 }
 
+// "UNIT:down-ms:T" or "UNIT:forever".
+bool parseReset(const std::string &text, int &unit, emulator::ResetPolicy &policy)
+{
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    char *end = nullptr;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (end != text.c_str() + colon || number < 0 || number > 16)
+        return false;
+    const std::string how = text.substr(colon + 1);
+    policy = {};
+    if (how == "forever") {
+        policy.forGood = true;
+    } else if (how.rfind("down-ms:", 0) == 0 && how.size() > 8) {
+        const long ms = std::strtol(how.c_str() + 8, &end, 10);
+        if (*end != '\0' || ms < 0 || ms > 100000000)
+            return false;
+        policy.downMs = static_cast<uint32_t>(ms);
+    } else {
+        return false;
+    }
+    unit = static_cast<int>(number);
+    return true;
+}
+
 bool writeFileAtomically(const std::string &path, const std::string &text)
 {
     const std::string tmp = path + ".part";
@@ -166,6 +213,7 @@ struct Options {
     bool noframeModule = false;
     int planUnits = 0;
     std::vector<std::pair<int, emulator::DisconnectScript>> disconnects;
+    std::vector<std::pair<int, emulator::ResetPolicy>> resets;
 };
 
 // What the command line asks for. Returns the exit code when the program
@@ -198,6 +246,14 @@ int parseArguments(int argc, char **argv, Options &o)
                 return 2;
             }
             o.disconnects.emplace_back(number, script);
+        } else if (arg == "--reset" && hasValue) {
+            int number = 0;
+            emulator::ResetPolicy policy;
+            if (!parseReset(argv[++i], number, policy)) {
+                std::fprintf(stderr, "bad reset: %s\n", argv[i]);
+                return 2;
+            }
+            o.resets.emplace_back(number, policy);
         } else if (arg == "--unit-link-config" && hasValue) {
             o.linkConfig = argv[++i];
         } else if (arg == "--unit-port-file" && hasValue) {
@@ -278,6 +334,13 @@ bool buildUnits(const Options &o, emulator::UnitSet &units)
             return false;
         }
         units.scriptAtStart(number, script);
+    }
+    for (const auto &[number, policy] : o.resets) {
+        if (units.find(number) == nullptr) {
+            std::fprintf(stderr, "no unit %d to reset\n", number);
+            return false;
+        }
+        units.resetPolicyAtStart(number, policy);
     }
     if (o.ethernetModule) {
         for (emulator::EmulatedUnit *u : units.units())
@@ -415,6 +478,10 @@ int main(int argc, char **argv)
     emulator::UnitSet units;
     if (!buildUnits(options, units))
         return 2;
+    // The maintenance side is the own unit's: reset there, it comes back
+    // under the unit id its flash holds.
+    if (emulator::EmulatedUnit *own = units.find(1))
+        own->shareMaintenance(maintenanceUnit);
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

@@ -1,8 +1,10 @@
 #include "emulator/maintenance.h"
 
 #include "crc32.h"
+#include "maint_records.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace emulator
 {
@@ -96,6 +98,29 @@ void MaintenanceUnit::setSwitchResult(uint32_t result)
     switchResult_ = result;
 }
 
+std::optional<int> MaintenanceUnit::recordedUnitId() const
+{
+    const std::vector<uint8_t> word = readFlash(0, kMaintainAddress + kUnitInfoOffset, 4);
+    if (word.size() != 4)
+        return std::nullopt;
+    const uint32_t id = getLe32(word.data());
+    if (id < kFirstUnitId || id > kLastUnitId)
+        return std::nullopt;
+    return static_cast<int>(id);
+}
+
+void MaintenanceUnit::setResetHandler(std::function<void()> onReset)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    onReset_ = std::move(onReset);
+}
+
+std::size_t MaintenanceUnit::resetCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return resets_;
+}
+
 std::vector<ReceivedRequest> MaintenanceUnit::requests() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -108,10 +133,10 @@ void MaintenanceUnit::clearRequests()
     log_.clear();
 }
 
-bool MaintenanceUnit::takeFault(uint8_t command, FaultKind &kind)
+bool MaintenanceUnit::takeFault(uint8_t command, uint32_t address, FaultKind &kind)
 {
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-        if (it->command == 0 || it->command == command) {
+        if ((it->command == 0 || it->command == command) && (!it->address || *it->address == address)) {
             kind = it->kind;
             faults_.erase(it);
             return true;
@@ -186,7 +211,7 @@ MaintenanceUnit::Answer MaintenanceUnit::handle(const RequestHeader &q, const ui
     bool faulted;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        faulted = takeFault(q.command, kind);
+        faulted = takeFault(q.command, q.a, kind);
     }
     Answer out;
     if (faulted) {
@@ -211,6 +236,17 @@ MaintenanceUnit::Answer MaintenanceUnit::handle(const RequestHeader &q, const ui
             out.close = true;
             break;
         }
+    }
+    if (q.command == kResetFpga && a.status == 1) {
+        // The controller restarts: whoever follows it hears of it first.
+        std::function<void()> onReset;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++resets_;
+            onReset = onReset_;
+        }
+        if (onReset)
+            onReset();
     }
     HeaderBytes h = encodeReply(a);
     out.bytes.assign(h.begin(), h.end());

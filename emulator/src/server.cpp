@@ -15,6 +15,7 @@ struct Server::Impl {
     std::atomic<bool> stopping{false};
     std::atomic<bool> refusing{false};
     std::atomic<uint64_t> generation{0}; // raised to drop every open connection
+    std::atomic<int> open{0};            // connections being served
     std::mutex dropMutex;
     std::optional<std::chrono::steady_clock::time_point> dropAt;
     bool refuseAfterDrop = false;
@@ -28,6 +29,7 @@ namespace
 void serve(port::TcpClient client, std::unique_ptr<ProtocolHandler> handler, Server::Impl &impl,
            uint64_t generation)
 {
+    ++impl.open;
     uint8_t buf[65536];
     while (!impl.stopping.load() && impl.generation.load() == generation) {
         std::size_t got = 0;
@@ -44,6 +46,7 @@ void serve(port::TcpClient client, std::unique_ptr<ProtocolHandler> handler, Ser
             break;
     }
     client.close();
+    --impl.open;
 }
 
 } // namespace
@@ -51,6 +54,12 @@ void serve(port::TcpClient client, std::unique_ptr<ProtocolHandler> handler, Ser
 Server::~Server()
 {
     stop();
+}
+
+int Server::connectionsOpen() const
+{
+    const std::shared_ptr<Impl> impl = impl_;
+    return impl ? impl->open.load() : 0;
 }
 
 bool Server::start(const std::string &address, uint16_t port, HandlerFactory factory)

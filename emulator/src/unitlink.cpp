@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace emulator
@@ -17,8 +18,10 @@ namespace
 // Requests longer than this are not from the client: the connection is closed.
 constexpr std::size_t kMaxRequest = 1 << 20;
 
-// The unit's main frame is listed at this slot.
+// The unit's main frame is listed at this slot, its modules at 1 to 16.
 constexpr int32_t kMainFrameSlot = 70;
+constexpr int32_t kFirstModuleSlot = 1;
+constexpr int32_t kLastModuleSlot = 16;
 // Measurement items answer at most this many bytes each.
 constexpr uint32_t kMaxMeasureSize = 4096;
 
@@ -117,6 +120,70 @@ bool UnitLinkUnit::updateModule(int32_t slot, int32_t channel,
         }
     }
     return false;
+}
+
+std::optional<int32_t> UnitLinkUnit::firstModuleSlot() const
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    for (const QVMODULEINFO &m : modules_)
+        if (m.lSlotNumber >= kFirstModuleSlot && m.lSlotNumber <= kLastModuleSlot)
+            return m.lSlotNumber;
+    return std::nullopt;
+}
+
+bool UnitLinkUnit::moveModule(int32_t from, int32_t to)
+{
+    if (from < kFirstModuleSlot || from > kLastModuleSlot || to < kFirstModuleSlot || to > kLastModuleSlot)
+        return false;
+    std::lock_guard<std::mutex> g(mutex_);
+    const auto inSlot = [](int32_t slot) {
+        return [slot](const QVMODULEINFO &m) { return m.lSlotNumber == slot; };
+    };
+    if (std::none_of(modules_.begin(), modules_.end(), inSlot(from)))
+        return false;
+    if (from == to)
+        return true;
+    if (std::any_of(modules_.begin(), modules_.end(), inSlot(to)))
+        return false;
+    for (QVMODULEINFO &m : modules_)
+        if (m.lSlotNumber == from)
+            m.lSlotNumber = to;
+    const auto oldSlot = static_cast<uint32_t>(from);
+    const auto newSlot = static_cast<uint32_t>(to);
+    // Every store keyed by the module first: its entries of the old slot
+    // move under the new one, in place of any left there.
+    const auto rekey = [&](auto &store, auto slotOf, auto withSlot) {
+        std::remove_reference_t<decltype(store)> moved;
+        for (auto it = store.begin(); it != store.end();) {
+            if (slotOf(it->first) == oldSlot) {
+                moved.emplace(withSlot(it->first, newSlot), std::move(it->second));
+                it = store.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = moved.begin(); it != moved.end(); ++it) {
+            store.erase(it->first);
+            store.emplace(it->first, std::move(it->second));
+        }
+    };
+    const auto plainSlot = [](uint32_t key) { return key; };
+    const auto plainWith = [](uint32_t, uint32_t slot) { return slot; };
+    rekey(personalities_, plainSlot, plainWith);
+    rekey(pendingSwitches_, plainSlot, plainWith);
+    rekey(
+        items_, [](const auto &key) { return std::get<0>(key); },
+        [](auto key, uint32_t slot) {
+            std::get<0>(key) = slot;
+            return key;
+        });
+    rekey(
+        data_, [](const auto &key) { return key.first; },
+        [](auto key, uint32_t slot) {
+            key.first = slot;
+            return key;
+        });
+    return true;
 }
 
 void UnitLinkUnit::setResetHandler(std::function<void()> onReset)

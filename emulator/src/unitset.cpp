@@ -38,6 +38,12 @@ EmulatedUnit::EmulatedUnit(int number, uint16_t port, bool bigEndian)
 
 EmulatedUnit::~EmulatedUnit()
 {
+    {
+        std::lock_guard lock(maintenanceMutex_);
+        if (maintenance_ != nullptr)
+            maintenance_->setResetHandler({});
+        maintenance_ = nullptr;
+    }
     link_.setResetHandler({});
     {
         std::lock_guard lock(reopenMutex_);
@@ -52,6 +58,32 @@ void EmulatedUnit::setResetPolicy(const ResetPolicy &policy)
 {
     std::lock_guard lock(reopenMutex_);
     resetPolicy_ = policy;
+}
+
+int EmulatedUnit::unitId() const
+{
+    return link_.firstModuleSlot().value_or(0);
+}
+
+bool EmulatedUnit::restartAsUnit(int id)
+{
+    const int current = unitId();
+    if (current == 0 || !link_.moveModule(current, id))
+        return false;
+    OnReset();
+    return true;
+}
+
+void EmulatedUnit::shareMaintenance(MaintenanceUnit &maintenance)
+{
+    std::lock_guard lock(maintenanceMutex_);
+    if (maintenance_ != nullptr && maintenance_ != &maintenance)
+        maintenance_->setResetHandler({});
+    maintenance_ = &maintenance;
+    maintenance.setResetHandler([this, &maintenance] {
+        if (const std::optional<int> id = maintenance.recordedUnitId())
+            restartAsUnit(*id);
+    });
 }
 
 void EmulatedUnit::OnReset()
@@ -146,7 +178,7 @@ void AddDefaultComposition(UnitLinkUnit &unit, int number)
     frame.aApplicationVersion[0] = 1;
     unit.addModule(frame);
     std::snprintf(serial, sizeof serial, "EMU%02u00001", static_cast<unsigned>(number) % 100u);
-    QVMODULEINFO module = UnitLinkUnit::slotRecord(1, 2, "MU100G", serial);
+    QVMODULEINFO module = UnitLinkUnit::slotRecord(1, 2, "100GbE_Fr", serial);
     module.aHardwareVersion[0] = 1;
     module.aFPGAInfo[0].nFPGANumber = 1;
     module.aFPGAInfo[0].aFPGAVersion[0] = 2;
@@ -154,7 +186,7 @@ void AddDefaultComposition(UnitLinkUnit &unit, int number)
     unit.addModule(module);
     // A 40GbE module beside it.
     std::snprintf(serial, sizeof serial, "EMU%02u00002", static_cast<unsigned>(number) % 100u);
-    QVMODULEINFO forty = UnitLinkUnit::slotRecord(2, 1, "MU40G", serial);
+    QVMODULEINFO forty = UnitLinkUnit::slotRecord(2, 1, "40GbE_Fr", serial);
     forty.aHardwareVersion[0] = 1;
     forty.aFPGAInfo[0].nFPGANumber = 1;
     forty.aFPGAInfo[0].aFPGAVersion[0] = 2;

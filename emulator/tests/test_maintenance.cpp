@@ -98,6 +98,21 @@ TEST_F(Link, FaultsApplyToTheNextMatchingCommand)
     EXPECT_EQ(client.receiveExact(h.data(), h.size(), 2000), port::NetResult::Closed);
 }
 
+TEST_F(Link, AnAddressedFaultWaitsForARequestAtItsAddress)
+{
+    Fault f{kWriteFlash, FaultKind::BadStatus, 0x7FC0000};
+    unit.injectFault(f);
+    sendSplit(RequestHeader{kWriteFlash, 0, 0x7FA0000, 0, 2}, {1, 2});
+    EXPECT_EQ(reply().status, 1);
+    sendSplit(RequestHeader{kReadFlash, 0, 0x7FC0000, 2, 0}, {});
+    std::vector<uint8_t> data;
+    EXPECT_EQ(reply(&data).status, 1); // another command at the address
+    sendSplit(RequestHeader{kWriteFlash, 0, 0x7FC0000, 0, 2}, {3, 4});
+    EXPECT_EQ(reply().status, 0);
+    sendSplit(RequestHeader{kWriteFlash, 0, 0x7FC0000, 0, 2}, {3, 4});
+    EXPECT_EQ(reply().status, 1); // taken once
+}
+
 TEST_F(Link, ResetClosesAndSwitchAnswersItsResult)
 {
     unit.setSwitchResult(0x1234);

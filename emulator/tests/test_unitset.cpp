@@ -1,15 +1,23 @@
-// Several emulated units at once, each answering its own composition, and
-// scripted loss of a unit followed by a reconnect, through a plain client.
+// Several emulated units at once, each answering its own composition,
+// scripted loss of a unit followed by a reconnect, and a unit that comes
+// back under the unit id its maintenance side holds, through plain clients.
 #include "emulator/unitset.h"
 
 #include "unit_client.h"
 
+#include "maint_frame.h"
+#include "maint_records.h"
+#include "port/tcp_client.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -86,8 +94,8 @@ TEST(UnitSet, EachUnitAnswersItsOwnCompositionFromTheConfiguration)
           {7, 2, 0, "MU10G", "C72"}}},
         {3,
          {{70, 0, 0, "Orvelin", "EMU0300070"},
-          {1, 0, 2, "MU100G", "EMU0300001"},
-          {2, 0, 1, "MU40G", "EMU0300002"},
+          {1, 0, 2, "100GbE_Fr", "EMU0300001"},
+          {2, 0, 1, "40GbE_Fr", "EMU0300002"},
           {3, 0, 1, "OTU4_Fr", "EMU0300003"},
           {4, 0, 1, "OTU41_GBE", "EMU0300004"},
           {5, 0, 1, "OTU4_No", "EMU0300005"},
@@ -246,8 +254,8 @@ TEST_P(ScriptedLoss, TheUnitClosesRefusesAndThenAcceptsAReconnect)
     ASSERT_TRUE(records.has_value());
     ExpectRecords(*records,
                   {{70, 0, 0, "Orvelin", "EMU0100070"},
-                   {1, 0, 2, "MU100G", "EMU0100001"},
-                   {2, 0, 1, "MU40G", "EMU0100002"},
+                   {1, 0, 2, "100GbE_Fr", "EMU0100001"},
+                   {2, 0, 1, "40GbE_Fr", "EMU0100002"},
                    {3, 0, 1, "OTU4_Fr", "EMU0100003"},
                    {4, 0, 1, "OTU41_GBE", "EMU0100004"},
                    {5, 0, 1, "OTU4_No", "EMU0100005"},
@@ -278,6 +286,104 @@ TEST(UnitSet, ALostUnitThatAcceptsReconnectsAnswersAtOnce)
     ASSERT_TRUE(again.connect(set.find(1)->port()));
     EXPECT_TRUE(again.moduleInfo().has_value());
     EXPECT_EQ(set.find(1)->server().connectionsRefused(), 0);
+}
+
+// A reset FPGA command on the unit's maintenance side restarts it under the
+// unit id of the unit-information record in its flash (word 0) when that
+// lies in 1..16: its module moves to that slot with what it holds, and its
+// links drop for the reset policy's time. Any other word (erased, 0, 17), or
+// a slot another of its modules holds, changes nothing, not even the links.
+TEST(UnitSet, AMaintenanceResetTakesTheUnitIdOfTheFlashRecord)
+{
+    using namespace maintcodec;
+    const struct {
+        const char *name;
+        std::optional<uint32_t> word; // nothing: the record erased (0xFF)
+        bool restarts;
+        std::vector<Expected> records; // as the unit then lists them
+    } cases[] = {
+        {"a valid id",
+         5,
+         true,
+         {{70, 0, 0, "Orvelin", "MF1"},
+          {5, 0, 2, "MU", "S2"},
+          {5, 2, 0, "MU", "C2"},
+          {9, 0, 1, "Other", "S9"}}},
+        {"the same id",
+         2,
+         true,
+         {{70, 0, 0, "Orvelin", "MF1"},
+          {2, 0, 2, "MU", "S2"},
+          {2, 2, 0, "MU", "C2"},
+          {9, 0, 1, "Other", "S9"}}},
+        {"erased", std::nullopt, false, {}},
+        {"zero", 0, false, {}},
+        {"seventeen", 17, false, {}},
+        {"another module's slot", 9, false, {}},
+    };
+    const std::vector<Expected> unchanged = {
+        {70, 0, 0, "Orvelin", "MF1"}, {2, 0, 2, "MU", "S2"}, {2, 2, 0, "MU", "C2"}, {9, 0, 1, "Other", "S9"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        emulator::MaintenanceUnit maintenance;
+        emulator::Server maintenanceServer;
+        ASSERT_TRUE(maintenanceServer.start("127.0.0.1", 0, maintenance.handlerFactory()));
+        emulator::UnitSet set; // goes before `maintenance`
+        emulator::EmulatedUnit &unit = set.add(1, 0);
+        unit.link().addModule(emulator::UnitLinkUnit::mainFrameRecord("Orvelin", "MF1"));
+        unit.link().addModule(emulator::UnitLinkUnit::slotRecord(2, 2, "MU", "S2"));
+        unit.link().addModule(emulator::UnitLinkUnit::channelRecord(2, 2, "MU", "C2"));
+        unit.link().addModule(emulator::UnitLinkUnit::slotRecord(9, 1, "Other", "S9"));
+        unit.link().setItemValue(2, 1, 7, 42);
+        unit.setResetPolicy({300, false});
+        unit.shareMaintenance(maintenance);
+        std::string error;
+        ASSERT_TRUE(set.start(error)) << error;
+        ASSERT_EQ(unit.unitId(), 2);
+        if (c.word) {
+            uint8_t word[4];
+            putLe32(word, *c.word);
+            maintenance.writeFlash(0, kMaintainAddress + kUnitInfoOffset, word, sizeof word);
+        }
+        emutest::UnitClient link;
+        ASSERT_TRUE(link.connect(unit.port()));
+        ASSERT_TRUE(link.moduleInfo().has_value());
+
+        // The reset, answered as accepted; the controller closes its side.
+        port::TcpClient controller;
+        ASSERT_EQ(controller.connect("127.0.0.1", maintenanceServer.port(), 2000), port::NetResult::Ok);
+        RequestHeader reset;
+        reset.command = kResetFpga;
+        const HeaderBytes request = encodeRequest(reset);
+        ASSERT_EQ(controller.sendAll(request.data(), request.size(), 2000), port::NetResult::Ok);
+        HeaderBytes answer{};
+        ASSERT_EQ(controller.receiveExact(answer.data(), answer.size(), 2000), port::NetResult::Ok);
+        EXPECT_EQ(decodeReply(answer.data()).status, 1);
+        EXPECT_EQ(maintenance.resetCount(), 1u);
+
+        if (c.restarts) {
+            EXPECT_TRUE(link.closedWithin(2000)) << "the links dropped";
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            emutest::UnitClient again;
+            ASSERT_TRUE(again.connect(unit.port()));
+            const auto records = again.moduleInfo();
+            ASSERT_TRUE(records.has_value()) << "back after the down time";
+            ExpectRecords(*records, c.records, 1);
+            const int32_t slot = c.records[1].slot;
+            EXPECT_EQ(unit.unitId(), slot);
+            EXPECT_EQ(unit.link().itemValue(static_cast<uint32_t>(slot), 1, 7), 42)
+                << "the module's items moved";
+        } else {
+            EXPECT_FALSE(link.closedWithin(400)) << "the links stay";
+            const auto records = link.moduleInfo();
+            ASSERT_TRUE(records.has_value());
+            ExpectRecords(*records, unchanged, 1);
+            EXPECT_EQ(unit.unitId(), 2);
+            EXPECT_EQ(unit.link().itemValue(2, 1, 7), 42);
+        }
+        set.stop();
+        maintenanceServer.stop();
+    }
 }
 
 } // namespace

@@ -53,16 +53,9 @@ class UnitClient
     // the reply was not a well-formed answer).
     std::optional<std::vector<QVMODULEINFO>> moduleInfo()
     {
-        std::vector<uint8_t> request(cmframe::kRequestHeaderSize);
-        cmframe::MakeRequestHeader(request, XCMD_MODULEINFO, request.size(), endian_);
-        if (tcp_.sendAll(request.data(), request.size(), 2000) != port::NetResult::Ok)
-            return std::nullopt;
-        std::vector<uint8_t> reply(cmframe::kResponseHeaderSize);
-        if (tcp_.receiveExact(reply.data(), reply.size(), 2000) != port::NetResult::Ok)
-            return std::nullopt;
+        std::vector<uint8_t> reply;
         QVRESPONSEHEADER h{};
-        if (!cmframe::ReadResponseHeader(reply, endian_, h) || h.dwCommand != XCMD_MODULEINFO ||
-            h.dwBodySize < 12 || h.dwBodySize > (1u << 20))
+        if (!headerOnlyRequest(XCMD_MODULEINFO, reply, h) || h.dwBodySize < 12 || h.dwBodySize > (1u << 20))
             return std::nullopt;
         reply.resize(h.dwBodySize + cmframe::kBodySizeOffset);
         if (tcp_.receiveExact(reply.data() + cmframe::kResponseHeaderSize,
@@ -112,6 +105,17 @@ class UnitClient
         return h.lResult;
     }
 
+    // Orders a module reset: the unit's result, or nothing when no
+    // well-formed answer came.
+    std::optional<int32_t> resetModule()
+    {
+        std::vector<uint8_t> reply;
+        QVRESPONSEHEADER h{};
+        if (!headerOnlyRequest(XCMD_RESETMODULE, reply, h))
+            return std::nullopt;
+        return h.lResult;
+    }
+
     // True when the unit closes the connection within `ms`.
     bool closedWithin(int ms)
     {
@@ -121,6 +125,20 @@ class UnitClient
     }
 
   private:
+    // Sends a request without a body and reads the answer's header of that
+    // command into `reply` and `h`.
+    bool headerOnlyRequest(uint32_t command, std::vector<uint8_t> &reply, QVRESPONSEHEADER &h)
+    {
+        std::vector<uint8_t> request(cmframe::kRequestHeaderSize);
+        cmframe::MakeRequestHeader(request, command, request.size(), endian_);
+        if (tcp_.sendAll(request.data(), request.size(), 2000) != port::NetResult::Ok)
+            return false;
+        reply.assign(cmframe::kResponseHeaderSize, 0);
+        if (tcp_.receiveExact(reply.data(), reply.size(), 2000) != port::NetResult::Ok)
+            return false;
+        return cmframe::ReadResponseHeader(reply, endian_, h) && h.dwCommand == command;
+    }
+
     CQvEndian endian_;
     port::TcpClient tcp_;
 };

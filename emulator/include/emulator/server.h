@@ -48,6 +48,8 @@ class Server
     void stop();
 
     int connectionsAccepted() const { return accepted_.load(); }
+    // Connections open now (a peer's close is seen within 50 ms).
+    int connectionsOpen() const;
 
     // Scripted loss of the unit. Closes every open connection now; the
     // listening socket stays.

@@ -79,6 +79,15 @@ class UnitLinkUnit
     static QVMODULEINFO mainFrameRecord(const std::string &name, const std::string &serial = {});
     // Changes the last record added for `slot` and `channel` (false when there is none).
     bool updateModule(int32_t slot, int32_t channel, const std::function<void(QVMODULEINFO &)> &change);
+    // The slot (1 to 16) of the first slot module the records list, the
+    // main frame and the boards not counted; nothing without one.
+    std::optional<int32_t> firstModuleSlot() const;
+    // Moves the module of slot `from` to slot `to` (both 1 to 16): its
+    // records (the slot's and its channels'), its personality, its items,
+    // data and pending switch. False, with nothing changed, when no record
+    // lists slot `from` or another module already holds slot `to`; `from`
+    // equal to `to` changes nothing and is true.
+    bool moveModule(int32_t from, int32_t to);
     void addDoubleWidth(int32_t slot, int32_t channels, const std::string &name,
                         const std::string &serial = {});
     void setItemValue(uint32_t module, uint16_t channel, uint16_t item, int32_t value);

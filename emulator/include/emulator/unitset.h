@@ -1,9 +1,12 @@
 // Several emulated unit controllers at once, each with its own composition
 // and its own listening port, and scripted loss of a unit: its connections
 // close on command, after a number of requests or after a time, and new
-// connections are then refused or accepted.
+// connections are then refused or accepted. The own unit may share the
+// emulator's maintenance side: reset there, it comes back under the unit id
+// of the unit-information record in its flash.
 #pragma once
 
+#include "emulator/maintenance.h"
 #include "emulator/server.h"
 #include "emulator/unitlink.h"
 
@@ -77,6 +80,24 @@ class EmulatedUnit
     void acceptReconnects();
     void setResetPolicy(const ResetPolicy &policy);
 
+    // The unit id the unit reports: the slot number of its module (the first
+    // slot module of its records, 1 to 16), as the selector reads a unit's
+    // id; 0 without a module.
+    int unitId() const;
+    // The unit restarts under unit id `id`, as a real unit whose setup data
+    // were changed: its module moves to slot `id` (UnitLinkUnit::moveModule)
+    // and its links drop as after a module reset, for its reset policy's
+    // time. False, with nothing changed (no restart), for an id outside 1 to
+    // 16, a unit without a module, or another of its modules in slot `id`.
+    bool restartAsUnit(int id);
+    // The maintenance side of this unit (the emulator's, for the own unit):
+    // each reset FPGA command it accepts restarts the unit under the unit id
+    // of its unit-information record (MaintenanceUnit::recordedUnitId);
+    // while the record holds no id, nothing changes. One unit follows a
+    // maintenance unit at a time, which must outlive it: the unit clears the
+    // maintenance unit's reset handler when it goes.
+    void shareMaintenance(MaintenanceUnit &maintenance);
+
   private:
     void OnReset();
     void ReopenLoop();
@@ -84,6 +105,8 @@ class EmulatedUnit
     int number_;
     uint16_t port_;
     UnitLinkUnit link_;
+    std::mutex maintenanceMutex_;
+    MaintenanceUnit *maintenance_ = nullptr;
     Server server_;
     std::mutex reopenMutex_;
     std::condition_variable reopenCv_;
@@ -95,11 +118,13 @@ class EmulatedUnit
 };
 
 // The default composition of unit `number`: its main-frame record (slot 70,
-// "Orvelin", serial EMU<nn>00070), a two-channel 100GbE module "MU100G" in
-// slot 1, a single-channel 40GbE module "MU40G" in slot 2 and the
-// single-channel no-frame modules "OTU4_No" in slot 5 and "40GbE_No" in slot
-// 6; the extension
-// unit (0) lists one single-channel module "Ext".
+// "Orvelin", serial EMU<nn>00070) and its slot modules named by the module
+// application each runs, as a unit reports them: a two-channel 100GbE module
+// "100GbE_Fr" in slot 1, a single-channel 40GbE module "40GbE_Fr" in slot 2,
+// the single-channel OTN modules "OTU4_Fr" in slot 3 and "OTU41_GBE" in slot
+// 4 and the single-channel no-frame modules "OTU4_No" in slot 5 and
+// "40GbE_No" in slot 6; the extension unit (0) lists one single-channel
+// module "Ext".
 void AddDefaultComposition(UnitLinkUnit &unit, int number);
 
 class UnitSet
