@@ -368,12 +368,18 @@ bool NetDriver::serve_client(const std::shared_ptr<port::TcpClient> &client)
             std::size_t end = got;
             while (end > 0 && p[end - 1] != '\n' && p[end - 1] != ';')
                 --end;
-            std::lock_guard<std::mutex> l(ring_mutex_);
-            if (end > 0)
-                unit_end_ = write_pos_ + end;
-            write_pos_ += got;
-            peer_closed_ = false;
-            if (wanted_ > 0 && reader_can_go(wanted_))
+            bool wake = false;
+            {
+                std::lock_guard<std::mutex> l(ring_mutex_);
+                if (end > 0)
+                    unit_end_ = write_pos_ + end;
+                write_pos_ += got;
+                peer_closed_ = false;
+                wake = wanted_ > 0 && reader_can_go(wanted_);
+            }
+            // Outside the lock: a worker woken inside it would first wait
+            // for the lock.
+            if (wake)
                 data_cv_.notify_one();
             continue;
         }

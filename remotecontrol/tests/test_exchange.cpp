@@ -11,7 +11,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -296,4 +299,71 @@ TEST(ZaffrinExports, DepartedClientsRepliesReachNobody)
     }
     EXPECT_EQ(i488_ter(), 0);
     EXPECT_EQ(i488_del(1), 0);
+}
+
+namespace
+{
+
+// The texts of the i488 log's lines (without their time stamps).
+std::vector<std::string> log_texts(const std::filesystem::path &file)
+{
+    std::vector<std::string> texts;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        texts.push_back(line.size() > 15 ? line.substr(15) : line);
+    return texts;
+}
+
+} // namespace
+
+// The lines one query message writes, whole and in order; the log removed
+// between two messages starts again with the second one's lines.
+TEST(ZaffrinExports, LogLinesOfEachMessageInOrder)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("zaffrin_lines_" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir / "remote_log");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    const fs::path log = dir / "remote_log" / "remote_i488.log";
+
+    recorder::reset();
+    ASSERT_EQ(i488_wport(0), 0);
+    ASSERT_EQ(i488_cre(), 0);
+    ASSERT_EQ(i488_ini(I488_IF_ETHERNET, 0), 0);
+    ASSERT_EQ(i488_appli(callback), 0);
+    register_standard();
+    ASSERT_EQ(i488_ena(), 0);
+    short port = 0;
+    ASSERT_EQ(i488_rport(&port), 0);
+
+    const std::vector<std::string> one_query = {"*** [Pm_NextInput INPUT_NEW]",
+                                                "Eom Occurred, State(Query1)",
+                                                "*****output*****",
+                                                "1",
+                                                "****************",
+                                                "Gpib Driver Recv Unlock [EOM]"};
+    std::vector<std::vector<std::string>> seen;
+    {
+        testing_remote::Controller c{std::uint16_t(port)};
+        for (int i = 0; i < 2; ++i) {
+            fs::remove(log);
+            auto reply = std::async(std::launch::async, [&] { return c.query("*OPC?\n"); });
+            EXPECT_EQ(pump_until(reply), "1\n");
+            // The last line follows the reply.
+            for (int n = 0; n < 200 && log_texts(log).size() < one_query.size(); ++n) {
+                port::WaitMessageTimeout(5);
+                port::PumpPending();
+            }
+            seen.push_back(log_texts(log));
+        }
+    }
+    EXPECT_EQ(i488_ter(), 0);
+    EXPECT_EQ(i488_del(1), 0);
+    fs::current_path(before);
+    fs::remove_all(dir);
+    ASSERT_EQ(seen.size(), 2u);
+    for (const auto &lines : seen)
+        EXPECT_EQ(lines, one_query);
 }

@@ -345,8 +345,8 @@ TEST_F(EthernetPluginRemote, RecallTheModuleRefusesAnswersAtOnceWithoutABox)
 
 // Drabwell under a controller on TCP: error/alarm insertion, the tributary
 // port and slot, the route mode's tie to the clock, a refused argument in
-// SYST:ERR?, a counter run read with the data query and the trail trace of the
-// data monitor; what the module holds.
+// SYST:ERR?, a counter run read with the data query, the trail trace and the
+// slot map (MSI) of the data monitor; what the module holds.
 TEST_F(OtnPluginRemote, ControllerSetsUpAnOtnChannelAndReadsACounterRun)
 {
     ASSERT_NO_FATAL_FAILURE(FinishStartUp());
@@ -378,12 +378,14 @@ TEST_F(OtnPluginRemote, ControllerSetsUpAnOtnChannelAndReadsACounterRun)
         r.push_back(c.query(":CALCulate:MONitor:OTU:DATA? 0,4\n"));
         c.send(":CALC:MON:OTU:DATA? 60,5\n");
         r.push_back(c.query("SYST:ERR?\n"));
+        c.send(":CALCulate:MONitor:OTU:TYPE MSI\n");
+        r.push_back(c.query(":CALC:MON:OTU:DATA? 0,4\n"));
         return r;
     });
-    EXPECT_EQ(replies, (std::vector<std::string>{"OOM;BURST;3\n", "3;5;TP3\n", "-220,\"Parameter error\"\n",
-                                                 "5\n", "RECEIVE\n", "-310,\"System error\"\n",
-                                                 "FAS;RECEIVE\n", "1\n", "250\n", "0,\"No error\"\n",
-                                                 "\"00,4F,54,4E\"\n", "-220,\"Parameter error\"\n"}));
+    EXPECT_EQ(replies, (std::vector<std::string>{
+                           "OOM;BURST;3\n", "3;5;TP3\n", "-220,\"Parameter error\"\n", "5\n", "RECEIVE\n",
+                           "-310,\"System error\"\n", "FAS;RECEIVE\n", "1\n", "250\n", "0,\"No error\"\n",
+                           "\"00,4F,54,4E\"\n", "-220,\"Parameter error\"\n", "\"83,00,80,00\"\n"}));
     // What the module holds: the error/alarm group and the tributary slots.
     EXPECT_EQ(Item(8, 160), 1u);
     EXPECT_EQ(Item(8, 163), 0u);

@@ -119,7 +119,7 @@ const KelbrinCalls *bind_kelbrin()
     std::string why;
     auto lib = port::Library::open("Kelbrin.dll", &why);
     if (!lib) {
-        remote::log_line("remote_i488.log", "Kelbrin.dll not loaded: " + why);
+        log("Kelbrin.dll not loaded: " + why);
         return nullptr;
     }
     KelbrinCalls c;
@@ -1145,9 +1145,6 @@ void Handler::rm_output()
         out_data_ = out_.data();
         out_length_ = out_.size();
     }
-    log("*****output*****");
-    log(text_);
-    log("****************");
     writing_ = true;
     reg_ |= kRegWrite;
     if (command(0x8008) == 0) {
@@ -1157,6 +1154,11 @@ void Handler::rm_output()
         reg_ &= std::uint16_t(~kRegWrite);
         port::SetTimer(rm_, kRetryTimer, kRetryMs, nullptr);
     }
+    // Once the write has started: the worker sends while the lines go out.
+    // The queue stays as it is until the write's completion comes back here.
+    log("*****output*****");
+    log(text_);
+    log("****************");
 }
 
 void Handler::write_done(intptr_t result)

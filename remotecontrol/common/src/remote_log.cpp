@@ -1,5 +1,7 @@
 #include "remote/remote_log.h"
 
+#include "port/file.h"
+
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -17,15 +19,12 @@ void log_line(const char *file_name, std::string_view text)
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%02d/%02d:%02d:%02d:%02d ", tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
                   tm.tm_min, tm.tm_sec);
-    std::string path = std::string("remote_log/") + file_name;
+    std::string line(stamp);
+    line.append(text.data(), text.size());
+    line += '\n';
+    const std::string path = std::string("remote_log/") + file_name;
     std::lock_guard<std::mutex> lock(mutex);
-    std::FILE *f = std::fopen(path.c_str(), "a");
-    if (f == nullptr)
-        return;
-    std::fputs(stamp, f);
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fputc('\n', f);
-    std::fclose(f);
+    port::appendToFile(path, line);
 }
 
 } // namespace remote

@@ -307,7 +307,8 @@ class EthernetPluginRemote40 : public EthernetPluginRemote
 
 // An OTN plug-in as it ships (Drabwell, ODTU4.1 ODU0 with a GbE client) on an
 // emulated OTN module with SM-BIP8 errors in both counter sides and a valid
-// SM trail trace in its monitor.
+// SM trail trace and a channel map in its monitor (slot 0 carries port 3,
+// slot 1 nothing, slot 2 port 0).
 class OtnPluginRemote : public EthernetPluginRemote
 {
   protected:
@@ -323,6 +324,10 @@ class OtnPluginRemote : public EthernetPluginRemote
         s.status[2] = 0x7FFF;
         s.ttiValid = 1; // the SM trail trace
         s.tti[0] = {0x00, 'O', 'T', 'N'};
+        s.channelMapValid = true;
+        s.channelMap[0] = 0x83;
+        s.channelMap[1] = 0x05;
+        s.channelMap[2] = 0x80;
         application.source = std::make_shared<emulator::OtnModule>(s);
         unit1.defineApplication("Ethernet", application);
         ASSERT_TRUE(unit1.setPersonality(1, "Ethernet"));

@@ -9,7 +9,8 @@ namespace remote
 {
 
 // Writes "MM/DD:hh:mm:ss " followed by `text` and a newline to
-// remote_log/<file_name>, under a process-wide lock.
+// remote_log/<file_name>, under a process-wide lock, with one open, one
+// write and one close of the file (port::appendToFile).
 void log_line(const char *file_name, std::string_view text);
 
 } // namespace remote

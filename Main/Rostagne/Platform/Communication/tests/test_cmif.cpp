@@ -564,6 +564,64 @@ TEST_F(CmIf, ReconnectHandlesAndRunningTime)
     EXPECT_EQ(CmIfStartPlimsk(), 1303) << "not the running-time model";
 }
 
+// The launcher lets its composition go (disconnect, exit) before it waits
+// for its units to come back: a handle made over the library created again
+// holds the unit controllers of the unit selection, and pings each of them.
+TEST_F(CmIf, ReconnectHandleWithoutACompositionPingsTheSelectedUnits)
+{
+    class CountingPinger : public port::Pinger
+    {
+      public:
+        explicit CountingPinger(std::size_t answered) : m_answered(answered) {}
+        bool echo(const uint8_t address[4], int) override
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_pinged.push_back(std::to_string(address[0]) + "." + std::to_string(address[1]) + "." +
+                               std::to_string(address[2]) + "." + std::to_string(address[3]));
+            return m_pinged.size() <= m_answered;
+        }
+        std::vector<std::string> Pinged()
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            return m_pinged;
+        }
+
+      private:
+        std::mutex m_lock;
+        std::size_t m_answered;
+        std::vector<std::string> m_pinged;
+    };
+    struct Case {
+        const char *what;
+        const char *selection;
+        std::size_t answered; // the first pings that get a reply
+        std::size_t pings;
+        int enabled;
+    };
+    const Case cases[] = {
+        {"own unit and unit 2 back", "1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0", 2, 2, 1},
+        {"unit 2 still away", "1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0", 1, 2, 0},
+        {"own unit 3 with units 1 and 5", "3,1,0,1,0,1,0,0,0,0,0,0,0,0,0,0,0", 3, 3, 1},
+    };
+    ASSERT_EQ(CmIfConnect(), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CmIfDisconnect();
+        CmIfExit();
+        std::ofstream(dir / "SysFile" / "SelUnit.txt") << c.selection << "\n";
+        auto pinger = std::make_shared<CountingPinger>(c.answered);
+        CQvCmICMP::SetPinger(pinger);
+        ASSERT_EQ(CmIfCreate(0), 0);
+        ASSERT_EQ(CmIfSetUnitFilterMode(1), 0);
+        void *handle = CmIfCreateReconnectHandle();
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(CmIfIsReconnectEnabled(handle), c.enabled);
+        EXPECT_EQ(pinger->Pinged(), std::vector<std::string>(c.pings, "127.0.0.1"));
+        EXPECT_EQ(CmIfCloseReconnectHandle(handle), 1);
+    }
+    CQvCmICMP::SetPinger(std::make_shared<AnsweringPinger>());
+}
+
 std::mutex g_largeLock;
 std::vector<std::pair<int32_t, uint32_t>> g_large; // result, bytes done
 

@@ -72,7 +72,9 @@ TEST_F(FakePlugin, ExportsEveryEntryRecordsCallsAndFollowsItsScript)
     EXPECT_NE(window(channels[1]), nullptr);
     EXPECT_EQ(window(reinterpret_cast<HQVCHANNEL>(0x30)), nullptr);
     EXPECT_STREQ(info()->lpszApplicationName, "Scripted");
-    char reply[4];
+    // The fake fills the three bytes it may and no terminator: the fourth
+    // byte stays the caller's.
+    char reply[4] = {};
     int32_t length = 3;
     EXPECT_EQ(remote(channels[0], ":TEST?", reply, &length), -310); // does not fit
     EXPECT_EQ(length, 3);

@@ -2,7 +2,8 @@
 // file named by ORVELIN_FAKE_LAUNCHER_LOG, waits ORVELIN_FAKE_LAUNCHER_DELAY_MS
 // milliseconds and ends with the code ORVELIN_FAKE_LAUNCHER_EXIT (default 0),
 // handed back whole as its process result and as its exit status. With
-// ORVELIN_FAKE_LAUNCHER_NO_RESULT set it hands back no result.
+// ORVELIN_FAKE_LAUNCHER_NO_RESULT set it hands back no result; with
+// ORVELIN_FAKE_LAUNCHER_PID_FILE it writes its process id to that file.
 #include "port/process.h"
 
 #include <chrono>
@@ -22,6 +23,12 @@ int main(int argc, char **argv)
     if (const char *log = std::getenv("ORVELIN_FAKE_LAUNCHER_LOG")) {
         if (std::FILE *f = std::fopen(log, "a")) {
             std::fprintf(f, "%s\n", line.c_str());
+            std::fclose(f);
+        }
+    }
+    if (const char *pidFile = std::getenv("ORVELIN_FAKE_LAUNCHER_PID_FILE")) {
+        if (std::FILE *f = std::fopen(pidFile, "w")) {
+            std::fprintf(f, "%d\n", port::currentProcessId());
             std::fclose(f);
         }
     }

@@ -1,14 +1,18 @@
 // Communication for tests that run the manager over emulated units on
-// 127.0.0.1: the units' standard link ports (60030 for the first unit,
-// 60031 for the second, ...) are moved to the emulators' own ports, the
-// PC's addresses are loopback only, and nothing waits in real time.
+// 127.0.0.1: the units' link ports of the program folder's local plan (its
+// first port for the first unit, the next for the second, ...) are moved to
+// the emulators' own ports, the PC's addresses are loopback only, and
+// nothing waits in real time.
 #pragma once
 
 #include "emulator/ethernet_module.h"
+#include "emulator/noframe_module.h"
+#include "emulator/otn_module.h"
 #include "emulator/server.h"
 #include "emulator/unitlink.h"
 #include "emulator/unitset.h"
 #include "manager/CQvCmCommunicationMng.h"
+#include "session/CmAddressPlan.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +28,11 @@ inline CmManagerEnvironment LoopbackCommunication(const std::string &programDir,
     CmManagerEnvironment env;
     env.programDir = programDir;
     env.hostAddresses = [] { return std::vector<std::string>{"127.0.0.1"}; };
-    env.moveEndpoint = [units](CmEndpoint &endpoint) {
-        const std::size_t index = endpoint.port >= 60030 ? std::size_t(endpoint.port - 60030) : units.size();
+    // The plan is read at each connection: a case may move it after the
+    // manager is made.
+    env.moveEndpoint = [units, programDir](CmEndpoint &endpoint) {
+        const uint16_t first = CmLocalPlanFirstPort(programDir);
+        const std::size_t index = endpoint.port >= first ? std::size_t(endpoint.port - first) : units.size();
         if (index < units.size())
             endpoint.port = units[index]->port();
     };
@@ -60,14 +67,22 @@ inline void ServeTwoUnits(const std::string &programDir, emulator::UnitLinkUnit 
 // ./run.sh starts it, on free ports of 127.0.0.1 with the communication
 // manager over them: the own unit with the 100GbE module of two channels in
 // slot 1 and the 40GbE module in slot 2, both speaking as Ethernet modules,
-// and the extension unit.
+// and the extension unit. With `everyModule` the OTN modules of slots 3 and
+// 4 and the no-frame modules of slots 5 and 6 speak as theirs too, as all
+// of ./run.sh's default chassis does.
 inline void ServeEthernetUnits(const std::string &programDir, emulator::UnitLinkUnit &unit1,
                                emulator::UnitLinkUnit &unit2, emulator::Server &server1,
-                               emulator::Server &server2)
+                               emulator::Server &server2, bool everyModule = false)
 {
     emulator::AddDefaultComposition(unit1, 1);
     emulator::AddEthernetModule(unit1, 1, true, emulator::kEthernet100GMode);
     emulator::AddEthernetModule(unit1, 2, true, emulator::kEthernet40GMode);
+    if (everyModule) {
+        for (const uint32_t slot : emulator::kOtnDefaultSlots)
+            emulator::AddOtnModule(unit1, slot, true);
+        emulator::AddNoframeModule(unit1, 5, true, emulator::kNoframeOtu4Mode);
+        emulator::AddNoframeModule(unit1, 6, true, emulator::kNoframe40GMode);
+    }
     emulator::AddDefaultComposition(unit2, 0);
     ASSERT_TRUE(server1.start("127.0.0.1", 0, unit1.handlerFactory()));
     ASSERT_TRUE(server2.start("127.0.0.1", 0, unit2.handlerFactory()));

@@ -14,12 +14,11 @@ function(orvelin_plugin_over_emulator_test name source)
     RESOURCE_LOCK ${name}_program
     ENVIRONMENT "ORVELIN_PROGRAM_DIR=${program}" "HOME=${program}/home")
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
-  add_dependencies(${name} ${T_PLUGINS})
   set(files)
   foreach(plugin ${T_PLUGINS})
     list(APPEND files $<TARGET_FILE:${plugin}>)
   endforeach()
-  add_custom_command(TARGET ${name} POST_BUILD
+  orvelin_test_files(${name}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${program}/ModuleAppDll
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${files} ${program}/ModuleAppDll)
 endfunction()

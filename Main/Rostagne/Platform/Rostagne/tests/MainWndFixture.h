@@ -96,7 +96,7 @@ class MainWndTest : public ::testing::Test
         CQvCmICMP::SetPinger(std::make_shared<AnsweringPinger>());
 
         if (ethernetModules)
-            fakes::ServeEthernetUnits(program.string(), unit1, unit2, server1, server2);
+            fakes::ServeEthernetUnits(program.string(), unit1, unit2, server1, server2, everyModule);
         else
             fakes::ServeTwoUnits(program.string(), unit1, unit2, server1, server2, unitCheckFails);
 
@@ -207,6 +207,9 @@ class MainWndTest : public ::testing::Test
     // The units as ./run.sh gives them (ServeEthernetUnits) instead of the
     // start-up tests' two.
     bool ethernetModules = false;
+    // With them, the OTN and no-frame modules of the default chassis speak
+    // as theirs too.
+    bool everyModule = false;
     // The offscreen screen of the first test of the program (empty: 1600 x 1200).
     fs::path screenConfig;
     fs::path program;

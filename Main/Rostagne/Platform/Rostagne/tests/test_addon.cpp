@@ -2,7 +2,8 @@
 // Corbane on the extension unit's channel over emulated units; the system
 // menu's add-on list hands the chosen folder over, the window takes the
 // folder's title and runs its script, which requires the Lua modules of
-// Script/Common; a picture of the window.
+// Script/Common and fills log, table, chart and gauge tabs; a picture of
+// the window.
 #include "CQvButtons.h"
 #include "CQvCcCursorKeypadDlg.h"
 #include "CQvSelectorDlg.h"
@@ -38,6 +39,13 @@ class AddOn : public MainWndTest
                "local quessel = require 'Quessel'\nrequire 'riravodu'\n"
                "log:add('modules ' .. type(quessel.DlgOpen) .. ' ' .. riravodu.GetLaneNum())\n"
                "tab = gui.add_tab('table', 'Results')\n"
+               "chart = gui.add_tab('chart', 'Chart')\n"
+               "line = chart:add_series('line', 'Tx') bars = chart:add_series('bar', 'Errors')\n"
+               "for i = 1, 8 do line:add(i, i * i) bars:add(i, i % 3) end\n"
+               "png = gui.user_data_dir .. '/addon-chart.png'\n"
+               "log:add('saved ' .. tostring(chart:save(png)) .. ' ' .. png)\n"
+               "gauges = gui.add_tab('gauge', 'Gauges')\n"
+               "for i = 1, 3 do gauges:add_gauge('Lane ' .. i, 0, 100, 10, 80):set_value(i * 30) end\n"
                "d = gui.new_dialog('Level')\n"
                "d:add_num_field('level', 'Level', 'dB', -5, 5, 1.5, 1)\n"
                "b = gui.add_button('Settings', function()\n"
@@ -125,8 +133,24 @@ TEST_F(AddOn, TheListsChoiceLoadsTheScript)
     // keypad from its number field.
     auto *pages = window->findChild<QTabWidget *>();
     ASSERT_NE(pages, nullptr);
-    ASSERT_EQ(pages->count(), 2);
+    ASSERT_EQ(pages->count(), 4);
     EXPECT_EQ(pages->tabText(1).toStdString(), "Results");
+    EXPECT_EQ(pages->tabText(2).toStdString(), "Chart");
+    EXPECT_EQ(pages->tabText(3).toStdString(), "Gauges");
+    // The chart's picture where the script saved it, under the user data
+    // folder; the gauge tab with its three gauges.
+    auto *log = pages->widget(0)->findChild<QPlainTextEdit *>();
+    ASSERT_NE(log, nullptr);
+    const QStringList lines = log->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    ASSERT_TRUE(lines[1].startsWith(QStringLiteral("saved true "))) << lines[1].toStdString();
+    const QString png = lines[1].mid(11);
+    EXPECT_TRUE(png.startsWith(QString::fromStdString((program / "home").string())));
+    const QImage picture(png);
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_GE(ui_test::CountColours(picture), 8);
+    fs::remove(png.toStdString());
+    EXPECT_EQ(pages->widget(3)->findChildren<QLabel *>().size(), 3);
     QWidget *settings = nullptr;
     for (QWidget *w : window->findChild<QToolBar *>()->findChildren<QWidget *>())
         if (w->property("text").toString() == "Settings")
@@ -161,9 +185,8 @@ TEST_F(AddOn, TheListsChoiceLoadsTheScript)
     EXPECT_EQ(keypadMax, 50);
     EXPECT_EQ(keypadValue, 15);
     EXPECT_TRUE(dialogDisabled);
-    auto *log = pages->widget(0)->findChild<QPlainTextEdit *>();
-    ASSERT_NE(log, nullptr);
-    EXPECT_EQ(log->toPlainText().toStdString(), "modules function 10\nlevel 1.5");
+    EXPECT_EQ(log->toPlainText().toStdString(),
+              "modules function 10\n" + lines[1].toStdString() + "\nlevel 1.5");
     EXPECT_TRUE(boxes->boxes().empty());
 }
 

@@ -30,6 +30,9 @@ class YarrowdTest : public ::testing::Test
     // Exit codes by program file name; missing: 0. A hook may act first.
     std::map<std::string, int> exitCodes;
     std::function<void(const ProgramCall &)> onRun;
+    // The library's own runner (programs of the program folder for real):
+    // for tests that leave the fall-back programs out.
+    yarrowd::ProgramRunner realRunner;
 
     void SetUp() override
     {
@@ -40,7 +43,9 @@ class YarrowdTest : public ::testing::Test
         ASSERT_TRUE(server.start("127.0.0.1", 0, unit.handlerFactory()));
         yarrowd::closeConnection();
         yarrowd::resetRecords();
+        yarrowd::resetEnvironment();
         auto &env = yarrowd::environment();
+        realRunner = env.runProgram;
         env.port = server.port();
         env.localAddresses = [] { return std::vector<std::string>{"127.0.0.1", "192.168.7.3"}; };
         env.programDir = (root / "prog").string();

@@ -23,8 +23,8 @@ TEST(UnitEmulatorProgram, ServesTheMaintenanceProtocolWithInjectedFaults)
     const std::string portFile = (dir / "port").string();
     port::ProcessStart what;
     what.program = std::string(ORVELIN_BUILD_PROGRAM_DIR) + "/UnitEmulator";
-    what.arguments = {"--maintenance-port", "0",         "--port-file", portFile, "--fault",
-                      "4:status",           "--seconds", "20"};
+    what.arguments = {"--maintenance-port", "0",       "--port-file",        portFile,    "--fault",
+                      "4:status",           "--fault", "2:status@0x7FC0000", "--seconds", "20"};
     std::unique_ptr<port::Process> p = port::Process::start(what);
     ASSERT_TRUE(p);
     int portNumber = 0;
@@ -45,6 +45,9 @@ TEST(UnitEmulatorProgram, ServesTheMaintenanceProtocolWithInjectedFaults)
     uint8_t back[4] = {};
     EXPECT_EQ(SuReadFlash(back, 1, 0x40000, 4, 2000, 2000), 0);
     EXPECT_EQ(0, std::memcmp(back, data, 4));
+    // The addressed fault waited for the write at its address.
+    EXPECT_EQ(SuWriteFlash(data, 0, 0x7FC0000, 4, 2000, 2000), SU_ERR_REPLY);
+    EXPECT_EQ(SuWriteFlash(data, 0, 0x7FC0000, 4, 2000, 2000), 0);
     EXPECT_EQ(SuResetFPGA(2000), 0);
 
     yarrowd::closeConnection();

@@ -5,6 +5,7 @@
 #include "environment.h"
 #include "maint_client.h"
 #include "maint_frame.h"
+#include "maint_records.h"
 #include "running_time.h"
 #include "srecord_file.h"
 
@@ -24,12 +25,18 @@ namespace yarrowd
 namespace
 {
 
-constexpr uint32_t kTransceiverAddress = 0x7FA0000;
-constexpr uint32_t kMaintainAddress = 0x7FC0000;
-constexpr std::size_t kBoardInfoOffset = 412;
-constexpr std::size_t kMacOffset = 428;
-constexpr std::size_t kPlimskOffset = 436;
-constexpr std::size_t kUnitInfoOffset = 440;
+// The records' places in flash and the maintain record's fields (shared
+// with the unit emulator).
+using maintcodec::kBoardInfoOffset;
+using maintcodec::kMacOffset;
+using maintcodec::kMaintainAddress;
+using maintcodec::kPlimskOffset;
+using maintcodec::kTransceiverAddress;
+using maintcodec::kUnitInfoOffset;
+static_assert(SU_TRANSCEIVER_TABLE_SIZE == maintcodec::kTransceiverTableSize);
+static_assert(SU_MAINTAIN_RECORD_SIZE == maintcodec::kMaintainRecordSize);
+static_assert(SU_UNIT_INFO_SIZE == maintcodec::kUnitInfoSize);
+static_assert(kUnitInfoOffset + SU_UNIT_INFO_SIZE == SU_MAINTAIN_RECORD_SIZE);
 constexpr std::size_t kSRecordImageCapacity = 24u * 0x100000u;
 constexpr uint32_t kMiB = 0x100000;
 

@@ -403,6 +403,26 @@ int CQvCmComposition::ReadSelection()
     return QV_OK;
 }
 
+std::vector<CmEndpoint> CQvCmComposition::SelectedUnitControllers() const
+{
+    std::vector<CmEndpoint> controllers;
+    if (m_env.filterMode() == 0) {
+        const int own = ReadSelectorUnitId(SelectorIniPath(m_env.programDir));
+        if (own >= 1 && own <= 16)
+            controllers.push_back(m_plan.OwnUnit());
+        return controllers;
+    }
+    CmUnitSelection selection;
+    if (!ReadSelUnitFile(SelUnitFilePath(m_env.programDir), selection) ||
+        !selection.selected[selection.ownUnit - 1])
+        return controllers;
+    controllers.push_back(m_plan.OwnUnit());
+    for (int n = 1; n <= 16; ++n)
+        if (n != selection.ownUnit && selection.selected[n - 1])
+            controllers.push_back(m_plan.Unit(n));
+    return controllers;
+}
+
 // Units 1 to 4; unit 1 gets the own controller's link and one for each
 // other unit of the table (filter mode 1: the selected ones, each of which
 // must be made), unit 2 the extension link.

@@ -35,6 +35,12 @@ void *CmReconnectHandles::Create(CQvCmComposition &composition, CQvCmLinkContext
             handle->connections.push_back(std::make_unique<CQvCmConnection>(
                 context, logic.lpUnitInfo, logic.dwLogicID, link.Endpoint().address, link.Endpoint().port));
         });
+        if (handle->connections.empty()) {
+            uint32_t number = 1;
+            for (const CmEndpoint &controller : composition.SelectedUnitControllers())
+                handle->connections.push_back(std::make_unique<CQvCmConnection>(
+                    context, &handle->selectedUnits, number++, controller.address, controller.port));
+        }
         m_handles.push_back(std::move(handle));
         return m_handles.back().get();
     } catch (const std::bad_alloc &) {

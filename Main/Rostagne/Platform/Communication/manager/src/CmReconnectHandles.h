@@ -1,8 +1,13 @@
 // The reconnect handles the launcher waits on while units restart: each
 // holds an unconnected copy of every connection of the composition (one per
 // unit and connection number) and answers whether all of them answer a ping.
+// The launcher lets its composition go before its units restart: a handle
+// made without one holds a connection to each unit controller of the unit
+// selection instead, so that the wait is for those units and not for none.
 // A handle's value is its address; unknown values are refused.
 #pragma once
+
+#include "QvCmRecords.h"
 
 #include <memory>
 #include <vector>
@@ -29,6 +34,7 @@ class CmReconnectHandles
 
   private:
     struct Handle {
+        QVUNITINF selectedUnits{}; // the unit record of connections made from the selection
         std::vector<std::unique_ptr<CQvCmConnection>> connections;
     };
 

@@ -4,13 +4,15 @@
 // emulated module with a personality; plug-in problems and a failing unit
 // check; a connection lost on communication's thread and the error
 // disconnect's box shown by the manager; the system-configuration restart
-// through the fake Launcher.
+// through the fake Launcher, and through the real one over the emulated own
+// unit on its local-plan port.
 #include "AmIf.h"
 #include "CQvAmHarrowin.h"
 #include "CQvLog.h"
 #include "CmIf.h"
 #include "FakeCallLog.h"
 #include "FakeMainHost.h"
+#include "FreePorts.h"
 #include "LoopbackCommunication.h"
 
 #include "codec/Frame.h"
@@ -930,6 +932,87 @@ TEST_F(StartUp, SystemConfigurationRestartWithoutALauncherKeepsTheUnits)
         EXPECT_FALSE(fs::exists(launcherLog));
         fs::remove(launcher);
     }
+}
+
+// The restart through the real Launcher over the emulated own unit, served
+// on its local-plan port where the Launcher's own communication finds it
+// (the program folder's plan, moved to free ports for the case):
+// " /N" switches slot 1 from "100GbE_Fr" to "40GbE_Fr" and resets it, the
+// Launcher hands back 0, and the manager reconnects and binds the slot's
+// channels again. A wanted position 9 without a module is reported with the
+// Launcher's 32-bit code, whose low 8 bits alone would read as success.
+TEST_F(StartUp, SystemConfigurationRestartThroughTheRealLauncher)
+{
+    server1.stop();
+    server2.stop();
+    unit1.updateModule(1, 0, [](QVMODULEINFO &m) {
+        std::memset(m.szModuleName, 0, sizeof m.szModuleName);
+        std::strcpy(m.szModuleName, "100GbE_Fr");
+    });
+    const uint16_t firstPort = free_ports::FreeLocalPlan();
+    ASSERT_NE(firstPort, 0) << "no free ports for the local plan";
+    ASSERT_TRUE(free_ports::WriteLocalPlan(program, firstPort));
+    ASSERT_TRUE(server1.start("127.0.0.1", firstPort, unit1.handlerFactory()));
+    std::ofstream(program / "SysFile" / "SelUnit.txt") << "1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
+    std::ofstream(program / "Ver.txt") << "100GbE_Fr,INFO,TestFakeModuleApp.dll,Fake module\n"
+                                          "40GbE_Fr,INFO,TestFakeModuleApp.dll,Fake module\n"
+                                          "Ext,INFO,TestFakeModuleApp.dll,Fake extension\n";
+    std::ofstream(program / "Selector.ini")
+        << "[Settings]\nReconnectRetry=10\nRestartWait=3\nOwnRestartWait=0\nDevconMode=0\n";
+    // The program folder's Launcher is the real one for this case.
+    const fs::path launcher = program / "Launcher";
+    const fs::path aside = program / "Launcher.fake";
+    fs::rename(launcher, aside);
+    struct PutBack {
+        fs::path from, to, settings, plan;
+        ~PutBack()
+        {
+            std::error_code ignored;
+            fs::remove(to, ignored);
+            fs::rename(from, to, ignored);
+            fs::remove(settings, ignored);
+            fs::remove(plan, ignored);
+        }
+    } putBack{aside, launcher, program / "Selector.ini", program / "SysFile" / "LocalPlan.ini"};
+    fs::copy_file(fs::path(orvelin_test_folders::folder("ORVELIN_BUILD_PROGRAM_DIR")) / "Launcher", launcher);
+
+    ASSERT_EQ(AmIfCreate(0, host.MainWindow()), 0);
+    ASSERT_EQ(AmIfConnectDevice(host.ModuleFrame()), 0);
+    const std::size_t channelCount = ChannelList().size();
+    ASSERT_GT(channelCount, 0u);
+    CQvAmHarrowin &am = QvAmHarrowin();
+    const auto slotName = [&] {
+        for (const QVMODULEINFO &m : unit1.modules())
+            if (m.lSlotNumber == 1 && m.lChannelNumber == 0)
+                return std::string(m.szModuleName, strnlen(m.szModuleName, sizeof m.szModuleName));
+        return std::string();
+    };
+
+    static const char kSwitch[] =
+        "1 40GbE_Fr NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE NONE";
+    am.SetSystemConfigBusy(1); // as the remote command does
+    am.PostDelayMessage(WM_AM_SYSTEM_CONFIG, 0, reinterpret_cast<LPARAM>(kSwitch));
+    ASSERT_TRUE(PumpUntil([&] { return am.IsSystemConfigBusy() == 0; }, 60000));
+    EXPECT_TRUE(boxes->boxes().empty()) << boxes->boxes().front().text;
+    EXPECT_EQ(slotName(), "40GbE_Fr");
+    EXPECT_EQ(unit1.resetCount(), 1u);
+    EXPECT_EQ(AmIfIsAppInitialized(), 1);
+    EXPECT_EQ(ChannelList().size(), channelCount) << "the switched slot's channels are bound again";
+    EXPECT_EQ(Starting(Calls(), {"ApIfCreate"}).size(), 2u) << "the plug-in came back";
+
+    static const char kNoModule[] =
+        "1 40GbE_Fr NONE NONE NONE NONE NONE NONE NONE OTU4_Fr NONE NONE NONE NONE NONE NONE NONE";
+    am.SetSystemConfigBusy(1);
+    am.PostDelayMessage(WM_AM_SYSTEM_CONFIG, 0, reinterpret_cast<LPARAM>(kNoModule));
+    ASSERT_TRUE(PumpUntil([&] { return am.IsSystemConfigBusy() == 0; }, 60000));
+    const auto shown = boxes->boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, ":SYSTtem:CONFig");
+    const std::string tail = "] Launcher: exit with code 0xfffe0100";
+    ASSERT_GE(shown[0].text.size(), tail.size());
+    EXPECT_EQ(shown[0].text.substr(shown[0].text.size() - tail.size()), tail);
+    EXPECT_EQ(unit1.resetCount(), 1u) << "slot 1 runs 40GbE_Fr already";
+    EXPECT_EQ(AmIfIsAppInitialized(), 0);
 }
 
 // A sub-manager that ends the connect quietly.

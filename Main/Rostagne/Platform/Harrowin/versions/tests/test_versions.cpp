@@ -1,14 +1,18 @@
 #include "CQvAmVersionTables.h"
 #include "CQvVerDB.h"
+#include "QvInstallInfo.h"
 #include "QvVersionInfo.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -329,3 +333,36 @@ TEST(VersionExports, ReadTheProcessTablesAndTheProcessDatabase)
 }
 
 } // namespace
+
+// Every *IDN? asks for the serial number. A file (and drive root) left alone
+// for a while is not read again; every change is still seen: a rewrite of
+// the same length, a removal, a file made in another case.
+TEST(SerialNumber, EveryChangeIsSeenAlsoOnceTheFileHasSettled)
+{
+    const fs::path root = fs::temp_directory_path() / ("serial_" + std::to_string(std::random_device{}()));
+    fs::create_directories(root);
+    const char *before = std::getenv("ORVELIN_DRIVE_ROOT");
+    const std::string kept = before != nullptr ? before : "";
+    setenv("ORVELIN_DRIVE_ROOT", root.c_str(), 1);
+    // Past the file system's coarse clock.
+    const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1100)); };
+
+    std::ofstream(root / "Serial.dat") << "; first line\nSN-0001\n";
+    settle();
+    EXPECT_EQ(QvSerialNumber(), "SN-0001");
+    EXPECT_EQ(QvSerialNumber(), "SN-0001");
+    std::ofstream(root / "Serial.dat") << "; first line\nSN-0002\n";
+    EXPECT_EQ(QvSerialNumber(), "SN-0002");
+    fs::remove(root / "Serial.dat");
+    EXPECT_EQ(QvSerialNumber(), "");
+    settle();
+    EXPECT_EQ(QvSerialNumber(), "");
+    std::ofstream(root / "SERIAL.DAT") << "SN-0003\n";
+    EXPECT_EQ(QvSerialNumber(), "SN-0003");
+
+    if (before != nullptr)
+        setenv("ORVELIN_DRIVE_ROOT", kept.c_str(), 1);
+    else
+        unsetenv("ORVELIN_DRIVE_ROOT");
+    fs::remove_all(root);
+}

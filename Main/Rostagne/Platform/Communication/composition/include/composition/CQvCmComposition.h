@@ -102,6 +102,13 @@ class CQvCmComposition
     // Runs `fn` on every connection in set order (the keep-alive walk).
     void ForEachConnection(const std::function<void(CQvCmLink &)> &fn);
 
+    // The unit controllers a build of the current unit selection would link,
+    // without building anything: the own unit first, then (filter mode 1)
+    // the other units marked in the selection; the own unit alone in filter
+    // mode 0, whose other units are those that answer. Empty when the
+    // selection cannot be read.
+    std::vector<CmEndpoint> SelectedUnitControllers() const;
+
     std::size_t UnitCount() const { return m_units.size(); }
     std::size_t SlotCount() const { return m_slots.size(); }
     std::size_t ChannelCount() const { return m_channels.size(); }
