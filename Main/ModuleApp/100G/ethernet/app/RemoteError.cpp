@@ -69,6 +69,22 @@ std::int32_t Guarded(TRemoteCommandType type, const Args &args, Replies &respons
     }
 }
 
+// A row whose handler puts back by itself what it changed: the framework's
+// one-parameter handler, which keeps the image of its parameter and sends
+// from a set it cannot change. The guard's checks without its snapshot of
+// every parameter, which every setting of such a row would otherwise pay.
+template <TBody Body>
+std::int32_t SelfRestoring(TRemoteCommandType type, const Args &args, Replies &response, std::int32_t tag,
+                           const TRemoteSender &sender)
+{
+    TParamMgr *params = RemoteParamsOf(sender);
+    EthernetChannel *form = RemoteFormOf(sender);
+    if (params == nullptr || (type == rcCommand && form == nullptr))
+        return QV_SCPI_COMMAND_HEADER_ERROR;
+    TCall call{type, args, response, tag, sender, *params, form};
+    return Body(call);
+}
+
 // The header and the handler's query reply over a parameter set.
 template <TRemoteCommandHandler Handler>
 std::string QueryDecoder(const std::string &header, std::int32_t tag, TParamMgr &params)
@@ -247,7 +263,7 @@ std::int32_t Rate(TCall &c)
     return Send(c, SETID_ERROR_ALARM);
 }
 
-constexpr TRemoteCommandHandler kParam = &Guarded<&ParamRow>;
+constexpr TRemoteCommandHandler kParam = &SelfRestoring<&ParamRow>;
 constexpr TRemoteCommandHandler kTypeRow = &Guarded<&TypeHandler>;
 constexpr TRemoteCommandHandler kRate = &Guarded<&Rate>;
 

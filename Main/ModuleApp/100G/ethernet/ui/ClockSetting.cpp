@@ -61,6 +61,20 @@ void TForm_ClockSetting::FormCreate()
     setFixedSize(712, 213);
 }
 
+void ResendAllForNewClockSource(framework::TForm_DialogBase &dialog, std::uint16_t last_group)
+{
+    dialog.AddChangedParameter(framework::ID_CLOCK_SOURCE, true);
+    for (std::uint16_t group = 0; group <= last_group; ++group)
+        if (group != dialog.ButtonID())
+            dialog.AddChangedGroup(group, false);
+    if (framework::TForm_App *owner = dialog.OwnerForm()) {
+        framework::TMeasControl &meas = owner->Channel().MeasControl();
+        for (int f = 0; f < framework::kMeasFunctionCount; ++f)
+            meas.StartStop(static_cast<framework::TMeasFunction>(f), false, false);
+        meas.ResetAll(true);
+    }
+}
+
 void TForm_ClockSetting::InitControls()
 {
     framework::ui::TParamLinkMgr &links = ParamLinks();
@@ -101,20 +115,10 @@ bool TForm_ClockSetting::StoreValues()
     framework::TParamMgr &params = *Parameters();
     const std::int64_t source = params.GetIntValue(framework::ID_CLOCK_SOURCE, FCurrentClockSource);
     if (source != FCurrentClockSource) {
-        AddChangedParameter(framework::ID_CLOCK_SOURCE, true);
         // Every group a channel sends, from 0 to the last one.
         const auto order = framework::SendAllOrder();
-        const std::uint32_t lastGroup = *std::max_element(order.begin(), order.end());
-        for (std::uint16_t group = 0; group <= lastGroup; ++group) {
-            if (group != ButtonID())
-                AddChangedGroup(group, false);
-        }
-        if (framework::TForm_App *owner = OwnerForm()) {
-            framework::TMeasControl &meas = owner->Channel().MeasControl();
-            for (int f = 0; f < framework::kMeasFunctionCount; ++f)
-                meas.StartStop(static_cast<framework::TMeasFunction>(f), false, false);
-            meas.ResetAll(true);
-        }
+        ResendAllForNewClockSource(*this,
+                                   static_cast<std::uint16_t>(*std::max_element(order.begin(), order.end())));
         FCurrentClockSource = source;
     }
     const std::int64_t output = params.GetIntValue(framework::ID_10MHZ_OUTPUT, FCurrentClock10MH);

@@ -19,6 +19,11 @@ class TForm_App;
 namespace ethernet
 {
 
+// What a new clock source asks of a clock dialog's apply: the clock group
+// first, every setting group 0 to `last_group` after the dialog's own, and
+// the owning channel's functions stopped and reset as at start-up.
+void ResendAllForNewClockSource(framework::TForm_DialogBase &dialog, std::uint16_t last_group);
+
 class TForm_ClockSetting : public framework::TForm_DialogBase
 {
   public:

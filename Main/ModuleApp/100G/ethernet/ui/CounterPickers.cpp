@@ -4,6 +4,7 @@
 
 #include "framework/ParamKinds.h"
 #include "framework/ui/ItemButton.h"
+#include "framework/ui/PanelFonts.h"
 #include "port/ui/window_placement.h"
 
 #include <QApplication>
@@ -144,6 +145,19 @@ void TForm_CategorySelection::AddButton(const std::string &caption, std::int32_t
 
 void TForm_CategorySelection::Arrange()
 {
+    // Within the panel (the main window), with room for the window's own
+    // scroll bar when the buttons run lower.
+    const QRect area = WorkArea(OwnerWidget()).intersected(port::ui::PanelArea(OwnerWidget()));
+    // Rows too wide for the panel narrow their buttons, whose captions take
+    // a smaller font as far as they need.
+    const int fixed = FLabelWidth + 32 + SbVert()->width();
+    const int fitting = (area.width() - fixed) / std::max(FButtonsPerRow, 1) - 10;
+    if ((FButtonWidth + 10) * FButtonsPerRow + fixed > area.width() && fitting > 0) {
+        FButtonWidth = fitting;
+        for (TSelectButton *b : FButtons)
+            framework::ui::FitFontToWidth(*b, b->text().replace(QStringLiteral("&&"), QStringLiteral("&")),
+                                          FButtonWidth - 2 * dialog::kBorderSize - 4 * dialog::kEdgeSize);
+    }
     QWidget *focus = nullptr;
     for (TSelectButton *b : FButtons) {
         b->setGeometry((FButtonWidth + 10) * b->Column + FLabelWidth + 24, b->y(), FButtonWidth,
@@ -154,9 +168,6 @@ void TForm_CategorySelection::Arrange()
     const int height = FLayout.ContentHeight();
     int width = (FButtonWidth + 10) * FButtonsPerRow + FLabelWidth + 32;
     PaneInner()->setGeometry(0, 0, width, height);
-    // Within the panel (the main window), with room for the window's own
-    // scroll bar when the buttons run lower.
-    const QRect area = WorkArea(OwnerWidget()).intersected(port::ui::PanelArea(OwnerWidget()));
     int client_height = height;
     if (client_height > area.height()) {
         width += SbVert()->width();

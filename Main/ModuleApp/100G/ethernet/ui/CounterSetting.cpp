@@ -146,8 +146,8 @@ std::int64_t GapMicrosToBytes(double micros, int startup_mode)
 // ------------------------------------------------------------------ chart item link
 
 TParamLink_CategoryList::TParamLink_CategoryList(TListParameter &param, QAbstractButton &button,
-                                                 int buttons_per_row)
-    : TParamLink_List(param, button, buttons_per_row)
+                                                 int buttons_per_row, TCounterRecords records)
+    : TParamLink_List(param, button, buttons_per_row), FRecords(std::move(records))
 {
 }
 
@@ -155,7 +155,10 @@ void TParamLink_CategoryList::OpenEditor(QObject *)
 {
     auto &list = static_cast<TListParameter &>(Parameter());
     std::vector<framework::TItemQueryInfo> records;
-    TMeasData100G::EnumCounterInfo(records);
+    if (FRecords)
+        FRecords(records);
+    else
+        TMeasData100G::EnumCounterInfo(records);
     std::int32_t id = list.ItemValue(CurrentValue());
     if (!SelectCounterByCategory(OwnerWindow(), records, list, ListColumns(), true, id))
         return;

@@ -6,6 +6,7 @@
 
 #include "ui/CounterSelInfo.h"
 
+#include "framework/MeasData.h"
 #include "framework/ui/AppSettingDialog.h"
 #include "framework/ui/ParamLink.h"
 
@@ -52,12 +53,18 @@ std::int64_t GapMicrosToBytes(double micros, int startup_mode);
 
 // --- Chart item link ---------------------------------------------------------------
 
-// A counter list whose editor is the category selection window.
+// A counter list whose editor is the category selection window over the
+// counter records of `records` (the Ethernet catalogue when none is given).
 class TParamLink_CategoryList : public framework::ui::TParamLink_List
 {
   public:
-    TParamLink_CategoryList(framework::TListParameter &param, QAbstractButton &button, int buttons_per_row);
+    using TCounterRecords = std::function<void(std::vector<framework::TItemQueryInfo> &records)>;
+    TParamLink_CategoryList(framework::TListParameter &param, QAbstractButton &button, int buttons_per_row,
+                            TCounterRecords records = {});
     void OpenEditor(QObject *sender) override;
+
+  private:
+    TCounterRecords FRecords;
 };
 
 // --- The dialog --------------------------------------------------------------------

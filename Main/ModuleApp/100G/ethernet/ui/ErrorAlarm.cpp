@@ -44,14 +44,6 @@ constexpr int kFrameTimingSingle = 0;
 constexpr int kFrameTimingRate = 1;
 constexpr int kFrameTimingAll = 2;
 
-QWidget *NewPanel(QWidget *parent, const char *name, const QRect &geometry)
-{
-    auto *panel = new QWidget(parent);
-    panel->setObjectName(QString::fromLatin1(name));
-    panel->setGeometry(geometry);
-    return panel;
-}
-
 QLineEdit *NewEdit(QWidget *parent, const char *name, const QRect &geometry)
 {
     auto *edit = new QLineEdit(parent);
@@ -106,7 +98,7 @@ void TForm_ErrorAlarm::FormCreate()
     NewLabel(ether, "LblFrameErrType", QStringLiteral("Type"), QRect(16, 0, 80, kControlHeight));
     FBtnFrameErrType = NewButton(ether, "BtnFrameErrType", QString(), QRect(100, 0, 220, kControlHeight));
     FBtnFrameErrType->SetStyle(framework::ui::btSelect);
-    FGrpFrameErrTiming = NewPanel(ether, "GrpFrameErrTiming", QRect(0, 44, kPagesWidth, 40));
+    FGrpFrameErrTiming = dialog::NewPanel(ether, "GrpFrameErrTiming", QRect(0, 44, kPagesWidth, 40));
     NewLabel(FGrpFrameErrTiming, "LblFrameErrTiming", QStringLiteral("Timing"),
              QRect(16, 0, 80, kControlHeight));
     FBtnFrameErrTiming =
@@ -115,7 +107,7 @@ void TForm_ErrorAlarm::FormCreate()
     FBtnFrameErrRate =
         NewButton(FGrpFrameErrTiming, "BtnFrameErrRate", QString(), QRect(250, 0, 140, kControlHeight));
     FBtnFrameErrRate->SetStyle(framework::ui::btSelect);
-    FGrpMiiErrTiming = NewPanel(ether, "GrpMiiErrTiming", QRect(0, 44, kPagesWidth, 40));
+    FGrpMiiErrTiming = dialog::NewPanel(ether, "GrpMiiErrTiming", QRect(0, 44, kPagesWidth, 40));
     NewLabel(FGrpMiiErrTiming, "LblMiiErrTiming", QStringLiteral("Timing"), QRect(16, 0, 80, kControlHeight));
     NewLabel(FGrpMiiErrTiming, "TxtMiiErrTiming", QStringLiteral("All"), QRect(100, 0, 140, kControlHeight));
     FModePages->addWidget(ether);
@@ -126,7 +118,7 @@ void TForm_ErrorAlarm::FormCreate()
     NewLabel(pcs, "LblPcsErrType", QStringLiteral("Pattern"), QRect(16, 0, 80, kControlHeight));
     FBtnPcsErrType = NewButton(pcs, "BtnPcsErrType", QString(), QRect(100, 0, 260, kControlHeight));
     FBtnPcsErrType->SetStyle(framework::ui::btSelect);
-    FGrpPcsErrBurst = NewPanel(pcs, "GrpPcsErrBurst", QRect(0, 44, kPagesWidth, 80));
+    FGrpPcsErrBurst = dialog::NewPanel(pcs, "GrpPcsErrBurst", QRect(0, 44, kPagesWidth, 80));
     NewLabel(FGrpPcsErrBurst, "LblPcsErrTiming", QStringLiteral("Timing"), QRect(16, 0, 80, kControlHeight));
     FBtnPcsErrTiming =
         NewButton(FGrpPcsErrBurst, "BtnPcsErrTiming", QString(), QRect(100, 0, 140, kControlHeight));
@@ -138,18 +130,18 @@ void TForm_ErrorAlarm::FormCreate()
                                QRect(366, 0, 60, kControlHeight));
     // Rate and alternate lengths take the place of the count.
     const QPoint countPlace = FEditPcsErrCount->pos();
-    FGrpPcsErrRate = NewPanel(FGrpPcsErrBurst, "GrpPcsErrRate", QRect(countPlace, QSize(200, 40)));
+    FGrpPcsErrRate = dialog::NewPanel(FGrpPcsErrBurst, "GrpPcsErrRate", QRect(countPlace, QSize(200, 40)));
     FEditErrRateFrac = NewEdit(FGrpPcsErrRate, "EditErrRateFrac", QRect(0, 0, 80, kControlHeight));
     FBtnErrRateExp = NewButton(FGrpPcsErrRate, "BtnErrRateExp", QString(), QRect(86, 0, 80, kControlHeight));
     FBtnErrRateExp->SetStyle(framework::ui::btSelect);
-    FGrpPcsErrAlt = NewPanel(FGrpPcsErrBurst, "GrpPcsErrAlt", QRect(countPlace, QSize(340, 80)));
+    FGrpPcsErrAlt = dialog::NewPanel(FGrpPcsErrBurst, "GrpPcsErrAlt", QRect(countPlace, QSize(340, 80)));
     NewLabel(FGrpPcsErrAlt, "LblErrAltErr", QStringLiteral("Alternate Error"),
              QRect(0, 0, 150, kControlHeight));
     FEditErrAltErr = NewEdit(FGrpPcsErrAlt, "EditErrAltErr", QRect(154, 0, 150, kControlHeight));
     NewLabel(FGrpPcsErrAlt, "LblErrAltNormal", QStringLiteral("Alternate Normal"),
              QRect(0, 40, 150, kControlHeight));
     FEditErrAltNormal = NewEdit(FGrpPcsErrAlt, "EditErrAltNormal", QRect(154, 40, 150, kControlHeight));
-    FGrpPcsErrLane = NewPanel(pcs, "GrpPcsErrLane", QRect(0, kLanePanelTop, kPagesWidth, 100));
+    FGrpPcsErrLane = dialog::NewPanel(pcs, "GrpPcsErrLane", QRect(0, kLanePanelTop, kPagesWidth, 100));
     NewLabel(FGrpPcsErrLane, "LblPcsErrLane", QStringLiteral("Lane"), QRect(16, 0, 80, 24));
     FBtnPcsErrLane0 = NewButton(FGrpPcsErrLane, "BtnPcsErrLane0", QStringLiteral("Lane 0"),
                                 QRect(16, 30, 96, kControlHeight));

@@ -60,15 +60,21 @@ std::string ShortGapRangeText(double min_value, double max_value, double step, i
 
 bool EditGapWithKeypad(QWidget *owner, const TStreamEntry &entry, TGapInput input, double &value)
 {
-    const TGapKeypadLimits limits = GapKeypadLimits(entry, input);
+    return EditGapKeypad(
+        owner, GapKeypadTitle(entry.GapInputUnit, input), GapKeypadLimits(entry, input),
+        [&entry](double keyed, int precision) { return entry.StepOfGap(keyed, precision); }, value);
+}
+
+bool EditGapKeypad(QWidget *owner, const std::string &title, const TGapKeypadLimits &limits,
+                   const std::function<double(double value, int precision)> &step_of, double &value)
+{
     const int precision = limits.Precision;
     double keyed = std::clamp(value, limits.Min, limits.Max);
-    framework::TRealParameter param(0, GapKeypadTitle(entry.GapInputUnit, input), keyed, limits.Min,
-                                    limits.Max, precision, 0);
+    framework::TRealParameter param(0, title, keyed, limits.Min, limits.Max, precision, 0);
     param.SetValue(keyed);
-    param.SetStepValue(entry.StepOfGap(keyed, precision));
-    const auto on_change = [&entry, precision](framework::ui::TForm_CustomKeypad &keypad) {
-        keypad.SetIncrement(entry.StepOfGap(keypad.CurrentValue(), precision));
+    param.SetStepValue(step_of(keyed, precision));
+    const auto on_change = [&step_of, precision](framework::ui::TForm_CustomKeypad &keypad) {
+        keypad.SetIncrement(step_of(keypad.CurrentValue(), precision));
     };
     const auto on_format_range = [limits, precision](framework::ui::TForm_CustomKeypad &keypad,
                                                      std::string &text, QLabel &label, QFont &font) {

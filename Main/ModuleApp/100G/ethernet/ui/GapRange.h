@@ -48,4 +48,9 @@ std::string ShortGapRangeText(double min_value, double max_value, double step, i
 // `value` the keyed value clamped into the limits; false leaves it alone.
 bool EditGapWithKeypad(QWidget *owner, const TStreamEntry &entry, TGapInput input, double &value);
 
+// The same keypad for any gap: the title, limits and decimals given, the
+// step at a keyed value from `step_of(value, precision)`.
+bool EditGapKeypad(QWidget *owner, const std::string &title, const TGapKeypadLimits &limits,
+                   const std::function<double(double value, int precision)> &step_of, double &value);
+
 } // namespace ethernet

@@ -25,11 +25,16 @@ class QBarSet;
 class QScrollBar;
 class QValueAxis;
 
+namespace framework::ui
+{
+class TRateGauge;
+}
+
 namespace ethernet
 {
 
 class TForm_100GMain;
-class TRateGauge;
+using framework::ui::TRateGauge;
 
 // One column of the counter table.
 struct TFrameColumn {

@@ -43,18 +43,12 @@ std::uint16_t StreamId(int item)
 
 QLabel *Caption(QWidget *parent, const char *name, const char *text, int top)
 {
-    QLabel *label = dialog::NewLabel(parent, name, QString::fromLatin1(text), {8, top, 300, 24});
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    return label;
+    return dialog::NewCaption(parent, name, text, top);
 }
 
 QLineEdit *Edit(QWidget *parent, const char *name, const QRect &geometry)
 {
-    QLineEdit *edit = dialog::NewEdit(parent, name, geometry);
-    edit->setReadOnly(true);
-    return edit;
+    return dialog::NewReadOnlyEdit(parent, name, geometry);
 }
 
 std::string PaddedHex(const QLineEdit &edit)

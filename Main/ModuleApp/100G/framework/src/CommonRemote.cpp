@@ -872,11 +872,9 @@ void RegisterCommandTable(TAppRemote &remote, std::span<const TRemoteCommandRow>
 
 TSavedParamValues::TSavedParamValues(TParamMgr &params)
 {
-    for (int i = 0; i < params.Count(); ++i) {
-        TMemoryStream image;
-        params[i]->WriteBinary(image);
-        FSaved.emplace_back(params[i], image.Bytes());
-    }
+    FSaved.reserve(static_cast<std::size_t>(std::max(params.Count(), 0)));
+    for (int i = 0; i < params.Count(); ++i)
+        Save(*params[i]);
 }
 
 TSavedParamValues::TSavedParamValues(TParamMgr &params, std::initializer_list<std::uint16_t> ids)
@@ -886,19 +884,24 @@ TSavedParamValues::TSavedParamValues(TParamMgr &params, std::initializer_list<st
 
 TSavedParamValues::TSavedParamValues(TParamMgr &params, std::span<const std::uint16_t> ids)
 {
+    FSaved.reserve(ids.size());
     for (std::uint16_t id : ids)
-        if (TParameter *p = params.FindFromID(id)) {
-            TMemoryStream image;
-            p->WriteBinary(image);
-            FSaved.emplace_back(p, image.Bytes());
-        }
+        if (TParameter *p = params.FindFromID(id))
+            Save(*p);
+}
+
+void TSavedParamValues::Save(TParameter &param)
+{
+    const auto offset = static_cast<std::size_t>(FImages.Size());
+    param.WriteBinary(FImages);
+    FSaved.push_back({&param, offset, static_cast<std::size_t>(FImages.Size()) - offset});
 }
 
 void TSavedParamValues::Restore() const
 {
-    for (const auto &[param, bytes] : FSaved) {
-        TMemoryStream image(bytes);
-        param->ReadBinary(image);
+    for (const TSaved &saved : FSaved) {
+        TMemoryStream image(std::span<const std::uint8_t>(FImages.Memory() + saved.Offset, saved.Size));
+        saved.Param->ReadBinary(image);
     }
 }
 

@@ -35,9 +35,15 @@ std::size_t TMemoryStream::Write(const void *buffer, std::size_t count)
     // out of the standard library.
     if (count == 0 || count > FData.max_size() || FPosition > FData.max_size() - count)
         return 0;
-    if (FPosition + count > FData.size())
-        FData.resize(FPosition + count);
-    std::memcpy(FData.data() + FPosition, buffer, count);
+    const auto *bytes = static_cast<const std::uint8_t *>(buffer);
+    if (FPosition == FData.size()) {
+        // Appending (parameter images, packets): no zero fill first.
+        FData.insert(FData.end(), bytes, bytes + count);
+    } else {
+        if (FPosition + count > FData.size())
+            FData.resize(FPosition + count);
+        std::memcpy(FData.data() + FPosition, bytes, count);
+    }
     FPosition += count;
     return count;
 }

@@ -369,6 +369,23 @@ TEST(Stream, ShortReadsAndWritesRaise)
     }
 }
 
+TEST(Stream, WritesAppendOverwriteAndStraddleTheEnd)
+{
+    TMemoryStream s;
+    const std::uint8_t a[] = {1, 2, 3}, b[] = {7, 8}, c[] = {5};
+    s.WriteBuffer(a, 3); // appended
+    s.WriteBuffer(a, 1);
+    EXPECT_EQ(Hex(s.Bytes()), "01 02 03 01");
+    s.SetPosition(1);
+    s.WriteBuffer(b, 2); // inside
+    EXPECT_EQ(Hex(s.Bytes()), "01 07 08 01");
+    s.WriteBuffer(b, 2); // over the end
+    EXPECT_EQ(Hex(s.Bytes()), "01 07 08 07 08");
+    s.WriteBuffer(c, 1);
+    EXPECT_EQ(Hex(s.Bytes()), "01 07 08 07 08 05");
+    EXPECT_EQ(s.Position(), 6);
+}
+
 TEST(Stream, CopiesAViewAndRejectsPositionsPastTheRange)
 {
     const std::uint8_t raw[] = {7, 8, 9, 10};

@@ -105,6 +105,8 @@ struct TOptions {
     bool PacketsMustDecode = false;
     // What a setting packet the module does not take returns.
     std::int32_t RefusedCode = -4;
+    // Setting groups the module refuses (RefusedCode) whatever they hold.
+    std::set<std::int64_t> RefusedGroups{};
     // SetUp opens the application's default build; without, the test calls Open.
     bool OpenWindow = true;
     // The module is the unit emulator's module of the application for the
@@ -290,15 +292,17 @@ int32_t AmIfWriteModuleData(HQVCHANNEL, uint32_t count, const QVDATAITEM *items)
     for (uint32_t i = 0; i < count; ++i) {
         const auto *p = static_cast<const std::uint8_t *>(items[i].lpData);
         Module->packets.emplace_back(p, p + items[i].dwSize);
+        // The wire group folds some groups together (42 and 43 go as 6):
+        // the packet's first item names the group it was sent for.
+        const std::int64_t group =
+            items[i].dwSize < 18 ? -1 : framework::FindSetID(static_cast<std::uint16_t>(p[16] << 8 | p[17]));
+        if (moduletest::Options.RefusedGroups.count(group) != 0)
+            return moduletest::Options.RefusedCode;
         if (!Module->personality.writeSettingPacket(Module->app, {p, items[i].dwSize})) {
             if (moduletest::Options.PacketsMustDecode)
                 ADD_FAILURE() << "a setting packet the module did not take";
             return moduletest::Options.RefusedCode;
         }
-        // The wire group folds some groups together (42 and 43 go as 6):
-        // the packet's first item names the group it was sent for.
-        const std::int64_t group =
-            items[i].dwSize < 18 ? -1 : framework::FindSetID(static_cast<std::uint16_t>(p[16] << 8 | p[17]));
         Module->journal.push_back("set " + std::to_string(group));
     }
     return 0;

@@ -9,6 +9,7 @@
 #include "framework/AppRemote.h"
 #include "framework/LogCtrl.h"
 #include "framework/MeasTypes.h"
+#include "framework/Stream.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -39,7 +40,9 @@ struct TRemoteCommandRow {
 void RegisterCommandTable(TAppRemote &remote, std::span<const TRemoteCommandRow> rows);
 
 // The binary images of parameters, put back when the module refuses what a
-// command set (or the command fails otherwise).
+// command set (or the command fails otherwise). Every setting command takes
+// one of the whole set, so the images lie one after the other in one
+// buffer: a snapshot costs two allocations, not two per parameter.
 class TSavedParamValues
 {
   public:
@@ -51,7 +54,15 @@ class TSavedParamValues
     void Restore() const;
 
   private:
-    std::vector<std::pair<TParameter *, std::vector<std::uint8_t>>> FSaved;
+    void Save(TParameter &param);
+
+    struct TSaved {
+        TParameter *Param;
+        std::size_t Offset; // of its image in FImages
+        std::size_t Size;
+    };
+    std::vector<TSaved> FSaved;
+    TMemoryStream FImages;
 };
 
 // Runs a command's `body` (returning its result): when it fails in any way,

@@ -461,15 +461,16 @@ void TQvFlatButton::paintEvent(QPaintEvent *)
     const int lines = returns > 0 ? static_cast<int>(returns) + 1 : 1;
     int textWidth = 0;
     for (const QString &line : caption.split(QLatin1Char('\n')))
-        textWidth = std::max(textWidth, fm.horizontalAdvance(line));
+        textWidth = std::max(textWidth, fm.size(Qt::TextShowMnemonic, line).width());
     textWidth = std::min(textWidth, width());
     QRect block((width() - textWidth) / 2, (height() - fm.height() * lines) / 2, textWidth,
                 fm.height() * lines);
     if (down)
         block.translate(1, 1);
     p.setPen(!isEnabled() ? SysColor::GrayText : down ? textColorDown_ : textColor_);
-    const int flags = returns > 0 ? Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap
-                                  : Qt::AlignCenter | Qt::TextSingleLine;
+    // "&&" draws one ampersand, as on the panel and colour buttons.
+    const int flags = Qt::TextShowMnemonic | (returns > 0 ? Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap
+                                                          : Qt::AlignCenter | Qt::TextSingleLine);
     p.drawText(block, flags, caption);
 }
 

@@ -366,7 +366,10 @@ void TResultGrid::SplitCells(int col, int row)
     if (it == FMerged.end())
         return;
     FMerged.erase(it);
-    setSpan(base.y(), base.x(), 1, 1);
+    // A span the view has dropped already (its rows or columns were
+    // reset) is not asked to shrink again.
+    if (rowSpan(base.y(), base.x()) > 1 || columnSpan(base.y(), base.x()) > 1)
+        setSpan(base.y(), base.x(), 1, 1);
 }
 
 QPoint TResultGrid::BaseCell(int col, int row) const

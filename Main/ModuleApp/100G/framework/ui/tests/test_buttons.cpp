@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
+#include <QTransform>
 #include <QWidget>
 #include <memory>
 #include <utility>
@@ -40,6 +41,16 @@ class ButtonsTest : public ::testing::Test
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    // A flat button of `size` on the shown window, its caption in `ink`.
+    TQvFlatButton *ShownFlat(QSize size, const QColor &ink)
+    {
+        auto *flat = new TQvFlatButton(window.get());
+        flat->resize(size);
+        flat->SetTextColor(ink);
+        ShowAndActivate();
+        return flat;
     }
 
     std::unique_ptr<QWidget> window;
@@ -392,11 +403,8 @@ namespace
 
 TEST_F(ButtonsTest, FlatCaptionWithCarriageReturnsTakesALineMorePerReturn)
 {
-    auto *flat = new TQvFlatButton(window.get());
-    flat->resize(92, 60);
     const QColor ink(0xFF, 0xFF, 0x00);
-    flat->SetTextColor(ink);
-    ShowAndActivate();
+    TQvFlatButton *flat = ShownFlat({92, 60}, ink);
     const int lineHeight = QFontMetrics(flat->font()).height();
     flat->setText("Count");
     const auto one = RowsWith(flat->grab().toImage(), ink);
@@ -408,6 +416,22 @@ TEST_F(ButtonsTest, FlatCaptionWithCarriageReturnsTakesALineMorePerReturn)
     EXPECT_GT(two.second - two.first, lineHeight);
     // Both blocks are centred: the two-line one starts half a line higher.
     EXPECT_NEAR(one.first - two.first, lineHeight / 2, 1);
+}
+
+// "&&" in a flat caption draws one ampersand, as on the other buttons: the
+// ink is as wide as the text with one.
+TEST_F(ButtonsTest, FlatCaptionDrawsADoubledAmpersandOnce)
+{
+    const QColor inkColour(0xFF, 0xFF, 0x00);
+    TQvFlatButton *flat = ShownFlat({200, 40}, inkColour);
+    const QFontMetrics fm(flat->font());
+    flat->setText("PM&&TCM");
+    // The columns of the ink are the rows of the picture turned a quarter.
+    const auto ink = RowsWith(flat->grab().toImage().transformed(QTransform().rotate(90)), inkColour);
+    ASSERT_GE(ink.first, 0);
+    const int width = ink.second - ink.first + 1;
+    EXPECT_NEAR(width, fm.horizontalAdvance("PM&TCM"), 3);
+    EXPECT_LT(width, fm.horizontalAdvance("PM&&TCM") - fm.horizontalAdvance("&") / 2);
 }
 
 } // namespace

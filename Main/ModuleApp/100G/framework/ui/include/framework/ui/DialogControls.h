@@ -49,6 +49,33 @@ inline QLineEdit *NewEdit(QWidget *parent, const char *name, const QRect &geomet
     return e;
 }
 
+// A plain panel that groups controls (shown and hidden together).
+inline QWidget *NewPanel(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setGeometry(geometry);
+    return panel;
+}
+
+// A read-only edit: its value is entered through a pop-up.
+inline QLineEdit *NewReadOnlyEdit(QWidget *parent, const char *name, const QRect &geometry)
+{
+    QLineEdit *e = NewEdit(parent, name, geometry);
+    e->setReadOnly(true);
+    return e;
+}
+
+// A section's bold caption, 300 x 24 at the dialog's left edge.
+inline QLabel *NewCaption(QWidget *parent, const char *name, const char *text, int top)
+{
+    QLabel *label = NewLabel(parent, name, QString::fromLatin1(text), QRect(8, top, 300, 24));
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    return label;
+}
+
 inline framework::ui::TQvPanelButton *NewStyledButton(QWidget *parent, const char *name, const QString &text,
                                                       const QRect &geometry,
                                                       framework::ui::TQvPanelButtonStyle style)

@@ -67,6 +67,8 @@ class TForm_App : public IChannelView
 
     int ButtonHeight() const { return FButtonHeight; }
     int ButtonSpacing() const { return FButtonSpacing; }
+    // The height of the setting buttons added from now on.
+    void SetButtonHeight(int height) { FButtonHeight = height; }
     // The window's handle: attached to its widget; null without widgets.
     HWND Handle() const { return FHandle; }
     bool Visible() const { return FVisible; }
