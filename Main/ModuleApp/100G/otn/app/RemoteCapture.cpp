@@ -405,6 +405,12 @@ std::int32_t MonitorData(TRemoteCommandType, const Args &args, Replies &response
         for (const TDataMonitor::TFtfl &half : m.FTFL[type == 12 ? 0 : 1])
             bytes(half.Valid, half.Bytes);
         break;
+    case 2: // MSI: a slot's port with bit 7 set, 00 for a slot that carries none
+        for (std::uint8_t port : m.CH.Map)
+            entries.push_back(m.CH.Valid
+                                  ? HexByte(static_cast<std::uint8_t>((port & 0x80u) != 0 ? 0 : port | 0x80u))
+                                  : std::string("--"));
+        break;
     case 11: // TTI_PM_L
         bytes(m.TTI[1][1].Valid, m.TTI[1][1].Bytes);
         break;
@@ -414,7 +420,7 @@ std::int32_t MonitorData(TRemoteCommandType, const Args &args, Replies &response
             bytes(tti.Valid, tti.Bytes);
             break;
         }
-        return QV_SCPI_SYSTEM_ERROR; // the MSI bytes are not kept as the module sent them
+        return QV_SCPI_SYSTEM_ERROR;
     }
     const auto count = static_cast<std::int64_t>(entries.size());
     const std::int64_t offset = n >= 1 ? StrToIntParam(args[0]) : 0;

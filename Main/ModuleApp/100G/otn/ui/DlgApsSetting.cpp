@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 
 #include <algorithm>
 #include <array>
@@ -28,6 +29,48 @@ namespace dialog = framework::ui::dialog;
 constexpr std::array<int, 12> kErrorFreePeriods = {1, 10, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000};
 } // namespace
 
+QPixmap ApsLegendPicture()
+{
+    constexpr QSize size{580, 140};
+    QPixmap picture(size);
+    picture.fill(Qt::white);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x30, 0x30, 0x30);
+    const QColor fault(0xF0, 0x80, 0x80);
+    const QColor clean(0xA0, 0xD8, 0xA0);
+    // The signal: good, the interruption the switch-over makes, good again.
+    const int base = 70, high = 40;
+    const int start = 120, stop = 300, freeEnd = 470;
+    p.setPen(QPen(ink, 2));
+    p.setBrush(fault);
+    p.drawRect(QRect(QPoint(start, high), QPoint(stop, base)));
+    p.setBrush(clean);
+    p.drawRect(QRect(QPoint(stop, base - 8), QPoint(freeEnd, base)));
+    p.drawLine(16, base, size.width() - 16, base);
+    p.drawText(QRect(start, high, stop - start, base - high), Qt::AlignCenter,
+               QStringLiteral("Alarm / Error"));
+    // The triggers and what is measured between and after them.
+    p.setPen(QPen(ink, 1, Qt::DashLine));
+    for (int x : {start, stop, freeEnd})
+        p.drawLine(x, 20, x, 112);
+    p.setPen(ink);
+    p.drawText(QRect(start - 60, 4, 120, 16), Qt::AlignCenter, QStringLiteral("Start Trigger"));
+    p.drawText(QRect(stop - 60, 4, 120, 16), Qt::AlignCenter, QStringLiteral("Stop Trigger"));
+    const auto span = [&p](int from, int to, int y, const QString &text) {
+        p.drawLine(from, y, to, y);
+        for (int x : {from, to}) {
+            const int d = x == from ? 6 : -6;
+            p.drawLine(x, y, x + d, y - 4);
+            p.drawLine(x, y, x + d, y + 4);
+        }
+        p.drawText(QRect(from, y + 4, to - from, 18), Qt::AlignCenter, text);
+    };
+    span(start, stop, 100, QStringLiteral("Switching Time"));
+    span(stop, freeEnd, 100, QStringLiteral("Error Free Period"));
+    return picture;
+}
+
 std::string FormatPeriodMs(int ms)
 {
     return ms < 1000 ? std::to_string(ms) + "ms" : std::to_string(ms / 1000) + "s";
@@ -42,7 +85,7 @@ void TForm_ApsSetting::FormCreate()
 {
     setObjectName(QStringLiteral("Form_ApsSetting"));
     setWindowTitle(QStringLiteral("APS Settings"));
-    setFixedSize(712, 260);
+    setFixedSize(712, 388);
     const int left = 16, value = 280;
     dialog::NewLabel(this, "LblMode", QStringLiteral("Mode"), {left, 16, 260, 30});
     dialog::NewLabel(this, "TxtMode", QStringLiteral("Repeat"), {value, 16, 200, 30});
@@ -60,6 +103,9 @@ void TForm_ApsSetting::FormCreate()
     FEditThreshold->setReadOnly(true);
     dialog::NewLabel(this, "LblThresholdUnit", QStringLiteral("ms"), {value + 126, 188, 40, 30});
     connect(FBtnErrorFree, &framework::ui::TQvPanelButton::OnClick, this, [this] { BtnErrorFreeClick(); });
+    const QPixmap legend = ApsLegendPicture();
+    FPicLegend = dialog::NewLabel(this, "PicLegend", QString(), {QPoint(left, 232), legend.size()});
+    FPicLegend->setPixmap(legend);
 }
 
 void TForm_ApsSetting::InitControls()

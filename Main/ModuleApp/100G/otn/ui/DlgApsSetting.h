@@ -4,6 +4,8 @@
 
 #include "framework/ui/AppSettingDialog.h"
 
+#include <QPixmap>
+
 #include <string>
 
 class QLabel;
@@ -20,6 +22,11 @@ namespace otn
 // A period in milliseconds: "900ms" below a second, else whole seconds ("1s").
 std::string FormatPeriodMs(int ms);
 
+// The legend of the dialog: the signal over time, the start trigger, the
+// switching time measured until the stop trigger and the error-free period
+// that must follow.
+QPixmap ApsLegendPicture();
+
 class TForm_ApsSetting : public framework::TForm_DialogBase
 {
   public:
@@ -34,6 +41,7 @@ class TForm_ApsSetting : public framework::TForm_DialogBase
     QLineEdit *EditThreshold() const { return FEditThreshold; }
     QLabel *LblStartTrigger() const { return FLblStartTrigger; }
     QLabel *LblStopTrigger() const { return FLblStopTrigger; }
+    QLabel *PicLegend() const { return FPicLegend; }
 
   protected:
     void InitControls() override;
@@ -49,6 +57,7 @@ class TForm_ApsSetting : public framework::TForm_DialogBase
     framework::ui::TQvPanelButton *FBtnStopTrigger = nullptr;
     framework::ui::TQvPanelButton *FBtnErrorFree = nullptr;
     QLineEdit *FEditThreshold = nullptr;
+    QLabel *FPicLegend = nullptr;
 };
 
 } // namespace otn

@@ -19,12 +19,12 @@ constexpr int kClientWidth = 1050;
 constexpr int kClientHeight = 633;
 constexpr int kIndexWidth = 120;
 // The code grid: the placeholder's pitch, a code button, its label's offset
-// and size.
+// and size. Two columns end left of the list's scroll bar.
 constexpr QPoint kCodeOrigin{16, 8};
-constexpr QSize kCodePitch{440, 49};
+constexpr QSize kCodePitch{428, 49};
 constexpr QSize kCodeButton{92, 35};
 constexpr QPoint kLabelOffset{101, 0};
-constexpr QSize kLabel{330, 35};
+constexpr QSize kLabel{318, 35};
 // The letter buttons, two a row.
 constexpr QPoint kIndexOrigin{8, 8};
 constexpr QSize kIndexButton{48, 35};

@@ -53,14 +53,6 @@ QString Amp(QString text)
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-QWidget *NewPanel(QWidget *parent, const char *name, const QRect &geometry)
-{
-    auto *panel = new QWidget(parent);
-    panel->setObjectName(QString::fromLatin1(name));
-    panel->setGeometry(geometry);
-    return panel;
-}
-
 // "BtnBitPos" and the position in two hexadecimal digits.
 QString BitPosName(int bit)
 {
@@ -136,13 +128,13 @@ void TForm_ErrorAlarm::FormCreate()
     dialog::NewStyledButton(this, "BtnErrTiming", QString(), QRect(120, 60, 180, kRowHeight),
                             framework::ui::btSelect);
     dialog::NewLabel(this, "TxtTiming", QString(), QRect(120, 60, 180, kRowHeight));
-    QWidget *rate = NewPanel(this, "GrpErrTiming", QRect(310, 60, 300, 40));
+    QWidget *rate = dialog::NewPanel(this, "GrpErrTiming", QRect(310, 60, 300, 40));
     dialog::NewStyledButton(rate, "BtnErrRate", QString(), QRect(0, 0, 130, kRowHeight),
                             framework::ui::btSelect);
     dialog::NewEdit(rate, "EditErrRateFrac", QRect(0, 0, 70, kRowHeight));
     dialog::NewStyledButton(rate, "BtnErrRateExp", QString(), QRect(76, 0, 80, kRowHeight),
                             framework::ui::btSelect);
-    QWidget *fas = NewPanel(this, "GrpExcludeFas", QRect(16, 104, 500, 40));
+    QWidget *fas = dialog::NewPanel(this, "GrpExcludeFas", QRect(16, 104, 500, 40));
     dialog::NewLabel(fas, "LblExcludeFas", QStringLiteral("Exclude FAS"), QRect(0, 0, 100, kRowHeight));
     dialog::NewLabel(fas, "LblExcludeFasRate", QStringLiteral("(>2.0E-3) "), QRect(104, 0, 90, kRowHeight));
     dialog::NewStyledButton(fas, "BtnExcludeFas", QString(), QRect(200, 0, 100, kRowHeight),
@@ -202,7 +194,7 @@ void TForm_ErrorAlarm::FormCreate()
     dialog::NewEdit(subrow, "EditSubrow", QRect(170, 0, 100, kRowHeight));
     pages->addWidget(subrow);
 
-    QWidget *lanes = NewPanel(this, "GrpLaneNo", QRect(0, kLanePanelTop, kClientWidth, 200));
+    QWidget *lanes = dialog::NewPanel(this, "GrpLaneNo", QRect(0, kLanePanelTop, kClientWidth, 200));
     dialog::NewLabel(lanes, "LblLaneNo", QStringLiteral("Tx Lane"), QRect(16, 0, 100, 24));
     TQvPanelButton *lane0 = dialog::NewStyledButton(lanes, "BtnLane0", QStringLiteral("Lane 0"),
                                                     QRect(120, 0, 96, kRowHeight), framework::ui::btToggle);

@@ -165,8 +165,13 @@ void TForm_ErrorAlarmTypeSel::SetParameters(framework::TParamMgr &params)
                     FFrame[f]->AddButton(list->ListItem(i), list->ItemValue(i));
         }
     }
-    for (TFrame_CategorySelection *frame : FFrame)
+    // Each frame is aligned to its page's client area: it takes the page's
+    // size whatever width its rows ask for (their buttons end inside it).
+    for (TFrame_CategorySelection *frame : FFrame) {
         frame->EndUpdate();
+        frame->setMinimumSize(0, 0);
+        frame->setGeometry(0, 0, FTypePages->width(), FTypePages->height());
+    }
     SetMode(0);
 }
 

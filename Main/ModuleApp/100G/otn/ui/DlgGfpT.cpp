@@ -140,7 +140,8 @@ void TForm_UpiSelect::FormCreate()
 {
     setObjectName(QStringLiteral("Form_UpiSelect"));
     setWindowTitle(QStringLiteral("UPI Select"));
-    resize(1047, 615);
+    // The base fixes its own size: the picker fixes its own in turn.
+    setFixedSize(1047, 615);
     CmdApply()->hide();
     CmdOK()->move(946, CmdOK()->y());
     CmdApply()->move(946, CmdApply()->y());
@@ -215,7 +216,7 @@ void TForm_UpiSelect::BuildValues()
     } else {
         bottom = FValueButtons.back()->geometry().bottom() + 1;
     }
-    resize(width, bottom + scroll);
+    setFixedSize(width, bottom + scroll);
 }
 
 void TForm_UpiSelect::UpdateTopLine()

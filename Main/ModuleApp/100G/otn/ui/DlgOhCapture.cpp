@@ -418,7 +418,20 @@ void TForm_OhCaptureFTFL::Build()
             AddValueLabel(GridFtfl, c, r, Qt::AlignLeft | Qt::AlignVCenter, true);
     }
     FitGridToCells(GridFtfl);
-    GridFtfl->move(kLeft, kTop);
+    constexpr int kAddrWidth = 48;
+    GridFtfl->move(kLeft + kAddrWidth + 4, kTop);
+    // Address labels beside the rows of bytes 0, 1, 10 and 127.
+    const int addrRows[4] = {1, 2, 3, 14};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const QRect row = GridFtfl->CellRect(2, addrRows[i]);
+        const int y = GridFtfl->y() + row.y();
+        LblAddrLeft[i] = new QLabel(this);
+        LblAddrLeft[i]->setGeometry(kLeft, y, kAddrWidth, row.height());
+        LblAddrLeft[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        LblAddrRight[i] = new QLabel(this);
+        LblAddrRight[i]->setGeometry(GridFtfl->x() + GridFtfl->width() + 4, y, kAddrWidth, row.height());
+        LblAddrRight[i]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
     const auto button = [this](const char *caption, int x) {
         auto *b = new framework::ui::TQvPanelButton(this);
         b->setText(QString::fromLatin1(caption));
@@ -442,7 +455,8 @@ void TForm_OhCaptureFTFL::Build()
     });
     QObject::connect(BtnPrev, &framework::ui::TQvPanelButton::OnClick, this, [this] { MoveBlock(-1); });
     QObject::connect(BtnNext, &framework::ui::TQvPanelButton::OnClick, this, [this] { MoveBlock(1); });
-    setFixedSize(GridFtfl->x() + GridFtfl->width() + kLeft, GridFtfl->y() + GridFtfl->height() + 16);
+    setFixedSize(GridFtfl->x() + GridFtfl->width() + 4 + kAddrWidth + kLeft,
+                 GridFtfl->y() + GridFtfl->height() + 16);
 }
 
 void TForm_OhCaptureFTFL::ShowSettings()
@@ -477,6 +491,20 @@ void TForm_OhCaptureFTFL::ShowBlocks()
         for (int r = 0; r < 14; ++r) {
             UpdateCell(GridFtfl, 2 + c, r + 1, QString::fromStdString(rows[static_cast<std::size_t>(r)]));
             SetBackground(GridFtfl, 2 + c, r + 1, trigger ? QColor(Qt::yellow) : window);
+        }
+    }
+    // The frames of the first two block columns' bytes 0, 1, 10 and 127,
+    // shown only where they were captured.
+    const int count = std::clamp(DataSize, 0, kOhCaptureFrames);
+    const int addrBytes[4] = {0, 1, 10, 127};
+    for (int c = 0; c < 2; ++c) {
+        const int start = (FCurrentBlock + c) * 128 - Offset;
+        const std::array<QLabel *, 4> &labels = c == 0 ? LblAddrLeft : LblAddrRight;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const int frame = start + addrBytes[i];
+            const bool inside = frame >= 0 && frame < count;
+            labels[i]->setText(inside ? QString::number(frame) : QString());
+            labels[i]->setVisible(inside);
         }
     }
     BtnPrev->setEnabled(FCurrentBlock > 0);

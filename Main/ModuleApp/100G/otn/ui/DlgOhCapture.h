@@ -184,6 +184,10 @@ class TForm_OhCaptureFTFL : public framework::TForm_ResultPopup
     bool Ascii() const { return BtnAscii->Checked(); }
 
     framework::TResultGrid *GridFtfl = nullptr;
+    // The frame numbers of bytes 0, 1, 10 and 127 of the first block column
+    // (left of the grid) and of the second (right of it).
+    std::array<QLabel *, 4> LblAddrLeft{};
+    std::array<QLabel *, 4> LblAddrRight{};
     framework::ui::TQvPanelButton *BtnPrev = nullptr;
     framework::ui::TQvPanelButton *BtnNext = nullptr;
     framework::ui::TQvPanelButton *BtnHex = nullptr;

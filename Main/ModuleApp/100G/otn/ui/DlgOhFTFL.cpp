@@ -19,7 +19,12 @@ namespace
 {
 
 constexpr int kClientWidth = 823;
-constexpr int kClientHeight = 654;
+// The operator-specific grid (a heading row and 12 rows of 36) ends 16
+// above the bottom.
+constexpr int kClientHeight = 702;
+// The side labels, as wide as "Operator" (their text wraps).
+constexpr int kSideLeft = 4;
+constexpr int kSideWidth = 76;
 constexpr int kCellWidth = 36;
 constexpr int kCellHeight = 36;
 constexpr int kGridLeft = 120;
@@ -71,7 +76,7 @@ TForm_OhFTFLSetting::TForm_OhFTFLSetting(QWidget *owner) : TForm_DialogBase(owne
         ShowTexts();
     };
     // FIF.
-    NewSideLabel(this, "LblFif", QStringLiteral("FIF"), QRect(16, 72, 60, kCellHeight));
+    NewSideLabel(this, "LblFif", QStringLiteral("FIF"), QRect(kSideLeft, 72, kSideWidth, kCellHeight));
     FGridFif = new THexGrid(1, 1, this);
     FGridFif->setObjectName("GridFIF");
     FGridFif->move(kGridLeft, 72);
@@ -82,7 +87,7 @@ TForm_OhFTFLSetting::TForm_OhFTFLSetting(QWidget *owner) : TForm_DialogBase(owne
     connect(fif, &framework::ui::TQvPanelButton::OnClick, this, [this] { BtnFifClick(); });
     FTxtFif = NewSunkenText(this, "TxtFif", QRect(kGridLeft + 148, 72, 200, 35));
     // OIF.
-    NewSideLabel(this, "LblOif", QStringLiteral("OIF"), QRect(16, 124, 60, kCellHeight));
+    NewSideLabel(this, "LblOif", QStringLiteral("OIF"), QRect(kSideLeft, 124, kSideWidth, kCellHeight));
     FGridOif = new THexGrid(9, 1, this);
     FGridOif->setObjectName("GridOIF");
     FGridOif->move(kGridLeft, 124);
@@ -97,7 +102,8 @@ TForm_OhFTFLSetting::TForm_OhFTFLSetting(QWidget *owner) : TForm_DialogBase(owne
     connect(nsc, &framework::ui::TQvPanelButton::OnClick, this, [this] { BtnOifNscClick(); });
     FTxtOifNsc = NewSunkenText(this, "TxtOifNsc", QRect(kGridLeft + 296, 168, 120, 35));
     // OSF: 10 columns, 12 rows; the last two cells stay read-only.
-    NewSideLabel(this, "LblOsf", QStringLiteral("Operator Specific"), QRect(16, 216, 60, 12 * kCellHeight));
+    NewSideLabel(this, "LblOsf", QStringLiteral("Operator Specific"),
+                 QRect(kSideLeft, 216, kSideWidth, 12 * kCellHeight));
     FGridOsf = new THexGrid(10, 12, this);
     FGridOsf->setObjectName("GridOSF");
     FGridOsf->move(kGridLeft, 216);

@@ -49,6 +49,25 @@ void SetTtiBytes(TOhTTI &tti, std::span<const std::uint8_t> bytes)
     std::copy_n(b.begin() + 32, 32, tti.Ope.begin());
 }
 
+bool PickCountryCode(QWidget *owner, TOhTTI_API &api)
+{
+    TForm_CcSelect picker(owner);
+    picker.Code = CharacterText(api.ISC());
+    if (picker.ShowModal() != framework::kModalOk)
+        return false;
+    WriteCharacters(api.ISC(), picker.Code);
+    return true;
+}
+
+bool EditNationalSegment(QWidget *owner, TOhTTI_API &api)
+{
+    std::string text = CharacterText(api.NS());
+    if (!framework::ui::InputString(owner, text, static_cast<int>(api.NS().size())))
+        return false;
+    WriteCharacters(api.NS(), text);
+    return true;
+}
+
 TOhTTI DefaultTti()
 {
     TOhTTI tti;
@@ -145,22 +164,15 @@ void TForm_OhTTISetting::ShowTexts()
 void TForm_OhTTISetting::BtnApiIsClick(int tag)
 {
     ReadGrid();
-    TForm_CcSelect picker(this);
-    picker.Code = CharacterText(Api(tag).ISC());
-    if (picker.ShowModal() != framework::kModalOk)
-        return;
-    WriteCharacters(Api(tag).ISC(), picker.Code);
-    ShowGrid();
+    if (PickCountryCode(this, Api(tag)))
+        ShowGrid();
 }
 
 void TForm_OhTTISetting::BtnApiNsClick(int tag)
 {
     ReadGrid();
-    std::string text = CharacterText(Api(tag).NS());
-    if (!framework::ui::InputString(this, text, static_cast<int>(Api(tag).NS().size())))
-        return;
-    WriteCharacters(Api(tag).NS(), text);
-    ShowGrid();
+    if (EditNationalSegment(this, Api(tag)))
+        ShowGrid();
 }
 
 void TForm_OhTTISetting::BtnDefaultClick()

@@ -46,6 +46,11 @@ class TForm_OhTTISetting : public framework::TForm_DialogBase
     framework::ui::TQvPanelButton *FBtnDefault = nullptr;
 };
 
+// The country-code picker over an access point's country code, and the
+// text entry of its national segment; true (the bytes changed) after OK.
+bool PickCountryCode(QWidget *owner, TOhTTI_API &api);
+bool EditNationalSegment(QWidget *owner, TOhTTI_API &api);
+
 // The 64 bytes of a trail trace, and back.
 std::array<std::uint8_t, 64> TtiBytes(const TOhTTI &tti);
 void SetTtiBytes(TOhTTI &tti, std::span<const std::uint8_t> bytes);

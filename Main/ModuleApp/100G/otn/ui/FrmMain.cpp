@@ -1,9 +1,13 @@
 #include "otn/ui/FrmMain.h"
 
 #include "otn/engine/CalcOTN.h"
+#include "otn/ui/DlgChSetting.h"
+#include "otn/ui/DlgCounterSetting.h"
 #include "otn/ui/DlgErrorAlarm.h"
 #include "otn/ui/DlgGfpT.h"
 #include "otn/ui/DlgOhSetting.h"
+#include "otn/ui/DlgPortSetting.h"
+#include "otn/ui/DlgStream.h"
 #include "otn/ui/DlgTestPattern.h"
 #include "otn/ui/FrmResultAll.h"
 #include "otn/ui/FrmResultAps.h"
@@ -69,6 +73,14 @@ framework::TDialogClass DialogClassOf(const TOtnMainButton &button)
         return OpenSettingDialog<TForm_OhSetting, framework::TForm_App>;
     case kButtonErrorAlarm:
         return OpenSettingDialog<TForm_ErrorAlarm, framework::TForm_App>;
+    case kButtonCounter:
+        return OpenSettingDialog<TForm_CounterSetting, framework::TForm_App>;
+    case kButtonPortClock:
+        return OpenSettingDialog<TForm_PortSetting, framework::TForm_App>;
+    case kButtonStream:
+        return OpenSettingDialog<TForm_Stream, framework::TForm_App>;
+    case kButtonTpTs:
+        return OpenSettingDialog<TForm_ChSetting, framework::TForm_App>;
     default:
         return ethernet::PlaceholderDialogClass(button.Caption);
     }
@@ -132,7 +144,9 @@ TForm_OTNMain::~TForm_OTNMain()
 
 void TForm_OTNMain::FormCreate()
 {
-    // 2. The setting buttons the build has, their indexes kept.
+    // 2. The setting buttons the build has, their indexes kept, two pixels
+    // lower than the framework's, so that the longest column fits its pane.
+    SetButtonHeight(ButtonHeight() - 2);
     FButtonIndex.fill(-1);
     const bool hasCfp = FOtn.HasCfp();
     for (const TOtnMainButton &b : kOtnMainButtons) {

@@ -61,7 +61,7 @@ void TFrame_ResultAPS::BuildGrids()
                      Qt::AlignLeft | Qt::AlignVCenter);
         AddValueLabel(GridAPS, 1, r, Qt::AlignRight | Qt::AlignVCenter, false);
     }
-    GridAPS->setGeometry(8, kGridTop, 340, 10 * kApsRowHeight);
+    GridAPS->setGeometry(8, GridTop(), 340, 10 * kApsRowHeight);
     framework::StripeGridRows(GridAPS, 1, 1);
     ResultClear();
 }

@@ -2,6 +2,7 @@
 
 #include "otn/app/OtnParams.h"
 #include "otn/engine/MeasDataOTN.h"
+#include "otn/ui/DlgCaptureSetting.h"
 #include "otn/ui/DlgOhCapture.h"
 #include "otn/ui/FrmMain.h"
 #include "otn/ui/OhCaptureRules.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
@@ -82,7 +84,8 @@ void PrepareCaptureGrid(TResultGrid *grid, const QColor &color)
 }
 
 // The caption of a label button: "&" doubled; a one-byte label breaks its
-// line after each "/" and each "&&".
+// line after each "/" and each "&&" (a carriage return and line feed, the
+// flat button's line break).
 QString OhButtonCaption(const TOhLabelInfo &label)
 {
     QString caption;
@@ -92,9 +95,29 @@ QString OhButtonCaption(const TOhLabelInfo &label)
         else
             caption += QChar::fromLatin1(ch);
         if (label.Width == 1 && (ch == '/' || ch == '&'))
-            caption += QLatin1Char('\n');
+            caption += QStringLiteral("\r\n");
     }
     return caption;
+}
+
+// A label button's font made smaller until each line of its caption fits
+// the button (a four-letter name over one byte column is wider than it).
+void FitCaptionFont(QWidget *button, const QString &caption)
+{
+    QFont font = button->font();
+    if (font.pixelSize() <= 0)
+        font.setPixelSize(QFontInfo(font).pixelSize());
+    const QStringList lines = caption.split(QStringLiteral("\r\n"));
+    const auto widest = [&lines](const QFont &f) {
+        const QFontMetrics fm(f);
+        int w = 0;
+        for (const QString &line : lines)
+            w = std::max(w, fm.size(Qt::TextShowMnemonic, line).width());
+        return w;
+    };
+    while (font.pixelSize() > 8 && widest(font) > button->width() - 4)
+        font.setPixelSize(font.pixelSize() - 1);
+    button->setFont(font);
 }
 
 } // namespace
@@ -162,6 +185,7 @@ void TResultPage_OH::BuildOhButtons(TMappingLayer layer)
         b->setText(OhButtonCaption(*label));
         b->setGeometry(
             GridOH->CellRangeRect(label->Col, 2 * label->Row - 1, label->Width, 1).adjusted(1, 1, -1, -1));
+        FitCaptionFont(b, b->text());
         b->show();
         QObject::connect(b, &framework::ui::TQvFlatButton::OnClick, GridOH,
                          [this, label] { OhButtonClick(*label); });
@@ -458,12 +482,12 @@ void TFrame_ResultCapture::Build()
     GroupFrame = new QWidget(this);
     GroupFrame->setGeometry(x, 252, w, 110);
     TxtResultLayer = MakeLabel(GroupFrame, 0, 0, w, 22);
-    BtnFramePrev = MakeButton(GroupFrame, "<", 0, 26, 40, 40);
-    EditFrame = MakeReadOnlyEdit(GroupFrame, 44, 30, 72, 32);
-    BtnFrameNext = MakeButton(GroupFrame, ">", 120, 26, 40, 40);
+    BtnFramePrev = MakeButton(GroupFrame, "<", 0, 26, 36, 40);
+    EditFrame = MakeReadOnlyEdit(GroupFrame, 40, 30, 60, 32);
+    BtnFrameNext = MakeButton(GroupFrame, ">", 104, 26, 36, 40);
     TxtFrameCount = MakeLabel(GroupFrame, 0, 70, w, 22);
     auto *frameCaption = new QLabel(QStringLiteral("Frame"), GroupFrame);
-    frameCaption->setGeometry(164, 30, 36, 32);
+    frameCaption->setGeometry(144, 30, w - 144, 32);
 
     GroupTrigger = new QWidget(this);
     GroupTrigger->setGeometry(x, 366, w, 110);
@@ -479,6 +503,7 @@ void TFrame_ResultCapture::Build()
     Pages->setGeometry(x + w + 12, 30, 972 - (x + w + 12), 577);
 
     connect(BtnCaptureType, &TQvPanelButton::OnClick, this, [this] { BtnCaptureTypeClick(); });
+    connect(BtnSetup, &TQvPanelButton::OnClick, this, [this] { BtnSetupClick(); });
     connect(BtnManualTrigger, &TQvPanelButton::OnClick, this, [this] { BtnManualTriggerClick(); });
     connect(BtnFramePrev, &TQvPanelButton::OnClick, this,
             [this] { SelectFrame(Page(FCaptureType).GetCurrentFrame() - 1); });
@@ -648,6 +673,28 @@ void TFrame_ResultCapture::BtnCaptureTypeClick()
             index = i;
     if (framework::ui::EditListParameter(this, *param, index, false, 0))
         CaptureTypeChosen(index);
+}
+
+void TFrame_ResultCapture::BtnSetupClick()
+{
+    std::unique_ptr<framework::TForm_DialogBase> dlg;
+    switch (FCaptureType) {
+    case cdOH:
+        dlg = std::make_unique<TForm_CaptureSetting_OH>(FMain);
+        break;
+    case cdFrame:
+        dlg = std::make_unique<TForm_CaptureSetting_Frame>(FMain);
+        break;
+    case cdGMP:
+        dlg = std::make_unique<TForm_CaptureSetting_GMP>(FMain);
+        break;
+    }
+    if (dlg == nullptr)
+        return;
+    dlg->SetButtonID(SETID_CAPTURE);
+    dlg->SetCommControl(&FMain.Channel().CommControl());
+    dlg->SetParameters(FMain.Channel().Parameters());
+    FMain.ShowModalDialog(*dlg);
 }
 
 void TFrame_ResultCapture::BtnManualTriggerClick()

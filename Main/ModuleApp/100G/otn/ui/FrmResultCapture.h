@@ -172,6 +172,8 @@ class TFrame_ResultCapture : public framework::TFrame_ResultBase
     // stops the capture function (the stop carries the running type's code).
     void CaptureTypeChosen(int index);
     void BtnCaptureTypeClick();
+    // The setting dialog of the shown type, modal, sending group 40.
+    void BtnSetupClick();
     void BtnManualTriggerClick();
     void EditFrameClick();
     void BtnExportClick();

@@ -102,9 +102,13 @@ void TFrame_ResultDelay::BuildGrids()
                    {"Tx Delay Frame", "Rx Delay Frame (PM)", "Rx Delay Frame (TCM1)", "Rx Delay Frame (TCM2)",
                     "Rx Delay Frame (TCM3)", "Rx Delay Frame (TCM4)", "Rx Delay Frame (TCM5)",
                     "Rx Delay Frame (TCM6)"});
-    GridDelay1->move(8, kGridTop);
-    GridDelay2->move(8, kGridTop + GridDelay1->height() + 12);
-    GridDelay3->move(8 + GridDelay1->width() + 16, kGridTop);
+    // The trigger counts beside the second time grid (beside the first
+    // they would run off the sheet's width); the sheet is as high as its
+    // grids and scrolls in a lower page.
+    GridDelay1->move(8, GridTop());
+    GridDelay2->move(8, GridTop() + GridDelay1->height() + 12);
+    GridDelay3->move(8 + GridDelay2->width() + 16, GridDelay2->y());
+    setMinimumHeight(GridDelay2->geometry().bottom() + 1 + 8);
     ResultClear();
 }
 

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <algorithm>
+
 namespace otn
 {
 
@@ -20,8 +22,11 @@ namespace
 namespace dialog = framework::ui::dialog;
 constexpr int kButtonWidth = 130;
 constexpr int kButtonHeight = 40;
+// The buttons stand below the base's counter time pane (25 high, at the
+// sheet's top right), which the fifth button would otherwise cover.
+constexpr int kButtonTop = 30;
 constexpr int kConditionLeft = 380;
-constexpr int kConditionTop = 56;
+constexpr int kConditionTop = kButtonTop + kButtonHeight + 8;
 constexpr int kRowHeight = 28;
 } // namespace
 
@@ -41,7 +46,7 @@ void TFrame_ResultMeasRun::Build()
     const auto button = [this](const char *name, const char *caption, int index) {
         framework::ui::TQvPanelButton *b =
             dialog::NewButton(this, name, QString::fromLatin1(caption),
-                              {8 + index * (kButtonWidth + 8), 8, kButtonWidth, kButtonHeight});
+                              {8 + index * (kButtonWidth + 8), kButtonTop, kButtonWidth, kButtonHeight});
         return b;
     };
     btnSetting = button("btnSetting", "Settings", 0);
@@ -54,12 +59,19 @@ void TFrame_ResultMeasRun::Build()
     connect(btnStop, &framework::ui::TQvPanelButton::OnClick, this, [this] { btnStopClick(); });
     connect(btnExport, &framework::ui::TQvPanelButton::OnClick, this, [this] { btnExportClick(); });
     connect(btnOpenFolder, &framework::ui::TQvPanelButton::OnClick, this, [this] { btnOpenFolderClick(); });
-    dialog::NewLabel(this, "lblElapsed", QStringLiteral("Elapsed Time"), {8, 60, 150, kRowHeight});
-    txtElapsed = dialog::NewLabel(this, "txtElapsed", QStringLiteral("-"), {160, 60, 200, kRowHeight});
+    dialog::NewLabel(this, "lblElapsed", QStringLiteral("Elapsed Time"), {8, kConditionTop, 150, kRowHeight});
+    txtElapsed =
+        dialog::NewLabel(this, "txtElapsed", QStringLiteral("-"), {160, kConditionTop, 200, kRowHeight});
+}
+
+int TFrame_ResultMeasRun::GridTop() const
+{
+    return kConditionTop + FConditionRows * kRowHeight + 8;
 }
 
 QLabel *TFrame_ResultMeasRun::AddCondition(const char *name, const char *caption, int row)
 {
+    FConditionRows = std::max(FConditionRows, row + 1);
     const int top = kConditionTop + row * kRowHeight;
     dialog::NewLabel(this, (std::string("lbl") + name).c_str(), QString::fromLatin1(caption),
                      {kConditionLeft, top, 220, kRowHeight});

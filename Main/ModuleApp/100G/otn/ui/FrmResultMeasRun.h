@@ -57,8 +57,9 @@ class TFrame_ResultMeasRun : public framework::TFrame_ResultBase
     virtual void BuildGrids() = 0;
     // A label pair of the condition pane at row `row`: the caption and the value.
     QLabel *AddCondition(const char *name, const char *caption, int row);
-    // The top of the area below the control pane.
-    static constexpr int kGridTop = 200;
+    // The top of the area below the control pane (its buttons and its
+    // condition rows).
+    int GridTop() const;
 
     TForm_OTNMain *FMainForm = nullptr;
     framework::TMeasFunction FFunction;
@@ -68,6 +69,7 @@ class TFrame_ResultMeasRun : public framework::TFrame_ResultBase
     void UpdateButtons();
     bool Started() const;
     bool FShown = false;
+    int FConditionRows = 1; // the elapsed time's row at least
 };
 
 } // namespace otn

@@ -14,6 +14,9 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <span>
@@ -29,6 +32,19 @@ namespace
 
 constexpr int kPageTop = 80;
 const char *const kTtiNames[8] = {"SM", "PM", "TCM1", "TCM2", "TCM3", "TCM4", "TCM5", "TCM6"};
+// The legend colours of the channel monitor.
+const QColor kMainTpColor(255, 200, 120);
+const QColor kDummyTpColor(200, 220, 255);
+// The stuff position list: 5 columns of 12 rows.
+constexpr int kStuffListCols = 5;
+constexpr int kStuffListRows = 12;
+const QColor kStuffMapColor(0xD0, 0xFF, 0xD0);
+const QColor kStuffLineColor(0x80, 0x80, 0x80);
+
+TMappingLayer StuffLayerOf(int layer_index)
+{
+    return layer_index == 0 ? mlOtuH : mlOduL;
+}
 
 QString Q(const std::string &s)
 {
@@ -100,6 +116,46 @@ std::array<std::string, 14> FtflRows(bool valid, const std::array<std::uint8_t, 
     return rows;
 }
 
+int StuffPositionAt(const std::vector<int> &positions, const TStuffMapGeometry &geometry, int x, int y)
+{
+    const int cols = geometry[0];
+    const int rows = geometry[1];
+    const int cw = geometry[2];
+    const int ch = geometry[3];
+    // Outside the cells first: a division would carry a click left of the
+    // map into its first column.
+    if (positions.empty() || cw <= 0 || ch <= 0 || x < kStuffMapLeft || y < kStuffMapTop ||
+        x >= kStuffMapLeft + cols * cw || y >= kStuffMapTop + rows * ch)
+        return -1;
+    const int target = (x - kStuffMapLeft) / cw + (y - kStuffMapTop) / ch * cols;
+    const auto at = std::lower_bound(positions.begin(), positions.end(), target);
+    if (at == positions.end())
+        return static_cast<int>(positions.size()) - 1;
+    int index = static_cast<int>(at - positions.begin());
+    if (index > 0 && target - positions[static_cast<std::size_t>(index - 1)] <= *at - target)
+        --index;
+    return index;
+}
+
+void TStuffMapImage::SetImage(const QImage &image)
+{
+    FImage = image;
+    update();
+}
+
+void TStuffMapImage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.drawImage(0, 0, FImage);
+}
+
+int StuffPageCount(int positions, int in_page)
+{
+    if (in_page <= 0)
+        return 1;
+    return std::max(1, (positions + in_page - 1) / in_page);
+}
+
 TFrame_ResultOhMonitor::TFrame_ResultOhMonitor(TForm_OTNMain &owner) : TFrame_ResultBase(owner), FMain(owner)
 {
 }
@@ -124,12 +180,15 @@ void TFrame_ResultOhMonitor::OnShow()
     BtnLayerL->setText(Q(name));
     BtnLayerH->setVisible(FHasLowOrder);
     BtnLayerL->setVisible(FHasLowOrder);
-    // 2.-7.
+    // 2.-8.
+    FHasChMonitor = IsLayerValid(mlOdtu);
+    FHasStuffMonitor = IsLayerValid(mlGmp);
     BuildPages();
+    FTabButtons[pgStuff]->setVisible(FHasStuffMonitor);
     ShowPage(pgOH);
     // 9.
     FCurrentTarget = dmOther;
-    LayerChanged(0);
+    LayerChanged(0, false);
     UpdatePauseControls();
 }
 
@@ -143,8 +202,6 @@ void TFrame_ResultOhMonitor::Build()
             TargetChanged();
         });
     }
-    // The stuff map is still to come.
-    FTabButtons[pgStuff]->hide();
     BtnLayerH = Toggle(this, "", 470, 30, 110);
     BtnLayerL = Toggle(this, "", 584, 30, 110);
     connect(BtnLayerH, &TQvPanelButton::OnClick, this, [this] { LayerClick(0); });
@@ -182,12 +239,21 @@ void TFrame_ResultOhMonitor::BuildPages()
             AddValueLabel(GridOH, c, 2 * r, Qt::AlignCenter, true);
     }
     FitGridToCells(GridOH);
+    // PSI below the grid, or right of the channel monitor where there is one.
+    const int belowOh = GridOH->height() + 8;
+    const int psiX = FHasChMonitor ? 756 : 0;
     auto *psi = new QLabel(QStringLiteral("PSI[0]:"), oh);
-    psi->setGeometry(0, GridOH->height() + 12, 70, 28);
+    psi->setGeometry(psiX, belowOh + 4, 70, 28);
     TextPsiValue = new QLabel(oh);
-    TextPsiValue->setGeometry(74, GridOH->height() + 12, 60, 28);
+    TextPsiValue->setGeometry(psiX + 74, belowOh + 4, 60, 28);
     TextPsiDescr = new QLabel(oh);
-    TextPsiDescr->setGeometry(140, GridOH->height() + 12, 600, 28);
+    TextPsiDescr->setWordWrap(true);
+    // Below the grid as wide as the longest payload type text (code 0x21);
+    // beside the channel monitor in lines.
+    TextPsiDescr->setGeometry(FHasChMonitor ? psiX : 140, FHasChMonitor ? belowOh + 36 : belowOh + 4,
+                              FHasChMonitor ? 200 : 820, FHasChMonitor ? 80 : 28);
+    if (FHasChMonitor)
+        BuildChannelMonitor(oh, belowOh);
     Pages->addWidget(oh);
     // 5. TTI: two grids of four fields.
     auto *tti = new QWidget(Pages);
@@ -302,10 +368,136 @@ void TFrame_ResultOhMonitor::BuildPages()
     connect(CmdFrameNext, &TQvPanelButton::OnClick, this, [this] { SetFrameColumnNo(FrameColumnNo() + 1); });
     connect(CmdFrameLast, &TQvPanelButton::OnClick, this, [this, range] { SetFrameColumnNo(range(true)); });
     Pages->addWidget(frame);
+    // 8. Stuff (the page exists in every build; its tab only with GMP).
+    BuildStuffPage();
+}
+
+void TFrame_ResultOhMonitor::BuildChannelMonitor(QWidget *page, int top)
+{
+    constexpr int kCellWidth = 30;
+    constexpr int kCellHeight = 16;
+    for (int side = 0; side < 2; ++side) {
+        const int x = side * 376;
+        LblCh[static_cast<std::size_t>(side)] =
+            new QLabel(QString::fromLatin1(side == 0 ? "Tx" : "Rx"), page);
+        LblCh[static_cast<std::size_t>(side)]->setGeometry(x, top, 28, kCellHeight);
+        auto *grid = new TResultGrid(page);
+        framework::SetupResultGrid(grid, framework::ResultColor::Value);
+        grid->SetColCount(11);
+        grid->SetRowCount(9);
+        grid->SetColWidth(0, 36);
+        for (int c = 1; c < 11; ++c) {
+            grid->SetColWidth(c, kCellWidth);
+            AddColumnHeader(QStringLiteral("+%1").arg(c), grid, c, 0, 1, 1, Qt::AlignCenter);
+        }
+        AddColumnHeader(QStringLiteral("TS"), grid, 0, 0, 1, 1, Qt::AlignCenter);
+        for (int r = 0; r < 9; ++r)
+            grid->SetRowHeight(r, kCellHeight);
+        for (int r = 1; r < 9; ++r) {
+            AddRowHeader(QString::number((r - 1) * 10), grid, 0, r, 1, 1, Qt::AlignCenter);
+            for (int c = 1; c < 11; ++c) {
+                AddValueLabel(grid, c, r, Qt::AlignCenter, true);
+                UpdateCell(grid, c, r, QStringLiteral("--"));
+                grid->Cell(c, r)->setBackground(kDummyTpColor);
+            }
+        }
+        FitGridToCells(grid);
+        grid->move(x + 30, top);
+        FChGrid[static_cast<std::size_t>(side)] = grid;
+    }
+    LblMainTp = new QLabel(QStringLiteral("Main TP"), page);
+    LblMainTp->setGeometry(756, top + 118, 96, 24);
+    LblDummyTp = new QLabel(QStringLiteral("Dummy TP"), page);
+    LblDummyTp->setGeometry(856, top + 118, 104, 24);
+    for (auto [label, color] : {std::pair{LblMainTp, kMainTpColor}, std::pair{LblDummyTp, kDummyTpColor}}) {
+        label->setAlignment(Qt::AlignCenter);
+        label->setAutoFillBackground(true);
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::Window, color);
+        label->setPalette(pal);
+    }
+}
+
+void TFrame_ResultOhMonitor::BuildStuffPage()
+{
+    auto *stuff = new QWidget(Pages);
+    PicStuffMap = new TStuffMapImage(stuff);
+    PicStuffMap->move(0, 0);
+    PicStuffMap->installEventFilter(this);
+    constexpr int x = 560;
+    BtnStuffMax = Toggle(stuff, "Max", x, 0, 80);
+    BtnStuffMin = Toggle(stuff, "Min", x + 84, 0, 80);
+    BtnStuffMax->SetChecked(true);
+    connect(BtnStuffMax, &TQvPanelButton::OnClick, this, [this] {
+        BtnStuffMax->SetChecked(true);
+        BtnStuffMin->SetChecked(false);
+        TargetChanged();
+    });
+    connect(BtnStuffMin, &TQvPanelButton::OnClick, this, [this] {
+        BtnStuffMin->SetChecked(true);
+        BtnStuffMax->SetChecked(false);
+        TargetChanged();
+    });
+    auto *cm = new QLabel(QStringLiteral("Cm(t):"), stuff);
+    cm->setGeometry(x + 184, 6, 60, 28);
+    TxtCmValue = new QLabel(QStringLiteral("-"), stuff);
+    TxtCmValue->setGeometry(x + 248, 6, 140, 28);
+    GridStuffPosition = new TResultGrid(stuff);
+    framework::SetupResultGrid(GridStuffPosition, framework::ResultColor::Value);
+    GridStuffPosition->SetColCount(kStuffListCols);
+    GridStuffPosition->SetRowCount(kStuffListRows);
+    for (int c = 0; c < kStuffListCols; ++c)
+        GridStuffPosition->SetColWidth(c, 70);
+    for (int r = 0; r < kStuffListRows; ++r) {
+        GridStuffPosition->SetRowHeight(r, 24);
+        for (int c = 0; c < kStuffListCols; ++c)
+            AddValueLabel(GridStuffPosition, c, r, Qt::AlignRight | Qt::AlignVCenter, true);
+    }
+    FitGridToCells(GridStuffPosition);
+    GridStuffPosition->move(x, 52);
+    FStuffInPage = kStuffListCols * kStuffListRows;
+    const int y = 52 + GridStuffPosition->height() + 12;
+    BtnStuffFirst = Toggle(stuff, "<<", x, y, 60);
+    BtnStuffPrev = Toggle(stuff, "<", x + 64, y, 60);
+    EditStuffPosition = new QLineEdit(stuff);
+    EditStuffPosition->setReadOnly(true);
+    EditStuffPosition->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    EditStuffPosition->setGeometry(x + 128, y + 4, 100, 32);
+    EditStuffPosition->setText(QStringLiteral("1"));
+    EditStuffPosition->installEventFilter(this);
+    BtnStuffNext = Toggle(stuff, ">", x + 232, y, 60);
+    BtnStuffLast = Toggle(stuff, ">>", x + 296, y, 60);
+    TxtStuffPageCount = new QLabel(QStringLiteral("/ 1"), stuff);
+    TxtStuffPageCount->setGeometry(x + 128, y + 44, 100, 28);
+    connect(BtnStuffFirst, &TQvPanelButton::OnClick, this, [this] { ShowStuffPage(0); });
+    connect(BtnStuffPrev, &TQvPanelButton::OnClick, this, [this] { ShowStuffPage(FStuffPage - 1); });
+    connect(BtnStuffNext, &TQvPanelButton::OnClick, this, [this] { ShowStuffPage(FStuffPage + 1); });
+    connect(BtnStuffLast, &TQvPanelButton::OnClick, this, [this] { ShowStuffPage(FStuffPageCount - 1); });
+    Pages->addWidget(stuff);
 }
 
 bool TFrame_ResultOhMonitor::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == PicStuffMap && event->type() == QEvent::MouseButtonPress && PicStuffMap->isEnabled()) {
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        StuffMapClick(at.x(), at.y());
+        return true;
+    }
+    if (watched == EditStuffPosition) {
+        bool click = event->type() == QEvent::MouseButtonPress;
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            click = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        }
+        if (click) {
+            framework::TIntParameter param(0, "Stuff Position Page", FStuffPage + 1, 1, FStuffPageCount,
+                                           framework::fpDecimal, 5, 0);
+            std::int64_t value = param.Value();
+            if (framework::ui::EditIntParameter(this, param, value))
+                ShowStuffPage(static_cast<int>(value) - 1);
+            return true;
+        }
+    }
     if (watched == EditFramePosition && EditFramePosition->isEnabled()) {
         bool click = event->type() == QEvent::MouseButtonPress;
         if (event->type() == QEvent::KeyPress) {
@@ -328,10 +520,15 @@ bool TFrame_ResultOhMonitor::eventFilter(QObject *watched, QEvent *event)
 
 void TFrame_ResultOhMonitor::ShowPage(int index)
 {
-    FPage = std::clamp(index, 0, static_cast<int>(pgFrame));
+    FPage = std::clamp(index, 0, static_cast<int>(FHasStuffMonitor ? pgStuff : pgFrame));
     Pages->setCurrentIndex(FPage);
     for (int i = 0; i < 5; ++i)
         FTabButtons[static_cast<std::size_t>(i)]->SetChecked(i == FPage);
+    // The Stuff page has a low-order layer only with a low-order GMP.
+    const bool loOff = FPage == pgStuff && !IsLayerValid(mlGmpL);
+    BtnLayerL->setEnabled(!loOff);
+    if (loOff && BtnLayerL->Checked())
+        BtnLayerH->Click();
 }
 
 void TFrame_ResultOhMonitor::LayerClick(int layer_index)
@@ -345,7 +542,7 @@ void TFrame_ResultOhMonitor::LayerClick(int layer_index)
     SetPaused(false);
 }
 
-void TFrame_ResultOhMonitor::LayerChanged(int layer_index)
+void TFrame_ResultOhMonitor::LayerChanged(int layer_index, bool send)
 {
     FCurrentLayer = std::clamp(layer_index, 0, 1);
     BtnLayerH->SetChecked(FCurrentLayer == 0);
@@ -368,12 +565,34 @@ void TFrame_ResultOhMonitor::LayerChanged(int layer_index)
                         Qt::AlignCenter);
     }
     ShowFrameHeaders(false);
+    if (!FHasStuffMonitor)
+        return;
+    // 3. The map of the layer, empty until data comes; the module monitors
+    // the layer's stuff from now on.
+    GetStuffMapGeometry(StuffLayerOf(FCurrentLayer), FStuffGeometry);
+    FStuffBitmap = QImage(FStuffGeometry[0] * FStuffGeometry[2] + kStuffMapLeft,
+                          FStuffGeometry[1] * FStuffGeometry[3] + kStuffMapTop, QImage::Format_RGB32);
+    PicStuffMap->resize(FStuffBitmap.size());
+    FStuffInPage = kStuffListCols * kStuffListRows;
+    DrawStuffMap(nullptr, false);
+    UpdateStuffPages();
+    if (auto *layer = dynamic_cast<framework::TListParameter *>(
+            FMain.Otn().Parameters().FindFromID(ID_STUFF_MONITOR_LAYER)))
+        layer->SetSelectedIndex(FCurrentLayer);
+    if (send)
+        SendGroupOf(ID_STUFF_MONITOR_LAYER);
 }
 
 void TFrame_ResultOhMonitor::TargetChanged()
 {
-    // Only the stuff map asks for another target; it is still to come.
-    const TDataMonitorTarget target = dmOther;
+    TDataMonitorTarget target = dmOther;
+    if (FPage == pgStuff) {
+        const bool max = BtnStuffMax->Checked();
+        if (FCurrentLayer == 0)
+            target = max ? dmStuffHoMax : dmStuffHoMin;
+        else
+            target = max ? dmStuffLoMax : dmStuffLoMin;
+    }
     if (target == FCurrentTarget)
         return;
     FCurrentTarget = target;
@@ -393,6 +612,7 @@ void TFrame_ResultOhMonitor::UpdatePauseControls()
                        static_cast<QWidget *>(CmdFramePrev), static_cast<QWidget *>(CmdFrameNext),
                        static_cast<QWidget *>(CmdFrameLast)})
         w->setEnabled(on);
+    PicStuffMap->setEnabled(!on);
 }
 
 std::uint16_t TFrame_ResultOhMonitor::FrameColumnParam() const
@@ -418,11 +638,16 @@ void TFrame_ResultOhMonitor::SetFrameColumnNo(std::int64_t value)
         return;
     p->SetValue(std::clamp(value, p->MinValue(), p->MaxValue()));
     ShowFrameHeaders(true);
+    SendGroupOf(FrameColumnParam());
+}
+
+void TFrame_ResultOhMonitor::SendGroupOf(std::uint16_t id)
+{
     // A refused value is shown and kept.
     try {
-        const std::int64_t group = framework::FindSetID(FrameColumnParam());
+        const std::int64_t group = framework::FindSetID(id);
         if (group >= 0)
-            FMain.Otn().SendParameters(static_cast<std::uint32_t>(group), params, true);
+            FMain.Otn().SendParameters(static_cast<std::uint32_t>(group), FMain.Otn().Parameters(), true);
     } catch (const framework::Exception &e) {
         if (framework::AppInstance != nullptr)
             framework::AppInstance->ShowErrorMessage(&FMain.Otn(), e.Message());
@@ -465,11 +690,145 @@ void TFrame_ResultOhMonitor::UpdateResult(framework::TMeasDataProvider *, framew
                 UpdateCell(GridFrame, k, 2 * i + 2, Q(data.FrameMonitorText(k - 1, i, layer)));
         TextPsiValue->setText(Q(data.PsiValueText(layer)));
         TextPsiDescr->setText(Q(data.PsiMnemonic(layer)));
+        if (FHasChMonitor)
+            ShowChannels(data);
+        if (FPage == pgStuff && FHasStuffMonitor) {
+            const TDataMonitor::TStuff &stuff = data.DataMonitor.Stuff;
+            const bool valid = stuff.Valid && stuff.DataType == FCurrentTarget;
+            DrawStuffMap(&data, valid);
+            UpdateStuffPages();
+            TxtCmValue->setText(valid ? QString::number(stuff.Cmt) : QStringLiteral("-"));
+        }
         FTtiData = data.DataMonitor.TTI[static_cast<std::size_t>(FCurrentLayer)];
         FFtflData = data.DataMonitor.FTFL[static_cast<std::size_t>(FCurrentLayer)];
     }
     ShowTti();
     ShowFtfl();
+}
+
+void TFrame_ResultOhMonitor::ShowChannels(const TMeasDataOTN &data)
+{
+    const TDataMonitor::TChannel &ch = data.DataMonitor.CH;
+    const int tpCount = GetTpCount();
+    // The module reports no error per slot: no cell text turns red.
+    for (int side = 0; side < 2; ++side) {
+        const bool valid = side == 0 ? ch.TxValid : ch.Valid;
+        const TChNoMap &map = side == 0 ? ch.Tx.ChNoMap : ch.Map;
+        const int mainTp = side == 0 ? ch.Tx.MainTp : ch.RxMainTp;
+        TResultGrid *grid = FChGrid[static_cast<std::size_t>(side)];
+        for (int slot = 0; slot < kTsSlotCount; ++slot) {
+            const int tp = map[static_cast<std::size_t>(slot)];
+            const bool assigned = valid && tp != kNoTp && tp < tpCount;
+            const int col = slot % 10 + 1;
+            const int row = slot / 10 + 1;
+            UpdateCell(grid, col, row, assigned ? QString::number(tp + 1) : QStringLiteral("--"));
+            const QColor color = assigned && tp == mainTp ? kMainTpColor : kDummyTpColor;
+            if (grid->CellColor(col, row) != color)
+                grid->Cell(col, row)->setBackground(color);
+        }
+    }
+    // The transmit side is the module's own only in the normal condition.
+    const bool tx = data.Condition.ThroughMode == tcNormal;
+    FChGrid[0]->setVisible(tx);
+    LblCh[0]->setVisible(tx);
+}
+
+void TFrame_ResultOhMonitor::DrawStuffMap(const TMeasDataOTN *data, bool valid)
+{
+    if (FStuffBitmap.isNull())
+        return;
+    const int cols = FStuffGeometry[0];
+    const int rows = FStuffGeometry[1];
+    const int cw = FStuffGeometry[2];
+    const int ch = FStuffGeometry[3];
+    const int colStep = FStuffGeometry[4];
+    const int rowStep = FStuffGeometry[5];
+    const QRect map(kStuffMapLeft, kStuffMapTop, cols * cw, rows * ch);
+    QPainter p(&FStuffBitmap);
+    p.fillRect(FStuffBitmap.rect(), palette().color(QPalette::Window));
+    p.fillRect(map, kStuffMapColor);
+    FStuffPosition.clear();
+    if (valid && data != nullptr) {
+        const int limit = std::min(cols * rows, StuffMapBitCount(StuffLayerOf(FCurrentLayer)));
+        for (int pos = 0; pos < limit; ++pos) {
+            if (data->GetStuffBit(pos) == 0)
+                continue;
+            p.fillRect(kStuffMapLeft + pos % cols * cw, kStuffMapTop + pos / cols * ch, cw, ch, Qt::blue);
+            FStuffPosition.push_back(pos);
+        }
+    }
+    // Dotted lines at every label step.
+    p.setPen(QPen(kStuffLineColor, 1, Qt::DotLine));
+    for (int c = colStep; colStep > 0 && c < cols; c += colStep)
+        p.drawLine(map.left() + c * cw, map.top(), map.left() + c * cw, map.bottom());
+    for (int r = rowStep; rowStep > 0 && r < rows; r += rowStep)
+        p.drawLine(map.left(), map.top() + r * ch, map.right(), map.top() + r * ch);
+    // The labels: "+n" over the columns, the row's first position left of it.
+    QFont font = p.font();
+    font.setPointSize(10);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    std::vector<int> colLabels = {1};
+    for (int n = colStep; colStep > 0 && n < cols; n += colStep)
+        colLabels.push_back(n);
+    if (colLabels.back() != cols)
+        colLabels.push_back(cols);
+    for (int n : colLabels) {
+        // Over its column, kept inside the bitmap at the right.
+        const QString text = QStringLiteral("+%1").arg(n);
+        const int w = p.fontMetrics().horizontalAdvance(text);
+        const int x = std::min(map.left() + (n - 1) * cw - 4, FStuffBitmap.width() - w);
+        p.drawText(QRect(x, 0, w, kStuffMapTop), Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+    std::vector<int> rowLabels;
+    for (int r = 0; rowStep > 0 && r < rows; r += rowStep)
+        rowLabels.push_back(r);
+    if (rowLabels.empty() || rowLabels.back() != rows - 1)
+        rowLabels.push_back(rows - 1);
+    for (int r : rowLabels) {
+        // A long number takes a smaller font to stay in the margin.
+        const QString text = QString::number(r * cols);
+        QFont fit = font;
+        while (fit.pointSize() > 6 && QFontMetrics(fit).horizontalAdvance(text) > kStuffMapLeft - 3)
+            fit.setPointSize(fit.pointSize() - 1);
+        p.setFont(fit);
+        p.drawText(QRect(0, std::min(map.top() + r * ch + ch / 2 - 8, FStuffBitmap.height() - 16),
+                         kStuffMapLeft - 3, 16),
+                   Qt::AlignRight | Qt::AlignVCenter, text);
+    }
+    p.setPen(Qt::black);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(map.adjusted(-1, -1, -1, -1));
+    p.end();
+    PicStuffMap->SetImage(FStuffBitmap);
+}
+
+void TFrame_ResultOhMonitor::UpdateStuffPages()
+{
+    FStuffPageCount = otn::StuffPageCount(static_cast<int>(FStuffPosition.size()), FStuffInPage);
+    TxtStuffPageCount->setText(QStringLiteral("/ %1").arg(FStuffPageCount));
+    ShowStuffPage(FStuffPage);
+}
+
+void TFrame_ResultOhMonitor::ShowStuffPage(int index)
+{
+    FStuffPage = std::clamp(index, 0, FStuffPageCount - 1);
+    EditStuffPosition->setText(QString::number(FStuffPage + 1));
+    for (int n = 0; n < FStuffInPage; ++n) {
+        const std::size_t at = static_cast<std::size_t>(FStuffPage) * static_cast<std::size_t>(FStuffInPage) +
+                               static_cast<std::size_t>(n);
+        UpdateCell(GridStuffPosition, n % kStuffListCols, n / kStuffListCols,
+                   at < FStuffPosition.size() ? QString::number(FStuffPosition[at] + 1) : QString());
+    }
+}
+
+void TFrame_ResultOhMonitor::StuffMapClick(int x, int y)
+{
+    if (!Paused())
+        return;
+    const int index = StuffPositionAt(FStuffPosition, FStuffGeometry, x, y);
+    if (index >= 0 && FStuffInPage > 0)
+        ShowStuffPage(index / FStuffInPage);
 }
 
 void TFrame_ResultOhMonitor::ShowTti()

@@ -4,10 +4,13 @@
 // payload structure identifier, the trail trace identifiers of the section,
 // path and six tandem-connection fields, the fault type and fault location
 // messages of both directions, and 16 bytes of each frame row from a chosen
-// column. The operator chooses the page, the layer (where the build has a
-// low-order one), HEX or ASCII and can pause the display (the module's
-// monitor runs on). The frame column is a module parameter the sheet sends
-// itself.
+// column, the tributary-slot assignment of the low-order channels (builds
+// with an ODTU layer) and the GMP stuff positions (builds with GMP). The
+// operator chooses the page, the layer (where the build has a low-order
+// one), HEX or ASCII, the stuff side (maximum or minimum) and can pause the
+// display (the module's monitor runs on). The frame column and the stuff
+// layer are module parameters the sheet sends itself; the stuff target is
+// read by the window every tick (MonitorTarget).
 #pragma once
 
 #include "otn/engine/MeasDataOTN.h"
@@ -15,6 +18,7 @@
 #include "framework/ui/Buttons.h"
 #include "framework/ui/ResultBase.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -22,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace otn
 {
@@ -35,6 +40,36 @@ std::array<std::string, 8> TtiRows(bool valid, const std::array<std::uint8_t, 64
 // The 14 rows of a fault type and fault location message: FIF, OIF, then
 // 12 rows of the operator part; "--" in every row when not valid.
 std::array<std::string, 14> FtflRows(bool valid, const std::array<std::uint8_t, 128> &bytes, bool ascii);
+
+// Where the stuff map's cells lie in its bitmap: a 40-pixel margin at the
+// left and 16 pixels above.
+inline constexpr int kStuffMapLeft = 40;
+inline constexpr int kStuffMapTop = 16;
+
+// The list index a click at (x, y) on the stuff map shows: the first listed
+// position at or after the clicked cell, or the one before it when that is
+// nearer (the earlier on equal distance), the last when all lie before;
+// -1 for a click outside the map's cells or an empty list. `positions` is
+// ascending.
+int StuffPositionAt(const std::vector<int> &positions, const TStuffMapGeometry &geometry, int x, int y);
+// Pages of `positions` listed `in_page` a page; at least 1.
+int StuffPageCount(int positions, int in_page);
+
+// The stuff map's image: drawn as it is whether enabled or not (it takes
+// clicks only while enabled).
+class TStuffMapImage : public QWidget
+{
+  public:
+    using QWidget::QWidget;
+    void SetImage(const QImage &image);
+    const QImage &Image() const { return FImage; }
+
+  protected:
+    void paintEvent(QPaintEvent *event) override;
+
+  private:
+    QImage FImage;
+};
 
 class TFrame_ResultOhMonitor : public framework::TFrame_ResultBase
 {
@@ -50,12 +85,30 @@ class TFrame_ResultOhMonitor : public framework::TFrame_ResultBase
     void UpdateResult(framework::TMeasDataProvider *data, framework::TMeasControl &ctrl) override;
 
     void ShowPage(int index);
-    void LayerChanged(int layer_index);
+    // With `send`, 322 goes to the module (the sheet's creation only sets
+    // it: the link is not up yet, and the channel's settings follow anyway).
+    void LayerChanged(int layer_index, bool send = true);
     void TargetChanged();
     void UpdatePauseControls();
     void ShowFrameHeaders(bool keep_row);
     // The operator's position entry 1..4 x the row width.
     void EnterFramePosition(int entry);
+    // The map of the current layer from the data's stuff bits (an empty map
+    // when not valid or without data); the set positions are listed.
+    void DrawStuffMap(const TMeasDataOTN *data, bool valid);
+    void UpdateStuffPages();
+    void ShowStuffPage(int index);
+    // A mouse press at (x, y) on the map image.
+    void StuffMapClick(int x, int y);
+
+    bool HasChMonitor() const { return FHasChMonitor; }
+    bool HasStuffMonitor() const { return FHasStuffMonitor; }
+    const std::vector<int> &StuffPositions() const { return FStuffPosition; }
+    int StuffPage() const { return FStuffPage; }
+    int StuffPageCount() const { return FStuffPageCount; }
+    int StuffInPage() const { return FStuffInPage; }
+    const QImage &StuffBitmap() const { return FStuffBitmap; }
+    const TStuffMapGeometry &StuffGeometry() const { return FStuffGeometry; }
 
     int CurrentLayer() const { return FCurrentLayer; }
     TDataMonitorTarget MonitorTarget() const { return FCurrentTarget; }
@@ -89,6 +142,23 @@ class TFrame_ResultOhMonitor : public framework::TFrame_ResultBase
     framework::ui::TQvPanelButton *CmdFrameNext = nullptr;
     framework::ui::TQvPanelButton *CmdFrameLast = nullptr;
     QLineEdit *EditFramePosition = nullptr;
+    // The channel monitor on the OH page (Tx, Rx).
+    std::array<framework::TResultGrid *, 2> FChGrid{};
+    std::array<QLabel *, 2> LblCh{};
+    QLabel *LblMainTp = nullptr;
+    QLabel *LblDummyTp = nullptr;
+    // The Stuff page.
+    TStuffMapImage *PicStuffMap = nullptr;
+    framework::ui::TQvPanelButton *BtnStuffMax = nullptr;
+    framework::ui::TQvPanelButton *BtnStuffMin = nullptr;
+    QLabel *TxtCmValue = nullptr;
+    framework::TResultGrid *GridStuffPosition = nullptr;
+    framework::ui::TQvPanelButton *BtnStuffFirst = nullptr;
+    framework::ui::TQvPanelButton *BtnStuffPrev = nullptr;
+    framework::ui::TQvPanelButton *BtnStuffNext = nullptr;
+    framework::ui::TQvPanelButton *BtnStuffLast = nullptr;
+    QLineEdit *EditStuffPosition = nullptr;
+    QLabel *TxtStuffPageCount = nullptr;
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -98,6 +168,11 @@ class TFrame_ResultOhMonitor : public framework::TFrame_ResultBase
     void BuildPages();
     framework::ui::TQvPanelButton *Toggle(QWidget *parent, const char *caption, int x, int y, int w);
     void LayerClick(int layer_index);
+    void BuildChannelMonitor(QWidget *page, int top);
+    void BuildStuffPage();
+    void ShowChannels(const TMeasDataOTN &data);
+    // The setting group of the parameter to the module; an error is shown.
+    void SendGroupOf(std::uint16_t id);
     void ShowTti();
     void ShowFtfl();
 
@@ -106,6 +181,14 @@ class TFrame_ResultOhMonitor : public framework::TFrame_ResultBase
     TDataMonitorTarget FCurrentTarget = dmOther;
     int FPage = pgOH;
     bool FHasLowOrder = false;
+    bool FHasChMonitor = false;
+    bool FHasStuffMonitor = false;
+    std::vector<int> FStuffPosition;
+    int FStuffPageCount = 1;
+    int FStuffPage = 0;
+    QImage FStuffBitmap;
+    int FStuffInPage = 0;
+    TStuffMapGeometry FStuffGeometry{};
     std::array<TDataMonitor::TBytes64, 8> FTtiData{};
     std::array<TDataMonitor::TFtfl, 2> FFtflData{};
 };

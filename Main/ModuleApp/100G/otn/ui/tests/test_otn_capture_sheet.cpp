@@ -11,6 +11,7 @@
 #include "framework/MeasControl.h"
 #include "otn/app/OtnParams.h"
 #include "otn/engine/MeasDataOTN.h"
+#include "otn/ui/DlgCaptureSetting.h"
 #include "otn/ui/DlgOhCapture.h"
 #include "otn/ui/FrmResultCapture.h"
 #include "otn/ui/OhCaptureRules.h"
@@ -132,6 +133,29 @@ int FilledCells(const framework::TResultGrid *grid, int firstCol, int firstRow)
         for (int c = firstCol; c < grid->ColCount(); ++c)
             n += grid->Cells(c, r).isEmpty() ? 0 : 1;
     return n;
+}
+
+TEST(CaptureSettingRules, FrameTriggerValueRanges)
+{
+    struct Case {
+        int trigger;
+        bool otu3;
+        bool shown;
+        std::int64_t max;
+    };
+    const Case cases[] = {
+        {2, false, true, 255}, {2, true, true, 255}, {3, false, true, 79},
+        {3, true, true, 31},   {0, false, false, 0}, {7, false, false, 0},
+    };
+    for (const Case &c : cases) {
+        std::int64_t lo = -1;
+        std::int64_t hi = 0;
+        EXPECT_EQ(FrameTriggerValueRange(c.trigger, c.otu3, lo, hi), c.shown) << c.trigger;
+        if (c.shown) {
+            EXPECT_EQ(lo, 0);
+            EXPECT_EQ(hi, c.max) << c.trigger << "/" << c.otu3;
+        }
+    }
 }
 
 class OhCapturePopups : public ::testing::Test
@@ -345,6 +369,36 @@ TEST_F(OhCapturePopups, FaultMessagesPageByBlocks)
         EXPECT_EQ(dlg.GridFtfl->Cells(2, 0).toStdString(), c.forward ? "Forward" : "Backward");
         EXPECT_EQ(dlg.GridFtfl->Cells(3, 0).toStdString(), c.forward ? "Backward" : "Forward");
     }
+}
+
+TEST_F(OhCapturePopups, FaultMessageAddressesNameTheFramesOfTheFirstTwoBlocks)
+{
+    TForm_OhCaptureFTFL dlg(static_cast<QWidget *>(nullptr));
+    dlg.DataSize = 512;
+    dlg.Offset = 1;
+    dlg.ShowSettings();
+    ASSERT_EQ(dlg.BlockCount(), 5);
+    // Text per label, "-" for a hidden one: bytes 0, 1, 10, 127.
+    const auto texts = [](const std::array<QLabel *, 4> &labels) {
+        std::vector<std::string> t;
+        for (const QLabel *l : labels)
+            t.push_back(l->isHidden() ? "-" : l->text().toStdString());
+        return t;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(texts(dlg.LblAddrLeft), (V{"-", "0", "9", "126"})); // block 0 starts before frame 0
+    EXPECT_EQ(texts(dlg.LblAddrRight), (V{"127", "128", "137", "254"}));
+    // The last page: the second block column holds frame 511 alone.
+    while (dlg.MoveBlock(1)) {
+    }
+    EXPECT_EQ(dlg.CurrentBlock(), 3);
+    EXPECT_EQ(texts(dlg.LblAddrLeft), (V{"383", "384", "393", "510"}));
+    EXPECT_EQ(texts(dlg.LblAddrRight), (V{"511", "-", "-", "-"}));
+    // Nothing captured: all hidden.
+    dlg.DataSize = 0;
+    dlg.ShowSettings();
+    EXPECT_EQ(texts(dlg.LblAddrLeft), (V{"-", "-", "-", "-"}));
+    EXPECT_EQ(texts(dlg.LblAddrRight), (V{"-", "-", "-", "-"}));
 }
 
 TEST_F(OhCapturePopups, ScreenshotOfTheTrailTracePopup)
@@ -757,6 +811,137 @@ TEST_F(OtnCaptureSheet, AFailingExportShowsTheFileAndTheMessage)
     for (const auto &e : fs::directory_iterator(folder / "Capture Data"))
         files += e.path().extension() == ".csv" ? 1 : 0;
     EXPECT_EQ(files, 1);
+}
+
+// The enabled state of each item of a list parameter.
+std::vector<bool> EnabledItems(const framework::TParamMgr &params, std::uint16_t id)
+{
+    const auto *list = dynamic_cast<const framework::TListParameter *>(params.FindFromID(id));
+    std::vector<bool> on;
+    for (int i = 0; list != nullptr && i < list->ListCount(); ++i)
+        on.push_back(list->ItemEnabled(i));
+    return on;
+}
+
+TEST_F(OtnCaptureSheet, OhSettingsDisableTheTriggersTheLayerCannotCapture)
+{
+    OpenBuild(kDrabwell);
+    auto &trigger = dynamic_cast<framework::TListParameter &>(*Params().FindFromID(ID_OH_CAPTURE_TRIGGER));
+    trigger.SelectValue(5); // SM-BIP8, a high-order trigger
+    ClearJournal();
+    WithModal<TForm_CaptureSetting_OH>(*Sheet().BtnSetup, [&](TForm_CaptureSetting_OH &d) {
+        EXPECT_EQ(Text(d.windowTitle()), "OH Capture Settings");
+        EXPECT_EQ(d.ButtonID(), SETID_CAPTURE);
+        ASSERT_FALSE(d.BtnLayer()->isHidden());
+        EXPECT_TRUE(d.TxtLayer()->isHidden());
+        EXPECT_EQ(Text(d.BtnLayer()->text()), "OTU4");
+        EXPECT_EQ(Text(d.BtnTriggerType()->text()), "SM-BIP8");
+        // Layer 0: Manual and 1..32 on, the low-order triggers off.
+        for (int i = 0; i < trigger.ListCount(); ++i)
+            EXPECT_EQ(trigger.ItemEnabled(i), trigger.ItemValue(i) <= 32) << trigger.ListItem(i);
+        // The low-order layer: SM-BIP8 goes off, the next enabled item is taken.
+        Popups.select.push_back(1);
+        d.BtnLayer()->Click();
+        EXPECT_EQ(Text(d.BtnLayer()->text()), "ODU0");
+        for (int i = 0; i < trigger.ListCount(); ++i) {
+            const int v = trigger.ItemValue(i);
+            EXPECT_EQ(trigger.ItemEnabled(i), v == 0 || v > 32) << trigger.ListItem(i);
+        }
+        EXPECT_EQ(trigger.ItemValue(d.TriggerLink()->CurrentValue()), 33);
+        EXPECT_EQ(Text(d.BtnTriggerType()->text()), "MFAS = 0");
+        // The select window offers the items as enabled, in one column.
+        Popups.select.push_back(0);
+        d.BtnTriggerType()->Click();
+        ASSERT_FALSE(Popups.selectEnabled.empty());
+        EXPECT_EQ(Popups.selectEnabled.back(), EnabledItems(Params(), ID_OH_CAPTURE_TRIGGER));
+        EXPECT_EQ(trigger.ItemValue(d.TriggerLink()->CurrentValue()), 0);
+        // Not stored before OK.
+        EXPECT_EQ(Params().GetIntValue(ID_OH_CAPTURE_LAYER, -1), 0);
+        EXPECT_EQ(trigger.SelectedValue(), 5);
+        d.CmdOK()->Click();
+    });
+    EXPECT_EQ(Params().GetIntValue(ID_OH_CAPTURE_LAYER, -1), 1);
+    EXPECT_EQ(trigger.SelectedValue(), 0);
+    EXPECT_EQ(Sent(), std::vector<std::string>{"set 40"});
+}
+
+TEST_F(OtnCaptureSheet, GmpSettingsOfferCrc5OnlyOnTheHighOrderLayer)
+{
+    OpenBuild(kDrabwell);
+    Params().SetIntValue(ID_CAPTURE_TYPE, cdGMP);
+    Tick();
+    auto &trigger = dynamic_cast<framework::TListParameter &>(*Params().FindFromID(ID_GMP_CAPTURE_TRIGGER));
+    trigger.SelectValue(52); // CRC5
+    WithModal<TForm_CaptureSetting_GMP>(*Sheet().BtnSetup, [&](TForm_CaptureSetting_GMP &d) {
+        EXPECT_EQ(Text(d.windowTitle()), "GMP Capture Settings");
+        EXPECT_EQ(EnabledItems(Params(), ID_GMP_CAPTURE_TRIGGER), std::vector<bool>(5, true));
+        Popups.select.push_back(1); // GMP (L)
+        d.BtnLayer()->Click();
+        EXPECT_EQ(EnabledItems(Params(), ID_GMP_CAPTURE_TRIGGER),
+                  (std::vector<bool>{true, true, true, true, false}));
+        // CRC5 was the last item: the next enabled one is the first.
+        EXPECT_EQ(Text(d.BtnTriggerType()->text()), "Manual");
+        Popups.select.push_back(0);
+        d.BtnLayer()->Click();
+        EXPECT_EQ(EnabledItems(Params(), ID_GMP_CAPTURE_TRIGGER), std::vector<bool>(5, true));
+        d.CmdCancel()->Click();
+    });
+    EXPECT_EQ(trigger.SelectedValue(), 52);
+    // A build with one GMP layer shows its name on a label.
+    Close();
+    OpenBuild(kHollisk);
+    Params().SetIntValue(ID_CAPTURE_TYPE, cdGMP);
+    Tick();
+    WithModal<TForm_CaptureSetting_GMP>(*Sheet().BtnSetup, [&](TForm_CaptureSetting_GMP &d) {
+        EXPECT_TRUE(d.BtnLayer()->isHidden());
+        EXPECT_FALSE(d.TxtLayer()->isHidden());
+        EXPECT_EQ(Text(d.TxtLayer()->text()), "OTU4");
+        d.CmdCancel()->Click();
+    });
+}
+
+TEST_F(OtnCaptureSheet, FrameSettingsEditTheMfasValueThroughACopy)
+{
+    OpenBuild(kDrabwell);
+    Params().SetIntValue(ID_CAPTURE_TYPE, cdFrame);
+    Tick();
+    auto &trigger = dynamic_cast<framework::TListParameter &>(*Params().FindFromID(ID_FRAME_CAPTURE_TRIGGER));
+    trigger.SelectValue(2); // MFAS
+    Params().SetIntValue(ID_FRAME_CAPTURE_MFAS, 200);
+    ClearJournal();
+    WithModal<TForm_CaptureSetting_Frame>(*Sheet().BtnSetup, [&](TForm_CaptureSetting_Frame &d) {
+        EXPECT_EQ(Text(d.windowTitle()), "Frame Capture Settings");
+        EXPECT_EQ(Text(d.TxtLayer()->text()), "OTU4");
+        EXPECT_FALSE(d.EditValue()->isHidden());
+        EXPECT_EQ(Text(d.EditValue()->text()), "200");
+        // OMFI: the value is clamped into 0..79, the parameter keeps 200 until OK.
+        Popups.select.push_back(trigger.IndexOfValue(3));
+        d.BtnTriggerType()->Click();
+        EXPECT_EQ(d.Value(), 79);
+        EXPECT_EQ(Text(d.EditValue()->text()), "79");
+        EXPECT_EQ(Params().GetIntValue(ID_FRAME_CAPTURE_MFAS, -1), 200);
+        Popups.keypad.push_back(12);
+        QTest::mouseClick(d.EditValue(), Qt::LeftButton);
+        ASSERT_FALSE(Popups.keypadShown.empty());
+        EXPECT_EQ(Popups.keypadShown.back().min, 0);
+        EXPECT_EQ(Popups.keypadShown.back().max, 79);
+        EXPECT_EQ(d.Value(), 12);
+        // A type without a value hides the edit.
+        Popups.select.push_back(trigger.IndexOfValue(7));
+        d.BtnTriggerType()->Click();
+        EXPECT_TRUE(d.EditValue()->isHidden());
+        Popups.select.push_back(trigger.IndexOfValue(3));
+        d.BtnTriggerType()->Click();
+        d.CmdOK()->Click();
+    });
+    EXPECT_EQ(trigger.SelectedValue(), 3);
+    EXPECT_EQ(Params().GetIntValue(ID_FRAME_CAPTURE_MFAS, -1), 12);
+    // The parameter's own range stays 0..255.
+    const auto *mfas =
+        dynamic_cast<const framework::TIntParameter *>(Params().FindFromID(ID_FRAME_CAPTURE_MFAS));
+    ASSERT_NE(mfas, nullptr);
+    EXPECT_EQ(mfas->MaxValue(), 255);
+    EXPECT_EQ(Sent(), std::vector<std::string>{"set 40"});
 }
 
 TEST_F(OtnCaptureSheet, ScreenshotOfTheOhPage)

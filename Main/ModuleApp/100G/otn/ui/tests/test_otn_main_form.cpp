@@ -141,6 +141,14 @@ TEST_F(OtnWindow, EachBuildHasItsButtonsAndSheetsAndFunctions)
         SCOPED_TRACE(c.build.Title);
         Open(c.build);
         EXPECT_EQ(Buttons(), c.buttons);
+        // Two pixels lower than the framework's buttons (45), stacked 16
+        // apart below the "Settings" label (bottom 32) and 8 more.
+        for (int i = 0; i < Form().GetSettingButtonCount(); ++i) {
+            const framework::TSettingButton *b = Form().GetSettingButton(i);
+            EXPECT_EQ(b->Height, 43) << b->Caption;
+            EXPECT_EQ(b->Top, 40 + i * (43 + 16)) << b->Caption;
+            EXPECT_EQ(Form().GetSettingButtonWidget(i)->height(), 43) << b->Caption;
+        }
         std::vector<std::string> sheets;
         for (const TOtnMainSheet &s : kOtnMainSheets)
             if (Form().SheetById(s.Id) != nullptr)

@@ -264,6 +264,12 @@ TEST_F(OtnRunSheets, TheApsDialogNamesTheLayerAndStoresTheErrorFreePeriod)
         Popups.select = {10};
         ui_test::Click(*d.BtnErrorFree());
         EXPECT_EQ(d.BtnErrorFree()->text().toStdString(), "900ms");
+        // The legend, drawn by the dialog, below the settings.
+        ASSERT_NE(d.PicLegend(), nullptr);
+        EXPECT_FALSE(d.PicLegend()->pixmap().isNull());
+        EXPECT_GT(d.PicLegend()->y(), d.EditThreshold()->geometry().bottom());
+        EXPECT_LE(d.PicLegend()->geometry().bottom(), d.height());
+        SaveScreenshot(d, "otn_aps_settings.png");
         ui_test::Click(*d.CmdOK());
     });
     EXPECT_EQ(Sent(SETID_APS, ID_APS_ERROR_FREE), 900);
