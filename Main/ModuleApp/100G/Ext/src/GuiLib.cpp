@@ -1,8 +1,10 @@
 #include "GuiLib.h"
 
 #include "AppScript.h"
+#include "ChartSheet.h"
 #include "CustomDlg.h"
 #include "FormApp.h"
+#include "GaugeSheet.h"
 #include "ResultSheets.h"
 
 #include <lua.hpp>
@@ -227,6 +229,17 @@ TResultSheet *CheckTab(lua_State *L)
     return sheet;
 }
 
+bool IsLiveTab(const TForm_App *window, const QWidget *sheet)
+{
+    if (window != nullptr)
+        for (int i = 0; i < window->TabCount(); ++i)
+            if (window->GetTab(i) == sheet)
+                return true;
+    return false;
+}
+
+void UnbindChildren(lua_State *L, TResultSheet *sheet);
+
 // A tab of the kind T; a tab of another kind is an argument error too.
 template <class T> T *CheckTabOf(lua_State *L)
 {
@@ -274,8 +287,13 @@ TResultSheet *AddTabWork(TForm_App *window, TTabKind kind, const char *caption) 
         case TTabKind::Table:
             sheet = new TResultSheet_Table;
             break;
+        case TTabKind::Chart:
+            sheet = new TResultSheet_Chart;
+            break;
+        case TTabKind::Gauge:
+            sheet = new TResultSheet_Gauge;
+            break;
         default:
-            // Charts and gauges are not built yet.
             return nullptr;
         }
         window->AddTab(sheet, caption);
@@ -341,6 +359,10 @@ void UnbindTab(lua_State *L, TResultSheet *sheet)
         CallObjectMethod(L, "onremove");
         lua_pop(L, 1);
     }
+    // onremove may have removed the tab already (and unbound it with it).
+    if (!IsLiveTab(WindowOf(L), sheet))
+        return;
+    UnbindChildren(L, sheet);
     UnbindObject(L, sheet->Tag(), kTabKind);
     sheet->SetTag(LUA_NOREF);
 }
@@ -507,6 +529,614 @@ int TableClearLua(lua_State *L)
     return 0;
 }
 
+// --- Chart and gauge tabs -----------------------------------------------------------------
+
+constexpr const char *kSeriesKind = "series";
+constexpr const char *kGaugeKind = "gauge";
+constexpr const char *kSeriesMeta = "gui.series.mt";
+constexpr const char *kGaugeMeta = "gui.gauge.mt";
+constexpr const char *kNotASeries = "Not a valid chart series";
+constexpr const char *kNotAGauge = "Not a valid gauge";
+
+// Equal ignoring the case of ASCII letters.
+bool SameText(const char *a, const char *b)
+{
+    for (; *a != '\0' && *b != '\0'; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+bool StartsWithText(const char *text, const char *prefix)
+{
+    for (; *prefix != '\0'; ++text, ++prefix)
+        if (*text == '\0' || std::tolower(static_cast<unsigned char>(*text)) !=
+                                 std::tolower(static_cast<unsigned char>(*prefix)))
+            return false;
+    return true;
+}
+
+int ToInt(lua_Integer value)
+{
+    return static_cast<int>(std::clamp<lua_Integer>(value, -(1 << 30), 1 << 30));
+}
+
+// The window's chart sheet that holds the series (it may hold none).
+TResultSheet_Chart *ChartOf(TForm_App *window, const TChartSeries *series)
+{
+    if (window != nullptr)
+        for (int i = 0; i < window->TabCount(); ++i)
+            if (auto *chart = dynamic_cast<TResultSheet_Chart *>(window->GetTab(i)))
+                if (chart->HasSeries(series))
+                    return chart;
+    return nullptr;
+}
+
+TResultSheet_Gauge *GaugeSheetOf(TForm_App *window, const TGaugePanel *gauge)
+{
+    if (window != nullptr)
+        for (int i = 0; i < window->TabCount(); ++i)
+            if (auto *sheet = dynamic_cast<TResultSheet_Gauge *>(window->GetTab(i)))
+                if (sheet->HasGauge(gauge))
+                    return sheet;
+    return nullptr;
+}
+
+// A live series of the window's charts, its chart in *chart.
+TChartSeries *CheckSeries(lua_State *L, TResultSheet_Chart **chart)
+{
+    auto *series = static_cast<TChartSeries *>(CheckBoundObject(L, 1, kSeriesKind, kNotASeries));
+    *chart = ChartOf(WindowOf(L), series);
+    if (*chart == nullptr)
+        luaL_argerror(L, 1, kNotASeries);
+    return series;
+}
+
+TGaugePanel *CheckGauge(lua_State *L, TResultSheet_Gauge **sheet)
+{
+    auto *gauge = static_cast<TGaugePanel *>(CheckBoundObject(L, 1, kGaugeKind, kNotAGauge));
+    *sheet = GaugeSheetOf(WindowOf(L), gauge);
+    if (*sheet == nullptr)
+        luaL_argerror(L, 1, kNotAGauge);
+    return gauge;
+}
+
+// Appends the object on top of the stack to the list `field` of the tab
+// object at `tabIndex`, at `position`.
+void AppendToList(lua_State *L, int tabIndex, const char *field, int position)
+{
+    lua_pushstring(L, field);
+    lua_rawget(L, tabIndex);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, -2);
+        lua_rawseti(L, -2, position);
+    }
+    lua_pop(L, 1);
+}
+
+// Takes the object at index 1 out of the list `field` of the object
+// referenced by `ownerTag`, moving the later entries one down.
+void TakeFromList(lua_State *L, int ownerTag, const char *field)
+{
+    if (!PushBoundObject(L, ownerTag))
+        return;
+    lua_pushstring(L, field);
+    lua_rawget(L, -2);
+    if (lua_istable(L, -1)) {
+        const int list = lua_gettop(L);
+        const int n = static_cast<int>(lua_rawlen(L, list));
+        int found = 0;
+        for (int i = 1; i <= n && found == 0; ++i) {
+            lua_rawgeti(L, list, i);
+            if (lua_rawequal(L, -1, 1))
+                found = i;
+            lua_pop(L, 1);
+        }
+        if (found != 0) {
+            for (int i = found; i < n; ++i) {
+                lua_rawgeti(L, list, i + 1);
+                lua_rawseti(L, list, i);
+            }
+            lua_pushnil(L);
+            lua_rawseti(L, list, n);
+        }
+    }
+    lua_pop(L, 2);
+}
+
+// Replaces the list `field` of the object at index 1 by a new empty one.
+void NewEmptyList(lua_State *L, const char *field)
+{
+    lua_pushstring(L, field);
+    lua_newtable(L);
+    lua_rawset(L, 1);
+}
+
+void SetMethods(lua_State *L, const luaL_Reg *methods)
+{
+    // Raw sets: the metatable's __newindex is for the script's writes.
+    for (const luaL_Reg *m = methods; m->name != nullptr; ++m) {
+        lua_pushstring(L, m->name);
+        lua_pushcfunction(L, m->func);
+        lua_rawset(L, -3);
+    }
+}
+
+void UnbindSeries(lua_State *L, TResultSheet_Chart *chart)
+{
+    for (int i = 0; i < chart->SeriesCount(); ++i) {
+        TChartSeries *series = chart->GetSeries(i);
+        UnbindObject(L, series->Tag(), kSeriesKind);
+        series->SetTag(LUA_NOREF);
+    }
+}
+
+void UnbindGauges(lua_State *L, TResultSheet_Gauge *sheet)
+{
+    for (int i = 0; i < sheet->GaugeCount(); ++i) {
+        TGaugePanel *gauge = sheet->GetGauge(i);
+        UnbindObject(L, gauge->Tag(), kGaugeKind);
+        gauge->SetTag(LUA_NOREF);
+    }
+}
+
+// Series and gauges a script's own onremove left bound are unbound with
+// their tab, so that no object keeps pointing at a freed one.
+void UnbindChildren(lua_State *L, TResultSheet *sheet)
+{
+    if (auto *chart = dynamic_cast<TResultSheet_Chart *>(sheet))
+        UnbindSeries(L, chart);
+    else if (auto *gauges = dynamic_cast<TResultSheet_Gauge *>(sheet))
+        UnbindGauges(L, gauges);
+}
+
+// Runs native work that Lua must not see fail.
+template <class F> void Guarded(F work) noexcept
+{
+    try {
+        work();
+    } catch (...) {
+    }
+}
+
+// Charts: the native part.
+
+TChartSeries *AddSeriesWork(TResultSheet_Chart *chart, TChartSeriesClass kind, const char *title,
+                            std::size_t length) noexcept
+{
+    try {
+        return chart->AddSeries(kind, Wide(title, length));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// False with the chart error's text in g_text.
+bool AxisRangeWork(TResultSheet_Chart *chart, TChartAxisIndex axis, double minimum, double maximum) noexcept
+{
+    try {
+        chart->SetAxisRange(axis, minimum, maximum);
+        return true;
+    } catch (const EChartError &e) {
+        g_text = e.what();
+        return false;
+    } catch (...) {
+        g_text = "not enough memory";
+        return false;
+    }
+}
+
+bool LogarithmWork(TResultSheet_Chart *chart, TChartAxisIndex axis, bool logarithmic) noexcept
+{
+    try {
+        chart->SetLogarithm(axis, logarithmic);
+        return true;
+    } catch (const EChartError &e) {
+        g_text = e.what();
+        return false;
+    } catch (...) {
+        g_text = "not enough memory";
+        return false;
+    }
+}
+
+enum class TChartText { Title, XTitle, YTitle, SeriesTitle };
+
+void ChartTextWork(TResultSheet_Chart *chart, TChartSeries *series, TChartText which, const char *text,
+                   std::size_t length) noexcept
+{
+    try {
+        const QString wide = Wide(text, length);
+        switch (which) {
+        case TChartText::Title:
+            chart->SetChartTitle(wide);
+            break;
+        case TChartText::XTitle:
+            chart->SetAxisTitle(TChartAxisIndex::XAxis, wide);
+            break;
+        case TChartText::YTitle:
+            chart->SetAxisTitle(TChartAxisIndex::YAxis, wide);
+            break;
+        case TChartText::SeriesTitle:
+            chart->SetSeriesTitle(series, wide);
+            break;
+        }
+    } catch (...) {
+    }
+}
+
+bool ChartSaveWork(TResultSheet_Chart *chart, const char *path) noexcept
+{
+    try {
+        return chart->SaveToFile(path, TChartFileFormat::ffPng);
+    } catch (...) {
+        return false;
+    }
+}
+
+// Charts: the script functions.
+
+int SeriesIndexLua(lua_State *L)
+{
+    if (IsKey(L, "caption")) {
+        TResultSheet_Chart *chart = nullptr;
+        NarrowWork(CheckSeries(L, &chart)->Title());
+        PushText(L);
+        return 1;
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+int SeriesNewIndexLua(lua_State *L)
+{
+    if (IsKey(L, "caption")) {
+        TResultSheet_Chart *chart = nullptr;
+        TChartSeries *series = CheckSeries(L, &chart);
+        std::size_t length = 0;
+        const char *text = ConvertedText(L, 3, &length);
+        ChartTextWork(chart, series, TChartText::SeriesTitle, text, length);
+        return 0;
+    }
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 0;
+}
+
+int SeriesAddLua(lua_State *L)
+{
+    TResultSheet_Chart *chart = nullptr;
+    TChartSeries *series = CheckSeries(L, &chart);
+    const double x = luaL_checknumber(L, 2);
+    const double y = luaL_checknumber(L, 3);
+    Guarded([=] { chart->AddSeriesValue(series, x, y); });
+    return 0;
+}
+
+int SeriesClearLua(lua_State *L)
+{
+    TResultSheet_Chart *chart = nullptr;
+    TChartSeries *series = CheckSeries(L, &chart);
+    Guarded([=] { chart->ClearSeriesValues(series); });
+    return 0;
+}
+
+int SeriesSetColorLua(lua_State *L)
+{
+    TResultSheet_Chart *chart = nullptr;
+    TChartSeries *series = CheckSeries(L, &chart);
+    const int red = CheckColorPart(L, 2);
+    const int green = CheckColorPart(L, 3);
+    const int blue = CheckColorPart(L, 4);
+    Guarded([=] { chart->SetSeriesColor(series, QColor(red, green, blue)); });
+    return 0;
+}
+
+int SeriesSetLineStyleLua(lua_State *L)
+{
+    TResultSheet_Chart *chart = nullptr;
+    TChartSeries *series = CheckSeries(L, &chart);
+    const char *style = luaL_checkstring(L, 2);
+    TChartLineStyle lineStyle = TChartLineStyle::Solid;
+    if (SameText(style, "dot"))
+        lineStyle = TChartLineStyle::Dot;
+    else if (SameText(style, "dash"))
+        lineStyle = TChartLineStyle::Dash;
+    else if (!SameText(style, "solid"))
+        return luaL_argerror(L, 2, "Invalid line style");
+    Guarded([=] { chart->SetSeriesLineStyle(series, lineStyle); });
+    return 0;
+}
+
+int SeriesRemoveLua(lua_State *L)
+{
+    TResultSheet_Chart *chart = nullptr;
+    TChartSeries *series = CheckSeries(L, &chart);
+    lua_settop(L, 1);
+    TakeFromList(L, chart->Tag(), "series");
+    const int tag = series->Tag();
+    Guarded([=] { chart->RemoveSeries(series); });
+    UnbindObject(L, tag, kSeriesKind);
+    lua_pushliteral(L, "chart");
+    lua_pushnil(L);
+    lua_rawset(L, 1);
+    return 0;
+}
+
+int ChartAddSeriesLua(lua_State *L)
+{
+    auto *chart = CheckTabOf<TResultSheet_Chart>(L);
+    const char *type = luaL_checkstring(L, 2);
+    TChartSeriesClass kind = TChartSeriesClass::Line;
+    if (SameText(type, "bar"))
+        kind = TChartSeriesClass::Bar;
+    else if (!SameText(type, "line"))
+        return luaL_argerror(L, 2, "Invalid series type");
+    std::size_t length = 0;
+    const char *title = ConvertedText(L, 3, &length);
+    lua_settop(L, 3);
+    TChartSeries *series = AddSeriesWork(chart, kind, title, length);
+    if (series == nullptr)
+        return RaiseText(L, "Failed to create a series");
+    series->SetTag(BindObject(L, kSeriesKind, series));
+    lua_pushliteral(L, "chart");
+    lua_pushvalue(L, 1);
+    lua_rawset(L, -3);
+    static const luaL_Reg methods[] = {{"add", SeriesAddLua},
+                                       {"clear", SeriesClearLua},
+                                       {"set_color", SeriesSetColorLua},
+                                       {"set_line_style", SeriesSetLineStyleLua},
+                                       {"remove", SeriesRemoveLua},
+                                       {nullptr, nullptr}};
+    SetMethods(L, methods);
+    SetPropertyMetatable(L, kSeriesMeta, SeriesIndexLua, SeriesNewIndexLua);
+    AppendToList(L, 1, "series", chart->SeriesCount());
+    return 1;
+}
+
+int ChartClearAllLua(lua_State *L)
+{
+    auto *chart = CheckTabOf<TResultSheet_Chart>(L);
+    lua_settop(L, 1);
+    UnbindSeries(L, chart);
+    Guarded([chart] { chart->ClearSerieses(); });
+    NewEmptyList(L, "series");
+    return 0;
+}
+
+int ChartRange(lua_State *L, TChartAxisIndex axis)
+{
+    auto *chart = CheckTabOf<TResultSheet_Chart>(L);
+    const double minimum = luaL_checknumber(L, 2);
+    const double maximum = luaL_checknumber(L, 3);
+    if (!AxisRangeWork(chart, axis, minimum, maximum))
+        return luaL_argerror(L, 3, g_text.c_str());
+    return 0;
+}
+
+int ChartSetXRangeLua(lua_State *L)
+{
+    return ChartRange(L, TChartAxisIndex::XAxis);
+}
+
+int ChartSetYRangeLua(lua_State *L)
+{
+    return ChartRange(L, TChartAxisIndex::YAxis);
+}
+
+int ChartText(lua_State *L, TChartText which)
+{
+    auto *chart = CheckTabOf<TResultSheet_Chart>(L);
+    std::size_t length = 0;
+    const char *text = luaL_checklstring(L, 2, &length);
+    ChartTextWork(chart, nullptr, which, text, length);
+    return 0;
+}
+
+int ChartSetTitleLua(lua_State *L)
+{
+    return ChartText(L, TChartText::Title);
+}
+
+int ChartSetXTitleLua(lua_State *L)
+{
+    return ChartText(L, TChartText::XTitle);
+}
+
+int ChartSetYTitleLua(lua_State *L)
+{
+    return ChartText(L, TChartText::YTitle);
+}
+
+int ChartSetXMarkLua(lua_State *L)
+{
+    auto *chart = CheckTabOf<TResultSheet_Chart>(L);
+    const char *style = luaL_checkstring(L, 2);
+    TChartLabelDistribution distribution = TChartLabelDistribution::cdAuto;
+    if (SameText(style, "point"))
+        distribution = TChartLabelDistribution::cdPoint;
+    else if (!SameText(style, "auto"))
+        return luaL_argerror(L, 2, "Invalid axis style");
+    Guarded([=] { chart->SetAxisDistribution(TChartAxisIndex::XAxis, distribution); });
+    return 0;
+}
+
+int ChartSetYScaleLua(lua_State *L)
+{
+    auto *chart = CheckTabOf<TResultSheet_Chart>(L);
+    const char *style = luaL_checkstring(L, 2);
+    bool logarithmic = false;
+    if (StartsWithText(style, "log"))
+        logarithmic = true;
+    else if (!SameText(style, "linear"))
+        return luaL_argerror(L, 2, "Invalid axis style");
+    if (!LogarithmWork(chart, TChartAxisIndex::YAxis, logarithmic))
+        return luaL_argerror(L, 2, g_text.c_str());
+    return 0;
+}
+
+int ChartShowLegendLua(lua_State *L)
+{
+    auto *chart = CheckTabOf<TResultSheet_Chart>(L);
+    const bool visible = lua_toboolean(L, 2) != 0;
+    Guarded([chart, visible] { chart->SetLegend(visible); });
+    return 0;
+}
+
+int ChartSaveLua(lua_State *L)
+{
+    auto *chart = CheckTabOf<TResultSheet_Chart>(L);
+    const char *path = luaL_checkstring(L, 2);
+    const char *format = luaL_optstring(L, 3, "png");
+    if (!SameText(format, "png"))
+        return luaL_argerror(L, 3, "Invalid file format");
+    lua_pushboolean(L, ChartSaveWork(chart, path) ? 1 : 0);
+    return 1;
+}
+
+// Gauges: the native part.
+
+TGaugePanel *AddGaugeWork(TResultSheet_Gauge *sheet, const char *title, std::size_t length, int minimum,
+                          int maximum, int step, int threshold) noexcept
+{
+    try {
+        TGaugePanel *gauge = sheet->AddGauge();
+        if (gauge != nullptr) {
+            gauge->SetTitle(Wide(title, length));
+            gauge->SetRange(minimum, maximum, step);
+            gauge->SetThreshold(threshold);
+        }
+        return gauge;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// Gauges: the script functions.
+
+int GaugeIndexLua(lua_State *L)
+{
+    if (IsKey(L, "caption")) {
+        TResultSheet_Gauge *sheet = nullptr;
+        NarrowWork(CheckGauge(L, &sheet)->GetTitle());
+        PushText(L);
+        return 1;
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+int GaugeNewIndexLua(lua_State *L)
+{
+    if (IsKey(L, "caption")) {
+        TResultSheet_Gauge *sheet = nullptr;
+        TGaugePanel *gauge = CheckGauge(L, &sheet);
+        std::size_t length = 0;
+        const char *text = ConvertedText(L, 3, &length);
+        Guarded([=] { gauge->SetTitle(Wide(text, length)); });
+        return 0;
+    }
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 0;
+}
+
+int GaugeSetRangeLua(lua_State *L)
+{
+    TResultSheet_Gauge *sheet = nullptr;
+    TGaugePanel *gauge = CheckGauge(L, &sheet);
+    const int minimum = ToInt(luaL_checkinteger(L, 2));
+    const int maximum = ToInt(luaL_checkinteger(L, 3));
+    const int step = ToInt(luaL_optinteger(L, 4, 10));
+    const int threshold = ToInt(luaL_optinteger(L, 5, maximum));
+    Guarded([=] {
+        gauge->SetRange(minimum, maximum, step);
+        gauge->SetThreshold(threshold);
+    });
+    return 0;
+}
+
+int GaugeSetValueLua(lua_State *L)
+{
+    TResultSheet_Gauge *sheet = nullptr;
+    TGaugePanel *gauge = CheckGauge(L, &sheet);
+    const double value = luaL_checknumber(L, 2);
+    Guarded([gauge, value] { gauge->SetValue(value); });
+    return 0;
+}
+
+int GaugeSetPrecisionLua(lua_State *L)
+{
+    TResultSheet_Gauge *sheet = nullptr;
+    TGaugePanel *gauge = CheckGauge(L, &sheet);
+    const int decimals = ToInt(luaL_checkinteger(L, 2));
+    Guarded([gauge, decimals] { gauge->SetPrecision(decimals); });
+    return 0;
+}
+
+int GaugeSetAnimationLua(lua_State *L)
+{
+    TResultSheet_Gauge *sheet = nullptr;
+    TGaugePanel *gauge = CheckGauge(L, &sheet);
+    const int speed = ToInt(luaL_checkinteger(L, 2));
+    Guarded([gauge, speed] { gauge->SetAnimationSpeed(speed); });
+    return 0;
+}
+
+int GaugeRemoveLua(lua_State *L)
+{
+    TResultSheet_Gauge *sheet = nullptr;
+    TGaugePanel *gauge = CheckGauge(L, &sheet);
+    lua_settop(L, 1);
+    TakeFromList(L, sheet->Tag(), "gauge");
+    const int tag = gauge->Tag();
+    Guarded([=] { sheet->RemoveGauge(gauge); });
+    UnbindObject(L, tag, kGaugeKind);
+    lua_pushliteral(L, "tab");
+    lua_pushnil(L);
+    lua_rawset(L, 1);
+    return 0;
+}
+
+int GaugeAddLua(lua_State *L)
+{
+    auto *sheet = CheckTabOf<TResultSheet_Gauge>(L);
+    std::size_t length = 0;
+    const char *title = luaL_checklstring(L, 2, &length);
+    const int minimum = ToInt(luaL_optinteger(L, 3, 0));
+    const int maximum = ToInt(luaL_optinteger(L, 4, 100));
+    const int step = ToInt(luaL_optinteger(L, 5, 10));
+    const int threshold = ToInt(luaL_optinteger(L, 6, maximum));
+    lua_settop(L, 6);
+    TGaugePanel *gauge = AddGaugeWork(sheet, title, length, minimum, maximum, step, threshold);
+    if (gauge == nullptr)
+        return RaiseText(L, "Failed to create a gauge");
+    gauge->SetTag(BindObject(L, kGaugeKind, gauge));
+    lua_pushliteral(L, "tab");
+    lua_pushvalue(L, 1);
+    lua_rawset(L, -3);
+    static const luaL_Reg methods[] = {{"set_range", GaugeSetRangeLua},
+                                       {"set_value", GaugeSetValueLua},
+                                       {"set_precision", GaugeSetPrecisionLua},
+                                       {"set_animation", GaugeSetAnimationLua},
+                                       {"remove", GaugeRemoveLua},
+                                       {nullptr, nullptr}};
+    SetMethods(L, methods);
+    SetPropertyMetatable(L, kGaugeMeta, GaugeIndexLua, GaugeNewIndexLua);
+    AppendToList(L, 1, "gauge", sheet->GaugeCount());
+    return 1;
+}
+
+int GaugeClearAllLua(lua_State *L)
+{
+    auto *sheet = CheckTabOf<TResultSheet_Gauge>(L);
+    lua_settop(L, 1);
+    UnbindGauges(L, sheet);
+    Guarded([sheet] { sheet->RemoveAll(); });
+    NewEmptyList(L, "gauge");
+    return 0;
+}
+
 int AddTabLua(lua_State *L)
 {
     const char *caption = luaL_checkstring(L, 2);
@@ -531,12 +1161,42 @@ int AddTabLua(lua_State *L)
                                             {"set_text_color", TableSetTextColorLua},
                                             {"clear", TableClearLua},
                                             {nullptr, nullptr}};
-    // Raw sets: the metatable's __newindex is for the script's writes.
-    const luaL_Reg *methods = kind == TTabKind::Log ? logMethods : tableMethods;
-    for (const luaL_Reg *m = methods; m->name != nullptr; ++m) {
-        lua_pushstring(L, m->name);
-        lua_pushcfunction(L, m->func);
+    static const luaL_Reg chartMethods[] = {{"add_series", ChartAddSeriesLua},
+                                            {"clear_all", ChartClearAllLua},
+                                            {"set_x_range", ChartSetXRangeLua},
+                                            {"set_y_range", ChartSetYRangeLua},
+                                            {"set_title", ChartSetTitleLua},
+                                            {"set_x_title", ChartSetXTitleLua},
+                                            {"set_y_title", ChartSetYTitleLua},
+                                            {"set_x_mark", ChartSetXMarkLua},
+                                            {"set_y_scale", ChartSetYScaleLua},
+                                            {"show_legend", ChartShowLegendLua},
+                                            {"save", ChartSaveLua},
+                                            {"onremove", ChartClearAllLua},
+                                            {nullptr, nullptr}};
+    static const luaL_Reg gaugeMethods[] = {{"add_gauge", GaugeAddLua},
+                                            {"clear_all", GaugeClearAllLua},
+                                            {"onremove", GaugeClearAllLua},
+                                            {nullptr, nullptr}};
+    switch (kind) {
+    case TTabKind::Log:
+        SetMethods(L, logMethods);
+        break;
+    case TTabKind::Table:
+        SetMethods(L, tableMethods);
+        break;
+    case TTabKind::Chart:
+        SetMethods(L, chartMethods);
+        lua_pushliteral(L, "series");
+        lua_newtable(L);
         lua_rawset(L, -3);
+        break;
+    default:
+        SetMethods(L, gaugeMethods);
+        lua_pushliteral(L, "gauge");
+        lua_newtable(L);
+        lua_rawset(L, -3);
+        break;
     }
     return 1;
 }

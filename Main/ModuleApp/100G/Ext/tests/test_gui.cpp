@@ -1,11 +1,8 @@
 // The script's `gui` table over the add-on window: buttons and their
 // objects, the boxes, the file selector and the status line, and the log
 // and table tabs with their methods.
-#include "AppScript.h"
-#include "FormApp.h"
-#include "ManagerStandIn.h"
+#include "GuiFixture.h"
 #include "ResultSheets.h"
-#include "ScriptChunks.h"
 
 #include "framework/ui/SelectDialogs.h"
 
@@ -38,36 +35,11 @@ using corbane_test::PumpFor;
 using corbane_test::ScriptRoot;
 using corbane_test::WriteFile;
 
-class Gui : public ::testing::Test
+class Gui : public corbane_test::Gui
 {
   protected:
-    void SetUp() override
-    {
-        ui_test::EnsureQtApplication();
-        Manager().Reset();
-        corbane_test::ResetScriptRoot();
-        form = std::make_unique<corbane::TForm_App>(nullptr, nullptr);
-        form->OnStartupFinished();
-    }
-    void TearDown() override { form.reset(); }
-
-    bool Load(const std::string &text)
-    {
-        WriteFile(ScriptRoot() / "Gui" / "Main.lua", text);
-        return form->ChooseScript("Gui") && form->Script().Lua() != nullptr;
-    }
-    std::string Exec(const std::string &chunk)
-    {
-        return corbane_test::ExecChunk(form->Script().Lua(), chunk);
-    }
-    std::string Eval(const std::string &expression)
-    {
-        return corbane_test::EvalChunk(form->Script().Lua(), expression);
-    }
-    TResultSheet_Log *Log(int index) { return dynamic_cast<TResultSheet_Log *>(form->GetTab(index)); }
-    TResultSheet_Table *Table(int index) { return dynamic_cast<TResultSheet_Table *>(form->GetTab(index)); }
-
-    std::unique_ptr<corbane::TForm_App> form;
+    TResultSheet_Log *Log(int index) { return Tab<TResultSheet_Log>(index); }
+    TResultSheet_Table *Table(int index) { return Tab<TResultSheet_Table>(index); }
 };
 
 // Answers the next modal dialog with reject once it is up.
@@ -166,7 +138,8 @@ TEST_F(Gui, ClearButtonsRefusesInsideACoroutineAndUnbindsOtherwise)
     EXPECT_EQ(Eval("a.button"), "nil");
     EXPECT_EQ(Eval("b.button"), "nil");
     EXPECT_EQ(Manager().Boxes().size(), 1u);
-    PumpFor(100, [&] { return form->TbTop()->findChildren<TScriptButton *>().isEmpty(); });
+    // The removed buttons are freed once control is back in the loop.
+    PumpFor(3000, [&] { return form->TbTop()->findChildren<TScriptButton *>().isEmpty(); });
     EXPECT_TRUE(form->TbTop()->findChildren<TScriptButton *>().isEmpty());
     for (const char *chunk : {"a:enable(true)", "a:abort()", "return a.caption", "b.enabled = true"}) {
         SCOPED_TRACE(chunk);
@@ -251,9 +224,8 @@ TEST_F(Gui, TabKindsAndTheirErrors)
         {"t = gui.add_tab('Table', 7, 'extra')", "", 1},
         {"t = gui.add_tab('pie', 'Pie')", "t:1: bad argument #1 to 'add_tab' (Invalid tab type)", 0},
         {"t = gui.add_tab('log')", "t:1: bad argument #2 to 'add_tab' (string expected, got no value)", 0},
-        // Charts and gauges are accepted kinds that are not built yet.
-        {"t = gui.add_tab('Chart', 'C')", "Failed to create a tab", 0},
-        {"t = gui.add_tab('gauge', 'G')", "Failed to create a tab", 0},
+        {"t = gui.add_tab('Chart', 'C')", "", 1},
+        {"t = gui.add_tab('GAUGE', 'G')", "", 1},
         {"d = gui.new_dialog('D')", "", 0},
     };
     for (const Row &r : rows) {
