@@ -4,6 +4,7 @@
 #include "QvCmRecords.h"
 #include "support/Sockets.h"
 
+#include "port/local_plan.h"
 #include "port/msgbox.h"
 #include "port/paths.h"
 #include "port/process.h"
@@ -104,11 +105,11 @@ class OneShotTimer
 
 } // namespace
 
-RelayEndpoint RelayAddress(int unit, bool unitsNetwork)
+RelayEndpoint RelayAddress(int unit, bool unitsNetwork, int localPlanShift)
 {
     if (unitsNetwork)
         return {{169, 254, 0, static_cast<uint8_t>(unit)}, kRelayControlPort};
-    return {{127, 0, 0, 1}, static_cast<uint16_t>(kLocalRelayControlBase + unit)};
+    return {{127, 0, 0, 1}, static_cast<uint16_t>(kLocalRelayControlBase + unit + localPlanShift)};
 }
 
 std::array<uint8_t, 28> SwitchRequest(uint16_t slotIndex, int32_t code)
@@ -404,7 +405,7 @@ bool Launcher::RelayExchange(int unit, uint32_t command, int attempts, bool &wro
 {
     wrongResponse = false;
     support::ClientSocket socket;
-    const RelayEndpoint endpoint = RelayAddress(unit, m_unitsNetwork);
+    const RelayEndpoint endpoint = RelayAddress(unit, m_unitsNetwork, port::localPlanShift());
     if (socket.SetAddress(endpoint.address, endpoint.port) != support::kSocketOk)
         return false;
     for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -510,6 +511,10 @@ void Launcher::WaitSlaveReconnect()
 void Launcher::WaitMasterReconnect()
 {
     m_log.Write(550, "WaitMasterReconnect() Start");
+    // The switch has let the library go (its pings with it): the handle is
+    // made over a library created again, whose empty composition gives it
+    // the unit controllers of the unit selection to wait for.
+    CmIfCreate(0);
     CmIfSetUnitFilterMode(1);
     void *handle = CmIfCreateReconnectHandle();
     m_log.Write(557, "GetReconnectRetry() = %d", m_settings.reconnectRetry);
@@ -531,6 +536,7 @@ void Launcher::WaitMasterReconnect()
         SleepMs(kCheckPauseMs);
     }
     CmIfCloseReconnectHandle(handle);
+    CmIfExit();
 }
 
 // ---- the final check --------------------------------------------------------

@@ -28,14 +28,15 @@ constexpr int kStateFailed = -2;
 constexpr int kStateNoWorker = -11;
 
 // The relay's control port of unit k: 169.254.0.k:63803 on the units'
-// network, 127.0.0.1:60100+k on the local plan.
+// network, 127.0.0.1:60100+k on the local plan, moved with the plan's other
+// ports by `localPlanShift` (port/local_plan.h).
 constexpr uint16_t kRelayControlPort = 63803;
 constexpr uint16_t kLocalRelayControlBase = 60100;
 struct RelayEndpoint {
     std::array<uint8_t, 4> address;
     uint16_t port;
 };
-RelayEndpoint RelayAddress(int unit, bool unitsNetwork);
+RelayEndpoint RelayAddress(int unit, bool unitsNetwork, int localPlanShift = 0);
 
 // The hardware id of the PC's USB network adapter.
 constexpr const char *kAdapterHardwareId = "USB\\Vid_0b95&Pid_772a";

@@ -1,19 +1,25 @@
-// The real Launcher over emulated units on the local plan (the unit-link port
-// lock): its own program folder (Selector.ini, SysFile/SelUnit.txt, the
-// system actions), its log, its process result, and the program it starts
-// (the test folder's FakeLauncher, which writes its arguments).
+// The real Launcher over emulated units on the local plan, moved to free
+// ports: its own program folder (Selector.ini, SysFile/SelUnit.txt,
+// SysFile/LocalPlan.ini, the system actions), its log, its process result,
+// and the program it starts (the test folder's FakeLauncher, which writes its
+// arguments and its process id); the Launcher's standard error, where its
+// warning box goes.
 #pragma once
 
+#include "FreePorts.h"
+#include "RedirectedProgram.h"
 #include "emulator/unitset.h"
 #include "port/process.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -60,17 +66,17 @@ inline std::vector<std::string> Positions(std::map<int, std::string> wanted, con
     return args;
 }
 
-inline void Rename(emulator::UnitLinkUnit &unit, int32_t slot, const char *name)
-{
-    unit.updateModule(slot, 0, [name](QVMODULEINFO &m) {
-        std::memset(m.szModuleName, 0, sizeof m.szModuleName);
-        std::strncpy(m.szModuleName, name, sizeof m.szModuleName - 1);
-    });
-}
-
 class LauncherOverEmulator : public ::testing::Test
 {
   protected:
+    // The relays' control ports of the local plan lie 70 + k above its
+    // first port (Launcher.h: kLocalRelayControlBase).
+    static constexpr int kRelayControlOffset = 60100 - 60030;
+    uint16_t RelayControlPort(int unit) const
+    {
+        return static_cast<uint16_t>(firstPort_ + kRelayControlOffset + unit);
+    }
+
     void SetUp() override
     {
         dir_ = fs::temp_directory_path() / ("launcher_run_" + std::to_string(std::random_device{}()));
@@ -78,12 +84,15 @@ class LauncherOverEmulator : public ::testing::Test
         std::ofstream(dir_ / "SysFile" / "SelUnit.txt") << "1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
         Settings({});
         started_ = dir_ / "started.txt";
+        // Two units' ports: the relay test puts unit 2 behind a real relay.
+        firstPort_ = free_ports::FreeLocalPlan(2, {kRelayControlOffset + 1, kRelayControlOffset + 2});
+        ASSERT_NE(firstPort_, 0) << "no free ports for the local plan";
+        ASSERT_TRUE(free_ports::WriteLocalPlan(dir_, firstPort_));
+        units_.setLocalPlanFirstPort(firstPort_);
         units_.addLocalPlan(1);
         own_ = &units_.find(1)->link();
-        // The launcher's names, as a unit reports them; slot 7 runs an
+        // Slots 1 and 2 run "100GbE_Fr" and "40GbE_Fr"; slot 7 runs an
         // application the launcher does not know.
-        Rename(*own_, 1, "100GbE_Fr");
-        Rename(*own_, 2, "40GbE_Fr");
         own_->addModule(emulator::UnitLinkUnit::slotRecord(7, 1, "MU100G"));
         units_.find(1)->setResetPolicy({500, false});
         std::string error;
@@ -129,12 +138,13 @@ class LauncherOverEmulator : public ::testing::Test
                            "/FakeLauncher");
             args.push_back("/C-x \"a b\"");
         }
-        port::ProcessStart what;
-        what.program = std::string(orvelin_test_folders::folder("ORVELIN_BUILD_PROGRAM_DIR")) + "/Launcher";
-        what.arguments = std::move(args);
+        port::ProcessStart what = redirected_program::Start(
+            std::string(orvelin_test_folders::folder("ORVELIN_BUILD_PROGRAM_DIR")) + "/Launcher",
+            std::move(args), 2, (dir_ / "stderr.txt").string());
         what.workingFolder = dir_.string();
         what.environment = {{"ORVELIN_PROGRAM_DIR", dir_.string()},
-                            {"ORVELIN_FAKE_LAUNCHER_LOG", started_.string()}};
+                            {"ORVELIN_FAKE_LAUNCHER_LOG", started_.string()},
+                            {"ORVELIN_FAKE_LAUNCHER_PID_FILE", (dir_ / "started.pid").string()}};
         what.wantResult = true;
         std::string error;
         std::unique_ptr<port::Process> p = port::Process::start(what, &error);
@@ -159,7 +169,34 @@ class LauncherOverEmulator : public ::testing::Test
         return ReadLines(started_);
     }
 
+    // The process id the started program wrote (its arguments are written first).
+    int32_t StartedPid()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::vector<std::string> lines;
+        while ((lines = ReadLines(dir_ / "started.pid")).empty() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return lines.empty() ? -1 : std::stoi(lines[0]);
+    }
+
+    // The Launcher's standard error, of every run so far.
+    std::string Stderr()
+    {
+        std::ifstream in(dir_ / "stderr.txt");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
     std::vector<std::string> Log() { return Entries(dir_ / "Log" / "Launcher.log"); }
+
+    // How many frames the own unit got carrying these exact bytes.
+    std::size_t FramesWith(const std::array<uint8_t, 28> &bytes) const
+    {
+        std::size_t n = 0;
+        for (const emulator::LinkRequest &r : own_->requests())
+            if (std::search(r.frame.begin(), r.frame.end(), bytes.begin(), bytes.end()) != r.frame.end())
+                ++n;
+        return n;
+    }
 
     std::size_t SwitchRequests() const
     {
@@ -183,6 +220,7 @@ class LauncherOverEmulator : public ::testing::Test
 
     fs::path dir_;
     fs::path started_;
+    uint16_t firstPort_ = 0; // the local plan's (the own unit's) port
     emulator::UnitSet units_;
     emulator::UnitLinkUnit *own_ = nullptr;
 };

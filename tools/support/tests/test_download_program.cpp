@@ -4,6 +4,7 @@
 #include "emulator/server.h"
 #include "maint_frame.h"
 
+#include "FreePorts.h"
 #include "RedirectedProgram.h"
 
 #include "port/local_plan.h"
@@ -25,21 +26,26 @@ namespace fs = std::filesystem;
 TEST(DownloadProgram, ResetOverTheMaintenancePortAndTheWholeResult)
 {
     const std::string programDir = orvelin_test_folders::folder("ORVELIN_BUILD_PROGRAM_DIR");
-    const auto maintenancePort =
-        static_cast<uint16_t>(port::kLocalPlanMaintenancePort + port::localPlanShift(programDir));
-    emulator::MaintenanceUnit unit;
-    emulator::Server server;
-    ASSERT_TRUE(server.start("127.0.0.1", maintenancePort, unit.handlerFactory()));
-
     const fs::path dir =
         fs::temp_directory_path() / ("download_run_" + std::to_string(std::random_device{}()));
     fs::create_directories(dir / "C");
+    // The program reads the local plan of the folder ORVELIN_PROGRAM_DIR
+    // names: one of the test's own, moved to free ports.
+    const fs::path plan = dir / "Orvelin";
+    ASSERT_TRUE(free_ports::WriteLocalPlan(plan, free_ports::FreeLocalPlan()));
+    const auto maintenancePort =
+        static_cast<uint16_t>(port::kLocalPlanMaintenancePort + port::localPlanShift(plan.string()));
+    ASSERT_NE(maintenancePort, port::kLocalPlanMaintenancePort);
+    emulator::MaintenanceUnit unit;
+    emulator::Server server;
+    ASSERT_TRUE(server.start("127.0.0.1", maintenancePort, unit.handlerFactory()));
     const auto run = [&](std::vector<std::string> args, std::string &out) {
         std::error_code ec;
         fs::remove(dir / "out.txt", ec);
         port::ProcessStart what = redirected_program::Start(programDir + "/Download", std::move(args), 1,
                                                             (dir / "out.txt").string());
-        what.environment = {{"ORVELIN_DRIVE_ROOT", (dir / "C").string()}};
+        what.environment = {{"ORVELIN_DRIVE_ROOT", (dir / "C").string()},
+                            {"ORVELIN_PROGRAM_DIR", plan.string()}};
         what.wantResult = true;
         auto p = port::Process::start(what);
         EXPECT_TRUE(p);

@@ -218,6 +218,9 @@ TEST(LauncherRequest, SwitchRequestIs28LittleEndianBytes)
     EXPECT_EQ(launcher::RelayAddress(5, true).port, 63803);
     EXPECT_EQ(launcher::RelayAddress(5, false).address, (std::array<uint8_t, 4>{127, 0, 0, 1}));
     EXPECT_EQ(launcher::RelayAddress(5, false).port, 60105);
+    // The local plan's setting moves the relays' control ports with it.
+    EXPECT_EQ(launcher::RelayAddress(5, false, 1000).port, 61105);
+    EXPECT_EQ(launcher::RelayAddress(5, true, 1000).port, 63803);
 }
 
 } // namespace

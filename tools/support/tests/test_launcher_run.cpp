@@ -1,7 +1,8 @@
 // The real Launcher over the emulated own unit: switches, resets, results;
-// and, run as unit 2, with unit 1 as another unit behind a stand-in of its
-// relay's control port.
+// run as unit 2, with unit 1 as another unit behind a stand-in of its relay's
+// control port; and with an emulated unit 2 behind a real Seldane.
 #include "launcher_run.h"
+#include "seldane_process.h"
 
 #include "port/socket.h"
 
@@ -14,16 +15,16 @@ using namespace launcher_test;
 namespace
 {
 
-// A stand-in of unit 1's relay control port on the local plan: answers each
-// request with the command and the result `answer` gives, and keeps the
-// commands asked.
+// A stand-in of a relay's control port on the local plan (unit 1's by
+// default): answers each request with the command and the result `answer`
+// gives, and keeps the commands asked.
 class ControlStandIn
 {
   public:
     using Answer = std::function<std::pair<uint32_t, int32_t>(uint32_t command)>;
-    explicit ControlStandIn(Answer answer) : m_answer(std::move(answer))
+    ControlStandIn(Answer answer, uint16_t port) : m_answer(std::move(answer))
     {
-        EXPECT_TRUE(m_listener.listen("127.0.0.1", 60101, 4));
+        EXPECT_TRUE(m_listener.listen("127.0.0.1", port, 4));
         m_thread = std::thread([this] { Serve(); });
     }
     ~ControlStandIn()
@@ -77,8 +78,8 @@ TEST_F(LauncherOverEmulator, PositionsAlreadyRightWriteNothingAndStartTheProgram
 {
     const std::optional<int32_t> result = Run(Positions({{1, "100GbE_Fr"}, {2, "40GbE_Fr"}}));
     ASSERT_TRUE(result.has_value());
-    EXPECT_GT(*result, 0);
     EXPECT_EQ(Started(), std::vector<std::string>{"-x a b"});
+    EXPECT_EQ(*result, StartedPid());
     EXPECT_EQ(SwitchRequests(), 0u);
     EXPECT_EQ(own_->resetCount(), 0u);
     const std::vector<std::string> log = Log();
@@ -96,9 +97,13 @@ TEST_F(LauncherOverEmulator, OwnUnitSwitchedIsResetComesBackAndTheProgramStarts)
 {
     const std::optional<int32_t> result = Run(Positions({{1, "40GbE_Fr"}}));
     ASSERT_TRUE(result.has_value());
-    EXPECT_GT(*result, 0);
     EXPECT_EQ(Started(), std::vector<std::string>{"-x a b"});
+    EXPECT_EQ(*result, StartedPid());
     EXPECT_EQ(SwitchRequests(), 1u);
+    // Slot index 0 of the unit, application code 4.
+    EXPECT_EQ(
+        FramesWith({0, 0, 0, 0, 20, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0}),
+        1u);
     EXPECT_EQ(own_->resetCount(), 1u);
     EXPECT_EQ(ModuleName(1), "40GbE_Fr");
     const std::vector<std::string> log = Log();
@@ -162,6 +167,7 @@ TEST_F(LauncherOverEmulator, AdapterRestartOnlyWithDevconModeWhenTheOwnUnitStays
     for (const Case &c : cases) {
         SCOPED_TRACE(c.devcon);
         fs::remove(started_);
+        fs::remove(dir_ / "started.pid");
         fs::remove(dir_ / "Log" / "Launcher_devcon.log");
         Settings({{"DevconMode", c.devcon}, {"RestartWait", "2"}, {"ReconnectRetry", "2"}});
         const bool back = c.devcon == std::string("1");
@@ -205,8 +211,9 @@ TEST_F(LauncherOverEmulator, AnotherUnitsRelayIsRestartedAndWokenOrFailsThePosit
         SCOPED_TRACE(c.what);
         std::this_thread::sleep_for(std::chrono::milliseconds(800)); // the last reset's links are back
         fs::remove(started_);
+        fs::remove(dir_ / "started.pid");
         Settings({{"ReconnectRetry", c.timeOut ? "2" : "20"}, {"RestartWait", "5"}});
-        ControlStandIn standIn(c.answer);
+        ControlStandIn standIn(c.answer, RelayControlPort(1));
         const std::optional<int32_t> result = Run(Positions({{1, c.wanted}}, "2"));
         ASSERT_TRUE(result.has_value());
         const std::vector<uint32_t> commands = standIn.Commands();
@@ -215,9 +222,10 @@ TEST_F(LauncherOverEmulator, AnotherUnitsRelayIsRestartedAndWokenOrFailsThePosit
         const std::vector<std::string> log = Log();
         EXPECT_EQ(Has(log, "line 1209: CheckModule() Start"), c.checked);
         EXPECT_EQ(Has(log, "line  315: m_bTimeOut is TRUE"), c.timeOut);
+        EXPECT_EQ(Stderr().find("\"Launcher\": \"Reset timed out.\"") != std::string::npos, c.timeOut);
         if (c.started) {
-            EXPECT_GT(*result, 0);
             EXPECT_EQ(Started(), std::vector<std::string>{"-x a b"});
+            EXPECT_EQ(*result, StartedPid());
             ASSERT_GE(commands.size(), 2u);
             EXPECT_EQ(commands[1], 1794u);
             EXPECT_TRUE(Has(log, "line  618: wCheck = 1"));
@@ -230,6 +238,101 @@ TEST_F(LauncherOverEmulator, AnotherUnitsRelayIsRestartedAndWokenOrFailsThePosit
             EXPECT_FALSE(fs::exists(started_));
         }
     }
+}
+
+// Unit 2 is an emulated unit behind a real Seldane on unit 2's local-plan
+// ports (communication and relay control); the own unit has no module
+// numbered 2, so position 2 is unit 2's module.
+// The relay restarts its unit link and reports it up again, and the program
+// starts; a control port that answers another command fails position 2
+// (bit 1) without a final check, though the switch was made.
+TEST_F(LauncherOverEmulator, AnotherUnitBehindARealRelayIsRestartedAndWoken)
+{
+    const fs::path relayProgram =
+        fs::path(orvelin_test_folders::folder("ORVELIN_BUILD_PROGRAM_DIR")) / "Seldane";
+    if (!fs::exists(relayProgram))
+        GTEST_SKIP() << "this build has no Seldane";
+    std::vector<QVMODULEINFO> kept;
+    for (const QVMODULEINFO &m : own_->modules())
+        if (m.lSlotNumber != 2)
+            kept.push_back(m);
+    own_->clearModules();
+    for (const QVMODULEINFO &m : kept)
+        own_->addModule(m);
+    emulator::EmulatedUnit other(2, 0);
+    other.link().addModule(emulator::UnitLinkUnit::mainFrameRecord("Orvelin", "EMU0200070"));
+    other.link().addModule(emulator::UnitLinkUnit::slotRecord(2, 1, "100GbE_Fr", "EMU0200002"));
+    other.setResetPolicy({500, false});
+    ASSERT_TRUE(other.start());
+    std::ofstream(dir_ / "SysFile" / "SelUnit.txt") << "1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
+    const auto otherName = [&] {
+        for (const QVMODULEINFO &m : other.link().modules())
+            if (m.lSlotNumber == 2 && m.lChannelNumber == 0)
+                return std::string(m.szModuleName, strnlen(m.szModuleName, sizeof m.szModuleName));
+        return std::string();
+    };
+    const char *const kRestart = "MasterからNios再起動コマンドを受信";
+    const char *const kQuery = "MasterからNios起動確認コマンドを受信";
+
+    struct Case {
+        const char *what;
+        const char *wanted;
+        bool standIn;    // the control port is a stand-in answering another command
+        uint32_t result; // 0: the program's process id
+    };
+    const Case cases[] = {
+        {"the relay restarts its unit link and reports it up", "40GbE_Fr", false, 0},
+        {"the control port answers another command", "100GbE_Fr", true, 0xFFFE0002u},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(started_);
+        fs::remove(dir_ / "started.pid");
+        const std::size_t resetsBefore = other.link().resetCount();
+        seldane_test::SeldaneProcess relay;
+        relay.Settings({{"SD_NIOS_IP_ADDRESS", "127.0.0.1"},
+                        {"SD_NIOS_PORT", std::to_string(other.port())},
+                        {"SD_COMM_PORT", std::to_string(firstPort_ + 1)},
+                        {"SD_CONTROL_PORT",
+                         std::to_string(c.standIn ? seldane_test::FreePort() : RelayControlPort(2))}});
+        ASSERT_TRUE(relay.Start());
+        ASSERT_TRUE(relay.WaitFor("Niosと接続", 1, 8000));
+        std::unique_ptr<ControlStandIn> standIn;
+        if (c.standIn)
+            standIn = std::make_unique<ControlStandIn>(
+                [](uint32_t) {
+                    return std::pair<uint32_t, int32_t>{0, 0};
+                },
+                RelayControlPort(2));
+        Settings({{"ReconnectRetry", "20"}, {"RestartWait", "5"}});
+
+        const std::optional<int32_t> result = Run(Positions({{2, c.wanted}}));
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(other.link().resetCount() - resetsBefore, 1u);
+        EXPECT_EQ(own_->resetCount(), 0u);
+        EXPECT_EQ(otherName(), c.wanted);
+        const std::vector<std::string> log = Log();
+        EXPECT_TRUE(Has(log, "line 1033: m_SeldaneResetFlg[1] = 1"));
+        if (c.result == 0) {
+            EXPECT_EQ(Started(), std::vector<std::string>{"-x a b"});
+            EXPECT_EQ(*result, StartedPid());
+            EXPECT_EQ(relay.Count(kRestart), 1);
+            EXPECT_GE(relay.Count(kQuery), 1);
+            EXPECT_TRUE(Has(log, "line  618: wCheck = 2"));
+            EXPECT_TRUE(Has(log, "line  640: Calling SeldaneWake(2)"));
+            EXPECT_TRUE(Has(log, "line  332: GetSlaveRestartWait: Sleep(0)"));
+            EXPECT_TRUE(Has(log, "line 1226: Final CmIfExit"));
+        } else {
+            EXPECT_EQ(static_cast<uint32_t>(*result), c.result);
+            EXPECT_EQ(standIn->Commands(), std::vector<uint32_t>{1793});
+            EXPECT_EQ(relay.Count(kRestart), 0);
+            EXPECT_FALSE(Has(log, "line 1209: CheckModule() Start"));
+            EXPECT_FALSE(fs::exists(started_));
+        }
+        standIn.reset();
+        EXPECT_EQ(relay.Stop(), 0);
+    }
+    other.stop();
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // A master's communication library reads an emulated unit through a real
 // Seldane process. The relay listens on unit 2's port of the local plan
-// (the test holds the unit-link port lock); the emulated unit 2 sits behind
-// it on an ephemeral port, the own unit is routed to its emulator.
+// (moved to free ports by the test's program folder); the emulated unit 2
+// sits behind it on an ephemeral port, the own unit is routed to its emulator.
 #include "seldane_process.h"
 
+#include "FreePorts.h"
 #include "composition/CQvCmConnectionLink.h"
 #include "composition/CmCompositionDump.h"
 #include "composition_fakes.h"
@@ -49,7 +50,11 @@ class ThroughRelay : public ::testing::Test
         AddTwoUnitModules(own, other);
         ASSERT_TRUE(ownServer.start("127.0.0.1", 0, own.handlerFactory()));
         ASSERT_TRUE(otherServer.start("127.0.0.1", 0, other.handlerFactory()));
-        relayPort = CmLocalPlanFirstPort("") + 1; // unit 2
+        // The test's program folder moves the local plan to free ports.
+        const uint16_t first = free_ports::FreeLocalPlan(2);
+        ASSERT_NE(first, 0) << "no free ports for the local plan";
+        ASSERT_TRUE(free_ports::WriteLocalPlan(dir.Path(), first));
+        relayPort = CmLocalPlanFirstPort(dir.Path()) + 1; // unit 2
         dir.SelUnit("1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n");
 
         relay.Settings({{"SD_NIOS_IP_ADDRESS", "127.0.0.1"},
