@@ -300,3 +300,30 @@ void GpDrawLine(QPainter &painter, const QPen *pen, int x1, int y1, int x2, int 
     painter.drawLine(x1, y1, x2, y2);
     painter.restore();
 }
+
+namespace
+{
+int MulDivRound(int value, int numerator, int denominator)
+{
+    const long long product = static_cast<long long>(value) * numerator;
+    return static_cast<int>((product >= 0 ? product + denominator / 2 : product - denominator / 2) /
+                            denominator);
+}
+} // namespace
+
+int DialogUnitsX(int units)
+{
+    return MulDivRound(units, kDialogCharWidth, 4);
+}
+
+int DialogUnitsY(int units)
+{
+    return MulDivRound(units, kDialogCharHeight, 8);
+}
+
+QRect DialogRect(int x, int y, int width, int height)
+{
+    const int left = DialogUnitsX(x);
+    const int top = DialogUnitsY(y);
+    return QRect(left, top, DialogUnitsX(x + width) - left, DialogUnitsY(y + height) - top);
+}

@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPen>
+#include <QRect>
 
 #include <cstdint>
 #include <map>
@@ -108,3 +109,13 @@ void GpDrawString(QPainter &painter, const std::string &text, const QFont *font,
 void GpFillRect(QPainter &painter, const QBrush *brush, int left, int top, int right, int bottom);
 void GpDrawRect(QPainter &painter, const QPen *pen, int left, int top, int right, int bottom);
 void GpDrawLine(QPainter &painter, const QPen *pen, int x1, int y1, int x2, int y2);
+
+// Dialog units of the pages' and dialogs' template font to pixels: a
+// horizontal unit is a quarter of the font's average character width (7),
+// a vertical one an eighth of its height (12). Edges are converted one by
+// one, rounded to the nearest pixel.
+inline constexpr int kDialogCharWidth = 7;
+inline constexpr int kDialogCharHeight = 12;
+int DialogUnitsX(int units);
+int DialogUnitsY(int units);
+QRect DialogRect(int x, int y, int width, int height);

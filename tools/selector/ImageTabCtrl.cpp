@@ -54,8 +54,17 @@ void CQvImageTabCtrl::paintEvent(QPaintEvent *)
         DrawItem(painter, i, i == currentIndex(), true, tabRect(i));
 }
 
+void CQvImageTabCtrl::SetItemSize(const QSize &size)
+{
+    itemSize_ = size;
+    updateGeometry();
+    update();
+}
+
 QSize CQvImageTabCtrl::tabSizeHint(int index) const
 {
+    if (itemSize_.isValid())
+        return itemSize_;
     if (images_ != nullptr && index >= 0 && static_cast<std::size_t>(index) < images_->size() &&
         (*images_)[static_cast<std::size_t>(index)] != nullptr) {
         const QImage *picture = (*images_)[static_cast<std::size_t>(index)]->GetPrimary();

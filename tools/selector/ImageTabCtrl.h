@@ -18,6 +18,10 @@ class CQvImageTabCtrl : public QTabBar
     // stay the view's.
     void SetImageSet(const std::vector<CQvStateImage *> *images);
 
+    // Every tab this size (the pictures centred in it); unset: each tab its
+    // picture's size.
+    void SetItemSize(const QSize &size);
+
     // Draws tab `index` into `rect` (whole: the picture as well as the line).
     void DrawItem(QPainter &painter, int index, bool selected, bool whole, const QRect &rect);
 
@@ -27,4 +31,5 @@ class CQvImageTabCtrl : public QTabBar
 
   private:
     const std::vector<CQvStateImage *> *images_ = nullptr;
+    QSize itemSize_;
 };

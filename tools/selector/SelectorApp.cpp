@@ -13,8 +13,13 @@ bool CQvSelectorApp::InitInstance()
         return false;
     }
     Settings.Load();
-    frame_ = std::make_unique<CQvSelMainFrm>();
+    doc_ = std::make_unique<CQvSelectorDoc>(Settings);
+    if (!doc_->OnNewDocument())
+        return false;
+    view_ = new CQvSelectorView(*doc_);
+    frame_ = std::make_unique<CQvSelMainFrm>(view_);
     frame_->show();
+    view_->OnInitialUpdate();
     return true;
 }
 
@@ -30,5 +35,7 @@ int CQvSelectorApp::Run()
         return 0;
     const int code = QApplication::exec();
     frame_.reset();
+    view_ = nullptr;
+    doc_.reset();
     return ExitInstance(code);
 }

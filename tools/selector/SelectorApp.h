@@ -3,7 +3,9 @@
 #pragma once
 
 #include "SelMainFrm.h"
+#include "SelectorDoc.h"
 #include "SelectorSettings.h"
+#include "SelectorView.h"
 
 #include "port/sync.h"
 
@@ -19,9 +21,9 @@ class CQvSelectorApp
     // `iniPath` empty: Selector.ini beside the program.
     explicit CQvSelectorApp(const std::string &iniPath = {}) : Settings(iniPath) {}
 
-    // Takes the instance, loads the settings, creates and shows the main
-    // window. False ends the program at once (a second instance: after the
-    // box "Control Software is already running.").
+    // Takes the instance, loads the settings, creates the document and the
+    // main window with its view, shows it and runs the view's first display. False ends the program at once
+    // (a second instance: after the box "Control Software is already running.").
     bool InitInstance();
     // Saves the settings; the process's exit code.
     int ExitInstance(int code);
@@ -29,10 +31,14 @@ class CQvSelectorApp
     int Run();
 
     CQvSelMainFrm *MainFrame() const { return frame_.get(); }
+    CQvSelectorDoc *Document() const { return doc_.get(); }
+    CQvSelectorView *View() const { return view_; }
 
     CQvSelectorSettings Settings;
 
   private:
     std::optional<port::InstanceLock> lock_;
+    std::unique_ptr<CQvSelectorDoc> doc_;
     std::unique_ptr<CQvSelMainFrm> frame_;
+    CQvSelectorView *view_ = nullptr; // the frame's
 };

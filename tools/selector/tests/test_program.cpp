@@ -39,6 +39,10 @@ class SelectorProgram : public ::testing::Test
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         fs::create_directories(dir_ / "run");
+        // The unit-list reads of the selector go to ports nobody serves, away
+        // from the local plan other tests emulate.
+        fs::create_directories(dir_ / "SysFile");
+        std::ofstream(dir_ / "SysFile" / "LocalPlan.ini") << "[LocalPlan]\nFirstPort=61700\n";
         fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
         // The test looks at the instance lock of the same runtime folder to
         // see when the program holds it.
