@@ -5,6 +5,8 @@
 #include "port/msgbox.h"
 #include "port/paths.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -182,6 +184,29 @@ bool FileExists(std::string_view path)
 {
     std::error_code ec;
     return std::filesystem::exists(port::nativePath(path), ec);
+}
+
+namespace
+{
+ProgramEndHook &EndHook()
+{
+    static ProgramEndHook hook;
+    return hook;
+}
+} // namespace
+
+ProgramEndHook SetProgramEndHook(ProgramEndHook hook)
+{
+    std::swap(EndHook(), hook);
+    return hook;
+}
+
+void EndProgram(int code)
+{
+    if (EndHook())
+        EndHook()(code);
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 } // namespace delvoran

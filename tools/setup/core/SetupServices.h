@@ -92,4 +92,16 @@ std::string LogLine(const std::tm &time, std::string_view text);
 // True when a regular file or a folder of that system path exists.
 bool FileExists(std::string_view path);
 
+// Ends the program at once with an exit code (after a failure the program
+// cannot go on from: its box has been shown). The hook in place runs
+// instead; it must not return (tests throw ProgramEnded).
+struct ProgramEnded {
+    int code;
+};
+using ProgramEndHook = std::function<void(int code)>;
+ProgramEndHook SetProgramEndHook(ProgramEndHook hook);
+[[noreturn]] void EndProgram(int code);
+// The exit code after a failure the program ends on.
+inline constexpr int kEndFailure = 1;
+
 } // namespace delvoran

@@ -1,6 +1,9 @@
 // The main menu "Setup Utility for Orvelin": the functions, each a modal
-// form. Its start-up runs the single-instance check and reads the settings
-// file; when either fails the form is never shown and the program ends.
+// form, and "Write", which writes the edited unit data into the unit and
+// waits for it to restart. Its start-up reads the unit's data (a failure
+// ends the program at once), then runs the single-instance check and reads
+// the settings file; when either fails the form is never shown and the
+// program ends.
 #pragma once
 
 #include "RemoteSettings.h"
@@ -9,6 +12,8 @@
 
 #include <QDialog>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 class QPushButton;
@@ -31,16 +36,43 @@ class FrmMain : public QDialog
     bool Load(std::optional<port::InstanceLock> &lock);
 
     QPushButton *RemoteButton;
-    QPushButton *TransceiverButton; // with the hardware functions, later
+    QPushButton *TransceiverButton;
     QPushButton *HardwareButton;
     QPushButton *RunningTimerButton;
     QPushButton *WriteBtn;
     QProgressBar *ProgressBar1;
 
     void OpenRemote();
+    void OpenTransceiver();
+    void OpenHardware(); // behind the maintenance password
+    void OpenRunningTimer();
+
+    // "Write": the unit data into the unit (on a worker thread), then ten
+    // steps of the step time (the unit restarts meanwhile), then the form
+    // closes. Throughout, the event loop runs with the form's input shut out.
+    void Write();
+    bool Writing() const { return writing_; }
+    static constexpr int kWriteSteps = 10;
+    static constexpr int kWriteStepMs = 2000;
+    void SetWriteStepMs(int ms) { stepMs_ = ms; }
+
+    // Opens a function's form modally (tests put in a runner that drives it).
+    using FormRunner = std::function<void(QDialog &form)>;
+    void SetFormRunner(FormRunner runner) { runForm_ = std::move(runner); }
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void done(int result) override;
 
   private:
+    void Written(int32_t result);
+    void Step();
+    void Run(QDialog &form);
+
     SetupState &state_;
+    FormRunner runForm_;
+    int stepMs_ = kWriteStepMs;
+    bool writing_ = false;
 };
 
 } // namespace delvoran

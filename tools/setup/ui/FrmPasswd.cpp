@@ -85,4 +85,28 @@ void FrmPasswd::Cancel()
     reject();
 }
 
+namespace
+{
+PasswordRunner &Runner()
+{
+    static PasswordRunner runner;
+    return runner;
+}
+} // namespace
+
+PasswordRunner SetPasswordRunner(PasswordRunner runner)
+{
+    std::swap(Runner(), runner);
+    return runner;
+}
+
+bool AskMaintenancePassword(QWidget *parent)
+{
+    if (Runner())
+        return Runner()(parent);
+    FrmPasswd dialog(parent);
+    dialog.exec();
+    return dialog.Accepted();
+}
+
 } // namespace delvoran

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 
 class QLabel;
@@ -33,5 +34,11 @@ class FrmPasswd : public QDialog
     QLabel *notice_;
     bool accepted_ = false;
 };
+
+// The password dialog over `parent`; true only after the right password.
+// Tests put another runner in place (empty: the dialog).
+using PasswordRunner = std::function<bool(QWidget *parent)>;
+PasswordRunner SetPasswordRunner(PasswordRunner runner);
+bool AskMaintenancePassword(QWidget *parent);
 
 } // namespace delvoran

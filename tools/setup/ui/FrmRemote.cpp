@@ -22,7 +22,12 @@ KeypadBox::KeypadBox(QWidget *parent) : QLineEdit(parent)
     setAlignment(Qt::AlignRight);
     setMaximumWidth(56);
     // Typing is undone at once: the stored value comes back.
-    connect(this, &QLineEdit::textEdited, this, [this] { setText(stored_); });
+    connect(this, &QLineEdit::textEdited, this, [this](const QString &typed) {
+        if (typing_)
+            stored_ = typed;
+        else
+            setText(stored_);
+    });
 }
 
 void KeypadBox::SetStored(const QString &text)

@@ -28,6 +28,8 @@ class KeypadBox : public QLineEdit
   public:
     explicit KeypadBox(QWidget *parent = nullptr);
     void SetStored(const QString &text);
+    // Typed text stays (the hardware boxes); by default typing is undone.
+    void SetTypingAllowed(bool allowed) { typing_ = allowed; }
     void Activate() { emit Activated(); }
   signals:
     void Activated();
@@ -38,6 +40,7 @@ class KeypadBox : public QLineEdit
 
   private:
     QString stored_;
+    bool typing_ = false;
 };
 
 class FrmRemote : public QDialog
