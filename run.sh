@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts the tester on the unit emulator (127.0.0.1).
 #   ./run.sh              the emulator's default chassis, then the main program
+#   ./run.sh --selector   the selector's chassis (three units), then the selector
 #   ./run.sh OPTIONS...   the emulator with those options instead (--help lists them)
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -23,9 +24,18 @@ prog=$PWD/build/Orvelin
 # modules in slots 1 (100GbE) and 2 (40GbE) act as Ethernet modules, those in
 # slots 3 (ODU4 PRBS) and 4 (ODTU4.1 ODU0 GbE) as OTN modules, those in slots 5
 # (OTU4) and 6 (40GbE) as no-frame modules.
+# With --selector the emulator serves the selector's chassis (units 1 to 3,
+# emulator/configs/selector-chassis.txt) and the selector starts instead of
+# the main program; its launcher starts the main program.
+main=Rostagne
+if [ "${1:-}" = "--selector" ]; then
+  shift
+  set -- --unit-link-config "$PWD/emulator/configs/selector-chassis.txt" "$@"
+  main=Selector
+fi
 [ $# -eq 0 ] && set -- --local-plan --ethernet-module --otn-module --noframe-module
-if [ -x "$prog/Rostagne" ]; then
-  echo "run: starting the unit emulator and the main program"
+if [ -x "$prog/$main" ]; then
+  echo "run: starting the unit emulator and $main"
   "$prog/UnitEmulator" "$@" &
   emu=$!
   trap 'kill $emu 2>/dev/null || true' EXIT
@@ -49,7 +59,7 @@ if [ -x "$prog/Rostagne" ]; then
   fi
   # As the launcher starts it: from the program folder, whose settings text
   # (SuData_Orveli.txt) is read from the current folder.
-  (cd "$prog" && ./Rostagne)
+  (cd "$prog" && "./$main")
 elif [ -x "$prog/UnitEmulator" ]; then
   echo "run: the main program is not built; starting the unit emulator alone (Ctrl+C ends it)"
   exec "$prog/UnitEmulator" "$@"

@@ -32,9 +32,19 @@ cd ..
 # the manager from other threads; the support programs' socket classes and
 # the relay's workers; the port's instance channel. Only their targets are built. Qt is not
 # built with ThreadSanitizer: scripts/tsan.supp keeps its insides out.
+# The code whose threads meet is instrumented: the port, utility,
+# maintenance and communication libraries, the emulator, remote control,
+# the manager, the framework (the plug-ins' entry points and their hand-over
+# to the channel window), the main program and the support programs. The
+# plug-ins' own engines and windows run on the UI thread alone; they are
+# compiled as in build/, so the compiler cache hands them over.
 if [ $# -eq 0 ]; then
   tsan_options="suppressions=$PWD/scripts/tsan.supp"
-  cmake -S . -B build-tsan -G Ninja -DORVELIN_TSAN=ON -DORVELIN_TEST_DEBUG_INFO=ON >/dev/null
+  tsan_folders="port;Main/Rostagne/Platform/common;Main/Rostagne/Platform/utility;Main/Rostagne/Platform/maintenance"
+  tsan_folders+=";Main/Rostagne/Platform/Communication;emulator;remotecontrol;Main/Rostagne/Platform/Harrowin"
+  tsan_folders+=";Main/ModuleApp/100G/framework;Main/Rostagne/Platform/Rostagne;tools/support"
+  cmake -S . -B build-tsan -G Ninja -DORVELIN_TSAN=ON -DORVELIN_WERROR=$werror \
+    "-DORVELIN_SANITIZE_FOLDERS=$tsan_folders" -DORVELIN_TEST_DEBUG_INFO=ON >/dev/null
   cmake --build build-tsan -j "$jobs" --target remote_ulvestra_tests remote_pontrel_tests remote_zaffrin_tests \
     remote_scpi_tests harrowin_test_platform harrowin_test_events harrowin_test_alarms harrowin_test_alarm_windows \
     harrowin_test_launcher harrowin_test_startup remote_manager_e2e_tests rostagne_test_shortcut rostagne_test_strip \

@@ -46,7 +46,10 @@ if(CCACHE_PROGRAM)
 endif()
 
 add_library(orvelin_warnings INTERFACE)
-target_compile_options(orvelin_warnings INTERFACE -Wall -Wextra)
+# -Wno-psabi: GCC's note that passing a union holding a long double changed
+# its ABI in GCC 4.4 concerns code built by older compilers; every object
+# here is built by one compiler.
+target_compile_options(orvelin_warnings INTERFACE -Wall -Wextra -Wno-psabi)
 if(ORVELIN_WERROR)
   target_compile_options(orvelin_warnings INTERFACE -Werror)
 endif()
@@ -60,13 +63,17 @@ endif()
 # instrumentation once every folder has been added.
 set(ORVELIN_SANITIZE_FOLDERS "" CACHE STRING
   "Source folders whose code the sanitizer build instruments (a list; empty: all)")
+# The instrumented code is built with -O1 and line tables only, as the
+# sanitizers' own guides advise: their reports name functions, files and
+# lines, and an instrumented object costs about half the build of one at
+# the product's -O2 -g (measured on dialog, window and manager sources).
 set(orvelin_sanitize_flags)
 if(ORVELIN_SANITIZE)
-  set(orvelin_sanitize_flags -fsanitize=address,undefined -fno-omit-frame-pointer)
+  set(orvelin_sanitize_flags -fsanitize=address,undefined -fno-omit-frame-pointer -O1 -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(ORVELIN_TSAN)
-  set(orvelin_sanitize_flags -fsanitize=thread -fno-omit-frame-pointer)
+  set(orvelin_sanitize_flags -fsanitize=thread -fno-omit-frame-pointer -O1 -g1)
   add_link_options(-fsanitize=thread)
 endif()
 if(orvelin_sanitize_flags AND NOT ORVELIN_SANITIZE_FOLDERS)
@@ -208,17 +215,46 @@ function(orvelin_program name)
 endfunction()
 
 # Test objects: the product's flags come first on the command line; these,
-# added after them, build test code with less optimisation and without
-# debug information (the product's own objects keep -O2 -g), or with line
-# tables when ORVELIN_TEST_DEBUG_INFO asks for them. Empty in a Debug build.
+# added after them, build test code without optimisation and without debug
+# information (the product's own objects keep -O2 -g), or with line tables
+# when ORVELIN_TEST_DEBUG_INFO asks for them. Empty in a Debug build. The
+# code under test is the product's, optimised as it ships; a test object's
+# own code generation costs a third of its build at -O1 and little at -O0.
+# The sanitizer builds keep -O1 for their test objects (instrumented code at
+# -O0 runs several times slower).
+# A precompiled header of GoogleTest, GoogleMock and the standard headers
+# shared by every test object does not pay with GCC here: the header is
+# about 120 MB, and loading it costs each object about the system time that
+# the parse it saves took (measured on a sample of test sources).
 option(ORVELIN_TEST_DEBUG_INFO "Build test objects with line tables (-g1)" OFF)
 set(orvelin_test_debug -g0)
 if(ORVELIN_TEST_DEBUG_INFO)
   set(orvelin_test_debug -g1)
 endif()
+set(orvelin_test_optimisation -O0)
+if(ORVELIN_SANITIZE OR ORVELIN_TSAN)
+  set(orvelin_test_optimisation -O1)
+endif()
 set(ORVELIN_TEST_COMPILE_OPTIONS
-  $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>
+  $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${orvelin_test_optimisation}>
   $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${orvelin_test_debug}>)
+
+# Test programs link with lld where the compiler can use it, and, without
+# ORVELIN_TEST_DEBUG_INFO, drop the debug information of the product objects
+# they take from the static libraries (--strip-debug): with the GNU linker
+# and the product's debug information a test program's link cost more CPU
+# than compiling its test source (a Qt window test: 11 s against 1.7 s, and
+# 90 MB against 5.6 MB on disk). Product programs and libraries keep the
+# default linker and their debug information.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" ORVELIN_LINKER_LLD)
+set(ORVELIN_TEST_LINK_OPTIONS)
+if(ORVELIN_LINKER_LLD)
+  list(APPEND ORVELIN_TEST_LINK_OPTIONS -fuse-ld=lld)
+endif()
+if(NOT ORVELIN_TEST_DEBUG_INFO)
+  list(APPEND ORVELIN_TEST_LINK_OPTIONS $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Wl,--strip-debug>)
+endif()
 
 # orvelin_test(<name> SOURCES ... [LIBS ...] [RESOURCE_LOCK lock...] [TIMEOUT s] [ENVIRONMENT k=v ...])
 # A GoogleTest program; every TEST is its own CTest case, found at test time.
@@ -234,6 +270,7 @@ function(orvelin_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVELIN_TEST_BIN_DIR})
   target_compile_options(${name} PRIVATE ${ORVELIN_TEST_COMPILE_OPTIONS}
     "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include orvelin_test_folders.h>")
+  target_link_options(${name} PRIVATE ${ORVELIN_TEST_LINK_OPTIONS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/testsupport)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
@@ -257,6 +294,16 @@ function(orvelin_test name)
   endif()
 endfunction()
 
+# orvelin_test_files(<test> COMMAND ... [COMMAND ...]): commands that put
+# built files (plug-ins, stand-in programs) into a test's own program folder,
+# run at every build before the test program is linked: a plug-in changed
+# alone reaches the folder though the test program is not linked again.
+# Files named as $<TARGET_FILE:target> are built first.
+function(orvelin_test_files test)
+  add_custom_target(${test}_files ${ARGN})
+  add_dependencies(${test} ${test}_files)
+endfunction()
+
 # orvelin_test_program(<name> SOURCES ... [LIBS ...]): a helper program that
 # tests start (fake peers, recorders); built beside the test programs.
 function(orvelin_test_program name)
@@ -264,6 +311,7 @@ function(orvelin_test_program name)
   add_executable(${name} ${P_SOURCES})
   target_link_libraries(${name} PRIVATE orvelin_warnings ${P_LIBS})
   target_compile_options(${name} PRIVATE ${ORVELIN_TEST_COMPILE_OPTIONS})
+  target_link_options(${name} PRIVATE ${ORVELIN_TEST_LINK_OPTIONS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVELIN_TEST_BIN_DIR})
 endfunction()
 

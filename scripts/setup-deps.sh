@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-dev clang-format
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-dev lld clang-format
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   liblua5.2-dev lua5.2 libhidapi-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -7,6 +7,7 @@
 // inspection when the test failed.
 #pragma once
 
+#include "FreePorts.h"
 #include "controller.h"
 
 #include "port/process.h"
@@ -42,19 +43,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing_remote::Controller;
 
-// A port on 127.0.0.1 that nobody listens on now, as the system hands it
-// out; 0 when it hands out none.
-inline uint16_t FreePort()
-{
-    port::TcpAcceptor probe;
-    return probe.listen("127.0.0.1", 0) ? probe.port() : 0;
-}
-
-inline bool Bindable(uint16_t port)
-{
-    port::TcpAcceptor probe;
-    return probe.listen("127.0.0.1", port);
-}
+using free_ports::FreePort;
 
 inline std::vector<std::string> Split(const std::string &text, char separator)
 {
@@ -313,15 +302,13 @@ class ProductRun
     {
         EnsureApplication();
         ASSERT_NO_FATAL_FAILURE(CopyBuiltProgramFolder(ORVELIN_BUILD_PROGRAM_DIR, program_));
-        // The own unit's port, the extension unit's (40 above) and the
-        // emulator's maintenance port (3774 above, port/local_plan.h).
-        const auto planPorts = [](uint16_t own) { return std::vector<int>{own, own + 40, own + 3774}; };
-        for (int attempt = 0; attempt < 50 && firstPort_ == 0; ++attempt) {
-            const uint16_t own = FreePort();
-            if (own != 0 && own <= 65535 - 3774 && Bindable(static_cast<uint16_t>(own + 40)) &&
-                Bindable(static_cast<uint16_t>(own + 3774)))
-                firstPort_ = own;
-        }
+        // The own unit's port, the extension unit's and the emulator's
+        // maintenance port.
+        const auto planPorts = [](uint16_t own) {
+            return std::vector<int>{own, own + free_ports::kExtensionOffset,
+                                    own + free_ports::kMaintenanceOffset};
+        };
+        firstPort_ = free_ports::FreeLocalPlan();
         for (int attempt = 0; attempt < 50 && firstPort_ != 0 && remotePort_ == 0; ++attempt) {
             const uint16_t remote = FreePort();
             const std::vector<int> taken = planPorts(firstPort_);

@@ -11,10 +11,35 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdio>
 #include <string>
 
 namespace ui_test
 {
+
+// The offscreen platform says once per window that it cannot raise it or
+// pass size hints on; a walk over hundreds of windows buries a failure's
+// own lines under them. Those two lines are dropped, every other message
+// goes on to Qt's own handler.
+inline void QuietOffscreenPlatform()
+{
+    static QtMessageHandler previous = nullptr;
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (type == QtWarningMsg &&
+                (text == QLatin1String("This plugin does not support raise()") ||
+                 text == QLatin1String("This plugin does not support propagateSizeHints()")))
+                return;
+            if (previous != nullptr)
+                previous(type, context, text);
+            else
+                std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+        });
+}
 
 // Made once per test program; the platform comes from QT_QPA_PLATFORM.
 inline void EnsureQtApplication()
@@ -22,6 +47,7 @@ inline void EnsureQtApplication()
     static int argc = 1;
     static char name[] = "orvelin_ui_test";
     static char *argv[] = {name, nullptr};
+    QuietOffscreenPlatform();
     if (QApplication::instance() == nullptr)
         new QApplication(argc, argv);
 }

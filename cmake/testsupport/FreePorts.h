@@ -1,0 +1,86 @@
+// Free ports on 127.0.0.1 for the tests that listen where the product
+// listens, so that test runs (and testers) go on side by side: a port
+// nobody listens on now, and a local plan whose every port is free. A test
+// moves the plan by its program folder's SysFile/LocalPlan.ini
+// (port/local_plan.h), which the communication library, the maintenance
+// library and the unit emulator all read.
+#pragma once
+
+#include "port/local_plan.h"
+#include "port/tcp_client.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace free_ports
+{
+
+// The extension unit's and the maintenance port's distance from the own
+// unit's port in the local plan.
+constexpr int kExtensionOffset = 40;
+constexpr int kMaintenanceOffset = port::kLocalPlanMaintenancePort - port::kLocalPlanFirstPort;
+
+// A port on 127.0.0.1 that nobody listens on now, as the system hands it
+// out; 0 when it hands out none.
+inline uint16_t FreePort()
+{
+    port::TcpAcceptor probe;
+    return probe.listen("127.0.0.1", 0) ? probe.port() : 0;
+}
+
+inline bool Bindable(uint16_t port)
+{
+    port::TcpAcceptor probe;
+    return probe.listen("127.0.0.1", port);
+}
+
+// A port the local plan uses by default: the units' (60030 to 60045), the
+// extension unit's, the relays' control ports (60101 to 60116) and the
+// maintenance port.
+inline bool InDefaultPlan(int port)
+{
+    const int first = port::kLocalPlanFirstPort;
+    return (port >= first && port < first + 16) || port == first + kExtensionOffset ||
+           (port > first + 70 && port <= first + 86) || port == port::kLocalPlanMaintenancePort;
+}
+
+// A first port for the local plan with `units` units (the own unit's port
+// and the next units - 1), the extension unit's and the maintenance port
+// all free now, and the ports `more` above it; 0 when none was found. The
+// caller writes it to its program folder (WriteLocalPlan) and binds the
+// ports soon after.
+inline uint16_t FreeLocalPlan(int units = 1, std::initializer_list<int> more = {})
+{
+    std::vector<int> offsets{kExtensionOffset, kMaintenanceOffset};
+    offsets.insert(offsets.end(), more);
+    for (int n = 1; n < units; ++n)
+        offsets.push_back(n);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const int own = FreePort();
+        // Clear of the default plan's ports too, where a tester or another
+        // run may be about to listen.
+        bool free = own != 0 && !InDefaultPlan(own);
+        for (int offset : offsets)
+            free = free && own + offset <= 65535 && !InDefaultPlan(own + offset) &&
+                   Bindable(static_cast<uint16_t>(own + offset));
+        if (free)
+            return static_cast<uint16_t>(own);
+    }
+    return 0;
+}
+
+// Moves the local plan of `programDir` to `firstPort`.
+inline bool WriteLocalPlan(const std::filesystem::path &programDir, uint16_t firstPort)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(programDir / "SysFile", ec);
+    std::ofstream out(programDir / "SysFile" / "LocalPlan.ini", std::ios::trunc);
+    out << "[LocalPlan]\nFirstPort=" << firstPort << "\n";
+    return static_cast<bool>(out);
+}
+
+} // namespace free_ports
