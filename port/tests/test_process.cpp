@@ -197,7 +197,11 @@ TEST_F(ProcessTest, ResultComesBackWholeBesideTheExitStatus)
         {{"--result", "5"}, false, std::nullopt, 0},
     };
     for (const Case &c : cases) {
-        port::ProcessStart s{kChild, c.arguments, {}, {}};
+        // The child sets its result at once and then stays a while, so that
+        // the result is waiting in the pipe while the child still runs.
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--sleep", "500"});
+        port::ProcessStart s{kChild, arguments, {}, {}};
         s.wantResult = c.want;
         auto p = port::Process::start(s);
         ASSERT_TRUE(p);
