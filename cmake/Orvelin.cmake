@@ -256,6 +256,30 @@ if(NOT ORVELIN_TEST_DEBUG_INFO)
   list(APPEND ORVELIN_TEST_LINK_OPTIONS $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Wl,--strip-debug>)
 endif()
 
+# The tests of one build folder get a temporary folder (TMPDIR) and a runtime
+# folder (XDG_RUNTIME_DIR) of their own: the files tests put into the
+# system's temporary folder under fixed names, and the lock files and local
+# sockets of the programs' single-instance rule, stay apart when two
+# checkouts (or two build folders) run their tests at the same time. The
+# folders are short paths named after the build folder, so that local socket
+# names stay within the system's limit; they are made at configure time and
+# again whenever CTest reads the tests.
+string(MD5 orvelin_build_hash "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${orvelin_build_hash}" 0 10 orvelin_build_hash)
+set(orvelin_system_tmp "$ENV{TMPDIR}")
+if(NOT orvelin_system_tmp)
+  set(orvelin_system_tmp /tmp)
+endif()
+set(orvelin_test_dirs "${orvelin_system_tmp}/ov${orvelin_build_hash}")
+set(ORVELIN_TEST_TMP_DIR "${orvelin_test_dirs}/t")
+set(ORVELIN_TEST_RUNTIME_DIR "${orvelin_test_dirs}/r")
+set(orvelin_test_dirs_script ${CMAKE_BINARY_DIR}/orvelin_test_dirs.cmake)
+file(WRITE ${orvelin_test_dirs_script}
+  "file(MAKE_DIRECTORY \"${ORVELIN_TEST_TMP_DIR}\" \"${ORVELIN_TEST_RUNTIME_DIR}\")\n"
+  "file(CHMOD \"${orvelin_test_dirs}\" \"${ORVELIN_TEST_RUNTIME_DIR}\" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)\n")
+include(${orvelin_test_dirs_script})
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${orvelin_test_dirs_script})
+
 # orvelin_test(<name> SOURCES ... [LIBS ...] [RESOURCE_LOCK lock...] [TIMEOUT s] [ENVIRONMENT k=v ...])
 # A GoogleTest program; every TEST is its own CTest case, found at test time.
 # Tests know the program folder of the build through ORVELIN_BUILD_PROGRAM_DIR,
@@ -278,7 +302,7 @@ function(orvelin_test name)
   # The environment goes through an `env` launcher: a list in the discovered
   # tests' ENVIRONMENT property would be split into separate properties.
   set_target_properties(${name} PROPERTIES
-    CROSSCOMPILING_EMULATOR "env;QT_QPA_PLATFORM=offscreen;ORVELIN_BUILD_PROGRAM_DIR=${ORVELIN_PROGRAM_DIR};ORVELIN_BUILD_TEST_DIR=${ORVELIN_TEST_BIN_DIR};ORVELIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};${T_ENVIRONMENT}")
+    CROSSCOMPILING_EMULATOR "env;QT_QPA_PLATFORM=offscreen;TMPDIR=${ORVELIN_TEST_TMP_DIR};XDG_RUNTIME_DIR=${ORVELIN_TEST_RUNTIME_DIR};ORVELIN_BUILD_PROGRAM_DIR=${ORVELIN_PROGRAM_DIR};ORVELIN_BUILD_TEST_DIR=${ORVELIN_TEST_BIN_DIR};ORVELIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};${T_ENVIRONMENT}")
   set(props TIMEOUT ${T_TIMEOUT})
   list(LENGTH T_RESOURCE_LOCK lock_count)
   if(lock_count EQUAL 1)

@@ -44,6 +44,18 @@ class RecordingOwner : public framework::IScriptOwner
     std::map<std::string, int> failing;
 };
 
+// How Lua names a script file in its messages: the path, or, when it is
+// longer than Lua's source ids allow (LUA_IDSIZE, 60 with the "@" and the
+// end), "..." and the path's last 56 characters. The temporary folder's
+// path decides which.
+static std::string Shown(const std::string &path)
+{
+    constexpr std::size_t kIdSize = 60;
+    if (path.size() + 1 <= kIdSize)
+        return path;
+    return "..." + path.substr(path.size() - (kIdSize - 4));
+}
+
 class AppScriptTest : public ::testing::Test
 {
   protected:
@@ -247,9 +259,9 @@ TEST_F(AppScriptTest, WithoutAnOwnerTheScriptFails)
     const std::string path = script("local owner = remote.owner\n"
                                     "remote.command('*RST')\n");
     EXPECT_FALSE(host.Execute(path));
-    EXPECT_EQ(host.LastError(), path + ":2: no application is found to send a command");
+    EXPECT_EQ(host.LastError(), Shown(path) + ":2: no application is found to send a command");
     EXPECT_FALSE(host.Execute(script("x = remote.query('*IDN?')")));
-    EXPECT_EQ(host.LastError(), path + ":1: no application is found to send a command");
+    EXPECT_EQ(host.LastError(), Shown(path) + ":1: no application is found to send a command");
     // The script may catch it, and remote.owner is nil.
     EXPECT_TRUE(host.Execute(script("local ok = pcall(remote.command, 'X')\n"
                                     "assert(not ok and remote.owner == nil)")))
@@ -268,13 +280,14 @@ TEST_F(AppScriptTest, AFailingScriptLeavesItsMessageInLastError)
         std::string error;
     };
     const Case cases[] = {
-        {"error('boom')", path + ":1: boom"},
-        {"local x = 1\nx()", path + ":2: attempt to call local 'x' (a number value)"},
-        {"if then", path + ":1: unexpected symbol near 'then'"},
+        {"error('boom')", Shown(path) + ":1: boom"},
+        {"local x = 1\nx()", Shown(path) + ":2: attempt to call local 'x' (a number value)"},
+        {"if then", Shown(path) + ":1: unexpected symbol near 'then'"},
         {"error({})", "(error object is a table value)"},
         // A C++ exception of the owner becomes a script error.
-        {"remote.command('THROW')", path + ":1: link lost"},
-        {"win.execute(1 == 1)", path + ":1: bad argument #1 to 'execute' (string expected, got boolean)"},
+        {"remote.command('THROW')", Shown(path) + ":1: link lost"},
+        {"win.execute(1 == 1)",
+         Shown(path) + ":1: bad argument #1 to 'execute' (string expected, got boolean)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -391,7 +404,7 @@ TEST_F(AppScriptTest, ExecuteReportsAFailedStartAndRefusesAnUnknownState)
     const std::string path =
         script("win.execute(" + lua(kChild + " " + rec.string() + " 0 -") + ", {state = 'maximized'})");
     EXPECT_FALSE(host.Execute(path));
-    EXPECT_EQ(host.LastError(), path + ":1: bad argument #2 to 'execute' (invalid state value)");
+    EXPECT_EQ(host.LastError(), Shown(path) + ":1: bad argument #2 to 'execute' (invalid state value)");
     EXPECT_FALSE(fs::exists(rec));
 }
 
