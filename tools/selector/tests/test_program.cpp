@@ -1,5 +1,6 @@
 // The Selector program as it ships: one instance at a time, Selector.ini
 // beside it written at the end, also when the end is asked for from outside.
+#include "FreePorts.h"
 #include "orvelin_test_folders.h"
 
 #include "port/profile.h"
@@ -40,9 +41,10 @@ class SelectorProgram : public ::testing::Test
         dir_ = pattern;
         fs::create_directories(dir_ / "run");
         // The unit-list reads of the selector go to ports nobody serves, away
-        // from the local plan other tests emulate.
-        fs::create_directories(dir_ / "SysFile");
-        std::ofstream(dir_ / "SysFile" / "LocalPlan.ini") << "[LocalPlan]\nFirstPort=61700\n";
+        // from the local plans other tests and runs emulate.
+        const uint16_t firstPort = free_ports::FreeLocalPlan(16);
+        ASSERT_NE(firstPort, 0);
+        ASSERT_TRUE(free_ports::WriteLocalPlan(dir_, firstPort));
         fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
         // The test looks at the instance lock of the same runtime folder to
         // see when the program holds it.
