@@ -6,6 +6,13 @@
 #include "seldane_process.h"
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
 
 using namespace seldane_test;
 
@@ -32,6 +39,20 @@ std::vector<uint8_t> Receive(port::Socket &s, std::size_t count)
     return out;
 }
 
+// Whether the relay's log file holds `line` within `withinMs`.
+bool LogSays(const std::filesystem::path &file, const std::string &line, int withinMs)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(withinMs);
+    while (Clock::now() < end) {
+        std::ifstream in(file);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.find(line) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 void Send(port::Socket &s, const std::vector<uint8_t> &bytes)
 {
     std::size_t n = 0;
@@ -52,6 +73,10 @@ TEST(RelayThreads, RestartWhileDataMovesAndStopEndsEveryWorker)
     settings.niosPingTimeout = 100;
     auto pinger = std::make_shared<CountingPinger>();
     RelayLog log;
+    const std::filesystem::path logFile =
+        std::filesystem::temp_directory_path() / ("relay_threads_" + std::to_string(::getpid()) + ".log");
+    std::filesystem::remove(logFile);
+    ASSERT_TRUE(log.Open(logFile.string()));
 
     // Without a pinger the relay does not start.
     EXPECT_FALSE(Relay(settings, nullptr, log).Start());
@@ -60,6 +85,9 @@ TEST(RelayThreads, RestartWhileDataMovesAndStopEndsEveryWorker)
     ASSERT_TRUE(relay.Start());
     port::Socket link;
     ASSERT_EQ(unit.accept(link, 5000), port::NetResult::Ok);
+    // A block that comes while the relay's unit link is still connecting is
+    // dropped: the master sends once the relay says the link is up.
+    ASSERT_TRUE(LogSays(logFile, "Niosと接続", 5000));
     port::Socket master, control;
     ASSERT_TRUE(ConnectTo(master, settings.commPort));
     ASSERT_TRUE(ConnectTo(control, settings.controlPort));
@@ -81,6 +109,17 @@ TEST(RelayThreads, RestartWhileDataMovesAndStopEndsEveryWorker)
             }
         }
     });
+    // The unit's side ends with the case, also when an assertion ends it early.
+    struct EndUnitSide {
+        std::atomic<bool> &echoing;
+        std::thread &thread;
+        ~EndUnitSide()
+        {
+            echoing = false;
+            if (thread.joinable())
+                thread.join();
+        }
+    } endUnitSide{echoing, unitSide};
     const std::vector<uint8_t> block(4000, 0x3C);
     for (int i = 0; i < 20; ++i) {
         Send(master, block);
@@ -105,6 +144,6 @@ TEST(RelayThreads, RestartWhileDataMovesAndStopEndsEveryWorker)
     relay.Stop();
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 2000);
     EXPECT_TRUE(ClosedByPeer(control, 1000));
-    echoing = false;
-    unitSide.join();
+    log.Close();
+    std::filesystem::remove(logFile);
 }
