@@ -48,7 +48,7 @@ if [ $# -eq 0 ]; then
   cmake --build build-tsan -j "$jobs" --target remote_ulvestra_tests remote_pontrel_tests remote_zaffrin_tests \
     remote_scpi_tests harrowin_test_platform harrowin_test_events harrowin_test_alarms harrowin_test_alarm_windows \
     harrowin_test_launcher harrowin_test_startup remote_manager_e2e_tests rostagne_test_shortcut rostagne_test_strip \
-    support_sockets_test seldane_relay_threads_test remote_kelbrin_tests port_test_instance_channel
+    support_sockets_test seldane_relay_threads_test remote_kelbrin_tests port_tests
   (cd build-tsan && TSAN_OPTIONS="$tsan_options" QT_QPA_PLATFORM=offscreen \
     ctest --output-on-failure -j "$jobs" --timeout 300 \
     -R '^(Driver|IoLayer|ZaffrinExports|PlatformTest|Events|Buzzer|AlarmWindows|LauncherRun|StartUp|Kelbrin)\.|^StatusModel\.ConditionChanges|^(ManagerRemote|FrameworkRemote|EthernetPluginRemote|EthernetPluginRemote40|EthernetPluginRemoteCapture|GpibManagerRemote)\.|^Bar/TwoSlotBar\.CommandEventsFromAnotherThreadArePostedToTheUiThread/|^StripTest\.ReloadIsPostedToTheStripsThread$|^(Sockets|RelayThreads|InstanceChannelTest)\.')

@@ -280,6 +280,15 @@ file(WRITE ${orvelin_test_dirs_script}
 include(${orvelin_test_dirs_script})
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${orvelin_test_dirs_script})
 
+# A test program's sources are compiled in batches, several to an object
+# (a unity build): a test source spends most of its build in the GoogleTest,
+# GoogleMock and Qt headers and their templates, which a batch parses and
+# instantiates once. The sources of one program therefore must not define the
+# same names at file scope (in an anonymous namespace too); a source that
+# cannot share an object sets SKIP_UNITY_BUILD_INCLUSION.
+option(ORVELIN_TEST_UNITY "Compile each test program's sources in batches (unity build)" ON)
+set(ORVELIN_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together in one object")
+
 # orvelin_test(<name> SOURCES ... [LIBS ...] [RESOURCE_LOCK lock...] [TIMEOUT s] [ENVIRONMENT k=v ...])
 # A GoogleTest program; every TEST is its own CTest case, found at test time.
 # Tests know the program folder of the build through ORVELIN_BUILD_PROGRAM_DIR,
@@ -296,6 +305,13 @@ function(orvelin_test name)
     "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include orvelin_test_folders.h>")
   target_link_options(${name} PRIVATE ${ORVELIN_TEST_LINK_OPTIONS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/testsupport)
+  if(ORVELIN_TEST_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVELIN_TEST_UNITY_BATCH})
+    # A fixture in an anonymous namespace is the base of the test classes
+    # TEST_F makes; in a batch the source counts as an included file, for
+    # which GCC would warn about that.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()

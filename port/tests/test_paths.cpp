@@ -71,7 +71,7 @@ TEST(Paths, DriveRootAndBaseCanBeChosen)
 {
     ScopedEnv program("ORVELIN_PROGRAM_DIR", "/prog/./bin/");
     EXPECT_EQ(port::programDir(), "/prog/bin");
-    EXPECT_EQ(port::programFileName(), "port_test_paths") << "the override moves only the folder";
+    EXPECT_EQ(port::programFileName(), "port_tests") << "the override moves only the folder";
     ScopedEnv drive("ORVELIN_DRIVE_ROOT", "/roots/c/");
     EXPECT_EQ(port::driveRoot(), "/roots/c");
     EXPECT_EQ(port::toNative("C:\\a\\b.txt"), "/roots/c/a/b.txt");

@@ -40,7 +40,7 @@ int callback(int kind, const void *)
     return g_turn_result;
 }
 
-void register_standard()
+void register_standard_registers()
 {
     SCPI_REGDEF table[4] = {};
     const char *names[4] = {"NONE", "NONE", "QUESTIONABLE", "OPERATION"};
@@ -66,7 +66,7 @@ class SelfTest : public ::testing::Test
         ASSERT_EQ(i488_cre(), 0);
         ASSERT_EQ(i488_ini(I488_IF_SELFTEST, 0), 0);
         ASSERT_EQ(i488_appli(callback), 0);
-        register_standard();
+        register_standard_registers();
         ASSERT_EQ(i488_ena(), 0);
     }
     void TearDown() override
@@ -268,7 +268,7 @@ TEST(ZaffrinExports, DepartedClientsRepliesReachNobody)
     ASSERT_EQ(i488_cre(), 0);
     ASSERT_EQ(i488_ini(I488_IF_ETHERNET, 0), 0);
     ASSERT_EQ(i488_appli(callback), 0);
-    register_standard();
+    register_standard_registers();
     ASSERT_EQ(i488_ena(), 0);
     short port = 0;
     ASSERT_EQ(i488_rport(&port), 0);
@@ -333,7 +333,7 @@ TEST(ZaffrinExports, LogLinesOfEachMessageInOrder)
     ASSERT_EQ(i488_cre(), 0);
     ASSERT_EQ(i488_ini(I488_IF_ETHERNET, 0), 0);
     ASSERT_EQ(i488_appli(callback), 0);
-    register_standard();
+    register_standard_registers();
     ASSERT_EQ(i488_ena(), 0);
     short port = 0;
     ASSERT_EQ(i488_rport(&port), 0);

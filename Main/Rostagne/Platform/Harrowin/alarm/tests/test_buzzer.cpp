@@ -4,6 +4,7 @@
 #include "AmIf.h"
 #include "CQvBzBuzzerMng.h"
 #include "CQvFlFile.h"
+#include "FakeErrorHost.h"
 
 #include "port/paths.h"
 #include "port/tone.h"
@@ -23,13 +24,7 @@ using Tone = port::RecordingToneOutput::Tone;
 namespace
 {
 
-// SysFile\Orvelin.ini of the test's program folder.
-void WriteSettings(const std::string &text)
-{
-    const fs::path dir = fs::path(port::programDir()) / "SysFile";
-    fs::create_directories(dir);
-    std::ofstream(dir / "Orvelin.ini") << text;
-}
+using alarmtest::WriteSettings;
 
 template <typename Pred> bool WaitFor(Pred pred)
 {
