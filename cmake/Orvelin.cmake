@@ -45,6 +45,51 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${ccache_launcher})
 endif()
 
+# Unity build: the sources of a library, program or test program are compiled
+# in batches, several to an object. A source spends most of its build in the
+# Qt, GoogleTest and standard headers and their templates, which a batch
+# parses and instantiates once. The sources of one target therefore must not
+# define the same names at file scope (in an anonymous namespace too); a
+# source that cannot share an object sets SKIP_UNITY_BUILD_INCLUSION. A
+# target of one source is compiled as it is (orvelin_finish_unity), so that
+# the compiler cache finds it from any checkout without preprocessing it.
+# In a batch each source counts as an included file, for which GCC warns
+# about a class with a member or base of a type in an anonymous namespace
+# (a fixture of TEST_F, a table row type): that warning is off.
+option(ORVELIN_UNITY "Compile the sources of each target in batches (unity build)" ON)
+set(ORVELIN_UNITY_BATCH 8 CACHE STRING "Sources compiled together in one object")
+if(ORVELIN_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ORVELIN_UNITY_BATCH})
+  add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endif()
+
+function(orvelin_unity_targets_below dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.(c|cc|cpp|cxx)$")
+    list(LENGTH sources count)
+    if(count LESS 2)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    orvelin_unity_targets_below(${sub})
+  endforeach()
+endfunction()
+
+function(orvelin_finish_unity)
+  if(ORVELIN_UNITY)
+    orvelin_unity_targets_below(${PROJECT_SOURCE_DIR})
+  endif()
+endfunction()
+
 add_library(orvelin_warnings INTERFACE)
 # -Wno-psabi: GCC's note that passing a union holding a long double changed
 # its ABI in GCC 4.4 concerns code built by older compilers; every object
@@ -280,15 +325,6 @@ file(WRITE ${orvelin_test_dirs_script}
 include(${orvelin_test_dirs_script})
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${orvelin_test_dirs_script})
 
-# A test program's sources are compiled in batches, several to an object
-# (a unity build): a test source spends most of its build in the GoogleTest,
-# GoogleMock and Qt headers and their templates, which a batch parses and
-# instantiates once. The sources of one program therefore must not define the
-# same names at file scope (in an anonymous namespace too); a source that
-# cannot share an object sets SKIP_UNITY_BUILD_INCLUSION.
-option(ORVELIN_TEST_UNITY "Compile each test program's sources in batches (unity build)" ON)
-set(ORVELIN_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together in one object")
-
 # orvelin_test(<name> SOURCES ... [LIBS ...] [RESOURCE_LOCK lock...] [TIMEOUT s] [ENVIRONMENT k=v ...])
 # A GoogleTest program; every TEST is its own CTest case, found at test time.
 # Tests know the program folder of the build through ORVELIN_BUILD_PROGRAM_DIR,
@@ -305,13 +341,6 @@ function(orvelin_test name)
     "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include orvelin_test_folders.h>")
   target_link_options(${name} PRIVATE ${ORVELIN_TEST_LINK_OPTIONS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/testsupport)
-  if(ORVELIN_TEST_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVELIN_TEST_UNITY_BATCH})
-    # A fixture in an anonymous namespace is the base of the test classes
-    # TEST_F makes; in a batch the source counts as an included file, for
-    # which GCC would warn about that.
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()

@@ -19,7 +19,7 @@ namespace
 using emulator::NoframeCounter;
 using emulator::NoframeScenario;
 
-NoframeScenario Scenario()
+NoframeScenario NoframeTestScenario()
 {
     NoframeScenario s;
     s.valid = {1, 0x8000};
@@ -34,7 +34,7 @@ TEST(NoframeModule, RecordsReadBackThroughTheEngineInBothByteOrders)
 {
     for (const bool big : {true, false}) {
         SCOPED_TRACE(big);
-        const NoframeScenario s = Scenario();
+        const NoframeScenario s = NoframeTestScenario();
         const std::vector<uint8_t> current =
             emulator::EncodeNoframeRecord(s, noframe::kMeasBlockCurrent, big);
         const std::vector<uint8_t> accumulated =

@@ -21,14 +21,14 @@ class StandardErrorBox : public MessageBoxService
     }
 };
 
-struct Service {
+struct MessageBoxSlot {
     std::mutex mutex;
     std::shared_ptr<MessageBoxService> current;
 };
 
-Service &service()
+MessageBoxSlot &messageBoxSlot()
 {
-    static Service s;
+    static MessageBoxSlot s;
     return s;
 }
 
@@ -69,7 +69,7 @@ std::shared_ptr<MessageBoxService> standardErrorMessageBoxService()
 
 std::shared_ptr<MessageBoxService> setMessageBoxService(std::shared_ptr<MessageBoxService> next)
 {
-    Service &s = service();
+    MessageBoxSlot &s = messageBoxSlot();
     std::lock_guard lock(s.mutex);
     std::swap(s.current, next);
     return next;
@@ -79,7 +79,7 @@ int messageBox(HWND owner, const std::string &text, const std::string &caption, 
 {
     std::shared_ptr<MessageBoxService> current;
     {
-        Service &s = service();
+        MessageBoxSlot &s = messageBoxSlot();
         std::lock_guard lock(s.mutex);
         current = s.current;
     }

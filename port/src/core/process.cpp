@@ -43,7 +43,7 @@ bool endsWithExe(std::string_view s)
     return tail[0] == '.' && (tail[1] | 0x20) == 'e' && (tail[2] | 0x20) == 'x' && (tail[3] | 0x20) == 'e';
 }
 
-bool exists(const std::string &path)
+bool pathExists(const std::string &path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
@@ -58,9 +58,9 @@ bool isExecutableFile(const std::string &path)
 // A path as given, or without its ".exe" when only that exists.
 std::string withoutMissingExe(const std::string &path)
 {
-    if (endsWithExe(path) && !exists(path)) {
+    if (endsWithExe(path) && !pathExists(path)) {
         std::string bare = path.substr(0, path.size() - 4);
-        if (exists(bare))
+        if (pathExists(bare))
             return bare;
     }
     return path;

@@ -19,7 +19,7 @@ struct Loaded {
     SuFunctions functions{};
 };
 
-Loaded &State()
+Loaded &LoadedLibrary()
 {
     static Loaded loaded;
     return loaded;
@@ -44,7 +44,7 @@ template <typename F> void Bind(const port::Library &library, const char *name, 
 
 const SuFunctions &Su()
 {
-    Loaded &s = State();
+    Loaded &s = LoadedLibrary();
     if (s.library)
         return s.functions;
     std::string why;
@@ -71,7 +71,7 @@ const SuFunctions &Su()
 
 void SetMaintenanceLibrary(std::string name)
 {
-    Loaded &s = State();
+    Loaded &s = LoadedLibrary();
     s.library.reset();
     s.functions = {};
     s.name = std::move(name);

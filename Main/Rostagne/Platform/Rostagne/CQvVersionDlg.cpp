@@ -16,7 +16,7 @@
 namespace
 {
 
-constexpr QSize kDialogSize(360, 190);
+constexpr QSize kVersionDialogSize(360, 190);
 constexpr const char *kNoSerialNumber = "----------";
 
 // The tick count of one running-time record (10-minute ticks), 0 when the
@@ -37,7 +37,7 @@ uint32_t RunningTicks(const char *systemPath)
 
 CQvVersionDlg::CQvVersionDlg(QWidget *parent) : CQvDialog(IDD_VERSION, parent)
 {
-    QvSetUpFactDialog(*this, kDialogSize);
+    QvSetUpFactDialog(*this, kVersionDialogSize);
 
     const char *labels[] = {"Installer Version", "Serial Number", "Running Timer"};
     const uint32_t ids[] = {IDC_VERSION_INSTALLER, IDC_VERSION_SERIAL, IDC_VERSION_RUNNING};
@@ -45,7 +45,7 @@ CQvVersionDlg::CQvVersionDlg(QWidget *parent) : CQvDialog(IDD_VERSION, parent)
     for (int i = 0; i < 3; ++i) {
         const int top = 36 + i * 28;
         QvFactText(labels[i], QRect(16, top, 130, 22), this);
-        fields[i] = QvFactText(QString(), QRect(150, top, kDialogSize.width() - 166, 22), this);
+        fields[i] = QvFactText(QString(), QRect(150, top, kVersionDialogSize.width() - 166, 22), this);
         fields[i]->setObjectName(QString::number(ids[i]));
     }
     m_installer = fields[0];

@@ -15,8 +15,8 @@ namespace tobrel
 namespace
 {
 
-constexpr const char *kTabLabels[] = {"General FAWS", "Host Lane FAWS", "Network Lane FAWS"};
-constexpr int kPageIds[] = {144, 142, 140};
+constexpr const char *kFawsTabLabels[] = {"General FAWS", "Host Lane FAWS", "Network Lane FAWS"};
+constexpr int kFawsPageIds[] = {144, 142, 140};
 constexpr int kGeneralEntries = 42;
 constexpr int kNetworkFirstEntry = 42;
 constexpr int kNetworkRows = 24;
@@ -96,10 +96,10 @@ FawsDialog::FawsDialog()
     tabs_ = frame.tabs;
     stack_ = frame.stack;
     apply_ = frame.apply;
-    for (const char *label : kTabLabels)
+    for (const char *label : kFawsTabLabels)
         tabs_->addTab(QString::fromUtf8(label));
     for (size_t i = 0; i < pages_.size(); ++i) {
-        pages_[i] = new BoundPage(kPageIds[i], stack_);
+        pages_[i] = new BoundPage(kFawsPageIds[i], stack_);
         stack_->addWidget(pages_[i]);
     }
 

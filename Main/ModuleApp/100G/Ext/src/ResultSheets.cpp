@@ -28,7 +28,7 @@ namespace
 {
 
 // The system's edge and border widths.
-constexpr int kEdge = 2;
+constexpr int kSheetEdge = 2;
 constexpr int kBorder = 1;
 
 QFont SheetFont(int pixels)
@@ -283,7 +283,7 @@ void TResultSheet_Table::AdjustColumnWidth(int col)
         if (item == nullptr)
             continue;
         const QFontMetrics &metrics = IsFixed(col, r) ? fixed : grid;
-        width = std::max(width, metrics.horizontalAdvance(item->text()) + 2 * (kEdge + kBorder));
+        width = std::max(width, metrics.horizontalAdvance(item->text()) + 2 * (kSheetEdge + kBorder));
     }
     FGrid->setColumnWidth(col, width);
 }

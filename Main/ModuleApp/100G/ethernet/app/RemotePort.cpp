@@ -248,7 +248,7 @@ std::int32_t PortParameter(TRemoteCommandType type, const Args &args, Replies &r
 }
 
 constexpr TRemoteCommandTypes kBoth = kRemoteBoth;
-constexpr TRemoteCommandTypes kQuery = kRemoteQuery;
+constexpr TRemoteCommandTypes kPortQuery = kRemoteQuery;
 
 const TRemoteCommandRow kPortTable[] = {
     {":ROUTe:BERT", kBoth, ID_FRAME_BERT, &FrameBertHandler, &ParamDecoder},
@@ -257,7 +257,7 @@ const TRemoteCommandRow kPortTable[] = {
     {":ROUTe:MPLStp:CWORd", kBoth, 148, &PortParameter, &ParamDecoder},
     {":ROUTe:VLAN:NUM", kBoth, ID_NUMBER_OF_FILTER, &FilterCount, &ParamDecoder},
     {":ROUTe:VLAN:VALue", kBoth, 3392, &FilterValue, &VlanDecoder},
-    {":SOURce:SKEW:NS", kQuery, ID_SKEW, &SkewNs, nullptr},
+    {":SOURce:SKEW:NS", kPortQuery, ID_SKEW, &SkewNs, nullptr},
     {":SOURce:MAPPing", kBoth, 0, &Mapping, nullptr},
     {":SENSe:MAPPing", kBoth, 0, &Mapping, nullptr},
 };

@@ -118,7 +118,7 @@ constexpr TTriggerIds kTriggerIds[kCaptureDataTypeCount] = {
 
 // A keyword followed directly by a decimal number of at most 3 digits; -1
 // otherwise.
-int KeywordNumber(const std::string &text, const char *keyword)
+int CaptureKeywordNumber(const std::string &text, const char *keyword)
 {
     const std::string k = keyword;
     if (text.size() <= k.size() || text.size() > k.size() + 3 || !SameText(text.substr(0, k.size()), k))
@@ -160,7 +160,7 @@ std::int32_t CaptureTrigger(TRemoteCommandType type, const Args &args, Replies &
                     continue;
                 const int max =
                     code == kFrameTriggerMfas ? 255 : (channel->StartupMode() == kModeOtu4Odu0 ? 31 : 79);
-                const int n = KeywordNumber(args[0], word);
+                const int n = CaptureKeywordNumber(args[0], word);
                 if (n < 0 || n > max || list.IndexOfValue(code) < 0)
                     return QV_SCPI_PARAMETER_ERROR;
                 list.SelectValue(code);

@@ -32,7 +32,7 @@ using Replies = std::vector<std::string>;
 constexpr std::int64_t kPortNormal = 0;
 constexpr std::int64_t kPortLoopback = 1;
 constexpr std::int64_t kPortThrough = 2;
-constexpr int kClockInternal = 0;
+constexpr int kRemoteClockInternal = 0;
 constexpr int kClockReceived = 1;
 constexpr int kKindAlarm = 0;
 constexpr int kTimingRandomRate = 3;
@@ -334,7 +334,7 @@ std::int32_t RouteMode(TRemoteCommandType type, const Args &args, Replies &respo
     const std::int64_t mode = OtnParam<TListParameter>(params, ID_PORT_MODE).SelectedValue();
     int wanted = clock.SelectedValue();
     if (mode == kPortLoopback && wanted == kClockReceived)
-        wanted = kClockInternal;
+        wanted = kRemoteClockInternal;
     else if (mode == kPortThrough && wanted != kClockReceived)
         wanted = kClockReceived;
     if (wanted == clock.SelectedValue())

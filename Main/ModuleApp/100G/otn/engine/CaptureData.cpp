@@ -65,7 +65,7 @@ bool Request(framework::TCommControl &comm, std::uint16_t item, int first, int s
     return true;
 }
 
-std::string Hex2(std::uint8_t value)
+std::string CaptureHex2(std::uint8_t value)
 {
     char text[4];
     std::snprintf(text, sizeof text, "%02X", value);
@@ -396,7 +396,7 @@ std::string OhValue(const TCaptureDataOH &oh, int frame_no, int row_no, int col_
     const auto &entry = oh.Frames[static_cast<std::size_t>(frame_no)];
     if (entry[static_cast<std::size_t>(row_no - 1)] == 0)
         return "--";
-    return Hex2(entry[static_cast<std::size_t>(4 + (row_no - 1) * 16 + (col_no - 1))]);
+    return CaptureHex2(entry[static_cast<std::size_t>(4 + (row_no - 1) * 16 + (col_no - 1))]);
 }
 
 std::string FrameValue(const TCaptureDataFrame &data, int frame_no, int position_no)
@@ -407,7 +407,7 @@ std::string FrameValue(const TCaptureDataFrame &data, int frame_no, int position
     const TCaptureDataFrame_Frame &f = data.Frames[static_cast<std::size_t>(frame_no)];
     if (position_no >= f.ValidCount)
         return "--";
-    return Hex2(f.Bytes[static_cast<std::size_t>(position_no)]);
+    return CaptureHex2(f.Bytes[static_cast<std::size_t>(position_no)]);
 }
 
 } // namespace
@@ -609,8 +609,8 @@ bool WriteGmpCaptureCsv(const std::string &file_name, const TCaptureDataGmp &dat
     for (std::size_t i = 0; i < count; ++i) {
         const TCaptureDataGmp_Frame &r = data.Frames[i];
         csv.Field(static_cast<std::int64_t>(i) + 1);
-        csv.Field(Hex2(r.OH_JC1));
-        csv.Field(Hex2(r.OH_JC2));
+        csv.Field(CaptureHex2(r.OH_JC1));
+        csv.Field(CaptureHex2(r.OH_JC2));
         csv.Field(r.CRC_JC3 != 0 ? "Good" : "Bad");
         csv.Field(r.Valid_JC1 != 0 ? "Valid" : "Invalid");
         csv.Field(r.Valid_JC2 != 0 ? "Valid" : "Invalid");

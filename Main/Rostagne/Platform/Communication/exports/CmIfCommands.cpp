@@ -18,7 +18,7 @@
 namespace
 {
 
-constexpr const char *kSource = "Main\\Rostagne\\Platform\\Communication\\CmIfAPI";
+constexpr const char *kCommandsSource = "Main\\Rostagne\\Platform\\Communication\\CmIfAPI";
 
 CQvCmCommunicationMng &Mng()
 {
@@ -30,7 +30,7 @@ template <typename F> int32_t Guard(F &&body)
     try {
         return body();
     } catch (const std::exception &e) {
-        CQvLog::GetInstance()->ExceptionLog(e, kSource, __LINE__);
+        CQvLog::GetInstance()->ExceptionLog(e, kCommandsSource, __LINE__);
     } catch (...) {
     }
     return QV_CM_GENERAL;
@@ -118,7 +118,7 @@ QVLARGEDATAREQUEST *RequestLarge(HQVCHANNEL handle, uint32_t direction, uint32_t
         request.dwUserValue = userValue;
         return Queue(request);
     } catch (const std::exception &e) {
-        CQvLog::GetInstance()->ExceptionLog(e, kSource, __LINE__);
+        CQvLog::GetInstance()->ExceptionLog(e, kCommandsSource, __LINE__);
     } catch (...) {
     }
     return nullptr;
@@ -320,7 +320,7 @@ int32_t CmIfReadModuleDataEx(HQVCONNECTION h, uint32_t module, uint32_t count,
         if (count != 1)
             CQvLog::GetInstance()->DebugLog(
                 "!!!!!!! Warning !!!!!!! ReadModuleDataEx() called with multi item. !!!!!!! Warning !!!!!!!",
-                kSource, __LINE__);
+                kCommandsSource, __LINE__);
         if ((count != 0 && request == nullptr) || resultCount == nullptr ||
             (*resultCount != 0 && result == nullptr))
             return QV_CM_REFUSED;

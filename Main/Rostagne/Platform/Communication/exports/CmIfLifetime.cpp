@@ -16,7 +16,7 @@
 namespace
 {
 
-constexpr const char *kSource = "Main\\Rostagne\\Platform\\Communication\\CmIfAPI";
+constexpr const char *kLifetimeSource = "Main\\Rostagne\\Platform\\Communication\\CmIfAPI";
 
 CQvCmCommunicationMng &Mng()
 {
@@ -29,7 +29,7 @@ template <typename F, typename R> R Guard(R failure, F &&body)
     try {
         return body();
     } catch (const std::exception &e) {
-        CQvLog::GetInstance()->ExceptionLog(e, kSource, __LINE__);
+        CQvLog::GetInstance()->ExceptionLog(e, kLifetimeSource, __LINE__);
     } catch (...) {
     }
     return failure;
@@ -37,7 +37,7 @@ template <typename F, typename R> R Guard(R failure, F &&body)
 
 void LogLine(const char *text)
 {
-    CQvLog::GetInstance()->OperationLog(text, kSource, __LINE__);
+    CQvLog::GetInstance()->OperationLog(text, kLifetimeSource, __LINE__);
 }
 
 std::string Hex8(uint64_t v)
@@ -83,7 +83,8 @@ int32_t CmIfConnect(void)
         char line[64];
         std::snprintf(line, sizeof line, "CmIfConnect() returns \"%d\".\n", r);
         LogLine(line);
-        WriteCompositionDump(*CQvLog::GetInstance(), Mng().Composition().CompositeInfo(), kSource, __LINE__);
+        WriteCompositionDump(*CQvLog::GetInstance(), Mng().Composition().CompositeInfo(), kLifetimeSource,
+                             __LINE__);
         return r;
     });
 }

@@ -9,7 +9,7 @@ namespace
 {
 
 // 137 x 58 dialog units of "Arial" 8.
-constexpr QSize kDialogSize(206, 94);
+constexpr QSize kBuzzerTestDialogSize(206, 94);
 
 } // namespace
 
@@ -31,7 +31,7 @@ CQvBzBuzzerTestDlg::CQvBzBuzzerTestDlg() : CQvDialog(kTemplateId, nullptr)
     close->setGeometry(63, 60, 80, 26);
     m_close = close;
     connect(m_close, &QPushButton::clicked, this, [this] { reject(); });
-    resize(kDialogSize);
+    resize(kBuzzerTestDialogSize);
 }
 
 void CQvBzBuzzerTestDlg::OnInitDialog()

@@ -16,8 +16,8 @@ namespace
 
 constexpr uint16_t kNormalIcon = 4004;
 constexpr uint16_t kAlarmIcon = 4005;
-const QVCOMMANDDEF kCommand[] = {{CQvErErrorMng::kCommandId, 1, "System Alarm", "System Alarm", 0, 0,
-                                  kAlarmIcon, kNormalIcon, kNormalIcon}};
+const QVCOMMANDDEF kErrorCommand[] = {{CQvErErrorMng::kCommandId, 1, "System Alarm", "System Alarm", 0, 0,
+                                       kAlarmIcon, kNormalIcon, kNormalIcon}};
 
 // The test keys in the order they are read, with the codes they raise. The
 // key names and the dialog's labels name different alarms for codes 3 to 7;
@@ -141,7 +141,7 @@ int CQvErErrorMng::ExecCommand(uint32_t commandId)
 
 int CQvErErrorMng::OnCreate(uint32_t)
 {
-    SetCommandTable(kCommand, std::size(kCommand));
+    SetCommandTable(kErrorCommand, std::size(kErrorCommand));
     GetCommandInfoObject()->GetIcon(kAlarmIcon);
     GetCommandInfoObject()->GetIcon(kNormalIcon);
     return 0;

@@ -15,7 +15,7 @@ namespace
 {
 
 // 387 x 130 dialog units of "Arial" 16.
-constexpr QSize kDialogSize(774, 260);
+constexpr QSize kRemoteDisplayDialogSize(774, 260);
 
 class RemoteDisplay : public IQvRmRemoteDisplay
 {
@@ -58,8 +58,8 @@ CQvRemoteControlDisplayDlg::CQvRemoteControlDisplayDlg(QWidget *parent) : QDialo
     m_text->setObjectName(QString::number(kTextId));
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setWordWrap(true);
-    m_text->setGeometry(QRect(QPoint(20, 20), kDialogSize - QSize(40, 40)));
-    resize(kDialogSize);
+    m_text->setGeometry(QRect(QPoint(20, 20), kRemoteDisplayDialogSize - QSize(40, 40)));
+    resize(kRemoteDisplayDialogSize);
     OnInitDialog();
 }
 

@@ -23,8 +23,8 @@ const char *const kFpgaFilter = "MU"; // 125
 const char *const kFirmFilter = "Orvelin"; // 113
 const char *const kFormatDownload = "DownloadFile:%s  DownloadVersion:%d.%d.%d CurrentVer:%d.%d.%d";
 
-constexpr int32_t kMaxUnits = 4;
-constexpr int32_t kMaxSlots = 16;
+constexpr int32_t kCheckedUnits = 4;
+constexpr int32_t kCheckedSlots = 16;
 constexpr int32_t kFpgaEntries = 7;
 constexpr int32_t kOptionRecords = 10;
 constexpr int32_t kOptionFpgaEntries = 4;
@@ -37,7 +37,7 @@ template <typename T> void AddOnce(std::vector<T> &list, T value)
         list.push_back(value);
 }
 
-int32_t Clamp(int32_t count, int32_t limit)
+int32_t ClampIndex(int32_t count, int32_t limit)
 {
     return count < 0 ? 0 : (count > limit ? limit : count);
 }
@@ -74,12 +74,12 @@ void CQvApAppModuleMng::CheckFirmwareVersions()
     if (composition == nullptr)
         return;
 
-    const int32_t units = Clamp(composition->nUnitCount, kMaxUnits);
+    const int32_t units = ClampIndex(composition->nUnitCount, kCheckedUnits);
     for (int32_t u = 0; u < units; ++u) {
         const QVUNITINF *unit = composition->aUnitInfo[u];
         if (unit == nullptr)
             continue;
-        const int32_t slotCount = Clamp(unit->nSlotCount, kMaxSlots);
+        const int32_t slotCount = ClampIndex(unit->nSlotCount, kCheckedSlots);
         for (int32_t s = 0; s < slotCount; ++s) {
             const QVSLOTINFO *slot = unit->aSlotInfo[s];
             if (slot == nullptr || slot->lpModuleInfo == nullptr)

@@ -26,7 +26,7 @@ constexpr QSize kWindowSize(378, 359);
 constexpr QPoint kWindowOffset(902, 72);
 constexpr int kDragHeight = 40;
 constexpr int kTitleLimit = 40;
-constexpr uint32_t kTemplateId = 180;
+constexpr uint32_t kCursorKeypadTemplateId = 180;
 
 bool g_keypadFirst = true;
 
@@ -205,9 +205,9 @@ void CQvCcStaticWithCaret::paintEvent(QPaintEvent *event)
 // ------------------------------------------------------------------- window
 
 CQvCcCursorKeypadDlg::CQvCcCursorKeypadDlg(QWidget *owner)
-    : CQvDialog(kTemplateId, owner), m_owner(owner), m_value(new CQvCcStaticWithCaret(this, this)),
-      m_range(new QLabel(this)), m_unit(new QLabel(this)), m_close(new CQvCcCloseButton(this)),
-      m_tab(new CQvCcCursorKeypadTabButton(this))
+    : CQvDialog(kCursorKeypadTemplateId, owner), m_owner(owner),
+      m_value(new CQvCcStaticWithCaret(this, this)), m_range(new QLabel(this)), m_unit(new QLabel(this)),
+      m_close(new CQvCcCloseButton(this)), m_tab(new CQvCcCursorKeypadTabButton(this))
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setObjectName(QStringLiteral("CursorKeypad"));

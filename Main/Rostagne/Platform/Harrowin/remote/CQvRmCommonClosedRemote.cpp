@@ -18,16 +18,16 @@
 namespace
 {
 
-constexpr uint8_t S = QVRM_FORM_SETTING;
-constexpr uint8_t Q = QVRM_FORM_QUERY;
+constexpr uint8_t kClosedSetting = QVRM_FORM_SETTING;
+constexpr uint8_t kClosedQuery = QVRM_FORM_QUERY;
 
-constexpr QVREMOTEKEYWORD kKeywords[] = {
+constexpr QVREMOTEKEYWORD kClosedKeywords[] = {
     {nullptr, nullptr},
 };
 
-constexpr QVREMOTECOMMANDDEF kCommands[] = {
-    {CQvRmCommonClosedRemote::CMD_TMRST, "", "TMRST", 0, S},
-    {CQvRmCommonClosedRemote::CMD_TMCNT, "", "TMCNT", 0, Q},
+constexpr QVREMOTECOMMANDDEF kClosedCommands[] = {
+    {CQvRmCommonClosedRemote::CMD_TMRST, "", "TMRST", 0, kClosedSetting},
+    {CQvRmCommonClosedRemote::CMD_TMCNT, "", "TMCNT", 0, kClosedQuery},
     {0, "", "", 0, 0},
 };
 
@@ -78,7 +78,7 @@ std::optional<uint32_t> ReadRunningTime(const std::string &nativePath)
 
 } // namespace
 
-CQvRmCommonClosedRemote::CQvRmCommonClosedRemote() : CQvRemote(kCommands, kKeywords) {}
+CQvRmCommonClosedRemote::CQvRmCommonClosedRemote() : CQvRemote(kClosedCommands, kClosedKeywords) {}
 
 int32_t CQvRmCommonClosedRemote::ExecuteCommand(HQVCHANNEL, uint32_t id, const std::string &parameters,
                                                 uint32_t)

@@ -26,7 +26,7 @@ constexpr int32_t kDriverHandles = -500;
 
 constexpr uint32_t kCommandInitialize = 20005;
 constexpr uint32_t kCommandMeasurementStop = 20011;
-constexpr uint32_t kCommandCounterStart = 20016;
+constexpr uint32_t kCommonCommandCounterStart = 20016;
 
 constexpr const char *kMaker = "VELMORA";
 
@@ -124,7 +124,7 @@ int32_t CQvRmRemoteMng::RequestCommonCommand(DWORD type, char *response, DWORD *
     case kTrigger: {
         if (length != nullptr)
             *length = 0;
-        HQVCOMMAND start = host != nullptr ? host->GetCommandID(kCommandCounterStart) : nullptr;
+        HQVCOMMAND start = host != nullptr ? host->GetCommandID(kCommonCommandCounterStart) : nullptr;
         if (start == nullptr || host->ExecCommand(start) != 0)
             return QVRM_SYSTEM_ERROR;
         return 0;

@@ -24,7 +24,7 @@ constexpr uint32_t kInterfaceGpib = 1;
 constexpr uint32_t kInterfaceEthernet = 2;
 
 constexpr uint32_t kLedPanelLock = 1;
-constexpr uint32_t kLedMeasuring = 4;
+constexpr uint32_t kMeasuringLed = 4;
 constexpr UINT kPanelStateChanged = 33069;   // WM_AM_PANEL_STATE_CHANGED
 constexpr UINT kCommandStateChanged = 33072; // WM_AM_COMMAND_STATE_CHANGED
 
@@ -326,7 +326,7 @@ void CQvRmRemoteMng::AfterConditionChange()
     // Outside the status lock: IsMeasuring reads the condition again.
     if (m_host == nullptr)
         return;
-    m_host->SetLEDStatus(kLedMeasuring, m_host->IsMeasuring() != 0 ? 1 : 0);
+    m_host->SetLEDStatus(kMeasuringLed, m_host->IsMeasuring() != 0 ? 1 : 0);
     m_host->PostDelayMessage(kCommandStateChanged, 0, 0);
 }
 

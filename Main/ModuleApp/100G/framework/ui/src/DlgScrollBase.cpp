@@ -12,8 +12,8 @@ namespace framework
 namespace
 {
 
-constexpr int kClientWidth = 710;
-constexpr int kClientHeight = 211;
+constexpr int kScrollClientWidth = 710;
+constexpr int kScrollClientHeight = 211;
 constexpr int kPaneClientWidth = 593;
 constexpr int kBarWidth = 48;
 
@@ -37,7 +37,7 @@ void TForm_ScrollBase::Build()
     // A sizeable border.
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    resize(kClientWidth, kClientHeight);
+    resize(kScrollClientWidth, kScrollClientHeight);
     CmdApply()->hide();
     CmdCancel()->move(CmdCancel()->x(), 64);
 

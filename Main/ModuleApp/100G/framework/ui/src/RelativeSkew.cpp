@@ -21,7 +21,7 @@ using dialog::NewLabel;
 namespace
 {
 
-constexpr int kControlHeight = 35;
+constexpr int kSkewControlHeight = 35;
 constexpr int kLaneGap = 16;
 constexpr int kLanesPerRow = 5;
 
@@ -104,23 +104,24 @@ void TForm_RelativeSkew::FormCreate()
 {
     setObjectName(QStringLiteral("Form_RelativeSkew"));
     setWindowTitle(QStringLiteral("Relative Skew"));
-    NewLabel(this, "LblSkew", QStringLiteral("Skew"), QRect(16, 16, 80, kControlHeight));
+    NewLabel(this, "LblSkew", QStringLiteral("Skew"), QRect(16, 16, 80, kSkewControlHeight));
     FEditSkewBit = new QLineEdit(this);
     FEditSkewBit->setObjectName(QStringLiteral("EditSkewBit"));
-    FEditSkewBit->setGeometry(100, 16, 130, kControlHeight);
+    FEditSkewBit->setGeometry(100, 16, 130, kSkewControlHeight);
     FEditSkewBit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    NewLabel(this, "LblSkewBit", QStringLiteral("bit"), QRect(236, 16, 40, kControlHeight));
-    FTextSkewNs = NewLabel(this, "TextSkewNs", QString(), QRect(100, 56, 130, kControlHeight));
+    NewLabel(this, "LblSkewBit", QStringLiteral("bit"), QRect(236, 16, 40, kSkewControlHeight));
+    FTextSkewNs = NewLabel(this, "TextSkewNs", QString(), QRect(100, 56, 130, kSkewControlHeight));
     FTextSkewNs->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    NewLabel(this, "LblSkewNs", QStringLiteral("ns"), QRect(236, 56, 40, kControlHeight));
-    FLblLaneType = NewLabel(this, "LblLaneType", QStringLiteral("Lane"), QRect(300, 16, 60, kControlHeight));
-    FBtnLaneType = NewButton(this, "BtnLaneType", QString(), QRect(360, 16, 150, kControlHeight));
+    NewLabel(this, "LblSkewNs", QStringLiteral("ns"), QRect(236, 56, 40, kSkewControlHeight));
+    FLblLaneType =
+        NewLabel(this, "LblLaneType", QStringLiteral("Lane"), QRect(300, 16, 60, kSkewControlHeight));
+    FBtnLaneType = NewButton(this, "BtnLaneType", QString(), QRect(360, 16, 150, kSkewControlHeight));
     FBtnLaneType->SetStyle(framework::ui::btSelect);
-    FBtnLane0 = NewButton(this, "BtnLane0", QStringLiteral("Lane 0"), QRect(16, 104, 96, kControlHeight));
+    FBtnLane0 = NewButton(this, "BtnLane0", QStringLiteral("Lane 0"), QRect(16, 104, 96, kSkewControlHeight));
     FBtnAllLanesOn =
-        NewButton(this, "BtnAllLanesOn", QStringLiteral("All On"), QRect(16, 160, 96, kControlHeight));
+        NewButton(this, "BtnAllLanesOn", QStringLiteral("All On"), QRect(16, 160, 96, kSkewControlHeight));
     FBtnAllLanesOff =
-        NewButton(this, "BtnAllLanesOff", QStringLiteral("All Off"), QRect(128, 160, 96, kControlHeight));
+        NewButton(this, "BtnAllLanesOff", QStringLiteral("All Off"), QRect(128, 160, 96, kSkewControlHeight));
     connect(FBtnAllLanesOn, &TQvButtonBase::OnClick, this, [this] { BtnAllLanesOnClick(); });
     connect(FBtnAllLanesOff, &TQvButtonBase::OnClick, this, [this] { BtnAllLanesOffClick(); });
 }

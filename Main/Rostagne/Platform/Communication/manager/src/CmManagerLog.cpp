@@ -10,7 +10,7 @@
 namespace
 {
 
-constexpr const char *kSource = "Main\\Rostagne\\Platform\\Communication\\CQvCmCommunicationMng";
+constexpr const char *kManagerLogSource = "Main\\Rostagne\\Platform\\Communication\\CQvCmCommunicationMng";
 
 } // namespace
 
@@ -35,12 +35,12 @@ void CmSetUpLog(const std::string &settingsFile,
     log->SetOutputDir(logDir.c_str());
     if (bits != 0)
         log->Open();
-    log->OperationLog("Log initialized finish.(Communication)", kSource, __LINE__);
+    log->OperationLog("Log initialized finish.(Communication)", kManagerLogSource, __LINE__);
 }
 
 void CmCloseLog()
 {
     CQvLog *log = CQvLog::GetInstance();
-    log->OperationLog("Log closed.(Communication)", kSource, __LINE__);
+    log->OperationLog("Log closed.(Communication)", kManagerLogSource, __LINE__);
     log->Close();
 }

@@ -8,7 +8,7 @@
 namespace
 {
 
-uint32_t TotalBytes(const QVLARGEDATAREQUEST &r)
+uint32_t RequestedBytes(const QVLARGEDATAREQUEST &r)
 {
     const bool bits = (r.dwDirection == 1 && r.dwKind == 5) || (r.dwDirection == 0 && r.dwKind == 1);
     if (!bits)
@@ -110,7 +110,7 @@ void CQvCmTransferThread::Run()
         }
         auto *connection = reinterpret_cast<CQvCmConnection *>(request->hConnection);
         if (connection == nullptr)
-            CQvCmConnection::ReportTransfer(request, QV_CM_NOT_CONNECTED, TotalBytes(*request), 0, this);
+            CQvCmConnection::ReportTransfer(request, QV_CM_NOT_CONNECTED, RequestedBytes(*request), 0, this);
         else if (request->dwDirection == 1)
             connection->LargeDataWrite(request, this, m_cancel);
         else
