@@ -88,17 +88,12 @@ if [ $# -eq 0 ]; then
     ethernet_ui_test_capture_viewer \
     ethernet_ui_test_result_capture \
     ethernet_ui_test_result_protocol \
-    ethernet_ui_test_protocol_dialogs \
     ethernet_ui_test_stream_setting \
     ethernet_ui_test_stream_entry \
     ethernet_test_remote_port \
     ethernet_test_remote_capture \
-    ethernet_ui_test_port_dialogs \
-    ethernet_ui_test_multiflow \
-    ethernet_ui_test_result_frames \
-    ethernet_ui_test_rate_dialogs \
-    ethernet_ui_test_counter_dialogs \
-    ethernet_ui_test_test_pattern
+    ethernet_ui_window_tests \
+    ethernet_ui_sheet_tests
   LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-asan/Main/ModuleApp/100G/ethernet --output-on-failure -j "$jobs" --timeout 300 \

@@ -44,7 +44,7 @@ constexpr int kFrameTimingSingle = 0;
 constexpr int kFrameTimingRate = 1;
 constexpr int kFrameTimingAll = 2;
 
-QLineEdit *NewEdit(QWidget *parent, const char *name, const QRect &geometry)
+QLineEdit *ErrorAlarmNewEdit(QWidget *parent, const char *name, const QRect &geometry)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
@@ -125,22 +125,24 @@ void TForm_ErrorAlarm::FormCreate()
     FBtnPcsErrTiming->SetStyle(framework::ui::btSelect);
     FTxtTiming =
         NewLabel(FGrpPcsErrBurst, "TxtTiming", QStringLiteral("Single"), QRect(100, 0, 140, kControlHeight));
-    FEditPcsErrCount = NewEdit(FGrpPcsErrBurst, "EditPcsErrCount", QRect(250, 0, 110, kControlHeight));
+    FEditPcsErrCount =
+        ErrorAlarmNewEdit(FGrpPcsErrBurst, "EditPcsErrCount", QRect(250, 0, 110, kControlHeight));
     FLblPcsErrCount = NewLabel(FGrpPcsErrBurst, "LblPcsErrCount", QStringLiteral("count"),
                                QRect(366, 0, 60, kControlHeight));
     // Rate and alternate lengths take the place of the count.
     const QPoint countPlace = FEditPcsErrCount->pos();
     FGrpPcsErrRate = dialog::NewPanel(FGrpPcsErrBurst, "GrpPcsErrRate", QRect(countPlace, QSize(200, 40)));
-    FEditErrRateFrac = NewEdit(FGrpPcsErrRate, "EditErrRateFrac", QRect(0, 0, 80, kControlHeight));
+    FEditErrRateFrac = ErrorAlarmNewEdit(FGrpPcsErrRate, "EditErrRateFrac", QRect(0, 0, 80, kControlHeight));
     FBtnErrRateExp = NewButton(FGrpPcsErrRate, "BtnErrRateExp", QString(), QRect(86, 0, 80, kControlHeight));
     FBtnErrRateExp->SetStyle(framework::ui::btSelect);
     FGrpPcsErrAlt = dialog::NewPanel(FGrpPcsErrBurst, "GrpPcsErrAlt", QRect(countPlace, QSize(340, 80)));
     NewLabel(FGrpPcsErrAlt, "LblErrAltErr", QStringLiteral("Alternate Error"),
              QRect(0, 0, 150, kControlHeight));
-    FEditErrAltErr = NewEdit(FGrpPcsErrAlt, "EditErrAltErr", QRect(154, 0, 150, kControlHeight));
+    FEditErrAltErr = ErrorAlarmNewEdit(FGrpPcsErrAlt, "EditErrAltErr", QRect(154, 0, 150, kControlHeight));
     NewLabel(FGrpPcsErrAlt, "LblErrAltNormal", QStringLiteral("Alternate Normal"),
              QRect(0, 40, 150, kControlHeight));
-    FEditErrAltNormal = NewEdit(FGrpPcsErrAlt, "EditErrAltNormal", QRect(154, 40, 150, kControlHeight));
+    FEditErrAltNormal =
+        ErrorAlarmNewEdit(FGrpPcsErrAlt, "EditErrAltNormal", QRect(154, 40, 150, kControlHeight));
     FGrpPcsErrLane = dialog::NewPanel(pcs, "GrpPcsErrLane", QRect(0, kLanePanelTop, kPagesWidth, 100));
     NewLabel(FGrpPcsErrLane, "LblPcsErrLane", QStringLiteral("Lane"), QRect(16, 0, 80, 24));
     FBtnPcsErrLane0 = NewButton(FGrpPcsErrLane, "BtnPcsErrLane0", QStringLiteral("Lane 0"),

@@ -65,7 +65,7 @@ namespace
 {
 
 constexpr int kGridLeft = 4;
-constexpr int kGridTop = 56;
+constexpr int kFrmResultAllGridTop = 56;
 constexpr int kGridWidth = 808;
 constexpr int kGridHeight = 577;
 constexpr int kDefaultRowHeight = 21;
@@ -170,7 +170,7 @@ void TFrame_ResultAll::Build()
 
     GridAll = new TResultGrid(this);
     GridAll->setObjectName(QStringLiteral("GridAll"));
-    GridAll->setGeometry(kGridLeft, kGridTop, kGridWidth, kGridHeight);
+    GridAll->setGeometry(kGridLeft, kFrmResultAllGridTop, kGridWidth, kGridHeight);
     GridAll->SetColCount(5);
     GridAll->SetRowCount(kFixedRows);
     GridAll->SetDefaultRowHeight(kDefaultRowHeight);
@@ -180,18 +180,18 @@ void TFrame_ResultAll::Build()
 
     SbVert = new QScrollBar(Qt::Vertical, this);
     SbVert->setObjectName(QStringLiteral("SbVert"));
-    SbVert->setGeometry(kGridLeft + kGridWidth, kGridTop, kScrollBarWidth, kGridHeight);
+    SbVert->setGeometry(kGridLeft + kGridWidth, kFrmResultAllGridTop, kScrollBarWidth, kGridHeight);
     SbVert->hide();
     connect(SbVert, &QScrollBar::valueChanged, this, [this](int pos) { SbVertChange(pos); });
 
     GrpGauges = new QGroupBox(QStringLiteral("Gauges (Current)"), this);
     GrpGauges->setObjectName(QStringLiteral("GrpGauges"));
-    GrpGauges->setGeometry(width() - 156 - 4, kGridTop - 4, 156, 581);
-    BtnTxRate = new ui::TQvPanelButton(GrpGauges);
+    GrpGauges->setGeometry(width() - 156 - 4, kFrmResultAllGridTop - 4, 156, 581);
+    BtnTxRate = new framework::ui::TQvPanelButton(GrpGauges);
     BtnTxRate->setObjectName(QStringLiteral("BtnTxRate"));
     BtnTxRate->setText(QStringLiteral("Tx Rate"));
     BtnTxRate->setGeometry(10, 24, 137, 35);
-    connect(BtnTxRate, &ui::TQvButtonBase::OnClick, this, [this] { BtnTxRateClick(); });
+    connect(BtnTxRate, &framework::ui::TQvButtonBase::OnClick, this, [this] { BtnTxRateClick(); });
 
     QFont caption = font();
     caption.setPixelSize(15);

@@ -32,13 +32,13 @@ namespace
 
 constexpr int kFrameWidth = 1073;
 constexpr int kFrameHeight = 644;
-constexpr int kDefaultRowHeight = 21;
+constexpr int kFrmResultLanesDefaultRowHeight = 21;
 constexpr int kRxColWidths[12] = {46, 36, 36, 36, 62, 73, 93, 93, 93, 93, 93, 93};
 constexpr int kTxColWidths[4] = {32, 31, 31, 31};
 constexpr int kRateWidening = 30;
 constexpr int kFirstCounterCol = 6;
 
-bool Includes(TCounterDisplayType display, TCounterDataType type)
+bool FrmResultLanesIncludes(TCounterDisplayType display, TCounterDataType type)
 {
     return display == cdtBoth || (display == cdtCurrent) == (type == cdCurrent);
 }
@@ -91,7 +91,7 @@ void TFrame_ResultLanes::Build()
     GridRx->setObjectName(QStringLiteral("GridRx"));
     GridRx->setGeometry(130, 46, 847, 593);
     GridRx->SetColCount(12);
-    GridRx->SetDefaultRowHeight(kDefaultRowHeight);
+    GridRx->SetDefaultRowHeight(kFrmResultLanesDefaultRowHeight);
     for (int c = 0; c < 12; ++c)
         GridRx->SetColWidth(c, kRxColWidths[c]);
 
@@ -99,7 +99,7 @@ void TFrame_ResultLanes::Build()
     GridTx->setObjectName(QStringLiteral("GridTx"));
     GridTx->setGeometry(4, 46, 125, 593);
     GridTx->SetColCount(4);
-    GridTx->SetDefaultRowHeight(kDefaultRowHeight);
+    GridTx->SetDefaultRowHeight(kFrmResultLanesDefaultRowHeight);
     for (int c = 0; c < 4; ++c)
         GridTx->SetColWidth(c, kTxColWidths[c]);
 
@@ -113,7 +113,7 @@ void TFrame_ResultLanes::Build()
     LblAlgnStatus->setObjectName(QStringLiteral("LblAlgnStatus"));
     PicAlgnStatus = new TLedImage(GrpAll2);
     PicAlgnStatus->setObjectName(QStringLiteral("PicAlgnStatus"));
-    PicAlgnStatus->setFixedSize(kDefaultRowHeight, kDefaultRowHeight);
+    PicAlgnStatus->setFixedSize(kFrmResultLanesDefaultRowHeight, kFrmResultLanesDefaultRowHeight);
     top->addWidget(LblAlgnStatus);
     top->addWidget(PicAlgnStatus);
     top->addStretch(1);
@@ -130,7 +130,7 @@ void TFrame_ResultLanes::Build()
     LblHiBer->setObjectName(QStringLiteral("LblHiBer"));
     PicHiBer = new TLedImage(GrpAll);
     PicHiBer->setObjectName(QStringLiteral("PicHiBer"));
-    PicHiBer->setFixedSize(kDefaultRowHeight, kDefaultRowHeight);
+    PicHiBer->setFixedSize(kFrmResultLanesDefaultRowHeight, kFrmResultLanesDefaultRowHeight);
     LblInvBlock = new QLabel(GrpAll);
     LblInvBlock->setObjectName(QStringLiteral("LblInvBlock"));
     TxtInvBlockCurrent = new QLabel(GrpAll);
@@ -149,11 +149,11 @@ void TFrame_ResultLanes::Build()
     row->addWidget(TxtInvBlockAccum);
     row->addStretch(1);
 
-    BtnCntRate = new ui::TQvFlatButton(this);
+    BtnCntRate = new framework::ui::TQvFlatButton(this);
     BtnCntRate->setObjectName(QStringLiteral("BtnCntRate"));
     BtnCntRate->setText(QStringLiteral("Count"));
     BtnCntRate->resize(294, 43);
-    connect(BtnCntRate, &ui::TQvButtonBase::OnClick, this, [this] { BtnCntRateClick(); });
+    connect(BtnCntRate, &framework::ui::TQvButtonBase::OnClick, this, [this] { BtnCntRateClick(); });
 }
 
 void TFrame_ResultLanes::AddRotatedHeader(TResultGrid *grid, const QString &caption, int col, int row,
@@ -209,10 +209,10 @@ void TFrame_ResultLanes::OnShow()
     GridRx->SetRowCount(FLanes + 2);
     SetupGrid(GridRx, true);
     AddRotatedHeader(GridRx, QStringLiteral("Rx Lane"), 0, 0, 1, 2);
-    GridRx->SetRowHeight(1, 2 * kDefaultRowHeight);
-    GridRx->SetRowHeight(0, static_cast<int>(std::lround(5.5 * kDefaultRowHeight)));
+    GridRx->SetRowHeight(1, 2 * kFrmResultLanesDefaultRowHeight);
+    GridRx->SetRowHeight(0, static_cast<int>(std::lround(5.5 * kFrmResultLanesDefaultRowHeight)));
     for (int r = 2; r < GridRx->RowCount(); ++r)
-        GridRx->SetRowHeight(r, kDefaultRowHeight);
+        GridRx->SetRowHeight(r, kFrmResultLanesDefaultRowHeight);
     AddRotatedHeader(GridRx, Name(kStatusItems[siShLock].Name), 1, 0, 1, 2);
     AddRotatedHeader(GridRx, Name(kStatusItems[siAmLock].Name), 2, 0, 1, 2);
     AddRotatedHeader(GridRx, Name(kStatusItems[siStability].Name), 3, 0, 1, 2);
@@ -262,7 +262,7 @@ void TFrame_ResultLanes::OnShow()
     GridTx->SetRowHeight(0, GridRx->RowHeight(0));
     GridTx->SetRowHeight(1, GridRx->RowHeight(1));
     for (int r = 2; r < GridTx->RowCount(); ++r)
-        GridTx->SetRowHeight(r, kDefaultRowHeight);
+        GridTx->SetRowHeight(r, kFrmResultLanesDefaultRowHeight);
     AddRotatedHeader(GridTx, QStringLiteral("Tx Lane"), 0, 0, 1, 2);
     AddRotatedHeader(GridTx, QStringLiteral("Marker Map"), 1, 0, 1, 2);
     AddRotatedHeader(GridTx, QStringLiteral("Ins Skew (ns)"), 2, 0, 1, 2);
@@ -404,7 +404,7 @@ void TFrame_ResultLanes::UpdateResult(TMeasDataProvider *measData, TMeasControl 
             const int col = kFirstCounterCol + 2 * b;
             for (TCounterDataType type : {cdCurrent, cdAccumulated}) {
                 for (int lane = 0; lane < lanes; ++lane) {
-                    if (Includes(display, type))
+                    if (FrmResultLanesIncludes(display, type))
                         ShowCounterValue(GridRx, col + (display == cdtAccum ? 0 : type), lane + 2, shownInfo,
                                          data->GetCounterValue(type, shown, lane, 0, false));
                     if (counterRunning || type == cdAccumulated)

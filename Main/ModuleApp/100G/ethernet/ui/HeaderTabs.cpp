@@ -30,12 +30,12 @@ namespace
 {
 
 constexpr int kRowHeight = 31;
-constexpr int kEditHeight = 25;
+constexpr int kHeaderTabsEditHeight = 25;
 constexpr int kLabelX = 8;
 constexpr int kLabelWidth = 136;
 constexpr int kCtrlX = 150;
 constexpr int kModWidth = 84;
-constexpr int kGap = 6;
+constexpr int kHeaderTabsGap = 6;
 constexpr int kValueButtonWidth = 230;
 constexpr int kPageWidth = 760;
 
@@ -60,14 +60,14 @@ template <typename W> W *Named(W *w, const std::string &name)
     return w;
 }
 
-QLabel *MakeLabel(QWidget *parent, const std::string &name, const QString &text, int x, int y,
-                  int width = kLabelWidth)
+QLabel *HeaderTabsMakeLabel(QWidget *parent, const std::string &name, const QString &text, int x, int y,
+                            int width = kLabelWidth)
 {
     // A caption wider than the label column ("Destination Address") is
     // drawn smaller, whole.
     QLabel *label = new framework::ui::TFitLabel(text, parent);
     label->setObjectName(QString::fromStdString(name));
-    label->setGeometry(x, y, width, kEditHeight);
+    label->setGeometry(x, y, width, kHeaderTabsEditHeight);
     label->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     return label;
 }
@@ -75,16 +75,16 @@ QLabel *MakeLabel(QWidget *parent, const std::string &name, const QString &text,
 // A text shown in place of a control (an automatic type, an option value).
 QLabel *MakeText(QWidget *parent, const std::string &name, int x, int y, int width)
 {
-    QLabel *label = MakeLabel(parent, name, QString(), x, y, width);
+    QLabel *label = HeaderTabsMakeLabel(parent, name, QString(), x, y, width);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
 
-QLineEdit *MakeEdit(QWidget *parent, const std::string &name, int x, int y, int width)
+QLineEdit *HeaderTabsMakeEdit(QWidget *parent, const std::string &name, int x, int y, int width)
 {
     auto *edit = Named(new QLineEdit(parent), name);
-    edit->setGeometry(x, y, width, kEditHeight);
+    edit->setGeometry(x, y, width, kHeaderTabsEditHeight);
     edit->setAlignment(Qt::AlignCenter);
     return edit;
 }
@@ -92,7 +92,7 @@ QLineEdit *MakeEdit(QWidget *parent, const std::string &name, int x, int y, int 
 TQvPanelButton *MakeButton(QWidget *parent, const std::string &name, const QString &text, int x, int y,
                            int width)
 {
-    return dialog::NewButton(parent, name.c_str(), text, QRect(x, y, width, kEditHeight));
+    return dialog::NewButton(parent, name.c_str(), text, QRect(x, y, width, kHeaderTabsEditHeight));
 }
 
 TQvPanelButton *MakeMod(QWidget *parent, const std::string &name, int x, int y)
@@ -118,10 +118,10 @@ template <typename F> F *MakeAddress(QWidget *parent, const std::string &name, i
 // its modifier button beside it. Returns the control.
 template <typename W> W *Line(QWidget *page, int y, const char *caption, W *ctrl, const std::string &mod = {})
 {
-    MakeLabel(page, {}, QString::fromLatin1(caption), kLabelX, y);
+    HeaderTabsMakeLabel(page, {}, QString::fromLatin1(caption), kLabelX, y);
     ctrl->move(kCtrlX, y);
     if (!mod.empty())
-        MakeMod(page, mod, ctrl->x() + ctrl->width() + kGap, y);
+        MakeMod(page, mod, ctrl->x() + ctrl->width() + kHeaderTabsGap, y);
     return ctrl;
 }
 
@@ -134,21 +134,21 @@ int LineY(int n)
 // edits with their modifier buttons.
 void BuildLabelRows(QWidget *page, const std::string &stem, int count, int top)
 {
-    MakeLabel(page, {}, QStringLiteral("Label"), 80, top - 22, 80);
-    MakeLabel(page, {}, QStringLiteral("Exp"), 260, top - 22, 60);
-    MakeLabel(page, {}, QStringLiteral("TTL"), 420, top - 22, 60);
+    HeaderTabsMakeLabel(page, {}, QStringLiteral("Label"), 80, top - 22, 80);
+    HeaderTabsMakeLabel(page, {}, QStringLiteral("Exp"), 260, top - 22, 60);
+    HeaderTabsMakeLabel(page, {}, QStringLiteral("TTL"), 420, top - 22, 60);
     for (int n = 1; n <= count; ++n) {
         const std::string no = std::to_string(n);
         QFrame *row =
             MakePanel(page, "Grp" + stem + no, 0, top + (n - 1) * kRowHeight, kPageWidth, kRowHeight);
-        MakeLabel(row, "Lbl" + stem + no, QString::fromStdString("Tag " + no), kLabelX, 3, 64);
+        HeaderTabsMakeLabel(row, "Lbl" + stem + no, QString::fromStdString("Tag " + no), kLabelX, 3, 64);
         const struct {
             const char *part;
             int x, width;
         } cols[] = {{"Label", 80, 80}, {"Exp", 260, 60}, {"Ttl", 420, 60}};
         for (const auto &c : cols) {
-            MakeEdit(row, "Edit" + stem + no + c.part, c.x, 3, c.width);
-            MakeMod(row, "Btn" + stem + no + c.part + "Mod", c.x + c.width + kGap, 3);
+            HeaderTabsMakeEdit(row, "Edit" + stem + no + c.part, c.x, 3, c.width);
+            MakeMod(row, "Btn" + stem + no + c.part + "Mod", c.x + c.width + kHeaderTabsGap, 3);
         }
     }
 }
@@ -176,9 +176,9 @@ QWidget *BuildMplsTpPage()
                 {"Sequence Number", "Seq", "BtnMplsTpCwSeqMod"}};
     int x = kLabelX;
     for (const auto &c : cols) {
-        MakeLabel(cw, {}, QString::fromLatin1(c.caption), x, 0, 140);
-        MakeEdit(cw, std::string("EditMplsTpCw") + c.part, x, 24, 56);
-        MakeMod(cw, c.mod, x + 56 + kGap, 24);
+        HeaderTabsMakeLabel(cw, {}, QString::fromLatin1(c.caption), x, 0, 140);
+        HeaderTabsMakeEdit(cw, std::string("EditMplsTpCw") + c.part, x, 24, 56);
+        MakeMod(cw, c.mod, x + 56 + kHeaderTabsGap, 24);
         x += 150;
     }
     return page;
@@ -192,26 +192,26 @@ QWidget *BuildPbbPage()
     Line(page, LineY(1), "Source Address", MakeAddress<TFrame_AdderssMac>(page, "GrpPbbSa", 0, 0),
          "BtnPbbSaMod");
     constexpr int top = 100;
-    MakeLabel(page, "LblPbbPcp", QStringLiteral("PCP"), 80, top - 22, 40);
-    MakeLabel(page, "LblPbbDei", QStringLiteral("DEI"), 250, top - 22, 40);
-    MakeLabel(page, "LblPbbVid", QStringLiteral("VID"), 350, top - 22, 90);
-    MakeLabel(page, "LblPbbRsv", QStringLiteral("Reserved"), 560, top - 22, 80);
+    HeaderTabsMakeLabel(page, "LblPbbPcp", QStringLiteral("PCP"), 80, top - 22, 40);
+    HeaderTabsMakeLabel(page, "LblPbbDei", QStringLiteral("DEI"), 250, top - 22, 40);
+    HeaderTabsMakeLabel(page, "LblPbbVid", QStringLiteral("VID"), 350, top - 22, 90);
+    HeaderTabsMakeLabel(page, "LblPbbRsv", QStringLiteral("Reserved"), 560, top - 22, 80);
     for (int i = 0; i < 2; ++i) {
         const std::string tag = i == 0 ? "Btag" : "Itag";
         QFrame *row = MakePanel(page, "GrpPbb" + tag, 0, top + i * kRowHeight, kPageWidth, kRowHeight);
-        MakeLabel(row, "LblPbb" + tag, i == 0 ? QStringLiteral("B-TAG") : QStringLiteral("I-TAG"), kLabelX, 3,
-                  64);
-        MakeEdit(row, "EditPbb" + tag + "Pcp", 80, 3, 40);
+        HeaderTabsMakeLabel(row, "LblPbb" + tag, i == 0 ? QStringLiteral("B-TAG") : QStringLiteral("I-TAG"),
+                            kLabelX, 3, 64);
+        HeaderTabsMakeEdit(row, "EditPbb" + tag + "Pcp", 80, 3, 40);
         MakeMod(row, "BtnPbb" + tag + "PcpMod", 126, 3);
-        MakeEdit(row, "EditPbb" + tag + "Dei", 250, 3, 40);
-        MakeEdit(row, "EditPbb" + tag + "Vid", 350, 3, 110);
+        HeaderTabsMakeEdit(row, "EditPbb" + tag + "Dei", 250, 3, 40);
+        HeaderTabsMakeEdit(row, "EditPbb" + tag + "Vid", 350, 3, 110);
         MakeMod(row, "BtnPbb" + tag + "VidMod", 466, 3);
         if (i == 0) {
-            QLabel *rsv = MakeLabel(row, "LblPbbBtagRsv", QStringLiteral("-"), 560, 3, 40);
+            QLabel *rsv = HeaderTabsMakeLabel(row, "LblPbbBtagRsv", QStringLiteral("-"), 560, 3, 40);
             rsv->setAlignment(Qt::AlignCenter);
         } else {
-            MakeEdit(row, "EditPbbItagRsv", 560, 3, 40);
-            MakeLabel(row, "LblPbbSid", QStringLiteral("SID"), 310, 3, 36)
+            HeaderTabsMakeEdit(row, "EditPbbItagRsv", 560, 3, 40);
+            HeaderTabsMakeLabel(row, "LblPbbSid", QStringLiteral("SID"), 310, 3, 36)
                 ->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
         }
     }
@@ -231,21 +231,21 @@ QWidget *BuildEthernetPage()
     MakeText(page, "TxtEtherType", kCtrlX, LineY(2), kValueButtonWidth)->hide();
 
     QFrame *tags = MakePanel(page, "GrpVlanTags", 0, LineY(3) + 10, kPageWidth, 22 + 2 * kRowHeight);
-    MakeLabel(tags, {}, QStringLiteral("TPID"), kCtrlX, 0, 80);
-    MakeLabel(tags, {}, QStringLiteral("PCP"), 330, 0, 80);
-    MakeLabel(tags, {}, QStringLiteral("VID"), 510, 0, 80);
+    HeaderTabsMakeLabel(tags, {}, QStringLiteral("TPID"), kCtrlX, 0, 80);
+    HeaderTabsMakeLabel(tags, {}, QStringLiteral("PCP"), 330, 0, 80);
+    HeaderTabsMakeLabel(tags, {}, QStringLiteral("VID"), 510, 0, 80);
     for (int n = 1; n <= 2; ++n) {
         const std::string no = std::to_string(n);
         QFrame *row = MakePanel(tags, "GrpVlan" + no, 0, 22 + (n - 1) * kRowHeight, kPageWidth, kRowHeight);
-        MakeLabel(row, "LblVlan" + no, QString::fromStdString("VLAN " + no), kLabelX, 3);
+        HeaderTabsMakeLabel(row, "LblVlan" + no, QString::fromStdString("VLAN " + no), kLabelX, 3);
         const struct {
             const char *edit;
             const char *mod;
             int x;
         } cols[] = {{"Tpid", "TpidMod", kCtrlX}, {"Pcp", "PcpMod", 330}, {"VID", "VidMod", 510}};
         for (const auto &c : cols) {
-            MakeEdit(row, "EditVlan" + no + c.edit, c.x, 3, 80);
-            MakeMod(row, "BtnVlan" + no + c.mod, c.x + 80 + kGap, 3);
+            HeaderTabsMakeEdit(row, "EditVlan" + no + c.edit, c.x, 3, 80);
+            MakeMod(row, "BtnVlan" + no + c.mod, c.x + 80 + kHeaderTabsGap, 3);
         }
     }
     return page;
@@ -261,8 +261,8 @@ QWidget *BuildMplsIpPage()
 QWidget *BuildIPv4Page()
 {
     auto *page = Named(new QWidget, "PageIPv4");
-    Line(page, LineY(0), "ToS", MakeEdit(page, "EditIpTos", 0, 0, 100), "BtnIpTosMod");
-    Line(page, LineY(1), "TTL", MakeEdit(page, "EditIpTtl", 0, 0, 60), "BtnIpTtlMod");
+    Line(page, LineY(0), "ToS", HeaderTabsMakeEdit(page, "EditIpTos", 0, 0, 100), "BtnIpTosMod");
+    Line(page, LineY(1), "TTL", HeaderTabsMakeEdit(page, "EditIpTtl", 0, 0, 60), "BtnIpTtlMod");
     Line(page, LineY(2), "Protocol", MakeButton(page, "BtnIpProtocol", {}, 0, 0, kValueButtonWidth),
          "BtnIpProtocolMod");
     MakeText(page, "TxtIPv4Type", kCtrlX, LineY(2), kValueButtonWidth)->hide();
@@ -276,12 +276,14 @@ QWidget *BuildIPv4Page()
 QWidget *BuildIPv6Page()
 {
     auto *page = Named(new QWidget, "PageIPv6");
-    Line(page, LineY(0), "Traffic Class", MakeEdit(page, "EditIPv6TClass", 0, 0, 100), "BtnIPv6TClassMod");
-    Line(page, LineY(1), "Flow Label", MakeEdit(page, "EditIPv6FLabel", 0, 0, 80), "BtnIPv6FLabelMod");
+    Line(page, LineY(0), "Traffic Class", HeaderTabsMakeEdit(page, "EditIPv6TClass", 0, 0, 100),
+         "BtnIPv6TClassMod");
+    Line(page, LineY(1), "Flow Label", HeaderTabsMakeEdit(page, "EditIPv6FLabel", 0, 0, 80),
+         "BtnIPv6FLabelMod");
     Line(page, LineY(2), "Next Header", MakeButton(page, "BtnIPv6NextHeader", {}, 0, 0, kValueButtonWidth),
          "BtnIPv6NextHeaderMod");
     MakeText(page, "txtIPv6Type", kCtrlX, LineY(2), kValueButtonWidth)->hide();
-    Line(page, LineY(3), "Hop Limit", MakeEdit(page, "EditIPv6Hop", 0, 0, 60), "BtnIPv6HopMod");
+    Line(page, LineY(3), "Hop Limit", HeaderTabsMakeEdit(page, "EditIPv6Hop", 0, 0, 60), "BtnIPv6HopMod");
     Line(page, LineY(4), "Source Address", MakeAddress<TFrame_AddressIPv6>(page, "GrpIPv6Sa", 0, 0),
          "BtnIPv6SaMod");
     Line(page, LineY(5), "Destination Address", MakeAddress<TFrame_AddressIPv6>(page, "GrpIPv6Da", 0, 0),
@@ -309,9 +311,9 @@ QWidget *BuildIcmpv4Page()
 {
     auto *page = Named(new QWidget, "PageICMPv4");
     Line(page, LineY(0), "Type", MakeButton(page, "BtnV4Type", {}, 0, 0, kValueButtonWidth));
-    Line(page, LineY(1), "Code", MakeEdit(page, "EditV4Code", 0, 0, 60), "BtnV4CodeMod");
-    Line(page, LineY(2), "Identifier", MakeEdit(page, "EditV4EcId", 0, 0, 80), "BtnV4EcIdMod");
-    Line(page, LineY(3), "Sequence No", MakeEdit(page, "EditV4EcSeq", 0, 0, 80), "BtnV4EcSeqMod");
+    Line(page, LineY(1), "Code", HeaderTabsMakeEdit(page, "EditV4Code", 0, 0, 60), "BtnV4CodeMod");
+    Line(page, LineY(2), "Identifier", HeaderTabsMakeEdit(page, "EditV4EcId", 0, 0, 80), "BtnV4EcIdMod");
+    Line(page, LineY(3), "Sequence No", HeaderTabsMakeEdit(page, "EditV4EcSeq", 0, 0, 80), "BtnV4EcSeqMod");
     return page;
 }
 
@@ -319,28 +321,28 @@ QWidget *BuildIcmpv6Page()
 {
     auto *page = Named(new QWidget, "PageICMPv6");
     Line(page, LineY(0), "Type", MakeButton(page, "BtnV6Type", {}, 0, 0, kValueButtonWidth));
-    Line(page, LineY(1), "Code", MakeEdit(page, "EditV6Code", 0, 0, 60), "BtnV6CodeMod");
+    Line(page, LineY(1), "Code", HeaderTabsMakeEdit(page, "EditV6Code", 0, 0, 60), "BtnV6CodeMod");
 
     const int top = LineY(2);
     QFrame *echo = MakePanel(page, "GrpV6Echo", 0, top, kPageWidth, 2 * kRowHeight);
-    Line(echo, 0, "Identifier", MakeEdit(echo, "EditV6EcId", 0, 0, 80), "BtnV6EcIdMod");
-    Line(echo, kRowHeight, "Sequence No", MakeEdit(echo, "EditV6EcSeq", 0, 0, 80), "BtnV6EcSeqMod");
+    Line(echo, 0, "Identifier", HeaderTabsMakeEdit(echo, "EditV6EcId", 0, 0, 80), "BtnV6EcIdMod");
+    Line(echo, kRowHeight, "Sequence No", HeaderTabsMakeEdit(echo, "EditV6EcSeq", 0, 0, 80), "BtnV6EcSeqMod");
 
     QFrame *ns = MakePanel(page, "GrpV6Ns", 0, top, kPageWidth, kRowHeight);
-    Line(ns, 0, "Reserve", MakeEdit(ns, "EditV6Res1", 0, 0, 100));
+    Line(ns, 0, "Reserve", HeaderTabsMakeEdit(ns, "EditV6Res1", 0, 0, 100));
 
     QFrame *na = MakePanel(page, "GrpV6Na", 0, top, kPageWidth, 2 * kRowHeight);
-    Line(na, 0, "Router", MakeEdit(na, "EditV6Rout", 0, 0, 30));
-    MakeLabel(na, {}, QStringLiteral("Solicited"), 200, 0, 80);
-    MakeEdit(na, "EditV6Solic", 280, 0, 30);
-    MakeLabel(na, {}, QStringLiteral("Override"), 330, 0, 80);
-    MakeEdit(na, "EditV6Over", 410, 0, 30);
-    Line(na, kRowHeight, "Reserve", MakeEdit(na, "EditV6Res2", 0, 0, 100));
+    Line(na, 0, "Router", HeaderTabsMakeEdit(na, "EditV6Rout", 0, 0, 30));
+    HeaderTabsMakeLabel(na, {}, QStringLiteral("Solicited"), 200, 0, 80);
+    HeaderTabsMakeEdit(na, "EditV6Solic", 280, 0, 30);
+    HeaderTabsMakeLabel(na, {}, QStringLiteral("Override"), 330, 0, 80);
+    HeaderTabsMakeEdit(na, "EditV6Over", 410, 0, 30);
+    Line(na, kRowHeight, "Reserve", HeaderTabsMakeEdit(na, "EditV6Res2", 0, 0, 100));
 
     QFrame *nsna = MakePanel(page, "GrpV6NsNa", 0, top + 2 * kRowHeight + 6, kPageWidth, 3 * kRowHeight);
     Line(nsna, 0, "Target Address", MakeAddress<TFrame_AddressIPv6>(nsna, "GrpV6Ta", 0, 0), "BtnV6TaMod");
     Line(nsna, kRowHeight, "Option Type", MakeText(nsna, "TxtV6OType", 0, 0, 40));
-    MakeLabel(nsna, "LblV6OLen", QStringLiteral("Option Length"), 250, kRowHeight, 110);
+    HeaderTabsMakeLabel(nsna, "LblV6OLen", QStringLiteral("Option Length"), 250, kRowHeight, 110);
     MakeText(nsna, "TxtV6OLen", 360, kRowHeight, 40);
     Line(nsna, 2 * kRowHeight, "Link Address", MakeAddress<TFrame_AdderssMac>(nsna, "GrpV6Sla", 0, 0),
          "BtnV6SlaMod");

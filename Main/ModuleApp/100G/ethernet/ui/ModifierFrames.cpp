@@ -29,8 +29,8 @@ namespace
 
 using framework::ui::TQvPanelButton;
 
-constexpr int kFrameWidth = 592;
-constexpr int kEditHeight = 26;
+constexpr int kModifierFramesFrameWidth = 592;
+constexpr int kModifierFramesEditHeight = 26;
 constexpr int kMinAltFontSize = 7;
 constexpr int kFigureFontSize = 10;
 
@@ -41,7 +41,7 @@ const char *TypeName(int type)
                : "";
 }
 
-QString Text(const std::string &s)
+QString ModifierFramesText(const std::string &s)
 {
     return QString::fromStdString(s);
 }
@@ -52,7 +52,7 @@ std::int64_t PowerOfTwo(int bits)
 }
 
 // An edit that only its pop-up editor changes.
-QLineEdit *NewEdit(QWidget *parent, const char *name, const QRect &geometry, QObject *filter)
+QLineEdit *ModifierFramesNewEdit(QWidget *parent, const char *name, const QRect &geometry, QObject *filter)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
@@ -161,21 +161,24 @@ bool RunModifierAction(const framework::TForm_App *main_form, const std::functio
 TFrame_ModifierMac::TFrame_ModifierMac(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("Frame_ModifierMac"));
-    resize(kFrameWidth, 98);
+    resize(kModifierFramesFrameWidth, 98);
     FLblName = dialog::NewLabel(this, "LblName", QStringLiteral("Field 1"), {0, 4, 70, 20});
     FTxtField = dialog::NewLabel(this, "TxtField", QString(), {74, 4, 400, 20});
     FBtnType = dialog::NewButton(this, "BtnType", QString(), {0, 28, 110, 35});
     FBtnType->SetStyle(framework::ui::btSelect);
     FGrpSettings = new QWidget(this);
     FGrpSettings->setObjectName(QStringLiteral("GrpSettings"));
-    FGrpSettings->setGeometry(116, 24, kFrameWidth - 116, 48);
+    FGrpSettings->setGeometry(116, 24, kModifierFramesFrameWidth - 116, 48);
     dialog::NewLabel(FGrpSettings, "LblOffset", QStringLiteral("Offset"), {0, 0, 64, 18});
     dialog::NewLabel(FGrpSettings, "LblLength", QStringLiteral("Length"), {70, 0, 64, 18});
     dialog::NewLabel(FGrpSettings, "LblCount", QStringLiteral("Count"), {140, 0, 64, 18});
-    FEditOffset = NewEdit(FGrpSettings, "EditOffset", {0, 20, 60, kEditHeight}, this);
-    FEditLength = NewEdit(FGrpSettings, "EditLength", {70, 20, 60, kEditHeight}, this);
-    FEditCount = NewEdit(FGrpSettings, "EditCount", {140, 20, 180, kEditHeight}, this);
-    FTxtRange = dialog::NewLabel(this, "TxtRange", QString(), {0, 76, kFrameWidth, 20});
+    FEditOffset =
+        ModifierFramesNewEdit(FGrpSettings, "EditOffset", {0, 20, 60, kModifierFramesEditHeight}, this);
+    FEditLength =
+        ModifierFramesNewEdit(FGrpSettings, "EditLength", {70, 20, 60, kModifierFramesEditHeight}, this);
+    FEditCount =
+        ModifierFramesNewEdit(FGrpSettings, "EditCount", {140, 20, 180, kModifierFramesEditHeight}, this);
+    FTxtRange = dialog::NewLabel(this, "TxtRange", QString(), {0, 76, kModifierFramesFrameWidth, 20});
     FTxtRange->hide();
     connect(FBtnType, &TQvPanelButton::OnClick, this, [this] { BtnTypeClick(); });
     ShowSettings(FShown);
@@ -200,13 +203,13 @@ void TFrame_ModifierMac::SetHeaderName(const std::string &name)
 void TFrame_ModifierMac::UpdateFieldText()
 {
     const std::string header = FHeaderName.empty() ? "Ethernet" : FHeaderName;
-    FTxtField->setText(Text("(" + header + " " + FPartName + ")"));
+    FTxtField->setText(ModifierFramesText("(" + header + " " + FPartName + ")"));
 }
 
 void TFrame_ModifierMac::SetRangeVisible(bool visible)
 {
     FTxtRange->setVisible(visible);
-    FTxtRange->setText(visible ? Text(MacSettingText(FShown, " ")) : QString());
+    FTxtRange->setText(visible ? ModifierFramesText(MacSettingText(FShown, " ")) : QString());
 }
 
 void TFrame_ModifierMac::ShowSettings(const TMacSetting &mac)
@@ -220,7 +223,7 @@ void TFrame_ModifierMac::ShowSettings(const TMacSetting &mac)
     FEditCount->setText(counted ? QString::number(mac.Count) : QStringLiteral("-"));
     framework::ui::EnableEdit(*FEditCount, counted);
     if (!FTxtRange->isHidden())
-        FTxtRange->setText(Text(MacSettingText(mac, " ")));
+        FTxtRange->setText(ModifierFramesText(MacSettingText(mac, " ")));
 }
 
 void TFrame_ModifierMac::SaveSettings(TMacSetting &mac) const
@@ -388,24 +391,27 @@ TFrame_ModifierSetting::TFrame_ModifierSetting(QWidget *parent, bool show_figure
     : QFrame(parent), FShowFigure(show_figure)
 {
     setObjectName(QStringLiteral("Frame_ModifierSetting"));
-    resize(kFrameWidth, show_figure ? 190 : 134);
+    resize(kModifierFramesFrameWidth, show_figure ? 190 : 134);
     dialog::NewLabel(this, "LblOffset", QStringLiteral("Offset"), {0, 4, 52, 20});
-    FEditOffset = NewEdit(this, "EditOffset", {54, 0, 60, kEditHeight}, this);
+    FEditOffset = ModifierFramesNewEdit(this, "EditOffset", {54, 0, 60, kModifierFramesEditHeight}, this);
     dialog::NewLabel(this, "LblLength", QStringLiteral("Length"), {126, 4, 64, 20});
-    FEditLength = NewEdit(this, "EditLength", {194, 0, 60, kEditHeight}, this);
+    FEditLength = ModifierFramesNewEdit(this, "EditLength", {194, 0, 60, kModifierFramesEditHeight}, this);
     FGrpRange = new QWidget(this);
     FGrpRange->setObjectName(QStringLiteral("GrpRange"));
-    FGrpRange->setGeometry(0, 32, kFrameWidth, 100);
-    FEditRangeFrom = NewEdit(FGrpRange, "EditRangeFrom", {0, 0, 230, kEditHeight}, this);
+    FGrpRange->setGeometry(0, 32, kModifierFramesFrameWidth, 100);
+    FEditRangeFrom =
+        ModifierFramesNewEdit(FGrpRange, "EditRangeFrom", {0, 0, 230, kModifierFramesEditHeight}, this);
     dialog::NewLabel(FGrpRange, "LblRangeTo", QStringLiteral("to"), {236, 4, 20, 20});
-    FEditRangeTo = NewEdit(FGrpRange, "EditRangeTo", {260, 0, 230, kEditHeight}, this);
+    FEditRangeTo =
+        ModifierFramesNewEdit(FGrpRange, "EditRangeTo", {260, 0, 230, kModifierFramesEditHeight}, this);
     FLblRangeBase = dialog::NewLabel(FGrpRange, "LblRangeBase", QString(), {496, 4, 40, 20});
     FLblRangeStep = dialog::NewLabel(FGrpRange, "LblRangeStep", QStringLiteral("Step"), {0, 34, 40, 20});
-    FEditRangeStep = NewEdit(FGrpRange, "EditRangeStep", {42, 30, 120, kEditHeight}, this);
+    FEditRangeStep =
+        ModifierFramesNewEdit(FGrpRange, "EditRangeStep", {42, 30, 120, kModifierFramesEditHeight}, this);
     FTxtRangeAlt1 = dialog::NewLabel(FGrpRange, "TxtRangeAlt1", QString(), {496, 60, 40, 20});
     FTxtRangeAlt2 = dialog::NewLabel(FGrpRange, "TxtRangeAlt2", QString(), {496, 80, 40, 20});
     FPicField = new TModifierBitFigure(this);
-    FPicField->setGeometry(0, 136, kFrameWidth, 52);
+    FPicField->setGeometry(0, 136, kModifierFramesFrameWidth, 52);
     FPicField->setVisible(false);
     FInfo.SetField(nullptr);
     DisplayValues();
@@ -467,8 +473,8 @@ void TFrame_ModifierSetting::DisplayValues()
 {
     FEditOffset->setText(QString::number(FInfo.Offset));
     FEditLength->setText(QString::number(FInfo.Length));
-    FEditRangeFrom->setText(Text(FormatValue(FInfo.MinValue, FValueFormat, FInfo.Length)));
-    FEditRangeTo->setText(Text(FormatValue(FInfo.MaxValue, FValueFormat, FInfo.Length)));
+    FEditRangeFrom->setText(ModifierFramesText(FormatValue(FInfo.MinValue, FValueFormat, FInfo.Length)));
+    FEditRangeTo->setText(ModifierFramesText(FormatValue(FInfo.MaxValue, FValueFormat, FInfo.Length)));
     FEditRangeStep->setText(QString::number(FInfo.StepValue));
 
     // The range in the two other formats, in the base label's size or
@@ -479,9 +485,10 @@ void TFrame_ModifierSetting::DisplayValues()
         if (format == FValueFormat)
             continue;
         QLabel *label = alt[n++];
-        const QString text = Text(std::string(kValueFormatNames[static_cast<std::size_t>(format)]) + " " +
-                                  FormatValue(FInfo.MinValue, format, FInfo.Length) + " to " +
-                                  FormatValue(FInfo.MaxValue, format, FInfo.Length));
+        const QString text =
+            ModifierFramesText(std::string(kValueFormatNames[static_cast<std::size_t>(format)]) + " " +
+                               FormatValue(FInfo.MinValue, format, FInfo.Length) + " to " +
+                               FormatValue(FInfo.MaxValue, format, FInfo.Length));
         QFont f = FLblRangeBase->font();
         const int parent_width = label->parentWidget()->width();
         int size = f.pointSize() > 0 ? f.pointSize() : QFontInfo(f).pointSize();
@@ -590,7 +597,7 @@ void TFrame_ModifierSetting::DoChange()
 TFrame_ModifierCustom::TFrame_ModifierCustom(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("Frame_ModifierCustom"));
-    resize(kFrameWidth, 206);
+    resize(kModifierFramesFrameWidth, 206);
     FLblName = dialog::NewLabel(this, "LblName", QString(), {0, 4, 80, 20});
     FBtnType = dialog::NewButton(this, "BtnType", QString(), {0, 28, 110, 35});
     FBtnType->SetStyle(framework::ui::btSelect);
@@ -631,8 +638,8 @@ void TFrame_ModifierCustom::ShowSettings(const TFieldModifier &info, TFrameData 
     FBtnField->setVisible(info.IsActive());
     FGrpSettings->setVisible(info.IsActive());
     if (frame_data != nullptr && !FFieldID.empty()) {
-        FBtnField->setText(Text(frame_data->FieldName(FFieldID, false, " - ") + " (" +
-                                std::to_string(info.FieldSize) + " bits)")
+        FBtnField->setText(ModifierFramesText(frame_data->FieldName(FFieldID, false, " - ") + " (" +
+                                              std::to_string(info.FieldSize) + " bits)")
                                .replace(QLatin1Char('&'), QStringLiteral("&&")));
         FBtnField->setEnabled(true);
     } else {

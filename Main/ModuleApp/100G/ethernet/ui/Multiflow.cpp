@@ -32,7 +32,7 @@ constexpr int kTopOfFrameBytes = 255;
 constexpr const char *kDuplicateQuestion =
     "The identification of the flow is duplicated. Check the Selection of flow configuration";
 
-QString Q(const std::string &s)
+QString MultiflowQ(const std::string &s)
 {
     return QString::fromStdString(s);
 }
@@ -125,7 +125,7 @@ void TForm_CounterFieldSel::ShowFields()
         return;
     if (FHeaderList.Count() > 0) {
         const std::string name = FHeaderList.MakeName(*FFrameDef, " + ");
-        BtnFrameFormat->setText(Q(name));
+        BtnFrameFormat->setText(MultiflowQ(name));
         QFont f = BtnFrameFormat->font();
         f.setPointSize(name.size() < 66 ? 12 : 11);
         BtnFrameFormat->setFont(f);
@@ -364,7 +364,7 @@ void TForm_MultiflowSelect::ShowCells()
     for (int col = 0; col < 2; ++col)
         for (int r = 0; r < kMultiflowCount; ++r)
             FEdits[static_cast<std::size_t>(col)][static_cast<std::size_t>(r)]->setText(
-                Q(TIntParameter::ToDisplayValue(
+                MultiflowQ(TIntParameter::ToDisplayValue(
                     FValues[static_cast<std::size_t>(col)][static_cast<std::size_t>(r)],
                     FormatOf(FValueFormat), 0)));
 }
@@ -381,7 +381,7 @@ void TForm_MultiflowSelect::Arrange()
     const bool values = MultiflowTypeHasFieldValue(FSelType);
     const bool ids = MultiflowTypeHasFlowID(FSelType);
     LblValueCol->setText(FFieldName.empty() ? QStringLiteral("Value")
-                                            : QStringLiteral("Value (%1)").arg(Q(FFieldName)));
+                                            : QStringLiteral("Value (%1)").arg(MultiflowQ(FFieldName)));
     constexpr int kNumberWidth = 40;
     constexpr int kCellWidth = 130;
     constexpr int kTop = 76;
@@ -514,7 +514,7 @@ void TForm_MultiflowField::ShowField()
     FFieldInfo.SetField(field);
     if (field != nullptr) {
         BtnField->setText(QStringLiteral("%1 (%2 bits)")
-                              .arg(Q(frame.FieldName(FFieldID, false, " - ")))
+                              .arg(MultiflowQ(frame.FieldName(FFieldID, false, " - ")))
                               .arg(FFieldInfo.FieldSize)
                               .replace(QLatin1Char('&'), QStringLiteral("&&")));
     } else {

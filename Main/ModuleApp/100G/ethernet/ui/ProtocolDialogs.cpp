@@ -113,7 +113,7 @@ constexpr std::uint16_t kKindParams[TForm_ArpEnable::kKindCount] = {ID_ARP_REPLY
 // The stream cell's pitch (the spacer's size) and the layout inside it.
 constexpr int kCellWidth = 300;
 constexpr int kCellHeight = 42;
-constexpr int kLabelWidth = 90;
+constexpr int kProtocolDialogsLabelWidth = 90;
 constexpr int kToggleWidth = 66;
 constexpr int kToggleGap = 4;
 constexpr int kHeaderHeight = 40;
@@ -141,18 +141,18 @@ void TForm_ArpEnable::FormCreate()
                 // Drawn smaller where the caption's lines do not fit.
                 QLabel *l = new framework::ui::TFitLabel(QString::fromLatin1(kKindCaptions[k]), grp);
                 l->setObjectName(QString::fromLatin1(n == 0 ? "LblColumn" : "LblColumn2"));
-                l->setGeometry(x + kLabelWidth + k * (kToggleWidth + kToggleGap), 0, kToggleWidth,
-                               kHeaderHeight);
+                l->setGeometry(x + kProtocolDialogsLabelWidth + k * (kToggleWidth + kToggleGap), 0,
+                               kToggleWidth, kHeaderHeight);
                 l->setWordWrap(true);
                 l->setAlignment(Qt::AlignCenter);
             }
         FStreamLabels[static_cast<std::size_t>(n)] = dialog::NewLabel(
-            grp, "LblStream", QStringLiteral("Stream %1").arg(n + 1), {x, y, kLabelWidth, 35});
+            grp, "LblStream", QStringLiteral("Stream %1").arg(n + 1), {x, y, kProtocolDialogsLabelWidth, 35});
         for (int k = 0; k < kKindCount; ++k) {
             const std::string name = "Btn" + std::string(kKindNames[k]) + std::to_string(n + 1);
-            TQvPanelButton *b =
-                ToggleButton(grp, name.c_str(), QStringLiteral("On"),
-                             {x + kLabelWidth + k * (kToggleWidth + kToggleGap), y, kToggleWidth, 35});
+            TQvPanelButton *b = ToggleButton(
+                grp, name.c_str(), QStringLiteral("On"),
+                {x + kProtocolDialogsLabelWidth + k * (kToggleWidth + kToggleGap), y, kToggleWidth, 35});
             b->SetChecked(true);
             FButtons[static_cast<std::size_t>(k)][static_cast<std::size_t>(n)] = b;
             const auto kind = static_cast<TKind>(k);

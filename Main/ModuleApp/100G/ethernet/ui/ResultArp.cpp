@@ -39,7 +39,7 @@ constexpr TArpColumn kArpColumns[] = {
     {"ARP/ NA Reply", 60}, {"Ping Reply", 60}, {"GARP/ NS Send", 60},
 };
 
-QString Text(const std::string &s)
+QString ResultArpText(const std::string &s)
 {
     return QString::fromStdString(s);
 }
@@ -186,7 +186,7 @@ void TFrame_ResultARP::UpdateData(TMeasData100G &data)
         FIsGarp = c.IsGarp;
         txtSentCount->setVisible(!c.SingleMode);
         LblSentCount->setVisible(!c.SingleMode);
-        txtMode->setText(Text(c.Mode));
+        txtMode->setText(ResultArpText(c.Mode));
         const TCounterValue &sent = data.GarpData.SentCount;
         txtSentCount->setText(sent.Flags.Contains(cvValid) ? QString::number(sent.IntValue)
                                                            : QStringLiteral("-"));
@@ -195,12 +195,12 @@ void TFrame_ResultARP::UpdateData(TMeasData100G &data)
             const TGarpData::TStream &s = data.GarpData.Stream[static_cast<std::size_t>(n)];
             const TGarpData::TEnabled &e = c.Enabled[static_cast<std::size_t>(n)];
             const int row = n + 1;
-            UpdateCell(GridARP, 1, row, Text(s.Name));
-            UpdateCell(GridARP, 2, row, Text(s.Mac));
-            UpdateCell(GridARP, 3, row, Text(s.Ip));
-            UpdateCell(GridARP, 4, row, s.Enabled ? Text(e.Arp) : QStringLiteral("-"));
-            UpdateCell(GridARP, 5, row, s.Enabled ? Text(e.Ping) : QStringLiteral("-"));
-            UpdateCell(GridARP, 6, row, s.Enabled ? Text(e.Garp) : QStringLiteral("-"));
+            UpdateCell(GridARP, 1, row, ResultArpText(s.Name));
+            UpdateCell(GridARP, 2, row, ResultArpText(s.Mac));
+            UpdateCell(GridARP, 3, row, ResultArpText(s.Ip));
+            UpdateCell(GridARP, 4, row, s.Enabled ? ResultArpText(e.Arp) : QStringLiteral("-"));
+            UpdateCell(GridARP, 5, row, s.Enabled ? ResultArpText(e.Ping) : QStringLiteral("-"));
+            UpdateCell(GridARP, 6, row, s.Enabled ? ResultArpText(e.Garp) : QStringLiteral("-"));
         }
     } catch (const std::exception &) {
         // A refresh keeps what it has shown so far.

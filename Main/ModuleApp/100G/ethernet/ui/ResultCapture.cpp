@@ -45,7 +45,7 @@ TCaptureRecordTypes TypeBit(TCaptureRecordType t)
     return static_cast<TCaptureRecordTypes>(1u << t);
 }
 
-QString Hex(std::uint32_t v, int digits)
+QString ResultCaptureHex(std::uint32_t v, int digits)
 {
     return QStringLiteral("%1").arg(v, digits, 16, QLatin1Char('0')).toUpper();
 }
@@ -66,8 +66,8 @@ class TDetailDelegate : public QStyledItemDelegate
     TFrame_ResultCapture &FSheet;
 };
 
-TQvPanelButton *MakeButton(QWidget *parent, const char *name, const char *caption,
-                           framework::ui::TQvPanelButtonStyle style)
+TQvPanelButton *ResultCaptureMakeButton(QWidget *parent, const char *name, const char *caption,
+                                        framework::ui::TQvPanelButtonStyle style)
 {
     auto *b = new TQvPanelButton(parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -77,7 +77,7 @@ TQvPanelButton *MakeButton(QWidget *parent, const char *name, const char *captio
     return b;
 }
 
-QLabel *MakeLabel(QWidget *parent, const char *name, const char *caption)
+QLabel *ResultCaptureMakeLabel(QWidget *parent, const char *name, const char *caption)
 {
     auto *l = new QLabel(QString::fromLatin1(caption), parent);
     l->setObjectName(QString::fromLatin1(name));
@@ -160,15 +160,15 @@ TDetailCell DetailCell(const TCaptureData &data, int row, int col, std::int32_t 
     if (c.Kind == dkOffset) {
         const std::int32_t t = data.TriggerOffset();
         const bool here = t >= 0 && t / 16 == row;
-        cell.Text =
-            Hex(static_cast<std::uint32_t>(e), 6) + (here ? QStringLiteral("*") : QStringLiteral(" "));
+        cell.Text = ResultCaptureHex(static_cast<std::uint32_t>(e), 6) +
+                    (here ? QStringLiteral("*") : QStringLiteral(" "));
         cell.Red = here;
         return cell;
     }
     cell.Highlight = p >= selFirst && p < selFirst + selCount;
     const TMiiDecode decode = data.GetMiiDecode(p);
     if (c.Kind == dkData) {
-        cell.Text = Hex(data.GetRXD(p), 2);
+        cell.Text = ResultCaptureHex(data.GetRXD(p), 2);
         cell.Red = decode == mdError || decode == mdOther;
     } else if (c.Kind == dkDecode) {
         cell.Text = QString(QLatin1Char(MiiDecodeChar(decode)));
@@ -274,26 +274,29 @@ void TFrame_ResultCapture::Build()
     PaneControl->setFixedWidth(kControlWidth);
     auto *control = new QVBoxLayout(PaneControl);
     control->setContentsMargins(8, 8, 8, 8);
-    LblTrigger = MakeLabel(PaneControl, "LblTrigger", "");
+    LblTrigger = ResultCaptureMakeLabel(PaneControl, "LblTrigger", "");
     QPalette yellow = LblTrigger->palette();
     yellow.setColor(QPalette::WindowText, kTriggerYellow);
     yellow.setColor(QPalette::Window, QColor(0, 0, 0));
     LblTrigger->setPalette(yellow);
     LblTrigger->setAutoFillBackground(true);
     LblTrigger->hide();
-    BtnJumpTrigger = MakeButton(PaneControl, "BtnJumpTrigger", "Jump to Trigger", framework::ui::btNormal);
-    LblSelection = MakeLabel(PaneControl, "LblSelection", "Selection");
-    BtnSelectionUp = MakeButton(PaneControl, "BtnSelectionUp", "Up", framework::ui::btNormal);
-    BtnSelectionDown = MakeButton(PaneControl, "BtnSelectionDown", "Down", framework::ui::btNormal);
-    LblDisplay = MakeLabel(PaneControl, "LblDisplay", "Display");
-    BtnDisplayFrame = MakeButton(PaneControl, "BtnDisplayFrame", "Frame", framework::ui::btToggle);
-    BtnDisplayGap = MakeButton(PaneControl, "BtnDisplayGap", "Gap", framework::ui::btToggle);
+    BtnJumpTrigger =
+        ResultCaptureMakeButton(PaneControl, "BtnJumpTrigger", "Jump to Trigger", framework::ui::btNormal);
+    LblSelection = ResultCaptureMakeLabel(PaneControl, "LblSelection", "Selection");
+    BtnSelectionUp = ResultCaptureMakeButton(PaneControl, "BtnSelectionUp", "Up", framework::ui::btNormal);
+    BtnSelectionDown =
+        ResultCaptureMakeButton(PaneControl, "BtnSelectionDown", "Down", framework::ui::btNormal);
+    LblDisplay = ResultCaptureMakeLabel(PaneControl, "LblDisplay", "Display");
+    BtnDisplayFrame =
+        ResultCaptureMakeButton(PaneControl, "BtnDisplayFrame", "Frame", framework::ui::btToggle);
+    BtnDisplayGap = ResultCaptureMakeButton(PaneControl, "BtnDisplayGap", "Gap", framework::ui::btToggle);
     BtnDisplayMalformed =
-        MakeButton(PaneControl, "BtnDisplayMalformed", "Malformed", framework::ui::btToggle);
+        ResultCaptureMakeButton(PaneControl, "BtnDisplayMalformed", "Malformed", framework::ui::btToggle);
     for (TQvPanelButton *b : {BtnDisplayFrame, BtnDisplayGap, BtnDisplayMalformed})
         b->SetChecked(true);
-    BtnWireshark = MakeButton(PaneControl, "BtnWireshark", "Wireshark", framework::ui::btNormal);
-    BtnExport = MakeButton(PaneControl, "BtnExport", "Export", framework::ui::btNormal);
+    BtnWireshark = ResultCaptureMakeButton(PaneControl, "BtnWireshark", "Wireshark", framework::ui::btNormal);
+    BtnExport = ResultCaptureMakeButton(PaneControl, "BtnExport", "Export", framework::ui::btNormal);
     for (QWidget *w : std::initializer_list<QWidget *>{LblTrigger, BtnJumpTrigger, LblSelection,
                                                        BtnSelectionUp, BtnSelectionDown, LblDisplay,
                                                        BtnDisplayFrame, BtnDisplayGap, BtnDisplayMalformed})

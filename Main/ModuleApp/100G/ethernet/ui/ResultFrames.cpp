@@ -51,8 +51,8 @@ constexpr int kFixedCols = 3;
 constexpr int kFirstFlowRow = 2;
 constexpr int kOtherRow = 18;
 constexpr int kTotalRow = 19;
-constexpr int kGridRows = 20;
-constexpr int kRowHeight = 21;
+constexpr int kResultFramesGridRows = 20;
+constexpr int kResultFramesRowHeight = 21;
 constexpr const char *kNoValue = "--------";
 constexpr int kPaneHeight = 196;
 // The grid has no fixed column: scrolling moves every column.
@@ -72,7 +72,7 @@ constexpr int kChartWidth = 520;
 constexpr int kSetupWidth = 90;
 constexpr int kSetupHeight = 35;
 
-QString Q(const char *s)
+QString ResultFramesQ(const char *s)
 {
     return QString::fromLatin1(s);
 }
@@ -195,8 +195,8 @@ void TFrame_ResultFrames::Build()
     setObjectName(QStringLiteral("Frame_ResultFrames"));
     GridRx = new TResultGrid(this);
     GridRx->setObjectName(QStringLiteral("GridRx"));
-    GridRx->setGeometry(kMargin, 32, 1000, kRowHeight * (kGridRows + 2) + 2);
-    GridRx->SetDefaultRowHeight(kRowHeight);
+    GridRx->setGeometry(kMargin, 32, 1000, kResultFramesRowHeight * (kResultFramesGridRows + 2) + 2);
+    GridRx->SetDefaultRowHeight(kResultFramesRowHeight);
     // The scroll position counts columns, like the left column of SbHorz.
     GridRx->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
     GridRx->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -221,11 +221,11 @@ void TFrame_ResultFrames::Build()
     const char *captions[2] = {"Tx Rate (Gbit/s)", "Rx Rate (Gbit/s)"};
     const char *spacers[2] = {"SpcTxRate", "SpcRxRate"};
     for (int i = 0; i < 2; ++i) {
-        auto *lbl = new QLabel(Q(captions[i]), PaneChart);
+        auto *lbl = new QLabel(ResultFramesQ(captions[i]), PaneChart);
         lbl->setGeometry(4 + 160 * i, 0, 150, 20);
         lbl->setAlignment(Qt::AlignCenter);
         FGaugeSpacers[static_cast<std::size_t>(i)] = new QWidget(PaneChart);
-        FGaugeSpacers[static_cast<std::size_t>(i)]->setObjectName(Q(spacers[i]));
+        FGaugeSpacers[static_cast<std::size_t>(i)]->setObjectName(ResultFramesQ(spacers[i]));
         FGaugeSpacers[static_cast<std::size_t>(i)]->setGeometry(kSpacerLeft + kSpacerPitch * i, kSpacerTop,
                                                                 kSpacerWidth,
                                                                 kPaneHeight - kSpacerTop - kSpacerBottom);
@@ -284,13 +284,13 @@ void TFrame_ResultFrames::GetCounterSelTable(TNameIdTable &table)
 void TFrame_ResultFrames::OnShow()
 {
     GridRx->SetColCount(kFixedCols);
-    GridRx->SetRowCount(kGridRows);
+    GridRx->SetRowCount(kResultFramesGridRows);
     SetupGrid(GridRx, true);
     GridRx->SetColWidth(0, 40);
     GridRx->SetColWidth(1, 80);
     GridRx->SetColWidth(2, 100);
-    GridRx->SetRowHeight(0, 2 * kRowHeight);
-    GridRx->SetRowHeight(1, 2 * kRowHeight);
+    GridRx->SetRowHeight(0, 2 * kResultFramesRowHeight);
+    GridRx->SetRowHeight(1, 2 * kResultFramesRowHeight);
     for (int c = 0; c < kFixedCols; ++c)
         FDefaultColWidths[static_cast<std::size_t>(c)] = GridRx->ColWidth(c);
     const int mode = AppInstance != nullptr ? AppInstance->StartupMode : 0;
@@ -367,7 +367,7 @@ void TFrame_ResultFrames::LayoutColumns()
     GridRx->clearSpans();
     GridRx->SetColCount(kFixedCols + FVisibleColCount);
     for (int c = 0; c < GridRx->ColCount(); ++c)
-        for (int r = 0; r < kGridRows; ++r)
+        for (int r = 0; r < kResultFramesGridRows; ++r)
             GridRx->SplitCells(c, r);
     AddColumnHeader(QStringLiteral("No."), GridRx, 0, 0, 1, 2, Qt::AlignCenter);
     AddColumnHeader(QStringLiteral("Flow ID"), GridRx, 1, 0, 1, 2, Qt::AlignCenter);
@@ -379,7 +379,7 @@ void TFrame_ResultFrames::LayoutColumns()
                      Qt::AlignRight | Qt::AlignVCenter);
         for (int c : {1, 2}) {
             AddValueLabel(GridRx, c, kFirstFlowRow + i, Qt::AlignRight | Qt::AlignVCenter, false);
-            UpdateCell(GridRx, c, kFirstFlowRow + i, Q(kNoValue));
+            UpdateCell(GridRx, c, kFirstFlowRow + i, ResultFramesQ(kNoValue));
         }
     }
     AddRowHeader(QStringLiteral("Other"), GridRx, 0, kOtherRow, 3, 1, Qt::AlignCenter);
@@ -407,7 +407,7 @@ void TFrame_ResultFrames::LayoutColumns()
                                    .Heading) == col.Heading)
                 ++span;
             FColSeparators.insert(c);
-            AddColumnHeader(Q(col.Heading), GridRx, c, 0, span, 1, Qt::AlignCenter);
+            AddColumnHeader(ResultFramesQ(col.Heading), GridRx, c, 0, span, 1, Qt::AlignCenter);
         }
         if (p + 1 < FVisibleColCount) {
             const TFrameColumn &next =
@@ -420,8 +420,8 @@ void TFrame_ResultFrames::LayoutColumns()
                 pairEnd = c + 1;
             }
         }
-        AddColumnHeader(Q(col.SubHeading), GridRx, c, 1, 1, 1, Qt::AlignCenter);
-        for (int r = kFirstFlowRow; r < kGridRows; ++r)
+        AddColumnHeader(ResultFramesQ(col.SubHeading), GridRx, c, 1, 1, 1, Qt::AlignCenter);
+        for (int r = kFirstFlowRow; r < kResultFramesGridRows; ++r)
             AddValueLabel(GridRx, c, r, Qt::AlignRight | Qt::AlignVCenter, false);
     }
     if (pairEnd < 0) {
@@ -539,10 +539,10 @@ void TFrame_ResultFrames::ShowHeadings()
         const bool used = i < FFlowInfo.FlowCount;
         UpdateCell(GridRx, 1, kFirstFlowRow + i,
                    used ? FlowNumberText(FFlowInfo.FlowIDs[static_cast<std::size_t>(i)], FValueFormat)
-                        : Q(kNoValue));
+                        : ResultFramesQ(kNoValue));
         UpdateCell(GridRx, 2, kFirstFlowRow + i,
                    used ? FlowNumberText(FFlowInfo.FieldValues[static_cast<std::size_t>(i)], FValueFormat)
-                        : Q(kNoValue));
+                        : ResultFramesQ(kNoValue));
     }
 }
 

@@ -30,7 +30,7 @@ using protocol_page::MakeLabel;
 namespace
 {
 
-const char *const kNone = "-----";
+const char *const kResultPingNone = "-----";
 
 struct TColumn {
     const char *Caption;
@@ -75,7 +75,7 @@ int GridHeight(const TResultGrid *grid)
     return h;
 }
 
-QString Text(const std::string &s)
+QString ResultPingText(const std::string &s)
 {
     return QString::fromStdString(s);
 }
@@ -84,7 +84,7 @@ std::string MacText(const TParamMgr &params, std::uint16_t id)
 {
     const auto *p = dynamic_cast<const TMacAddressParameter *>(params.FindFromID(id));
     if (p == nullptr)
-        return kNone;
+        return kResultPingNone;
     TMacAddress mac{};
     p->GetValue(mac);
     return MacAddressText(mac);
@@ -114,7 +114,7 @@ std::string HistAddressText(const TPingData::THist &hist)
 std::string PingStatusText(const TPingData::TTotal &total, bool aborted)
 {
     if (!total.Valid)
-        return kNone;
+        return kResultPingNone;
     if (aborted)
         return "Aborted";
     switch (total.Status) {
@@ -128,14 +128,14 @@ std::string PingStatusText(const TPingData::TTotal &total, bool aborted)
         return "Done";
     case spsStop:
     default:
-        return kNone;
+        return kResultPingNone;
     }
 }
 
 std::string PingTotalValueText(const TPingData::TTotal &total, int index)
 {
     if (!total.Valid || index < 0 || index >= static_cast<int>(total.Value.size()))
-        return kNone;
+        return kResultPingNone;
     const std::int64_t v = total.Value[static_cast<std::size_t>(index)];
     if (index >= kFirstTimeValue && index <= kLastTimeValue && v <= kShortTime)
         return "< 10";
@@ -145,12 +145,12 @@ std::string PingTotalValueText(const TPingData::TTotal &total, int index)
 TPingHistTexts PingHistTexts(const TPingData::THist &hist)
 {
     if (!hist.Valid)
-        return {kNone, kNone, kNone, kNone};
+        return {kResultPingNone, kResultPingNone, kResultPingNone, kResultPingNone};
     const bool timeout = hist.Time == kPingTimeout;
     TPingHistTexts t;
     t.From = HistAddressText(hist);
-    t.Size = timeout ? kNone : std::to_string(hist.Size);
-    t.Ttl = timeout ? kNone : std::to_string(hist.Ttl);
+    t.Size = timeout ? kResultPingNone : std::to_string(hist.Size);
+    t.Ttl = timeout ? kResultPingNone : std::to_string(hist.Ttl);
     t.Time = timeout ? "timeout" : hist.Time > kShortTime ? std::to_string(hist.Time) : "< 10";
     return t;
 }
@@ -304,10 +304,10 @@ void TFrame_ResultPing::OnShow()
     // Everything cleared.
     TxtTimeout->setText(QStringLiteral("(Timeout : -- s)"));
     for (int r = 0; r < GridSetting->RowCount(); ++r)
-        UpdateCell(GridSetting, 1, r, QString::fromLatin1(kNone));
+        UpdateCell(GridSetting, 1, r, QString::fromLatin1(kResultPingNone));
     for (int r = 1; r <= 2; ++r)
         for (int c = 1; c < GridVlan->ColCount(); ++c)
-            UpdateCell(GridVlan, c, r, QString::fromLatin1(kNone));
+            UpdateCell(GridVlan, c, r, QString::fromLatin1(kResultPingNone));
     ResultClear();
 }
 
@@ -360,15 +360,15 @@ void TFrame_ResultPing::OnInitialize()
 void TFrame_ResultPing::UpdateData(const TMeasData100G &data)
 {
     const TPingData &ping = data.PingData;
-    UpdateCell(GridTotal, 1, 0, Text(PingStatusText(ping.Total, FAbort)));
+    UpdateCell(GridTotal, 1, 0, ResultPingText(PingStatusText(ping.Total, FAbort)));
     for (int i = 0; i < static_cast<int>(ping.Total.Value.size()); ++i)
-        UpdateCell(GridTotal, 1, i + 1, Text(PingTotalValueText(ping.Total, i)));
+        UpdateCell(GridTotal, 1, i + 1, ResultPingText(PingTotalValueText(ping.Total, i)));
     for (int n = 0; n < kPingHistRows; ++n) {
         const TPingHistTexts t = PingHistTexts(ping.Hist[static_cast<std::size_t>(n)]);
-        UpdateCell(GridHist, 1, n + 1, Text(t.From));
-        UpdateCell(GridHist, 2, n + 1, Text(t.Size));
-        UpdateCell(GridHist, 3, n + 1, Text(t.Ttl));
-        UpdateCell(GridHist, 4, n + 1, Text(t.Time));
+        UpdateCell(GridHist, 1, n + 1, ResultPingText(t.From));
+        UpdateCell(GridHist, 2, n + 1, ResultPingText(t.Size));
+        UpdateCell(GridHist, 3, n + 1, ResultPingText(t.Ttl));
+        UpdateCell(GridHist, 4, n + 1, ResultPingText(t.Time));
     }
 }
 
@@ -377,27 +377,29 @@ void TFrame_ResultPing::UpdateSettingData()
     if (FMainForm == nullptr)
         return;
     const TParamMgr &params = FMainForm->Ethernet().Parameters();
-    TxtTimeout->setText(Text(PingTimeoutText(params.GetIntValue(ID_PING_TIMEOUT, 0))));
+    TxtTimeout->setText(ResultPingText(PingTimeoutText(params.GetIntValue(ID_PING_TIMEOUT, 0))));
     const TParameter *mode = params.FindFromID(ID_PING_IP_MODE);
-    UpdateCell(GridSetting, 1, 0, mode != nullptr ? Text(mode->DisplayValue()) : QString::fromLatin1(kNone));
+    UpdateCell(GridSetting, 1, 0,
+               mode != nullptr ? ResultPingText(mode->DisplayValue()) : QString::fromLatin1(kResultPingNone));
     const auto *size = dynamic_cast<const TIntParameter *>(params.FindFromID(ID_PING_PACKET_SIZE));
     const std::int64_t sizeValue = params.GetIntValue(ID_PING_PACKET_SIZE, 0);
     UpdateCell(GridSetting, 1, 1,
-               Text(PingPacketSizeText(params.GetIntValue(ID_PING_SIZE_INCREMENT, 0) == 1, sizeValue,
-                                       params.GetIntValue(ID_PING_SIZE_STEP, 0),
-                                       params.GetIntValue(ID_PING_SEND_COUNT, 0),
-                                       size != nullptr ? size->MaxValue() : sizeValue)));
-    UpdateCell(GridSetting, 1, 2, Text(MacText(params, ID_PING_SOURCE_MAC)));
+               ResultPingText(PingPacketSizeText(params.GetIntValue(ID_PING_SIZE_INCREMENT, 0) == 1,
+                                                 sizeValue, params.GetIntValue(ID_PING_SIZE_STEP, 0),
+                                                 params.GetIntValue(ID_PING_SEND_COUNT, 0),
+                                                 size != nullptr ? size->MaxValue() : sizeValue)));
+    UpdateCell(GridSetting, 1, 2, ResultPingText(MacText(params, ID_PING_SOURCE_MAC)));
     UpdateCell(GridSetting, 1, 4,
-               params.GetIntValue(ID_PING_MAC_RESOLVE, 0) != 0 ? QString::fromLatin1(kNone)
-                                                               : Text(MacText(params, ID_PING_TARGET_MAC)));
+               params.GetIntValue(ID_PING_MAC_RESOLVE, 0) != 0
+                   ? QString::fromLatin1(kResultPingNone)
+                   : ResultPingText(MacText(params, ID_PING_TARGET_MAC)));
     const bool ipv4 = params.GetIntValue(ID_PING_IP_MODE, 0) == 0;
     UpdateCell(GridSetting, 1, 3,
-               Text(ipv4 ? IPv4ParamText(params, ID_PING_SOURCE_IPV4)
-                         : IPv6ParamsText(params, ID_PING_SOURCE_IPV6)));
+               ResultPingText(ipv4 ? IPv4ParamText(params, ID_PING_SOURCE_IPV4)
+                                   : IPv6ParamsText(params, ID_PING_SOURCE_IPV6)));
     UpdateCell(GridSetting, 1, 5,
-               Text(ipv4 ? IPv4ParamText(params, ID_PING_TARGET_IPV4)
-                         : IPv6ParamsText(params, ID_PING_TARGET_IPV6)));
+               ResultPingText(ipv4 ? IPv4ParamText(params, ID_PING_TARGET_IPV4)
+                                   : IPv6ParamsText(params, ID_PING_TARGET_IPV6)));
     // VLAN: tag 1 (outer) with two tags, tag 0 (inner) with one or two.
     TPingVlanTags tags{};
     ImportPingVlan(params, tags);
@@ -405,9 +407,12 @@ void TFrame_ResultPing::UpdateSettingData()
     const auto showTag = [this](int row, const TVlanTag *tag) {
         char tpid[8];
         std::snprintf(tpid, sizeof tpid, "%X", static_cast<unsigned>(tag != nullptr ? tag->TPID : 0));
-        UpdateCell(GridVlan, 1, row, tag != nullptr ? QString::fromLatin1(tpid) : QString::fromLatin1(kNone));
-        UpdateCell(GridVlan, 2, row, tag != nullptr ? QString::number(tag->PCP) : QString::fromLatin1(kNone));
-        UpdateCell(GridVlan, 3, row, tag != nullptr ? QString::number(tag->VID) : QString::fromLatin1(kNone));
+        UpdateCell(GridVlan, 1, row,
+                   tag != nullptr ? QString::fromLatin1(tpid) : QString::fromLatin1(kResultPingNone));
+        UpdateCell(GridVlan, 2, row,
+                   tag != nullptr ? QString::number(tag->PCP) : QString::fromLatin1(kResultPingNone));
+        UpdateCell(GridVlan, 3, row,
+                   tag != nullptr ? QString::number(tag->VID) : QString::fromLatin1(kResultPingNone));
     };
     showTag(1, stack == 2 ? &tags[1] : nullptr);
     showTag(2, stack == 1 || stack == 2 ? &tags[0] : nullptr);
@@ -416,10 +421,10 @@ void TFrame_ResultPing::UpdateSettingData()
 void TFrame_ResultPing::ResultClear()
 {
     for (int r = 0; r < GridTotal->RowCount(); ++r)
-        UpdateCell(GridTotal, 1, r, QString::fromLatin1(kNone));
+        UpdateCell(GridTotal, 1, r, QString::fromLatin1(kResultPingNone));
     for (int r = 1; r <= kPingHistRows; ++r)
         for (int c = 1; c < GridHist->ColCount(); ++c)
-            UpdateCell(GridHist, c, r, QString::fromLatin1(kNone));
+            UpdateCell(GridHist, c, r, QString::fromLatin1(kResultPingNone));
 }
 
 TStreamData *TFrame_ResultPing::ImportStreams()

@@ -46,8 +46,8 @@ namespace
 
 using framework::ui::TQvPanelButton;
 
-constexpr int kClientWidth = 1000;
-constexpr int kClientHeight = 600;
+constexpr int kStreamEntryClientWidth = 1000;
+constexpr int kStreamEntryClientHeight = 600;
 constexpr int kRightColumn = 896;
 
 // The nine links of the "Control" page: items of stream 1.
@@ -63,7 +63,7 @@ const char *const kMsgWriteError = "Error on writing file";
 const char *const kMsgOverwrite = "Overwrite existing files?";
 const char *const kMsgPingRunning = "Cannot execute \"MAC Resolve\", during \"Protocol Ping\" executing";
 
-QLineEdit *NewEdit(QWidget *parent, const char *name, const QRect &geometry)
+QLineEdit *StreamEntryNewEdit(QWidget *parent, const char *name, const QRect &geometry)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
@@ -138,7 +138,7 @@ void TForm_StreamEntry::Build()
 {
     setObjectName(QStringLiteral("Form_StreamEntry"));
     setWindowTitle(QStringLiteral("Stream Control/Header"));
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kStreamEntryClientWidth, kStreamEntryClientHeight);
     CmdApply()->hide();
     // OK and Cancel are the editor's own: OK only validates.
     QObject::disconnect(CmdOK(), &TQvPanelButton::OnClick, this, nullptr);
@@ -159,7 +159,7 @@ void TForm_StreamEntry::Build()
 
     FSettingPages = new QTabWidget(this);
     FSettingPages->setObjectName(QStringLiteral("SettingPages"));
-    FSettingPages->setGeometry(8, 8, kRightColumn - 16, kClientHeight - 16);
+    FSettingPages->setGeometry(8, 8, kRightColumn - 16, kStreamEntryClientHeight - 16);
 
     // --- "Control" ----------------------------------------------------------------------
     FPageControl = new QWidget;
@@ -174,17 +174,17 @@ void TForm_StreamEntry::Build()
     FBtnAutoName =
         dialog::NewButton(p, "BtnAutoName", QStringLiteral("Auto Name"), QRect(kCtrlX, y, 120, 35));
     FBtnAutoName->SetStyle(framework::ui::btToggle);
-    FEditName = NewEdit(p, "EditName", QRect(kCtrlX + 130, y, 400, 30));
+    FEditName = StreamEntryNewEdit(p, "EditName", QRect(kCtrlX + 130, y, 400, 30));
     FCmdEditName = dialog::NewButton(p, "CmdEditName", QStringLiteral("..."), QRect(kCtrlX + 540, y, 40, 35));
     connect(FCmdEditName, &TQvPanelButton::OnClick, this,
             [this] { Guarded([this] { CmdEditNameClick(); }); });
     y += kRow;
     dialog::NewLabel(p, "LblFrameSize", QStringLiteral("Frame Size"), QRect(kLabelX, y, 170, 30));
     FBtnFrameSizeType = dialog::NewButton(p, "BtnFrameSizeType", QString(), QRect(kCtrlX, y, 120, 35));
-    FEditFrameSize = NewEdit(p, "EditFrameSize", QRect(kCtrlX + 130, y, 140, 30));
-    FEditFrameSizeFrom = NewEdit(p, "EditFrameSizeFrom", QRect(kCtrlX + 130, y, 140, 30));
+    FEditFrameSize = StreamEntryNewEdit(p, "EditFrameSize", QRect(kCtrlX + 130, y, 140, 30));
+    FEditFrameSizeFrom = StreamEntryNewEdit(p, "EditFrameSizeFrom", QRect(kCtrlX + 130, y, 140, 30));
     dialog::NewLabel(p, "LblFrameSizeTo", QStringLiteral("to"), QRect(kCtrlX + 280, y, 30, 30));
-    FEditFrameSizeTo = NewEdit(p, "EditFrameSizeTo", QRect(kCtrlX + 320, y, 140, 30));
+    FEditFrameSizeTo = StreamEntryNewEdit(p, "EditFrameSizeTo", QRect(kCtrlX + 320, y, 140, 30));
     dialog::NewLabel(p, "LblFrameSizeUnit", QStringLiteral("byte"), QRect(kCtrlX + 470, y, 60, 30));
     y += kRow;
     FLblGap = dialog::NewLabel(p, "LblGap", QStringLiteral("Gap Size"), QRect(kLabelX, y, 170, 30));
@@ -193,7 +193,7 @@ void TForm_StreamEntry::Build()
     const std::array<int, 3> gap_x = {kCtrlX + 130, kCtrlX + 130, kCtrlX + 320};
     for (std::size_t i = 0; i < FEditGap.size(); ++i) {
         // The first two end before the "to" between them and the third.
-        FEditGap[i] = NewEdit(p, gap_names[i], QRect(gap_x[i], y, i < 2 ? 150 : 180, 30));
+        FEditGap[i] = StreamEntryNewEdit(p, gap_names[i], QRect(gap_x[i], y, i < 2 ? 150 : 180, 30));
         FEditGap[i]->setProperty("Tag", static_cast<int>(i));
         FEditGap[i]->installEventFilter(this);
     }
@@ -206,16 +206,16 @@ void TForm_StreamEntry::Build()
     y += kRow;
     FLblFrameCount =
         dialog::NewLabel(p, "LblFrameCount", QStringLiteral("Number of Frames"), QRect(kLabelX, y, 170, 30));
-    FEditFrameCount = NewEdit(p, "EditFrameCount", QRect(kCtrlX, y, 260, 30));
+    FEditFrameCount = StreamEntryNewEdit(p, "EditFrameCount", QRect(kCtrlX, y, 260, 30));
     FLblFrameCountUnit =
         dialog::NewLabel(p, "LblFrameCountUnit", QStringLiteral("frame"), QRect(kCtrlX + 270, y, 80, 30));
     y += kRow;
     dialog::NewLabel(p, "LblBurstSize", QStringLiteral("Burst Size"), QRect(kLabelX, y, 170, 30));
-    FEditBurstSize = NewEdit(p, "EditBurstSize", QRect(kCtrlX, y, 260, 30));
+    FEditBurstSize = StreamEntryNewEdit(p, "EditBurstSize", QRect(kCtrlX, y, 260, 30));
     dialog::NewLabel(p, "LblBurstSizeUnit", QStringLiteral("frame"), QRect(kCtrlX + 270, y, 80, 30));
     y += kRow;
     dialog::NewLabel(p, "LblBurstGap", QStringLiteral("Burst Gap"), QRect(kLabelX, y, 170, 30));
-    FEditBurstGap = NewEdit(p, "EditBurstGap", QRect(kCtrlX, y, 260, 30));
+    FEditBurstGap = StreamEntryNewEdit(p, "EditBurstGap", QRect(kCtrlX, y, 260, 30));
     FEditBurstGap->installEventFilter(this);
     dialog::NewLabel(p, "LblBurstGapUnit", QStringLiteral("byte"), QRect(kCtrlX + 270, y, 80, 30));
     FEditName->installEventFilter(this);
@@ -231,7 +231,7 @@ void TForm_StreamEntry::Build()
                                       QRect(700, 48, 160, 24));
     FLblArpResolve->hide();
     FHeaderPages = new TFrame_HeaderTabs(FPageHeader);
-    FHeaderPages->setGeometry(4, 72, kRightColumn - 28, kClientHeight - 130);
+    FHeaderPages->setGeometry(4, 72, kRightColumn - 28, kStreamEntryClientHeight - 130);
 
     FPageHeaderPattern = new QWidget;
     FPageHeaderPattern->setObjectName(QStringLiteral("PageHeaderPattern"));

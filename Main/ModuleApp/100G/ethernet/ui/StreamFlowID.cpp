@@ -29,8 +29,8 @@ constexpr std::uint32_t kMaxFlowID = 65535;
 constexpr int kRowLeft = 16;
 constexpr int kRowTop = 40;
 constexpr int kRowWidth = 310;
-constexpr int kRowHeight = 40;
-constexpr int kControlHeight = 35;
+constexpr int kStreamFlowIDRowHeight = 40;
+constexpr int kStreamFlowIDControlHeight = 35;
 
 } // namespace
 
@@ -50,18 +50,18 @@ void TForm_StreamFlowID::FormCreate()
     FGrpFlowID->setObjectName(QStringLiteral("GrpFlowID"));
     auto *placeholder = new QWidget(FGrpFlowID);
     placeholder->setObjectName(QStringLiteral("placeholder"));
-    placeholder->setGeometry(kRowLeft, kRowTop, kRowWidth, kRowHeight);
+    placeholder->setGeometry(kRowLeft, kRowTop, kRowWidth, kStreamFlowIDRowHeight);
     placeholder->lower();
 
     QLabel *lblStream = NewLabel(FGrpFlowID, "LblStream", QStringLiteral("Stream 16"),
-                                 QRect(kRowLeft, kRowTop, 90, kControlHeight));
+                                 QRect(kRowLeft, kRowTop, 90, kStreamFlowIDControlHeight));
     lblStream->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     TQvPanelButton *btnTestFrame = NewButton(FGrpFlowID, "BtnTestFrame", QStringLiteral("On"),
-                                             QRect(kRowLeft + 94, kRowTop, 80, kControlHeight));
+                                             QRect(kRowLeft + 94, kRowTop, 80, kStreamFlowIDControlHeight));
     btnTestFrame->SetStyle(framework::ui::btToggle);
     auto *editFlowID = new QLineEdit(FGrpFlowID);
     editFlowID->setObjectName(QStringLiteral("EditFlowID"));
-    editFlowID->setGeometry(kRowLeft + 184, kRowTop, 110, kControlHeight);
+    editFlowID->setGeometry(kRowLeft + 184, kRowTop, 110, kStreamFlowIDControlHeight);
     editFlowID->setReadOnly(true);
     editFlowID->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QLabel *lblTestFrameCol = NewLabel(FGrpFlowID, "LblTestFrameCol", QStringLiteral("Test Frame"),
@@ -115,28 +115,28 @@ void TForm_StreamFlowID::FormCreate()
     FGrpControl->setObjectName(QStringLiteral("GrpControl"));
     FGrpControl->setGeometry(0, FGrpFlowID->height(), width, 140);
     NewLabel(FGrpControl, "LblPreset", QStringLiteral("Flow ID Preset"),
-             QRect(kRowLeft, 0, 140, kControlHeight));
+             QRect(kRowLeft, 0, 140, kStreamFlowIDControlHeight));
     TQvPanelButton *sequential = NewButton(FGrpControl, "BtnPresetSequential", QStringLiteral("Sequential"),
-                                           QRect(kRowLeft + 150, 0, 150, kControlHeight));
+                                           QRect(kRowLeft + 150, 0, 150, kStreamFlowIDControlHeight));
     connect(sequential, &TQvButtonBase::OnClick, this, [this] { BtnPresetSequentialClick(); });
     TQvPanelButton *tracking = NewButton(FGrpControl, "BtnTracking", QStringLiteral("Same as Stream 1"),
-                                         QRect(kRowLeft + 310, 0, 170, kControlHeight));
+                                         QRect(kRowLeft + 310, 0, 170, kStreamFlowIDControlHeight));
     connect(tracking, &TQvButtonBase::OnClick, this, [this] { BtnTrackingClick(); });
     NewLabel(FGrpControl, "LblEnableAll", QStringLiteral("Test Frame"),
-             QRect(kRowLeft, 45, 140, kControlHeight));
+             QRect(kRowLeft, 45, 140, kStreamFlowIDControlHeight));
     TQvPanelButton *allOn = NewButton(FGrpControl, "BtnAllOn", QStringLiteral("All On"),
-                                      QRect(kRowLeft + 150, 45, 150, kControlHeight));
+                                      QRect(kRowLeft + 150, 45, 150, kStreamFlowIDControlHeight));
     allOn->setProperty("tag", 1);
     connect(allOn, &TQvButtonBase::OnClick, this, [this] { BtnAllClick(1); });
     TQvPanelButton *allOff = NewButton(FGrpControl, "BtnAllOff", QStringLiteral("All Off"),
-                                       QRect(kRowLeft + 310, 45, 170, kControlHeight));
+                                       QRect(kRowLeft + 310, 45, 170, kStreamFlowIDControlHeight));
     allOff->setProperty("tag", 0);
     connect(allOff, &TQvButtonBase::OnClick, this, [this] { BtnAllClick(0); });
     TQvPanelButton *ok = NewButton(FGrpControl, "CmdOK", QStringLiteral("OK"),
-                                   QRect(width - 2 * 101 - 8, 95, 91, kControlHeight));
+                                   QRect(width - 2 * 101 - 8, 95, 91, kStreamFlowIDControlHeight));
     connect(ok, &TQvButtonBase::OnClick, this, [this] { CmdOKClick(); });
     TQvPanelButton *cancel = NewButton(FGrpControl, "CmdCancel", QStringLiteral("Cancel"),
-                                       QRect(width - 101 - 8, 95, 91, kControlHeight));
+                                       QRect(width - 101 - 8, 95, 91, kStreamFlowIDControlHeight));
     cancel->SetCancel(true);
     connect(cancel, &TQvButtonBase::OnClick, this, [this] { CmdCancelClick(); });
 

@@ -38,7 +38,7 @@ const char *const kUnitRefused =
     "Control unit cannot be changed to Rate(%). Please change the stream settings.";
 const char *const kUnitQuestion = "Control unit will be set to Rate(%). Gap size will be set to Fixed.";
 const char *const kFixedQuestion = "Gap size will be set to Fixed.";
-const char *const kSettingError = "Error on setting data";
+const char *const kStreamRateSettingError = "Error on setting data";
 
 } // namespace
 
@@ -214,7 +214,7 @@ void TForm_StreamRate::ExportAndSend(std::uint16_t group, framework::TParamMgr *
         // A refused packet raises EParameterError in the module link; a
         // refusal is shown rather than lost.
         if (!FComm->SendParameters(group, set != nullptr ? *set : *FParams, nullptr))
-            ShowError(kSettingError);
+            ShowError(kStreamRateSettingError);
     } catch (const framework::EParameterError &e) {
         ShowError(e.Message());
     } catch (const framework::Exception &) {

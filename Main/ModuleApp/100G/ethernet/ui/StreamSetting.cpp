@@ -58,11 +58,11 @@ const char *const kPingRunning = "Cannot execute \"MAC Resolve\", during \"Proto
 
 // Layout: a column of settings at the top, the grid below, the action
 // buttons to its right and OK, Apply, Cancel at the right edge.
-constexpr int kClientWidth = 1010;
-constexpr int kClientHeight = 572;
+constexpr int kStreamSettingClientWidth = 1010;
+constexpr int kStreamSettingClientHeight = 572;
 constexpr int kPanelButtonLeft = 910;
-constexpr int kGridTop = 168;
-constexpr int kRowHeight = 22;
+constexpr int kStreamSettingGridTop = 168;
+constexpr int kStreamSettingRowHeight = 22;
 constexpr int kColumnWidths[TForm_StreamSetting::kColumnCount] = {44, 44, 110, 150, 220, 60, 76};
 constexpr const char *kHeadings[TForm_StreamSetting::kColumnCount] = {"",     "No.",   "Size (byte)", "",
                                                                       "Name", "Error", "Flow ID"};
@@ -89,7 +89,7 @@ std::string FileNameOnly(const std::string &path)
     return at == std::string::npos ? path : path.substr(at + 1);
 }
 
-QLabel *MakeLabel(QWidget *parent, const char *name, const char *text, int x, int y, int w)
+QLabel *StreamSettingMakeLabel(QWidget *parent, const char *name, const char *text, int x, int y, int w)
 {
     auto *l = new QLabel(QString::fromLatin1(text), parent);
     l->setObjectName(QString::fromLatin1(name));
@@ -97,8 +97,8 @@ QLabel *MakeLabel(QWidget *parent, const char *name, const char *text, int x, in
     return l;
 }
 
-TQvPanelButton *MakeButton(QWidget *parent, const char *name, const char *caption, int x, int y, int w,
-                           int h = 32)
+TQvPanelButton *StreamSettingMakeButton(QWidget *parent, const char *name, const char *caption, int x, int y,
+                                        int w, int h = 32)
 {
     auto *b = new TQvPanelButton(parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -107,7 +107,7 @@ TQvPanelButton *MakeButton(QWidget *parent, const char *name, const char *captio
     return b;
 }
 
-QLineEdit *MakeEdit(QWidget *parent, const char *name, int x, int y, int w)
+QLineEdit *StreamSettingMakeEdit(QWidget *parent, const char *name, int x, int y, int w)
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
@@ -171,7 +171,7 @@ void TForm_StreamSetting::FormCreate(int mode, const TFrameFormatDef *def)
 {
     setObjectName("Form_StreamSetting");
     setWindowTitle("Stream");
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kStreamSettingClientWidth, kStreamSettingClientHeight);
     for (TQvPanelButton *b : {CmdOK(), CmdApply(), CmdCancel()})
         b->move(kPanelButtonLeft, b->y());
     // OK marks the close as OK first; Apply also takes the new backup.
@@ -183,20 +183,20 @@ void TForm_StreamSetting::FormCreate(int mode, const TFrameFormatDef *def)
     FData = std::make_unique<TStreamData>(mode, def);
     FBackup = std::make_unique<TStreamData>(mode, def);
 
-    MakeLabel(this, "LblGapUnit", "Control Unit", 8, 12, 150);
-    FBtnGapUnit = MakeButton(this, "BtnGapUnit", "", 160, 8, 190);
-    FTxtTotalRate = MakeLabel(this, "TxtTotalRate", "", 360, 12, 400);
-    MakeLabel(this, "LblStreamType", "Transmission Type", 8, 50, 150);
-    FBtnStreamType = MakeButton(this, "BtnStreamType", "", 160, 46, 190);
-    MakeLabel(this, "LblDurationType", "Duration", 8, 88, 150);
-    FBtnDurationType = MakeButton(this, "BtnDurationType", "", 160, 84, 190);
-    FEditDurationCount = MakeEdit(this, "EditDurationCount", 360, 86, 180);
-    FEditDurationTime = MakeEdit(this, "EditDurationTime", 360, 86, 180);
-    FLblDurationUnit = MakeLabel(this, "LblDurationUnit", "", 546, 88, 50);
-    FTxtTotalDuration = MakeLabel(this, "TxtTotalDuration", "", 600, 88, 300);
-    MakeLabel(this, "LblTestPattern", "Test Pattern", 8, 126, 150);
-    FBtnTestPattern = MakeButton(this, "BtnTestPattern", "", 160, 122, 190);
-    FEditWord16 = MakeEdit(this, "EditWord16", 360, 124, 100);
+    StreamSettingMakeLabel(this, "LblGapUnit", "Control Unit", 8, 12, 150);
+    FBtnGapUnit = StreamSettingMakeButton(this, "BtnGapUnit", "", 160, 8, 190);
+    FTxtTotalRate = StreamSettingMakeLabel(this, "TxtTotalRate", "", 360, 12, 400);
+    StreamSettingMakeLabel(this, "LblStreamType", "Transmission Type", 8, 50, 150);
+    FBtnStreamType = StreamSettingMakeButton(this, "BtnStreamType", "", 160, 46, 190);
+    StreamSettingMakeLabel(this, "LblDurationType", "Duration", 8, 88, 150);
+    FBtnDurationType = StreamSettingMakeButton(this, "BtnDurationType", "", 160, 84, 190);
+    FEditDurationCount = StreamSettingMakeEdit(this, "EditDurationCount", 360, 86, 180);
+    FEditDurationTime = StreamSettingMakeEdit(this, "EditDurationTime", 360, 86, 180);
+    FLblDurationUnit = StreamSettingMakeLabel(this, "LblDurationUnit", "", 546, 88, 50);
+    FTxtTotalDuration = StreamSettingMakeLabel(this, "TxtTotalDuration", "", 600, 88, 300);
+    StreamSettingMakeLabel(this, "LblTestPattern", "Test Pattern", 8, 126, 150);
+    FBtnTestPattern = StreamSettingMakeButton(this, "BtnTestPattern", "", 160, 122, 190);
+    FEditWord16 = StreamSettingMakeEdit(this, "EditWord16", 360, 124, 100);
 
     FGridStream = new QTableWidget(kFixedRows + kStreamCount, kColumnCount, this);
     FGridStream->setObjectName("GridStream");
@@ -208,7 +208,7 @@ void TForm_StreamSetting::FormCreate(int mode, const TFrameFormatDef *def)
     // The grid paints the selected row itself (GridStreamGetCellColor).
     FGridStream->setSelectionMode(QAbstractItemView::NoSelection);
     FGridStream->setFocusPolicy(Qt::StrongFocus);
-    FGridStream->verticalHeader()->setMinimumSectionSize(kRowHeight);
+    FGridStream->verticalHeader()->setMinimumSectionSize(kStreamSettingRowHeight);
     FGridStream->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     FGridStream->setContextMenuPolicy(Qt::CustomContextMenu);
     int width = 2 * FGridStream->frameWidth();
@@ -217,12 +217,13 @@ void TForm_StreamSetting::FormCreate(int mode, const TFrameFormatDef *def)
         width += kColumnWidths[c];
     }
     for (int r = 0; r < kFixedRows + kStreamCount; ++r) {
-        FGridStream->setRowHeight(r, kRowHeight);
+        FGridStream->setRowHeight(r, kStreamSettingRowHeight);
         for (int c = 0; c < kColumnCount; ++c)
             FGridStream->setItem(r, c, new QTableWidgetItem);
     }
-    FGridStream->setGeometry(8, kGridTop, width,
-                             (kFixedRows + kStreamCount) * kRowHeight + 2 * FGridStream->frameWidth());
+    FGridStream->setGeometry(8, kStreamSettingGridTop, width,
+                             (kFixedRows + kStreamCount) * kStreamSettingRowHeight +
+                                 2 * FGridStream->frameWidth());
     connect(FGridStream, &QTableWidget::cellClicked, this, [this](int row, int) {
         if (row >= kFixedRows)
             SelectStream(row - kFixedRows);
@@ -252,9 +253,9 @@ void TForm_StreamSetting::FormCreate(int mode, const TFrameFormatDef *def)
         {"BtnSave", "Save", [this] { BtnSaveClick(); }},
         {"BtnLoad", "Load", [this] { BtnLoadClick(); }},
     };
-    int y = kGridTop;
+    int y = kStreamSettingGridTop;
     for (const TAction &a : actions) {
-        TQvPanelButton *b = MakeButton(this, a.name, a.caption, bx, y, bw, 30);
+        TQvPanelButton *b = StreamSettingMakeButton(this, a.name, a.caption, bx, y, bw, 30);
         const std::function<void()> click = a.click;
         connect(b, &TQvPanelButton::OnClick, this, [this, click] { Guarded(click); });
         y += 36;

@@ -31,9 +31,9 @@ namespace
 using framework::ui::TQvPanelButton;
 
 constexpr int kLabelLeft = 16;
-constexpr int kLabelWidth = 200;
+constexpr int kTestPatternLabelWidth = 200;
 constexpr int kValueLeft = 220;
-constexpr int kRowHeight = 30;
+constexpr int kTestPatternRowHeight = 30;
 constexpr int kButtonHeight = 35;
 
 std::uint16_t StreamId(int item)
@@ -41,7 +41,7 @@ std::uint16_t StreamId(int item)
     return StreamParamID(0, item);
 }
 
-QLabel *Caption(QWidget *parent, const char *name, const char *text, int top)
+QLabel *TestPatternCaption(QWidget *parent, const char *name, const char *text, int top)
 {
     return dialog::NewCaption(parent, name, text, top);
 }
@@ -93,51 +93,54 @@ void TForm_TestPattern::FormCreate()
 
     // Frame settings.
     int top = 8;
-    Caption(this, "LblFrameSettings", "Frame Settings", top);
+    TestPatternCaption(this, "LblFrameSettings", "Frame Settings", top);
     top += 30;
     const auto mac_row = [this, &top](const char *label_name, const char *text, const char *hi_name,
                                       const char *lo_name, QLineEdit *&hi, QLineEdit *&lo) {
-        NewLabel(this, label_name, QString::fromLatin1(text), {kLabelLeft, top, kLabelWidth, kRowHeight});
-        hi = Edit(this, hi_name, {kValueLeft, top, 90, kRowHeight});
+        NewLabel(this, label_name, QString::fromLatin1(text),
+                 {kLabelLeft, top, kTestPatternLabelWidth, kTestPatternRowHeight});
+        hi = Edit(this, hi_name, {kValueLeft, top, 90, kTestPatternRowHeight});
         NewLabel(this, (std::string(label_name) + "Dash").c_str(), QStringLiteral("-"),
-                 {kValueLeft + 94, top, 10, kRowHeight});
-        lo = Edit(this, lo_name, {kValueLeft + 106, top, 90, kRowHeight});
+                 {kValueLeft + 94, top, 10, kTestPatternRowHeight});
+        lo = Edit(this, lo_name, {kValueLeft + 106, top, 90, kTestPatternRowHeight});
         top += 36;
     };
     mac_row("LblMacDa", "Destination MAC Address", "EditMacDaHi", "EditMacDaLo", FEditMacDaHi, FEditMacDaLo);
     mac_row("LblMacSa", "Source MAC Address", "EditMacSaHi", "EditMacSaLo", FEditMacSaHi, FEditMacSaLo);
     NewLabel(this, "LblEtherType", QStringLiteral("Ethernet Type"),
-             {kLabelLeft, top, kLabelWidth, kRowHeight});
-    FEditEtherType = Edit(this, "EditEtherType", {kValueLeft, top, 90, kRowHeight});
+             {kLabelLeft, top, kTestPatternLabelWidth, kTestPatternRowHeight});
+    FEditEtherType = Edit(this, "EditEtherType", {kValueLeft, top, 90, kTestPatternRowHeight});
     FEditEtherType->installEventFilter(this);
-    NewLabel(this, "LblDataField", QStringLiteral("Data Field"), {kValueLeft + 110, top, 90, kRowHeight})
+    NewLabel(this, "LblDataField", QStringLiteral("Data Field"),
+             {kValueLeft + 110, top, 90, kTestPatternRowHeight})
         ->hide();
-    NewLabel(this, "TxtDataFieldFixed", QStringLiteral("PRBS31"), {kValueLeft + 200, top, 90, kRowHeight})
+    NewLabel(this, "TxtDataFieldFixed", QStringLiteral("PRBS31"),
+             {kValueLeft + 200, top, 90, kTestPatternRowHeight})
         ->hide();
     top += 36;
     NewLabel(this, "LblErrorType", QStringLiteral("Error Insertion"),
-             {kLabelLeft, top, kLabelWidth, kRowHeight});
+             {kLabelLeft, top, kTestPatternLabelWidth, kTestPatternRowHeight});
     FBtnErrorType = dialog::NewStyledButton(this, "BtnErrorType", QStringLiteral("Error Insertion"),
                                             {kValueLeft, top, 196, kButtonHeight}, framework::ui::btSelect);
     top += 48;
 
     // Frame size.
-    Caption(this, "LblFrameSize", "Frame Size", top);
+    TestPatternCaption(this, "LblFrameSize", "Frame Size", top);
     top += 30;
     FBtnFrameSizeType = dialog::NewStyledButton(
         this, "BtnFrameSizeType", QString(), {kLabelLeft, top, 120, kButtonHeight}, framework::ui::btSelect);
-    FEditFrameSizeFixed = Edit(this, "EditFrameSizeFixed", {150, top, 80, kRowHeight});
-    NewLabel(this, "LblFrameSizeFixedUnit", QStringLiteral("byte"), {234, top, 40, kRowHeight});
-    NewLabel(this, "LblFrameSizeBetween", QStringLiteral("between"), {274, top, 74, kRowHeight});
-    FEditFrameSizeMin = Edit(this, "EditFrameSizeMin", {350, top, 80, kRowHeight});
-    NewLabel(this, "LblFrameSizeAnd", QStringLiteral("and"), {434, top, 30, kRowHeight});
-    FEditFrameSizeMax = Edit(this, "EditFrameSizeMax", {466, top, 80, kRowHeight});
-    NewLabel(this, "LblFrameSizeUnit", QStringLiteral("byte"), {550, top, 40, kRowHeight});
-    Edit(this, "EditFrameSizeAve", {466, top, 80, kRowHeight})->hide();
+    FEditFrameSizeFixed = Edit(this, "EditFrameSizeFixed", {150, top, 80, kTestPatternRowHeight});
+    NewLabel(this, "LblFrameSizeFixedUnit", QStringLiteral("byte"), {234, top, 40, kTestPatternRowHeight});
+    NewLabel(this, "LblFrameSizeBetween", QStringLiteral("between"), {274, top, 74, kTestPatternRowHeight});
+    FEditFrameSizeMin = Edit(this, "EditFrameSizeMin", {350, top, 80, kTestPatternRowHeight});
+    NewLabel(this, "LblFrameSizeAnd", QStringLiteral("and"), {434, top, 30, kTestPatternRowHeight});
+    FEditFrameSizeMax = Edit(this, "EditFrameSizeMax", {466, top, 80, kTestPatternRowHeight});
+    NewLabel(this, "LblFrameSizeUnit", QStringLiteral("byte"), {550, top, 40, kTestPatternRowHeight});
+    Edit(this, "EditFrameSizeAve", {466, top, 80, kTestPatternRowHeight})->hide();
     top += 48;
 
     // Stream control: the gap.
-    Caption(this, "LblStreamControl", "Stream Control", top);
+    TestPatternCaption(this, "LblStreamControl", "Stream Control", top);
     top += 30;
     FBtnGapSizeUnit = dialog::NewStyledButton(this, "BtnGapSizeUnit", QString(),
                                               {kLabelLeft, top, 180, kButtonHeight}, framework::ui::btSelect);
@@ -146,24 +149,28 @@ void TForm_TestPattern::FormCreate()
     dialog::NewStyledButton(this, "BtnDurationType", QString(), {340, top, 120, kButtonHeight},
                             framework::ui::btSelect)
         ->hide();
-    Edit(this, "EditDuration", {470, top, 100, kRowHeight})->hide();
+    Edit(this, "EditDuration", {470, top, 100, kTestPatternRowHeight})->hide();
     top += 44;
     const char *const edit_names[3] = {"EditGapSizeFixed", "EditGapSizeMin", "EditGapSizeMax"};
     const char *const unit_names[3] = {"LblGapUnitFixed", "LblGapUnitMin", "LblGapUnitMax"};
     const int lefts[3] = {kLabelLeft, 292, 450};
-    NewLabel(this, "LblGapSizeBetween", QStringLiteral("between"), {222, top, 68, kRowHeight});
-    NewLabel(this, "LblGapSizeAnd", QStringLiteral("and"), {222, top + kRowHeight + 6, 68, kRowHeight});
+    NewLabel(this, "LblGapSizeBetween", QStringLiteral("between"), {222, top, 68, kTestPatternRowHeight});
+    NewLabel(this, "LblGapSizeAnd", QStringLiteral("and"),
+             {222, top + kTestPatternRowHeight + 6, 68, kTestPatternRowHeight});
     for (std::size_t i = 0; i < FEditGapSize.size(); ++i) {
-        const int row_top = i == 2 ? top + kRowHeight + 6 : top;
+        const int row_top = i == 2 ? top + kTestPatternRowHeight + 6 : top;
         const int left = i == 2 ? lefts[1] : lefts[i];
-        QLineEdit *edit = Edit(this, edit_names[i], {left, row_top, 150, kRowHeight});
+        QLineEdit *edit = Edit(this, edit_names[i], {left, row_top, 150, kTestPatternRowHeight});
         edit->setProperty("Tag", static_cast<int>(i));
         edit->installEventFilter(this);
         FEditGapSize[i] = edit;
-        FLblGapUnit[i] = NewLabel(this, unit_names[i], QString(), {left + 154, row_top, 56, kRowHeight});
+        FLblGapUnit[i] =
+            NewLabel(this, unit_names[i], QString(), {left + 154, row_top, 56, kTestPatternRowHeight});
     }
-    Edit(this, "EditGapSizeAve", {lefts[1], top + 2 * (kRowHeight + 6), 150, kRowHeight})->hide();
-    top += 2 * (kRowHeight + 6) + 8;
+    Edit(this, "EditGapSizeAve",
+         {lefts[1], top + 2 * (kTestPatternRowHeight + 6), 150, kTestPatternRowHeight})
+        ->hide();
+    top += 2 * (kTestPatternRowHeight + 6) + 8;
     setFixedSize(712, std::max(top, 213));
 }
 

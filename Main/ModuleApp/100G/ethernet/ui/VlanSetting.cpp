@@ -72,19 +72,19 @@ std::vector<TVlanTags> ImportedVlanFilters(const std::vector<TVlanTags> &streams
 namespace
 {
 
-constexpr int kCellWidth = 341;
-constexpr int kCellHeight = 49;
-constexpr int kRowsPerColumn = 8;
+constexpr int kVlanSettingCellWidth = 341;
+constexpr int kVlanSettingCellHeight = 49;
+constexpr int kVlanSettingRowsPerColumn = 8;
 constexpr int kHeadingWidth = 150;
-constexpr int kGridTop = 16;
-constexpr int kDialogWidth = 980;
+constexpr int kVlanSettingGridTop = 16;
+constexpr int kVlanSettingDialogWidth = 980;
 
 QString Hex4(std::int64_t v)
 {
     return QStringLiteral("%1").arg(v & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
 }
 
-QLineEdit *NewEdit(QWidget *parent, const QString &name, const QRect &geometry, bool read_only)
+QLineEdit *VlanSettingNewEdit(QWidget *parent, const QString &name, const QRect &geometry, bool read_only)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(name);
@@ -128,7 +128,7 @@ void TForm_VLANSetting::FormCreate()
     ResetChangedGroups();
 
     NewLabel(this, "LblFilter", QStringLiteral("Number of Filter"), {16, 16, 160, 35});
-    FEditFilter = NewEdit(this, QStringLiteral("EditFilter"), {180, 16, 80, 35}, true);
+    FEditFilter = VlanSettingNewEdit(this, QStringLiteral("EditFilter"), {180, 16, 80, 35}, true);
     FBtnImport = NewButton(this, "BtnImport", QStringLiteral("Import from Stream"), {290, 16, 200, 35});
     connect(FBtnImport, &TQvPanelButton::OnClick, this, [this] { BtnImportClick(); });
 
@@ -137,19 +137,20 @@ void TForm_VLANSetting::FormCreate()
     FGrpFlowID->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FGrpFlowID->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto *inner = new QWidget;
-    const int columns = kVlanFilterRows / kRowsPerColumn;
+    const int columns = kVlanFilterRows / kVlanSettingRowsPerColumn;
     const int heading_height = 35;
     static constexpr const char *kHeadings[] = {"VLAN Stack", "VLAN1 TPID(hex)", "VLAN2 TPID(hex)"};
     for (int c = 0; c < columns; ++c) {
-        const int left = kHeadingWidth * 0 + c * (kCellWidth + 16) + 8;
-        NewLabel(inner, "LblNo", QStringLiteral("No."), {left, kGridTop, 40, heading_height});
+        const int left = kHeadingWidth * 0 + c * (kVlanSettingCellWidth + 16) + 8;
+        NewLabel(inner, "LblNo", QStringLiteral("No."), {left, kVlanSettingGridTop, 40, heading_height});
         for (int h = 0; h < 3; ++h)
             NewLabel(inner, "LblHeading", QString::fromLatin1(kHeadings[h]),
-                     {left + 44 + h * 100, kGridTop, 98, heading_height});
+                     {left + 44 + h * 100, kVlanSettingGridTop, 98, heading_height});
     }
     for (int r = 0; r < kVlanFilterRows; ++r) {
-        const int left = (r / kRowsPerColumn) * (kCellWidth + 16) + 8;
-        const int top = kGridTop + heading_height + 6 + (r % kRowsPerColumn) * kCellHeight;
+        const int left = (r / kVlanSettingRowsPerColumn) * (kVlanSettingCellWidth + 16) + 8;
+        const int top = kVlanSettingGridTop + heading_height + 6 +
+                        (r % kVlanSettingRowsPerColumn) * kVlanSettingCellHeight;
         TRow &row = FButtons[static_cast<std::size_t>(r)];
         row.LblNo = NewLabel(inner, "LblNo", QString::number(r + 1), {left, top, 40, 35});
         const QString n = r == 0 ? QString() : QString::number(r);
@@ -158,25 +159,30 @@ void TForm_VLANSetting::FormCreate()
         row.BtnNone = NewButton(inner, ("BtnNone" + n.toStdString()).c_str(), QStringLiteral("----"),
                                 {left + 44, top, 92, 35});
         row.BtnNone->setEnabled(false);
-        row.EditVLAN1 = NewEdit(inner, QStringLiteral("EditVLAN1") + n, {left + 144, top, 92, 35}, true);
-        row.EditVLAN2 = NewEdit(inner, QStringLiteral("EditVLAN2") + n, {left + 244, top, 92, 35}, true);
-        row.EditNone1 = NewEdit(inner, QStringLiteral("EditNone1") + n, {left + 144, top, 92, 35}, true);
-        row.EditNone2 = NewEdit(inner, QStringLiteral("EditNone2") + n, {left + 244, top, 92, 35}, true);
+        row.EditVLAN1 =
+            VlanSettingNewEdit(inner, QStringLiteral("EditVLAN1") + n, {left + 144, top, 92, 35}, true);
+        row.EditVLAN2 =
+            VlanSettingNewEdit(inner, QStringLiteral("EditVLAN2") + n, {left + 244, top, 92, 35}, true);
+        row.EditNone1 =
+            VlanSettingNewEdit(inner, QStringLiteral("EditNone1") + n, {left + 144, top, 92, 35}, true);
+        row.EditNone2 =
+            VlanSettingNewEdit(inner, QStringLiteral("EditNone2") + n, {left + 244, top, 92, 35}, true);
         for (QLineEdit *e : {row.EditNone1, row.EditNone2}) {
             e->setText(QStringLiteral("----"));
             e->setEnabled(false);
             e->lower();
         }
     }
-    inner->resize(columns * (kCellWidth + 16) + 16,
-                  kGridTop + heading_height + 6 + kRowsPerColumn * kCellHeight);
+    inner->resize(columns * (kVlanSettingCellWidth + 16) + 16,
+                  kVlanSettingGridTop + heading_height + 6 +
+                      kVlanSettingRowsPerColumn * kVlanSettingCellHeight);
     FGrpFlowID->setWidget(inner);
     const int bar = FGrpFlowID->horizontalScrollBar()->sizeHint().height();
-    FGrpFlowID->setGeometry(16, 64, kDialogWidth - 140, inner->height() + bar + 4);
+    FGrpFlowID->setGeometry(16, 64, kVlanSettingDialogWidth - 140, inner->height() + bar + 4);
     const int height = FGrpFlowID->geometry().bottom() + 16;
-    setFixedSize(kDialogWidth, height);
+    setFixedSize(kVlanSettingDialogWidth, height);
     for (TQvPanelButton *b : {CmdOK(), CmdApply(), CmdCancel()})
-        b->move(kDialogWidth - 102, b->y());
+        b->move(kVlanSettingDialogWidth - 102, b->y());
 }
 
 TParamLink_List *TForm_VLANSetting::StackLink(int r) const

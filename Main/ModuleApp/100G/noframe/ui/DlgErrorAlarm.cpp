@@ -20,8 +20,8 @@ using framework::ui::TQvPanelButton;
 
 namespace
 {
-constexpr int kClientWidth = 702;
-constexpr int kClientHeight = 258;
+constexpr int kDlgErrorAlarmClientWidth = 702;
+constexpr int kDlgErrorAlarmClientHeight = 258;
 constexpr int kLaneGap = 16;
 } // namespace
 
@@ -60,8 +60,8 @@ void TForm_ErrorAlarm::FormCreate()
     connect(FBtnAllLanesOn, &TQvButtonBase::OnClick, this, [this] { BtnAllLanesOnClick(); });
     connect(FBtnAllLanesOff, &TQvButtonBase::OnClick, this, [this] { BtnAllLanesOffClick(); });
     FLaneNoButtons = {FBtnLane0};
-    setFixedSize(kClientWidth, kClientHeight);
-    PlaceCommandButtons(*this, kClientWidth);
+    setFixedSize(kDlgErrorAlarmClientWidth, kDlgErrorAlarmClientHeight);
+    PlaceCommandButtons(*this, kDlgErrorAlarmClientWidth);
 }
 
 void TForm_ErrorAlarm::BuildLaneButtons()
@@ -74,7 +74,7 @@ void TForm_ErrorAlarm::BuildLaneButtons()
         framework::ui::BuildLaneButtons(*FBtnLane0, FLaneCount, *FBtnAllLanesOn, *FBtnAllLanesOff);
     for (std::size_t i = 0; i < FLaneNoButtons.size(); ++i)
         FLaneNoButtons[i]->setProperty("Tag", static_cast<int>(i));
-    setFixedSize(kClientWidth, FBtnAllLanesOn->geometry().bottom() + 1 + kLaneGap);
+    setFixedSize(kDlgErrorAlarmClientWidth, FBtnAllLanesOn->geometry().bottom() + 1 + kLaneGap);
 }
 
 void TForm_ErrorAlarm::InitControls()

@@ -18,8 +18,8 @@ using framework::ui::btSelect;
 
 namespace
 {
-constexpr int kClientWidth = 378;
-constexpr int kClientHeight = 166;
+constexpr int kDlgPortSettingClientWidth = 378;
+constexpr int kDlgPortSettingClientHeight = 166;
 constexpr int kButtonLeft = 128;
 } // namespace
 
@@ -44,8 +44,8 @@ void TForm_PortSetting::FormCreate()
         dialog::NewLabel(this, "LblLaneSelect", QStringLiteral("Lane Select"), {16, 72, 104, 35});
     FBtnLaneSelect =
         dialog::NewStyledButton(this, "BtnLaneSelect", QString(), {kButtonLeft, 72, 130, 35}, btSelect);
-    setFixedSize(kClientWidth, kClientHeight);
-    PlaceCommandButtons(*this, kClientWidth);
+    setFixedSize(kDlgPortSettingClientWidth, kDlgPortSettingClientHeight);
+    PlaceCommandButtons(*this, kDlgPortSettingClientWidth);
 }
 
 bool TForm_PortSetting::LaneSelectShown() const

@@ -15,8 +15,8 @@ using framework::ui::btToggle;
 
 namespace
 {
-constexpr int kClientWidth = 397;
-constexpr int kClientHeight = 175;
+constexpr int kDlgTestPatternClientWidth = 397;
+constexpr int kDlgTestPatternClientHeight = 175;
 } // namespace
 
 std::unique_ptr<framework::IFormDialog> TestPatternDialog(framework::TForm_App &owner)
@@ -41,8 +41,8 @@ void TForm_TestPattern::FormCreate()
     FBtnInvertTx = dialog::NewStyledButton(this, "BtnInvertTx", QString(), {64, 104, 81, 35}, btToggle);
     dialog::NewLabel(this, "LblInvertRx", QStringLiteral("Rx"), {163, 104, 28, 35});
     FBtnInvertRx = dialog::NewStyledButton(this, "BtnInvertRx", QString(), {195, 104, 81, 35}, btToggle);
-    setFixedSize(kClientWidth, kClientHeight);
-    PlaceCommandButtons(*this, kClientWidth);
+    setFixedSize(kDlgTestPatternClientWidth, kDlgTestPatternClientHeight);
+    PlaceCommandButtons(*this, kDlgTestPatternClientWidth);
 }
 
 void TForm_TestPattern::InitControls()

@@ -28,8 +28,8 @@ using framework::ui::TQvPanelButton;
 namespace
 {
 
-constexpr int kClientWidth = 1159;
-constexpr int kClientHeight = 527;
+constexpr int kDlgChSettingClientWidth = 1159;
+constexpr int kDlgChSettingClientHeight = 527;
 constexpr int kTxWidth = 550;
 constexpr int kRowHeight = 35;
 constexpr int kCellWidth = 44;
@@ -154,11 +154,11 @@ void TForm_ChSetting::FormCreate()
     using framework::ui::btToggle;
     setObjectName(QStringLiteral("Form_ChSetting"));
     setWindowTitle(QStringLiteral("TP/TS"));
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kDlgChSettingClientWidth, kDlgChSettingClientHeight);
     for (TQvPanelButton *b : {CmdOK(), CmdApply(), CmdCancel()})
-        b->move(kClientWidth - 102, b->y());
+        b->move(kDlgChSettingClientWidth - 102, b->y());
 
-    QWidget *tx = dialog::NewPanel(this, "GrpTx", {0, 0, kTxWidth, kClientHeight});
+    QWidget *tx = dialog::NewPanel(this, "GrpTx", {0, 0, kTxWidth, kDlgChSettingClientHeight});
     NewLabel(tx, "LblCombination", QStringLiteral("Combination"), {16, 16, 120, kRowHeight});
     dialog::NewStyledButton(tx, "BtnCombination", QString(), {140, 16, 100, kRowHeight}, btToggle);
     NewLabel(tx, "LblTx", QStringLiteral("Tx"), {16, 60, 200, kRowHeight});
@@ -178,7 +178,7 @@ void TForm_ChSetting::FormCreate()
     NewLabel(tx, "TxtDummyPRBS", QStringLiteral("PRBS11 Invert: On"), {406, 460, 150, kRowHeight});
 
     // Clear of the OK, Apply and Cancel column.
-    QWidget *rx = dialog::NewPanel(this, "GrpRx", {kTxWidth, 0, 506, kClientHeight});
+    QWidget *rx = dialog::NewPanel(this, "GrpRx", {kTxWidth, 0, 506, kDlgChSettingClientHeight});
     NewLabel(rx, "LblRx", QStringLiteral("Rx"), {16, 60, 200, kRowHeight});
     NewLabel(rx, "LblRxMode", QStringLiteral("Mode"), {16, 100, 70, kRowHeight});
     dialog::NewStyledButton(rx, "BtnRxMode", QString(), {90, 100, 120, kRowHeight}, btSelect);
@@ -186,7 +186,7 @@ void TForm_ChSetting::FormCreate()
     NewLabel(autoPanel, "LblRxDetect", QStringLiteral("Detect"), {0, 0, 60, kRowHeight});
     dialog::NewStyledButton(autoPanel, "BtnRxDetect", QString(), {64, 0, 80, kRowHeight}, btSelect);
     dialog::NewReadOnlyEdit(autoPanel, "EditRxDetect", {150, 0, 80, kRowHeight});
-    QWidget *manual = dialog::NewPanel(rx, "GrpRxManual", {0, 140, 506, kClientHeight - 140});
+    QWidget *manual = dialog::NewPanel(rx, "GrpRxManual", {0, 140, 506, kDlgChSettingClientHeight - 140});
     auto *toRx =
         dialog::NewButton(manual, "BtnCopyTxToRx", QStringLiteral("Copy->"), {16, 0, 90, kRowHeight});
     connect(toRx, &TQvButtonBase::OnClick, this, [this] { BtnCopyTxToRxClick(); });
@@ -257,7 +257,7 @@ void TForm_ChSetting::InitControls()
     Control("GrpTx")->setVisible(!FTxHidden);
     Control("BtnCopyTxToRx")->setVisible(!FTxHidden);
     Control("BtnCopyRxToTx")->setVisible(!FTxHidden);
-    const int width = FTxHidden ? kClientWidth - kTxWidth : kClientWidth;
+    const int width = FTxHidden ? kDlgChSettingClientWidth - kTxWidth : kDlgChSettingClientWidth;
     Control("GrpRx")->move(FTxHidden ? 0 : kTxWidth, 0);
     setFixedWidth(width);
     for (TQvPanelButton *b : {CmdOK(), CmdApply(), CmdCancel()})

@@ -12,13 +12,13 @@ namespace otn
 namespace
 {
 
-constexpr int kClientWidth = 934;
-constexpr int kClientHeight = 466;
+constexpr int kDlgChTsSelectClientWidth = 934;
+constexpr int kDlgChTsSelectClientHeight = 466;
 constexpr int kButtonsPerRow = 10;
 constexpr QSize kButton{76, 40};
 constexpr int kGap = 4;
-constexpr int kCellWidth = 44;
-constexpr int kCellHeight = 30;
+constexpr int kDlgChTsSelectCellWidth = 44;
+constexpr int kDlgChTsSelectCellHeight = 30;
 
 } // namespace
 
@@ -26,16 +26,16 @@ TForm_ChTsSelect::TForm_ChTsSelect(QWidget *owner) : TForm_DialogBase(owner)
 {
     setObjectName(QStringLiteral("Form_ChTsSelect"));
     setWindowTitle(QStringLiteral("Tributary Slots"));
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kDlgChTsSelectClientWidth, kDlgChTsSelectClientHeight);
     CmdApply()->hide();
-    CmdOK()->move(kClientWidth - 107, 16);
-    CmdCancel()->move(kClientWidth - 107, 64);
+    CmdOK()->move(kDlgChTsSelectClientWidth - 107, 16);
+    CmdCancel()->move(kDlgChTsSelectClientWidth - 107, 64);
     FPlaceholder = new QWidget(this);
     FPlaceholder->setObjectName(QStringLiteral("placeholder"));
     FPlaceholder->setGeometry(16, 16, kButtonsPerRow * (kButton.width() + kGap),
                               8 * (kButton.height() + kGap));
     framework::ui::dialog::NewLabel(this, "LblSelected", QStringLiteral("Selected TS"),
-                                    {16, 380, 110, kCellHeight});
+                                    {16, 380, 110, kDlgChTsSelectCellHeight});
     FGridSelected = new framework::TResultGrid(this);
     FGridSelected->setObjectName(QStringLiteral("GridSelected"));
     framework::SetupResultGrid(FGridSelected, Qt::white);
@@ -82,9 +82,9 @@ void TForm_ChTsSelect::Arrange()
     FGridSelected->SetColCount(TsCount);
     FGridSelected->SetRowCount(1);
     for (int c = 0; c < TsCount; ++c)
-        FGridSelected->SetColWidth(c, kCellWidth);
-    FGridSelected->SetRowHeight(0, kCellHeight);
-    FGridSelected->setFixedSize(TsCount * kCellWidth + 2, kCellHeight + 2);
+        FGridSelected->SetColWidth(c, kDlgChTsSelectCellWidth);
+    FGridSelected->SetRowHeight(0, kDlgChTsSelectCellHeight);
+    FGridSelected->setFixedSize(TsCount * kDlgChTsSelectCellWidth + 2, kDlgChTsSelectCellHeight + 2);
     SelectionRefresh();
 }
 

@@ -30,11 +30,11 @@ using framework::ui::TQvPanelButton;
 namespace
 {
 
-constexpr int kClientWidth = 957;
-constexpr int kClientHeight = 632;
-constexpr int kRowHeight = 35;
+constexpr int kDlgCounterSettingClientWidth = 957;
+constexpr int kDlgCounterSettingClientHeight = 632;
+constexpr int kDlgCounterSettingRowHeight = 35;
 constexpr int kColumnWidth = 36;
-constexpr int kCellHeight = 36;
+constexpr int kDlgCounterSettingCellHeight = 36;
 constexpr int kGridLeft = 120;
 constexpr int kGridTop = 266;
 constexpr int kChartColumns = 5;
@@ -94,46 +94,56 @@ void TForm_CounterSetting::FormCreate()
     using dialog::NewLabel;
     setObjectName(QStringLiteral("Form_CounterSetting"));
     setWindowTitle(QStringLiteral("Counter"));
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kDlgCounterSettingClientWidth, kDlgCounterSettingClientHeight);
     for (TQvPanelButton *b : {CmdOK(), CmdApply(), CmdCancel()})
-        b->move(kClientWidth - 102, b->y());
+        b->move(kDlgCounterSettingClientWidth - 102, b->y());
 
-    NewLabel(this, "LblChart", QStringLiteral("Chart"), {16, 16, 200, kRowHeight});
-    NewLabel(this, "LblChartItem", QStringLiteral("Chart Item"), {16, 56, 120, kRowHeight});
-    FBtnChartItem = dialog::NewStyledButton(this, "BtnChartItem", QString(), {140, 56, 300, kRowHeight},
-                                            framework::ui::btSelect);
-    FBtnChartLane = dialog::NewStyledButton(this, "BtnChartLane", QStringLiteral("All Lanes"),
-                                            {450, 56, 150, kRowHeight}, framework::ui::btSelect);
+    NewLabel(this, "LblChart", QStringLiteral("Chart"), {16, 16, 200, kDlgCounterSettingRowHeight});
+    NewLabel(this, "LblChartItem", QStringLiteral("Chart Item"), {16, 56, 120, kDlgCounterSettingRowHeight});
+    FBtnChartItem =
+        dialog::NewStyledButton(this, "BtnChartItem", QString(), {140, 56, 300, kDlgCounterSettingRowHeight},
+                                framework::ui::btSelect);
+    FBtnChartLane =
+        dialog::NewStyledButton(this, "BtnChartLane", QStringLiteral("All Lanes"),
+                                {450, 56, 150, kDlgCounterSettingRowHeight}, framework::ui::btSelect);
 
     FGrpClientEther = dialog::NewPanel(this, "GrpClientEther", {16, 100, 600, 44});
     NewLabel(FGrpClientEther, "LblUndersizeOversize", QStringLiteral("Undersize/Oversize"),
-             {0, 0, 170, kRowHeight});
-    NewLabel(FGrpClientEther, "LblUndersize", QStringLiteral("Undersize"), {174, 0, 90, kRowHeight});
-    NewLabel(FGrpClientEther, "TxtUndersize", QStringLiteral("64"), {264, 0, 50, kRowHeight})
+             {0, 0, 170, kDlgCounterSettingRowHeight});
+    NewLabel(FGrpClientEther, "LblUndersize", QStringLiteral("Undersize"),
+             {174, 0, 90, kDlgCounterSettingRowHeight});
+    NewLabel(FGrpClientEther, "TxtUndersize", QStringLiteral("64"), {264, 0, 50, kDlgCounterSettingRowHeight})
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    NewLabel(FGrpClientEther, "LblUndersizeUnit", QStringLiteral("byte"), {318, 0, 40, kRowHeight});
-    NewLabel(FGrpClientEther, "LblOversize", QStringLiteral("Oversize"), {370, 0, 80, kRowHeight});
-    FEditOversize = dialog::NewEdit(FGrpClientEther, "EditOversize", {450, 0, 90, kRowHeight});
+    NewLabel(FGrpClientEther, "LblUndersizeUnit", QStringLiteral("byte"),
+             {318, 0, 40, kDlgCounterSettingRowHeight});
+    NewLabel(FGrpClientEther, "LblOversize", QStringLiteral("Oversize"),
+             {370, 0, 80, kDlgCounterSettingRowHeight});
+    FEditOversize =
+        dialog::NewEdit(FGrpClientEther, "EditOversize", {450, 0, 90, kDlgCounterSettingRowHeight});
     FEditOversize->setReadOnly(true);
-    NewLabel(FGrpClientEther, "LblOversizeUnit", QStringLiteral("byte"), {546, 0, 40, kRowHeight});
+    NewLabel(FGrpClientEther, "LblOversizeUnit", QStringLiteral("byte"),
+             {546, 0, 40, kDlgCounterSettingRowHeight});
 
-    NewLabel(this, "LblTim", QStringLiteral("TIM Detection Pattern"), {16, 150, 300, kRowHeight});
+    NewLabel(this, "LblTim", QStringLiteral("TIM Detection Pattern"),
+             {16, 150, 300, kDlgCounterSettingRowHeight});
     for (int t = 0; t < kTimDetectionTypeCount; ++t) {
-        TQvPanelButton *b =
-            dialog::NewStyledButton(this, kTimButtonNames[t], QString::fromLatin1(kTimCaptions[t]),
-                                    {16 + t * 96, 188, 90, kRowHeight}, framework::ui::btToggle);
+        TQvPanelButton *b = dialog::NewStyledButton(
+            this, kTimButtonNames[t], QString::fromLatin1(kTimCaptions[t]),
+            {16 + t * 96, 188, 90, kDlgCounterSettingRowHeight}, framework::ui::btToggle);
         b->setProperty("Tag", t);
         connect(b, &TQvButtonBase::OnClick, this, [this, t] { BtnTimPageClick(t); });
         FTimButtons[static_cast<std::size_t>(t)] = b;
     }
     FTimButtons[tdLoPM]->hide();
-    NewLabel(this, "LblTimMeas", QStringLiteral("Meas"), {16, 228, 100, kRowHeight});
-    FBtnTimMeas = dialog::NewStyledButton(this, "BtnTimMeas", QString(), {120, 228, 120, kRowHeight},
-                                          framework::ui::btToggle);
+    NewLabel(this, "LblTimMeas", QStringLiteral("Meas"), {16, 228, 100, kDlgCounterSettingRowHeight});
+    FBtnTimMeas = dialog::NewStyledButton(
+        this, "BtnTimMeas", QString(), {120, 228, 120, kDlgCounterSettingRowHeight}, framework::ui::btToggle);
     connect(FBtnTimMeas, &TQvButtonBase::OnClick, this, [this] { BtnTimMeasClick(); });
-    NewLabel(this, "LblTimDetection", QStringLiteral("Detection"), {260, 228, 110, kRowHeight});
-    FBtnTimDetect = dialog::NewStyledButton(this, "BtnTimDetect", QString(), {370, 228, 200, kRowHeight},
-                                            framework::ui::btSelect);
+    NewLabel(this, "LblTimDetection", QStringLiteral("Detection"),
+             {260, 228, 110, kDlgCounterSettingRowHeight});
+    FBtnTimDetect =
+        dialog::NewStyledButton(this, "BtnTimDetect", QString(), {370, 228, 200, kDlgCounterSettingRowHeight},
+                                framework::ui::btSelect);
     connect(FBtnTimDetect, &TQvButtonBase::OnClick, this, [this] { BtnTimDetectClick(); });
 
     FGrid = new THexGrid(8, 4, this);
@@ -144,30 +154,35 @@ void TForm_CounterSetting::FormCreate()
         ReadGrid();
         TimRefresh();
     };
-    const int top = kGridTop + kCellHeight;
-    PaintSideLabel(*NewSideLabel(this, "LblSapi", QStringLiteral("SAPI"), {16, top, 70, 2 * kCellHeight}));
-    PaintSideLabel(*NewSideLabel(this, "LblDapi", QStringLiteral("DAPI"),
-                                 {16, top + 2 * kCellHeight, 70, 2 * kCellHeight}));
-    NewLabel(this, "LblSapiOffset", QStringLiteral("0"), {90, top, 28, kCellHeight});
-    NewLabel(this, "LblDapiOffset", QStringLiteral("16"), {90, top + 2 * kCellHeight, 28, kCellHeight});
+    const int top = kGridTop + kDlgCounterSettingCellHeight;
+    PaintSideLabel(*NewSideLabel(this, "LblSapi", QStringLiteral("SAPI"),
+                                 {16, top, 70, 2 * kDlgCounterSettingCellHeight}));
+    PaintSideLabel(
+        *NewSideLabel(this, "LblDapi", QStringLiteral("DAPI"),
+                      {16, top + 2 * kDlgCounterSettingCellHeight, 70, 2 * kDlgCounterSettingCellHeight}));
+    NewLabel(this, "LblSapiOffset", QStringLiteral("0"), {90, top, 28, kDlgCounterSettingCellHeight});
+    NewLabel(this, "LblDapiOffset", QStringLiteral("16"),
+             {90, top + 2 * kDlgCounterSettingCellHeight, 28, kDlgCounterSettingCellHeight});
     const int x = kGridLeft + 8 * kColumnWidth + 24;
     for (int tag = 0; tag < 2; ++tag) {
-        const int y = top + tag * 2 * kCellHeight;
+        const int y = top + tag * 2 * kDlgCounterSettingCellHeight;
         TQvPanelButton *is =
             NewButton(this, tag == 0 ? "BtnSapiIs" : "BtnDapiIs", QStringLiteral("IS: CC"), {x, y, 150, 34});
         is->setProperty("Tag", tag);
         connect(is, &TQvButtonBase::OnClick, this, [this, tag] { BtnApiIsClick(tag); });
-        TQvPanelButton *ns = NewButton(this, tag == 0 ? "BtnSapiNs" : "BtnDapiNs",
-                                       QStringLiteral("NS: ICC&&UAPC"), {x, y + kCellHeight, 150, 34});
+        TQvPanelButton *ns =
+            NewButton(this, tag == 0 ? "BtnSapiNs" : "BtnDapiNs", QStringLiteral("NS: ICC&&UAPC"),
+                      {x, y + kDlgCounterSettingCellHeight, 150, 34});
         ns->setProperty("Tag", tag);
         connect(ns, &TQvButtonBase::OnClick, this, [this, tag] { BtnApiNsClick(tag); });
         FTexts[static_cast<std::size_t>(tag * 2)] =
             NewSunkenText(this, tag == 0 ? "TxtSapiIs" : "TxtDapiIs", {x + 158, y, 80, 34});
-        FTexts[static_cast<std::size_t>(tag * 2 + 1)] =
-            NewSunkenText(this, tag == 0 ? "TxtSapiNs" : "TxtDapiNs", {x + 158, y + kCellHeight, 200, 34});
+        FTexts[static_cast<std::size_t>(tag * 2 + 1)] = NewSunkenText(
+            this, tag == 0 ? "TxtSapiNs" : "TxtDapiNs", {x + 158, y + kDlgCounterSettingCellHeight, 200, 34});
     }
 
-    NewLabel(this, "LblPlm", QStringLiteral("PLM Detection Pattern"), {16, 470, 300, kRowHeight});
+    NewLabel(this, "LblPlm", QStringLiteral("PLM Detection Pattern"),
+             {16, 470, 300, kDlgCounterSettingRowHeight});
     static constexpr const char *kGroups[2] = {"GrpPlmHo", "GrpPlmLo"};
     static constexpr const char *kLabels[2] = {"LblPlmHo", "LblPlmLo"};
     static constexpr const char *kTypes[2] = {"BtnPlmHoType", "BtnPlmLoType"};
@@ -177,14 +192,15 @@ void TForm_CounterSetting::FormCreate()
         const auto r = static_cast<std::size_t>(k);
         QWidget *grp = dialog::NewPanel(this, kGroups[k], {16, 510 + k * 48, 760, 44});
         FGrpPlm[r] = grp;
-        FLblPlm[r] = NewLabel(grp, kLabels[k], QString(), {0, 0, 150, kRowHeight});
-        FBtnPlmType[r] = dialog::NewStyledButton(grp, kTypes[k], QString(), {160, 0, 130, kRowHeight},
-                                                 framework::ui::btSelect);
-        TQvPanelButton *value = NewButton(grp, kValues[k], QString(), {300, 0, 80, kRowHeight});
+        FLblPlm[r] = NewLabel(grp, kLabels[k], QString(), {0, 0, 150, kDlgCounterSettingRowHeight});
+        FBtnPlmType[r] = dialog::NewStyledButton(
+            grp, kTypes[k], QString(), {160, 0, 130, kDlgCounterSettingRowHeight}, framework::ui::btSelect);
+        TQvPanelButton *value =
+            NewButton(grp, kValues[k], QString(), {300, 0, 80, kDlgCounterSettingRowHeight});
         value->setProperty("Tag", k);
         connect(value, &TQvButtonBase::OnClick, this, [this, k] { BtnPlmClick(k); });
         FPlmSetting[r].Value = value;
-        FPlmSetting[r].Text = NewSunkenText(grp, kTexts[k], {390, 0, 360, kRowHeight});
+        FPlmSetting[r].Text = NewSunkenText(grp, kTexts[k], {390, 0, 360, kDlgCounterSettingRowHeight});
         FPlmSetting[r].Text->setWordWrap(true); // the longest payload types take two lines
     }
 }
@@ -219,7 +235,7 @@ void TForm_CounterSetting::InitControls()
     for (int c = 0; c < 8; ++c)
         headings << QString::number(c);
     FGrid->setHorizontalHeaderLabels(headings);
-    FGrid->SizeCells(kColumnWidth, kCellHeight);
+    FGrid->SizeCells(kColumnWidth, kDlgCounterSettingCellHeight);
     FTimButtons[tdLoPM]->setVisible(IsLayerValid(mlOduL));
 
     for (int k = 0; k < 2; ++k) {

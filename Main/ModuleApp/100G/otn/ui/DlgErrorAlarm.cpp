@@ -30,9 +30,9 @@ using framework::ui::TQvPanelButton;
 namespace
 {
 
-constexpr int kClientWidth = 788;
-constexpr int kClientHeight = 574;
-constexpr int kRowHeight = 35;
+constexpr int kDlgErrorAlarmClientWidth = 788;
+constexpr int kDlgErrorAlarmClientHeight = 574;
+constexpr int kDlgErrorAlarmRowHeight = 35;
 constexpr int kPagesTop = 150;
 constexpr int kPagesHeight = 130;
 constexpr int kLanePanelTop = 290;
@@ -48,7 +48,7 @@ constexpr int kErrAlternate = 2;
 constexpr int kErrRandom = 3;
 constexpr int kErrBurst = 4;
 
-QString Amp(QString text)
+QString DlgErrorAlarmAmp(QString text)
 {
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
@@ -59,7 +59,7 @@ QString BitPosName(int bit)
     return QStringLiteral("BtnBitPos%1").arg(QString::number(bit, 16).toUpper(), 2, QLatin1Char('0'));
 }
 
-std::string ItemText(const framework::TListParameter *list, int value)
+std::string DlgErrorAlarmItemText(const framework::TListParameter *list, int value)
 {
     if (list == nullptr)
         return {};
@@ -118,54 +118,63 @@ void TForm_ErrorAlarm::FormCreate()
 {
     setObjectName(QStringLiteral("Form_ErrorAlarm"));
     setWindowTitle(QStringLiteral("Error/Alarm"));
-    dialog::NewLabel(this, "LblType", QStringLiteral("Type"), QRect(16, 16, 100, kRowHeight));
-    TQvPanelButton *type = dialog::NewStyledButton(this, "BtnType", QString(),
-                                                   QRect(120, 16, 400, kRowHeight), framework::ui::btSelect);
+    dialog::NewLabel(this, "LblType", QStringLiteral("Type"), QRect(16, 16, 100, kDlgErrorAlarmRowHeight));
+    TQvPanelButton *type = dialog::NewStyledButton(
+        this, "BtnType", QString(), QRect(120, 16, 400, kDlgErrorAlarmRowHeight), framework::ui::btSelect);
     connect(type, &TQvButtonBase::OnClick, this, [this] { BtnTypeClick(); });
-    dialog::NewLabel(this, "LblTiming", QStringLiteral("Timing"), QRect(16, 60, 100, kRowHeight));
-    dialog::NewStyledButton(this, "BtnAlarmTiming", QString(), QRect(120, 60, 180, kRowHeight),
+    dialog::NewLabel(this, "LblTiming", QStringLiteral("Timing"),
+                     QRect(16, 60, 100, kDlgErrorAlarmRowHeight));
+    dialog::NewStyledButton(this, "BtnAlarmTiming", QString(), QRect(120, 60, 180, kDlgErrorAlarmRowHeight),
                             framework::ui::btSelect);
-    dialog::NewStyledButton(this, "BtnErrTiming", QString(), QRect(120, 60, 180, kRowHeight),
+    dialog::NewStyledButton(this, "BtnErrTiming", QString(), QRect(120, 60, 180, kDlgErrorAlarmRowHeight),
                             framework::ui::btSelect);
-    dialog::NewLabel(this, "TxtTiming", QString(), QRect(120, 60, 180, kRowHeight));
+    dialog::NewLabel(this, "TxtTiming", QString(), QRect(120, 60, 180, kDlgErrorAlarmRowHeight));
     QWidget *rate = dialog::NewPanel(this, "GrpErrTiming", QRect(310, 60, 300, 40));
-    dialog::NewStyledButton(rate, "BtnErrRate", QString(), QRect(0, 0, 130, kRowHeight),
+    dialog::NewStyledButton(rate, "BtnErrRate", QString(), QRect(0, 0, 130, kDlgErrorAlarmRowHeight),
                             framework::ui::btSelect);
-    dialog::NewEdit(rate, "EditErrRateFrac", QRect(0, 0, 70, kRowHeight));
-    dialog::NewStyledButton(rate, "BtnErrRateExp", QString(), QRect(76, 0, 80, kRowHeight),
+    dialog::NewEdit(rate, "EditErrRateFrac", QRect(0, 0, 70, kDlgErrorAlarmRowHeight));
+    dialog::NewStyledButton(rate, "BtnErrRateExp", QString(), QRect(76, 0, 80, kDlgErrorAlarmRowHeight),
                             framework::ui::btSelect);
     QWidget *fas = dialog::NewPanel(this, "GrpExcludeFas", QRect(16, 104, 500, 40));
-    dialog::NewLabel(fas, "LblExcludeFas", QStringLiteral("Exclude FAS"), QRect(0, 0, 100, kRowHeight));
-    dialog::NewLabel(fas, "LblExcludeFasRate", QStringLiteral("(>2.0E-3) "), QRect(104, 0, 90, kRowHeight));
-    dialog::NewStyledButton(fas, "BtnExcludeFas", QString(), QRect(200, 0, 100, kRowHeight),
+    dialog::NewLabel(fas, "LblExcludeFas", QStringLiteral("Exclude FAS"),
+                     QRect(0, 0, 100, kDlgErrorAlarmRowHeight));
+    dialog::NewLabel(fas, "LblExcludeFasRate", QStringLiteral("(>2.0E-3) "),
+                     QRect(104, 0, 90, kDlgErrorAlarmRowHeight));
+    dialog::NewStyledButton(fas, "BtnExcludeFas", QString(), QRect(200, 0, 100, kDlgErrorAlarmRowHeight),
                             framework::ui::btSelect);
 
     auto *pages = new QStackedWidget(this);
     pages->setObjectName(QStringLiteral("TimingPages"));
-    pages->setGeometry(0, kPagesTop, kClientWidth, kPagesHeight);
+    pages->setGeometry(0, kPagesTop, kDlgErrorAlarmClientWidth, kPagesHeight);
     auto *none = new QWidget;
     none->setObjectName(QStringLiteral("PageNone"));
     pages->addWidget(none);
 
     auto *alt = new QWidget;
     alt->setObjectName(QStringLiteral("PageAlternate"));
-    dialog::NewLabel(alt, "LblErrAltErr", QStringLiteral("Alternate Error"), QRect(16, 0, 150, kRowHeight));
-    dialog::NewEdit(alt, "EditErrAltErr", QRect(170, 0, 150, kRowHeight));
-    dialog::NewLabel(alt, "LblErrAltErrUnit", QStringLiteral("frame"), QRect(326, 0, 60, kRowHeight));
-    dialog::NewLabel(alt, "TxtAltErrUs", QStringLiteral("(0 us)"), QRect(390, 0, 160, kRowHeight));
+    dialog::NewLabel(alt, "LblErrAltErr", QStringLiteral("Alternate Error"),
+                     QRect(16, 0, 150, kDlgErrorAlarmRowHeight));
+    dialog::NewEdit(alt, "EditErrAltErr", QRect(170, 0, 150, kDlgErrorAlarmRowHeight));
+    dialog::NewLabel(alt, "LblErrAltErrUnit", QStringLiteral("frame"),
+                     QRect(326, 0, 60, kDlgErrorAlarmRowHeight));
+    dialog::NewLabel(alt, "TxtAltErrUs", QStringLiteral("(0 us)"),
+                     QRect(390, 0, 160, kDlgErrorAlarmRowHeight));
     dialog::NewLabel(alt, "LblErrAltNormal", QStringLiteral("Alternate Normal"),
-                     QRect(16, 44, 150, kRowHeight));
-    dialog::NewEdit(alt, "EditErrAltNormal", QRect(170, 44, 150, kRowHeight));
-    dialog::NewLabel(alt, "LblErrAltNormalUnit", QStringLiteral("frame"), QRect(326, 44, 60, kRowHeight));
-    dialog::NewLabel(alt, "TxtAltNormalUs", QStringLiteral("(0 us)"), QRect(390, 44, 160, kRowHeight));
+                     QRect(16, 44, 150, kDlgErrorAlarmRowHeight));
+    dialog::NewEdit(alt, "EditErrAltNormal", QRect(170, 44, 150, kDlgErrorAlarmRowHeight));
+    dialog::NewLabel(alt, "LblErrAltNormalUnit", QStringLiteral("frame"),
+                     QRect(326, 44, 60, kDlgErrorAlarmRowHeight));
+    dialog::NewLabel(alt, "TxtAltNormalUs", QStringLiteral("(0 us)"),
+                     QRect(390, 44, 160, kDlgErrorAlarmRowHeight));
     pages->addWidget(alt);
 
     auto *burst = new QWidget;
     burst->setObjectName(QStringLiteral("PageBurst"));
-    dialog::NewLabel(burst, "LblBurst", QStringLiteral("Burst"), QRect(16, 0, 150, kRowHeight));
-    dialog::NewEdit(burst, "EditBurst", QRect(170, 0, 150, kRowHeight));
-    dialog::NewLabel(burst, "LblBurstUnit", QString(), QRect(326, 0, 60, kRowHeight));
-    dialog::NewLabel(burst, "TxtBurstUnit", QStringLiteral("(0 us)"), QRect(390, 0, 160, kRowHeight));
+    dialog::NewLabel(burst, "LblBurst", QStringLiteral("Burst"), QRect(16, 0, 150, kDlgErrorAlarmRowHeight));
+    dialog::NewEdit(burst, "EditBurst", QRect(170, 0, 150, kDlgErrorAlarmRowHeight));
+    dialog::NewLabel(burst, "LblBurstUnit", QString(), QRect(326, 0, 60, kDlgErrorAlarmRowHeight));
+    dialog::NewLabel(burst, "TxtBurstUnit", QStringLiteral("(0 us)"),
+                     QRect(390, 0, 160, kDlgErrorAlarmRowHeight));
     pages->addWidget(burst);
 
     auto *bits = new QWidget;
@@ -178,11 +187,11 @@ void TForm_ErrorAlarm::FormCreate()
         dialog::NewStyledButton(bits, name.constData(), QString::number(i),
                                 QRect(kBitOrigin, kBitCell - QSize(6, 6)), framework::ui::btToggle);
     }
-    TQvPanelButton *allOn =
-        dialog::NewButton(bits, "BtnAllBitsOn", QStringLiteral("All On"), QRect(660, 8, 100, kRowHeight));
+    TQvPanelButton *allOn = dialog::NewButton(bits, "BtnAllBitsOn", QStringLiteral("All On"),
+                                              QRect(660, 8, 100, kDlgErrorAlarmRowHeight));
     allOn->setProperty("Tag", 1);
-    TQvPanelButton *allOff =
-        dialog::NewButton(bits, "BtnAllBitsOff", QStringLiteral("All Off"), QRect(660, 52, 100, kRowHeight));
+    TQvPanelButton *allOff = dialog::NewButton(bits, "BtnAllBitsOff", QStringLiteral("All Off"),
+                                               QRect(660, 52, 100, kDlgErrorAlarmRowHeight));
     allOff->setProperty("Tag", 0);
     connect(allOn, &TQvButtonBase::OnClick, this, [this] { BtnAllBitsClick(1); });
     connect(allOff, &TQvButtonBase::OnClick, this, [this] { BtnAllBitsClick(0); });
@@ -190,24 +199,27 @@ void TForm_ErrorAlarm::FormCreate()
 
     auto *subrow = new QWidget;
     subrow->setObjectName(QStringLiteral("PageSubrow"));
-    dialog::NewLabel(subrow, "LblSubrow", QStringLiteral("Sub-row #"), QRect(16, 0, 150, kRowHeight));
-    dialog::NewEdit(subrow, "EditSubrow", QRect(170, 0, 100, kRowHeight));
+    dialog::NewLabel(subrow, "LblSubrow", QStringLiteral("Sub-row #"),
+                     QRect(16, 0, 150, kDlgErrorAlarmRowHeight));
+    dialog::NewEdit(subrow, "EditSubrow", QRect(170, 0, 100, kDlgErrorAlarmRowHeight));
     pages->addWidget(subrow);
 
-    QWidget *lanes = dialog::NewPanel(this, "GrpLaneNo", QRect(0, kLanePanelTop, kClientWidth, 200));
+    QWidget *lanes =
+        dialog::NewPanel(this, "GrpLaneNo", QRect(0, kLanePanelTop, kDlgErrorAlarmClientWidth, 200));
     dialog::NewLabel(lanes, "LblLaneNo", QStringLiteral("Tx Lane"), QRect(16, 0, 100, 24));
-    TQvPanelButton *lane0 = dialog::NewStyledButton(lanes, "BtnLane0", QStringLiteral("Lane 0"),
-                                                    QRect(120, 0, 96, kRowHeight), framework::ui::btToggle);
+    TQvPanelButton *lane0 =
+        dialog::NewStyledButton(lanes, "BtnLane0", QStringLiteral("Lane 0"),
+                                QRect(120, 0, 96, kDlgErrorAlarmRowHeight), framework::ui::btToggle);
     lane0->setProperty("Tag", 0);
-    TQvPanelButton *lanesOn =
-        dialog::NewButton(lanes, "BtnAllLanesOn", QStringLiteral("All On"), QRect(120, 50, 96, kRowHeight));
+    TQvPanelButton *lanesOn = dialog::NewButton(lanes, "BtnAllLanesOn", QStringLiteral("All On"),
+                                                QRect(120, 50, 96, kDlgErrorAlarmRowHeight));
     lanesOn->setProperty("Tag", 1);
-    TQvPanelButton *lanesOff =
-        dialog::NewButton(lanes, "BtnAllLanesOff", QStringLiteral("All Off"), QRect(232, 50, 96, kRowHeight));
+    TQvPanelButton *lanesOff = dialog::NewButton(lanes, "BtnAllLanesOff", QStringLiteral("All Off"),
+                                                 QRect(232, 50, 96, kDlgErrorAlarmRowHeight));
     lanesOff->setProperty("Tag", 0);
     connect(lanesOn, &TQvButtonBase::OnClick, this, [this] { BtnAllLanesClick(1); });
     connect(lanesOff, &TQvButtonBase::OnClick, this, [this] { BtnAllLanesClick(0); });
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kDlgErrorAlarmClientWidth, kDlgErrorAlarmClientHeight);
 }
 
 TParamLink_List *TForm_ErrorAlarm::ListLink(std::uint16_t id) const
@@ -262,8 +274,9 @@ void TForm_ErrorAlarm::InitControls()
     const int laneBottom =
         std::max(FLaneNoButtons.back()->geometry().bottom(), lanesOff->geometry().bottom()) + 1;
     lanePanel->resize(lanePanel->width(), laneBottom + 16);
-    setFixedSize(kClientWidth,
-                 std::max(kClientHeight, lanePanel->geometry().bottom() + 1 + 4 * dialog::kEdgeSize));
+    setFixedSize(
+        kDlgErrorAlarmClientWidth,
+        std::max(kDlgErrorAlarmClientHeight, lanePanel->geometry().bottom() + 1 + 4 * dialog::kEdgeSize));
     for (int i = 0; i < FLaneCount; ++i)
         FLaneNoButtons[static_cast<std::size_t>(i)]->SetChecked(FLaneNoParam->LaneSelected(i));
 
@@ -355,7 +368,7 @@ int TForm_ErrorAlarm::TimingRefresh(std::uint16_t id, const TTimingSet &allowed,
     if (enabled > 0 && (index < 0 || !items.ItemEnabled(index)))
         link->AdjustSelection(DefaultTiming(kind, code));
     auto *text = Control<QLabel>("TxtTiming");
-    text->setText(Amp(last));
+    text->setText(DlgErrorAlarmAmp(last));
     FTimingShown = enabled > 0;
     Control("LblTiming")->setVisible(enabled > 0);
     Control("TimingPages")->setVisible(enabled > 0);
@@ -366,13 +379,13 @@ int TForm_ErrorAlarm::TimingRefresh(std::uint16_t id, const TTimingSet &allowed,
 
 void TForm_ErrorAlarm::AlarmRefresh()
 {
-    std::string caption = ItemText(FAlarmTypeParam, FAlarmType);
+    std::string caption = DlgErrorAlarmItemText(FAlarmTypeParam, FAlarmType);
     if (FAlarmType != 0) {
         std::string layer;
         ErrorAlarmLayerName(AlarmTypeLayer(FAlarmType), layer);
         caption = "Alarm " + layer + " - " + caption;
     }
-    Control<QAbstractButton>("BtnType")->setText(Amp(QString::fromStdString(caption)));
+    Control<QAbstractButton>("BtnType")->setText(DlgErrorAlarmAmp(QString::fromStdString(caption)));
     TTimingSet timings;
     GetAlarmTimings(FAlarmType, timings);
     TimingRefresh(ID_ALARM_TIMING, timings, 0, FAlarmType);
@@ -384,8 +397,8 @@ void TForm_ErrorAlarm::ErrorRefresh()
 {
     std::string layer;
     ErrorAlarmLayerName(ErrorTypeLayer(FErrorType), layer);
-    Control<QAbstractButton>("BtnType")->setText(
-        Amp(QString::fromStdString("Error " + layer + " - " + ItemText(FErrorTypeParam, FErrorType))));
+    Control<QAbstractButton>("BtnType")->setText(DlgErrorAlarmAmp(QString::fromStdString(
+        "Error " + layer + " - " + DlgErrorAlarmItemText(FErrorTypeParam, FErrorType))));
     TTimingSet timings;
     GetErrorTimings(FErrorType, timings);
     TimingRefresh(ID_ERROR_TIMING, timings, 1, FErrorType);

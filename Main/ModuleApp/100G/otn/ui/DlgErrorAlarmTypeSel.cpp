@@ -21,8 +21,8 @@ using framework::ui::TQvPanelButton;
 
 namespace
 {
-constexpr int kClientWidth = 1050;
-constexpr int kClientHeight = 653;
+constexpr int kDlgErrorAlarmTypeSelClientWidth = 1050;
+constexpr int kDlgErrorAlarmTypeSelClientHeight = 653;
 constexpr int kModePanelHeight = 64;
 constexpr int kFrameGap = 10;
 constexpr int kLabelLeft = 8;
@@ -101,13 +101,13 @@ TForm_ErrorAlarmTypeSel::TForm_ErrorAlarmTypeSel(QWidget *owner) : TForm_DialogB
 {
     setObjectName(QStringLiteral("Form_ErrorAlarmTypeSel"));
     setWindowTitle(QStringLiteral("Error/Alarm Type"));
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kDlgErrorAlarmTypeSelClientWidth, kDlgErrorAlarmTypeSelClientHeight);
     CmdOK()->hide();
     CmdApply()->hide();
     CmdCancel()->hide();
     auto *grp = new QWidget(this);
     grp->setObjectName(QStringLiteral("GrpMode"));
-    grp->setGeometry(0, 0, kClientWidth, kModePanelHeight);
+    grp->setGeometry(0, 0, kDlgErrorAlarmTypeSelClientWidth, kModePanelHeight);
     const char *names[] = {"BtnAlarm", "BtnError", "BtnOff"};
     const char *captions[] = {"Alarm", "Error", "Off"};
     for (int tag = 0; tag < 3; ++tag) {
@@ -123,7 +123,8 @@ TForm_ErrorAlarmTypeSel::TForm_ErrorAlarmTypeSel(QWidget *owner) : TForm_DialogB
     }
     FTypePages = new QStackedWidget(this);
     FTypePages->setObjectName(QStringLiteral("TypePages"));
-    FTypePages->setGeometry(0, kModePanelHeight, kClientWidth, kClientHeight - kModePanelHeight);
+    FTypePages->setGeometry(0, kModePanelHeight, kDlgErrorAlarmTypeSelClientWidth,
+                            kDlgErrorAlarmTypeSelClientHeight - kModePanelHeight);
     const char *pages[] = {"PageAlarm", "PageError", "PageOff"};
     for (const char *name : pages) {
         auto *page = new QWidget;

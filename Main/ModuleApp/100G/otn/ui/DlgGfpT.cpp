@@ -24,13 +24,13 @@ namespace
 namespace dialog = framework::ui::dialog;
 
 // The value grid of the picker: two columns of a button and its name.
-constexpr int kValueLeft = 16;
+constexpr int kDlgGfpTValueLeft = 16;
 constexpr int kValueTop = 64;
-constexpr int kValueWidth = 120;
+constexpr int kDlgGfpTValueWidth = 120;
 constexpr int kValueHeight = 35;
-constexpr int kColumnWidth = 460;
+constexpr int kDlgGfpTColumnWidth = 460;
 constexpr int kRowPitch = 41;
-constexpr int kLabelOffset = 128;
+constexpr int kDlgGfpTLabelOffset = 128;
 constexpr int kLabelWidth = 320;
 
 std::string UpiName(int pti, int upi, bool placeholder)
@@ -146,19 +146,20 @@ void TForm_UpiSelect::FormCreate()
     CmdOK()->move(946, CmdOK()->y());
     CmdApply()->move(946, CmdApply()->y());
     CmdCancel()->move(946, CmdCancel()->y());
-    dialog::NewLabel(this, "LblHex", QStringLiteral("Hex"), {kValueLeft, 16, 50, 30});
+    dialog::NewLabel(this, "LblHex", QStringLiteral("Hex"), {kDlgGfpTValueLeft, 16, 50, 30});
     FEditHex = dialog::NewEdit(this, "EditHex", {70, 16, 60, 30});
     FEditHex->setReadOnly(true);
     FEditHex->installEventFilter(this);
     FTxtMnemonic = dialog::NewLabel(this, "TxtMnemonic", QString(), {140, 16, 700, 30});
     FPlaceholder = new QWidget(this);
     FPlaceholder->setObjectName(QStringLiteral("placeholder"));
-    FPlaceholder->setGeometry(kValueLeft, kValueTop, 2 * kColumnWidth, kRowPitch);
+    FPlaceholder->setGeometry(kDlgGfpTValueLeft, kValueTop, 2 * kDlgGfpTColumnWidth, kRowPitch);
     FPlaceholder->lower();
-    FBtnValue =
-        dialog::NewButton(this, "BtnValue", QString(), {kValueLeft, kValueTop, kValueWidth, kValueHeight});
-    FLblButtonValue = dialog::NewLabel(this, "LblButtonValue", QString(),
-                                       {kValueLeft + kLabelOffset, kValueTop, kLabelWidth, kValueHeight});
+    FBtnValue = dialog::NewButton(this, "BtnValue", QString(),
+                                  {kDlgGfpTValueLeft, kValueTop, kDlgGfpTValueWidth, kValueHeight});
+    FLblButtonValue =
+        dialog::NewLabel(this, "LblButtonValue", QString(),
+                         {kDlgGfpTValueLeft + kDlgGfpTLabelOffset, kValueTop, kLabelWidth, kValueHeight});
     FLblButtonValue->setWordWrap(true);
 }
 
@@ -185,7 +186,7 @@ void TForm_UpiSelect::BuildValues()
             label->setAlignment(FLblButtonValue->alignment());
             label->setWordWrap(FLblButtonValue->wordWrap());
         }
-        const int x = kValueLeft + (item % 2) * kColumnWidth;
+        const int x = kDlgGfpTValueLeft + (item % 2) * kDlgGfpTColumnWidth;
         const int y = kValueTop + (item / 2) * kRowPitch;
         button->move(x, y);
         button->setText(QString::fromStdString(UpiBinaryText(v)));
@@ -195,7 +196,7 @@ void TForm_UpiSelect::BuildValues()
             UpiValue = v;
             UpdateTopLine();
         });
-        label->move(x + kLabelOffset, y);
+        label->move(x + kDlgGfpTLabelOffset, y);
         label->setText(QString::fromStdString(name));
         button->show();
         label->show();

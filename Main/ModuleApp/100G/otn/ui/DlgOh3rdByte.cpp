@@ -13,11 +13,11 @@ namespace otn
 namespace
 {
 
-constexpr int kClientWidth = 531;
-constexpr int kClientHeight = 288;
-constexpr int kRowHeight = 52;
+constexpr int kDlgOh3rdByteClientWidth = 531;
+constexpr int kDlgOh3rdByteClientHeight = 288;
+constexpr int kDlgOh3rdByteRowHeight = 52;
 
-QString Q(const std::string &s)
+QString DlgOh3rdByteQ(const std::string &s)
 {
     return QString::fromStdString(s);
 }
@@ -27,12 +27,12 @@ QString Q(const std::string &s)
 TForm_Oh3rdByteSetting::TForm_Oh3rdByteSetting(QWidget *owner) : TForm_DialogBase(owner)
 {
     setObjectName("Form_Oh3rdByteSetting");
-    setFixedSize(kClientWidth, kClientHeight);
-    PlaceEditorButtons(*this, kClientWidth);
+    setFixedSize(kDlgOh3rdByteClientWidth, kDlgOh3rdByteClientHeight);
+    PlaceEditorButtons(*this, kDlgOh3rdByteClientWidth);
     for (int row = 0; row < 4; ++row) {
         auto *group = new QWidget(this);
         group->setObjectName(QStringLiteral("GrpField%1").arg(row + 1));
-        group->setGeometry(16, 16 + row * kRowHeight, 400, kRowHeight - 6);
+        group->setGeometry(16, 16 + row * kDlgOh3rdByteRowHeight, 400, kDlgOh3rdByteRowHeight - 6);
         FGroups[static_cast<std::size_t>(row)] = group;
         auto *bits = new QLabel(group);
         bits->setGeometry(0, 6, 48, 35);
@@ -110,7 +110,7 @@ int TForm_Oh3rdByteSetting::ShowModal()
 void TForm_Oh3rdByteSetting::ShowFields()
 {
     for (int row = 0; row < 4; ++row)
-        FValueButtons[static_cast<std::size_t>(row)]->setText(Q(FieldText(row, Field(row))));
+        FValueButtons[static_cast<std::size_t>(row)]->setText(DlgOh3rdByteQ(FieldText(row, Field(row))));
 }
 
 void TForm_Oh3rdByteSetting::ValueButtonClick(int row)

@@ -14,7 +14,7 @@ namespace
 {
 
 constexpr int kTop = 70;
-constexpr int kLeft = 16;
+constexpr int kDlgOhCaptureLeft = 16;
 
 } // namespace
 
@@ -79,7 +79,7 @@ TForm_OhCaptureByte::TForm_OhCaptureByte(QWidget *owner) : TForm_ResultPopup(own
 
 void TForm_OhCaptureByte::Build()
 {
-    int x = kLeft;
+    int x = kDlgOhCaptureLeft;
     for (int half = 0; half < 2; ++half) {
         auto *grid = new TResultGrid(this);
         SetupGrid(grid);
@@ -102,7 +102,7 @@ void TForm_OhCaptureByte::Build()
         x += grid->width() + 12;
         (half == 0 ? GridLeft : GridRight) = grid;
     }
-    setFixedSize(x + kLeft, kTop + GridLeft->height() + 16);
+    setFixedSize(x + kDlgOhCaptureLeft, kTop + GridLeft->height() + 16);
 }
 
 void TForm_OhCaptureByte::ShowSettings()
@@ -138,7 +138,7 @@ void TForm_DialogOhCaptureBase::Build()
 {
     GridOhCapture = new TResultGrid(this);
     SetupGrid(GridOhCapture);
-    GridOhCapture->move(kLeft, kTop);
+    GridOhCapture->move(kDlgOhCaptureLeft, kTop);
     ScrollBar1 = new QScrollBar(Qt::Vertical, this);
     ScrollBar1->setMinimum(0);
     ScrollBar1->hide();
@@ -156,7 +156,7 @@ void TForm_DialogOhCaptureBase::SetColInfo(const int *widths, int n)
     }
     GridOhCapture->resize(w, GridOhCapture->height());
     ScrollBar1->setGeometry(GridOhCapture->x() + w, GridOhCapture->y(), 20, GridOhCapture->height());
-    setFixedSize(std::max(width(), ScrollBar1->x() + ScrollBar1->width() + kLeft), height());
+    setFixedSize(std::max(width(), ScrollBar1->x() + ScrollBar1->width() + kDlgOhCaptureLeft), height());
 }
 
 void TForm_DialogOhCaptureBase::SetRowInfo(int rows, int visible, int data_count)
@@ -419,14 +419,14 @@ void TForm_OhCaptureFTFL::Build()
     }
     FitGridToCells(GridFtfl);
     constexpr int kAddrWidth = 48;
-    GridFtfl->move(kLeft + kAddrWidth + 4, kTop);
+    GridFtfl->move(kDlgOhCaptureLeft + kAddrWidth + 4, kTop);
     // Address labels beside the rows of bytes 0, 1, 10 and 127.
     const int addrRows[4] = {1, 2, 3, 14};
     for (std::size_t i = 0; i < 4; ++i) {
         const QRect row = GridFtfl->CellRect(2, addrRows[i]);
         const int y = GridFtfl->y() + row.y();
         LblAddrLeft[i] = new QLabel(this);
-        LblAddrLeft[i]->setGeometry(kLeft, y, kAddrWidth, row.height());
+        LblAddrLeft[i]->setGeometry(kDlgOhCaptureLeft, y, kAddrWidth, row.height());
         LblAddrLeft[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         LblAddrRight[i] = new QLabel(this);
         LblAddrRight[i]->setGeometry(GridFtfl->x() + GridFtfl->width() + 4, y, kAddrWidth, row.height());
@@ -438,10 +438,10 @@ void TForm_OhCaptureFTFL::Build()
         b->setGeometry(x, 16, 80, 40);
         return b;
     };
-    BtnHex = button("HEX", kLeft);
-    BtnAscii = button("ASCII", kLeft + 84);
-    BtnPrev = button("<", kLeft + 200);
-    BtnNext = button(">", kLeft + 284);
+    BtnHex = button("HEX", kDlgOhCaptureLeft);
+    BtnAscii = button("ASCII", kDlgOhCaptureLeft + 84);
+    BtnPrev = button("<", kDlgOhCaptureLeft + 200);
+    BtnNext = button(">", kDlgOhCaptureLeft + 284);
     BtnHex->SetChecked(true);
     QObject::connect(BtnHex, &framework::ui::TQvPanelButton::OnClick, this, [this] {
         BtnHex->SetChecked(true);
@@ -455,7 +455,7 @@ void TForm_OhCaptureFTFL::Build()
     });
     QObject::connect(BtnPrev, &framework::ui::TQvPanelButton::OnClick, this, [this] { MoveBlock(-1); });
     QObject::connect(BtnNext, &framework::ui::TQvPanelButton::OnClick, this, [this] { MoveBlock(1); });
-    setFixedSize(GridFtfl->x() + GridFtfl->width() + 4 + kAddrWidth + kLeft,
+    setFixedSize(GridFtfl->x() + GridFtfl->width() + 4 + kAddrWidth + kDlgOhCaptureLeft,
                  GridFtfl->y() + GridFtfl->height() + 16);
 }
 
@@ -575,7 +575,7 @@ void TForm_OhCaptureTTI::Build()
                 AddValueLabel(grid, c, r, Qt::AlignLeft | Qt::AlignVCenter, true);
         }
         FitGridToCells(grid);
-        grid->move(kLeft, y);
+        grid->move(kDlgOhCaptureLeft, y);
         return grid;
     };
     FGrid[0] = makeGrid(4, kTop);
@@ -593,10 +593,10 @@ void TForm_OhCaptureTTI::Build()
                          });
     BtnHex = new framework::ui::TQvPanelButton(this);
     BtnHex->setText(QStringLiteral("HEX"));
-    BtnHex->setGeometry(kLeft, 16, 80, 40);
+    BtnHex->setGeometry(kDlgOhCaptureLeft, 16, 80, 40);
     BtnAscii = new framework::ui::TQvPanelButton(this);
     BtnAscii->setText(QStringLiteral("ASCII"));
-    BtnAscii->setGeometry(kLeft + 84, 16, 80, 40);
+    BtnAscii->setGeometry(kDlgOhCaptureLeft + 84, 16, 80, 40);
     BtnHex->SetChecked(true);
     QObject::connect(BtnHex, &framework::ui::TQvPanelButton::OnClick, this, [this] {
         BtnHex->SetChecked(true);
@@ -608,7 +608,8 @@ void TForm_OhCaptureTTI::Build()
         BtnHex->SetChecked(false);
         ShowBlocks();
     });
-    setFixedSize(std::max(FGrid[0]->x() + FGrid[0]->width(), GridCurrent->x() + GridCurrent->width()) + kLeft,
+    setFixedSize(std::max(FGrid[0]->x() + FGrid[0]->width(), GridCurrent->x() + GridCurrent->width()) +
+                     kDlgOhCaptureLeft,
                  FGrid[2]->y() + FGrid[2]->height() + 16);
 }
 

@@ -18,19 +18,19 @@ namespace otn
 namespace
 {
 
-constexpr int kClientWidth = 823;
+constexpr int kDlgOhFTFLClientWidth = 823;
 // The operator-specific grid (a heading row and 12 rows of 36) ends 16
 // above the bottom.
-constexpr int kClientHeight = 702;
+constexpr int kDlgOhFTFLClientHeight = 702;
 // The side labels, as wide as "Operator" (their text wraps).
 constexpr int kSideLeft = 4;
 constexpr int kSideWidth = 76;
-constexpr int kCellWidth = 36;
-constexpr int kCellHeight = 36;
-constexpr int kGridLeft = 120;
+constexpr int kDlgOhFTFLCellWidth = 36;
+constexpr int kDlgOhFTFLCellHeight = 36;
+constexpr int kDlgOhFTFLGridLeft = 120;
 constexpr int kOsfCells = 118;
 
-QString Q(const std::string &s)
+QString DlgOhFTFLQ(const std::string &s)
 {
     return QString::fromStdString(s);
 }
@@ -58,8 +58,8 @@ TForm_OhFTFLSetting::TForm_OhFTFLSetting(QWidget *owner) : TForm_DialogBase(owne
     namespace dialog = framework::ui::dialog;
     setObjectName("Form_OhFTFLSetting");
     setWindowTitle(QStringLiteral("OH Preset - FTFL"));
-    setFixedSize(kClientWidth, kClientHeight);
-    PlaceEditorButtons(*this, kClientWidth);
+    setFixedSize(kDlgOhFTFLClientWidth, kDlgOhFTFLClientHeight);
+    PlaceEditorButtons(*this, kDlgOhFTFLClientWidth);
 
     FBtnForward = dialog::NewStyledButton(this, "BtnForward", QStringLiteral("Forward"),
                                           QRect(16, 16, 120, 35), framework::ui::btSelect);
@@ -76,47 +76,51 @@ TForm_OhFTFLSetting::TForm_OhFTFLSetting(QWidget *owner) : TForm_DialogBase(owne
         ShowTexts();
     };
     // FIF.
-    NewSideLabel(this, "LblFif", QStringLiteral("FIF"), QRect(kSideLeft, 72, kSideWidth, kCellHeight));
+    NewSideLabel(this, "LblFif", QStringLiteral("FIF"),
+                 QRect(kSideLeft, 72, kSideWidth, kDlgOhFTFLCellHeight));
     FGridFif = new THexGrid(1, 1, this);
     FGridFif->setObjectName("GridFIF");
-    FGridFif->move(kGridLeft, 72);
+    FGridFif->move(kDlgOhFTFLGridLeft, 72);
     FGridFif->horizontalHeader()->hide();
     FGridFif->verticalHeader()->hide();
     FGridFif->OnEditDone = done;
-    auto *fif = dialog::NewButton(this, "BtnFif", QStringLiteral("FIF"), QRect(kGridLeft + 48, 72, 92, 35));
+    auto *fif =
+        dialog::NewButton(this, "BtnFif", QStringLiteral("FIF"), QRect(kDlgOhFTFLGridLeft + 48, 72, 92, 35));
     connect(fif, &framework::ui::TQvPanelButton::OnClick, this, [this] { BtnFifClick(); });
-    FTxtFif = NewSunkenText(this, "TxtFif", QRect(kGridLeft + 148, 72, 200, 35));
+    FTxtFif = NewSunkenText(this, "TxtFif", QRect(kDlgOhFTFLGridLeft + 148, 72, 200, 35));
     // OIF.
-    NewSideLabel(this, "LblOif", QStringLiteral("OIF"), QRect(kSideLeft, 124, kSideWidth, kCellHeight));
+    NewSideLabel(this, "LblOif", QStringLiteral("OIF"),
+                 QRect(kSideLeft, 124, kSideWidth, kDlgOhFTFLCellHeight));
     FGridOif = new THexGrid(9, 1, this);
     FGridOif->setObjectName("GridOIF");
-    FGridOif->move(kGridLeft, 124);
+    FGridOif->move(kDlgOhFTFLGridLeft, 124);
     FGridOif->horizontalHeader()->hide();
     FGridOif->verticalHeader()->hide();
     FGridOif->OnEditDone = done;
-    auto *cc = dialog::NewButton(this, "BtnOifCc", QStringLiteral("CC"), QRect(kGridLeft, 168, 92, 35));
+    auto *cc =
+        dialog::NewButton(this, "BtnOifCc", QStringLiteral("CC"), QRect(kDlgOhFTFLGridLeft, 168, 92, 35));
     connect(cc, &framework::ui::TQvPanelButton::OnClick, this, [this] { BtnOifCcClick(); });
-    FTxtOifCc = NewSunkenText(this, "TxtOifCc", QRect(kGridLeft + 100, 168, 80, 35));
-    auto *nsc =
-        dialog::NewButton(this, "BtnOifNsc", QStringLiteral("NSC"), QRect(kGridLeft + 196, 168, 92, 35));
+    FTxtOifCc = NewSunkenText(this, "TxtOifCc", QRect(kDlgOhFTFLGridLeft + 100, 168, 80, 35));
+    auto *nsc = dialog::NewButton(this, "BtnOifNsc", QStringLiteral("NSC"),
+                                  QRect(kDlgOhFTFLGridLeft + 196, 168, 92, 35));
     connect(nsc, &framework::ui::TQvPanelButton::OnClick, this, [this] { BtnOifNscClick(); });
-    FTxtOifNsc = NewSunkenText(this, "TxtOifNsc", QRect(kGridLeft + 296, 168, 120, 35));
+    FTxtOifNsc = NewSunkenText(this, "TxtOifNsc", QRect(kDlgOhFTFLGridLeft + 296, 168, 120, 35));
     // OSF: 10 columns, 12 rows; the last two cells stay read-only.
     NewSideLabel(this, "LblOsf", QStringLiteral("Operator Specific"),
-                 QRect(kSideLeft, 216, kSideWidth, 12 * kCellHeight));
+                 QRect(kSideLeft, 216, kSideWidth, 12 * kDlgOhFTFLCellHeight));
     FGridOsf = new THexGrid(10, 12, this);
     FGridOsf->setObjectName("GridOSF");
-    FGridOsf->move(kGridLeft, 216);
+    FGridOsf->move(kDlgOhFTFLGridLeft, 216);
     FGridOsf->verticalHeader()->hide();
     FGridOsf->CanEditCell = [](int index) { return index < kOsfCells; };
     FGridOsf->OnEditDone = done;
-    const int offsetTops[] = {72, 124, 216 + kCellHeight, 216 + 12 * kCellHeight};
+    const int offsetTops[] = {72, 124, 216 + kDlgOhFTFLCellHeight, 216 + 12 * kDlgOhFTFLCellHeight};
     for (int i = 0; i < 4; ++i)
-        FOffsets[static_cast<std::size_t>(i)] =
-            dialog::NewLabel(this, "LblOffset", QString(), QRect(80, offsetTops[i], 36, kCellHeight));
+        FOffsets[static_cast<std::size_t>(i)] = dialog::NewLabel(
+            this, "LblOffset", QString(), QRect(80, offsetTops[i], 36, kDlgOhFTFLCellHeight));
 
     FBtnDefault = dialog::NewButton(this, "BtnDefault", QStringLiteral("Default"),
-                                    QRect(kClientWidth - 107, kClientHeight - 51, 91, 35));
+                                    QRect(kDlgOhFTFLClientWidth - 107, kDlgOhFTFLClientHeight - 51, 91, 35));
     connect(FBtnDefault, &framework::ui::TQvPanelButton::OnClick, this, [this] { BtnDefaultClick(); });
 }
 
@@ -130,11 +134,13 @@ int TForm_OhFTFLSetting::ShowModal()
     for (int c = 0; c < 10; ++c)
         headings << QString::number(c);
     FGridOsf->setHorizontalHeaderLabels(headings);
-    FGridFif->SizeCells(kCellWidth, kCellHeight);
-    FGridFif->resize(kCellWidth + 2 * FGridFif->frameWidth(), kCellHeight + 2 * FGridFif->frameWidth());
-    FGridOif->SizeCells(kCellWidth, kCellHeight);
-    FGridOif->resize(9 * kCellWidth + 2 * FGridOif->frameWidth(), kCellHeight + 2 * FGridOif->frameWidth());
-    FGridOsf->SizeCells(kCellWidth, kCellHeight);
+    FGridFif->SizeCells(kDlgOhFTFLCellWidth, kDlgOhFTFLCellHeight);
+    FGridFif->resize(kDlgOhFTFLCellWidth + 2 * FGridFif->frameWidth(),
+                     kDlgOhFTFLCellHeight + 2 * FGridFif->frameWidth());
+    FGridOif->SizeCells(kDlgOhFTFLCellWidth, kDlgOhFTFLCellHeight);
+    FGridOif->resize(9 * kDlgOhFTFLCellWidth + 2 * FGridOif->frameWidth(),
+                     kDlgOhFTFLCellHeight + 2 * FGridOif->frameWidth());
+    FGridOsf->SizeCells(kDlgOhFTFLCellWidth, kDlgOhFTFLCellHeight);
     ShowSide(0);
     return TForm_DialogBase::ShowModal();
 }
@@ -158,9 +164,9 @@ void TForm_OhFTFLSetting::ShowTexts()
     TohFtflMessage &m = Side();
     std::string text;
     FtflFaultText(m.FIF(), true, text);
-    FTxtFif->setText(Q(text));
-    FTxtOifCc->setText(Q(CharacterText(m.OIF().subspan(0, 3))));
-    FTxtOifNsc->setText(Q(CharacterText(m.OIF().subspan(3))));
+    FTxtFif->setText(DlgOhFTFLQ(text));
+    FTxtOifCc->setText(DlgOhFTFLQ(CharacterText(m.OIF().subspan(0, 3))));
+    FTxtOifNsc->setText(DlgOhFTFLQ(CharacterText(m.OIF().subspan(3))));
 }
 
 void TForm_OhFTFLSetting::ReadGrids()

@@ -8,15 +8,15 @@ namespace otn
 namespace
 {
 
-constexpr int kClientWidth = 1154;
-constexpr int kClientHeight = 383;
+constexpr int kDlgOhOverwriteClientWidth = 1154;
+constexpr int kDlgOhOverwriteClientHeight = 383;
 // The map's geometry: the labels' origin, the cell pitch, a label's and a
 // button's size, the buttons' origin.
 constexpr QPoint kLabelOrigin{16, 16};
 constexpr QSize kCell{64, 88};
-constexpr QSize kLabel{60, 40};
+constexpr QSize kDlgOhOverwriteLabel{60, 40};
 constexpr QPoint kButtonOrigin{16, 58};
-constexpr QSize kButton{60, 28};
+constexpr QSize kDlgOhOverwriteButton{60, 28};
 
 } // namespace
 
@@ -24,8 +24,8 @@ TForm_OhOverwrite::TForm_OhOverwrite(QWidget *owner) : TForm_DialogBase(owner)
 {
     setObjectName("Form_OhOverwrite");
     setWindowTitle(QStringLiteral("OH Overwrite"));
-    setFixedSize(kClientWidth, kClientHeight);
-    PlaceEditorButtons(*this, kClientWidth);
+    setFixedSize(kDlgOhOverwriteClientWidth, kDlgOhOverwriteClientHeight);
+    PlaceEditorButtons(*this, kDlgOhOverwriteClientWidth);
 }
 
 TOhButton *TForm_OhOverwrite::Button(int row, int col) const
@@ -39,7 +39,7 @@ int TForm_OhOverwrite::ShowModal()
 {
     if (!FBuilt) {
         FBuilt = true;
-        DrawOhLabels(this, Layer, kLabelOrigin, kCell, kLabel);
+        DrawOhLabels(this, Layer, kLabelOrigin, kCell, kDlgOhOverwriteLabel);
         for (int row = 1; row <= 4; ++row)
             for (int col = 1; col <= 16; ++col) {
                 auto *b = new TOhButton(this);
@@ -47,8 +47,8 @@ int TForm_OhOverwrite::ShowModal()
                 b->Row = row;
                 b->Col = col;
                 b->setGeometry(kButtonOrigin.x() + (col - 1) * kCell.width(),
-                               kButtonOrigin.y() + (row - 1) * kCell.height(), kButton.width(),
-                               kButton.height());
+                               kButtonOrigin.y() + (row - 1) * kCell.height(), kDlgOhOverwriteButton.width(),
+                               kDlgOhOverwriteButton.height());
                 const TOhByteInfo *info = GetOhByte(static_cast<std::uint8_t>(Layer), row, col);
                 const bool overwrite = info != nullptr && info->Flags.Contains(ofOverwrite);
                 b->SetStyle(framework::ui::btSelect);

@@ -14,10 +14,10 @@ namespace otn
 namespace
 {
 
-constexpr int kClientWidth = 816;
-constexpr int kClientHeight = 666;
-constexpr int kCellWidth = 36;
-constexpr int kCellHeight = 34;
+constexpr int kDlgOhPSIClientWidth = 816;
+constexpr int kDlgOhPSIClientHeight = 666;
+constexpr int kDlgOhPSICellWidth = 36;
+constexpr int kDlgOhPSICellHeight = 34;
 
 } // namespace
 
@@ -31,8 +31,8 @@ TForm_OhPSISetting::TForm_OhPSISetting(QWidget *owner) : TForm_DialogBase(owner)
     namespace dialog = framework::ui::dialog;
     setObjectName("Form_OhPSISetting");
     setWindowTitle(QStringLiteral("OH Preset - PSI"));
-    setFixedSize(kClientWidth, kClientHeight);
-    PlaceEditorButtons(*this, kClientWidth);
+    setFixedSize(kDlgOhPSIClientWidth, kDlgOhPSIClientHeight);
+    PlaceEditorButtons(*this, kDlgOhPSIClientWidth);
     dialog::NewLabel(this, "LblPsi0", QStringLiteral("PSI[0]"), QRect(16, 16, 64, 35));
     FTxtPsi0 = dialog::NewLabel(this, "TxtPsi0", QString(), QRect(88, 16, 480, 35));
     FTxtPsi0->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -48,7 +48,7 @@ TForm_OhPSISetting::TForm_OhPSISetting(QWidget *owner) : TForm_DialogBase(owner)
             ShowText();
     };
     FBtnDefault = dialog::NewButton(this, "BtnDefault", QStringLiteral("Default"),
-                                    QRect(kClientWidth - 107, kClientHeight - 51, 91, 35));
+                                    QRect(kDlgOhPSIClientWidth - 107, kDlgOhPSIClientHeight - 51, 91, 35));
     connect(FBtnDefault, &framework::ui::TQvPanelButton::OnClick, this, [this] { BtnDefaultClick(); });
 }
 
@@ -68,7 +68,7 @@ int TForm_OhPSISetting::ShowModal()
     FGrid->setVerticalHeaderLabels(rows);
     FGrid->verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     FGrid->verticalHeader()->setFixedWidth(48);
-    FGrid->SizeCells(kCellWidth, kCellHeight);
+    FGrid->SizeCells(kDlgOhPSICellWidth, kDlgOhPSICellHeight);
     FGrid->SetBytes(Data);
     ShowText();
     return TForm_DialogBase::ShowModal();

@@ -27,8 +27,8 @@ namespace otn
 namespace
 {
 
-constexpr int kClientWidth = 1069;
-constexpr int kClientHeight = 463;
+constexpr int kDlgOhSettingClientWidth = 1069;
+constexpr int kDlgOhSettingClientHeight = 463;
 constexpr int kMinWidth = 520;
 constexpr int kMinHeight = 200;
 constexpr int kPaneControlHeight = 51;
@@ -36,7 +36,7 @@ constexpr int kPagesWidth = 950;
 
 constexpr const char *kDefaultQuestion = "OK to initialize all OH settings?";
 
-QString Q(const std::string &s)
+QString DlgOhSettingQ(const std::string &s)
 {
     return QString::fromStdString(s);
 }
@@ -103,12 +103,13 @@ TForm_OhSetting::TForm_OhSetting(framework::TForm_App &owner) : TForm_DialogBase
     // Resizable down to its minimum.
     setMinimumSize(kMinWidth, kMinHeight);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    resize(kClientWidth, kClientHeight);
-    CmdOK()->move(kClientWidth - 107, 16);
-    CmdApply()->move(kClientWidth - 107, 64);
-    CmdCancel()->move(kClientWidth - 107, 112);
-    FCmdDefault = dialog::NewButton(this, "CmdDefault", QStringLiteral("Default"),
-                                    QRect(kClientWidth - 107, kClientHeight - 51, 91, 35));
+    resize(kDlgOhSettingClientWidth, kDlgOhSettingClientHeight);
+    CmdOK()->move(kDlgOhSettingClientWidth - 107, 16);
+    CmdApply()->move(kDlgOhSettingClientWidth - 107, 64);
+    CmdCancel()->move(kDlgOhSettingClientWidth - 107, 112);
+    FCmdDefault =
+        dialog::NewButton(this, "CmdDefault", QStringLiteral("Default"),
+                          QRect(kDlgOhSettingClientWidth - 107, kDlgOhSettingClientHeight - 51, 91, 35));
     connect(FCmdDefault, &framework::ui::TQvPanelButton::OnClick, this, [this] { CmdDefaultClick(); });
 
     FPaneControl = new QWidget(this);
@@ -124,7 +125,7 @@ TForm_OhSetting::TForm_OhSetting(framework::TForm_App &owner) : TForm_DialogBase
     }
     FOhPages = new QStackedWidget(this);
     FOhPages->setObjectName("OhPages");
-    FOhPages->setGeometry(0, kPaneControlHeight, kPagesWidth, kClientHeight - kPaneControlHeight);
+    FOhPages->setGeometry(0, kPaneControlHeight, kPagesWidth, kDlgOhSettingClientHeight - kPaneControlHeight);
     for (int page = 0; page < kPageCount; ++page) {
         auto *w = new QWidget(FOhPages);
         w->setObjectName(page == 0 ? "PageHo" : "PageLo");
@@ -174,7 +175,7 @@ void TForm_OhSetting::ShowSettings()
         FValidLayers.insert(page);
         std::string name;
         GetLayerName(static_cast<std::uint8_t>(PageLayer(page)), name);
-        FLayerButtons[static_cast<std::size_t>(page)]->setText(Q(name));
+        FLayerButtons[static_cast<std::size_t>(page)]->setText(DlgOhSettingQ(name));
         FLayerButtons[static_cast<std::size_t>(page)]->show();
         BuildPage(page, *FPages[static_cast<std::size_t>(page)]);
         LoadData(page, false);
@@ -290,8 +291,8 @@ void TForm_OhSetting::ShowBytes()
     for (int page : FValidLayers)
         for (int i = 0; i < 64; ++i) {
             QWidget *w = FEditors[static_cast<std::size_t>(page)][static_cast<std::size_t>(i)];
-            const QString hex =
-                Q(HexCellText(FOhData[static_cast<std::size_t>(page)][static_cast<std::size_t>(i)]));
+            const QString hex = DlgOhSettingQ(
+                HexCellText(FOhData[static_cast<std::size_t>(page)][static_cast<std::size_t>(i)]));
             if (auto *b = dynamic_cast<TOhEditButton *>(w); b != nullptr && b->ShowHexValue)
                 b->setText(hex);
             else if (auto *e = dynamic_cast<TOhEditor *>(w))
@@ -362,26 +363,26 @@ void TForm_OhSetting::EditButtonClick(TOhEditButton &button)
     const TOhByteInfo *info = GetOhByte(static_cast<std::uint8_t>(PageLayer(page)), button.Row, button.Col);
     if (bip && info != nullptr && info->Index == 0) {
         TForm_OhTTISetting dlg(this);
-        dlg.setWindowTitle(Q(caption + " TTI"));
+        dlg.setWindowTitle(DlgOhSettingQ(caption + " TTI"));
         dlg.Data = FTtiData[p][static_cast<std::size_t>(button.TtiType)];
         if (dlg.ShowModal() == framework::kModalOk)
             FTtiData[p][static_cast<std::size_t>(button.TtiType)] = dlg.Data;
     } else if (bip) {
         TForm_Oh3rdByteSetting dlg(this);
-        dlg.setWindowTitle(Q(caption + "[3]"));
+        dlg.setWindowTitle(DlgOhSettingQ(caption + "[3]"));
         dlg.Kind = button.Kind;
         dlg.Value = CellByte(page, button.Row, button.Col);
         if (dlg.ShowModal() == framework::kModalOk)
             CellByte(page, button.Row, button.Col) = dlg.Value;
     } else if (button.Kind == olFTFL) {
         TForm_OhFTFLSetting dlg(this);
-        dlg.setWindowTitle(Q(caption));
+        dlg.setWindowTitle(DlgOhSettingQ(caption));
         dlg.Data = FFtflData[p];
         if (dlg.ShowModal() == framework::kModalOk)
             FFtflData[p] = dlg.Data;
     } else if (button.Kind == olPSI) {
         TForm_OhPSISetting dlg(this);
-        dlg.setWindowTitle(Q(caption));
+        dlg.setWindowTitle(DlgOhSettingQ(caption));
         dlg.Layer = PageLayer(page);
         if (HasMultiplexStructure(dlg.Layer)) {
             // The multiplex structure from the transmit slot assignment.

@@ -17,14 +17,14 @@ namespace otn
 namespace
 {
 
-constexpr int kClientWidth = 900;
-constexpr int kClientHeight = 384;
-constexpr int kColumnWidth = 36;
-constexpr int kRowHeight = 40;
-constexpr int kGridLeft = 120;
-constexpr int kGridTop = 8;
+constexpr int kDlgOhTTIClientWidth = 900;
+constexpr int kDlgOhTTIClientHeight = 384;
+constexpr int kDlgOhTTIColumnWidth = 36;
+constexpr int kDlgOhTTIRowHeight = 40;
+constexpr int kDlgOhTTIGridLeft = 120;
+constexpr int kDlgOhTTIGridTop = 8;
 
-QString Q(const std::string &s)
+QString DlgOhTTIQ(const std::string &s)
 {
     return QString::fromStdString(s);
 }
@@ -82,50 +82,52 @@ TForm_OhTTISetting::TForm_OhTTISetting(QWidget *owner) : TForm_DialogBase(owner)
 {
     setObjectName("Form_OhTTISetting");
     setWindowTitle(QStringLiteral("OH Preset - TTI"));
-    setFixedSize(kClientWidth, kClientHeight);
-    PlaceEditorButtons(*this, kClientWidth);
+    setFixedSize(kDlgOhTTIClientWidth, kDlgOhTTIClientHeight);
+    PlaceEditorButtons(*this, kDlgOhTTIClientWidth);
     namespace dialog = framework::ui::dialog;
 
     FGrid = new THexGrid(8, 8, this);
     FGrid->setObjectName("GridTTI");
-    FGrid->move(kGridLeft, kGridTop);
+    FGrid->move(kDlgOhTTIGridLeft, kDlgOhTTIGridTop);
     FGrid->verticalHeader()->hide();
     FGrid->OnEditDone = [this](int) {
         ReadGrid();
         ShowTexts();
     };
-    const int top = kGridTop + kRowHeight;
-    PaintSideLabel(*NewSideLabel(this, "LblSapi", QStringLiteral("SAPI"), QRect(8, top, 70, 2 * kRowHeight)));
+    const int top = kDlgOhTTIGridTop + kDlgOhTTIRowHeight;
+    PaintSideLabel(
+        *NewSideLabel(this, "LblSapi", QStringLiteral("SAPI"), QRect(8, top, 70, 2 * kDlgOhTTIRowHeight)));
     PaintSideLabel(*NewSideLabel(this, "LblDapi", QStringLiteral("DAPI"),
-                                 QRect(8, top + 2 * kRowHeight, 70, 2 * kRowHeight)));
+                                 QRect(8, top + 2 * kDlgOhTTIRowHeight, 70, 2 * kDlgOhTTIRowHeight)));
     PaintSideLabel(*NewSideLabel(this, "LblOpe", QStringLiteral("Operator Specific"),
-                                 QRect(8, top + 4 * kRowHeight, 70, 4 * kRowHeight)));
-    dialog::NewLabel(this, "LblSapiOffset", QStringLiteral("0"), QRect(82, top, 34, kRowHeight));
+                                 QRect(8, top + 4 * kDlgOhTTIRowHeight, 70, 4 * kDlgOhTTIRowHeight)));
+    dialog::NewLabel(this, "LblSapiOffset", QStringLiteral("0"), QRect(82, top, 34, kDlgOhTTIRowHeight));
     dialog::NewLabel(this, "LblDapiOffset", QStringLiteral("16"),
-                     QRect(82, top + 2 * kRowHeight, 34, kRowHeight));
+                     QRect(82, top + 2 * kDlgOhTTIRowHeight, 34, kDlgOhTTIRowHeight));
     dialog::NewLabel(this, "LblOpeOffset", QStringLiteral("32"),
-                     QRect(82, top + 4 * kRowHeight, 34, kRowHeight));
+                     QRect(82, top + 4 * kDlgOhTTIRowHeight, 34, kDlgOhTTIRowHeight));
     dialog::NewLabel(this, "LblOpeEnd", QStringLiteral("63"),
-                     QRect(82, top + 7 * kRowHeight, 34, kRowHeight));
+                     QRect(82, top + 7 * kDlgOhTTIRowHeight, 34, kDlgOhTTIRowHeight));
 
-    const int x = kGridLeft + 8 * kColumnWidth + 24;
+    const int x = kDlgOhTTIGridLeft + 8 * kDlgOhTTIColumnWidth + 24;
     for (int tag = 0; tag < 2; ++tag) {
-        const int y = top + tag * 2 * kRowHeight;
+        const int y = top + tag * 2 * kDlgOhTTIRowHeight;
         auto *is = dialog::NewButton(this, tag == 0 ? "BtnSapiIs" : "BtnDapiIs", QStringLiteral("IS: CC"),
                                      QRect(x, y, 150, 35));
         is->setProperty("Tag", tag);
         connect(is, &framework::ui::TQvPanelButton::OnClick, this, [this, tag] { BtnApiIsClick(tag); });
-        auto *ns = dialog::NewButton(this, tag == 0 ? "BtnSapiNs" : "BtnDapiNs",
-                                     QStringLiteral("NS: ICC&&UAPC"), QRect(x, y + kRowHeight, 150, 35));
+        auto *ns =
+            dialog::NewButton(this, tag == 0 ? "BtnSapiNs" : "BtnDapiNs", QStringLiteral("NS: ICC&&UAPC"),
+                              QRect(x, y + kDlgOhTTIRowHeight, 150, 35));
         ns->setProperty("Tag", tag);
         connect(ns, &framework::ui::TQvPanelButton::OnClick, this, [this, tag] { BtnApiNsClick(tag); });
         FTexts[static_cast<std::size_t>(tag * 2)] =
             NewSunkenText(this, tag == 0 ? "TxtSapiIs" : "TxtDapiIs", QRect(x + 158, y, 80, 35));
         FTexts[static_cast<std::size_t>(tag * 2 + 1)] = NewSunkenText(
-            this, tag == 0 ? "TxtSapiNs" : "TxtDapiNs", QRect(x + 158, y + kRowHeight, 200, 35));
+            this, tag == 0 ? "TxtSapiNs" : "TxtDapiNs", QRect(x + 158, y + kDlgOhTTIRowHeight, 200, 35));
     }
     FBtnDefault = dialog::NewButton(this, "BtnDefault", QStringLiteral("Default"),
-                                    QRect(kClientWidth - 107, kClientHeight - 51, 91, 35));
+                                    QRect(kDlgOhTTIClientWidth - 107, kDlgOhTTIClientHeight - 51, 91, 35));
     connect(FBtnDefault, &framework::ui::TQvPanelButton::OnClick, this, [this] { BtnDefaultClick(); });
 }
 
@@ -135,7 +137,7 @@ int TForm_OhTTISetting::ShowModal()
     for (int c = 0; c < 8; ++c)
         headings << QString::number(c);
     FGrid->setHorizontalHeaderLabels(headings);
-    FGrid->SizeCells(kColumnWidth, kRowHeight);
+    FGrid->SizeCells(kDlgOhTTIColumnWidth, kDlgOhTTIRowHeight);
     ShowGrid();
     return TForm_DialogBase::ShowModal();
 }
@@ -156,8 +158,8 @@ void TForm_OhTTISetting::ReadGrid()
 void TForm_OhTTISetting::ShowTexts()
 {
     for (int tag = 0; tag < 2; ++tag) {
-        Txt(tag, false)->setText(Q(CharacterText(Api(tag).ISC())));
-        Txt(tag, true)->setText(Q(CharacterText(Api(tag).NS())));
+        Txt(tag, false)->setText(DlgOhTTIQ(CharacterText(Api(tag).ISC())));
+        Txt(tag, true)->setText(DlgOhTTIQ(CharacterText(Api(tag).NS())));
     }
 }
 

@@ -38,9 +38,9 @@ using framework::ui::TQvPanelButton;
 namespace
 {
 
-constexpr int kClientWidth = 1157;
-constexpr int kClientHeight = 437;
-constexpr int kRowHeight = 35;
+constexpr int kDlgPortSettingClientWidth = 1157;
+constexpr int kDlgPortSettingClientHeight = 437;
+constexpr int kDlgPortSettingRowHeight = 35;
 constexpr int kTopGfec = 256;
 constexpr int kTopRxGfec = 300;
 constexpr int kTopAutoNego = 344;
@@ -175,60 +175,67 @@ void TForm_PortSetting::FormCreate()
     using framework::ui::btToggle;
     setObjectName(QStringLiteral("Form_PortSetting"));
     setWindowTitle(QStringLiteral("Port/Clock"));
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kDlgPortSettingClientWidth, kDlgPortSettingClientHeight);
     for (TQvPanelButton *b : {CmdOK(), CmdApply(), CmdCancel()})
-        b->move(kClientWidth - 102, b->y());
+        b->move(kDlgPortSettingClientWidth - 102, b->y());
 
     NewLabel(this, "LblPort", QStringLiteral("Port"), {16, 0, 160, 16});
-    NewLabel(this, "LblMode", QStringLiteral("Mode"), {16, 16, 160, kRowHeight});
-    NewStyledButton(this, "BtnMode", QString(), {180, 16, 190, kRowHeight}, btSelect);
+    NewLabel(this, "LblMode", QStringLiteral("Mode"), {16, 16, 160, kDlgPortSettingRowHeight});
+    NewStyledButton(this, "BtnMode", QString(), {180, 16, 190, kDlgPortSettingRowHeight}, btSelect);
     QWidget *through = dialog::NewPanel(this, "GrpThrough", {16, 60, 360, 130});
-    NewLabel(through, "LblThrough", QStringLiteral("Through"), {0, 0, 160, kRowHeight});
-    NewStyledButton(through, "BtnThroughType", QString(), {164, 0, 190, kRowHeight}, btSelect);
-    NewStyledButton(through, "BtnOverwriteType", QString(), {164, 44, 190, kRowHeight}, btSelect);
-    auto *position =
-        dialog::NewButton(through, "BtnOverwritePosition", QString(), {164, 88, 190, kRowHeight});
+    NewLabel(through, "LblThrough", QStringLiteral("Through"), {0, 0, 160, kDlgPortSettingRowHeight});
+    NewStyledButton(through, "BtnThroughType", QString(), {164, 0, 190, kDlgPortSettingRowHeight}, btSelect);
+    NewStyledButton(through, "BtnOverwriteType", QString(), {164, 44, 190, kDlgPortSettingRowHeight},
+                    btSelect);
+    auto *position = dialog::NewButton(through, "BtnOverwritePosition", QString(),
+                                       {164, 88, 190, kDlgPortSettingRowHeight});
     connect(position, &TQvButtonBase::OnClick, this, [this] { BtnOverwritePositionClick(); });
     auto *picture = NewLabel(this, "PicThroughMode", QString(), {QPoint(384, 16), kPictureSize});
     picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    NewLabel(this, "LblGFEC", QStringLiteral("GFEC Encode"), {16, kTopGfec, 160, kRowHeight});
-    NewStyledButton(this, "BtnGFEC", QString(), {180, kTopGfec, 120, kRowHeight}, btToggle);
-    NewLabel(this, "LblRxGFEC", QStringLiteral("GFEC Decode"), {16, kTopRxGfec, 160, kRowHeight});
-    NewStyledButton(this, "BtnRxGFEC", QString(), {180, kTopRxGfec, 120, kRowHeight}, btToggle);
+    NewLabel(this, "LblGFEC", QStringLiteral("GFEC Encode"), {16, kTopGfec, 160, kDlgPortSettingRowHeight});
+    NewStyledButton(this, "BtnGFEC", QString(), {180, kTopGfec, 120, kDlgPortSettingRowHeight}, btToggle);
+    NewLabel(this, "LblRxGFEC", QStringLiteral("GFEC Decode"),
+             {16, kTopRxGfec, 160, kDlgPortSettingRowHeight});
+    NewStyledButton(this, "BtnRxGFEC", QString(), {180, kTopRxGfec, 120, kDlgPortSettingRowHeight}, btToggle);
     QLabel *autoNego = NewLabel(this, "LblAutoNego", QStringLiteral("GbE Auto Negotiation"),
-                                {16, kTopAutoNego, 160, kRowHeight});
+                                {16, kTopAutoNego, 160, kDlgPortSettingRowHeight});
     framework::ui::FitFontToWidth(*autoNego, autoNego->text(), autoNego->width() - 2);
     autoNego->hide();
-    NewStyledButton(this, "BtnAutoNego", QString(), {180, kTopAutoNego, 120, kRowHeight}, btToggle)->hide();
+    NewStyledButton(this, "BtnAutoNego", QString(), {180, kTopAutoNego, 120, kDlgPortSettingRowHeight},
+                    btToggle)
+        ->hide();
 
     const int x = kClockLeft;
     NewLabel(this, "LblClock", QStringLiteral("Clock"), {x, 0, 160, 16});
-    NewLabel(this, "LblOffset", QStringLiteral("Frequency Offset"), {x, 16, 220, kRowHeight});
-    QLineEdit *offset = dialog::NewEdit(this, "EditOffset", {x + 224, 16, 90, kRowHeight});
+    NewLabel(this, "LblOffset", QStringLiteral("Frequency Offset"), {x, 16, 220, kDlgPortSettingRowHeight});
+    QLineEdit *offset = dialog::NewEdit(this, "EditOffset", {x + 224, 16, 90, kDlgPortSettingRowHeight});
     offset->setReadOnly(true);
-    NewLabel(this, "LblOffsetUnit", QStringLiteral("ppm"), {x + 320, 16, 40, kRowHeight});
-    NewLabel(this, "LblClockSource", QStringLiteral("Clock Source"), {x, 56, 220, kRowHeight});
-    NewStyledButton(this, "BtnClockSource", QString(), {x + 224, 56, 220, kRowHeight}, btSelect);
-    NewLabel(this, "TxtClockSource", QString(), {x + 224, 56, 220, kRowHeight})->hide();
-    NewLabel(this, "LblRefOutput", QStringLiteral("Tx Reference Clock Output"), {x, 96, 220, kRowHeight});
-    NewStyledButton(this, "BtnRefOutput", QString(), {x + 224, 96, 130, kRowHeight}, btSelect);
-    NewLabel(this, "Lbl10MOutput", QStringLiteral("10 MHz Output"), {x, 136, 220, kRowHeight});
-    NewStyledButton(this, "Btn10MOutput", QString(), {x + 224, 136, 220, kRowHeight}, btSelect);
+    NewLabel(this, "LblOffsetUnit", QStringLiteral("ppm"), {x + 320, 16, 40, kDlgPortSettingRowHeight});
+    NewLabel(this, "LblClockSource", QStringLiteral("Clock Source"), {x, 56, 220, kDlgPortSettingRowHeight});
+    NewStyledButton(this, "BtnClockSource", QString(), {x + 224, 56, 220, kDlgPortSettingRowHeight},
+                    btSelect);
+    NewLabel(this, "TxtClockSource", QString(), {x + 224, 56, 220, kDlgPortSettingRowHeight})->hide();
+    NewLabel(this, "LblRefOutput", QStringLiteral("Tx Reference Clock Output"),
+             {x, 96, 220, kDlgPortSettingRowHeight});
+    NewStyledButton(this, "BtnRefOutput", QString(), {x + 224, 96, 130, kDlgPortSettingRowHeight}, btSelect);
+    NewLabel(this, "Lbl10MOutput", QStringLiteral("10 MHz Output"), {x, 136, 220, kDlgPortSettingRowHeight});
+    NewStyledButton(this, "Btn10MOutput", QString(), {x + 224, 136, 220, kDlgPortSettingRowHeight}, btSelect);
 
     QWidget *payload = dialog::NewPanel(this, "GrpPayloadOffset", {x, 176, 450, 112});
     payload->hide();
-    NewLabel(payload, "LblPayloadOffset", QStringLiteral("Payload Offset"), {0, 0, 200, kRowHeight});
+    NewLabel(payload, "LblPayloadOffset", QStringLiteral("Payload Offset"),
+             {0, 0, 200, kDlgPortSettingRowHeight});
     const auto row = [](QWidget *parent, int top, const char *label, const QString &caption, const char *edit,
                         const char *cm, const char *cnd) {
-        NewLabel(parent, label, caption, {0, top, 56, kRowHeight});
-        QLineEdit *e = dialog::NewEdit(parent, edit, {60, top, 70, kRowHeight});
+        NewLabel(parent, label, caption, {0, top, 56, kDlgPortSettingRowHeight});
+        QLineEdit *e = dialog::NewEdit(parent, edit, {60, top, 70, kDlgPortSettingRowHeight});
         e->setReadOnly(true);
-        NewLabel(parent, "", QStringLiteral("ppm"), {134, top, 36, kRowHeight});
-        NewLabel(parent, "", QStringLiteral("Cm"), {174, top, 30, kRowHeight});
-        NewLabel(parent, cm, QString(), {204, top, 110, kRowHeight})
+        NewLabel(parent, "", QStringLiteral("ppm"), {134, top, 36, kDlgPortSettingRowHeight});
+        NewLabel(parent, "", QStringLiteral("Cm"), {174, top, 30, kDlgPortSettingRowHeight});
+        NewLabel(parent, cm, QString(), {204, top, 110, kDlgPortSettingRowHeight})
             ->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        NewLabel(parent, "", QStringLiteral("CnD"), {320, top, 36, kRowHeight});
-        NewLabel(parent, cnd, QString(), {356, top, 90, kRowHeight})
+        NewLabel(parent, "", QStringLiteral("CnD"), {320, top, 36, kDlgPortSettingRowHeight});
+        NewLabel(parent, cnd, QString(), {356, top, 90, kDlgPortSettingRowHeight})
             ->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     };
     row(payload, 38, "LblPayloadOffsetH", QStringLiteral("High"), "EditPayloadOffsetH", "TxtCmValueH",
@@ -290,7 +297,9 @@ void TForm_PortSetting::InitControls()
 
     // The GbE client keeps every row; the 100GbE client has no decoder row.
     const TMappingClientType client = GetClientType();
-    setFixedHeight(client == mc1GbE ? kClientHeight : client == mc100GbE ? kTopRxGfec : kTopAutoNego);
+    setFixedHeight(client == mc1GbE     ? kDlgPortSettingClientHeight
+                   : client == mc100GbE ? kTopRxGfec
+                                        : kTopAutoNego);
 
     links.ShowValues();
     links.SetOnChange([this](TParamLink &l) { ParamChange(l); });

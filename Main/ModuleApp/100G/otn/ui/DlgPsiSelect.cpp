@@ -8,8 +8,8 @@ namespace otn
 namespace
 {
 
-constexpr int kClientWidth = 1001;
-constexpr int kClientHeight = 461;
+constexpr int kDlgPsiSelectClientWidth = 1001;
+constexpr int kDlgPsiSelectClientHeight = 461;
 
 } // namespace
 
@@ -17,7 +17,7 @@ TForm_PsiSelect::TForm_PsiSelect(QWidget *owner) : TForm_ValueSelect(owner)
 {
     setObjectName("Form_PsiSelect");
     setWindowTitle(QStringLiteral("PSI[0]"));
-    resize(kClientWidth, kClientHeight);
+    resize(kDlgPsiSelectClientWidth, kDlgPsiSelectClientHeight);
     ItemName = "PSI[0]";
     MinValue = 0;
     MaxValue = 255;

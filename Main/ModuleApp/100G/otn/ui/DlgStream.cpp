@@ -31,10 +31,10 @@ using framework::ui::TParamLink;
 namespace
 {
 
-constexpr int kClientWidth = 743;
-constexpr int kClientHeight = 600;
-constexpr int kRowHeight = 32;
-constexpr int kLeft = 200;
+constexpr int kDlgStreamClientWidth = 743;
+constexpr int kDlgStreamClientHeight = 600;
+constexpr int kDlgStreamRowHeight = 32;
+constexpr int kDlgStreamLeft = 200;
 
 constexpr int kPatternWord16 = 2;
 constexpr int kSizeFixed = 0;
@@ -69,48 +69,54 @@ void TForm_Stream::FormCreate()
     using framework::ui::btSelect;
     setObjectName(QStringLiteral("Form_Stream"));
     setWindowTitle(QStringLiteral("Stream"));
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kDlgStreamClientWidth, kDlgStreamClientHeight);
 
     dialog::NewCaption(this, "LblFrameSettings", "Frame Settings", 8);
-    QLabel *macDa = Label(this, "LblMacDa", "Destination MAC Address", {16, 36, 180, kRowHeight});
+    QLabel *macDa = Label(this, "LblMacDa", "Destination MAC Address", {16, 36, 180, kDlgStreamRowHeight});
     framework::ui::FitFontToWidth(*macDa, macDa->text(), macDa->width() - 2);
-    dialog::NewReadOnlyEdit(this, "EditMacDaHi", {kLeft, 36, 100, kRowHeight});
-    Label(this, "LblMacDaSep", "-", {kLeft + 104, 36, 12, kRowHeight});
-    dialog::NewReadOnlyEdit(this, "EditMacDaLo", {kLeft + 118, 36, 100, kRowHeight});
-    Label(this, "LblMacSa", "Source MAC Address", {16, 72, 180, kRowHeight});
-    dialog::NewReadOnlyEdit(this, "EditMacSaHi", {kLeft, 72, 100, kRowHeight});
-    Label(this, "LblMacSaSep", "-", {kLeft + 104, 72, 12, kRowHeight});
-    dialog::NewReadOnlyEdit(this, "EditMacSaLo", {kLeft + 118, 72, 100, kRowHeight});
-    Label(this, "LblEtherType", "Ethernet Type", {16, 108, 180, kRowHeight});
-    dialog::NewReadOnlyEdit(this, "EditEtherType", {kLeft, 108, 80, kRowHeight});
-    Label(this, "LblDataField", "Test Pattern", {16, 144, 180, kRowHeight});
-    dialog::NewStyledButton(this, "BtnDataField", QString(), {kLeft, 144, 150, kRowHeight}, btSelect);
-    dialog::NewReadOnlyEdit(this, "EditWord16", {kLeft + 160, 144, 80, kRowHeight});
-    Label(this, "LblErrorType", "Error Insertion", {16, 180, 180, kRowHeight});
-    dialog::NewStyledButton(this, "BtnErrorType", QString(), {kLeft, 180, 150, kRowHeight}, btSelect);
+    dialog::NewReadOnlyEdit(this, "EditMacDaHi", {kDlgStreamLeft, 36, 100, kDlgStreamRowHeight});
+    Label(this, "LblMacDaSep", "-", {kDlgStreamLeft + 104, 36, 12, kDlgStreamRowHeight});
+    dialog::NewReadOnlyEdit(this, "EditMacDaLo", {kDlgStreamLeft + 118, 36, 100, kDlgStreamRowHeight});
+    Label(this, "LblMacSa", "Source MAC Address", {16, 72, 180, kDlgStreamRowHeight});
+    dialog::NewReadOnlyEdit(this, "EditMacSaHi", {kDlgStreamLeft, 72, 100, kDlgStreamRowHeight});
+    Label(this, "LblMacSaSep", "-", {kDlgStreamLeft + 104, 72, 12, kDlgStreamRowHeight});
+    dialog::NewReadOnlyEdit(this, "EditMacSaLo", {kDlgStreamLeft + 118, 72, 100, kDlgStreamRowHeight});
+    Label(this, "LblEtherType", "Ethernet Type", {16, 108, 180, kDlgStreamRowHeight});
+    dialog::NewReadOnlyEdit(this, "EditEtherType", {kDlgStreamLeft, 108, 80, kDlgStreamRowHeight});
+    Label(this, "LblDataField", "Test Pattern", {16, 144, 180, kDlgStreamRowHeight});
+    dialog::NewStyledButton(this, "BtnDataField", QString(), {kDlgStreamLeft, 144, 150, kDlgStreamRowHeight},
+                            btSelect);
+    dialog::NewReadOnlyEdit(this, "EditWord16", {kDlgStreamLeft + 160, 144, 80, kDlgStreamRowHeight});
+    Label(this, "LblErrorType", "Error Insertion", {16, 180, 180, kDlgStreamRowHeight});
+    dialog::NewStyledButton(this, "BtnErrorType", QString(), {kDlgStreamLeft, 180, 150, kDlgStreamRowHeight},
+                            btSelect);
 
     dialog::NewCaption(this, "LblFrameSize", "Frame Size", 220);
-    dialog::NewStyledButton(this, "BtnFrameSizeType", QString(), {kLeft, 248, 120, kRowHeight}, btSelect);
-    dialog::NewReadOnlyEdit(this, "EditFrameSizeFixed", {kLeft + 130, 248, 90, kRowHeight});
-    Label(this, "LblFrameSizeFixedUnit", "byte", {kLeft + 224, 248, 40, kRowHeight});
-    Label(this, "LblFrameSizeBetween", "between", {kLeft + 40, 284, 80, kRowHeight});
-    dialog::NewReadOnlyEdit(this, "EditFrameSizeMin", {kLeft + 130, 284, 90, kRowHeight});
-    Label(this, "LblFrameSizeMinUnit", "byte", {kLeft + 224, 284, 40, kRowHeight});
-    Label(this, "LblFrameSizeAnd", "and", {kLeft + 270, 284, 36, kRowHeight});
-    dialog::NewReadOnlyEdit(this, "EditFrameSizeMax", {kLeft + 310, 284, 90, kRowHeight});
-    Label(this, "LblFrameSizeMaxUnit", "byte", {kLeft + 404, 284, 40, kRowHeight});
+    dialog::NewStyledButton(this, "BtnFrameSizeType", QString(),
+                            {kDlgStreamLeft, 248, 120, kDlgStreamRowHeight}, btSelect);
+    dialog::NewReadOnlyEdit(this, "EditFrameSizeFixed", {kDlgStreamLeft + 130, 248, 90, kDlgStreamRowHeight});
+    Label(this, "LblFrameSizeFixedUnit", "byte", {kDlgStreamLeft + 224, 248, 40, kDlgStreamRowHeight});
+    Label(this, "LblFrameSizeBetween", "between", {kDlgStreamLeft + 40, 284, 80, kDlgStreamRowHeight});
+    dialog::NewReadOnlyEdit(this, "EditFrameSizeMin", {kDlgStreamLeft + 130, 284, 90, kDlgStreamRowHeight});
+    Label(this, "LblFrameSizeMinUnit", "byte", {kDlgStreamLeft + 224, 284, 40, kDlgStreamRowHeight});
+    Label(this, "LblFrameSizeAnd", "and", {kDlgStreamLeft + 270, 284, 36, kDlgStreamRowHeight});
+    dialog::NewReadOnlyEdit(this, "EditFrameSizeMax", {kDlgStreamLeft + 310, 284, 90, kDlgStreamRowHeight});
+    Label(this, "LblFrameSizeMaxUnit", "byte", {kDlgStreamLeft + 404, 284, 40, kDlgStreamRowHeight});
 
     dialog::NewCaption(this, "LblStreamControl", "Stream Control", 324);
-    Label(this, "LblGapSizeType", "Type", {16, 352, 180, kRowHeight});
-    dialog::NewStyledButton(this, "BtnGapSizeType", QString(), {kLeft, 352, 120, kRowHeight}, btSelect);
-    Label(this, "LblGapSizeUnit", "Unit", {16, 388, 180, kRowHeight});
-    dialog::NewStyledButton(this, "BtnGapSizeUnit", QString(), {kLeft, 388, 180, kRowHeight}, btSelect);
+    Label(this, "LblGapSizeType", "Type", {16, 352, 180, kDlgStreamRowHeight});
+    dialog::NewStyledButton(this, "BtnGapSizeType", QString(),
+                            {kDlgStreamLeft, 352, 120, kDlgStreamRowHeight}, btSelect);
+    Label(this, "LblGapSizeUnit", "Unit", {16, 388, 180, kDlgStreamRowHeight});
+    dialog::NewStyledButton(this, "BtnGapSizeUnit", QString(),
+                            {kDlgStreamLeft, 388, 180, kDlgStreamRowHeight}, btSelect);
     const char *const edits[3] = {"EditGapSizeFixed", "EditGapSizeMin", "EditGapSizeMax"};
     const char *const units[3] = {"LblGapSizeFixedUnit", "LblGapSizeMinUnit", "LblGapSizeMaxUnit"};
-    const QRect at[3] = {
-        {kLeft, 424, 180, kRowHeight}, {100, 460, 150, kRowHeight}, {346, 460, 150, kRowHeight}};
-    Label(this, "LblGapSizeFixed", "Gap", {16, 424, 180, kRowHeight});
-    Label(this, "LblGapSizeBetween", "between", {16, 460, 80, kRowHeight});
+    const QRect at[3] = {{kDlgStreamLeft, 424, 180, kDlgStreamRowHeight},
+                         {100, 460, 150, kDlgStreamRowHeight},
+                         {346, 460, 150, kDlgStreamRowHeight}};
+    Label(this, "LblGapSizeFixed", "Gap", {16, 424, 180, kDlgStreamRowHeight});
+    Label(this, "LblGapSizeBetween", "between", {16, 460, 80, kDlgStreamRowHeight});
     for (std::size_t i = 0; i < 3; ++i) {
         QLineEdit *edit = dialog::NewReadOnlyEdit(this, edits[i], at[i]);
         edit->setProperty("Tag", static_cast<int>(i));
@@ -121,14 +127,15 @@ void TForm_Stream::FormCreate()
                 ReadGaps();
         });
         FEditGap[i] = edit;
-        FLblGapUnit[i] = Label(this, units[i], "", {at[i].right() + 4, at[i].top(), 50, kRowHeight});
+        FLblGapUnit[i] = Label(this, units[i], "", {at[i].right() + 4, at[i].top(), 50, kDlgStreamRowHeight});
     }
-    Label(this, "LblGapSizeAnd", "and", {306, 460, 36, kRowHeight});
+    Label(this, "LblGapSizeAnd", "and", {306, 460, 36, kDlgStreamRowHeight});
 
     dialog::NewCaption(this, "LblDuration", "Duration", 500);
-    dialog::NewStyledButton(this, "BtnDurationType", QString(), {kLeft, 528, 150, kRowHeight}, btSelect);
-    dialog::NewReadOnlyEdit(this, "EditDuration", {kLeft + 160, 528, 150, kRowHeight});
-    Label(this, "LblDurationUnit", "frame", {kLeft + 314, 528, 50, kRowHeight});
+    dialog::NewStyledButton(this, "BtnDurationType", QString(),
+                            {kDlgStreamLeft, 528, 150, kDlgStreamRowHeight}, btSelect);
+    dialog::NewReadOnlyEdit(this, "EditDuration", {kDlgStreamLeft + 160, 528, 150, kDlgStreamRowHeight});
+    Label(this, "LblDurationUnit", "frame", {kDlgStreamLeft + 314, 528, 50, kDlgStreamRowHeight});
 }
 
 void TForm_Stream::InitControls()

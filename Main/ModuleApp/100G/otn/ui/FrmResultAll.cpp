@@ -38,14 +38,14 @@ enum TPage {
     kPageCount
 };
 
-constexpr int kRowHeight = 20;
+constexpr int kFrmResultAllRowHeight = 20;
 constexpr int kButtonTop = 30; // below the elapsed time
 constexpr int kButtonHeight = 32;
 constexpr int kPageTop = kButtonTop + kButtonHeight + 4;
 constexpr int kMargin = 8;
 constexpr int kLedWidth = 30;
 constexpr int kCaptionWidth = 220;
-constexpr int kValueWidth = 130;
+constexpr int kFrmResultAllValueWidth = 130;
 constexpr int kTcmCaptionWidth = 120;
 constexpr int kTcmValueWidth = 84;
 constexpr int kTcmRowHeight = 18;
@@ -218,7 +218,7 @@ TResultGrid *TFrame_ResultAll::AddGrid(QWidget *page, const char *name)
 {
     auto *grid = new TResultGrid(page);
     grid->setObjectName(QString::fromLatin1(name));
-    grid->SetDefaultRowHeight(kRowHeight);
+    grid->SetDefaultRowHeight(kFrmResultAllRowHeight);
     return grid;
 }
 
@@ -343,12 +343,12 @@ void TFrame_ResultAll::AddCounterTable(const QString &heading, TResultGrid *grid
     for (int c = 1; c < grid->ColCount(); ++c)
         grid->SetColWidth(c, valueWidth);
     for (int r = 0; r < grid->RowCount(); ++r)
-        grid->SetRowHeight(r, kRowHeight);
+        grid->SetRowHeight(r, kFrmResultAllRowHeight);
     // The heading stands over the row headers, at the bottom of the header rows.
     AddTableHeading(heading, grid, 0, 0, 1, Qt::AlignLeft | Qt::AlignBottom);
     if (headerRows == 2) {
         grid->MergeCells(0, 0, 1, 2);
-        grid->SetRowHeight(0, 2 * kRowHeight);
+        grid->SetRowHeight(0, 2 * kFrmResultAllRowHeight);
         for (int g = 0; g < groupCount; ++g)
             AddColumnHeader(groups[static_cast<std::size_t>(g)], grid, 1 + 2 * g, 0, 2, 1, Qt::AlignCenter);
     }
@@ -394,7 +394,7 @@ void TFrame_ResultAll::AddStatusTable(TResultGrid *grid, int page, const std::ve
     grid->SetColWidth(1, kLedWidth);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int r = static_cast<int>(i);
-        grid->SetRowHeight(r, kRowHeight);
+        grid->SetRowHeight(r, kFrmResultAllRowHeight);
         AddRowHeader(ItemName(kStatusItems[rows[i]].Name), grid, 0, r, 1, 1,
                      Qt::AlignLeft | Qt::AlignVCenter);
         AddLedLabel(grid, 1, r);
@@ -457,9 +457,9 @@ void TFrame_ResultAll::BuildLaneGrid(TResultGrid *grid, int page, const std::vec
     SetupGrid(grid, true);
     for (int c = 0; c < cols && c < static_cast<int>(widths.size()); ++c)
         grid->SetColWidth(c, widths[static_cast<std::size_t>(c)]);
-    grid->SetRowHeight(0, kLaneHeaderRows * kRowHeight);
+    grid->SetRowHeight(0, kLaneHeaderRows * kFrmResultAllRowHeight);
     for (int r = 1; r < grid->RowCount(); ++r)
-        grid->SetRowHeight(r, kRowHeight);
+        grid->SetRowHeight(r, kFrmResultAllRowHeight);
     AddRotatedHeader(grid, QStringLiteral("Rx Lane"), 0);
     for (int lane = 0; lane < FLanes; ++lane)
         AddRowHeader(QString::number(lane), grid, 0, lane + 2, 1, 1, Qt::AlignRight | Qt::AlignVCenter);
@@ -571,14 +571,16 @@ void TFrame_ResultAll::OnShow()
     SetLedLabel(ImgLol);
     BuildLaneGrid(GridRx, pgLLD, {siStability}, {miMarkerMap, miRelSkew},
                   {ciLofotlSecond, ciMldOofFrame, ciMldLorSecond, ciMldOorFrame, ciMldFasCount}, kLldWidths);
-    PanelList[pgLLD].top_offset = kMargin + kRowHeight + 6;
+    PanelList[pgLLD].top_offset = kMargin + kFrmResultAllRowHeight + 6;
 
     // OTU.
     std::vector<TCounterType> otuErrors = kErrorOtu;
     if (client == mc100GbE)
         otuErrors.resize(3);
-    AddCounterTable(alarm, GridAlarmOTUH, pgOTU, secondFrame, {}, kAlarmOtu, kValueWidth, kCaptionWidth);
-    AddCounterTable(error, GridErrorOTUH, pgOTU, countRate, {}, otuErrors, kValueWidth, kCaptionWidth);
+    AddCounterTable(alarm, GridAlarmOTUH, pgOTU, secondFrame, {}, kAlarmOtu, kFrmResultAllValueWidth,
+                    kCaptionWidth);
+    AddCounterTable(error, GridErrorOTUH, pgOTU, countRate, {}, otuErrors, kFrmResultAllValueWidth,
+                    kCaptionWidth);
 
     // ODU (H).
     ALARM_DISPLAY_ORDER_ODUH = kAlarmOduh;
@@ -592,15 +594,15 @@ void TFrame_ResultAll::OnShow()
     if (msim) {
         SetHeaderLabel(LblMsim, ItemName(kStatusItems[siMSIM].Name));
         SetLedLabel(ImgMsim);
-        LblMsim->setGeometry(0, 0, 80, kRowHeight);
+        LblMsim->setGeometry(0, 0, 80, kFrmResultAllRowHeight);
         ImgMsim->setGeometry(84, 2, kLedImageSize, kLedImageSize);
-        PanelMsim->setGeometry(kMargin, kMargin, 110, kRowHeight);
-        PanelList[pgODU].top_offset = kMargin + kRowHeight + 6;
+        PanelMsim->setGeometry(kMargin, kMargin, 110, kFrmResultAllRowHeight);
+        PanelList[pgODU].top_offset = kMargin + kFrmResultAllRowHeight + 6;
     }
-    AddCounterTable(alarm, GridAlarmODUH, pgODU, secondFrame, {}, ALARM_DISPLAY_ORDER_ODUH, kValueWidth,
-                    kCaptionWidth);
-    AddCounterTable(error, GridErrorODUH, pgODU, countRate, {}, ERROR_DISPLAY_ORDER_ODUH, kValueWidth,
-                    kCaptionWidth);
+    AddCounterTable(alarm, GridAlarmODUH, pgODU, secondFrame, {}, ALARM_DISPLAY_ORDER_ODUH,
+                    kFrmResultAllValueWidth, kCaptionWidth);
+    AddCounterTable(error, GridErrorODUH, pgODU, countRate, {}, ERROR_DISPLAY_ORDER_ODUH,
+                    kFrmResultAllValueWidth, kCaptionWidth);
 
     // TCM.
     AddCounterTable(alarm, GridAlarmTCML, pgTCM, secondFrame, {}, TcmAlarms(0), kTcmValueWidth,
@@ -615,7 +617,7 @@ void TFrame_ResultAll::OnShow()
     // Six TCMs on one page: lower rows.
     for (TResultGrid *g : {GridAlarmTCML, GridAlarmTCMR, GridErrorTCML, GridErrorTCMR})
         for (int r = 0; r < g->RowCount(); ++r)
-            g->SetRowHeight(r, g->RowHeight(r) * kTcmRowHeight / kRowHeight);
+            g->SetRowHeight(r, g->RowHeight(r) * kTcmRowHeight / kFrmResultAllRowHeight);
 
     // ODU (L).
     if (IsLayerValid(mlOdtu)) {
@@ -623,19 +625,20 @@ void TFrame_ResultAll::OnShow()
         if (IsLayerValid(mlOpuL))
             ALARM_DISPLAY_ORDER_ODUL.push_back({ciClAisSecond, ciClAisFrame});
         ALARM_DISPLAY_ORDER_ODUL.push_back({N, ciOpulCsfFrame});
-        AddCounterTable(alarm, GridAlarmODUL, pgODUL, secondFrame, {}, ALARM_DISPLAY_ORDER_ODUL, kValueWidth,
+        AddCounterTable(alarm, GridAlarmODUL, pgODUL, secondFrame, {}, ALARM_DISPLAY_ORDER_ODUL,
+                        kFrmResultAllValueWidth, kCaptionWidth);
+        AddCounterTable(error, GridErrorODUL, pgODUL, countRate, {}, kErrorOdul, kFrmResultAllValueWidth,
                         kCaptionWidth);
-        AddCounterTable(error, GridErrorODUL, pgODUL, countRate, {}, kErrorOdul, kValueWidth, kCaptionWidth);
     }
 
     // GMP and AMP.
     if (IsLayerValid(mlGmp)) {
-        AddCounterTable(QStringLiteral("GMP"), GridGmpOtuH, pgGMP, txRx, txRxWords, kGmpH, kValueWidth,
-                        kCaptionWidth);
+        AddCounterTable(QStringLiteral("GMP"), GridGmpOtuH, pgGMP, txRx, txRxWords, kGmpH,
+                        kFrmResultAllValueWidth, kCaptionWidth);
         const bool low = IsLayerValid(mlGmpL);
         if (low)
-            AddCounterTable(QStringLiteral("GMP"), GridGmpOduL, pgGMP, txRx, txRxWords, kGmpL, kValueWidth,
-                            kCaptionWidth);
+            AddCounterTable(QStringLiteral("GMP"), GridGmpOduL, pgGMP, txRx, txRxWords, kGmpL,
+                            kFrmResultAllValueWidth, kCaptionWidth);
         btnGmpOtuH->setText(LayerName(mlOtuH));
         btnGmpOduL->setText(LayerName(mlOduL));
         btnGmpOtuH->setVisible(low);
@@ -650,8 +653,8 @@ void TFrame_ResultAll::OnShow()
     }
     GridGmpOduL->setVisible(IsLayerValid(mlGmpL));
     if (IsLayerValid(mlAmp))
-        AddCounterTable(QStringLiteral("AMP"), GridGmpAmp, pgGMP, countRate, {}, kAmp, kValueWidth,
-                        kCaptionWidth);
+        AddCounterTable(QStringLiteral("AMP"), GridGmpAmp, pgGMP, countRate, {}, kAmp,
+                        kFrmResultAllValueWidth, kCaptionWidth);
     else
         GridGmpAmp->hide();
 
@@ -659,9 +662,10 @@ void TFrame_ResultAll::OnShow()
     if (IsLayerValid(mlGfpT)) {
         AddStatusTable(GridStatusGFPT, pgGFPT, {siInvGfpT});
         AddCounterTable(alarm, GridAlarmGFPT, pgGFPT, {QStringLiteral("second")},
-                        {QStringLiteral(" Frame"), QStringLiteral(" Interval")}, kAlarmGfpt, kValueWidth,
+                        {QStringLiteral(" Frame"), QStringLiteral(" Interval")}, kAlarmGfpt,
+                        kFrmResultAllValueWidth, kCaptionWidth);
+        AddCounterTable(error, GridErrorGFPT, pgGFPT, {}, {}, kErrorGfpt, kFrmResultAllValueWidth,
                         kCaptionWidth);
-        AddCounterTable(error, GridErrorGFPT, pgGFPT, {}, {}, kErrorGfpt, kValueWidth, kCaptionWidth);
     }
 
     // Client: PCS lanes and Ethernet.
@@ -692,9 +696,9 @@ void TFrame_ResultAll::OnShow()
     // Test pattern.
     if (IsPrbsClient()) {
         AddCounterTable(alarm, GridAlarmTestPattern, pgTestPattern, secondFrame, {}, kAlarmTestPattern,
-                        kValueWidth, kCaptionWidth);
+                        kFrmResultAllValueWidth, kCaptionWidth);
         AddCounterTable(error, GridErrorTestPattern, pgTestPattern, countRate, {}, kErrorTestPattern,
-                        kValueWidth, kCaptionWidth);
+                        kFrmResultAllValueWidth, kCaptionWidth);
     }
 
     LayoutPages();
@@ -742,7 +746,7 @@ void TFrame_ResultAll::LayoutPages()
                                                 : kMargin,
                   kMargin);
     // LLD: the alignment LED over the lane table.
-    LblAlignment->setGeometry(kMargin, kMargin, 80, kRowHeight);
+    LblAlignment->setGeometry(kMargin, kMargin, 80, kFrmResultAllRowHeight);
     ImgAlignment->setGeometry(kMargin + 84, kMargin + 2, kLedImageSize, kLedImageSize);
     // The display-type buttons follow their grids.
     for (const TTable &t : FTables)

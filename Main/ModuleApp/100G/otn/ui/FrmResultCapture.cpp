@@ -41,7 +41,7 @@ constexpr int kHeaderColWidth = 32;
 constexpr int kValueColWidth = 44; // the 17 columns fit beside the controls
 constexpr int kValueRowHeight = 1 + 35;
 
-QString Q(const std::string &s)
+QString FrmResultCaptureQ(const std::string &s)
 {
     return QString::fromStdString(s);
 }
@@ -239,7 +239,7 @@ void TResultPage_OH::GridOHClickCell(int col, int grid_row)
         if (info->Index == 0) {
             TForm_OTNMain &owner = FParent.MainForm();
             TForm_OhCaptureTTI dlg(owner);
-            dlg.setWindowTitle(Q(kOhCaptureCaption + label.Name + " TTI"));
+            dlg.setWindowTitle(FrmResultCaptureQ(kOhCaptureCaption + label.Name + " TTI"));
             dlg.DataSize = FOhData->Count;
             dlg.TriggerPosition = FOhData->Trigger;
             dlg.Offset = MultiframeOffset(*FOhData, kTtiMultiframe);
@@ -270,7 +270,7 @@ void TResultPage_OH::OhButtonClick(const TOhLabelInfo &label)
 void TResultPage_OH::ShowBytePopup(const std::string &name, int row, int width, int col)
 {
     TForm_OTNMain &owner = FParent.MainForm();
-    const QString caption = Q(kOhCaptureCaption + name);
+    const QString caption = FrmResultCaptureQ(kOhCaptureCaption + name);
     if (width <= 1) {
         TForm_OhCaptureByte dlg(owner);
         dlg.setWindowTitle(caption);
@@ -301,7 +301,7 @@ void TResultPage_OH::ShowFtflPopup(const TOhLabelInfo &label, int row, int col)
 {
     TForm_OTNMain &owner = FParent.MainForm();
     TForm_OhCaptureFTFL dlg(owner);
-    dlg.setWindowTitle(Q(kOhCaptureCaption + label.Name));
+    dlg.setWindowTitle(FrmResultCaptureQ(kOhCaptureCaption + label.Name));
     dlg.DataSize = FOhData->Count;
     dlg.TriggerPosition = FOhData->Trigger;
     dlg.Offset = MultiframeOffset(*FOhData, kFtflMultiframe);
@@ -315,7 +315,7 @@ void TResultPage_OH::ShowThirdBytePopup(const TOhLabelInfo &label, int col)
 {
     TForm_OTNMain &owner = FParent.MainForm();
     TForm_DialogOhCapture3rdByte dlg(owner);
-    dlg.setWindowTitle(Q(kOhCaptureCaption + label.Name + "[3]"));
+    dlg.setWindowTitle(FrmResultCaptureQ(kOhCaptureCaption + label.Name + "[3]"));
     dlg.Kind = label.Kind;
     dlg.DataSize = FOhData->Count;
     dlg.TriggerPosition = FOhData->Trigger;
@@ -437,7 +437,7 @@ void TResultPage_Gmp::Initialize()
 void TResultPage_Gmp::UpdateData(const TMeasDataOTN &data)
 {
     FGmpData = data.CaptureData.Gmp;
-    TxtRecordCount->setText(Q(CountText(FGmpData.Count)));
+    TxtRecordCount->setText(FrmResultCaptureQ(CountText(FGmpData.Count)));
     btnBrivaneViewer->setEnabled(FGmpData.Count >= 1);
 }
 
@@ -592,14 +592,14 @@ void TFrame_ResultCapture::SetCaptureType(TCaptureDataType type)
 void TFrame_ResultCapture::UpdateSettingText()
 {
     const TCaptureCondition &c = FCondition[static_cast<std::size_t>(FCaptureType)];
-    TxtSetLayer->setText(c.LayerName.empty() ? QString() : Q("Layer: " + c.LayerName));
+    TxtSetLayer->setText(c.LayerName.empty() ? QString() : FrmResultCaptureQ("Layer: " + c.LayerName));
     std::string trigger;
     if (!c.TriggerType.empty() || !c.TriggerPos.empty()) {
         trigger = "Trigger: " + c.TriggerType;
         if (!c.TriggerPos.empty())
             trigger += ", " + c.TriggerPos;
     }
-    TxtSetTrigger->setText(Q(trigger));
+    TxtSetTrigger->setText(FrmResultCaptureQ(trigger));
     BtnManualTrigger->setEnabled(FMain.Otn().MeasControl().IsStarted(framework::mfCapture) &&
                                  c.ManualTrigger);
 }
@@ -610,20 +610,20 @@ void TFrame_ResultCapture::UpdateFrameControls()
     const int count = page.GetFrameCount();
     const int trigger = page.GetTriggerFrame();
     const TCaptureCondition cond = page.GetCondition();
-    TxtResultLayer->setText(Q(cond.LayerName));
-    EditFrame->setText(Q(CountText(page.GetCurrentFrame() + 1)));
+    TxtResultLayer->setText(FrmResultCaptureQ(cond.LayerName));
+    EditFrame->setText(FrmResultCaptureQ(CountText(page.GetCurrentFrame() + 1)));
     const bool any = count > 0;
     for (QWidget *w : {static_cast<QWidget *>(EditFrame), static_cast<QWidget *>(BtnFramePrev),
                        static_cast<QWidget *>(BtnFrameNext), static_cast<QWidget *>(BtnExport)})
         w->setEnabled(any);
-    TxtFrameCount->setText(Q("/ " + CountText(count)));
+    TxtFrameCount->setText(FrmResultCaptureQ("/ " + CountText(count)));
     TxtFrameCount->setVisible(any);
-    TxtResultTrigger->setText(Q("Trigger: " + cond.TriggerType));
+    TxtResultTrigger->setText(FrmResultCaptureQ("Trigger: " + cond.TriggerType));
     if (!any || trigger < 0) {
         TxtTriggerPosition->setText(QStringLiteral("--"));
         BtnJumpTrigger->setEnabled(false);
     } else {
-        TxtTriggerPosition->setText(Q(CountText(trigger + 1)));
+        TxtTriggerPosition->setText(FrmResultCaptureQ(CountText(trigger + 1)));
         BtnJumpTrigger->setEnabled(true);
     }
     QPalette pal = TxtTriggerPosition->palette();
@@ -638,7 +638,7 @@ void TFrame_ResultCapture::SelectFrame(int index)
     TResultPage &page = Page(FCaptureType);
     if (index < 0 || index >= page.GetFrameCount())
         return;
-    EditFrame->setText(Q(CountText(index + 1)));
+    EditFrame->setText(FrmResultCaptureQ(CountText(index + 1)));
     page.GotoFrame(index);
 }
 

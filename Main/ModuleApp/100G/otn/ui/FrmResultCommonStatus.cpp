@@ -10,8 +10,8 @@ using namespace framework;
 namespace
 {
 
-constexpr int kRowHeight = 20;
-constexpr int kLedWidth = 30;
+constexpr int kFrmResultCommonStatusRowHeight = 20;
+constexpr int kFrmResultCommonStatusLedWidth = 30;
 constexpr int kFrequencyRowHeight = 30;
 constexpr int kFrequencyCaptionWidth = 150;
 
@@ -62,25 +62,30 @@ void TFrame_ResultCommonStatus::Build()
 
     LblClockStatus = new QLabel(QStringLiteral("Clock Status"), PanelStatus);
     LblClockStatus->setObjectName(QStringLiteral("LblClockStatus"));
-    LblClockStatus->setGeometry(0, 0, kPanelWidth, kRowHeight);
+    LblClockStatus->setGeometry(0, 0, kPanelWidth, kFrmResultCommonStatusRowHeight);
     GridClockStatus = new TResultGrid(PanelStatus);
     GridClockStatus->setObjectName(QStringLiteral("GridClockStatus"));
-    GridClockStatus->setGeometry(0, kRowHeight + 1, kPanelWidth, 2 * kRowHeight);
+    GridClockStatus->setGeometry(0, kFrmResultCommonStatusRowHeight + 1, kPanelWidth,
+                                 2 * kFrmResultCommonStatusRowHeight);
 
     LblFrequency = new QLabel(QStringLiteral("Frequency"), PanelStatus);
     LblFrequency->setObjectName(QStringLiteral("LblFrequency"));
-    LblFrequency->setGeometry(0, 3 * kRowHeight + 5, kPanelWidth, kRowHeight);
+    LblFrequency->setGeometry(0, 3 * kFrmResultCommonStatusRowHeight + 5, kPanelWidth,
+                              kFrmResultCommonStatusRowHeight);
     GridFrequency = new TResultGrid(PanelStatus);
     GridFrequency->setObjectName(QStringLiteral("GridFrequency"));
-    GridFrequency->setGeometry(0, 4 * kRowHeight + 6, kPanelWidth, 2 * kFrequencyRowHeight);
+    GridFrequency->setGeometry(0, 4 * kFrmResultCommonStatusRowHeight + 6, kPanelWidth,
+                               2 * kFrequencyRowHeight);
 
     LblOthers = new QLabel(QStringLiteral("Others"), PanelStatus);
     LblOthers->setObjectName(QStringLiteral("LblOthers"));
-    LblOthers->setGeometry(0, kPanelHeight - 2 * kRowHeight - 1, kPanelWidth, kRowHeight);
+    LblOthers->setGeometry(0, kPanelHeight - 2 * kFrmResultCommonStatusRowHeight - 1, kPanelWidth,
+                           kFrmResultCommonStatusRowHeight);
     LblOthers->setVisible(false);
     GridOthers = new TResultGrid(PanelStatus);
     GridOthers->setObjectName(QStringLiteral("GridOthers"));
-    GridOthers->setGeometry(0, kPanelHeight - kRowHeight, kPanelWidth, kRowHeight);
+    GridOthers->setGeometry(0, kPanelHeight - kFrmResultCommonStatusRowHeight, kPanelWidth,
+                            kFrmResultCommonStatusRowHeight);
     GridOthers->setVisible(false); // until a sheet gives it its row
 }
 
@@ -89,16 +94,16 @@ void TFrame_ResultCommonStatus::OnShow()
     // The two common statuses with their LEDs.
     GridClockStatus->SetColCount(2);
     GridClockStatus->SetRowCount(2);
-    GridClockStatus->SetDefaultRowHeight(kRowHeight);
+    GridClockStatus->SetDefaultRowHeight(kFrmResultCommonStatusRowHeight);
     SetupGrid(GridClockStatus, false);
-    GridClockStatus->SetColWidth(0, kPanelWidth - kLedWidth);
-    GridClockStatus->SetColWidth(1, kLedWidth);
+    GridClockStatus->SetColWidth(0, kPanelWidth - kFrmResultCommonStatusLedWidth);
+    GridClockStatus->SetColWidth(1, kFrmResultCommonStatusLedWidth);
     const TStatusIndex_Common clocks[] = {siClockLoss, siCdrUnlock};
     for (int r = 0; r < 2; ++r) {
         AddRowHeader(ItemName(kCommonStatusItems[clocks[r]].Name), GridClockStatus, 0, r, 1, 1,
                      Qt::AlignLeft | Qt::AlignVCenter);
         AddLedLabel(GridClockStatus, 1, r);
-        GridClockStatus->SetRowHeight(r, kRowHeight);
+        GridClockStatus->SetRowHeight(r, kFrmResultCommonStatusRowHeight);
     }
     // The two common monitors, one value column.
     GridFrequency->SetColCount(2);

@@ -16,7 +16,7 @@ namespace
 {
 
 constexpr int kDelayRowHeight = 26;
-constexpr const char *kNoValue = "--------";
+constexpr const char *kFrmResultDelayNoValue = "--------";
 
 const std::vector<const char *> kTimeRows = {"Current",   "Max",       "Min",       "Average",  "History 1",
                                              "History 2", "History 3", "History 4", "History 5"};
@@ -119,9 +119,9 @@ void TFrame_ResultDelay::ResultClear()
     for (framework::TResultGrid *grid : {GridDelay1, GridDelay2})
         for (int r = 2; r < grid->RowCount(); ++r)
             for (int c = 1; c < grid->ColCount(); ++c)
-                UpdateCell(grid, c, r, QString::fromLatin1(kNoValue));
+                UpdateCell(grid, c, r, QString::fromLatin1(kFrmResultDelayNoValue));
     for (int r = 1; r < GridDelay3->RowCount(); ++r)
-        UpdateCell(GridDelay3, 1, r, QString::fromLatin1(kNoValue));
+        UpdateCell(GridDelay3, 1, r, QString::fromLatin1(kFrmResultDelayNoValue));
 }
 
 void TFrame_ResultDelay::UpdateData(const TMeasDataOTN &measData)

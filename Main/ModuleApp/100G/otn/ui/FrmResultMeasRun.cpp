@@ -21,13 +21,13 @@ namespace
 {
 namespace dialog = framework::ui::dialog;
 constexpr int kButtonWidth = 130;
-constexpr int kButtonHeight = 40;
+constexpr int kFrmResultMeasRunButtonHeight = 40;
 // The buttons stand below the base's counter time pane (25 high, at the
 // sheet's top right), which the fifth button would otherwise cover.
-constexpr int kButtonTop = 30;
+constexpr int kFrmResultMeasRunButtonTop = 30;
 constexpr int kConditionLeft = 380;
-constexpr int kConditionTop = kButtonTop + kButtonHeight + 8;
-constexpr int kRowHeight = 28;
+constexpr int kConditionTop = kFrmResultMeasRunButtonTop + kFrmResultMeasRunButtonHeight + 8;
+constexpr int kFrmResultMeasRunRowHeight = 28;
 } // namespace
 
 std::string ExportFailedText(const std::string &fileName)
@@ -46,7 +46,8 @@ void TFrame_ResultMeasRun::Build()
     const auto button = [this](const char *name, const char *caption, int index) {
         framework::ui::TQvPanelButton *b =
             dialog::NewButton(this, name, QString::fromLatin1(caption),
-                              {8 + index * (kButtonWidth + 8), kButtonTop, kButtonWidth, kButtonHeight});
+                              {8 + index * (kButtonWidth + 8), kFrmResultMeasRunButtonTop, kButtonWidth,
+                               kFrmResultMeasRunButtonHeight});
         return b;
     };
     btnSetting = button("btnSetting", "Settings", 0);
@@ -59,24 +60,25 @@ void TFrame_ResultMeasRun::Build()
     connect(btnStop, &framework::ui::TQvPanelButton::OnClick, this, [this] { btnStopClick(); });
     connect(btnExport, &framework::ui::TQvPanelButton::OnClick, this, [this] { btnExportClick(); });
     connect(btnOpenFolder, &framework::ui::TQvPanelButton::OnClick, this, [this] { btnOpenFolderClick(); });
-    dialog::NewLabel(this, "lblElapsed", QStringLiteral("Elapsed Time"), {8, kConditionTop, 150, kRowHeight});
-    txtElapsed =
-        dialog::NewLabel(this, "txtElapsed", QStringLiteral("-"), {160, kConditionTop, 200, kRowHeight});
+    dialog::NewLabel(this, "lblElapsed", QStringLiteral("Elapsed Time"),
+                     {8, kConditionTop, 150, kFrmResultMeasRunRowHeight});
+    txtElapsed = dialog::NewLabel(this, "txtElapsed", QStringLiteral("-"),
+                                  {160, kConditionTop, 200, kFrmResultMeasRunRowHeight});
 }
 
 int TFrame_ResultMeasRun::GridTop() const
 {
-    return kConditionTop + FConditionRows * kRowHeight + 8;
+    return kConditionTop + FConditionRows * kFrmResultMeasRunRowHeight + 8;
 }
 
 QLabel *TFrame_ResultMeasRun::AddCondition(const char *name, const char *caption, int row)
 {
     FConditionRows = std::max(FConditionRows, row + 1);
-    const int top = kConditionTop + row * kRowHeight;
+    const int top = kConditionTop + row * kFrmResultMeasRunRowHeight;
     dialog::NewLabel(this, (std::string("lbl") + name).c_str(), QString::fromLatin1(caption),
-                     {kConditionLeft, top, 220, kRowHeight});
+                     {kConditionLeft, top, 220, kFrmResultMeasRunRowHeight});
     return dialog::NewLabel(this, (std::string("txt") + name).c_str(), QStringLiteral("-"),
-                            {kConditionLeft + 224, top, 300, kRowHeight});
+                            {kConditionLeft + 224, top, 300, kFrmResultMeasRunRowHeight});
 }
 
 void TFrame_ResultMeasRun::OnShow()

@@ -30,7 +30,7 @@ using framework::ui::TQvPanelButton;
 namespace
 {
 
-constexpr int kPageTop = 80;
+constexpr int kFrmResultOhMonitorPageTop = 80;
 const char *const kTtiNames[8] = {"SM", "PM", "TCM1", "TCM2", "TCM3", "TCM4", "TCM5", "TCM6"};
 // The legend colours of the channel monitor.
 const QColor kMainTpColor(255, 200, 120);
@@ -46,7 +46,7 @@ TMappingLayer StuffLayerOf(int layer_index)
     return layer_index == 0 ? mlOtuH : mlOduL;
 }
 
-QString Q(const std::string &s)
+QString FrmResultOhMonitorQ(const std::string &s)
 {
     return QString::fromStdString(s);
 }
@@ -175,9 +175,9 @@ void TFrame_ResultOhMonitor::OnShow()
     FHasLowOrder = IsLayerValid(mlOduL);
     std::string name;
     GetLayerName(mlOtuH, name);
-    BtnLayerH->setText(Q(name));
+    BtnLayerH->setText(FrmResultOhMonitorQ(name));
     GetLayerName(mlOduL, name);
-    BtnLayerL->setText(Q(name));
+    BtnLayerL->setText(FrmResultOhMonitorQ(name));
     BtnLayerH->setVisible(FHasLowOrder);
     BtnLayerL->setVisible(FHasLowOrder);
     // 2.-8.
@@ -210,7 +210,7 @@ void TFrame_ResultOhMonitor::Build()
     CmdPause->SetStyle(framework::ui::btToggle);
     connect(CmdPause, &TQvPanelButton::OnClick, this, [this] { UpdatePauseControls(); });
     Pages = new QStackedWidget(this);
-    Pages->setGeometry(8, kPageTop, 960, 527);
+    Pages->setGeometry(8, kFrmResultOhMonitorPageTop, 960, 527);
 }
 
 void TFrame_ResultOhMonitor::BuildPages()
@@ -265,8 +265,8 @@ void TFrame_ResultOhMonitor::BuildPages()
             grid->SetColWidth(c, 205);
         grid->SetRowHeight(0, grid->DefaultRowHeight() * 3 / 2);
         for (int c = 2; c < 6; ++c)
-            AddColumnHeader(Q(std::string(kTtiNames[g * 4 + c - 2]) + "-TTI"), grid, c, 0, 1, 1,
-                            Qt::AlignCenter);
+            AddColumnHeader(FrmResultOhMonitorQ(std::string(kTtiNames[g * 4 + c - 2]) + "-TTI"), grid, c, 0,
+                            1, 1, Qt::AlignCenter);
         AddRowHeader(QStringLiteral("0"), grid, 0, 1, 1, 2, Qt::AlignCenter);
         AddRowHeader(QStringLiteral("SAPI"), grid, 1, 1, 1, 2, Qt::AlignCenter);
         AddRowHeader(QStringLiteral("16"), grid, 0, 3, 1, 2, Qt::AlignCenter);
@@ -561,8 +561,8 @@ void TFrame_ResultOhMonitor::LayerChanged(int layer_index, bool send)
         if (label == nullptr || label->Row < 1 || label->Row > 4 || label->Col < 1 || label->Width < 1 ||
             label->Col + label->Width - 1 > 16)
             continue;
-        AddColumnHeader(Q(label->Name), GridOH, label->Col, 2 * label->Row - 1, label->Width, 1,
-                        Qt::AlignCenter);
+        AddColumnHeader(FrmResultOhMonitorQ(label->Name), GridOH, label->Col, 2 * label->Row - 1,
+                        label->Width, 1, Qt::AlignCenter);
     }
     ShowFrameHeaders(false);
     if (!FHasStuffMonitor)
@@ -684,12 +684,13 @@ void TFrame_ResultOhMonitor::UpdateResult(framework::TMeasDataProvider *, framew
     if (!Paused()) {
         for (int r = 1; r <= 4; ++r)
             for (int k = 1; k <= 16; ++k)
-                UpdateCell(GridOH, k, 2 * r, Q(data.OhMonitorText(k - 1, r - 1, layer)));
+                UpdateCell(GridOH, k, 2 * r, FrmResultOhMonitorQ(data.OhMonitorText(k - 1, r - 1, layer)));
         for (int i = 0; i < 4; ++i)
             for (int k = 1; k <= 16; ++k)
-                UpdateCell(GridFrame, k, 2 * i + 2, Q(data.FrameMonitorText(k - 1, i, layer)));
-        TextPsiValue->setText(Q(data.PsiValueText(layer)));
-        TextPsiDescr->setText(Q(data.PsiMnemonic(layer)));
+                UpdateCell(GridFrame, k, 2 * i + 2,
+                           FrmResultOhMonitorQ(data.FrameMonitorText(k - 1, i, layer)));
+        TextPsiValue->setText(FrmResultOhMonitorQ(data.PsiValueText(layer)));
+        TextPsiDescr->setText(FrmResultOhMonitorQ(data.PsiMnemonic(layer)));
         if (FHasChMonitor)
             ShowChannels(data);
         if (FPage == pgStuff && FHasStuffMonitor) {
@@ -839,7 +840,7 @@ void TFrame_ResultOhMonitor::ShowTti()
         const std::array<std::string, 8> rows = TtiRows(f.Valid, f.Bytes, ascii);
         TResultGrid *grid = FTtiGrid[static_cast<std::size_t>(k / 4)];
         for (int r = 0; r < 8; ++r)
-            UpdateCell(grid, 2 + k % 4, r + 1, Q(rows[static_cast<std::size_t>(r)]));
+            UpdateCell(grid, 2 + k % 4, r + 1, FrmResultOhMonitorQ(rows[static_cast<std::size_t>(r)]));
     }
 }
 
@@ -851,7 +852,7 @@ void TFrame_ResultOhMonitor::ShowFtfl()
         const std::array<std::string, 14> rows = FtflRows(f.Valid, f.Bytes, ascii);
         for (int r = 0; r < 14; ++r)
             UpdateCell(FFtflGrid[static_cast<std::size_t>(d)], 2, r + 1,
-                       Q(rows[static_cast<std::size_t>(r)]));
+                       FrmResultOhMonitorQ(rows[static_cast<std::size_t>(r)]));
     }
 }
 

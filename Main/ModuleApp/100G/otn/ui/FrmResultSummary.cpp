@@ -18,15 +18,15 @@ using framework::ui::TQvFlatButton;
 namespace
 {
 
-constexpr int kRowHeight = 20;
-constexpr int kLedWidth = 30;
-constexpr int kButtonHeight = 28;
-constexpr int kTop = 30; // below the elapsed time
-constexpr int kGap = 6;
-constexpr int kTcmCaptionWidth = 100;
+constexpr int kFrmResultSummaryRowHeight = 20;
+constexpr int kFrmResultSummaryLedWidth = 30;
+constexpr int kFrmResultSummaryButtonHeight = 28;
+constexpr int kFrmResultSummaryTop = 30; // below the elapsed time
+constexpr int kFrmResultSummaryGap = 6;
+constexpr int kFrmResultSummaryTcmCaptionWidth = 100;
 constexpr int kTcmColWidth = 25;
 constexpr int kTcmCount = 6;
-constexpr int kTcmGridWidth = kTcmCaptionWidth + kTcmCount * kTcmColWidth;
+constexpr int kTcmGridWidth = kFrmResultSummaryTcmCaptionWidth + kTcmCount * kTcmColWidth;
 
 // The three columns of layer grids: left edge and width.
 struct TColumn {
@@ -53,7 +53,7 @@ QString StatusCaption(std::int32_t status)
     return ItemName(kStatusItems[static_cast<std::size_t>(status)].Name);
 }
 
-QString LayerName(TMappingLayer layer)
+QString FrmResultSummaryLayerName(TMappingLayer layer)
 {
     std::string name;
     GetLayerName(layer, name);
@@ -191,7 +191,7 @@ void TFrame_ResultSummary::OnShow()
                                 std::initializer_list<QWidget *> grids) {
         const bool valid = IsLayerValid(layer);
         if (valid)
-            b->setText(LayerName(layer));
+            b->setText(FrmResultSummaryLayerName(layer));
         b->setVisible(valid);
         for (QWidget *g : grids)
             g->setVisible(valid);
@@ -205,13 +205,13 @@ void TFrame_ResultSummary::OnShow()
     GridODU2e->setVisible(lo);
     GridODU2eR->setVisible(lo);
     if (lo)
-        btnODU2e->setText(LayerName(mlOduL));
+        btnODU2e->setText(FrmResultSummaryLayerName(mlOduL));
     const bool gmp = IsLayerValid(mlGmp);
     const bool gmpL = gmp && IsLayerValid(mlGmpL);
     btnGMPH->setVisible(gmp);
     GridGMPH->setVisible(gmp);
     if (gmp)
-        btnGMPH->setText(LayerName(mlGmp));
+        btnGMPH->setText(FrmResultSummaryLayerName(mlGmp));
     btnGMPL->setVisible(gmpL);
     GridGMPL->setVisible(gmpL);
     layerButton(btnGFPT, mlGfpT, {GridGFPT});
@@ -293,7 +293,7 @@ void TFrame_ResultSummary::OnShow()
                  Qt::AlignLeft | Qt::AlignVCenter);
     AddLedLabel(GridOthers, 1, 0);
     AdjustColumnWidth(GridOthers, 0, QString());
-    GridOthers->resize(GridOthers->ColWidth(0) + kLedWidth, kRowHeight);
+    GridOthers->resize(GridOthers->ColWidth(0) + kFrmResultSummaryLedWidth, kFrmResultSummaryRowHeight);
     GridOthers->setVisible(true);
     LblOthers->setVisible(true);
 
@@ -360,13 +360,14 @@ void TFrame_ResultSummary::PlaceButtons()
         {btnClient, 2, static_cast<int>(client_order_v2.size())},
         {btnTestPattern, 2, 2},
     };
-    int y[3] = {kTop, kTop, kTop};
+    int y[3] = {kFrmResultSummaryTop, kFrmResultSummaryTop, kFrmResultSummaryTop};
     for (const Entry &e : entries) {
         if (e.button->isHidden())
             continue;
         const TColumn &c = kColumns[e.column];
-        e.button->setGeometry(c.Left, y[e.column], c.Width, kButtonHeight);
-        y[e.column] += kButtonHeight + 2 + e.rows * kRowHeight + kGap;
+        e.button->setGeometry(c.Left, y[e.column], c.Width, kFrmResultSummaryButtonHeight);
+        y[e.column] +=
+            kFrmResultSummaryButtonHeight + 2 + e.rows * kFrmResultSummaryRowHeight + kFrmResultSummaryGap;
     }
     PanelStatus->move(kColumns[2].Left, y[2]);
 }
@@ -375,13 +376,13 @@ void TFrame_ResultSummary::SetupLedGrid(TResultGrid *grid, int rows, int caption
 {
     grid->SetColCount(2);
     grid->SetRowCount(rows);
-    grid->SetDefaultRowHeight(kRowHeight);
+    grid->SetDefaultRowHeight(kFrmResultSummaryRowHeight);
     SetupGrid(grid, false);
     grid->SetColWidth(0, captionWidth);
-    grid->SetColWidth(1, kLedWidth);
+    grid->SetColWidth(1, kFrmResultSummaryLedWidth);
     for (int r = 0; r < rows; ++r)
-        grid->SetRowHeight(r, kRowHeight);
-    grid->resize(captionWidth + kLedWidth, rows * kRowHeight);
+        grid->SetRowHeight(r, kFrmResultSummaryRowHeight);
+    grid->resize(captionWidth + kFrmResultSummaryLedWidth, rows * kFrmResultSummaryRowHeight);
 }
 
 void TFrame_ResultSummary::AddLedRow(TResultGrid *grid, int row, const QString &caption, TRowKind kind,
@@ -399,7 +400,7 @@ void TFrame_ResultSummary::LayoutLayerGrid(TQvFlatButton *button, TResultGrid *l
         return;
     const int count = static_cast<int>(rows.size());
     const bool twoGrids = right != nullptr && split > 0 && split < count;
-    int captionWidth = button->width() - kLedWidth;
+    int captionWidth = button->width() - kFrmResultSummaryLedWidth;
     if (twoGrids)
         captionWidth = (button->width() - 65) / 2;
     else if (left == GridODU4)
@@ -430,16 +431,16 @@ void TFrame_ResultSummary::LayoutTcmGrids()
     TResultGrid *g = GridODU4TCM;
     g->SetColCount(1 + kTcmCount);
     g->SetRowCount(1 + static_cast<int>(std::size(kTcmRows)));
-    g->SetDefaultRowHeight(kRowHeight);
+    g->SetDefaultRowHeight(kFrmResultSummaryRowHeight);
     SetupGrid(g, false);
-    g->SetColWidth(0, kTcmCaptionWidth);
+    g->SetColWidth(0, kFrmResultSummaryTcmCaptionWidth);
     for (int n = 1; n <= kTcmCount; ++n) {
         g->SetColWidth(n, kTcmColWidth);
         AddColumnHeader(QString::number(n), g, n, 0, 1, 1, Qt::AlignCenter);
     }
     AddColumnHeader(QString(), g, 0, 0, 1, 1, Qt::AlignCenter);
     for (int r = 0; r < g->RowCount(); ++r)
-        g->SetRowHeight(r, kRowHeight);
+        g->SetRowHeight(r, kFrmResultSummaryRowHeight);
     for (std::size_t r = 0; r < std::size(kTcmRows); ++r) {
         const int row = static_cast<int>(r) + 1;
         QString caption = CounterCaption(kTcmRows[r]);
@@ -451,7 +452,7 @@ void TFrame_ResultSummary::LayoutTcmGrids()
         }
     }
     g->setGeometry(GridODU4->x() + GridODU4->width() + 5, GridODU4->y(), kTcmGridWidth,
-                   g->RowCount() * kRowHeight);
+                   g->RowCount() * kFrmResultSummaryRowHeight);
 }
 
 void TFrame_ResultSummary::LayoutListGrid(TQvFlatButton *button, TResultGrid *grid,
@@ -459,7 +460,7 @@ void TFrame_ResultSummary::LayoutListGrid(TQvFlatButton *button, TResultGrid *gr
 {
     if (button->isHidden())
         return;
-    SetupLedGrid(grid, static_cast<int>(list.size()), button->width() - kLedWidth);
+    SetupLedGrid(grid, static_cast<int>(list.size()), button->width() - kFrmResultSummaryLedWidth);
     grid->move(button->x(), button->y() + button->height() + 2);
     for (std::size_t i = 0; i < list.size(); ++i)
         AddLedRow(grid, static_cast<int>(i), list[i]->caption, rkPair, 0, list[i].get());
@@ -470,7 +471,8 @@ void TFrame_ResultSummary::LayoutClientGrid()
     OversizeIndex = -1;
     if (btnClient->isHidden())
         return;
-    SetupLedGrid(GridClient, static_cast<int>(client_order_v2.size()), btnClient->width() - kLedWidth);
+    SetupLedGrid(GridClient, static_cast<int>(client_order_v2.size()),
+                 btnClient->width() - kFrmResultSummaryLedWidth);
     GridClient->move(btnClient->x(), btnClient->y() + btnClient->height() + 2);
     for (std::size_t i = 0; i < client_order_v2.size(); ++i) {
         const TSummaryItem &s = client_order_v2[i];

@@ -15,7 +15,7 @@ namespace otn
 namespace
 {
 
-QString Q(const std::string &s)
+QString OhWidgetsQ(const std::string &s)
 {
     return QString::fromStdString(s);
 }
@@ -92,8 +92,8 @@ std::vector<QLabel *> DrawOhLabels(QWidget *parent, TMappingLayer layer, QPoint 
         // The caption is shown as typed: "&&" reads as one ampersand.
         std::string shown = OhLabelCaption(*info);
         ReplaceAll(shown, "&&", "&");
-        l->setText(Q(shown));
-        l->setProperty("Caption", Q(OhLabelCaption(*info)));
+        l->setText(OhWidgetsQ(shown));
+        l->setProperty("Caption", OhWidgetsQ(OhLabelCaption(*info)));
         l->setTextFormat(Qt::PlainText);
         l->setAlignment(Qt::AlignCenter);
         l->setWordWrap(true);
@@ -163,8 +163,9 @@ void THexGrid::SetBytes(std::span<const std::uint8_t> bytes)
     for (int i = 0; i < CellCount(); ++i) {
         QTableWidgetItem *cell = item(i / columnCount(), i % columnCount());
         const bool editable = i < static_cast<int>(bytes.size()) && (!CanEditCell || CanEditCell(i));
-        cell->setText(i < static_cast<int>(bytes.size()) ? Q(HexCellText(bytes[static_cast<std::size_t>(i)]))
-                                                         : QString());
+        cell->setText(i < static_cast<int>(bytes.size())
+                          ? OhWidgetsQ(HexCellText(bytes[static_cast<std::size_t>(i)]))
+                          : QString());
         Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         if (editable)
             flags |= Qt::ItemIsEditable;
@@ -198,7 +199,7 @@ bool THexGrid::EditCell(int index, const std::string &text)
     std::string t = text;
     if (!NormaliseHexCell(t))
         return false;
-    cell->setText(Q(t));
+    cell->setText(OhWidgetsQ(t));
     if (OnEditDone)
         OnEditDone(index);
     return true;

@@ -10,7 +10,9 @@
 // Include it in one source per test program: it defines the manager's entry
 // points (AmIfWriteModuleData, AmIfInstructOperation, AmIfReadMeasureData,
 // AmIfReadModuleDataEx, AmIfShowCursorKeypadWindow, AmIfShowSelectWindow,
-// AmIfMessageBox); the program defines any other.
+// AmIfMessageBox); the program defines any other. A program of several such
+// sources defines MODULETEST_ENTRY_POINTS_ELSEWHERE and takes them once from
+// ModuleWindowEntryPoints.cpp.
 #pragma once
 
 #include "AmIf.h"
@@ -284,6 +286,7 @@ template <class App> class TModuleWindowOf : public ::testing::Test
 
 } // namespace moduletest
 
+#ifndef MODULETEST_ENTRY_POINTS_ELSEWHERE
 extern "C" {
 
 int32_t AmIfWriteModuleData(HQVCHANNEL, uint32_t count, const QVDATAITEM *items)
@@ -395,3 +398,4 @@ int32_t AmIfMessageBox(HWND, const char *text, const char *, uint32_t style)
 }
 
 } // extern "C"
+#endif

@@ -2,7 +2,9 @@
 // application with its parameter table whose update tick reads the
 // measurement data through the module link, and a stand-in of the
 // manager's measurement read that answers with the emulator's blocks of a
-// scenario. Include it in one source of a test program.
+// scenario. Include it in one source of a test program; a program of several
+// such sources defines SHEET_TEST_ENTRY_POINTS_ELSEWHERE and takes the
+// stand-ins once from SheetEntryPoints.cpp.
 #pragma once
 
 #include "QtTestSupport.h"
@@ -53,6 +55,7 @@ inline void PutBig(std::uint8_t *at, std::uint32_t v)
 
 } // namespace sheet_test
 
+#ifndef SHEET_TEST_ENTRY_POINTS_ELSEWHERE
 extern "C" int32_t AmIfReadMeasureData(HQVCONNECTION, uint32_t, uint32_t, const QVMEASUREREQUEST *request,
                                        uint32_t *, QVMEASURERESULT *result)
 {
@@ -81,6 +84,7 @@ extern "C" int32_t AmIfMessageBox(HWND, const char *, const char *, uint32_t)
 {
     return 1;
 }
+#endif
 
 namespace sheet_test
 {

@@ -773,11 +773,3 @@ INSTANTIATE_TEST_SUITE_P(Builds, OtnScreenshot, ::testing::Values(kQuillan, kDra
                          [](const auto &info) { return info.param.Mode == 1 ? "Quillan" : "Drabwell"; });
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

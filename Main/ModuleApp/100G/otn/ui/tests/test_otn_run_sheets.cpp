@@ -38,7 +38,7 @@ using namespace otn;
 using namespace otnwindow;
 namespace fs = std::filesystem;
 
-constexpr std::uint32_t kDelayEndBit = 1u << 6;
+constexpr std::uint32_t kRunSheetDelayEndBit = 1u << 6;
 
 std::string Cell(framework::TResultGrid *grid, int col, int row)
 {
@@ -165,7 +165,7 @@ TEST_F(OtnRunSheets, ASingleDelayRunShowsItsRecordStopsAndIsExported)
     Scenario([](emulator::OtnScenario &s) {
         s.delayCounts[0] = 1;
         s.status[2] = 0x7FFF;
-        s.status[3] = kDelayEndBit;
+        s.status[3] = kRunSheetDelayEndBit;
     });
     Tick();
     EXPECT_FALSE(Channel().MeasControl().IsStarted(mfDelay));
@@ -276,11 +276,3 @@ TEST_F(OtnRunSheets, TheApsDialogNamesTheLayerAndStoresTheErrorFreePeriod)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

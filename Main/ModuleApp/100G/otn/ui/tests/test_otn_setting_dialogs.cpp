@@ -34,7 +34,7 @@ namespace
 using moduletest::Popups;
 using namespace otn;
 using namespace otnwindow;
-using Lines = std::vector<std::string>;
+using SettingDialogLines = std::vector<std::string>;
 
 class OtnSettingDialogs : public moduletest::TModuleWindowOf<TOtnApp>
 {
@@ -93,7 +93,7 @@ TEST_F(OtnSettingDialogs, CounterKeepsTheEditsOfEveryTimTypeAndSendsThemWithGrou
 
     moduletest::Current->journal.clear();
     d.CmdOKClick();
-    EXPECT_EQ(Sent(), (Lines{"set 9", "set 35"}));
+    EXPECT_EQ(Sent(), (SettingDialogLines{"set 9", "set 35"}));
     const std::uint16_t tcm3 = TimParamId(tdTCM3);
     EXPECT_EQ(SentValue(35, tcm3), 1);
     EXPECT_EQ(SentValue(35, static_cast<std::uint16_t>(tcm3 + 1)), 2);
@@ -119,7 +119,7 @@ TEST_F(OtnSettingDialogs, CounterRowsFollowTheBuildsLayersAndClient)
         moduletest::Current->journal.clear();
         d.CmdOKClick();
         // Group 9 holds only the oversize of the Ethernet builds.
-        EXPECT_EQ(Sent(), (Lines{"set 35"}));
+        EXPECT_EQ(Sent(), (SettingDialogLines{"set 35"}));
         EXPECT_EQ(Params().FindFromID(ID_LO_PLM_PATTERN), nullptr);
         EXPECT_TRUE(Popups.boxes.empty());
     }
@@ -288,7 +288,7 @@ TEST_F(OtnSettingDialogs, PortAppliesGroup5With41And6AndANewClockSourceResendsAl
         EXPECT_FALSE(Shown(d, "GrpPayloadOffset"));
         moduletest::Current->journal.clear();
         d.CmdOKClick();
-        EXPECT_EQ(Sent(), (Lines{"set 5", "set 6"}));
+        EXPECT_EQ(Sent(), (SettingDialogLines{"set 5", "set 6"}));
     }
     Close();
 
@@ -297,7 +297,7 @@ TEST_F(OtnSettingDialogs, PortAppliesGroup5With41And6AndANewClockSourceResendsAl
     ASSERT_TRUE(Shown(d, "GrpPayloadOffset"));
     moduletest::Current->journal.clear();
     d.CmdApplyClick();
-    EXPECT_EQ(Sent(), (Lines{"set 5", "set 41", "set 6"}));
+    EXPECT_EQ(Sent(), (SettingDialogLines{"set 5", "set 41", "set 6"}));
     EXPECT_TRUE(Ops().empty());
 
     // 10 MHz Input: the clock group first, then 5, 41, 6 and the rest in order;
@@ -306,9 +306,10 @@ TEST_F(OtnSettingDialogs, PortAppliesGroup5With41And6AndANewClockSourceResendsAl
     Popups.select = {1};
     ui_test::Click(*d.Control("BtnClockSource"));
     d.CmdApplyClick();
-    const Lines sent = Sent();
+    const SettingDialogLines sent = Sent();
     ASSERT_GT(sent.size(), 6u);
-    EXPECT_EQ(Lines(sent.begin(), sent.begin() + 4), (Lines{"set 42", "set 5", "set 41", "set 6"}));
+    EXPECT_EQ(SettingDialogLines(sent.begin(), sent.begin() + 4),
+              (SettingDialogLines{"set 42", "set 5", "set 41", "set 6"}));
     std::vector<int> rest;
     for (auto it = sent.begin() + 4; it != sent.end(); ++it)
         rest.push_back(std::stoi(it->substr(4)));
@@ -321,7 +322,7 @@ TEST_F(OtnSettingDialogs, PortAppliesGroup5With41And6AndANewClockSourceResendsAl
     // The same source again: only the dialog's groups.
     moduletest::Current->journal.clear();
     d.CmdApplyClick();
-    EXPECT_EQ(Sent(), (Lines{"set 5", "set 41", "set 6"}));
+    EXPECT_EQ(Sent(), (SettingDialogLines{"set 5", "set 41", "set 6"}));
     EXPECT_TRUE(Popups.boxes.empty());
 }
 
@@ -339,7 +340,7 @@ TEST_F(OtnSettingDialogs, PortResendsEveryGroupAfterAnApplyTheModuleRefused)
     moduletest::Current->app.refusedGroups.clear();
     moduletest::Current->journal.clear();
     d.CmdApplyClick();
-    const Lines sent = Sent();
+    const SettingDialogLines sent = Sent();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.front(), "set 42");
     EXPECT_NE(std::find(sent.begin(), sent.end(), "set 35"), sent.end());
