@@ -32,7 +32,7 @@ class SelectorProgram : public ::testing::Test
     void SetUp() override
     {
         static int argc = 1;
-        static char name[] = "selector_program_test";
+        static char name[] = "selector_tests";
         static char *argv[] = {name, nullptr};
         if (QCoreApplication::instance() == nullptr)
             new QCoreApplication(argc, argv);

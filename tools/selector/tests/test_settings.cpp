@@ -178,8 +178,8 @@ TEST(SelectorSettings, PathHelpersAndTheDefaultFile)
     TempFolder folder;
     ::setenv("ORVELIN_PROGRAM_DIR", folder.Path().c_str(), 1);
     EXPECT_EQ(GetModulePath(false), folder.Path() + "/");
-    EXPECT_EQ(GetModulePath(true), folder.Path() + "/selector_files_test");
+    EXPECT_EQ(GetModulePath(true), folder.Path() + "/selector_tests");
     // The program's base name + ".ini" beside it.
-    EXPECT_EQ(CQvSelectorSettings().GetIniPath(), folder.File("selector_files_test.ini"));
+    EXPECT_EQ(CQvSelectorSettings().GetIniPath(), folder.File("selector_tests.ini"));
     ::unsetenv("ORVELIN_PROGRAM_DIR");
 }
