@@ -120,14 +120,21 @@ set(ORVELIN_SANITIZE_FOLDERS "" CACHE STRING
 # sanitizers' own guides advise: their reports name functions, files and
 # lines, and an instrumented object costs about half the build of one at
 # the product's -O2 -g (measured on dialog, window and manager sources).
-set(orvelin_sanitize_flags)
+# Test code (orvelin_test, orvelin_test_program) is instrumented at its own
+# -O0 with line tables: it only drives the product's code, and an
+# instrumented test object builds in half the time of one at -O1.
+set(orvelin_sanitize_instrument)
 if(ORVELIN_SANITIZE)
-  set(orvelin_sanitize_flags -fsanitize=address,undefined -fno-omit-frame-pointer -O1 -g1)
+  set(orvelin_sanitize_instrument -fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(ORVELIN_TSAN)
-  set(orvelin_sanitize_flags -fsanitize=thread -fno-omit-frame-pointer -O1 -g1)
+  set(orvelin_sanitize_instrument -fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+endif()
+set(orvelin_sanitize_flags)
+if(orvelin_sanitize_instrument)
+  set(orvelin_sanitize_flags ${orvelin_sanitize_instrument} -O1 -g1)
 endif()
 if(orvelin_sanitize_flags AND NOT ORVELIN_SANITIZE_FOLDERS)
   add_compile_options(${orvelin_sanitize_flags})
@@ -143,7 +150,12 @@ function(orvelin_finish_sanitizers)
     endif()
     orvelin_compiled_targets_below(${PROJECT_SOURCE_DIR}/${folder} targets)
     foreach(target ${targets})
-      target_compile_options(${target} PRIVATE ${orvelin_sanitize_flags})
+      get_target_property(test_code ${target} ORVELIN_TEST_CODE)
+      if(test_code)
+        target_compile_options(${target} PRIVATE ${orvelin_sanitize_instrument})
+      else()
+        target_compile_options(${target} PRIVATE ${orvelin_sanitize_flags})
+      endif()
     endforeach()
   endforeach()
 endfunction()
@@ -262,8 +274,7 @@ endfunction()
 # when ORVELIN_TEST_DEBUG_INFO asks for them. Empty in a Debug build. The
 # code under test is the product's, optimised as it ships; a test object's
 # own code generation costs a third of its build at -O1 and little at -O0.
-# The sanitizer builds keep -O1 for their test objects (instrumented code at
-# -O0 runs several times slower).
+# The sanitizer builds instrument test objects at -O0 too (see above).
 # A precompiled header of GoogleTest, GoogleMock and the standard headers
 # shared by every test object does not pay with GCC here: the header is
 # about 120 MB, and loading it costs each object about the system time that
@@ -273,12 +284,8 @@ set(orvelin_test_debug -g0)
 if(ORVELIN_TEST_DEBUG_INFO)
   set(orvelin_test_debug -g1)
 endif()
-set(orvelin_test_optimisation -O0)
-if(ORVELIN_SANITIZE OR ORVELIN_TSAN)
-  set(orvelin_test_optimisation -O1)
-endif()
 set(ORVELIN_TEST_COMPILE_OPTIONS
-  $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${orvelin_test_optimisation}>
+  $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>
   $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${orvelin_test_debug}>)
 
 # Test programs link with lld where the compiler can use it, and, without
@@ -336,6 +343,7 @@ function(orvelin_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVELIN_TEST_BIN_DIR})
   target_compile_options(${name} PRIVATE ${ORVELIN_TEST_COMPILE_OPTIONS}
     "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include orvelin_test_folders.h>")
+  set_target_properties(${name} PROPERTIES ORVELIN_TEST_CODE ON)
   target_link_options(${name} PRIVATE ${ORVELIN_TEST_LINK_OPTIONS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/testsupport)
   if(NOT T_TIMEOUT)
@@ -378,7 +386,7 @@ function(orvelin_test_program name)
   target_link_libraries(${name} PRIVATE orvelin_warnings ${P_LIBS})
   target_compile_options(${name} PRIVATE ${ORVELIN_TEST_COMPILE_OPTIONS})
   target_link_options(${name} PRIVATE ${ORVELIN_TEST_LINK_OPTIONS})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVELIN_TEST_BIN_DIR})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVELIN_TEST_BIN_DIR} ORVELIN_TEST_CODE ON)
 endfunction()
 
 # orvelin_benchmark(<name> SOURCES ... [LIBS ...]): built by the normal build,
