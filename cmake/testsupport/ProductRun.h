@@ -302,24 +302,7 @@ class ProductRun
     {
         EnsureApplication();
         ASSERT_NO_FATAL_FAILURE(CopyBuiltProgramFolder(ORVELIN_BUILD_PROGRAM_DIR, program_));
-        // The own unit's port, the extension unit's and the emulator's
-        // maintenance port.
-        const auto planPorts = [](uint16_t own) {
-            return std::vector<int>{own, own + free_ports::kExtensionOffset,
-                                    own + free_ports::kMaintenanceOffset};
-        };
-        firstPort_ = free_ports::FreeLocalPlan();
-        for (int attempt = 0; attempt < 50 && firstPort_ != 0 && remotePort_ == 0; ++attempt) {
-            const uint16_t remote = FreePort();
-            const std::vector<int> taken = planPorts(firstPort_);
-            if (std::find(taken.begin(), taken.end(), remote) == taken.end())
-                remotePort_ = remote;
-        }
-        ASSERT_NE(firstPort_, 0) << "no free ports for the local plan";
-        ASSERT_NE(remotePort_, 0) << "no free remote port";
-        SetIniValues(program_ / "SysFile" / "LocalPlan.ini", "LocalPlan",
-                     {{"FirstPort", std::to_string(firstPort_)}});
-        SetIniValues(program_ / "SuData_Orveli.txt", "Remote", {{"EtherPort", std::to_string(remotePort_)}});
+        ASSERT_NO_FATAL_FAILURE(ChoosePorts());
         fs::create_directories(home_);
         fs::create_directories(Runtime());
         fs::permissions(Runtime(), fs::perms::owner_all, fs::perm_options::replace);
@@ -329,8 +312,11 @@ class ProductRun
     // over and the controller's port answers, as after ./run.sh.
     void Start()
     {
-        // The ports were free at Prepare: anything listening now is another
-        // tester.
+        // The ports were free at Prepare. A free port is free for everyone: a
+        // test run beside this one may have taken it since, and then the
+        // ports are chosen again.
+        for (int attempt = 0; attempt < 5 && !PortsFree(); ++attempt)
+            ASSERT_NO_FATAL_FAILURE(ChoosePorts());
         for (uint16_t port : {firstPort_, remotePort_})
             ASSERT_FALSE(Listens(port, 0s)) << "127.0.0.1:" << port << " is taken (a tester still running?)";
 
@@ -481,6 +467,41 @@ class ProductRun
             std::this_thread::sleep_for(500ms);
         }
         return false;
+    }
+
+    // Free ports for the local plan (the own unit's, the extension unit's
+    // and the emulator's maintenance port) and for the controllers, written
+    // to the program folder's settings.
+    void ChoosePorts()
+    {
+        firstPort_ = free_ports::FreeLocalPlan();
+        remotePort_ = 0;
+        for (int attempt = 0; attempt < 50 && firstPort_ != 0 && remotePort_ == 0; ++attempt) {
+            const uint16_t remote = FreePort();
+            const std::vector<int> taken = PlanPorts();
+            if (std::find(taken.begin(), taken.end(), remote) == taken.end())
+                remotePort_ = remote;
+        }
+        ASSERT_NE(firstPort_, 0) << "no free ports for the local plan";
+        ASSERT_NE(remotePort_, 0) << "no free remote port";
+        SetIniValues(program_ / "SysFile" / "LocalPlan.ini", "LocalPlan",
+                     {{"FirstPort", std::to_string(firstPort_)}});
+        SetIniValues(program_ / "SuData_Orveli.txt", "Remote", {{"EtherPort", std::to_string(remotePort_)}});
+    }
+
+    std::vector<int> PlanPorts() const
+    {
+        return {firstPort_, firstPort_ + free_ports::kExtensionOffset,
+                firstPort_ + free_ports::kMaintenanceOffset};
+    }
+
+    // Nobody listens on any port this run is to listen on.
+    bool PortsFree() const
+    {
+        std::vector<int> ports = PlanPorts();
+        ports.push_back(remotePort_);
+        return std::none_of(ports.begin(), ports.end(),
+                            [](int port) { return Listens(static_cast<uint16_t>(port), 0s); });
     }
 
     fs::path root_, program_, home_, journal_;

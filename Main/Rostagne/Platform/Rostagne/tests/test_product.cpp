@@ -9,6 +9,8 @@
 
 #include "TsharkFields.h"
 
+#include "port/tcp_client.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -423,6 +425,31 @@ TEST_P(Product, ScreenCopyAndRefusedNamesOverRemote)
     c->send(":MMEMory:STORe \"a.b\",SETUP\n");
     EXPECT_EQ(Ask(*c, ":SYSTem:ERRor?").substr(0, 5), "-220,");
     EXPECT_FALSE(FindFile(UserData(), "a.b.E10").has_value() || FindFile(UserData(), "a.b.E4").has_value());
+}
+
+// A free port is free for every run on the machine: ports another run takes
+// between the preparation and the start are chosen again, and the program
+// folder's settings follow, so the tester starts on the new ones.
+TEST(ProductPorts, PortsTakenAfterThePreparationAreChosenAgain)
+{
+    ProductRun run;
+    ASSERT_NO_FATAL_FAILURE(run.Prepare());
+    const uint16_t first = run.FirstPort();
+    const uint16_t remote = run.RemotePort();
+    port::TcpAcceptor ownUnit;
+    port::TcpAcceptor controllers;
+    ASSERT_TRUE(ownUnit.listen("127.0.0.1", first));
+    ASSERT_TRUE(controllers.listen("127.0.0.1", remote));
+
+    ASSERT_NO_FATAL_FAILURE(run.Start());
+    EXPECT_NE(run.FirstPort(), first);
+    EXPECT_NE(run.RemotePort(), remote);
+    Controller c(run.RemotePort(), 15000);
+    ASSERT_TRUE(c.open());
+    EXPECT_EQ(Ask(c, ":UENTry:LIST?"), "6,1,2,3,4,5,6");
+    run.StopRostagne();
+    run.StopEmulator();
+    run.Finish(::testing::Test::HasFailure());
 }
 
 INSTANTIATE_TEST_SUITE_P(EthernetChannels, Product, ::testing::ValuesIn(kChannels),
