@@ -43,6 +43,16 @@ if(CCACHE_PROGRAM)
   endif()
   set(CMAKE_C_COMPILER_LAUNCHER ${ccache_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${ccache_launcher})
+  # The cache hands the compiler a source's path relative to the build
+  # folder, so __FILE__ (GoogleTest's failure lines, the logs' source names)
+  # is the same in every checkout. A unity batch includes its sources by
+  # their absolute paths: __FILE__ is written relative there too, or no
+  # other checkout would find the batch's object in the cache.
+  if(NOT ccache_base STREQUAL "/")
+    file(RELATIVE_PATH source_from_build ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+    string(REGEX REPLACE "/$" "" source_from_build "${source_from_build}")
+    add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=${source_from_build}/)
+  endif()
 endif()
 
 # Unity build: the sources of a library, program or test program are compiled
@@ -61,7 +71,7 @@ set(ORVELIN_UNITY_BATCH 8 CACHE STRING "Sources compiled together in one object"
 if(ORVELIN_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ORVELIN_UNITY_BATCH})
-  add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
 endif()
 
 # The targets below a folder that compile sources (no interface libraries or
