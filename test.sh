@@ -17,9 +17,29 @@ werror=OFF
 cmake -S . -B build -G Ninja -DORVELIN_WERROR=$werror >/dev/null
 cmake --build build -j "$jobs"
 
+# The sanitizer and fuzz builds of the later stages (scripts/build-stages.sh)
+# take what they do not instrument from the compiler cache, as build/ has
+# just compiled it, so they build while the main tests run, which mostly wait
+# on the programs they drive. They build at the lowest priority, so that the
+# tests' timing is theirs as before; their output follows the tests'.
+stages=
+if [ $# -eq 0 ]; then
+  setsid nice -n 19 scripts/build-stages.sh "$jobs" "$werror" >build/stages.log 2>&1 &
+  stages=$!
+  trap '[ -z "$stages" ] || kill -- "-$stages" 2>/dev/null || true' EXIT
+fi
+
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 300 "$@"
 cd ..
+
+if [ -n "$stages" ]; then
+  stages_ok=1
+  wait "$stages" || stages_ok=0
+  stages=
+  cat build/stages.log
+  [ $stages_ok -eq 1 ] || { echo "the sanitizer or fuzz builds failed"; exit 1; }
+fi
 
 # ThreadSanitizer, in a build folder of its own, on the tests whose threads
 # meet: the remote-control Ethernet driver, I/O layer and status exports; the
@@ -40,15 +60,6 @@ cd ..
 # compiled as in build/, so the compiler cache hands them over.
 if [ $# -eq 0 ]; then
   tsan_options="suppressions=$PWD/scripts/tsan.supp"
-  tsan_folders="port;Main/Rostagne/Platform/common;Main/Rostagne/Platform/utility;Main/Rostagne/Platform/maintenance"
-  tsan_folders+=";Main/Rostagne/Platform/Communication;emulator;remotecontrol;Main/Rostagne/Platform/Harrowin"
-  tsan_folders+=";Main/ModuleApp/100G/framework;Main/Rostagne/Platform/Rostagne;tools/support"
-  cmake -S . -B build-tsan -G Ninja -DORVELIN_TSAN=ON -DORVELIN_WERROR=$werror \
-    "-DORVELIN_SANITIZE_FOLDERS=$tsan_folders" -DORVELIN_TEST_DEBUG_INFO=ON >/dev/null
-  cmake --build build-tsan -j "$jobs" --target remote_ulvestra_tests remote_pontrel_tests remote_zaffrin_tests \
-    remote_scpi_tests harrowin_test_platform harrowin_test_events harrowin_test_alarms harrowin_test_alarm_windows \
-    harrowin_test_launcher harrowin_test_startup remote_manager_e2e_tests rostagne_test_shortcut rostagne_test_strip \
-    support_sockets_test seldane_relay_threads_test remote_kelbrin_tests port_tests
   (cd build-tsan && TSAN_OPTIONS="$tsan_options" QT_QPA_PLATFORM=offscreen \
     ctest --output-on-failure -j "$jobs" --timeout 300 \
     -R '^(Driver|IoLayer|ZaffrinExports|PlatformTest|Events|Buzzer|AlarmWindows|LauncherRun|StartUp|Kelbrin)\.|^StatusModel\.ConditionChanges|^(ManagerRemote|FrameworkRemote|EthernetPluginRemote|EthernetPluginRemote40|EthernetPluginRemoteCapture|GpibManagerRemote)\.|^Bar/TwoSlotBar\.CommandEventsFromAnotherThreadArePostedToTheUiThread/|^StripTest\.ReloadIsPostedToTheStripsThread$|^(Sockets|RelayThreads|InstanceChannelTest)\.')
@@ -62,38 +73,6 @@ fi
 # named). Leaks inside system libraries (fontconfig) are suppressed by
 # scripts/lsan.supp.
 if [ $# -eq 0 ]; then
-  cmake -S . -B build-asan -G Ninja -DORVELIN_SANITIZE=ON -DORVELIN_WERROR=$werror \
-    "-DORVELIN_SANITIZE_FOLDERS=Main/ModuleApp/100G/ethernet;tools/luamodules/cfp;Main/ModuleApp/100G/otn" -DORVELIN_TEST_DEBUG_INFO=ON >/dev/null
-  cmake --build build-asan -j "$jobs" --target ethernet_engine_tests \
-    ethernet_tshark_tests \
-    ethernet_app_tests \
-    ethernet_stream_files_tests \
-    ethernet_arp_tests \
-    ethernet_capture_tests \
-    TestEthernetApp \
-    TestEthernetApp40 \
-    TestEthernetStreams \
-    ethernet_ui_test_main_form \
-    ethernet_ui_test_stream_dialogs \
-    Teskar \
-    Morvelt \
-    ethernet_test_remote_stream \
-    ethernet_test_remote_protocol \
-    ethernet_test_remote_error \
-    ethernet_ui_test_field_bindings \
-    ethernet_ui_test_header_tabs \
-    ethernet_ui_test_lane_dialogs \
-    ethernet_ui_test_modifier_editors \
-    ethernet_ui_test_capture_hooks \
-    ethernet_ui_test_capture_viewer \
-    ethernet_ui_test_result_capture \
-    ethernet_ui_test_result_protocol \
-    ethernet_ui_test_stream_setting \
-    ethernet_ui_test_stream_entry \
-    ethernet_test_remote_port \
-    ethernet_test_remote_capture \
-    ethernet_ui_window_tests \
-    ethernet_ui_sheet_tests
   LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-asan/Main/ModuleApp/100G/ethernet --output-on-failure -j "$jobs" --timeout 300 \
@@ -103,7 +82,6 @@ fi
 # The CFP register model's tests under AddressSanitizer and UBSan, in the
 # same build folder (its folder is instrumented too): register maps, records and reports of every size.
 if [ $# -eq 0 ]; then
-  cmake --build build-asan -j "$jobs" --target cfpmodel_tests
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-asan/tools/luamodules/cfp --output-on-failure -j "$jobs" --timeout 300
 fi
@@ -114,19 +92,15 @@ fi
 # logs, parameters and the capture viewer's start and close. The plug-ins
 # themselves are not built here (their exports are checked in the main run).
 if [ $# -eq 0 ]; then
-  cmake --build build-asan -j "$jobs" --target otn_engine_tests otn_meas_data_tests otn_app_tests \
-    otn_meas_log_tests otn_capture_tests otn_viewer_tests
   LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-asan/Main/ModuleApp/100G/otn --output-on-failure -j "$jobs" --timeout 300 \
       -E '(_NOT_BUILT|\.ExportsOnlyEntryPoints)$'
 fi
 
-# Fuzz targets (clang + libFuzzer): build them, then run each briefly, side by
-# side (one target per core).
-if [ $# -eq 0 ] && [ -n "$(find . -path './build*' -prune -o -path '*/fuzz/CMakeLists.txt' -print -quit)" ]; then
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DORVELIN_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build-fuzz -j "$jobs"
+# Fuzz targets (clang + libFuzzer), when the tree has them: each runs
+# briefly, side by side (one target per core).
+if [ $# -eq 0 ] && [ -d build-fuzz/fuzz ]; then
   find build-fuzz/fuzz -maxdepth 1 -type f -executable -print0 | sort -z \
     | xargs -0 -r -n 1 -P "$jobs" scripts/run-fuzzer.sh
 fi
