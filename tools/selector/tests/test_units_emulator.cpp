@@ -20,7 +20,7 @@ using selector_test::ReadLines;
 namespace
 {
 
-const std::string kChassis = std::string(SELECTOR_CHASSIS_FILE);
+const std::string kChassis = std::string(ORVELIN_SOURCE_DIR) + "/emulator/configs/selector-chassis.txt";
 
 class SelectorOverUnits : public selector_test::SelectorViewTest
 {

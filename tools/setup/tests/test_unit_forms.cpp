@@ -81,7 +81,7 @@ class UnitFormsTest : public YarrowdTest
         ::setenv("ORVELIN_PROGRAM_DIR", path("prog").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", path("run").c_str(), 1);
         ui_test::EnsureQtApplication();
-        delvoran::SetMaintenanceLibrary(ORVELIN_YARROWD_FILE);
+        delvoran::SetMaintenanceLibrary(std::string(ORVELIN_BUILD_PROGRAM_DIR) + "/Yarrowd.so");
         port::setMessageBoxService(boxes);
         delvoran::SetProgramEndHook([](int code) { throw delvoran::ProgramEnded{code}; });
         delvoran::SetErrorDialogPresenter([this](const delvoran::ErrorDialogText &t, std::string *) {

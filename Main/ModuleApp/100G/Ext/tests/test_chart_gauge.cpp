@@ -550,7 +550,7 @@ TEST_F(ChartGauge, ScreenshotsOfAChartAndOfFiveGauges)
             zone = RedZonePixels(shot);
             EXPECT_GT(zone, 1000);
         }
-        EXPECT_TRUE(ui_test::SaveScreenshot(shot, CORBANE_SHOT_DIR,
+        EXPECT_TRUE(ui_test::SaveScreenshot(shot, std::string(ORVELIN_BUILD_TEST_DIR) + "/screenshots",
                                             page == 0 ? "addon-chart-tab.png" : "addon-gauge-tab.png"));
     }
     // The same gauges without a zone show hardly any of its colour.

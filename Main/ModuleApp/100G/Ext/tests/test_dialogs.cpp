@@ -379,7 +379,8 @@ TEST_F(Dialogs, ScreenshotOfEveryFieldKind)
     EXPECT_EQ(Eval("d:show()"), "false");
     EXPECT_EQ(shot.size(), QSize(643, 16 + 5 * 49));
     EXPECT_GT(ui_test::CountColours(shot), 8);
-    EXPECT_TRUE(ui_test::SaveScreenshot(shot, CORBANE_SHOT_DIR, "addon-dialog.png"));
+    EXPECT_TRUE(ui_test::SaveScreenshot(shot, std::string(ORVELIN_BUILD_TEST_DIR) + "/screenshots",
+                                        "addon-dialog.png"));
 }
 
 } // namespace

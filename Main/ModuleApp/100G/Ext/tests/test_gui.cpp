@@ -436,7 +436,7 @@ TEST_F(Gui, ScreenshotsOfBothTabKinds)
         const QImage shot = form->grab().toImage();
         EXPECT_EQ(shot.size(), form->size());
         EXPECT_GT(ui_test::CountColours(shot), 8);
-        EXPECT_TRUE(ui_test::SaveScreenshot(shot, CORBANE_SHOT_DIR,
+        EXPECT_TRUE(ui_test::SaveScreenshot(shot, std::string(ORVELIN_BUILD_TEST_DIR) + "/screenshots",
                                             page == 0 ? "addon-log-tab.png" : "addon-table-tab.png"));
     }
 }

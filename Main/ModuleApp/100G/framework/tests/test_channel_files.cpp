@@ -662,6 +662,12 @@ namespace
 
 namespace fs = std::filesystem;
 
+// The report script the build's program folder ships.
+fs::path ShippedReportScript()
+{
+    return fs::path(ORVELIN_BUILD_PROGRAM_DIR) / "Report" / "make_report.lua";
+}
+
 // The report script hand-over in a program folder of its own: the script
 // named by the hand-over writes the `report` table to a file of the test.
 class ReportScript : public FormFiles
@@ -756,7 +762,7 @@ TEST_F(ReportScript, FailuresAreAppendedToTheErrorLog)
 // in the result folder.
 TEST_F(ReportScript, TheShippedScriptWritesTheReportVariables)
 {
-    fs::copy_file(ORVELIN_SHIPPED_REPORT_SCRIPT, dir / "prog" / "Report" / "make_report.lua",
+    fs::copy_file(ShippedReportScript(), dir / "prog" / "Report" / "make_report.lua",
                   fs::copy_options::overwrite_existing);
     const fs::path folder = dir / "Result" / "Run1";
     ASSERT_TRUE(AppInstance->DoSave(kChannel, nullptr, folder.string(), kReport));
@@ -806,7 +812,7 @@ TEST_F(ReportScript, AFailedReportLeavesNoFolderBehind)
         fs::remove(script);
         if (c.script == nullptr) {
             // The shipped script, with the hand-over's table taken away.
-            std::ifstream in(ORVELIN_SHIPPED_REPORT_SCRIPT, std::ios::binary);
+            std::ifstream in(ShippedReportScript(), std::ios::binary);
             std::stringstream text;
             text << "report.unit_id = nil\n" << in.rdbuf();
             WriteScript(text.str());

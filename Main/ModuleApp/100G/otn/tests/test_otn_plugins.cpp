@@ -124,7 +124,7 @@ class DefaultChassis : public fakes::PluginOverEmulator
   protected:
     void SetUp() override
     {
-        std::ifstream in(ORVELIN_VERSION_DATABASE);
+        std::ifstream in(std::string(ORVELIN_SOURCE_DIR) + "/Main/ModuleApp/100G/Ver.txt");
         const std::string ver{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         WriteProgramFiles(ver);
         emulator::AddDefaultComposition(unit, 1);
