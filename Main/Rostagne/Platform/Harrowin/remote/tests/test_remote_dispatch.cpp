@@ -13,6 +13,7 @@
 #include "FakeCallLog.h"
 
 #include "port/paths.h"
+#include "port/process.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -183,11 +185,14 @@ class RemoteDispatch : public ::testing::Test
     {
         const fs::path program(port::programDir());
         fs::create_directories(program);
-        const fs::path ver = program / "RemoteDispatchVer.txt";
-        std::ofstream(ver)
+        // The cases run side by side in processes of their own over the one
+        // program folder: each process writes and reads a version file of
+        // its own, which another's start cannot empty while it is read.
+        s_versions = program / ("RemoteDispatchVer-" + std::to_string(port::currentProcessId()) + ".txt");
+        std::ofstream(s_versions)
             << "FAKEMOD,INFO,TestFakeModuleApp.dll,Fake module\n"
                "FAKEREQ,INFO,TestFakeModuleAppRequiredOnly.dll,Fake module with the required entries\n";
-        ASSERT_EQ(VDbLoadFile(ver.c_str()), 0u);
+        ASSERT_EQ(VDbLoadFile(s_versions.c_str()), 0u);
         QvAmHarrowin().SetAppModuleHost(&s_host);
         ASSERT_EQ(QvAmHarrowin().AppModules.OnConnect(Handle<HWND>(0x5678)), 0);
         QvAmHarrowin().Remote.AddHandler(std::make_unique<TestHandler>());
@@ -197,6 +202,8 @@ class RemoteDispatch : public ::testing::Test
     {
         QvAmHarrowin().AppModules.OnDisconnect();
         QvAmHarrowin().SetAppModuleHost(nullptr);
+        std::error_code ec;
+        fs::remove(s_versions, ec);
     }
 
     void SetUp() override
@@ -280,6 +287,7 @@ class RemoteDispatch : public ::testing::Test
     fs::path script;
     static inline OneUnit s_unit;
     static inline CompositionHost s_host{&s_unit.info};
+    static inline fs::path s_versions; // this process's version file
 };
 
 TEST_F(RemoteDispatch, MessagesGiveTheirRepliesOrTheirFirstError)
