@@ -24,7 +24,7 @@ cmake --build build -j "$jobs"
 # tests' timing is theirs as before; their output follows the tests'.
 stages=
 if [ $# -eq 0 ]; then
-  setsid nice -n 19 scripts/build-stages.sh "$jobs" "$werror" >build/stages.log 2>&1 &
+  setsid --wait nice -n 19 scripts/build-stages.sh "$jobs" "$werror" >build/stages.log 2>&1 &
   stages=$!
   trap '[ -z "$stages" ] || kill -- "-$stages" 2>/dev/null || true' EXIT
 fi

@@ -317,8 +317,9 @@ class ProductRun
         // ports are chosen again.
         for (int attempt = 0; attempt < 5 && !PortsFree(); ++attempt)
             ASSERT_NO_FATAL_FAILURE(ChoosePorts());
-        for (uint16_t port : {firstPort_, remotePort_})
-            ASSERT_FALSE(Listens(port, 0s)) << "127.0.0.1:" << port << " is taken (a tester still running?)";
+        for (int port : RunPorts())
+            ASSERT_FALSE(Listens(static_cast<uint16_t>(port), 0s))
+                << "127.0.0.1:" << port << " is taken (a tester still running?)";
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *inherited :
@@ -495,11 +496,18 @@ class ProductRun
                 firstPort_ + free_ports::kMaintenanceOffset};
     }
 
-    // Nobody listens on any port this run is to listen on.
-    bool PortsFree() const
+    // Every port this run is to listen on: the plan's and the controllers'.
+    std::vector<int> RunPorts() const
     {
         std::vector<int> ports = PlanPorts();
         ports.push_back(remotePort_);
+        return ports;
+    }
+
+    // Nobody listens on any of them.
+    bool PortsFree() const
+    {
+        const std::vector<int> ports = RunPorts();
         return std::none_of(ports.begin(), ports.end(),
                             [](int port) { return Listens(static_cast<uint16_t>(port), 0s); });
     }
