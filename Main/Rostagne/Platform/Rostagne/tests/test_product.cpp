@@ -212,15 +212,22 @@ double LineRateFrames(const Channel &channel, int frameBytes)
     return channel.lineBitsPerSecond / (8.0 * (frameBytes + 8 + 12));
 }
 
-// The transmitted-frames counter while it changes: the first change seen and
-// the last one within `span`, each with the time it was seen.
+// The transmitted-frames counter while it changes: the first and the last
+// value seen within `span`, and the growth of every change. The module counts
+// in whole periods of one second, so a change is one period's frames, or
+// several when the tester or this client was late to see one; the rate is
+// the median change, which the lateness of a loaded machine leaves alone
+// (the client's own clock between two changes does not).
 struct Growth {
     long long first = -1, last = -1;
-    std::chrono::steady_clock::time_point firstAt, lastAt;
+    std::vector<long long> changes;
     double perSecond() const
     {
-        const double seconds = std::chrono::duration<double>(lastAt - firstAt).count();
-        return seconds > 0 ? static_cast<double>(last - first) / seconds : 0;
+        if (changes.empty())
+            return 0;
+        std::vector<long long> sorted = changes;
+        std::sort(sorted.begin(), sorted.end());
+        return static_cast<double>(sorted[sorted.size() / 2]);
     }
 };
 
@@ -234,14 +241,13 @@ Growth Watch(Controller &c, std::chrono::milliseconds span)
         const long long now = Number(Ask(c, ":CALCulate:DATA? TGFRAME"));
         if (now == previous)
             continue;
-        const auto at = std::chrono::steady_clock::now();
-        if (g.first < 0) {
+        // The change from the value before the first one seen may be a
+        // period counted before the stream ran at its rate.
+        if (g.first < 0)
             g.first = now;
-            g.firstAt = at;
-        } else {
-            g.last = now;
-            g.lastAt = at;
-        }
+        else
+            g.changes.push_back(now - previous);
+        g.last = now;
         previous = now;
     }
     return g;
@@ -262,10 +268,11 @@ TEST_P(Product, StreamRunsAtTheSetRateAndCountersStopWithIt)
     EXPECT_EQ(Ask(*c, ":CALCulate:COUNter:STATus?"), "1");
 
     const Growth running = Watch(*c, 5s);
-    ASSERT_GE(running.last, 0) << "the transmitted frames did not grow";
+    ASSERT_FALSE(running.changes.empty()) << "the transmitted frames did not grow";
     const double expected = LineRateFrames(channel, 1518);
     EXPECT_NEAR(running.perSecond(), expected, expected * 0.1)
-        << "frames " << running.first << " .. " << running.last;
+        << "frames " << running.first << " .. " << running.last << ", changes "
+        << testing::PrintToString(running.changes);
 
     c->send(":SOURce:STReam:STOP\n");
     ExpectNoError(*c, ":SOURce:STReam:STOP");
