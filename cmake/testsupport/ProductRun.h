@@ -27,6 +27,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <random>
 #include <regex>
@@ -297,7 +299,9 @@ class ProductRun
     // takes free ports, so that other runs may go on beside it: its copy of
     // the folder moves the local plan (SysFile/LocalPlan.ini, which the
     // emulator and the main program both read) and the remote port
-    // (EtherPort of SuData_Orveli.txt).
+    // (EtherPort of SuData_Orveli.txt). It holds them (listens on them
+    // itself) until Start hands them to the programs, so that no other run
+    // chooses them meanwhile.
     void Prepare()
     {
         EnsureApplication();
@@ -312,15 +316,6 @@ class ProductRun
     // over and the controller's port answers, as after ./run.sh.
     void Start()
     {
-        // The ports were free at Prepare. A free port is free for everyone: a
-        // test run beside this one may have taken it since, and then the
-        // ports are chosen again.
-        for (int attempt = 0; attempt < 5 && !PortsFree(); ++attempt)
-            ASSERT_NO_FATAL_FAILURE(ChoosePorts());
-        for (int port : RunPorts())
-            ASSERT_FALSE(Listens(static_cast<uint16_t>(port), 0s))
-                << "127.0.0.1:" << port << " is taken (a tester still running?)";
-
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *inherited :
              {"ORVELIN_PROGRAM_DIR", "ORVELIN_DRIVE_ROOT", "DISPLAY", "WAYLAND_DISPLAY"})
@@ -331,12 +326,23 @@ class ProductRun
         emulator_.setProcessEnvironment(env);
         emulator_.setStandardOutputFile(QString::fromStdString((root_ / "emulator.out").string()));
         emulator_.setStandardErrorFile(QString::fromStdString((root_ / "emulator.err").string()));
-        emulator_.start(QString::fromStdString((program_ / "UnitEmulator").string()),
-                        {"--local-plan", "--ethernet-module", "--otn-module", "--noframe-module",
-                         "--settings-journal", QString::fromStdString(journal_.string())});
-        ASSERT_TRUE(emulator_.waitForStarted(5000));
-        ASSERT_TRUE(Listens(firstPort_, 10s)) << "the emulator's own unit does not listen on " << firstPort_;
+        // Between the release of a port and the emulator's listening on it,
+        // another run may still take it: the emulator then ends, saying
+        // which port it could not listen on, and the run starts it again on
+        // ports chosen again.
+        for (int attempt = 0;; ++attempt) {
+            ReleasePorts(PlanPorts());
+            emulator_.start(QString::fromStdString((program_ / "UnitEmulator").string()),
+                            {"--local-plan", "--ethernet-module", "--otn-module", "--noframe-module",
+                             "--settings-journal", QString::fromStdString(journal_.string())});
+            ASSERT_TRUE(emulator_.waitForStarted(5000));
+            if (EmulatorListens(10s) || attempt == 4 || !EmulatorFoundAPortTaken())
+                break;
+            ASSERT_NO_FATAL_FAILURE(ChoosePorts());
+        }
         ASSERT_EQ(emulator_.state(), QProcess::Running) << "the emulator ended at its start";
+        ASSERT_TRUE(EmulatorListens(0s))
+            << "the emulator does not listen on every port of its plan from " << firstPort_;
 
         // The offscreen screen ./run.sh gives it, which holds the whole window.
         env.insert("QT_QPA_PLATFORM",
@@ -349,6 +355,12 @@ class ProductRun
         rostagne_.setWorkingDirectory(QString::fromStdString(program_.string()));
         rostagne_.setStandardOutputFile(QString::fromStdString((root_ / "rostagne.out").string()));
         rostagne_.setStandardErrorFile(QString::fromStdString(StandardError().string()));
+        // The controllers' port, released before (ReleasePorts), may have
+        // been taken since: then it is chosen again.
+        if (!Holds(remotePort_) && Listens(remotePort_, 0s)) {
+            ASSERT_NO_FATAL_FAILURE(ChooseRemotePort());
+        }
+        ReleasePorts({remotePort_});
         rostagne_.start("./Rostagne", {});
         ASSERT_TRUE(rostagne_.waitForStarted(5000));
         // Nobody at the remote port until the start-up is over, as after
@@ -424,6 +436,15 @@ class ProductRun
             std::fprintf(stderr, "kept for inspection: %s\n", root_.c_str());
     }
 
+    // Lets go of the ports the run holds for its programs (all of them when
+    // none are named).
+    void ReleasePorts(const std::vector<int> &ports = {})
+    {
+        std::erase_if(held_, [&ports](const std::unique_ptr<port::TcpAcceptor> &a) {
+            return ports.empty() || std::find(ports.begin(), ports.end(), a->port()) != ports.end();
+        });
+    }
+
     const fs::path &Root() const { return root_; }
     const fs::path &Program() const { return program_; }
     fs::path Runtime() const { return root_ / "runtime"; }
@@ -471,23 +492,95 @@ class ProductRun
     }
 
     // Free ports for the local plan (the own unit's, the extension unit's
-    // and the emulator's maintenance port) and for the controllers, written
-    // to the program folder's settings.
+    // and the emulator's maintenance port) and for the controllers, held
+    // and written to the program folder's settings. Ports held before are
+    // let go once the new ones are held.
     void ChoosePorts()
     {
-        firstPort_ = free_ports::FreeLocalPlan();
-        remotePort_ = 0;
-        for (int attempt = 0; attempt < 50 && firstPort_ != 0 && remotePort_ == 0; ++attempt) {
-            const uint16_t remote = FreePort();
-            const std::vector<int> taken = PlanPorts();
-            if (std::find(taken.begin(), taken.end(), remote) == taken.end())
-                remotePort_ = remote;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            const uint16_t first = free_ports::FreeLocalPlan();
+            std::vector<std::unique_ptr<port::TcpAcceptor>> held;
+            if (first == 0 ||
+                !Hold({first, first + free_ports::kExtensionOffset, first + free_ports::kMaintenanceOffset},
+                      held))
+                continue;
+            firstPort_ = first;
+            held_ = std::move(held);
+            SetIniValues(program_ / "SysFile" / "LocalPlan.ini", "LocalPlan",
+                         {{"FirstPort", std::to_string(firstPort_)}});
+            ASSERT_NO_FATAL_FAILURE(ChooseRemotePort());
+            return;
         }
-        ASSERT_NE(firstPort_, 0) << "no free ports for the local plan";
-        ASSERT_NE(remotePort_, 0) << "no free remote port";
-        SetIniValues(program_ / "SysFile" / "LocalPlan.ini", "LocalPlan",
-                     {{"FirstPort", std::to_string(firstPort_)}});
-        SetIniValues(program_ / "SuData_Orveli.txt", "Remote", {{"EtherPort", std::to_string(remotePort_)}});
+        FAIL() << "no free ports for the local plan";
+    }
+
+    // A free port for the controllers (held while the plan's are, which it
+    // cannot meet), written to the program folder's settings.
+    void ChooseRemotePort()
+    {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            std::vector<std::unique_ptr<port::TcpAcceptor>> held;
+            const uint16_t remote = FreePort();
+            if (remote == 0 || !Hold({remote}, held))
+                continue;
+            ReleasePorts({remotePort_});
+            remotePort_ = remote;
+            held_.push_back(std::move(held.front()));
+            SetIniValues(program_ / "SuData_Orveli.txt", "Remote",
+                         {{"EtherPort", std::to_string(remotePort_)}});
+            return;
+        }
+        FAIL() << "no free port for the controllers";
+    }
+
+    // Listens on every one of `ports`, or on none (another run took one).
+    static bool Hold(std::initializer_list<int> ports, std::vector<std::unique_ptr<port::TcpAcceptor>> &held)
+    {
+        for (int p : ports) {
+            auto a = std::make_unique<port::TcpAcceptor>();
+            if (p <= 0 || p > 65535 || !a->listen("127.0.0.1", static_cast<uint16_t>(p))) {
+                held.clear();
+                return false;
+            }
+            held.push_back(std::move(a));
+        }
+        return true;
+    }
+
+    bool Holds(int port) const
+    {
+        return std::any_of(held_.begin(), held_.end(),
+                           [port](const std::unique_ptr<port::TcpAcceptor> &a) { return a->port() == port; });
+    }
+
+    // Every port of the plan listens while the emulator runs; false once
+    // it ended.
+    bool EmulatorListens(std::chrono::seconds within)
+    {
+        const auto until = std::chrono::steady_clock::now() + within;
+        for (;;) {
+            const std::vector<int> ports = PlanPorts();
+            const bool all = std::all_of(ports.begin(), ports.end(),
+                                         [](int port) { return Listens(static_cast<uint16_t>(port), 0s); });
+            if (emulator_.waitForFinished(all ? 0 : 50) || emulator_.state() == QProcess::NotRunning)
+                return false;
+            if (all)
+                return true;
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
+        }
+    }
+
+    // The emulator ended as it could not listen on a port of its plan.
+    bool EmulatorFoundAPortTaken()
+    {
+        if (emulator_.state() != QProcess::NotRunning && !emulator_.waitForFinished(5000))
+            return false;
+        std::ifstream err(root_ / "emulator.err");
+        for (std::string line; std::getline(err, line);)
+            if (line.rfind("cannot listen on 127.0.0.1:", 0) == 0)
+                return true;
+        return false;
     }
 
     std::vector<int> PlanPorts() const
@@ -496,26 +589,11 @@ class ProductRun
                 firstPort_ + free_ports::kMaintenanceOffset};
     }
 
-    // Every port this run is to listen on: the plan's and the controllers'.
-    std::vector<int> RunPorts() const
-    {
-        std::vector<int> ports = PlanPorts();
-        ports.push_back(remotePort_);
-        return ports;
-    }
-
-    // Nobody listens on any of them.
-    bool PortsFree() const
-    {
-        const std::vector<int> ports = RunPorts();
-        return std::none_of(ports.begin(), ports.end(),
-                            [](int port) { return Listens(static_cast<uint16_t>(port), 0s); });
-    }
-
     fs::path root_, program_, home_, journal_;
     uint16_t firstPort_ = 0;  // the local plan's (the own unit's) port
     uint16_t remotePort_ = 0; // the controllers' port
     QProcess emulator_, rostagne_;
+    std::vector<std::unique_ptr<port::TcpAcceptor>> held_; // the ports chosen, until Start
 };
 
 } // namespace producttest

@@ -434,9 +434,11 @@ TEST_P(Product, ScreenCopyAndRefusedNamesOverRemote)
     EXPECT_FALSE(FindFile(UserData(), "a.b.E10").has_value() || FindFile(UserData(), "a.b.E4").has_value());
 }
 
-// A free port is free for every run on the machine: ports another run takes
-// between the preparation and the start are chosen again, and the program
-// folder's settings follow, so the tester starts on the new ones.
+// A free port is free for every run on the machine: a run holds the ports
+// it chose from the preparation on, and ports another run takes after it let
+// them go (here before the start, at worst between the release and the
+// programs' listening) are chosen again, the program folder's settings
+// following, so the tester starts on the new ones.
 TEST(ProductPorts, PortsTakenAfterThePreparationAreChosenAgain)
 {
     ProductRun run;
@@ -445,6 +447,9 @@ TEST(ProductPorts, PortsTakenAfterThePreparationAreChosenAgain)
     const uint16_t remote = run.RemotePort();
     port::TcpAcceptor ownUnit;
     port::TcpAcceptor controllers;
+    EXPECT_FALSE(ownUnit.listen("127.0.0.1", first)) << "the run does not hold its own unit's port";
+    EXPECT_FALSE(controllers.listen("127.0.0.1", remote)) << "the run does not hold the controllers' port";
+    run.ReleasePorts();
     ASSERT_TRUE(ownUnit.listen("127.0.0.1", first));
     ASSERT_TRUE(controllers.listen("127.0.0.1", remote));
 
