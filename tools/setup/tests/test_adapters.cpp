@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace
@@ -90,7 +91,9 @@ class AddressChangeTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        dir_ = std::filesystem::temp_directory_path() / "delvoran_adapter_log";
+        // A folder of the case's own: the cases run side by side.
+        dir_ = std::filesystem::temp_directory_path() /
+               ("delvoran_adapter_log_" + std::to_string(std::random_device{}()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         delvoran::SetLogFolder(dir_.string());
