@@ -1156,9 +1156,7 @@ void Handler::rm_output()
     }
     // Once the write has started: the worker sends while the lines go out.
     // The queue stays as it is until the write's completion comes back here.
-    log("*****output*****");
-    log(text_);
-    log("****************");
+    remote::log_lines(kLog, {"*****output*****", text_, "****************"});
 }
 
 void Handler::write_done(intptr_t result)
