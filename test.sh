@@ -26,8 +26,9 @@ stages=
 if [ $# -eq 0 ]; then
   setsid --wait nice -n 19 scripts/build-stages.sh "$jobs" "$werror" >build/stages.log 2>&1 &
   stages=$!
-  trap '[ -z "$stages" ] || kill -- "-$stages" 2>/dev/null || true' EXIT
 fi
+fuzz=
+trap '[ -z "$stages" ] || kill -- "-$stages" 2>/dev/null || true; [ -z "$fuzz" ] || kill -- "-$fuzz" 2>/dev/null || true' EXIT
 
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 300 "$@"
@@ -39,6 +40,15 @@ if [ -n "$stages" ]; then
   stages=
   cat build/stages.log
   [ $stages_ok -eq 1 ] || { echo "the sanitizer or fuzz builds failed"; exit 1; }
+fi
+
+# Fuzz targets (clang + libFuzzer), when the tree has them: each runs for its
+# time, side by side (one target per core), at the lowest priority while the
+# sanitizer tests below run; their output follows the sanitizer tests'.
+if [ $# -eq 0 ] && [ -d build-fuzz/fuzz ]; then
+  setsid --wait nice -n 19 sh -c 'find build-fuzz/fuzz -maxdepth 1 -type f -executable -print0 | sort -z |
+    xargs -0 -r -n 1 -P "$1" scripts/run-fuzzer.sh' fuzz "$jobs" >build/fuzz.log 2>&1 &
+  fuzz=$!
 fi
 
 # ThreadSanitizer, in a build folder of its own, on the tests whose threads
@@ -98,11 +108,12 @@ if [ $# -eq 0 ]; then
       -E '(_NOT_BUILT|\.ExportsOnlyEntryPoints)$'
 fi
 
-# Fuzz targets (clang + libFuzzer), when the tree has them: each runs
-# briefly, side by side (one target per core).
-if [ $# -eq 0 ] && [ -d build-fuzz/fuzz ]; then
-  find build-fuzz/fuzz -maxdepth 1 -type f -executable -print0 | sort -z \
-    | xargs -0 -r -n 1 -P "$jobs" scripts/run-fuzzer.sh
+if [ -n "$fuzz" ]; then
+  fuzz_ok=1
+  wait "$fuzz" || fuzz_ok=0
+  fuzz=
+  cat build/fuzz.log
+  [ $fuzz_ok -eq 1 ] || { echo "a fuzz target failed"; exit 1; }
 fi
 
 [ $format_ok -eq 1 ] || { echo "format: run clang-format -i on the files named above"; exit 1; }
