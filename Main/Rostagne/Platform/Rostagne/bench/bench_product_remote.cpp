@@ -11,13 +11,17 @@
 // echo on 127.0.0.1 that answers each line with the product's reply, and for
 // the setting that echo with one request/response of the unit link's frame
 // sizes (a write request with the setting packet and its reply) made by the
-// echo's server before it answers. Last, one "figure" line per pair.
+// echo's server before it answers. At the end, the spread of each one's
+// trips (the median, the 99th percentile and the share of the time spent in
+// trips of over a millisecond, those that waited behind other work of the
+// tester, such as a window's update tick), then one "figure" line per pair.
 #include "orvelin_test_folders.h"
 
 #include "ProductRun.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -35,8 +40,9 @@ using producttest::Controller;
 using producttest::ProductRun;
 
 std::map<std::string, double> g_nsPerTrip;
-std::unique_ptr<Controller> g_tester; // the session on the tester
-std::string g_identity;               // the product's replies, which the floor sends back
+std::map<std::string, std::vector<double>> g_tripUs; // every trip's time, in microseconds
+std::unique_ptr<Controller> g_tester;                // the session on the tester
+std::string g_identity;                              // the product's replies, which the floor sends back
 std::string g_tgframe;
 // The 100GbE channel of slot 1, selected once a session.
 const std::string kSelectSlot1 = ":UENTry:ID 1;:UENTry:ID?";
@@ -157,9 +163,13 @@ void Trips(benchmark::State &state, const char *name, Controller &c, const std::
         return;
     }
     long trips = 0;
+    std::vector<double> &times = g_tripUs[name];
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        const auto sent = std::chrono::steady_clock::now();
         const std::string reply = Ask(c, query);
+        times.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - sent).count());
         if (reply.rfind(want, 0) != 0) {
             Fail(state, "unexpected reply: " + reply);
             return;
@@ -209,11 +219,15 @@ void BM_Setting(benchmark::State &state)
 {
     Controller &c = *g_tester;
     long trips = 0;
+    std::vector<double> &times = g_tripUs["setting"];
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const char *value = kOversize[g_settings++ % 2];
+        const auto sent = std::chrono::steady_clock::now();
         const std::string reply = Ask(c, std::string(":CALCulate:COUNter:ETHer:OVERsize ") + value +
                                              ";:CALCulate:COUNter:ETHer:OVERsize?");
+        times.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - sent).count());
         if (reply != value) {
             Fail(state, "unexpected reply: " + reply);
             return;
@@ -260,6 +274,23 @@ void PrintFigure(const char *figure, const char *measured, const char *floorName
         std::printf("figure %s ratio %.2f floor %s\n", figure, a->second / b->second, floorName);
 }
 
+void PrintSpread(const char *name)
+{
+    auto it = g_tripUs.find(name);
+    if (it == g_tripUs.end() || it->second.empty())
+        return;
+    std::vector<double> t = it->second;
+    std::sort(t.begin(), t.end());
+    double all = 0, late = 0;
+    for (double us : t) {
+        all += us;
+        if (us > 1000)
+            late += us;
+    }
+    std::printf("trips %s median %.0f us p99 %.0f us over_1ms %.1f%% of the time\n", name, t[t.size() / 2],
+                t[std::min(t.size() - 1, t.size() * 99 / 100)], all > 0 ? 100 * late / all : 0.0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -297,6 +328,8 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     if (failed)
         return 1;
+    for (const char *name : {"identity", "identity_echo", "tgframe", "tgframe_echo", "setting"})
+        PrintSpread(name);
     PrintFigure("identity", "identity", "tcp_echo", "identity_echo");
     PrintFigure("tgframe", "tgframe", "tcp_echo", "tgframe_echo");
     PrintFigure("setting", "setting", "tcp_echo_unit_request", "setting_floor");
