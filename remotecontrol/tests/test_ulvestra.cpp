@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -356,8 +357,17 @@ TEST_F(Driver, AReplyToAClientThatHasGoneReachesNobody)
     EXPECT_EQ(receive(*b, 2), "1\n"); // and nothing before it
 
     // A block cut short when its client goes is that client's: its reply
-    // does not reach the next one.
-    auto cut = std::async(std::launch::async, [&] { return gets(); });
+    // does not reach the next one. The read is under way before the client
+    // goes (a client that has gone while no read runs leaves its bytes to
+    // nobody, and the next client's session starts without them).
+    std::atomic<bool> reading{false};
+    auto cut = std::async(std::launch::async, [&] {
+        reading = true;
+        return gets();
+    });
+    while (!reading)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     send(*b, "DATA #12a");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     b->close();
