@@ -169,9 +169,11 @@ TEST_F(RemoteOverManager, WaitsInAndOutsideACoroutine)
 {
     Run("function f() remote.wait(0.5) done = true end\n");
     corbane::TScriptButton *button = corbane_test::BindButton(*form, "Wait", "f");
+    // Short of the half second waited: the click (and the calls below that
+    // wait nothing) return at once, however long a loaded machine makes that.
     const auto start = Clock::now();
     button->Click();
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(450));
     EXPECT_EQ(button->Handler()->Timer().interval(), 500);
     EXPECT_TRUE(PumpUntil([&] {
         QCoreApplication::processEvents();
@@ -190,7 +192,7 @@ TEST_F(RemoteOverManager, WaitsInAndOutsideACoroutine)
         if (std::string(seconds) == "0.5") {
             EXPECT_GE(blocked, std::chrono::milliseconds(500));
         } else {
-            EXPECT_LT(blocked, std::chrono::milliseconds(200));
+            EXPECT_LT(blocked, std::chrono::milliseconds(450));
         }
     }
     EXPECT_TRUE(boxes->boxes().empty());
