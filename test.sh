@@ -34,12 +34,18 @@ cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 300 "$@"
 cd ..
 
+# Waits for a background stage ($1), prints its output ($2) and ends the run
+# with $3 when it failed.
+finish_stage() {
+  local ok=1
+  wait "$1" || ok=0
+  cat "$2"
+  [ $ok -eq 1 ] || { echo "$3"; exit 1; }
+}
+
 if [ -n "$stages" ]; then
-  stages_ok=1
-  wait "$stages" || stages_ok=0
+  finish_stage "$stages" build/stages.log "the sanitizer or fuzz builds failed"
   stages=
-  cat build/stages.log
-  [ $stages_ok -eq 1 ] || { echo "the sanitizer or fuzz builds failed"; exit 1; }
 fi
 
 # Fuzz targets (clang + libFuzzer), when the tree has them: each runs for its
@@ -109,11 +115,8 @@ if [ $# -eq 0 ]; then
 fi
 
 if [ -n "$fuzz" ]; then
-  fuzz_ok=1
-  wait "$fuzz" || fuzz_ok=0
+  finish_stage "$fuzz" build/fuzz.log "a fuzz target failed"
   fuzz=
-  cat build/fuzz.log
-  [ $fuzz_ok -eq 1 ] || { echo "a fuzz target failed"; exit 1; }
 fi
 
 [ $format_ok -eq 1 ] || { echo "format: run clang-format -i on the files named above"; exit 1; }
