@@ -9,10 +9,12 @@
 #include "port/local_plan.h"
 #include "port/tcp_client.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,12 +26,59 @@ namespace free_ports
 constexpr int kExtensionOffset = 40;
 constexpr int kMaintenanceOffset = port::kLocalPlanMaintenancePort - port::kLocalPlanFirstPort;
 
+// A port is free when nobody listens on it, but between its choice and its
+// use another run's choice could meet it (the system hands out ports from
+// one range to every process). So every port handed out here is noted for a
+// while in a folder that every test run on the machine shares, whatever its
+// checkout: a port noted there is not handed out again until its note is
+// five minutes old.
+inline std::filesystem::path ReservationFolder()
+{
+    return std::filesystem::path("/tmp") / "orvelin-test-ports";
+}
+
+// Notes `port` as handed out; false when another choice noted it first.
+inline bool Reserve(int port)
+{
+    namespace fs = std::filesystem;
+    constexpr auto kKept = std::chrono::minutes(5);
+    std::error_code ec;
+    const fs::path folder = ReservationFolder();
+    fs::create_directories(folder, ec);
+    const auto now = fs::file_time_type::clock::now();
+    // Now and then the old notes go, so that the folder stays small.
+    static std::minstd_rand sweepDice(std::random_device{}());
+    if (sweepDice() % 128 == 0)
+        for (const fs::directory_entry &note : fs::directory_iterator(folder, ec))
+            if (now - note.last_write_time(ec) > kKept)
+                fs::remove(note.path(), ec);
+    // A directory is made only once: the note's maker is the port's one taker.
+    const fs::path note = folder / std::to_string(port);
+    if (fs::create_directory(note, ec))
+        return true;
+    const auto written = fs::last_write_time(note, ec);
+    if (ec || now - written < kKept)
+        return false;
+    fs::remove(note, ec);
+    return fs::create_directory(note, ec);
+}
+
 // A port on 127.0.0.1 that nobody listens on now, as the system hands it
-// out; 0 when it hands out none.
+// out, and that no other test run on the machine was handed in the last
+// minutes; 0 when none is found.
 inline uint16_t FreePort()
 {
-    port::TcpAcceptor probe;
-    return probe.listen("127.0.0.1", 0) ? probe.port() : 0;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        uint16_t port = 0;
+        {
+            port::TcpAcceptor probe;
+            if (probe.listen("127.0.0.1", 0))
+                port = probe.port();
+        }
+        if (port != 0 && Reserve(port))
+            return port;
+    }
+    return 0;
 }
 
 inline bool Bindable(uint16_t port)
@@ -66,7 +115,7 @@ inline uint16_t FreeLocalPlan(int units = 1, std::initializer_list<int> more = {
         bool free = own != 0 && !InDefaultPlan(own);
         for (int offset : offsets)
             free = free && own + offset <= 65535 && !InDefaultPlan(own + offset) &&
-                   Bindable(static_cast<uint16_t>(own + offset));
+                   Bindable(static_cast<uint16_t>(own + offset)) && Reserve(own + offset);
         if (free)
             return static_cast<uint16_t>(own);
     }

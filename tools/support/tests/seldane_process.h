@@ -3,6 +3,8 @@
 // program folder; and loopback peers for it.
 #pragma once
 
+#include "FreePorts.h"
+
 #include "port/process.h"
 #include "port/socket.h"
 
@@ -24,13 +26,7 @@ namespace seldane_test
 
 using Clock = std::chrono::steady_clock;
 
-// A port where nothing listens now: bound and let go again.
-inline uint16_t FreePort()
-{
-    port::Socket s;
-    EXPECT_TRUE(s.listen("127.0.0.1", 0, 1));
-    return s.localPort();
-}
+using free_ports::FreePort;
 
 // Connects `s` to 127.0.0.1:port, trying again while the relay starts.
 inline bool ConnectTo(port::Socket &s, uint16_t port, int withinMs = 5000)

@@ -2,6 +2,7 @@
 // on an ephemeral port (the maintenance library's environment seam), with
 // the PC's interface list put in place.
 #include "FlashDownload.h"
+#include "FreePorts.h"
 
 #include "crc32.h"
 #include "fixture.h"
@@ -63,13 +64,6 @@ class DownloadTest : public YarrowdTest
         args.insert(args.begin(), "Download");
         output.clear();
         return download::RunDownload(args, [this](const std::string &text) { output += text; });
-    }
-
-    static uint16_t FreePort()
-    {
-        port::Socket s;
-        EXPECT_TRUE(s.listen("127.0.0.1", 0, 1));
-        return s.localPort();
     }
 
     void WriteSRecords(const std::string &name, const std::vector<uint8_t> &image, uint32_t base)
@@ -185,7 +179,7 @@ TEST_F(DownloadTest, FirmwareFallsBackToTheJtagProgrammerWhenTheControllerIsDown
 {
     writeFile((images / "fw.bin").string(), pattern(512, 3));
     const uint16_t up = server.port();
-    yarrowd::environment().port = FreePort();
+    yarrowd::environment().port = free_ports::FreePort();
     // The programmer starts the controller: from then on it answers.
     onRun = [&](const ProgramCall &) { yarrowd::environment().port = up; };
 
@@ -207,7 +201,7 @@ TEST_F(DownloadTest, FirmwareFallsBackToTheJtagProgrammerWhenTheControllerIsDown
 
 TEST_F(DownloadTest, FailingProgrammerEndsTheFirmwareWrite)
 {
-    yarrowd::environment().port = FreePort();
+    yarrowd::environment().port = free_ports::FreePort();
     exitCodes["nios2-flash-programmer"] = 1;
     exitCodes["nios2-flash-programmer.exe"] = 1;
     WriteSRecords("fw.flash", {1, 2, 3, 4}, 96 * 0x100000u);
