@@ -305,6 +305,11 @@ TEST_F(LauncherOverEmulator, AnotherUnitBehindARealRelayIsRestartedAndWoken)
                 },
                 RelayControlPort(2));
         Settings({{"ReconnectRetry", "20"}, {"RestartWait", "5"}});
+        // The final check may come while the relay's unit link is still
+        // restarting: the relay takes the master but its request gets no
+        // answer, and that check round ends at the receive time-out (75 s by
+        // default), the next one finding the unit back.
+        std::ofstream(dir_ / "SysFile" / "Orvelin.ini") << "[Communication]\nReceiveTimeout=3000\n";
 
         const std::optional<int32_t> result = Run(Positions({{2, c.wanted}}));
         ASSERT_TRUE(result.has_value());
