@@ -27,7 +27,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <random>
@@ -500,9 +499,7 @@ class ProductRun
         for (int attempt = 0; attempt < 50; ++attempt) {
             const uint16_t first = free_ports::FreeLocalPlan();
             std::vector<std::unique_ptr<port::TcpAcceptor>> held;
-            if (first == 0 ||
-                !Hold({first, first + free_ports::kExtensionOffset, first + free_ports::kMaintenanceOffset},
-                      held))
+            if (first == 0 || !Hold(PlanPortsFrom(first), held))
                 continue;
             firstPort_ = first;
             held_ = std::move(held);
@@ -534,7 +531,7 @@ class ProductRun
     }
 
     // Listens on every one of `ports`, or on none (another run took one).
-    static bool Hold(std::initializer_list<int> ports, std::vector<std::unique_ptr<port::TcpAcceptor>> &held)
+    static bool Hold(const std::vector<int> &ports, std::vector<std::unique_ptr<port::TcpAcceptor>> &held)
     {
         for (int p : ports) {
             auto a = std::make_unique<port::TcpAcceptor>();
@@ -583,11 +580,13 @@ class ProductRun
         return false;
     }
 
-    std::vector<int> PlanPorts() const
+    // The own unit's, the extension unit's and the emulator's maintenance
+    // port of a plan from `first`.
+    static std::vector<int> PlanPortsFrom(int first)
     {
-        return {firstPort_, firstPort_ + free_ports::kExtensionOffset,
-                firstPort_ + free_ports::kMaintenanceOffset};
+        return {first, first + free_ports::kExtensionOffset, first + free_ports::kMaintenanceOffset};
     }
+    std::vector<int> PlanPorts() const { return PlanPortsFrom(firstPort_); }
 
     fs::path root_, program_, home_, journal_;
     uint16_t firstPort_ = 0;  // the local plan's (the own unit's) port

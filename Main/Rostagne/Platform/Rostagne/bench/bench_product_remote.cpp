@@ -153,6 +153,16 @@ class EchoFloor
     std::thread server_, unit_;
 };
 
+// One round trip, its time added to `times` (microseconds).
+std::string AskTimed(Controller &c, const std::string &query, std::vector<double> &times)
+{
+    const auto sent = std::chrono::steady_clock::now();
+    std::string reply = Ask(c, query);
+    times.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - sent).count());
+    return reply;
+}
+
 // Round trips of `query` on the controller session `c`; the reply must
 // start with `want`.
 void Trips(benchmark::State &state, const char *name, Controller &c, const std::string &query,
@@ -166,10 +176,7 @@ void Trips(benchmark::State &state, const char *name, Controller &c, const std::
     std::vector<double> &times = g_tripUs[name];
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        const auto sent = std::chrono::steady_clock::now();
-        const std::string reply = Ask(c, query);
-        times.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - sent).count());
+        const std::string reply = AskTimed(c, query, times);
         if (reply.rfind(want, 0) != 0) {
             Fail(state, "unexpected reply: " + reply);
             return;
@@ -223,11 +230,10 @@ void BM_Setting(benchmark::State &state)
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const char *value = kOversize[g_settings++ % 2];
-        const auto sent = std::chrono::steady_clock::now();
-        const std::string reply = Ask(c, std::string(":CALCulate:COUNter:ETHer:OVERsize ") + value +
-                                             ";:CALCulate:COUNter:ETHer:OVERsize?");
-        times.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - sent).count());
+        const std::string reply = AskTimed(c,
+                                           std::string(":CALCulate:COUNter:ETHer:OVERsize ") + value +
+                                               ";:CALCulate:COUNter:ETHer:OVERsize?",
+                                           times);
         if (reply != value) {
             Fail(state, "unexpected reply: " + reply);
             return;
