@@ -176,9 +176,7 @@ class RemoteCapture : public ::testing::Test
         ethernet::TCaptureManager &mng = Channel().CaptureMng();
         ASSERT_TRUE(mng.OnStart(1));
         mng.NotifyStatus(true, true);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (mng.State() != ethernet::csStop && std::chrono::steady_clock::now() < until)
-            QCoreApplication::processEvents();
+        ui_test::ServeEventsUntil([&] { return mng.State() == ethernet::csStop; }, 10000);
         ASSERT_EQ(mng.State(), ethernet::csStop);
     }
 

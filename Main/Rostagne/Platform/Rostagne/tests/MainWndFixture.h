@@ -8,6 +8,7 @@
 #include "CQvRostagne.h"
 #include "FakeCallLog.h"
 #include "LoopbackCommunication.h"
+#include "QtCoreTestSupport.h"
 
 #include "AmIf.h"
 #include "CQvAmHarrowin.h"
@@ -143,13 +144,7 @@ class MainWndTest : public ::testing::Test
     // `done` holds.
     template <typename P> bool PumpUntil(P &&done, int ms = 5000)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (done())
-                return true;
-        }
-        return done();
+        return ui_test::ServeEventsUntil(done, ms);
     }
     void Pump(int ms = 100)
     {

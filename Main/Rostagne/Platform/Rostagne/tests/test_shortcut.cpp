@@ -150,15 +150,13 @@ class ShortCutBar : public ::testing::TestWithParam<Layout>
     // Serves the Qt loop (and with it the port queue) until `done` holds.
     static bool PumpUntil(const std::function<bool()> &done, int ms = 5000)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            MSG idle{};
-            AmIfPreTranslateMessage(&idle);
-            if (done())
-                return true;
-        }
-        return done();
+        return ui_test::ServeEventsUntil(
+            [&] {
+                MSG idle{};
+                AmIfPreTranslateMessage(&idle);
+                return done();
+            },
+            ms);
     }
     static void Pump(int ms)
     {

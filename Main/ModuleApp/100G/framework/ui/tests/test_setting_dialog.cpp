@@ -4,6 +4,7 @@
 // are defined here).
 #include "AmIf.h"
 #include "ChannelWindow.h"
+#include "QtCoreTestSupport.h"
 #include "QtTestSupport.h"
 #include "framework/AppBase.h"
 #include "framework/CommDef.h"
@@ -21,7 +22,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -440,10 +440,7 @@ TEST_F(SettingDialogTest, PanelLockCancelsAnOpenPopupOnOneTickAndLocksOnTheNext)
     EXPECT_FALSE(dialog->Busy());
 
     // The next tick locks the window and the dialog, which stays open.
-    QElapsedTimer waited;
-    waited.start();
-    while (!channel->Locked() && waited.elapsed() < 3000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ui_test::ServeEventsUntil([&] { return channel->Locked(); }, 3000);
     EXPECT_TRUE(channel->Locked());
     EXPECT_TRUE(dialog->Locked());
     EXPECT_FALSE(dialog->isEnabled());
