@@ -12,6 +12,11 @@ format_ok=1
 scripts/check-format.sh || format_ok=0
 
 jobs=$(nproc)
+# Most cases wait on what they drive (the emulator, the main program, the
+# windows' timers) far longer than they compute, so ctest runs twice as many
+# as there are cores: on eight cores the main tests take about half the time
+# they take at one case per core, and more cases at once gain nothing.
+test_jobs=$((jobs * 2))
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
 cmake -S . -B build -G Ninja -DORVELIN_WERROR=$werror >/dev/null
@@ -31,7 +36,7 @@ fuzz=
 trap '[ -z "$stages" ] || kill -- "-$stages" 2>/dev/null || true; [ -z "$fuzz" ] || kill -- "-$fuzz" 2>/dev/null || true' EXIT
 
 cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 300 "$@"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$test_jobs" --timeout 300 "$@"
 cd ..
 
 # Waits for a background stage ($1), prints its output ($2) and ends the run
@@ -77,7 +82,7 @@ fi
 if [ $# -eq 0 ]; then
   tsan_options="suppressions=$PWD/scripts/tsan.supp"
   (cd build-tsan && TSAN_OPTIONS="$tsan_options" QT_QPA_PLATFORM=offscreen \
-    ctest --output-on-failure -j "$jobs" --timeout 300 \
+    ctest --output-on-failure -j "$test_jobs" --timeout 300 \
     -R '^(Driver|IoLayer|ZaffrinExports|PlatformTest|Events|Buzzer|AlarmWindows|LauncherRun|StartUp|Kelbrin)\.|^StatusModel\.ConditionChanges|^(ManagerRemote|FrameworkRemote|EthernetPluginRemote|EthernetPluginRemote40|EthernetPluginRemoteCapture|GpibManagerRemote)\.|^Bar/TwoSlotBar\.CommandEventsFromAnotherThreadArePostedToTheUiThread/|^StripTest\.ReloadIsPostedToTheStripsThread$|^(Sockets|RelayThreads|InstanceChannelTest)\.')
 fi
 
@@ -91,7 +96,7 @@ fi
 if [ $# -eq 0 ]; then
   LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir build-asan/Main/ModuleApp/100G/ethernet --output-on-failure -j "$jobs" --timeout 300 \
+    ctest --test-dir build-asan/Main/ModuleApp/100G/ethernet --output-on-failure -j "$test_jobs" --timeout 300 \
       -E '^(ethernet_ui_test_|harrowin_test_ethernet_).*_NOT_BUILT$'
 fi
 
@@ -99,7 +104,7 @@ fi
 # same build folder (its folder is instrumented too): register maps, records and reports of every size.
 if [ $# -eq 0 ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir build-asan/tools/luamodules/cfp --output-on-failure -j "$jobs" --timeout 300
+    ctest --test-dir build-asan/tools/luamodules/cfp --output-on-failure -j "$test_jobs" --timeout 300
 fi
 
 # The OTN engine's and application's tests under AddressSanitizer and UBSan,
@@ -110,7 +115,7 @@ fi
 if [ $# -eq 0 ]; then
   LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir build-asan/Main/ModuleApp/100G/otn --output-on-failure -j "$jobs" --timeout 300 \
+    ctest --test-dir build-asan/Main/ModuleApp/100G/otn --output-on-failure -j "$test_jobs" --timeout 300 \
       -E '(_NOT_BUILT|\.ExportsOnlyEntryPoints)$'
 fi
 
