@@ -33,7 +33,8 @@ if [ $# -eq 0 ]; then
   stages=$!
 fi
 fuzz=
-trap '[ -z "$stages" ] || kill -- "-$stages" 2>/dev/null || true; [ -z "$fuzz" ] || kill -- "-$fuzz" 2>/dev/null || true' EXIT
+tsan=
+trap 'for job in $stages $fuzz $tsan; do kill -- "-$job" 2>/dev/null || true; done' EXIT
 
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$test_jobs" --timeout 300 "$@"
@@ -79,11 +80,15 @@ fi
 # to the channel window), the main program and the support programs. The
 # plug-ins' own engines and windows run on the UI thread alone; they are
 # compiled as in build/, so the compiler cache hands them over.
+# These tests run while the AddressSanitizer tests below run (both mostly
+# wait on what they drive); their output follows those tests'.
 if [ $# -eq 0 ]; then
   tsan_options="suppressions=$PWD/scripts/tsan.supp"
   (cd build-tsan && TSAN_OPTIONS="$tsan_options" QT_QPA_PLATFORM=offscreen \
-    ctest --output-on-failure -j "$test_jobs" --timeout 300 \
-    -R '^(Driver|IoLayer|ZaffrinExports|PlatformTest|Events|Buzzer|AlarmWindows|LauncherRun|StartUp|Kelbrin)\.|^StatusModel\.ConditionChanges|^(ManagerRemote|FrameworkRemote|EthernetPluginRemote|EthernetPluginRemote40|EthernetPluginRemoteCapture|GpibManagerRemote)\.|^Bar/TwoSlotBar\.CommandEventsFromAnotherThreadArePostedToTheUiThread/|^StripTest\.ReloadIsPostedToTheStripsThread$|^(Sockets|RelayThreads|InstanceChannelTest)\.')
+    exec setsid --wait ctest --output-on-failure -j "$test_jobs" --timeout 300 \
+    -R '^(Driver|IoLayer|ZaffrinExports|PlatformTest|Events|Buzzer|AlarmWindows|LauncherRun|StartUp|Kelbrin)\.|^StatusModel\.ConditionChanges|^(ManagerRemote|FrameworkRemote|EthernetPluginRemote|EthernetPluginRemote40|EthernetPluginRemoteCapture|GpibManagerRemote)\.|^Bar/TwoSlotBar\.CommandEventsFromAnotherThreadArePostedToTheUiThread/|^StripTest\.ReloadIsPostedToTheStripsThread$|^(Sockets|RelayThreads|InstanceChannelTest)\.') \
+    >build-tsan/tests.log 2>&1 &
+  tsan=$!
 fi
 
 # The Ethernet traffic engine's and parameter table's tests under
@@ -117,6 +122,11 @@ if [ $# -eq 0 ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-asan/Main/ModuleApp/100G/otn --output-on-failure -j "$test_jobs" --timeout 300 \
       -E '(_NOT_BUILT|\.ExportsOnlyEntryPoints)$'
+fi
+
+if [ -n "$tsan" ]; then
+  finish_stage "$tsan" build-tsan/tests.log "the ThreadSanitizer tests failed"
+  tsan=
 fi
 
 if [ -n "$fuzz" ]; then
