@@ -9,6 +9,7 @@
 #include "port/local_plan.h"
 #include "port/tcp_client.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <initializer_list>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace free_ports
@@ -63,17 +65,45 @@ inline bool Reserve(int port)
     return fs::create_directory(note, ec);
 }
 
-// A port on 127.0.0.1 that nobody listens on now, as the system hands it
-// out, and that no other test run on the machine was handed in the last
-// minutes; 0 when none is found.
-inline uint16_t FreePort()
+// The range the system takes the local ports of outgoing connections from.
+inline std::pair<int, int> OutgoingPortRange()
+{
+    int low = 32768, high = 60999;
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    range >> low >> high;
+    return {low, high};
+}
+
+// A port to try, with the `span` ports above it: below the range of the
+// outgoing connections' local ports, so that no connection of any program
+// takes it between its choice and its use (or while a case has let its
+// listener go to listen again); above that range when there is no room
+// below; 0 (the system's choice) when there is none either.
+inline int CandidatePort(int span)
+{
+    static std::minstd_rand dice(std::random_device{}());
+    constexpr int kLowest = 10000;
+    const auto [low, high] = OutgoingPortRange();
+    if (low - span - kLowest > 1000)
+        return kLowest + static_cast<int>(dice() % static_cast<unsigned>(low - span - kLowest));
+    if (65535 - span - high > 1000)
+        return high + 1 + static_cast<int>(dice() % static_cast<unsigned>(65535 - span - high));
+    return 0;
+}
+
+// A port on 127.0.0.1 (with the `span` above it outside the outgoing
+// connections' range too) that nobody listens on now and that no other
+// test run on the machine was handed in the last minutes; 0 when none is
+// found.
+inline uint16_t FreePort(int span = 0)
 {
     for (int attempt = 0; attempt < 50; ++attempt) {
+        const int candidate = CandidatePort(span);
         uint16_t port = 0;
         {
             port::TcpAcceptor probe;
-            if (probe.listen("127.0.0.1", 0))
-                port = probe.port();
+            if (probe.listen("127.0.0.1", static_cast<uint16_t>(candidate)))
+                port = candidate != 0 ? static_cast<uint16_t>(candidate) : probe.port();
         }
         if (port != 0 && Reserve(port))
             return port;
@@ -108,8 +138,9 @@ inline uint16_t FreeLocalPlan(int units = 1, std::initializer_list<int> more = {
     offsets.insert(offsets.end(), more);
     for (int n = 1; n < units; ++n)
         offsets.push_back(n);
+    const int span = *std::max_element(offsets.begin(), offsets.end());
     for (int attempt = 0; attempt < 50; ++attempt) {
-        const int own = FreePort();
+        const int own = FreePort(span);
         // Clear of the default plan's ports too, where a tester or another
         // run may be about to listen.
         bool free = own != 0 && !InDefaultPlan(own);
