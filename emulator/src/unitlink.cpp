@@ -198,6 +198,12 @@ std::size_t UnitLinkUnit::resetCount() const
     return resets_;
 }
 
+void UnitLinkUnit::setRequestHook(std::function<void(uint32_t command)> onRequest)
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    onRequest_ = std::move(onRequest);
+}
+
 void UnitLinkUnit::closeAfterRequests(uint32_t n, std::function<void()> then)
 {
     std::lock_guard<std::mutex> g(mutex_);
@@ -465,6 +471,8 @@ UnitLinkUnit::Answer UnitLinkUnit::handle(const uint8_t *frame, std::size_t leng
     QVPACKETHEADER h{};
     cmframe::ReadRequestHeader({frame, length}, endian_, h);
     logRequest(h.dwCommand, {frame, length});
+    if (onRequest_)
+        onRequest_(h.dwCommand);
 
     Answer a;
     if (closeCountdown_ != 0 && --closeCountdown_ == 0) {

@@ -135,6 +135,11 @@ class UnitLinkUnit
     void setResetHandler(std::function<void()> onReset);
     std::size_t resetCount() const;
 
+    // `onRequest` runs with each request's command before the request is
+    // answered (under the unit's lock; it must not wait for a connection);
+    // an empty one ends it.
+    void setRequestHook(std::function<void(uint32_t command)> onRequest);
+
     void injectFault(const LinkFault &fault);
     // The `n`th request from now gets no reply: its connection closes, and
     // `then` runs first (0 cancels).
@@ -221,6 +226,7 @@ class UnitLinkUnit
     std::deque<LinkFault> faults_;
     uint32_t closeCountdown_ = 0;
     std::function<void()> onScriptedClose_;
+    std::function<void(uint32_t)> onRequest_;
     std::deque<LinkRequest> log_;
     std::map<uint32_t, std::size_t> counts_; // the table's commands only
     uint64_t received_ = 0;

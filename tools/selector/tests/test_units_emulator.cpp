@@ -110,18 +110,16 @@ TEST_F(SelectorOverUnits, AnotherMainFrameOrAnAbortReadsNothing)
     }
     ASSERT_TRUE(PumpUntil([this] { return OpenConnections() == 0; }, 3000));
 
-    // The view sets the stop mark while the units are being connected.
-    for (emulator::EmulatedUnit *unit : units.units())
+    // The view sets the stop mark while the units are being connected: here
+    // on the units' side, as the first request of the connection comes.
+    for (emulator::EmulatedUnit *unit : units.units()) {
         unit->link().updateModule(70, 0, [](QVMODULEINFO &m) { std::strcpy(m.szModuleName, "Orvelin"); });
-    std::atomic<bool> done{false};
-    std::thread stopper([&] {
-        while (!done && OpenConnections() == 0)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        doc->AbortRequested = true;
-    });
+        unit->link().setRequestHook([this](uint32_t) { doc->AbortRequested = true; });
+    }
     EXPECT_EQ(doc->CQvSelectorDoc::ReadUnitModules(), 0);
-    done = true;
-    stopper.join();
+    for (emulator::EmulatedUnit *unit : units.units())
+        unit->link().setRequestHook({});
+    EXPECT_TRUE(doc->AbortRequested);
     EXPECT_TRUE(doc->ModuleRecords.size() < 3u);
     ASSERT_TRUE(PumpUntil([this] { return OpenConnections() == 0; }, 3000)) << "no connection left";
 }
