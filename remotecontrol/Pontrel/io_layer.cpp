@@ -4,6 +4,9 @@
 // driver's result) to the window named in the request. Terminate is the
 // exception: wter_io calls the driver at once, so that a blocked gets
 // returns -2 and its completion goes out before the terminate completion.
+// A gets or read queued before a terminate that the worker had not begun
+// yet ends with -2 too, without the driver: begun after the terminate, it
+// would wait for input that the terminate had already ended.
 #include "Pontrel.h"
 
 #include "Ulvestra.h"
@@ -13,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -24,6 +28,7 @@ namespace
 {
 
 constexpr int kPostRetryMs = 500;
+constexpr intptr_t kStopped = -2; // what a driver call ended by a terminate returns
 
 // The calls the layer makes into one device driver.
 struct DriverOps {
@@ -105,6 +110,7 @@ struct Request {
     int count = 0;
     int size = 0;
     RMTTRANSDATA *block = nullptr;
+    unsigned terminates = 0; // input terminates before this request was queued
 };
 
 // Each terminate travels in a record of its own, owned by the worker once
@@ -134,6 +140,8 @@ class IoLayer
     void complete(const Request &r, WPARAM code, intptr_t result);
     void post_to_worker(UINT message, LPARAM lParam);
     void stop_worker();
+    bool begin_input(const Request &r);
+    void end_input();
 
     std::mutex mutex_; // open and close
     std::atomic<int> device_{IO_DEVICE_NONE};
@@ -145,6 +153,13 @@ class IoLayer
     std::atomic<DWORD> worker_id_{0};
     std::atomic<bool> pending_[kKinds] = {};
     Request requests_[kKinds];
+    // The input terminates so far and the worker's gets or read in the
+    // driver, shared by the handler's and the worker's thread.
+    std::mutex input_mutex_;
+    std::condition_variable input_ended_;
+    unsigned terminates_ = 0;
+    bool in_input_ = false;
+    unsigned input_terminates_ = 0; // those before the one in the driver was queued
 };
 
 IoLayer layer;
@@ -184,20 +199,32 @@ void IoLayer::run_worker(std::promise<DWORD> ready)
         }
         Request &r = *reinterpret_cast<Request *>(m.lParam);
         switch (m.message) {
-        case IOM_GETS:
-            complete(r, IO_DONE_GETS, d.gets(static_cast<char *>(r.buffer), r.size, r.block));
+        case IOM_GETS: {
+            intptr_t result = kStopped;
+            if (begin_input(r)) {
+                result = d.gets(static_cast<char *>(r.buffer), r.size, r.block);
+                end_input();
+            }
+            complete(r, IO_DONE_GETS, result);
             pending_[kGets] = false;
             break;
+        }
         case IOM_PUTS: {
             const char *text = static_cast<const char *>(r.buffer);
             complete(r, IO_DONE_PUTS, d.puts(text, int(std::strlen(text) + 1)));
             pending_[kPuts] = false;
             break;
         }
-        case IOM_READ:
-            complete(r, IO_DONE_READ, d.read(static_cast<char *>(r.buffer), r.count, r.size));
+        case IOM_READ: {
+            intptr_t result = kStopped;
+            if (begin_input(r)) {
+                result = d.read(static_cast<char *>(r.buffer), r.count, r.size);
+                end_input();
+            }
+            complete(r, IO_DONE_READ, result);
             pending_[kRead] = false;
             break;
+        }
         case IOM_WRITE:
             complete(r, IO_DONE_WRITE, d.write(r.buffer, r.count, r.size));
             pending_[kWrite] = false;
@@ -209,6 +236,26 @@ void IoLayer::run_worker(std::promise<DWORD> ready)
     // Terminates posted behind the quit are not completed; their records go.
     while (port::PeekMessage(&m, port::HWND_THREAD_ONLY, IOM_TER, IOM_TER, port::PM_REMOVE))
         delete reinterpret_cast<TerRequest *>(m.lParam);
+}
+
+// False for an input request that a terminate came after: it is not begun.
+bool IoLayer::begin_input(const Request &r)
+{
+    std::lock_guard<std::mutex> l(input_mutex_);
+    if (r.terminates != terminates_)
+        return false;
+    in_input_ = true;
+    input_terminates_ = r.terminates;
+    return true;
+}
+
+void IoLayer::end_input()
+{
+    {
+        std::lock_guard<std::mutex> l(input_mutex_);
+        in_input_ = false;
+    }
+    input_ended_.notify_all();
 }
 
 int IoLayer::open(int device)
@@ -279,6 +326,10 @@ int IoLayer::queue(Kind kind, const Request &r)
     if (!pending_[kind].compare_exchange_strong(expected, true))
         return -10;
     requests_[kind] = r;
+    {
+        std::lock_guard<std::mutex> l(input_mutex_);
+        requests_[kind].terminates = terminates_;
+    }
     post_to_worker(IOM_GETS + UINT(kind), reinterpret_cast<LPARAM>(&requests_[kind]));
     return 0;
 }
@@ -290,7 +341,26 @@ int IoLayer::ter(HWND window, UINT message, int mode)
     auto t = std::make_unique<TerRequest>();
     t->window = window;
     t->message = message;
+    // Bit 0 of the mode ends the waits for input.
+    const bool input = (mode & 1) != 0;
+    unsigned terminates = 0;
+    if (input) {
+        std::lock_guard<std::mutex> l(input_mutex_);
+        terminates = ++terminates_;
+    }
     t->result = ops_->ter(mode & 0xFF);
+    if (input) {
+        // A gets or read begun before this terminate that reached the
+        // driver only after the driver's terminate looked is ended by
+        // terminating again.
+        std::unique_lock<std::mutex> l(input_mutex_);
+        const auto ended = [&] { return !in_input_ || input_terminates_ >= terminates; };
+        for (int i = 0; i < 50 && !input_ended_.wait_for(l, std::chrono::milliseconds(20), ended); ++i) {
+            l.unlock();
+            ops_->ter(mode & 0xFF);
+            l.lock();
+        }
+    }
     post_to_worker(IOM_TER, reinterpret_cast<LPARAM>(t.release()));
     return 0;
 }

@@ -228,3 +228,28 @@ TEST_F(IoLayer, TerminateReleasesAWriteToAStalledReader)
     EXPECT_EQ(next(), (Completion{IO_DONE_GETS, reinterpret_cast<LPARAM>(buffer_)}));
     EXPECT_EQ(wfclose(h), 0);
 }
+
+// A terminate that comes right behind a gets, before the worker has begun
+// it, ends that gets too, before the terminate's completion: begun
+// afterwards, it would wait for input the terminate had ended. Each round
+// is such a pair; a gets queued after the terminate waits for input as before.
+TEST_F(IoLayer, AGetsQueuedBeforeATerminateEndsWithIt)
+{
+    int h = open_ethernet();
+    ASSERT_GT(h, 0);
+    auto c = connect();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(wfgets(window_, kDone, buffer_, sizeof buffer_, block_.get()), 0);
+        ASSERT_EQ(wter_io(window_, kDone, 0x8001), 0);
+        ASSERT_EQ(next(), (Completion{IO_DONE_GETS, -2}));
+        ASSERT_EQ(next(), (Completion{IO_DONE_TER, 0}));
+    }
+    ASSERT_EQ(wfgets(window_, kDone, buffer_, sizeof buffer_, block_.get()), 0);
+    EXPECT_EQ(next(100), Completion{}); // waits for input
+    const char msg[] = "*CLS\n";
+    ASSERT_EQ(c->sendAll(reinterpret_cast<const std::uint8_t *>(msg), 5, 2000), port::NetResult::Ok);
+    EXPECT_EQ(next(), (Completion{IO_DONE_GETS, reinterpret_cast<LPARAM>(buffer_)}));
+    EXPECT_STREQ(buffer_, "*CLS\n");
+    EXPECT_EQ(wfclose(h), 0);
+}
