@@ -142,6 +142,16 @@ class IoLayer
     void stop_worker();
     bool begin_input(const Request &r);
     void end_input();
+    // Runs a gets or read in the driver, unless a terminate came after its
+    // request: then the driver's stopped result, -2.
+    template <typename Call> intptr_t run_input(const Request &r, Call call)
+    {
+        if (!begin_input(r))
+            return kStopped;
+        const intptr_t result = call();
+        end_input();
+        return result;
+    }
 
     std::mutex mutex_; // open and close
     std::atomic<int> device_{IO_DEVICE_NONE};
@@ -199,32 +209,22 @@ void IoLayer::run_worker(std::promise<DWORD> ready)
         }
         Request &r = *reinterpret_cast<Request *>(m.lParam);
         switch (m.message) {
-        case IOM_GETS: {
-            intptr_t result = kStopped;
-            if (begin_input(r)) {
-                result = d.gets(static_cast<char *>(r.buffer), r.size, r.block);
-                end_input();
-            }
-            complete(r, IO_DONE_GETS, result);
+        case IOM_GETS:
+            complete(r, IO_DONE_GETS,
+                     run_input(r, [&] { return d.gets(static_cast<char *>(r.buffer), r.size, r.block); }));
             pending_[kGets] = false;
             break;
-        }
         case IOM_PUTS: {
             const char *text = static_cast<const char *>(r.buffer);
             complete(r, IO_DONE_PUTS, d.puts(text, int(std::strlen(text) + 1)));
             pending_[kPuts] = false;
             break;
         }
-        case IOM_READ: {
-            intptr_t result = kStopped;
-            if (begin_input(r)) {
-                result = d.read(static_cast<char *>(r.buffer), r.count, r.size);
-                end_input();
-            }
-            complete(r, IO_DONE_READ, result);
+        case IOM_READ:
+            complete(r, IO_DONE_READ,
+                     run_input(r, [&] { return d.read(static_cast<char *>(r.buffer), r.count, r.size); }));
             pending_[kRead] = false;
             break;
-        }
         case IOM_WRITE:
             complete(r, IO_DONE_WRITE, d.write(r.buffer, r.count, r.size));
             pending_[kWrite] = false;
