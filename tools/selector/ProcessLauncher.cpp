@@ -16,6 +16,7 @@ void CQvProcessLauncher::Reset()
 {
     Program.clear();
     Arguments.clear();
+    std::lock_guard<std::mutex> lock(processMutex_);
     process_.reset();
     processId_ = 0;
     exitKind_ = ExitKind::None;
@@ -33,6 +34,7 @@ int32_t CQvProcessLauncher::Run(bool minimiseOwnWindow, bool restoreOwnWindow, b
 {
     (void)defaultErrorMode;
     exitKind_ = ExitKind::None;
+    std::unique_lock<std::mutex> lock(processMutex_);
     // No window of another process can be raised here: the running one is
     // only left alone.
     if (process_ && process_->running())
@@ -53,6 +55,7 @@ int32_t CQvProcessLauncher::Run(bool minimiseOwnWindow, bool restoreOwnWindow, b
         return -1;
     }
     processId_ = process_->pid();
+    lock.unlock();
 
     if (minimiseOwnWindow && OwnWindow != nullptr)
         OwnWindow->showMinimized();
@@ -75,6 +78,7 @@ int32_t CQvProcessLauncher::Run(bool minimiseOwnWindow, bool restoreOwnWindow, b
 void CQvProcessLauncher::CloseWindows()
 {
     // The close request reaches the program as a close of its main window.
+    std::lock_guard<std::mutex> lock(processMutex_);
     if (process_ && process_->running())
         process_->requestClose();
 }

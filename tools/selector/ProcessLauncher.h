@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@ class CQvProcessLauncher
     // process of an earlier Run still runs. `defaultErrorMode` has no
     // meaning on this system.
     virtual int32_t Run(bool minimiseOwnWindow, bool restoreOwnWindow, bool defaultErrorMode);
-    // Asks the last started process to close when it still runs.
+    // Asks the last started process to close when it still runs (from any
+    // thread: a request while Run starts the process reaches that process).
     virtual void CloseWindows();
 
     // The command line Run starts: Program, then each argument after one
@@ -48,6 +50,7 @@ class CQvProcessLauncher
     QWidget *OwnWindow = nullptr;
 
   private:
+    std::mutex processMutex_; // process_ between Run's start and CloseWindows
     std::unique_ptr<port::Process> process_;
     int processId_ = 0;
     ExitKind exitKind_ = ExitKind::None;
