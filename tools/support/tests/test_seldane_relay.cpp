@@ -103,6 +103,9 @@ TEST_F(Relay, PassesBytesBothWaysForOneMasterAtATime)
 {
     StartRelay();
     ASSERT_TRUE(AcceptUnit());
+    // A master's bytes are passed on once the relay has its unit link (before,
+    // the master is dropped).
+    ASSERT_TRUE(relay.WaitFor("Niosと接続"));
     port::Socket master;
     ASSERT_TRUE(ConnectTo(master, commPort));
     ASSERT_TRUE(relay.WaitFor("Masterと通信ポートで接続"));
@@ -158,6 +161,7 @@ TEST_F(Relay, MasterOutsideTheAllowedRangeIsClosedAtOnce)
     // The relay listens on any address; the peer comes from 127.0.0.2.
     StartRelay({{"SD_LISTEN_ADDRESS", "0.0.0.0"}});
     ASSERT_TRUE(AcceptUnit());
+    ASSERT_TRUE(relay.WaitFor("Niosと接続"));
     for (const uint16_t p : {commPort, controlPort}) {
         const auto start = Clock::now();
         bool closedAtOnce = false;
