@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -933,9 +935,13 @@ TEST_F(CaptureFiles, ExportNamesFilesInTheCaptureFolder)
     EXPECT_FALSE(fs::exists(CaptureFolder() / "a"));
 
     // Without a base name: unique names, the counter from 0 for each
-    // extension; only the requested files are written.
+    // extension; only the requested files are written. Two files that met a
+    // change of the second are made again a second later, in a second that
+    // no file of the case has named yet.
     std::vector<std::string> names;
     for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
         names.clear();
         for (int k = 0; k < 2; ++k) {
             TCaptureExportInfo u;
