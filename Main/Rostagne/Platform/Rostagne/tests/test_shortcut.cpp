@@ -28,7 +28,6 @@
 #include <QImage>
 #include <QLabel>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
