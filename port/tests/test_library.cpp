@@ -88,6 +88,64 @@ TEST_F(LibraryTest, BindsFunctionsAndUnloads)
     EXPECT_EQ(again->function<int (*)()>("PortTestCount")(), 1);
 }
 
+// Opened to stay until the process ends, a library is not unmapped by its
+// close: its code and data stay where they were (pointers into it that
+// outlive the handle still read it), and the next open finds the state as it
+// was left.
+TEST_F(LibraryTest, ResidentLibraryOutlivesItsClose)
+{
+    std::string error;
+    auto lib =
+        port::Library::open("ModuleAppDll\\PortTestLib.dll", &error, port::Library::Residence::UntilExit);
+    ASSERT_TRUE(lib) << error;
+    auto count = lib->function<int (*)()>("PortTestCount");
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count(), 1);
+    lib->close();
+    EXPECT_EQ(lib->symbol("PortTestCount"), nullptr) << "the handle is gone";
+    EXPECT_EQ(count(), 2) << "the code stays mapped";
+
+    auto again = port::Library::open("ModuleAppDll\\PortTestLib.dll", &error);
+    ASSERT_TRUE(again) << error;
+    EXPECT_EQ(again->function<int (*)()>("PortTestCount"), count);
+    EXPECT_EQ(again->function<int (*)()>("PortTestCount")(), 3);
+}
+
+// A library opened to be unloaded can be kept to the process's end from
+// inside, by an address of its own: its closes then unmap it no longer.
+// Without that, the library holding the address is gone with its last close.
+TEST_F(LibraryTest, KeptByAnAddressOfItsOwnALibraryOutlivesItsClose)
+{
+    const std::string file = dir_ / "ModuleAppDll/PortTestLib.so";
+    std::string error;
+    auto lib = port::Library::open("ModuleAppDll\\PortTestLib.dll", &error);
+    ASSERT_TRUE(lib) << error;
+    const void *address = lib->symbol("PortTestCount");
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(port::Library::fileHolding(address), file);
+    lib->close();
+    EXPECT_EQ(port::Library::fileHolding(address), "") << "unloaded by its last close";
+
+    lib = port::Library::open("ModuleAppDll\\PortTestLib.dll", &error);
+    ASSERT_TRUE(lib) << error;
+    auto count = lib->function<int (*)()>("PortTestCount");
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count(), 1);
+    EXPECT_TRUE(port::Library::keepUntilExit(reinterpret_cast<const void *>(count), &error)) << error;
+    lib->close();
+    EXPECT_EQ(port::Library::fileHolding(reinterpret_cast<const void *>(count)), file);
+    EXPECT_EQ(count(), 2) << "code and data stay mapped";
+
+    // Nothing to keep: no address, or one that no library holds.
+    const int onTheStack = 0;
+    for (const void *nowhere : {static_cast<const void *>(nullptr), static_cast<const void *>(&onTheStack)}) {
+        error.clear();
+        EXPECT_FALSE(port::Library::keepUntilExit(nowhere, &error));
+        EXPECT_EQ(error, "no loaded library holds the address");
+        EXPECT_EQ(port::Library::fileHolding(nowhere), "");
+    }
+}
+
 TEST_F(LibraryTest, FailuresSayWhy)
 {
     std::string error;

@@ -47,7 +47,7 @@ std::string Library::fileFor(std::string_view name)
     return inProgram;
 }
 
-std::optional<Library> Library::open(std::string_view name, std::string *error)
+std::optional<Library> Library::open(std::string_view name, std::string *error, Residence residence)
 {
     std::string file = fileFor(name);
     if (file.empty()) {
@@ -56,13 +56,44 @@ std::optional<Library> Library::open(std::string_view name, std::string *error)
         return std::nullopt;
     }
     ::dlerror();
-    void *handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const int stays = residence == Residence::UntilExit ? RTLD_NODELETE : 0;
+    void *handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | stays);
     if (handle == nullptr) {
         if (error != nullptr)
             *error = lastError();
         return std::nullopt;
     }
     return Library(handle, std::move(file));
+}
+
+bool Library::keepUntilExit(const void *address, std::string *error)
+{
+    ::Dl_info info{};
+    if (address == nullptr || ::dladdr(address, &info) == 0 || info.dli_fname == nullptr ||
+        info.dli_fname[0] == '\0') {
+        if (error != nullptr)
+            *error = "no loaded library holds the address";
+        return false;
+    }
+    // Opening what is loaded already, without loading anything, marks it
+    // never to be unloaded; the extra handle is not needed afterwards.
+    ::dlerror();
+    void *handle = ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    if (handle == nullptr) {
+        if (error != nullptr)
+            *error = lastError();
+        return false;
+    }
+    ::dlclose(handle);
+    return true;
+}
+
+std::string Library::fileHolding(const void *address)
+{
+    ::Dl_info info{};
+    if (address == nullptr || ::dladdr(address, &info) == 0 || info.dli_fname == nullptr)
+        return std::string();
+    return info.dli_fname;
 }
 
 Library::Library(void *handle, std::string file) : handle_(handle), file_(std::move(file)) {}

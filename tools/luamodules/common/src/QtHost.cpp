@@ -1,5 +1,7 @@
 #include "luamodule/QtHost.h"
 
+#include "port/library.h"
+
 #include <QApplication>
 
 namespace luamodule
@@ -7,15 +9,22 @@ namespace luamodule
 namespace
 {
 QApplication *ownApplication = nullptr;
-}
+// An address inside the module this is built into.
+const char moduleAnchor = 0;
+bool keptLoaded = false;
+} // namespace
 
 bool EnsureQtApplication()
 {
     static int argc = 1;
     static char name[] = "lua";
     static char *argv[] = {name, nullptr};
-    if (QCoreApplication::instance() != nullptr)
+    if (QCoreApplication::instance() != nullptr) {
+        // Failing to keep the module only matters if it is ever unloaded.
+        if (QCoreApplication::instance() != ownApplication && !keptLoaded)
+            keptLoaded = port::Library::keepUntilExit(&moduleAnchor);
         return true;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return false;

@@ -2,15 +2,17 @@
 // (100GbE) are this one file built with another identity.
 #include "ui/MorveltMain.h"
 
+#include "framework/AppBase.h"
+
 namespace
 {
 
-struct MainBlock {
-    MainBlock()
-    {
-        ethernet::CreateEthernetApplication(ORVELIN_APP_ID, ORVELIN_APP_TITLE, ORVELIN_APP_STARTUP_MODE,
-                                            ORVELIN_APP_FILE_EXTENSION);
-    }
-} mainBlock;
+void MakeApplication()
+{
+    ethernet::CreateEthernetApplication(ORVELIN_APP_ID, ORVELIN_APP_TITLE, ORVELIN_APP_STARTUP_MODE,
+                                        ORVELIN_APP_FILE_EXTENSION);
+}
+
+const framework::TMainBlock mainBlock(MakeApplication);
 
 } // namespace

@@ -231,6 +231,10 @@ extern "C" {
 
 APIF_EXPORT int32_t ApIfCreate(uintptr_t option)
 {
+    // A load of a library that stayed in the process since an earlier one:
+    // its load-time block has not run for this load.
+    if (AppInstance == nullptr && framework::MainBlock != nullptr)
+        GuardEntry([] { framework::MainBlock(); }, ReportIn(nullptr));
     if (AppInstance == nullptr)
         return 5;
     return GuardEntry(
@@ -247,6 +251,7 @@ APIF_EXPORT int32_t ApIfExit(void)
     framework::TAppBase *app = AppInstance;
     AppInstance = nullptr;
     delete app;
+    GuardEntry([] { framework::RunApplicationEnd(); }, ReportIn(nullptr));
     return 0;
 }
 

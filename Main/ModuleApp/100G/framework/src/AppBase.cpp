@@ -10,11 +10,44 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace framework
 {
 
 TAppBase *AppInstance = nullptr;
+void (*MainBlock)() = nullptr;
+
+TMainBlock::TMainBlock(void (*makeApplication)())
+{
+    MainBlock = makeApplication;
+    if (makeApplication != nullptr)
+        makeApplication();
+}
+
+namespace
+{
+
+std::vector<void (*)()> &ApplicationEndWork()
+{
+    static std::vector<void (*)()> work;
+    return work;
+}
+
+} // namespace
+
+void AtApplicationEnd(void (*release)())
+{
+    std::vector<void (*)()> &work = ApplicationEndWork();
+    if (release != nullptr && std::find(work.begin(), work.end(), release) == work.end())
+        work.push_back(release);
+}
+
+void RunApplicationEnd()
+{
+    for (void (*release)() : ApplicationEndWork())
+        release();
+}
 
 int RunningStartupMode()
 {

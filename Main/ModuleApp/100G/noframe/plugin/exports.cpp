@@ -3,15 +3,17 @@
 // another identity.
 #include "noframe/ui/FrmNoframeMain.h"
 
+#include "framework/AppBase.h"
+
 namespace
 {
 
-struct MainBlock {
-    MainBlock()
-    {
-        noframe::CreateNoframeApplication(ORVELIN_APP_ID, ORVELIN_APP_TITLE, ORVELIN_APP_STARTUP_MODE,
-                                          ORVELIN_APP_FILE_EXTENSION);
-    }
-} mainBlock;
+void MakeApplication()
+{
+    noframe::CreateNoframeApplication(ORVELIN_APP_ID, ORVELIN_APP_TITLE, ORVELIN_APP_STARTUP_MODE,
+                                      ORVELIN_APP_FILE_EXTENSION);
+}
+
+const framework::TMainBlock mainBlock(MakeApplication);
 
 } // namespace

@@ -2,15 +2,17 @@
 // built with another identity (id, startup mode, title, file extension).
 #include "otn/ui/OtnMain.h"
 
+#include "framework/AppBase.h"
+
 namespace
 {
 
-struct MainBlock {
-    MainBlock()
-    {
-        otn::CreateOtnApplication(ORVELIN_APP_ID, ORVELIN_APP_TITLE, ORVELIN_APP_STARTUP_MODE,
-                                  ORVELIN_APP_FILE_EXTENSION);
-    }
-} mainBlock;
+void MakeApplication()
+{
+    otn::CreateOtnApplication(ORVELIN_APP_ID, ORVELIN_APP_TITLE, ORVELIN_APP_STARTUP_MODE,
+                              ORVELIN_APP_FILE_EXTENSION);
+}
+
+const framework::TMainBlock mainBlock(MakeApplication);
 
 } // namespace

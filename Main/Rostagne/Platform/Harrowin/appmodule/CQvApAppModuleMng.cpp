@@ -174,7 +174,15 @@ int CQvApAppModuleMng::LoadModuleDll(const std::string &name)
         return 0;
     }
     std::string error;
-    std::optional<port::Library> library = port::Library::open(PluginPath(name), &error);
+    // A plug-in's windows leave pointers into its code and constant data in
+    // Qt's process-wide caches (the family names of their fonts in the font
+    // cache, their meta-types' records in the type registry), which no
+    // unload clears: unmapping it would leave those dangling for the next
+    // look-up (the windows built after a reconnect). So it stays mapped
+    // until the process ends; its unload ends its application and lets go
+    // of the handle, and the next load binds the same code again.
+    std::optional<port::Library> library =
+        port::Library::open(PluginPath(name), &error, port::Library::Residence::UntilExit);
     if (!library) {
         log->OperationLog(Format(kFormatNotLoaded, name).c_str(), __FILE__, __LINE__);
         return 0;

@@ -122,6 +122,28 @@ class TAppBase
 // before it and after ApIfExit.
 extern TAppBase *AppInstance;
 
+// The plug-in's load-time block, which makes the application object: it runs
+// when the library is loaded. The manager keeps a plug-in library in the
+// process once it was loaded (its windows leave pointers into it in Qt's
+// process-wide caches), so a later load of it runs no load-time code: the
+// ApIfCreate of that load finds the object freed by the last ApIfExit and
+// runs the block again first.
+class TMainBlock
+{
+  public:
+    explicit TMainBlock(void (*makeApplication)());
+};
+
+// The block of this plug-in; null when it declared none.
+extern void (*MainBlock)();
+
+// Work for the end of the application (ApIfExit, once the object is freed):
+// taking out of the process's shared state what the plug-in put there and
+// no later load may find (the library stays, so its static destructors do
+// not run at the unload). Each function is kept once.
+void AtApplicationEnd(void (*release)());
+void RunApplicationEnd();
+
 // ProgramFolder (framework/FolderUtil.h) is defined with the application
 // object.
 // One string of a private-profile file named relative to the program folder.

@@ -1,5 +1,6 @@
 #include "framework/ui/ResultBase.h"
 
+#include "framework/AppBase.h"
 #include "framework/MeasControl.h"
 #include "framework/ui/FormApp.h"
 
@@ -39,8 +40,9 @@ const char *const kCopyMenuProperty = "resultCopyMenu";
 // itself, a pointer to that type's description in its registry for the rest
 // of the process; the description of a type first stored by this plug-in
 // (a cell's text alignment) lies in the plug-in's own data. Such entries are
-// taken out again when the plug-in is unloaded, so that a plug-in loaded
-// afterwards registers the type anew instead of reading the freed one.
+// taken out again when the plug-in's application ends (its windows are gone
+// then) and when its library is unloaded, so that a plug-in loaded
+// afterwards registers the type anew instead of reading another's.
 template <typename T> void UnregisterOwnMetaType()
 {
     const QMetaType own = QMetaType::fromType<T>();
@@ -50,10 +52,11 @@ template <typename T> void UnregisterOwnMetaType()
 }
 
 struct TOwnMetaTypes {
-    TOwnMetaTypes() = default;
+    TOwnMetaTypes() { AtApplicationEnd(&Release); }
     TOwnMetaTypes(const TOwnMetaTypes &) = delete;
     TOwnMetaTypes &operator=(const TOwnMetaTypes &) = delete;
-    ~TOwnMetaTypes() { UnregisterOwnMetaType<Qt::Alignment>(); }
+    ~TOwnMetaTypes() { Release(); }
+    static void Release() { UnregisterOwnMetaType<Qt::Alignment>(); }
 };
 const TOwnMetaTypes OwnMetaTypes;
 
