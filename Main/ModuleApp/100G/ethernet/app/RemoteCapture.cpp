@@ -84,7 +84,7 @@ bool ByteRange(const Args &args, std::int64_t max_count, const TCaptureData &dat
     CheckParamCount(args, 2);
     const std::int64_t first = StrToIntParam(args[0]);
     const std::int64_t n = StrToIntParam(args[1]);
-    if (first < 0 || n < 1 || n > max_count || first + n > data.DataSize())
+    if (n > max_count || !PartWithin(first, n, data.DataSize()))
         return false;
     start = static_cast<std::int32_t>(first);
     count = static_cast<std::int32_t>(n);

@@ -274,6 +274,12 @@ std::int64_t StrToIntParam(std::string_view text)
     return StrToInt64(text);
 }
 
+bool PartWithin(std::int64_t offset, std::int64_t length, std::int64_t size)
+{
+    // offset <= size first: then size - offset cannot overflow.
+    return offset >= 0 && length >= 1 && offset <= size && length <= size - offset;
+}
+
 std::string IntToParamStr(int format, int digits, std::int64_t value)
 {
     switch (format) {

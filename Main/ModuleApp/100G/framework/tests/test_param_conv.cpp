@@ -329,6 +329,31 @@ TEST_P(LinkOrderTest, ParameterImagesRoundTrip)
 INSTANTIATE_TEST_SUITE_P(BothLinkOrders, LinkOrderTest, ::testing::Values(true, false),
                          [](const auto &info) { return info.param ? "BigEndian" : "LittleEndian"; });
 
+// The edges of a part, and the values whose sum or difference leaves 64
+// bits: a check that adds offset and length takes some of them.
+TEST(ParamConv, PartsWithinASizeForAnyNumbers)
+{
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        std::int64_t offset, length, size;
+        bool within;
+    } cases[] = {
+        {0, 1, 1, true},           {0, 16320, 16320, true},
+        {16319, 1, 16320, true},   {16319, 2, 16320, false},
+        {16320, 1, 16320, false},  {0, 0, 16320, false},
+        {-1, 1, 16320, false},     {0, 1, 0, false},
+        {0, 1, -5, false},         {kMax - 7, 100, 16320, false},
+        {kMax, 1, 64, false},      {kMax, kMax, 64, false},
+        {1, kMax, 64, false},      {kMin, 1, 64, false},
+        {1, kMin, 64, false},      {0, kMax, kMax, true},
+        {kMax - 1, 1, kMax, true}, {kMax, 1, kMax, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PartWithin(c.offset, c.length, c.size), c.within)
+            << c.offset << ", " << c.length << " in " << c.size;
+}
+
 TEST(ParamConv, BigEndianIsTheDefaultLink)
 {
     EXPECT_TRUE(NeedSwap());

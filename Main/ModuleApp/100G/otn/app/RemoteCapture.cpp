@@ -315,8 +315,12 @@ std::int32_t CaptureData(TRemoteCommandType, const Args &args, Replies &response
         const int n = CheckParamCount(args, 1, 3);
         const std::int64_t frame = StrToIntParam(args[0]);
         const std::int64_t offset = n >= 2 ? StrToIntParam(args[1]) : 0;
-        const std::int64_t length = n >= 3 ? StrToIntParam(args[2]) : kFrameCaptureBytes - offset;
-        if (frame < 1 || frame > c.Count || offset < 0 || length <= 0 || offset + length > kFrameCaptureBytes)
+        // Without a length the rest of the frame; an offset outside it has none.
+        const std::int64_t length = n >= 3 ? StrToIntParam(args[2])
+                                    : offset >= 0 && offset <= kFrameCaptureBytes
+                                        ? kFrameCaptureBytes - offset
+                                        : 0;
+        if (frame < 1 || frame > c.Count || !PartWithin(offset, length, kFrameCaptureBytes))
             return QV_SCPI_PARAMETER_ERROR;
         const TCaptureDataFrame_Frame &f = area.Frame.Frames[static_cast<std::size_t>(frame - 1)];
         text.reserve(static_cast<std::size_t>(length) * 3);
@@ -424,8 +428,10 @@ std::int32_t MonitorData(TRemoteCommandType, const Args &args, Replies &response
     }
     const auto count = static_cast<std::int64_t>(entries.size());
     const std::int64_t offset = n >= 1 ? StrToIntParam(args[0]) : 0;
-    const std::int64_t length = n >= 2 ? StrToIntParam(args[1]) : count - offset;
-    if (offset < 0 || length <= 0 || offset + length > count)
+    const std::int64_t length = n >= 2                           ? StrToIntParam(args[1])
+                                : offset >= 0 && offset <= count ? count - offset
+                                                                 : 0;
+    if (!PartWithin(offset, length, count))
         throw EParamRangeError("Offset and length are out of range");
     std::string text;
     for (std::int64_t i = offset; i < offset + length; ++i) {

@@ -120,6 +120,11 @@ std::string QuoteParamStr(std::string_view text);
 // a double quote; any other text is returned unchanged.
 std::string UnquoteParamStr(std::string_view text);
 
+// A part of `length` items from `offset` within `size` items: offset >= 0,
+// length >= 1 and offset + length <= size, decided for any 64-bit values
+// without a sum that could overflow (a controller's numbers may be huge).
+bool PartWithin(std::int64_t offset, std::int64_t length, std::int64_t size);
+
 // Exactly `n` arguments, else EParamCountError "Invalid parameter count".
 void CheckParamCount(std::size_t count, int n);
 // min <= count <= max: returns the count; else EParamCountError.
