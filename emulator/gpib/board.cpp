@@ -165,9 +165,14 @@ int Board::read(void *buffer, long count)
     while (got < count && !end) {
         if (got > 0)
             cv_.notify_all(); // what was taken so far may end a controller's write
-        if (!wait_locked(l, [&] { return lacs_ && !to_device_.empty(); })) {
+        if (!wait_locked(l, [&] { return dcas_ || (lacs_ && !to_device_.empty()); })) {
             cv_.notify_all();
             return done(bits_locked(true) | ERR | TIMO, got);
+        }
+        // A device clear ends the read with the bytes taken before it.
+        if (dcas_) {
+            cv_.notify_all();
+            return done(bits_locked(true) | ERR, got);
         }
         while (got < count && !to_device_.empty()) {
             Byte b = to_device_.front();

@@ -7,9 +7,10 @@
 // only the positions. The receive thread writes into the free part and the
 // worker parses the filled part in place, each outside the lock, and each
 // publishes what it did under the lock. The worker is woken once a unit can
-// be complete (an LF or ";" arrived), once as many bytes as it can use (or
-// a quarter ring) are there, or when the client has gone; not for every
-// byte.
+// be complete (an LF or ";" arrived, or a "#" that may start a block header:
+// a block's unit ends after its data), once as many bytes as it can use (a
+// block's data, the rest of its header, or a quarter ring) are there, or
+// when the client has gone; not for every byte.
 //
 // Every wait is bounded by a short slice, so terminate and close release a
 // blocked call (a write to a client that stopped reading included) within
@@ -44,6 +45,10 @@ constexpr std::size_t kRingSize = 65536;
 constexpr std::size_t kWakeThreshold = kRingSize / 4;
 constexpr int kBlockByteWaitMs = 1000;
 constexpr int kBlockWaitsInARow = 30;
+// After a block's last counted byte the unit ends; the terminator behind
+// it is taken into the unit only when it comes within this time (bytes of
+// one write that the receive thread has not yet put into the ring).
+constexpr int kBlockEndWaitMs = 200;
 constexpr int kNoticeRetryMs = 500;
 // The longest a socket wait lasts before the thread looks at its flags.
 constexpr int kSliceMs = 50;
@@ -139,7 +144,7 @@ class NetDriver
     std::condition_variable data_cv_, space_cv_, idle_cv_;
     std::array<std::uint8_t, kRingSize> ring_{};
     std::uint64_t read_pos_ = 0, write_pos_ = 0;
-    std::uint64_t unit_end_ = 0;      // just behind the last LF or ";" received
+    std::uint64_t unit_end_ = 0;      // just behind the last LF, ";" or "#" received
     std::uint64_t session_start_ = 0; // bytes before it belong to a client that has gone
     std::uint64_t session_ = 0, reader_session_ = 0;
     std::size_t wanted_ = 0; // > 0 while the worker waits for that many bytes
@@ -366,7 +371,9 @@ bool NetDriver::serve_client(const std::shared_ptr<port::TcpClient> &client)
         if (r == port::NetResult::Ok) {
             const std::uint8_t *p = ring_.data() + at;
             std::size_t end = got;
-            while (end > 0 && p[end - 1] != '\n' && p[end - 1] != ';')
+            // A unit can be complete behind an LF or ";", or behind the
+            // data of a block whose header starts at "#".
+            while (end > 0 && p[end - 1] != '\n' && p[end - 1] != ';' && p[end - 1] != '#')
                 --end;
             bool wake = false;
             {
@@ -464,9 +471,14 @@ intptr_t NetDriver::gets(char *buffer, int size, RMTTRANSDATA *block)
     int timeouts = 0;
     bool ended = false;
     while (!ended && !splitter_.full()) {
-        bool block_data = splitter_.in_block_data();
+        const bool block_data = splitter_.in_block_data();
+        const bool block_end = splitter_.awaiting_block_end();
         View v;
-        Wait w = wait_bytes(splitter_.bytes_wanted(), block_data ? kBlockByteWaitMs : -1, &v);
+        Wait w = wait_bytes(splitter_.bytes_wanted(),
+                            block_end    ? kBlockEndWaitMs
+                            : block_data ? kBlockByteWaitMs
+                                         : -1,
+                            &v);
         if (w == Wait::Stop) {
             result = kStopped;
             break;
@@ -484,7 +496,9 @@ intptr_t NetDriver::gets(char *buffer, int size, RMTTRANSDATA *block)
             splitter_.begin(buffer, std::size_t(size), block, crlf, mode);
         }
         if (w == Wait::TimedOut) {
-            if (peer_closed_ || ++timeouts >= kBlockWaitsInARow)
+            // Nothing behind a complete block: its unit ends here, and the
+            // terminator is skipped should it come later.
+            if (block_end || peer_closed_ || ++timeouts >= kBlockWaitsInARow)
                 break;
             continue;
         }

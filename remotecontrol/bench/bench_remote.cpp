@@ -1,9 +1,13 @@
 // Program-message units per second through net_gets from a loopback client,
 // and the parser on a fixed header mix, each beside a floor: a bare socket
-// read of the same bytes, and a plain split on ";" and ":".
+// read of the same bytes, and a plain split on ";" and ":". And a 64 KiB
+// message through the GPIB driver over the stand-in board, read to LF
+// beside the same message read to END.
 #include "Ulvestra.h"
+#include "gpib_board/controller.h"
 #include "port/tcp_client.h"
 #include "scpi/parser.h"
+#include "src/gpib_driver.h"
 
 #include <benchmark/benchmark.h>
 
@@ -164,6 +168,51 @@ void BM_SplitFloor(benchmark::State &state)
     record_cpu("split", state, std::clock() - start, units);
 }
 
+// The 64 KiB message of units "*ESE n;" through gets, from the controller's
+// write to the last unit, in read mode 1 (END) or 0 (LF).
+void BM_GpibMessage(benchmark::State &state, short read_mode, const char *name)
+{
+    const std::string port_file = "bench-gpib-board.port";
+    ::setenv("ORVELIN_GPIB_LIBRARY", ORVELIN_BENCH_GPIB_BOARD, 1);
+    ::setenv(gpib_board::kPortFileVariable, port_file.c_str(), 1);
+    auto block = std::make_unique<RMTTRANSDATA>();
+    kelbrin::GpibDriver driver;
+    driver.transfer = block.get();
+    driver.read_mode = read_mode;
+    if (driver.open() != 0) {
+        state.SkipWithError("the GPIB driver did not open over the stand-in board");
+        return;
+    }
+    gpib_board::Controller controller;
+    auto port = gpib_board::read_port_file(port_file);
+    if (!port || !controller.connect(*port) || !controller.remote(true)) {
+        state.SkipWithError("no controller side of the stand-in board");
+        return;
+    }
+    std::string message;
+    int units = 0;
+    for (; message.size() < 65536; ++units)
+        message += "*ESE " + std::to_string(units % 256) + ";";
+    message += "*ESE 1\n";
+    ++units;
+    char buf[256];
+    long done = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        driver.set_accept(1);
+        std::thread sender([&] { controller.write(message, true); });
+        for (int i = 0; i < units; ++i)
+            benchmark::DoNotOptimize(driver.gets(buf, sizeof buf, block.get()));
+        sender.join();
+        done += units;
+    }
+    record(name, state, std::chrono::steady_clock::now() - start, done);
+    controller.remote(false);
+    driver.close();
+}
+
+BENCHMARK_CAPTURE(BM_GpibMessage, end_mode, short(1), "gpib_end")->UseRealTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_GpibMessage, lf_mode, short(0), "gpib_lf")->UseRealTime()->Iterations(5);
 BENCHMARK(BM_NetGets)->UseRealTime();
 BENCHMARK(BM_SocketFloor)->UseRealTime();
 BENCHMARK(BM_Parser);
@@ -188,5 +237,6 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     print_figure("net_gets", "net_gets", "socket_read", "socket");
     print_figure("parser", "parser", "plain_split", "split");
+    print_figure("gpib_lf", "gpib_lf", "gpib_end", "gpib_end");
     return 0;
 }

@@ -130,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(block->BlockLength <= RMT_DATA_SIZE);
 
         const bool was_discarding = input.discarding();
-        scpi::MessageInput::Event e = input.piece_read(splitter.stored(), gpib, block->BlockFlag != 0);
+        check(block->GetsLength == splitter.stored());
+        scpi::MessageInput::Event e = input.piece_read(*block, gpib);
         if (was_discarding) {
             // Only the LF that ends the dropped unit ends the dropping.
             check(e == scpi::MessageInput::Event::ReadOn || e == scpi::MessageInput::Event::InputError);

@@ -67,7 +67,9 @@ struct Session {
                 splitter.finish();
             idle = at == from ? idle + 1 : 0;
             open = true;
-            switch (input.piece_read(splitter.stored(), false, block->BlockFlag != 0)) {
+            // The piece as the handler takes it: by the count the driver
+            // left in the transfer block.
+            switch (input.piece_read(*block, false)) {
             case scpi::MessageInput::Event::ReadOn:
             case scpi::MessageInput::Event::ReadOneByte:
                 continue;

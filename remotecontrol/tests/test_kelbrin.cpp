@@ -149,10 +149,19 @@ class Kelbrin : public ::testing::Test
         return count;
     }
 
+    // One unit, or "no unit" when none comes within 5 s (the driver is then
+    // closed, which releases the gets).
     std::string gets(int size = 256)
     {
         std::vector<char> buffer(std::size_t(size), 'x');
-        intptr_t r = driver_->gets(buffer.data(), size, &block_->block);
+        auto call = std::async(std::launch::async,
+                               [&] { return driver_->gets(buffer.data(), size, &block_->block); });
+        if (call.wait_for(5s) != std::future_status::ready) {
+            driver_->close();
+            call.wait();
+            return "no unit";
+        }
+        intptr_t r = call.get();
         EXPECT_EQ(r, reinterpret_cast<intptr_t>(buffer.data()));
         return std::string(buffer.data(), ::strnlen(buffer.data(), std::size_t(size))) +
                (std::memchr(buffer.data(), 0, std::size_t(size)) ? std::string(1, '\0') : "");
@@ -191,6 +200,9 @@ TEST_F(Kelbrin, UnitsFromTheBusInBothReadModes)
         {"two units", 1, "*ESE 32;*ESE?", true, {std::string("*ESE 32;\0", 9), std::string("*ESE?\n\0", 7)}},
         {"LF mode", 0, "*IDN?\n", false, {std::string("*IDN?\n\0", 7)}},
         {"quoted ;", 0, "A \"x;y\"\n", false, {std::string("A \"x;y\"\n\0", 9)}},
+        // "#0" starts no block: its digits are text.
+        {"#0 in END mode", 1, "A #05abcde", true, {std::string("A #05abcde\n\0", 12)}},
+        {"#0 in LF mode", 0, "A #05abcde\n", false, {std::string("A #05abcde\n\0", 12)}},
     };
     for (const Input &c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,6 +246,12 @@ TEST_F(Kelbrin, BlocksGoStraightIntoData)
         {"LF mode, CR LF behind", 0, ":DATA #212", "0123456789\n\n", "\r\n"},
         {"END mode", 1, "#18", std::string("ab\ncd\nef", 8), "\n"},
         {"END mode, 25,000 bytes", 1, "#525000", std::string(25000, 'z'), "\n"},
+        {"END mode, 64 KiB", 1, "#565536", std::string(65536, 'y'), "\n"},
+        {"LF mode, 64 KiB", 0, "#565536", std::string(65536, 'y'), "\n"},
+        // Only what lies beyond the announced length is dropped.
+        {"END mode, END on an LF of the data", 1, "#13", "ab\n", ""},
+        {"END mode, LF as the last data byte", 1, "#13", "ab\n", "\n"},
+        {"END mode, CR LF as the last data bytes", 1, "#14", "ab\r\n", "\r\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,6 +292,96 @@ TEST_F(Kelbrin, ABlockLongerThanDataIsBoundedAndTheRestDropped)
     EXPECT_EQ(block_->block.BlockFlag, 0);
     EXPECT_EQ(block_->block.BlockLength, 0u);
     EXPECT_EQ(std::memcmp(block_->block.Data, data.data(), RMT_DATA_SIZE), 0);
+}
+
+// A message longer than the input ring: the handler reads only once it has
+// heard of a message, so the message is announced (BI, once) before its end,
+// and every unit comes through in order.
+TEST_F(Kelbrin, AMessageLongerThanTheRingIsAnnouncedBeforeItsEnd)
+{
+    for (short read_mode : {short(1), short(0)}) {
+        SCOPED_TRACE(read_mode == 1 ? "END mode" : "LF mode");
+        open(read_mode);
+        std::string message;
+        int units = 0;
+        for (; message.size() < 3 * kelbrin::kRingEntries; ++units)
+            message += "*ESE " + std::to_string(units % 256) + ";";
+        message += "*ESE 77\n";
+        auto sent = std::async(std::launch::async, [&] { return controller_->write(message, true); });
+        ASSERT_EQ(wait_notice(GPIB_NOTICE_BI), 1) << "the message was not announced";
+        for (int i = 0; i < units; ++i)
+            ASSERT_EQ(gets(), "*ESE " + std::to_string(i % 256) + ";" + std::string(1, '\0')) << i;
+        EXPECT_EQ(gets(), std::string("*ESE 77\n\0", 9));
+        EXPECT_TRUE(sent.get());
+        EXPECT_EQ(notices(200)[GPIB_NOTICE_BI], 0) << "announced twice";
+        EXPECT_EQ(driver_->accept(), 0);
+        driver_->close();
+    }
+}
+
+// A device clear drops the message it interrupted: what the handler has not
+// read of it, a unit or block that a gets has begun (the gets ends with -2),
+// and the next message starts clean. A clear that comes while the driver
+// reads is seen in that read's status only.
+TEST_F(Kelbrin, ADeviceClearDropsTheInterruptedMessage)
+{
+    const struct {
+        const char *name;
+        short read_mode;
+        std::string sent; // without END
+        bool gets_begun;
+    } cases[] = {
+        {"END mode, unread units", 1, "*ESE 5;*IDN?;", false},
+        {"LF mode, unread units", 0, "*ESE 5;*IDN?;", false},
+        {"END mode, a unit begun", 1, "*ESE 5", true},
+        {"END mode, a block begun", 1, "D #3100" + std::string(50, 'b'), true},
+        {"LF mode, a block begun", 0, "D #3100" + std::string(50, 'b'), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.read_mode);
+        ASSERT_TRUE(controller_->write(c.sent, false));
+        char buffer[256];
+        std::future<intptr_t> begun;
+        if (c.gets_begun) {
+            begun = std::async(std::launch::async,
+                               [&] { return driver_->gets(buffer, sizeof buffer, &block_->block); });
+            EXPECT_EQ(begun.wait_for(300ms), std::future_status::timeout);
+        }
+        ASSERT_TRUE(controller_->clear());
+        EXPECT_EQ(wait_notice(GPIB_NOTICE_DCL), 1);
+        if (c.gets_begun) {
+            const bool ended = begun.wait_for(3s) == std::future_status::ready;
+            if (!ended)
+                driver_->close(); // which releases it
+            ASSERT_TRUE(ended) << "the gets begun before the clear goes on";
+            EXPECT_EQ(begun.get(), -2);
+        }
+        ASSERT_TRUE(controller_->write("*ESE?\n", true));
+        EXPECT_EQ(gets(), std::string("*ESE?\n\0", 7));
+        driver_->close();
+    }
+}
+
+// A reply that has not gone out when the controller clears the device is
+// dropped: its write returns, and the controller never reads it.
+TEST_F(Kelbrin, ADeviceClearDropsAReplyNotSent)
+{
+    open(1);
+    const std::string text = "OLD REPLY\n";
+    block_->block.SentAsBinary = 0;
+    auto w = std::async(std::launch::async, [&] { return driver_->write(text.data(), int(text.size()), 1); });
+    EXPECT_EQ(w.wait_for(100ms), std::future_status::timeout); // nobody reads yet
+    ASSERT_TRUE(controller_->clear());
+    const bool returned = w.wait_for(3s) == std::future_status::ready;
+    if (!returned)
+        driver_->close(); // which releases it
+    ASSERT_TRUE(returned) << "the write still waits to be sent";
+    EXPECT_EQ(w.get(), reinterpret_cast<intptr_t>(text.data()));
+    const auto r = controller_->read(500);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.bytes, "");
+    EXPECT_FALSE(r.end);
 }
 
 TEST_F(Kelbrin, BusEventsRaiseTheirNoticesOnce)
@@ -370,7 +478,7 @@ TEST_F(Kelbrin, RepliesReachTheControllerWithEnd)
     EXPECT_EQ(controller_->state()["IBWRT"], writes + 2);
 
     // Binary replies in 10,000-byte chunks: END on the last byte, whatever the length.
-    for (std::size_t length : {std::size_t(20000), std::size_t(12345)}) {
+    for (std::size_t length : {std::size_t(20000), std::size_t(12345), std::size_t(65536)}) {
         SCOPED_TRACE(length);
         std::string data(length, '\0');
         for (std::size_t i = 0; i < length; ++i)

@@ -145,6 +145,52 @@ TEST_F(GpibManagerRemote, ControllerSessionOverTheBus)
     ExpectNoMessageBox();
 }
 
+// A device clear ends the message exchange: neither a reply left unread nor
+// a query in a message that the clear cut makes the next message a query
+// error, and the error queue and the standard event status stay clean.
+TEST_F(GpibManagerRemote, ADeviceClearLeavesNoQueryErrorBehind)
+{
+    auto query = [&](const std::string &text) {
+        const std::vector<std::string> r = Bus({Write(text), "READ 5000"});
+        return r.size() == 2 && r[0] == "OK" ? Data(r[1]) : std::string("no reply");
+    };
+    // Until the serial-poll byte has MAV (a reply is queued; at most 5 s):
+    // with MAV in the service request enable, the board's poll byte has it.
+    auto awaitReply = [&] {
+        for (int i = 0; i < 50; ++i) {
+            const std::vector<std::string> r = Bus({"SPOLL"});
+            if (!r.empty() && r[0].rfind("STB ", 0) == 0 && (std::stoi(r[0].substr(4)) & 0x10) != 0)
+                return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    };
+    ASSERT_EQ(Bus({"REMOTE 1"}), std::vector<std::string>{"OK"});
+    ASSERT_EQ(Bus({Write("*SRE 16")}), std::vector<std::string>{"OK"});
+    query("*ESR?"); // from a cleared standard event status
+    // Longer than the driver's input ring, without END: the query has been
+    // answered and the handler waits for the rest when the clear comes.
+    std::string cut = "*ESE?";
+    while (cut.size() < 4096)
+        cut += ";*ESE 1";
+    const struct {
+        const char *name;
+        std::string request;
+    } cases[] = {
+        {"a reply not read", Write("*ESE?")},
+        {"a query in a message still coming", "WRITE NOEND " + gpib_board::to_hex(cut + ";")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Bus({c.request}), std::vector<std::string>{"OK"});
+        ASSERT_TRUE(awaitReply());
+        ASSERT_EQ(Bus({"DCL"}), std::vector<std::string>{"OK"});
+        EXPECT_EQ(query("*ESE 7;*ESE?"), "7\n<END>");
+        EXPECT_EQ(query("SYST:ERR?"), "0,\"No error\"\n<END>");
+        EXPECT_EQ(query("*ESR?"), "0\n<END>");
+    }
+}
+
 TEST_F(GpibManagerRemote, TriggerLocalAndTheEndOfTheSession)
 {
     ASSERT_EQ(Bus({"REMOTE 1"}), std::vector<std::string>{"OK"});

@@ -335,6 +335,7 @@ TEST(ProgramMessages, BadUnitsFailAloneAndBlocksGoOn)
         // A NUL makes its own unit fail; the next messages run.
         {with_nul("*ESE 3\0\n*ESE 9;*ESE?\n*ESE?\n"), {"", "9", "9"}, 1, {}},
         {with_nul("*ESE 1\0;*ESE 2;*ESE?\n"), {"", "2"}, 1, {}},
+        {with_nul("*ESE 4;\0*ESE 5;*ESE?\n"), {"", "4"}, 1, {}},
         // The message goes on after a block followed by ";".
         {"DATA #15abcde;*ESE 7;*ESE?\n", {"7"}, 0, {"DATA #15"}},
         {"DATA #15abcde\r\n*ESE?\n", {"", "0"}, 0, {"DATA #15"}},

@@ -383,3 +383,65 @@ TEST_F(Driver, AReplyToAClientThatHasGoneReachesNobody)
     EXPECT_EQ(receive(*c, 2), "1\n");
     port::DestroyWindow(window);
 }
+
+// A unit ends after its block's last counted byte even when nothing comes
+// behind it, its header split over several writes or not; the terminator
+// that comes later is skipped, and the next unit is read as sent. Each
+// unit, block or text (larger than one read: more than the ring holds),
+// arrives whole and in order.
+TEST_F(Driver, AUnitEndsAfterItsLastCountedByteAndTheNextFollows)
+{
+    std::string pattern;
+    for (int i = 0; i < 100000; ++i)
+        pattern += char('a' + i % 23);
+    const std::string block5000 = pattern.substr(0, 5000);
+    struct Case {
+        const char *name;
+        std::vector<std::string> sent; // written one by one; nothing follows until the unit is read
+        std::string unit;              // the gets' text up to and with its NUL
+        std::string data;              // the block's bytes
+        std::string later;             // the terminator (when any) and the next unit
+    };
+    const Case cases[] = {
+        {"short block", {"DATA #13abc"}, z("DATA #13\n"), "abc", "\n*OPC\n"},
+        {"block of 5,000 bytes", {"DATA #45000" + block5000}, z("DATA #45000\n"), block5000, "\r\n*OPC\n"},
+        {"header in pieces",
+         {"DATA #", "2", "1", "0abcdefghi", "j"},
+         z("DATA #210\n"),
+         "abcdefghij",
+         ";*OPC\n"},
+        {"next unit without terminator", {"DATA #11x"}, z("DATA #11\n"), "x", "*OPC\n"},
+        {"text larger than the ring",
+         {"TEXT " + pattern + "\n"},
+         "TEXT " + pattern + '\n' + '\0',
+         "",
+         "*OPC\n"},
+    };
+    auto c = connect();
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const int size = 143360;
+        std::vector<char> buf(std::size_t(size) + 1, '\x7f');
+        auto pending =
+            std::async(std::launch::async, [&] { return net_gets(buf.data(), size, block_.get()); });
+        std::thread sender([&] {
+            for (const std::string &piece : k.sent) {
+                send(*c, piece);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20)); // apart, in receives of their own
+            }
+        });
+        const bool taken = pending.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        sender.join();
+        if (!taken)
+            net_ter(1); // releases the gets
+        ASSERT_TRUE(taken) << "the unit was not taken";
+        EXPECT_EQ(pending.get(), reinterpret_cast<intptr_t>(buf.data()));
+        EXPECT_EQ(std::string(buf.data(), k.unit.size()), k.unit);
+        EXPECT_EQ(block_->GetsLength, k.unit.size() - 1);
+        EXPECT_EQ(block_->BlockFlag, k.data.empty() ? 0 : 1);
+        ASSERT_EQ(block_->BlockLength, k.data.size());
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(block_->Data), k.data.size()), k.data);
+        send(*c, k.later);
+        EXPECT_EQ(gets(), z("*OPC\n"));
+    }
+}

@@ -139,25 +139,84 @@ TEST(UnitSplitter, BlockDataAndTheTerminatorBehindIt)
 
 TEST(UnitSplitter, TerminatorStillDueWhenTheReadStopsIsSkippedNext)
 {
-    auto block = std::make_unique<RMTTRANSDATA>();
-    char buf[32];
-    UnitSplitter s;
-    const std::string stream = "#12xy";
-    s.begin(buf, sizeof buf, block.get(), false, 0);
-    S step = S::More;
-    EXPECT_EQ(s.feed(reinterpret_cast<const std::uint8_t *>(stream.data()), stream.size(), &step), 5u);
-    EXPECT_EQ(step, S::More);
-    EXPECT_TRUE(s.in_block_data());
-    EXPECT_EQ(s.bytes_wanted(), 1u);
-    s.finish(); // the read ended here (time-out)
-    EXPECT_EQ(std::string(buf), "#12\n");
-    EXPECT_EQ(block->BlockLength, 2u);
+    // The read ends behind the block's data (time-out, or nothing came
+    // behind it): the terminator that comes with the next read is skipped,
+    // and any other byte starts the next unit.
+    for (const std::string rest : {"\r\n*CLS\n", "\n*CLS\n", ";*CLS\n", "*CLS\n"}) {
+        SCOPED_TRACE(testing::PrintToString(rest));
+        auto block = std::make_unique<RMTTRANSDATA>();
+        char buf[32];
+        UnitSplitter s;
+        const std::string stream = "#12xy";
+        s.begin(buf, sizeof buf, block.get(), false, 0);
+        S step = S::More;
+        EXPECT_EQ(s.feed(reinterpret_cast<const std::uint8_t *>(stream.data()), stream.size(), &step), 5u);
+        EXPECT_EQ(step, S::More);
+        EXPECT_TRUE(s.in_block_data());
+        EXPECT_TRUE(s.awaiting_block_end());
+        EXPECT_EQ(s.bytes_wanted(), 1u);
+        s.finish(); // the read ended here
+        EXPECT_EQ(std::string(buf), "#12\n");
+        EXPECT_EQ(block->BlockLength, 2u);
+        EXPECT_EQ(block->GetsLength, 4u);
 
-    const std::string rest = "\r\n*CLS\n";
-    s.begin(buf, sizeof buf, block.get(), false, 0);
-    EXPECT_EQ(s.feed(reinterpret_cast<const std::uint8_t *>(rest.data()), rest.size(), &step), rest.size());
-    EXPECT_EQ(step, S::Ended);
-    EXPECT_EQ(std::string(buf), "*CLS\n");
+        s.begin(buf, sizeof buf, block.get(), false, 0);
+        EXPECT_EQ(s.feed(reinterpret_cast<const std::uint8_t *>(rest.data()), rest.size(), &step),
+                  rest.size());
+        EXPECT_EQ(step, S::Ended);
+        EXPECT_EQ(std::string(buf), "*CLS\n");
+        EXPECT_EQ(block->GetsLength, 5u);
+    }
+}
+
+TEST(UnitSplitter, InsideABlockHeaderOnlyTheHeadersBytesAreAwaited)
+{
+    // The reader waits for as many bytes as the unit wants: inside a block
+    // header that is the rest of the header, then the data, since the
+    // unit may end behind the data without a terminator.
+    auto block = std::make_unique<RMTTRANSDATA>();
+    std::vector<char> buf(1000);
+    UnitSplitter s;
+    s.begin(buf.data(), buf.size(), block.get(), false, 0);
+    struct Step {
+        char byte;
+        std::size_t wanted; // after the byte
+    };
+    const Step steps[] = {{'D', 998}, {' ', 997}, {'#', 1}, {'3', 3}, {'0', 2}, {'1', 1}, {'2', 12}};
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.byte);
+        EXPECT_EQ(s.feed(std::uint8_t(st.byte)), S::More);
+        EXPECT_EQ(s.bytes_wanted(), st.wanted);
+    }
+    EXPECT_FALSE(s.awaiting_block_end());
+    EXPECT_EQ(block->GetsLength, 8u); // "D #3012" and the LF behind the header
+}
+
+TEST(UnitSplitter, GetsLengthCountsEveryStoredByteNulsIncluded)
+{
+    struct Case {
+        const char *name;
+        std::string stream;
+        std::size_t size;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"NUL inside the unit", std::string("*ESE 3\0\n", 8), 64, 8},
+        {"NUL first", std::string("\0;", 2), 64, 2},
+        {"full buffer", "ABCDEFGH\n", 4, 3},
+    };
+    auto block = std::make_unique<RMTTRANSDATA>();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<char> buf(c.size, '\x7f');
+        UnitSplitter s;
+        s.begin(buf.data(), c.size, block.get(), false, 0);
+        S step = S::More;
+        s.feed(reinterpret_cast<const std::uint8_t *>(c.stream.data()), c.stream.size(), &step);
+        EXPECT_EQ(block->GetsLength, c.length);
+        EXPECT_EQ(s.stored(), c.length);
+        EXPECT_EQ(buf[c.length], '\0');
+    }
 }
 
 TEST(UnitSplitter, NothingIsWrittenPastTheBufferOrData)
@@ -299,6 +358,34 @@ TEST(UnitInput, BufferOf143360BytesHoldsAUnitOf143358AndItsLf)
             EXPECT_EQ(in.unit().size(), 143358u);
         }
     }
+}
+
+TEST(UnitInput, PieceLengthIsTheDriversCountAndWhatItWroteBehind)
+{
+    struct Case {
+        const char *name;
+        std::string written; // what the gets left at the read target, its NUL included
+        std::size_t count;   // GetsLength
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"a NUL inside is text", std::string("*ESE 3\0\n\0", 9), 8, 8},
+        {"NUL first", std::string("\0;\0", 3), 2, 2},
+        // Older bytes behind the driver's NUL are not the piece's.
+        {"stale bytes behind", std::string("A\n\0OLD;\0", 8), 2, 2},
+        // The LF a driver put behind the counted bytes (END) belongs to it.
+        {"LF behind the count", std::string("*CLS\n\0", 6), 4, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UnitInput in;
+        std::memcpy(in.read_target(), c.written.data(), c.written.size());
+        EXPECT_EQ(in.piece_length(c.count), c.length);
+    }
+    // A count past what the gets may write is held to it.
+    UnitInput in;
+    std::memset(in.read_target(), 'A', in.read_size());
+    EXPECT_EQ(in.piece_length(1u << 30), in.read_size() - 1);
 }
 
 TEST(UnitInput, NulNeverHidesTheTerminator)

@@ -28,6 +28,15 @@ void pause_ms(int ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// Counts a puts or write while it runs.
+struct OutputCall {
+    explicit OutputCall(std::atomic<int> &n) : n(n) { ++n; }
+    ~OutputCall() { --n; }
+    OutputCall(const OutputCall &) = delete;
+    OutputCall &operator=(const OutputCall &) = delete;
+    std::atomic<int> &n;
+};
+
 } // namespace
 
 bool HeaderScan::feed(std::uint8_t byte)
@@ -358,6 +367,7 @@ void GpibDriver::run(std::promise<bool> ready)
     dcl_raised_ = get_raised_ = false;
     last_rw_sta_ = 0;
     skip_ = 0;
+    announced_ = false;
     scan_.reset();
     ready.set_value(true);
 
@@ -376,6 +386,7 @@ void GpibDriver::run(std::promise<bool> ready)
         if ((sta | last_rw_sta_) & kDcas) {
             if (!dcl_raised_) {
                 dcl_raised_ = true;
+                clear_device();
                 post(GPIB_NOTICE_DCL, 0);
             }
             if (block_ != Block::Off) {
@@ -468,15 +479,55 @@ void GpibDriver::finish_block(bool trim)
     block_ = Block::Off;
     // Input stops before the reader can see the block: the handler takes
     // input again only after it.
-    accept_ = 0;
-    post(GPIB_NOTICE_BI, 0);
+    message_end();
     block_done_.set();
 }
 
-// Block data into Data, in chunks of at most 10,000 bytes under T30s:
-// counted (LF mode) up to the announced length, otherwise up to END.
-void GpibDriver::read_block_data(bool counted)
+// A message's end stops input and is noticed before the reader can see it:
+// the handler's next enable is never overtaken, and it hears of the message
+// before its last unit arrives. A message that filled the ring before its
+// end was announced then already (put), and is not announced twice.
+void GpibDriver::message_end()
 {
+    accept_ = 0;
+    if (!announced_)
+        post(GPIB_NOTICE_BI, 0);
+    announced_ = false;
+}
+
+// A device clear drops what the device holds of the controller's input and
+// of its own output: the bytes of the interrupted message that the handler
+// has not read (and a gets under way, which ends with -2), and a reply that
+// has not gone out (its puts or write returns as sent). The bus's next
+// message then starts clean and no old reply answers it.
+void GpibDriver::clear_device()
+{
+    {
+        std::lock_guard<std::mutex> l(ring_mutex_);
+        rd_ = wr_ = 0;
+        ++clears_;
+        space_.set();
+        data_.set(); // a waiting gets wakes and sees the clear
+    }
+    scan_.reset();
+    skip_ = 0;
+    announced_ = false;
+    if (puts_pending_.exchange(false))
+        puts_done_.set();
+    if (write_pending_.exchange(false))
+        write_done_.set();
+    // The dropped reply's call returns before input goes on, so that its
+    // completion reaches the handler ahead of the next message.
+    for (int i = 0; i < 1000 && output_calls_ > 0 && !stopping(); ++i)
+        pause_ms(1);
+}
+
+// Block data into Data, in chunks of at most 10,000 bytes under T30s:
+// counted (LF mode) up to the announced length, otherwise up to END. False
+// when a device clear ended it: the block is dropped with its message.
+bool GpibDriver::read_block_data(bool counted)
+{
+    bool cleared = false;
     {
         std::lock_guard<std::mutex> d(drv_mutex_);
         board_.ibtmo(ud_, kTimeout30s);
@@ -496,6 +547,10 @@ void GpibDriver::read_block_data(bool counted)
             got = std::clamp<long>(call_count(), 0, long(n));
         }
         last_rw_sta_ |= sta;
+        if (sta & kDcas) {
+            cleared = true;
+            break;
+        }
         if (target == drop_.get())
             store_block(drop_.get(), std::size_t(got));
         else
@@ -507,13 +562,14 @@ void GpibDriver::read_block_data(bool counted)
     board_.ibtmo(ud_, kTimeout300ms);
     if (counted)
         board_.ibeos(ud_, kEosLf);
+    return !cleared;
 }
 
 void GpibDriver::listen_block_end_mode()
 {
     if (block_ == Block::Announced || block_ == Block::Requested) {
-        read_block_data(false);
-        finish_block(true);
+        if (read_block_data(false))
+            finish_block(true);
         return;
     }
     int sta;
@@ -525,7 +581,8 @@ void GpibDriver::listen_block_end_mode()
         got = std::clamp<long>(call_count(), 0, long(kStagingSize));
     }
     last_rw_sta_ |= sta;
-    if (got == 0)
+    // What a read ended by a device clear took came before the clear.
+    if (got == 0 || (sta & kDcas))
         return;
     const bool end = (sta & kEnd) != 0;
     std::size_t text_end = std::size_t(got);
@@ -542,16 +599,11 @@ void GpibDriver::listen_block_end_mode()
             break;
         }
     }
-    // A message's end stops input and is noticed before the reader can see
-    // it: the handler's next enable is never overtaken, and it hears of the
-    // message before its last unit arrives.
-    const bool message_end = end && !block_started;
+    const bool ends = end && !block_started;
     for (std::size_t i = 0; i < text_end; ++i) {
-        const bool last = message_end && i + 1 == text_end;
-        if (last) {
-            accept_ = 0;
-            post(GPIB_NOTICE_BI, 0);
-        }
+        const bool last = ends && i + 1 == text_end;
+        if (last)
+            message_end();
         if (!put(staging_[i], last))
             return;
     }
@@ -567,11 +619,22 @@ void GpibDriver::listen_block_end_mode()
 void GpibDriver::listen_lf_mode()
 {
     if (block_ == Block::Announced || block_ == Block::Requested) {
-        read_block_data(true);
-        skip_ = 1;
-        finish_block(false);
+        if (read_block_data(true)) {
+            skip_ = 1;
+            finish_block(false);
+        }
         return;
     }
+    // One byte a read, and as many reads in this turn as bytes come, up to a
+    // staging buffer's worth (what one read of the END mode takes).
+    for (std::size_t i = 0; i < kStagingSize && listen_lf_byte(); ++i) {
+    }
+}
+
+// One byte from the bus; false when the turn ends here (no byte, the
+// message's end, a block header, any other bus event, or input refused).
+bool GpibDriver::listen_lf_byte()
+{
     std::uint8_t b = 0;
     int sta;
     long got;
@@ -582,21 +645,25 @@ void GpibDriver::listen_lf_mode()
         got = call_count();
     }
     last_rw_sta_ |= sta;
-    if (got != 1)
-        return;
+    if (got != 1 || (sta & kDcas))
+        return false;
     const bool end = (sta & kEnd) != 0;
+    const bool more = (sta & (kErr | kTimo | kDcas | kDtas)) == 0 &&
+                      (sta & (kLacs | kRem)) == (kLacs | kRem) && !end && running_ && !stopping();
     if (skip_ != 0) {
         // The LF (or CR LF) behind a block belongs to it.
         if (skip_ == 1 && b == '\r') {
             skip_ = 2;
-            return;
+            return more;
         }
         const bool lf = b == '\n';
         skip_ = 0;
         if (lf)
-            return;
+            return more;
     }
+    bool header = false;
     if (scan_.feed(b)) {
+        header = true;
         block_expected_ = scan_.value();
         block_received_ = 0;
         block_count_ = 0;
@@ -606,12 +673,11 @@ void GpibDriver::listen_lf_mode()
         board_.ibeos(ud_, 0); // LF bytes in the block do not end the read
     }
     if (end) {
-        // Before the reader can see the message's end (as above).
-        accept_ = 0;
-        post(GPIB_NOTICE_BI, 0);
+        // Before the reader can see the message's end.
+        message_end();
         scan_.reset();
     }
-    put(b, end);
+    return put(b, end) && more && !header && accept_ == 1 && local_ == 0;
 }
 
 void GpibDriver::talk()
@@ -721,17 +787,23 @@ bool GpibDriver::put(std::uint8_t value, bool end)
             }
             space_.reset();
         }
+        // A message longer than the ring is announced before its end: the
+        // handler reads only once it has heard of it, and makes the room.
+        if (!announced_) {
+            announced_ = true;
+            post(GPIB_NOTICE_BI, 0);
+        }
         if (!wait_for(space_, port::kInfinite))
             return false;
     }
 }
 
-bool GpibDriver::take(Entry *e)
+bool GpibDriver::take(Entry *e, std::uint32_t clears)
 {
     for (;;) {
         {
             std::lock_guard<std::mutex> l(ring_mutex_);
-            if (stopping())
+            if (stopping() || clears_ != clears)
                 return false;
             if (rd_ != wr_) {
                 *e = ring_[rd_];
@@ -761,10 +833,11 @@ intptr_t GpibDriver::gets(char *buffer, int size, RMTTRANSDATA *block)
         return result;
     const bool crlf = term_mode_ == 1;
     const std::uint16_t mode = (out_mode_ & 0x04) ? scpi::kModeTerminator : 0;
+    const std::uint32_t clears = clears_;
     splitter_.begin(buffer, std::size_t(size), block, crlf, mode);
     while (!splitter_.full()) {
         Entry e;
-        if (!take(&e))
+        if (!take(&e, clears))
             return kStopped;
         scpi::UnitSplitter::Step step = splitter_.feed(e.value);
         if (stopping())
@@ -773,6 +846,8 @@ intptr_t GpibDriver::gets(char *buffer, int size, RMTTRANSDATA *block)
             // The header is complete: the worker reads the block into Data.
             if (!wait_for(block_done_, std::uint32_t(block_wait_ms)))
                 return stopping() ? kStopped : result;
+            if (clears_ != clears)
+                return kStopped; // a device clear dropped the block
             // A block too long for Data has no BlockFlag: its unit is refused.
             if (block != nullptr && block->BlockFlag != 0)
                 block->BlockLength = block_count_;
@@ -798,6 +873,7 @@ intptr_t GpibDriver::gets(char *buffer, int size, RMTTRANSDATA *block)
 intptr_t GpibDriver::puts(const char *text, int length)
 {
     Busy busy(*this);
+    OutputCall output(output_calls_);
     if (stopping())
         return kStopped;
     if (text == nullptr || length < 0)
@@ -834,6 +910,7 @@ intptr_t GpibDriver::read()
 intptr_t GpibDriver::write(const void *data, int count, int size)
 {
     Busy busy(*this);
+    OutputCall output(output_calls_);
     if (stopping())
         return kStopped;
     if (data == nullptr || count < 0 || size < 0)

@@ -130,13 +130,16 @@ class GpibDriver
     void listen();
     void listen_block_end_mode();
     void listen_lf_mode();
-    void read_block_data(bool counted);
+    bool listen_lf_byte();
+    void message_end();
+    void clear_device();
+    bool read_block_data(bool counted);
     void finish_block(bool trim);
     void store_block(const std::uint8_t *data, std::size_t n);
     void talk();
     void return_to_local();
     bool put(std::uint8_t value, bool end);
-    bool take(Entry *e);
+    bool take(Entry *e, std::uint32_t clears);
     bool stopping() const { return terminated_ || closing_; }
     // Waits for `e` or a terminate/close: true when `e` came.
     bool wait_for(port::Event &e, std::uint32_t ms);
@@ -179,7 +182,8 @@ class GpibDriver
     bool remote_ = false;
     bool bo_armed_ = true, dcl_raised_ = false, get_raised_ = false;
     int last_rw_sta_ = 0;
-    int skip_ = 0; // after a block: 1 an LF (or CR LF) is skipped, 2 CR seen
+    int skip_ = 0;           // after a block: 1 an LF (or CR LF) is skipped, 2 CR seen
+    bool announced_ = false; // BI went out for the message under way (the ring filled)
     HeaderScan scan_;
     std::uint8_t staging_[kStagingSize] = {};
     std::unique_ptr<std::uint8_t[]> drop_; // block bytes beyond Data
@@ -194,6 +198,9 @@ class GpibDriver
     Entry ring_[kRingEntries] = {};
     std::size_t rd_ = 0, wr_ = 0;
     int calls_ = 0;
+    // Device clears so far (changed under the ring mutex): a gets under way
+    // when one comes ends with the input it belonged to.
+    std::atomic<std::uint32_t> clears_{0};
 
     port::Event data_{port::Event::Reset::Manual, false};
     port::Event space_{port::Event::Reset::Manual, true};
@@ -206,6 +213,7 @@ class GpibDriver
 
     // Pending output, handed to the worker.
     std::atomic<bool> puts_pending_{false}, write_pending_{false};
+    std::atomic<int> output_calls_{0}; // puts and write under way
     const std::uint8_t *puts_data_ = nullptr;
     std::size_t puts_length_ = 0;
     const std::uint8_t *write_data_ = nullptr;

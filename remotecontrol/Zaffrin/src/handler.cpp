@@ -238,6 +238,7 @@ class Handler
     unsigned driver_client(int which) const;
     void client_gone();
     void client_accepted();
+    void device_clear();
     bool keep_piece();
     bool post_main(UINT message);
 
@@ -290,6 +291,10 @@ class Handler
     unsigned client_ = 0;
     bool client_gone_ = false;
     bool input_stale_ = false;
+    // GPIB: a gets or block read was under way at a device clear; the clear
+    // cut it (it ends with -2), or it began after the clear and brings the
+    // next message (a gets' piece then starts the input afresh).
+    bool input_cleared_ = false;
     struct BlockTurn {
         bool armed = false;
         int kind = 0;
@@ -538,6 +543,7 @@ void Handler::handler_reset()
     client_ = 0;
     client_gone_ = false;
     input_stale_ = false;
+    input_cleared_ = false;
 }
 
 void Handler::come_back()
@@ -903,16 +909,24 @@ void Handler::gets_done(intptr_t result)
     reg_ &= std::uint16_t(~kRegGets);
     if (result < 0) {
         pm_reset();
+        if (input_cleared_) {
+            // The read a device clear cut: no input error, and reading
+            // starts again once the next message has been noticed.
+            input_cleared_ = false;
+            input_stale_ = false;
+            if (op_ == I488_OP_RUN && mep_ == kRead1)
+                pm_start();
+            return;
+        }
         if (result != kTerminated && result != kConnectionLost && op_ == I488_OP_RUN && !client_gone_)
             pm_start();
         return;
     }
+    input_cleared_ = false; // a piece of the next message (keep_piece)
     if (!keep_piece())
         return;
-    const char *target = input_.read_target();
-    std::size_t length = ::strnlen(target, input_.read_size());
     const bool was_discarding = input_.discarding();
-    switch (input_.piece_read(length, gpib(), RmtTransData.BlockFlag != 0)) {
+    switch (input_.piece_read(RmtTransData, gpib())) {
     case scpi::MessageInput::Event::ReadOn:
     case scpi::MessageInput::Event::ReadOneByte:
         if (was_discarding)
@@ -954,6 +968,14 @@ void Handler::read_done(intptr_t count)
     if (turn_.extra_given) {
         command(0x800B, -1);
         turn_.extra_given = false;
+    }
+    if (input_cleared_) {
+        // The block of a message that a device clear ended is dropped.
+        input_cleared_ = false;
+        pm_reset();
+        if (op_ == I488_OP_RUN && mep_ == kRead1)
+            pm_start();
+        return;
     }
     if (count < 0) {
         pm_reset();
@@ -1023,14 +1045,35 @@ void Handler::client_accepted()
     }
 }
 
+// GPIB: a device clear ends the message exchange under way, so that the next
+// message starts fresh and no query error follows from the old one: the
+// exchange goes to its initial state, and the unit handed over, the rest of
+// its message and a block turn it armed are dropped (a read under way is
+// dropped when it completes). Errors and status registers stay.
+void Handler::device_clear()
+{
+    mep_ = initial_mep();
+    error_flag_ = false;
+    const bool extra_given = turn_.extra_given; // a block read under way restores it
+    turn_ = BlockTurn{};
+    turn_.extra_given = extra_given;
+    if ((pm_state_ == 2 && (reg_ & kRegGets) != 0) || pm_state_ == 3) {
+        input_cleared_ = true;
+        input_stale_ = pm_state_ == 2;
+    } else {
+        pm_reset();
+    }
+    // The interrupted message's end may never be taken: input goes on.
+    enable_input();
+}
+
 // After a gets or read that took bytes: false when what it took is dropped,
 // because its client has gone; a piece of the client being served that a
-// gets begun before it came wrote behind older input starts the input afresh.
+// gets begun before it came wrote behind older input starts the input afresh,
+// as does a GPIB piece that a gets under way at a device clear brought.
 bool Handler::keep_piece()
 {
-    if (iface_ != I488_IF_ETHERNET)
-        return true;
-    if (client_gone_ || driver_client(1) != client_) {
+    if (iface_ == I488_IF_ETHERNET && (client_gone_ || driver_client(1) != client_)) {
         const bool restart = !client_gone_;
         pm_reset();
         input_stale_ = false;
@@ -1041,8 +1084,7 @@ bool Handler::keep_piece()
     }
     if (input_stale_ && pm_state_ == 2) {
         input_stale_ = false;
-        const char *target = input_.read_target();
-        const std::string piece(target, ::strnlen(target, input_.read_size()));
+        const std::string piece(input_.read_target(), input_.piece_length(RmtTransData));
         input_.reset();
         continuation_ = false;
         std::memcpy(input_.read_target(), piece.data(), piece.size());
@@ -1237,6 +1279,8 @@ void Handler::main_message(UINT message, WPARAM wParam, LPARAM lParam)
         } else if (message == kMsgDcl) {
             status().clear_mav();
             clear_queue();
+            if (op_ == I488_OP_RUN)
+                device_clear();
             command(0x8201);
         } else if (message == kMsgRlc) {
             notice((status_word() & 0x80) ? kRemote : kLocal);

@@ -12,7 +12,9 @@
 //   TALK, UNADDRESS       address to talk; unaddress talker and listener
 //   SPOLL                 serial poll: "STB <n>" (the request bit 0x40 is
 //                         reported once)
-//   DCL, GET              device clear, group execute trigger
+//   DCL, GET              device clear (it drops the bytes the device has
+//                         not taken and ends a device read under way, ERR
+//                         with DCAS), group execute trigger
 //   FAILWRITE <n>         the next n device writes end with ERR
 //   STATE                 "STATE REM=.. LOK=.. TACS=.. LACS=.. ONLINE=.. PAD=..
 //                         EOS=.. EOT=.. TMO=.. IBLOC=.. IBWRT=.. RSV=.. FIND=.."

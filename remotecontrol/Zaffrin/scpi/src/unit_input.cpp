@@ -1,5 +1,6 @@
 #include "scpi/unit_input.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace scpi
@@ -29,6 +30,15 @@ std::size_t UnitInput::read_size() const
 {
     std::size_t left = kBufferSize - position_;
     return one_more_ && left > 2 ? 2 : left;
+}
+
+std::size_t UnitInput::piece_length(std::size_t count) const
+{
+    std::size_t allowed = read_size();
+    allowed = allowed > 0 ? allowed - 1 : 0;
+    const char *p = buffer_.data() + position_;
+    std::size_t n = std::min(count, allowed);
+    return n + ::strnlen(p + n, allowed - n);
 }
 
 namespace

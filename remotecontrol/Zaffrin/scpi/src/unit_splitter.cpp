@@ -32,6 +32,7 @@ void UnitSplitter::begin(char *buffer, std::size_t size, RMTTRANSDATA *block, bo
     if (block_) {
         block_->BlockFlag = 0;
         block_->BlockLength = 0;
+        block_->GetsLength = 0;
     }
     if (size_ > 0)
         put_nul();
@@ -41,8 +42,8 @@ UnitSplitter::Step UnitSplitter::feed(std::uint8_t byte)
 {
     if (full())
         return Step::Full;
-    if (swallow_ == 1) {
-        if (byte == LF) {
+    if (swallow_ == 1 || swallow_ == 3) {
+        if (byte == LF || (swallow_ == 3 && byte == ';')) {
             swallow_ = 0;
             return Step::More;
         }
@@ -115,13 +116,19 @@ std::size_t UnitSplitter::bytes_wanted() const
         return std::size_t(block_left_);
     if (after_block_ != 0 || stored_ + 1 >= size_)
         return 1;
+    // Inside a block header its next bytes decide whether data follows:
+    // the unit may end after that data without a terminator.
+    if (header_ == 1)
+        return 1;
+    if (header_ == 2)
+        return std::min<std::size_t>(std::size_t(digits_left_), size_ - 1 - stored_);
     return size_ - 1 - stored_;
 }
 
 void UnitSplitter::finish()
 {
     if (after_block_ != 0)
-        swallow_ = after_block_;
+        swallow_ = after_block_ == 2 ? 2 : 3;
     after_block_ = 0;
 }
 

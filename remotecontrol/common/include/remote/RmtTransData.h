@@ -30,6 +30,10 @@ typedef struct RMTTRANSDATA {
     uint8_t SentAsBinary;
     uint8_t ErrorClass;
     uint8_t CrLfTerminator;
+    /* Written by the driver's gets: the bytes it stored in the gets buffer
+     * (a NUL among them counts; the closing NUL does not), so that a NUL
+     * from the controller never hides the rest of its piece. */
+    uint32_t GetsLength;
 } RMTTRANSDATA;
 
 #ifdef __cplusplus

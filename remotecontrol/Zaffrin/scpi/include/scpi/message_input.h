@@ -7,6 +7,8 @@
 #include "scpi/parser.h"
 #include "scpi/unit_input.h"
 
+#include "remote/RmtTransData.h"
+
 #include <cstddef>
 
 namespace scpi
@@ -33,6 +35,16 @@ class MessageInput
     // The gets wrote `length` text bytes at read_target(); block_unit: the
     // driver set BlockFlag (the piece ends in a block header).
     Event piece_read(std::size_t length, bool gpib, bool block_unit);
+    // The piece as the driver handed it over: its length from the count
+    // the driver left in the transfer block, and its BlockFlag.
+    Event piece_read(const RMTTRANSDATA &block, bool gpib)
+    {
+        return piece_read(piece_length(block), gpib, block.BlockFlag != 0);
+    }
+    std::size_t piece_length(const RMTTRANSDATA &block) const
+    {
+        return input_.piece_length(block.GetsLength);
+    }
 
     const AssembledUnit &unit() const { return unit_; }
     bool continues() const { return continues_; }

@@ -34,6 +34,13 @@ class UnitInput
     char *read_target() { return buffer_.data() + position_; }
     std::size_t read_size() const;
 
+    // How many bytes the gets wrote at read_target(), from the count the
+    // driver stored in the transfer block (GetsLength: a NUL among the
+    // bytes is text) and what it wrote behind them up to its closing NUL
+    // (the LF the GPIB driver puts behind a unit ended by END); never more
+    // than the gets may write.
+    std::size_t piece_length(std::size_t count) const;
+
     // The gets wrote `length` text bytes at read_target() (the driver's
     // count: a NUL among them is text). gpib: the driver ends units at END
     // without a terminator of its own.

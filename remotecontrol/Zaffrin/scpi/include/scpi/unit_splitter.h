@@ -3,9 +3,12 @@
 // LF (or CR LF), at ";" outside double quotes, or after the data of a
 // definite-length block ("#" digit count, length digits, data), whose bytes
 // go to the transfer block's Data. The terminator behind a block belongs to
-// the block's unit: LF (or CR LF) ends the message, ";" lets it go on. The
-// caller owns the waiting for bytes; this class only decides and stores,
-// and never writes past the buffer or the Data area.
+// the block's unit: LF (or CR LF) ends the message, ";" lets it go on; when
+// none has come, the unit ends after the last counted byte and the
+// terminator is skipped when it comes. The caller owns the waiting for
+// bytes; this class only decides and stores, keeps the transfer block's
+// GetsLength at the count of bytes stored, and never writes past the
+// buffer or the Data area.
 #pragma once
 
 #include "remote/RmtTransData.h"
@@ -34,7 +37,7 @@ class UnitSplitter
 
     // Starts one unit into buffer[0..size) (size counts the closing NUL).
     // block may be null: then "#" starts no block. Clears BlockFlag and
-    // BlockLength of the block.
+    // BlockLength of the block, and counts GetsLength from 0.
     void begin(char *buffer, std::size_t size, RMTTRANSDATA *block, bool crlf, std::uint16_t mode);
 
     // Takes one byte. After anything but More the unit is over.
@@ -48,13 +51,17 @@ class UnitSplitter
     // True while the bytes being awaited are block data or the terminator
     // behind a block (the caller then waits with the block time-out).
     bool in_block_data() const { return block_left_ > 0 || after_block_ != 0; }
+    // True when the block's data is complete and only the terminator behind
+    // it is awaited: the unit may end without it (finish()).
+    bool awaiting_block_end() const { return block_left_ == 0 && after_block_ != 0; }
 
-    // How many more bytes the unit can take at most (block data, or text
-    // up to the buffer's end); at least 1.
+    // How many more bytes the unit can take at most (block data, the rest
+    // of a block header, or text up to the buffer's end); at least 1.
     std::size_t bytes_wanted() const;
 
-    // The read ended before the unit did (time-out, peer gone): a
-    // terminator still due behind a block is skipped by the next unit.
+    // The read ended before the unit did (time-out, peer gone, or no
+    // terminator behind a complete block): a terminator still due behind a
+    // block (LF, CR LF or ";") is skipped by the next unit.
     void finish();
 
     // True when no further text byte fits (check before taking a byte).
@@ -73,7 +80,12 @@ class UnitSplitter
     Step take(std::uint8_t byte);
     Step block_end(std::uint8_t byte);
     Step store(std::uint8_t byte);
-    void put_nul() { buffer_[stored_] = '\0'; }
+    void put_nul()
+    {
+        buffer_[stored_] = '\0';
+        if (block_ != nullptr)
+            block_->GetsLength = std::uint32_t(stored_);
+    }
 
     char *buffer_ = nullptr;
     std::size_t size_ = 0;
@@ -92,7 +104,10 @@ class UnitSplitter
     // Behind a block's data: 0 no, 1 awaiting its terminator, 2 CR seen.
     int after_block_ = 0;
     std::size_t lf_at_ = 0; // the LF placed behind the header digits
-    int swallow_ = 0;       // kept from unit to unit
+    // Kept from unit to unit: 0 none, 1 skip an LF or CR (behind a counted
+    // block read), 2 skip the LF after a CR, 3 skip an LF, CR or ";" (the
+    // terminator of a block's unit that ended without it).
+    int swallow_ = 0;
 };
 
 } // namespace scpi
