@@ -212,6 +212,11 @@ std::int32_t ErrorLaneHandler(framework::TRemoteCommandType cmdType, const std::
         lanes->SetValue(value & ((std::int64_t{1} << std::clamp(count, 0, 62)) - 1));
         lanes->SetBitCount(count);
     }
+    // A set with more lanes than are in use is refused, not cut to them
+    // (the lane kind alone ignores the characters beyond its lanes).
+    if (cmdType == framework::rcCommand && params.size() == 1 &&
+        params[0].size() > lanes->GetRemoteValue().size())
+        return QV_SCPI_PARAMETER_ERROR;
     result = framework::ParamCommandHandler(cmdType, params, response, tag, sender);
     return result;
 }

@@ -142,12 +142,46 @@ TEST_F(NoframeRemote, FortyGigHasNoLaneSelection)
         {":SOUR:EAL:LANE?", 0, "#B1000"},
         {":SOUR:EAL:LANE #B0011", 0, ""},
         {":SOUR:EAL:LANE?", 0, "#B0011"},
+        // Five lanes on the 4-lane module: refused, nothing sent.
+        {":SOUR:EAL:LANE #B11111", -220, ""},
+        {":SOUR:EAL:LANE?", 0, "#B0011"},
         {":SOUR:TPAT:INV 1", 0, ""},
         {":SENS:TPAT:INV?", 0, "0"},
     });
     EXPECT_EQ(GroupsSince(before), (std::vector<uint32_t>{11, 10}));
     EXPECT_EQ(Item(11, 210), 0xCu);
     EXPECT_EQ(Item(10, 193), 1u);
+}
+
+// A lane set with more lanes than are selected is refused whole: the set
+// and the module keep the lanes they had (the lane kind alone would cut the
+// set to its width). As many lanes as are selected, or fewer, are taken.
+TEST_F(NoframeRemote, AnErrorLaneSetWiderThanTheSelectionIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("Lisavet.dll", 3));
+    Run({{":SOUR:EAL:LANE #B0100000001", 0, ""}});
+    std::size_t before = Kept();
+    Run({
+        {":SOUR:EAL:LANE #B10000000001", -220, ""}, // 11 at 10 lanes
+        {":SOUR:EAL:LANE #B" + std::string(20, '1'), -220, ""},
+        {":SOUR:EAL:LANE #B" + std::string(70, '1'), -220, ""},
+        {":SOUR:EAL:LANE?", 0, "#B0100000001"},
+    });
+    EXPECT_EQ(GroupsSince(before), std::vector<uint32_t>{});
+    EXPECT_EQ(Item(11, 210), 0x202u);
+
+    Run({{":SOUR:MAPP OTU4_N20", 0, ""}});
+    before = Kept();
+    Run({
+        {":SOUR:EAL:LANE #B" + std::string(21, '1'), -220, ""},
+        {":SOUR:EAL:LANE?", 0, "#B10000000000000000000"},
+        {":SOUR:EAL:LANE #B00000000000000000001", 0, ""},
+        {":SOUR:EAL:LANE?", 0, "#B00000000000000000001"},
+        {":SOUR:EAL:LANE #B01", 0, ""}, // fewer: the rest clear
+        {":SOUR:EAL:LANE?", 0, "#B01000000000000000000"},
+    });
+    EXPECT_EQ(GroupsSince(before), (std::vector<uint32_t>{11, 11}));
+    EXPECT_EQ(Item(11, 210), 0x2u);
 }
 
 TEST_F(NoframeRemote, ARefusedSendEndsTheLaneChange)

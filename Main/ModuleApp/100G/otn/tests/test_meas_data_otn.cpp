@@ -694,6 +694,8 @@ TEST_P(MeasDataOtn, DelayValuesTheirValidityAndNewData)
         {0, 0x00000001, 0, 5, 3}, // bit 16: TCM4 a
         {0, 0x00000800, 0, 7, 2}, // bit 27: TCM6 d, the last of the 28
         {0, 0x00001000, 0, 1, 4}, // bit 28: the first history of PM
+        {0, 0x80000000, 0, 4, 8}, // bit 47: the last of the first 32-bit word, TCM3's fifth history
+        {0, 0, 0x00000001, 5, 4}, // bit 48: the first of the second, TCM4's first history
         {0, 0, 0x00004000, 7, 8}, // bit 62: the last history of TCM6
     };
     for (const Row &r : rows) {
