@@ -454,6 +454,12 @@ int32_t CQvAmHarrowin::Create(uint32_t createMode)
 
 int32_t CQvAmHarrowin::ConnectDevice(HWND moduleFrameWindow)
 {
+    // The controllers' calls held since the create step go on once the
+    // connect is over, whatever its outcome.
+    struct EndOfStartUp {
+        CQvRmRemoteMng &remote;
+        ~EndOfStartUp() { remote.EndStartUp(); }
+    } endOfStartUp{Remote};
     moduleFrameWindow_ = moduleFrameWindow;
     CmIfConnect();
     connectionLost_.store(false);
@@ -823,8 +829,14 @@ void CQvAmHarrowin::OnLauncherResult(WPARAM success, LPARAM resultText)
         if (later)
             return;
         ConnectDevice(moduleFrameWindow_);
+        // As the main program ends its start-up: the module check, then every
+        // channel's start-up-finished call, which enables the channel and
+        // starts its measurement ticks (without it the channels bound again
+        // stay disabled).
         if (hooks_.moduleCheck)
             hooks_.moduleCheck(GetMainWindowHandle());
+        else
+            AppModules.NotifyStartupFinished(reinterpret_cast<uintptr_t>(GetMainWindowHandle()));
         int32_t one = 1;
         SendEvent(kEventSystemConfigured, &one);
         const std::vector<HQVCHANNEL> &channels = AppModules.GetChannels();

@@ -75,6 +75,8 @@ struct CQvAmHarrowinHooks {
     std::function<QvAmLauncherResult(const std::string &arguments)> runLauncher;
 
     // The module check after a successful restart, with the main window.
+    // Built in: the module-application manager's NotifyStartupFinished (the
+    // body of AmIfShowModuleCheckDlg).
     std::function<void(HWND mainWindow)> moduleCheck;
 };
 

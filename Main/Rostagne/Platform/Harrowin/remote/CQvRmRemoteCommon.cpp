@@ -46,6 +46,7 @@ int32_t CopyReply(const std::string &reply, char *response, DWORD capacity, DWOR
 
 int32_t CQvRmRemoteMng::RequestCommonCommand(DWORD type, char *response, DWORD *length)
 {
+    AwaitStartUp();
     {
         std::lock_guard<std::recursive_mutex> guard(m_pipelineLock);
         m_bPending = false;

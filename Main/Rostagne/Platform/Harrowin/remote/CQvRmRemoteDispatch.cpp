@@ -211,6 +211,7 @@ int32_t CQvRmRemoteMng::RemoteCommand(const char *commands, char *response, DWOR
 {
     if (response == nullptr || length == nullptr)
         return QV_SCPI_SYSTEM_ERROR;
+    AwaitStartUp();
     std::lock_guard<std::recursive_mutex> guard(m_pipelineLock);
     const DWORD capacity = *length;
     *length = 0;
@@ -242,6 +243,7 @@ int32_t CQvRmRemoteMng::ReqExeDem(int32_t mode, const char *message, void *block
     if (pending == nullptr)
         pending = &pendingHere;
 
+    AwaitStartUp();
     std::lock_guard<std::recursive_mutex> guard(m_pipelineLock);
     const DWORD capacity = *length;
     *length = 0;

@@ -109,6 +109,11 @@ int CQvRmRemoteMng::OnCreate(uint32_t createMode)
     }
 
     if (m_interfaceKind != kInterfaceNone) {
+        {
+            std::lock_guard<std::mutex> lock(m_startUpLock);
+            m_bStartingUp = true;
+            m_startUpThread = std::this_thread::get_id();
+        }
         const int32_t result = RmtIfCreateModule != nullptr ? RmtIfCreateModule(0) : 0;
         if (m_host != nullptr)
             m_host->OperationLog(result != 0 ? "Remote create filed. Err[" + std::to_string(result) + "]"
@@ -123,6 +128,7 @@ int CQvRmRemoteMng::OnCreate(uint32_t createMode)
 
 int CQvRmRemoteMng::OnExit()
 {
+    EndStartUp(); // a call held at the start would keep the stack from stopping
     CloseModalDialogs();
     if (m_interfaceKind != kInterfaceNone) {
         if (RmtIfExitModule != nullptr)
@@ -155,6 +161,22 @@ void CQvRmRemoteMng::Initialize()
                                    true);
 }
 
+void CQvRmRemoteMng::EndStartUp()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_startUpLock);
+        m_bStartingUp = false;
+    }
+    m_startUpEnded.notify_all();
+}
+
+void CQvRmRemoteMng::AwaitStartUp()
+{
+    std::unique_lock<std::mutex> lock(m_startUpLock);
+    if (std::this_thread::get_id() != m_startUpThread)
+        m_startUpEnded.wait(lock, [this] { return !m_bStartingUp; });
+}
+
 void CQvRmRemoteMng::SetTarget(HQVCHANNEL channel)
 {
     m_hTarget.store(channel);
@@ -164,12 +186,14 @@ void CQvRmRemoteMng::SetTarget(HQVCHANNEL channel)
 
 int32_t CQvRmRemoteMng::SetRemote()
 {
+    AwaitStartUp();
     m_bRemote.store(true);
     return SetPanelLock(1);
 }
 
 int32_t CQvRmRemoteMng::SetLocal()
 {
+    AwaitStartUp();
     m_bRemote.store(false);
     return SetPanelLock(0);
 }

@@ -15,11 +15,13 @@
 #include "port/handles.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CQvApAppModuleMng;
@@ -199,6 +201,16 @@ class CQvRmRemoteMng : public CQvSubMng
     void CloseModalDialogs();
     HWND GetActiveModalDialog() const;
 
+    // --- start-up -----------------------------------------------------
+    // The remote stack listens from the create step on, but the channels
+    // are bound, and the first one targeted, only by the connect: until the
+    // platform calls EndStartUp (the connect is over, whatever its outcome,
+    // or the manager exits) a controller's call waits, so that it meets the
+    // tester as it is afterwards. A call on the thread that creates and
+    // connects (a plug-in asking during its bind) does not wait for itself.
+    void EndStartUp();
+    void AwaitStartUp();
+
     // --- target channel ---------------------------------------------
     void SetTarget(HQVCHANNEL channel);
     HQVCHANNEL GetTarget() const { return m_hTarget.load(); }
@@ -272,4 +284,8 @@ class CQvRmRemoteMng : public CQvSubMng
     std::atomic<BOOL> m_resultDisplay{1};
     std::map<uint32_t, std::vector<uint32_t>> m_sharedBits;
     std::atomic<bool> m_bSystemConfigBusy{false};
+    std::mutex m_startUpLock;
+    std::condition_variable m_startUpEnded;
+    bool m_bStartingUp = false;
+    std::thread::id m_startUpThread; // the thread that creates and connects
 };
