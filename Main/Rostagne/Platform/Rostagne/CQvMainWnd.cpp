@@ -17,12 +17,15 @@
 #include "port/profile.h"
 #include "port/ui/window_placement.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -31,6 +34,10 @@
 
 namespace
 {
+
+// How soon an end request that found a window's own event loop running
+// looks again.
+constexpr int kEndRetryMs = 50;
 
 // A profile value read into a buffer of `size` characters (size - 1 kept),
 // in upper case.
@@ -354,6 +361,23 @@ void CQvMainWnd::EndOnRequest()
 {
     if (m_closing)
         return;
+    // The signal is served by whichever event loop runs, also that of a box
+    // or a dialog shown in the middle of other work: a box of an exchange
+    // that timed out is open inside a channel's tick, which holds that
+    // link's exchange. The end run there would free the channels that the
+    // tick returns into once the box is gone, and would wait on the link's
+    // keep-alive, which waits for that exchange. So the open window is
+    // closed as its Escape would (a box gives its Cancel or only answer) and
+    // the request is taken again once only the main loop runs.
+    if (QThread::currentThread()->loopLevel() > 1 || QApplication::activePopupWidget() != nullptr ||
+        QApplication::activeModalWidget() != nullptr) {
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        else if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+        QTimer::singleShot(kEndRetryMs, this, [this] { EndOnRequest(); });
+        return;
+    }
     m_closing = true;
     OnQueryEndSession();
     setProperty(kMainApplicationName, QVariant());

@@ -78,7 +78,9 @@ class CQvMainWnd : public CQvDialog
     // stop, disconnect, exit. Runs once; later calls do nothing.
     void ExitOperation();
     // The end asked for from outside (a termination signal): the end of a
-    // session, without a question, then the message loop ends.
+    // session, without a question, then the message loop ends. Asked while
+    // a modal window or a pop-up runs an event loop of its own, it closes
+    // that window and is taken again from the main loop (see the source).
     void EndOnRequest();
 
     // The manager's event receiver (user value: the main window).
