@@ -311,9 +311,36 @@ class ProductRun
         fs::permissions(Runtime(), fs::perms::owner_all, fs::perm_options::replace);
     }
 
+    // Remote control over the stand-in GPIB board of the test programs
+    // instead of TCP (after Prepare): the folder's settings select GPIB in
+    // read mode `readMode` (1 a message ends at END, 0 at LF), and the main
+    // program binds the board, whose controller side writes the port it
+    // listens on into GpibPortFile() once the driver has found it. Start
+    // then leaves the first question over the bus to the test.
+    void UseGpib(int readMode)
+    {
+        SetIniValues(program_ / "SuData_Orveli.txt", "Remote",
+                     {{"ActiveIf", "GPIB"},
+                      {"GpibIfName", "0"},
+                      {"GpibAddrTovik", "5"},
+                      {"Performance", std::to_string(readMode)}});
+        gpib_ = true;
+    }
+
+    // Boxes shown as windows that wait for an answer, as on a display,
+    // instead of written to standard error and answered with their default
+    // button (before Start). Nobody answers them: BoxLines finds none.
+    void ShowBoxesAsWindows() { windowBoxes_ = true; }
+
+    // Whether Start waits for the start-up to be over.
+    enum class StartUp { Awaited, NotAwaited };
+
     // The emulator, then the main program; returns once the start-up is
-    // over and the controller's port answers, as after ./run.sh.
-    void Start()
+    // over and the controller's port answers, as after ./run.sh. With
+    // StartUp::NotAwaited it returns as soon as the main program runs, for
+    // a test that meets the start-up itself (a controller at the port the
+    // moment it listens).
+    void Start(StartUp startUp = StartUp::Awaited)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *inherited :
@@ -348,8 +375,17 @@ class ProductRun
                    QString::fromStdString(
                        "offscreen:configfile=" +
                        (fs::path(ORVELIN_SOURCE_DIR) / "scripts" / "offscreen-screen.json").string()));
-        env.insert("ORVELIN_BOXES", "stderr");
+        if (windowBoxes_)
+            env.remove("ORVELIN_BOXES");
+        else
+            env.insert("ORVELIN_BOXES", "stderr");
         env.insert("ORVELIN_NET_LISTEN_ADDRESS", "127.0.0.1");
+        if (gpib_) {
+            env.insert(
+                "ORVELIN_GPIB_LIBRARY",
+                QString::fromStdString((fs::path(ORVELIN_BUILD_TEST_DIR) / "TestGpibBoard.so").string()));
+            env.insert("ORVELIN_GPIB_BOARD_PORT_FILE", QString::fromStdString(GpibPortFile().string()));
+        }
         rostagne_.setProcessEnvironment(env);
         rostagne_.setWorkingDirectory(QString::fromStdString(program_.string()));
         rostagne_.setStandardOutputFile(QString::fromStdString((root_ / "rostagne.out").string()));
@@ -362,10 +398,14 @@ class ProductRun
         ReleasePorts({remotePort_});
         rostagne_.start("./Rostagne", {});
         ASSERT_TRUE(rostagne_.waitForStarted(5000));
+        if (startUp == StartUp::NotAwaited)
+            return;
         // Nobody at the remote port until the start-up is over, as after
         // ./run.sh: boxes are left out under remote control.
         ASSERT_TRUE(StartUpOver(90s)) << "the channels read no measurement; boxes:\n"
                                       << Joined(BoxLines(StandardError()));
+        if (gpib_)
+            return; // the test asks its first question over the bus
         ASSERT_TRUE(AnswersIdentity(30s)) << "no *IDN? answer on " << remotePort_ << "; boxes:\n"
                                           << Joined(BoxLines(StandardError()));
         Controller c(remotePort_, 5000);
@@ -448,6 +488,7 @@ class ProductRun
     const fs::path &Program() const { return program_; }
     fs::path Runtime() const { return root_ / "runtime"; }
     fs::path StandardError() const { return root_ / "rostagne.err"; }
+    fs::path GpibPortFile() const { return root_ / "gpib-board.port"; }
     // The run's remote port and its local plan's first port (after Prepare).
     uint16_t RemotePort() const { return remotePort_; }
     uint16_t FirstPort() const { return firstPort_; }
@@ -592,7 +633,10 @@ class ProductRun
     uint16_t firstPort_ = 0;  // the local plan's (the own unit's) port
     uint16_t remotePort_ = 0; // the controllers' port
     QProcess emulator_, rostagne_;
+    bool gpib_ = false; // remote control over the stand-in GPIB board (UseGpib)
     std::vector<std::unique_ptr<port::TcpAcceptor>> held_; // the ports chosen, until Start
+    // Boxes as windows that wait for an answer (ShowBoxesAsWindows).
+    bool windowBoxes_ = false;
 };
 
 } // namespace producttest

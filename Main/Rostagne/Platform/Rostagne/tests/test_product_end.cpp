@@ -3,7 +3,8 @@
 // window state, the channels' backups) and exits with 0; a unit lost while
 // it runs is reported once and the program ends by itself without storing
 // the window state; a second signal while the end waits on a silent unit
-// ends the process at once.
+// ends the process at once; a stop while a unit is silent, also while the
+// box of its time-out waits for an answer, ends the program normally.
 #include "ProductRun.h"
 
 #include "port/process.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -52,6 +54,8 @@ const std::set<std::string> kBackups = {"Backup.E10",        "Backup_01.E10", "B
                                         "Backup_04.OT4_0_E", "Backup_05.NO4", "Backup_06.N4"};
 
 const char kExitFinished[] = "ExitOperation() finished.";
+// The communication log's debug line of an exchange that timed out.
+const char kTimedOut[] = "Receive :: Timeout";
 
 class ProductEnd : public ::testing::Test
 {
@@ -64,9 +68,13 @@ class ProductEnd : public ::testing::Test
         SetIniValues(run_.SettingsFile(), "Rostagne", {kStoredWindowState.begin(), kStoredWindowState.end()});
         ASSERT_EQ(IniValue(run_.SettingsFile(), "Log", "DebugProfile"), "TRUE");
         ASSERT_EQ(WindowState(), kStoredWindowState);
+        ASSERT_NO_FATAL_FAILURE(BeforeStart());
         ASSERT_NO_FATAL_FAILURE(run_.Start());
         ASSERT_EQ(Backups(), std::set<std::string>()) << "backups written at the start";
     }
+
+    // Settings of a case, written to the program folder before the start.
+    virtual void BeforeStart() {}
 
     void TearDown() override
     {
@@ -202,6 +210,140 @@ TEST_F(ProductEnd, SecondSignalWhileTheEndWaitsEndsAtOnce)
     EXPECT_EQ(end.status, QProcess::NormalExit);
     EXPECT_EQ(end.code, 128 + port::processSignalNumber(port::ProcessSignal::Terminate));
     EXPECT_EQ(ExitStatus(), step) << "the end went on after the second signal";
+}
+
+// A unit that stops answering for a while and then answers again (the
+// emulator paused with its connections open, then resumed), and a stop
+// (SIGTERM) meanwhile. Within the receive time-out the
+// exchanges that met the silent unit wait for it and go on: the end then
+// keeps what the Exit command keeps, as after any stop. A stall of more
+// than 10 s also outlasts a controller's wait for a channel and the mark at
+// which the program's thread counts as hung. Past the time-out (shortened
+// here by [Communication] ReceiveTimeout, 75 s by default) the exchange that
+// waits says so and the unit is lost: the stop still ends the program
+// normally, without backups of the lost unit, whether the loss report or
+// the stop is served first.
+struct StalledUnit {
+    const char *name;
+    std::chrono::milliseconds stall;
+    std::chrono::milliseconds signalAfter; // from the start of the stall, within it
+    int receiveTimeoutMs;                  // 0: the default
+    bool lost;                             // the stall outlasts the time-out
+};
+
+void PrintTo(const StalledUnit &unit, std::ostream *out)
+{
+    *out << unit.name;
+}
+
+class ProductEndAfterStall : public ProductEnd, public ::testing::WithParamInterface<StalledUnit>
+{
+  protected:
+    void BeforeStart() override
+    {
+        if (GetParam().receiveTimeoutMs > 0)
+            SetIniValues(run_.SettingsFile(), "Communication",
+                         {{"ReceiveTimeout", std::to_string(GetParam().receiveTimeoutMs)}});
+    }
+};
+
+TEST_P(ProductEndAfterStall, EndsNormally)
+{
+    const StalledUnit &unit = GetParam();
+    const auto paused = std::chrono::steady_clock::now();
+    ASSERT_TRUE(run_.SignalEmulator(port::ProcessSignal::Pause));
+    std::this_thread::sleep_until(paused + unit.signalAfter);
+    ASSERT_TRUE(run_.SignalRostagne(port::ProcessSignal::Terminate));
+    std::this_thread::sleep_until(paused + unit.stall);
+    ASSERT_TRUE(run_.SignalEmulator(port::ProcessSignal::Resume));
+    const Ending end = AwaitEnd(run_.Rostagne(), 60s);
+    ASSERT_TRUE(end.ended) << "Rostagne still runs 60 s after the stall and SIGTERM";
+    EXPECT_EQ(end.status, QProcess::NormalExit) << "ended by signal " << end.code;
+    EXPECT_EQ(end.code, 0);
+    EXPECT_EQ(ExitStatus(), kExitFinished);
+
+    const std::vector<std::string> boxes = BoxLines(run_.StandardError());
+    if (!unit.lost) {
+        EXPECT_EQ(Backups(), kBackups);
+        EXPECT_EQ(WindowState(), kWrittenWindowState);
+        EXPECT_EQ(boxes, kStartUpBoxes) << "the boxes Rostagne showed:\n" << Joined(boxes);
+        return;
+    }
+    // The exchange that timed out says so first; the loss report, when it
+    // came before the stop, is the last box.
+    const std::string timedOut = "\"Timeout Error\": \"Connection Disconnect.\" -> 1";
+    const std::string lost = "\"Connection lost\": \"Module not found.\n\n 1 1 2 3 4 5 6\" -> 1";
+    ASSERT_FALSE(boxes.empty()) << "no box of the time-out";
+    EXPECT_EQ(boxes.front(), timedOut);
+    for (std::size_t i = 1; i < boxes.size(); ++i)
+        EXPECT_TRUE(boxes[i] == timedOut || (boxes[i] == lost && i + 1 == boxes.size()))
+            << "the boxes Rostagne showed:\n"
+            << Joined(boxes);
+    EXPECT_EQ(Backups(), std::set<std::string>());
+}
+
+const StalledUnit kStalledUnits[] = {
+    {"SignalDuringTheStall", 12s, 4s, 0, false},
+    {"SignalBeforeTheTimeOut", 5s, 1500ms, 3000, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stalls, ProductEndAfterStall, ::testing::ValuesIn(kStalledUnits),
+                         [](const ::testing::TestParamInfo<StalledUnit> &info) { return info.param.name; });
+
+// Whether a log file of the main program (a .tmp file of the program
+// folder's Log folder, written as it runs) holds `text`.
+bool LogHolds(const fs::path &program, const std::string &text)
+{
+    std::error_code ec;
+    for (const fs::directory_entry &e : fs::directory_iterator(program / "Log", ec)) {
+        if (e.path().extension() != ".tmp")
+            continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (content.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// On a display a box waits for its answer. A unit that stops answering for
+// longer than the receive time-out (shortened by [Communication]
+// ReceiveTimeout) makes the exchange that waits on it show "Timeout Error",
+// once the communication log's debug lines say it timed out: the box is
+// open inside a channel's tick, which holds the link's exchange. A stop
+// that comes then (the unit answers again by now) closes the box and ends
+// the program normally once the tick is over, without backups of the lost
+// unit.
+class ProductEndWithBoxOpen : public ProductEnd
+{
+  protected:
+    void BeforeStart() override
+    {
+        run_.ShowBoxesAsWindows();
+        SetIniValues(run_.SettingsFile(), "Communication", {{"ReceiveTimeout", "2000"}});
+        SetIniValues(run_.SettingsFile(), "Log", {{"EnableDebugLog", "1"}});
+    }
+};
+
+TEST_F(ProductEndWithBoxOpen, StopWhileATimeOutBoxIsOpenEndsNormally)
+{
+    ASSERT_FALSE(LogHolds(run_.Program(), kTimedOut)) << "an exchange timed out before the stall";
+    ASSERT_TRUE(run_.SignalEmulator(port::ProcessSignal::Pause));
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (!LogHolds(run_.Program(), kTimedOut) && run_.Rostagne().state() == QProcess::Running &&
+           std::chrono::steady_clock::now() < until)
+        run_.Rostagne().waitForFinished(100);
+    ASSERT_TRUE(LogHolds(run_.Program(), kTimedOut)) << "no exchange timed out within 30 s of the stall";
+    ASSERT_TRUE(run_.SignalEmulator(port::ProcessSignal::Resume));
+    ASSERT_TRUE(run_.SignalRostagne(port::ProcessSignal::Terminate)) << "Rostagne ended at the time-out";
+
+    const Ending end = AwaitEnd(run_.Rostagne(), 40s);
+    ASSERT_TRUE(end.ended) << "Rostagne still runs 40 s after SIGTERM; the end got to: "
+                           << ExitStatus().value_or("(nothing)");
+    EXPECT_EQ(end.status, QProcess::NormalExit) << "ended by signal " << end.code;
+    EXPECT_EQ(end.code, 0);
+    EXPECT_EQ(ExitStatus(), kExitFinished);
+    EXPECT_EQ(Backups(), std::set<std::string>());
 }
 
 } // namespace
