@@ -299,9 +299,11 @@ std::string Board::handle(const std::string &line)
             to_device_.push_back(Byte{std::uint8_t(bytes[i]), mode == "END" && i + 1 == bytes.size()});
         cv_.notify_all();
         // The handshake: the write is over once the device has taken every
-        // byte (or a device clear dropped them).
-        if (!cv_.wait_for(l, std::chrono::seconds(10), [&] { return to_device_.empty(); }))
-            return "ERR not taken";
+        // byte (or a device clear dropped them); it fails when the device
+        // takes none for 10 s, however long a message it takes steadily.
+        for (std::size_t left = to_device_.size(); !to_device_.empty(); left = to_device_.size())
+            if (!cv_.wait_for(l, std::chrono::seconds(10), [&] { return to_device_.size() < left; }))
+                return "ERR not taken";
         return "OK";
     }
     if (verb == "READ") {
@@ -316,7 +318,11 @@ std::string Board::handle(const std::string &line)
                     return true;
             return false;
         };
-        cv_.wait_for(l, std::chrono::milliseconds(ms), has_end);
+        // Up to END, or until the device has sent nothing for <ms>: a long
+        // reply that comes steadily is read whole however long it takes.
+        for (std::size_t had = from_device_.size();
+             !cv_.wait_for(l, std::chrono::milliseconds(ms), has_end) && from_device_.size() > had;)
+            had = from_device_.size();
         std::string bytes;
         bool end = false;
         while (!from_device_.empty() && !end) {

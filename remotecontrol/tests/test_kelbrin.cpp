@@ -296,27 +296,36 @@ TEST_F(Kelbrin, ABlockLongerThanDataIsBoundedAndTheRestDropped)
 
 // A message longer than the input ring: the handler reads only once it has
 // heard of a message, so the message is announced (BI, once) before its end,
-// and every unit comes through in order.
+// and every unit comes through in order. Of a message one byte longer than
+// the ring holds, only the last byte meets the full ring, right after its
+// end was announced.
 TEST_F(Kelbrin, AMessageLongerThanTheRingIsAnnouncedBeforeItsEnd)
 {
-    for (short read_mode : {short(1), short(0)}) {
-        SCOPED_TRACE(read_mode == 1 ? "END mode" : "LF mode");
-        open(read_mode);
-        std::string message;
-        int units = 0;
-        for (; message.size() < 3 * kelbrin::kRingEntries; ++units)
-            message += "*ESE " + std::to_string(units % 256) + ";";
-        message += "*ESE 77\n";
-        auto sent = std::async(std::launch::async, [&] { return controller_->write(message, true); });
-        ASSERT_EQ(wait_notice(GPIB_NOTICE_BI), 1) << "the message was not announced";
-        for (int i = 0; i < units; ++i)
-            ASSERT_EQ(gets(), "*ESE " + std::to_string(i % 256) + ";" + std::string(1, '\0')) << i;
-        EXPECT_EQ(gets(), std::string("*ESE 77\n\0", 9));
-        EXPECT_TRUE(sent.get());
-        EXPECT_EQ(notices(200)[GPIB_NOTICE_BI], 0) << "announced twice";
-        EXPECT_EQ(driver_->accept(), 0);
-        driver_->close();
-    }
+    const std::string last = "*ESE 77\n";
+    for (short read_mode : {short(1), short(0)})
+        for (std::size_t length : {3 * kelbrin::kRingEntries, kelbrin::kRingEntries}) {
+            SCOPED_TRACE(std::string(read_mode == 1 ? "END mode, " : "LF mode, ") + std::to_string(length) +
+                         " bytes");
+            open(read_mode);
+            std::string message;
+            int units = 0;
+            for (std::string unit = "*ESE 0;"; message.size() + unit.size() + last.size() <= length;
+                 unit = "*ESE " + std::to_string(++units % 256) + ";")
+                message += unit;
+            // Blanks before the last unit's header make the length exact.
+            const std::string lastUnit = std::string(length - message.size() - last.size(), ' ') + last;
+            message += lastUnit;
+            ASSERT_EQ(message.size(), length);
+            auto sent = std::async(std::launch::async, [&] { return controller_->write(message, true); });
+            ASSERT_EQ(wait_notice(GPIB_NOTICE_BI), 1) << "the message was not announced, or twice";
+            for (int i = 0; i < units; ++i)
+                ASSERT_EQ(gets(), "*ESE " + std::to_string(i % 256) + ";" + std::string(1, '\0')) << i;
+            EXPECT_EQ(gets(), lastUnit + std::string(1, '\0'));
+            EXPECT_TRUE(sent.get());
+            EXPECT_EQ(notices(200)[GPIB_NOTICE_BI], 0) << "announced twice";
+            EXPECT_EQ(driver_->accept(), 0);
+            driver_->close();
+        }
 }
 
 // A device clear drops the message it interrupted: what the handler has not

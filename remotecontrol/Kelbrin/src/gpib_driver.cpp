@@ -789,7 +789,8 @@ bool GpibDriver::put(std::uint8_t value, bool end)
         }
         // A message longer than the ring is announced before its end: the
         // handler reads only once it has heard of it, and makes the room.
-        if (!announced_) {
+        // Its last byte comes after its end was announced (message_end).
+        if (!announced_ && !end) {
             announced_ = true;
             post(GPIB_NOTICE_BI, 0);
         }

@@ -40,6 +40,11 @@ class Controller
         std::string bytes;
     };
 
+    // The longest wait for an answer the board always gives by itself (a
+    // safety bound only: the board ends the wait first, or the connection
+    // ends with it).
+    static constexpr int kUntilTheBoardAnswers = 10 * 60 * 1000;
+
     bool connect(std::uint16_t port)
     {
         for (int i = 0; i < 100; ++i) {
@@ -67,14 +72,18 @@ class Controller
         }
         return {};
     }
-    bool simple(const std::string &line) { return request(line) == "OK"; }
+    bool simple(const std::string &line, int timeout_ms = 10000) { return request(line, timeout_ms) == "OK"; }
 
     bool remote(bool on) { return simple(on ? "REMOTE 1" : "REMOTE 0"); }
     bool lockout(bool on) { return simple(on ? "LLO 1" : "LLO 0"); }
     bool go_to_local() { return simple("GTL"); }
+    // The board answers a write once the device has taken its last byte, or
+    // when the device has taken none for 10 s: its answer is awaited as
+    // long as the board lives.
     bool write(const std::string &bytes, bool end)
     {
-        return simple(std::string("WRITE ") + (end ? "END " : "NOEND ") + to_hex(bytes));
+        return simple(std::string("WRITE ") + (end ? "END " : "NOEND ") + to_hex(bytes),
+                      kUntilTheBoardAnswers);
     }
     bool talk() { return simple("TALK"); }
     bool unaddress() { return simple("UNADDRESS"); }
@@ -82,11 +91,12 @@ class Controller
     bool trigger() { return simple("GET"); }
     bool fail_writes(int n) { return simple("FAILWRITE " + std::to_string(n)); }
 
-    // Addressed to talk, the device's bytes up to END or the time-out.
+    // Addressed to talk, the device's bytes up to END, or until the device
+    // has sent nothing for `timeout_ms`.
     Reply read(int timeout_ms = 5000)
     {
         Reply r;
-        std::string line = request("READ " + std::to_string(timeout_ms), timeout_ms + 5000);
+        std::string line = request("READ " + std::to_string(timeout_ms), kUntilTheBoardAnswers);
         if (line.rfind("DATA ", 0) != 0)
             return r;
         std::string rest = line.substr(5);

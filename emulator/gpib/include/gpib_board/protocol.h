@@ -6,9 +6,11 @@
 //   GTL                   go to local (REM off)
 //   WRITE END|NOEND <hex> address the device to listen and send the bytes,
 //                         END with the last one or not; "OK" once the device
-//                         has taken them all (within 10 s)
+//                         has taken them all ("ERR not taken" once it has
+//                         taken none for 10 s)
 //   READ <ms>             address the device to talk and read up to END (or
-//                         until <ms> pass): "DATA END|NOEND <hex>"
+//                         until the device has sent nothing for <ms>):
+//                         "DATA END|NOEND <hex>"
 //   TALK, UNADDRESS       address to talk; unaddress talker and listener
 //   SPOLL                 serial poll: "STB <n>" (the request bit 0x40 is
 //                         reported once)
