@@ -240,6 +240,27 @@ inline std::string Ask(Controller &c, const std::string &query)
     return reply;
 }
 
+// Asks `query` every 100 ms until the reply is `want` (at most `within`);
+// the last reply.
+inline std::string AwaitReply(Controller &c, const std::string &query, const std::string &want,
+                              std::chrono::seconds within)
+{
+    std::string reply;
+    const auto until = std::chrono::steady_clock::now() + within;
+    do {
+        reply = Ask(c, query);
+        if (reply == want)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < until);
+    return reply;
+}
+
+inline void ExpectNoError(Controller &c, const std::string &after)
+{
+    EXPECT_EQ(Ask(c, ":SYSTem:ERRor?"), "0,\"No error\"") << "after " << after;
+}
+
 inline bool Listens(uint16_t port, std::chrono::seconds within)
 {
     const auto until = std::chrono::steady_clock::now() + within;
@@ -638,5 +659,18 @@ class ProductRun
     // Boxes as windows that wait for an answer (ShowBoxesAsWindows).
     bool windowBoxes_ = false;
 };
+
+// The end of a case: SIGTERM, after which the main program must end by
+// itself with exit code 0, having shown no box beyond those of every start
+// (from its start to its close); then the emulator, and the run's folder
+// (kept when the case failed).
+inline void EndCase(ProductRun &run)
+{
+    run.StopRostagne();
+    const std::vector<std::string> boxes = BoxLines(run.StandardError());
+    EXPECT_EQ(boxes, kStartUpBoxes) << "the boxes Rostagne showed:\n" << Joined(boxes);
+    run.StopEmulator();
+    run.Finish(::testing::Test::HasFailure());
+}
 
 } // namespace producttest

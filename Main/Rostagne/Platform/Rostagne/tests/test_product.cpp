@@ -70,15 +70,7 @@ class Product : public ::testing::TestWithParam<Channel>
         ASSERT_NO_FATAL_FAILURE(run_.Start());
     }
 
-    void TearDown() override
-    {
-        run_.StopRostagne(); // SIGTERM: the program ends as at a session end
-        // Every box the program showed, from its start to its close.
-        const std::vector<std::string> boxes = BoxLines(run_.StandardError());
-        EXPECT_EQ(boxes, kStartUpBoxes) << "the boxes Rostagne showed:\n" << Joined(boxes);
-        run_.StopEmulator();
-        run_.Finish(HasFailure());
-    }
+    void TearDown() override { EndCase(run_); }
 
     // The controller's session on the channel under test.
     std::unique_ptr<Controller> Session()
@@ -88,26 +80,6 @@ class Product : public ::testing::TestWithParam<Channel>
         EXPECT_EQ(Ask(*c, ":UENTry:ID " + std::to_string(GetParam().slot) + ";:UENTry:ID?"),
                   std::to_string(GetParam().slot));
         return c;
-    }
-
-    // Asks `query` every 100 ms until the reply is `want` (at most `within`).
-    static std::string AwaitReply(Controller &c, const std::string &query, const std::string &want,
-                                  std::chrono::seconds within)
-    {
-        std::string reply;
-        const auto until = std::chrono::steady_clock::now() + within;
-        do {
-            reply = Ask(c, query);
-            if (reply == want)
-                break;
-            std::this_thread::sleep_for(100ms);
-        } while (std::chrono::steady_clock::now() < until);
-        return reply;
-    }
-
-    static void ExpectNoError(Controller &c, const std::string &after)
-    {
-        EXPECT_EQ(Ask(c, ":SYSTem:ERRor?"), "0,\"No error\"") << "after " << after;
     }
 
     Journal journal() const { return run_.journal(); }

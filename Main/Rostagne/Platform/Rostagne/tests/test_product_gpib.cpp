@@ -55,11 +55,7 @@ class ProductGpib : public ::testing::TestWithParam<ReadMode>
     {
         if (bus_.open())
             bus_.remote(false);
-        run_.StopRostagne();
-        const std::vector<std::string> boxes = BoxLines(run_.StandardError());
-        EXPECT_EQ(boxes, kStartUpBoxes) << "the boxes Rostagne showed:\n" << Joined(boxes);
-        run_.StopEmulator();
-        run_.Finish(HasFailure());
+        EndCase(run_);
     }
 
     // One message with END on its LF, then the reply up to END (with its LF).

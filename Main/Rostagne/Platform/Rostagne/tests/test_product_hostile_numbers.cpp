@@ -35,29 +35,7 @@ class ProductHostileNumbers : public ::testing::Test
         ASSERT_NO_FATAL_FAILURE(run_.Prepare());
         ASSERT_NO_FATAL_FAILURE(run_.Start());
     }
-    void TearDown() override
-    {
-        run_.StopRostagne(); // SIGTERM: exit code 0
-        const std::vector<std::string> boxes = BoxLines(run_.StandardError());
-        EXPECT_EQ(boxes, kStartUpBoxes) << "the boxes Rostagne showed:\n" << Joined(boxes);
-        run_.StopEmulator();
-        run_.Finish(HasFailure());
-    }
-
-    // Asks `query` every 100 ms until the reply is `want` (at most `within`).
-    static std::string AwaitReply(Controller &c, const std::string &query, const std::string &want,
-                                  std::chrono::seconds within)
-    {
-        std::string reply;
-        const auto until = std::chrono::steady_clock::now() + within;
-        do {
-            reply = Ask(c, query);
-            if (reply == want)
-                break;
-            std::this_thread::sleep_for(100ms);
-        } while (std::chrono::steady_clock::now() < until);
-        return reply;
-    }
+    void TearDown() override { EndCase(run_); }
 
     ProductRun run_;
 };

@@ -73,40 +73,13 @@ long long FirstNumber(const std::string &reply)
 class Reconfigure : public ::testing::Test
 {
   protected:
-    void TearDown() override
-    {
-        run_.StopRostagne(); // SIGTERM: it must end by itself with exit code 0
-        const std::vector<std::string> boxes = BoxLines(run_.StandardError());
-        EXPECT_EQ(boxes, kStartUpBoxes) << "the boxes Rostagne showed:\n" << Joined(boxes);
-        run_.StopEmulator();
-        run_.Finish(HasFailure());
-    }
+    void TearDown() override { EndCase(run_); }
 
     // The Launcher's settings (Selector.ini of the program folder), before
     // Start.
     void LauncherSettings(const std::vector<std::pair<std::string, std::string>> &values)
     {
         SetIniValues(run_.Program() / "Selector.ini", "Settings", values);
-    }
-
-    // Asks `query` every 100 ms until the reply is `want` (at most `within`).
-    static std::string AwaitReply(Controller &c, const std::string &query, const std::string &want,
-                                  std::chrono::seconds within)
-    {
-        std::string reply;
-        const auto until = std::chrono::steady_clock::now() + within;
-        do {
-            reply = Ask(c, query);
-            if (reply == want)
-                break;
-            std::this_thread::sleep_for(100ms);
-        } while (std::chrono::steady_clock::now() < until);
-        return reply;
-    }
-
-    static void ExpectNoError(Controller &c, const std::string &after)
-    {
-        EXPECT_EQ(Ask(c, ":SYSTem:ERRor?"), "0,\"No error\"") << "after " << after;
     }
 
     // Sends the configuration and waits until the tester is ready again:

@@ -30,15 +30,7 @@ class ProductRemoteInput : public ::testing::Test
         ASSERT_NO_FATAL_FAILURE(run_.Prepare());
         ASSERT_NO_FATAL_FAILURE(run_.Start());
     }
-    void TearDown() override
-    {
-        // Whatever came in, the program ends normally at SIGTERM.
-        run_.StopRostagne();
-        const std::vector<std::string> boxes = BoxLines(run_.StandardError());
-        EXPECT_EQ(boxes, kStartUpBoxes) << "the boxes Rostagne showed:\n" << Joined(boxes);
-        run_.StopEmulator();
-        run_.Finish(HasFailure());
-    }
+    void TearDown() override { EndCase(run_); }
 
     ProductRun run_;
 };

@@ -17,22 +17,10 @@ using namespace producttest;
 namespace
 {
 
-void ExpectNoError(Controller &c, const std::string &after)
-{
-    EXPECT_EQ(Ask(c, ":SYSTem:ERRor?"), "0,\"No error\"") << "after " << after;
-}
-
 class ProductStartRemote : public ::testing::Test
 {
   protected:
-    void TearDown() override
-    {
-        run_.StopRostagne();
-        const std::vector<std::string> boxes = BoxLines(run_.StandardError());
-        EXPECT_EQ(boxes, kStartUpBoxes) << "the boxes Rostagne showed:\n" << Joined(boxes);
-        run_.StopEmulator();
-        run_.Finish(HasFailure());
-    }
+    void TearDown() override { EndCase(run_); }
 
     ProductRun run_;
 };
