@@ -367,3 +367,104 @@ TEST(ZaffrinExports, LogLinesOfEachMessageInOrder)
     for (const auto &lines : seen)
         EXPECT_EQ(lines, one_query);
 }
+
+// A message of many units logs the lines of its first 32 units and then one
+// line of how many were left out; the lines of the message's end, and of
+// the next message, are written as ever. A refused unit (an empty one
+// among them) is a unit of the message it came in.
+TEST(ZaffrinExports, ARunawayMessageIsLoggedAsASummary)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("zaffrin_summary_" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir / "remote_log");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    const fs::path log = dir / "remote_log" / "remote_i488.log";
+
+    recorder::reset();
+    ASSERT_EQ(i488_wport(0), 0);
+    ASSERT_EQ(i488_cre(), 0);
+    ASSERT_EQ(i488_ini(I488_IF_ETHERNET, 0), 0);
+    ASSERT_EQ(i488_appli(callback), 0);
+    register_standard_registers();
+    ASSERT_EQ(i488_ena(), 0);
+    short port = 0;
+    ASSERT_EQ(i488_rport(&port), 0);
+
+    auto repeat = [](const std::string &unit, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += unit;
+        return s;
+    };
+    const std::string next = "*** [Pm_NextInput INPUT_NEXT]";
+    const std::vector<std::string> query_end = {"*** [Pm_NextInput INPUT_NEW]",
+                                                "Eom Occurred, State(Query1)",
+                                                "*****output*****",
+                                                "1",
+                                                "****************",
+                                                "Gpib Driver Recv Unlock [EOM]"};
+    // A refused unit's lines: its error queued, the input taken up again.
+    auto refused_lines = [](int units) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < units; ++i)
+            lines.insert(lines.end(), {"scpi_qset [-110]", "Gpib Driver Recv Unlock [ERR]"});
+        return lines;
+    };
+    auto expected = [&](std::vector<std::string> lines, const char *summary) {
+        if (summary != nullptr)
+            lines.push_back(summary);
+        lines.insert(lines.end(), query_end.begin(), query_end.end());
+        return lines;
+    };
+    struct Case {
+        const char *name;
+        std::string message;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"32 units", repeat("*ESE 1;", 31) + "*OPC?\n", expected(std::vector(31, next), nullptr)},
+        {"33 units", repeat("*ESE 1;", 32) + "*OPC?\n",
+         expected(std::vector(32, next), "... 1 more units not logged")},
+        {"99,999 refused units and a query", repeat(";", 99999) + "*OPC?\n",
+         expected(refused_lines(32), "... 99968 more units not logged")},
+    };
+    {
+        testing_remote::Controller c{std::uint16_t(port), 60000};
+        for (const Case &k : cases) {
+            SCOPED_TRACE(k.name);
+            fs::remove(log);
+            auto reply = std::async(std::launch::async, [&] { return c.query(k.message); });
+            EXPECT_EQ(pump_until(reply, 60000), "1\n");
+            for (int n = 0; n < 200 && log_texts(log).size() < k.lines.size(); ++n) {
+                port::WaitMessageTimeout(5);
+                port::PumpPending();
+            }
+            EXPECT_EQ(log_texts(log), k.lines);
+        }
+        // Refused units only: the summary comes at the terminator, and the
+        // next message logs its own lines.
+        fs::remove(log);
+        std::vector<std::string> refused = refused_lines(32);
+        refused.push_back("... 9969 more units not logged"); // the LF's empty unit too
+        ASSERT_TRUE(c.send(repeat(";", 10000) + "\n"));
+        for (int n = 0; n < 24000 && log_texts(log).size() < refused.size(); ++n) {
+            port::WaitMessageTimeout(5);
+            port::PumpPending();
+        }
+        EXPECT_EQ(log_texts(log), refused);
+        auto reply = std::async(std::launch::async, [&] { return c.query("*OPC?\n"); });
+        EXPECT_EQ(pump_until(reply, 60000), "1\n");
+        refused.insert(refused.end(), query_end.begin(), query_end.end());
+        for (int n = 0; n < 200 && log_texts(log).size() < refused.size(); ++n) {
+            port::WaitMessageTimeout(5);
+            port::PumpPending();
+        }
+        EXPECT_EQ(log_texts(log), refused);
+    }
+    EXPECT_EQ(i488_ter(), 0);
+    EXPECT_EQ(i488_del(1), 0);
+    fs::current_path(before);
+    fs::remove_all(dir);
+}

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -81,9 +82,46 @@ constexpr std::uint16_t kModeTerminatorBits = 0x0C00;
 
 const char *kLog = "remote_i488.log";
 
+// A message of many units writes the lines of its first kLoggedUnits units;
+// the lines of the units after them are left out and counted, and one line
+// at the end of the message tells how many units were not logged. The
+// message input (PM) counts the units, the unit's execution (MAIN) logs.
+class UnitLog
+{
+  public:
+    static constexpr std::uint64_t kLoggedUnits = 32;
+
+    // A unit of the current message is handed over.
+    void unit()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++units_;
+    }
+    // The message is over: the summary line when units were left out.
+    void message_end()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (units_ > kLoggedUnits)
+            remote::log_line(kLog, "... " + std::to_string(units_ - kLoggedUnits) + " more units not logged");
+        units_ = 0;
+    }
+    void line(std::string_view text)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (units_ <= kLoggedUnits)
+            remote::log_line(kLog, text);
+    }
+
+  private:
+    std::mutex mutex_;
+    std::uint64_t units_ = 0;
+};
+
+UnitLog unit_log;
+
 void log(std::string_view text)
 {
-    remote::log_line(kLog, text);
+    unit_log.line(text);
 }
 
 // The GPIB driver's own entry points, bound by name from its library when a
@@ -908,6 +946,7 @@ void Handler::gets_done(intptr_t result)
         return;
     reg_ &= std::uint16_t(~kRegGets);
     if (result < 0) {
+        unit_log.message_end();
         pm_reset();
         if (input_cleared_) {
             // The read a device clear cut: no input error, and reading
@@ -936,13 +975,21 @@ void Handler::gets_done(intptr_t result)
     case scpi::MessageInput::Event::EndOfMessage:
         pm_state_ = 0;
         continuation_ = false;
+        unit_log.message_end();
         port::SendMessage(main_, kMsgEom, 0, 0);
         return;
-    case scpi::MessageInput::Event::InputError:
+    case scpi::MessageInput::Event::InputError: {
+        // A refused unit counts as a unit of its message; a flood of them
+        // (";;;...") is one message until its terminator.
+        const bool ended = input_.refused_unit_ended_message();
+        unit_log.unit();
         status().report_error(input_.error());
         pm_reset();
         port::SendMessage(main_, kMsgInputError, was_discarding ? 0 : 1, 0);
+        if (ended)
+            unit_log.message_end();
         return;
+    }
     case scpi::MessageInput::Event::Unit:
         break;
     }
@@ -955,6 +1002,7 @@ void Handler::gets_done(intptr_t result)
     RmtTransData.UnitContinues = continuation_ ? 1 : 0;
     pm_state_ = 1;
     unit_ = &unit;
+    unit_log.unit();
     port::SendMessage(main_, kMsgUnit, 0, 0);
 }
 
@@ -1020,6 +1068,7 @@ void Handler::client_gone()
     turn_ = BlockTurn{};
     if (pm_state_ <= 1) {
         // A gets or read under way is dropped when it completes.
+        unit_log.message_end();
         pm_state_ = 0;
         continuation_ = false;
         error_flag_ = false;
@@ -1060,6 +1109,7 @@ void Handler::device_clear()
     if ((pm_state_ == 2 && (reg_ & kRegGets) != 0) || pm_state_ == 3) {
         input_cleared_ = true;
         input_stale_ = pm_state_ == 2;
+        unit_log.message_end();
     } else {
         pm_reset();
     }
@@ -1075,6 +1125,7 @@ bool Handler::keep_piece()
 {
     if (iface_ == I488_IF_ETHERNET && (client_gone_ || driver_client(1) != client_)) {
         const bool restart = !client_gone_;
+        unit_log.message_end();
         pm_reset();
         input_stale_ = false;
         turn_ = BlockTurn{};
@@ -1104,12 +1155,14 @@ void Handler::pm_next()
         post_main(kMsgEom);
         if (gpib() && turn_.armed)
             block_read();
+        unit_log.message_end();
         log("*** [Pm_NextInput INPUT_NEW]");
     } else if (error_flag_) {
         pm_state_ = 0;
         continuation_ = false;
         input_.reset();
         post_main(kMsgEom);
+        unit_log.message_end();
         log("*** [Pm_NextInput PmuErr_flg]");
     } else {
         read_unit();

@@ -14,6 +14,7 @@ void MessageInput::reset()
 MessageInput::Event MessageInput::piece_read(std::size_t length, bool gpib, bool block_unit)
 {
     error_ = 0;
+    refused_ended_ = false;
     switch (input_.piece_read(length, gpib, block_unit)) {
     case UnitInput::Outcome::ReadOn:
         return Event::ReadOn;
@@ -38,6 +39,7 @@ MessageInput::Event MessageInput::piece_read(std::size_t length, bool gpib, bool
     if (err != AssemblyError::None || nul) {
         reset();
         error_ = kInputError;
+        refused_ended_ = ended;
         return Event::InputError;
     }
     continues_ = !ended;

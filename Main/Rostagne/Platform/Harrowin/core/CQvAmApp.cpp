@@ -76,6 +76,8 @@ int CQvAmApp::InitInstance()
     const bool debug = QvSysSettingInt(QvSysKey::LogEnableDebugLog) != 0;
     CQvLog *log = CQvLog::GetInstance();
     log->SetLogLimit(static_cast<unsigned long>(maxLog));
+    const int maxLogFiles = QvSysSettingInt(QvSysKey::LogMaxLogFiles);
+    log->SetLogFiles(maxLogFiles > 0 ? static_cast<unsigned long>(maxLogFiles) : 10ul);
     unsigned long type = 0;
     if (operation)
         type |= CQvLog::OUTPUT_OPERATION;

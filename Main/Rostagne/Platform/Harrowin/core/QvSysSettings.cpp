@@ -16,6 +16,7 @@ using T = QvSysKeyDef::Truth;
 
 constexpr QvSysKeyDef kKeys[] = {
     {K::LogMaxLog, "Log", "MaxLog", Kind::Integer, 0, false, 1000, "", T::None},
+    {K::LogMaxLogFiles, "Log", "MaxLogFiles", Kind::Integer, 0, false, 10, "", T::None},
     {K::LogEnableOperationLog, "Log", "EnableOperationLog", Kind::Integer, 0, false, 0, "", T::None},
     {K::LogEnableExceptionLog, "Log", "EnableExceptionLog", Kind::Integer, 0, false, 0, "", T::None},
     {K::LogEnableDebugLog, "Log", "EnableDebugLog", Kind::Integer, 0, false, 0, "", T::None},

@@ -10,6 +10,7 @@
 
 enum class QvSysKey {
     LogMaxLog,
+    LogMaxLogFiles,
     LogEnableOperationLog,
     LogEnableExceptionLog,
     LogEnableDebugLog,

@@ -6,7 +6,9 @@
 // local time as "%Y/%c" and the message. The categories are switched by the
 // output-type bits 1 (operation), 2 (exception) and 4 (debug). After
 // "limit" lines the log goes on in a new file "Log<hex>.tmp" of the output
-// folder. Every file access and the line counter are serialised by one lock.
+// folder; of the folder's "Log*.tmp" files only the newest few are kept
+// (SetLogFiles), the older ones are removed when a new file is made. Every
+// file access and the line counter are serialised by one lock.
 #pragma once
 
 #include <atomic>
@@ -42,6 +44,9 @@ class CQvLog
     int ExceptionLog(const std::exception &e, const char *sourceFile = nullptr, unsigned long line = 0);
 
     void SetLogLimit(unsigned long lines);
+    // The log files kept in the output folder, the one being written among
+    // them (at least 1; default 10): older ones go when a new file is made.
+    void SetLogFiles(unsigned long files);
     void SetOutputType(unsigned long bits);
     unsigned long GetOutputType();
     // The folder of the next new file, ended with a separator by the caller.
@@ -70,6 +75,7 @@ class CQvLog
     static std::string MakeMessage(const char *text, const char *sourceFile, unsigned long line);
     int IsOpen();
     int ReOpen();
+    void RemoveOldFiles(const std::string &folder);
     static std::string LoadStringForInstance(HINSTANCE module, int stringId);
     int TextLog(unsigned long bit, const char *category, const char *text, const char *sourceFile,
                 unsigned long line);
@@ -81,6 +87,7 @@ class CQvLog
     std::atomic<unsigned long> m_outputType{0};
     unsigned long m_lineCounter = 1;
     std::atomic<unsigned long> m_lineLimit{1000};
+    std::atomic<unsigned long> m_keptFiles{10};
     std::recursive_mutex m_lock;
     Clock m_clock;
 };

@@ -1,6 +1,11 @@
 #include "CQvLog.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "NativePath.h"
 #include "port/crt.h"
@@ -66,12 +71,44 @@ int CQvLog::ReOpen()
     m_file = file;
     m_filePath = path;
     m_lineCounter = 1;
+    RemoveOldFiles(qvutility::NativePath(m_outputDir));
     return 1;
+}
+
+// Of the folder's log files ("Log*.tmp", this run's and earlier runs') the
+// newest m_keptFiles stay, the file being written always among them.
+void CQvLog::RemoveOldFiles(const std::string &folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<std::pair<fs::file_time_type, fs::path>> files;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() < m_prefix.size() + 4 || name.compare(0, m_prefix.size(), m_prefix) != 0 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0 || !it->is_regular_file(ec))
+            continue;
+        if (fs::equivalent(it->path(), m_filePath, ec))
+            continue;
+        files.emplace_back(it->last_write_time(ec), it->path());
+    }
+    const unsigned long kept = std::max(1ul, m_keptFiles.load());
+    if (files.size() + 1 <= kept)
+        return;
+    std::sort(files.begin(), files.end());
+    const std::size_t remove = files.size() + 1 - kept;
+    for (std::size_t i = 0; i < remove; ++i)
+        fs::remove(files[i].second, ec);
 }
 
 void CQvLog::SetLogLimit(unsigned long lines)
 {
     m_lineLimit = lines;
+}
+
+void CQvLog::SetLogFiles(unsigned long files)
+{
+    m_keptFiles = files;
 }
 
 void CQvLog::SetOutputType(unsigned long bits)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -354,3 +356,50 @@ TEST_F(LogTest, ThreadsShareNumberingWithoutLosingLines)
 }
 
 } // namespace
+
+// Only the newest few log files stay in the folder, earlier runs' files
+// counted with this run's; other files of the folder are left alone.
+TEST_F(LogTest, OnlyTheNewestLogFilesAreKept)
+{
+    struct Case {
+        unsigned long kept;
+        std::size_t earlier; // files of an earlier run
+        std::size_t want;    // log files left after 6 lines, one a file
+    };
+    const Case cases[] = {{3, 0, 3}, {3, 5, 3}, {10, 2, 9}, {0, 2, 1}};
+    for (const Case &k : cases) {
+        const fs::path sub = dir / ("kept" + std::to_string(k.kept) + "_" + std::to_string(k.earlier));
+        fs::create_directories(sub);
+        for (std::size_t i = 0; i < k.earlier; ++i) {
+            std::ofstream(sub / ("LogE" + std::to_string(i) + ".tmp")) << "earlier\n";
+            fs::last_write_time(sub / ("LogE" + std::to_string(i) + ".tmp"),
+                                fs::file_time_type::clock::now() - std::chrono::hours(1));
+        }
+        std::ofstream(sub / "Other.tmp") << "kept\n";
+        TestLog own;
+        own.SetOutputDir((sub.string() + "/").c_str());
+        own.SetOutputType(1);
+        own.SetLogLimit(1);
+        own.SetLogFiles(k.kept);
+        ASSERT_EQ(own.Open(), 1);
+        std::vector<std::string> paths;
+        for (int i = 0; i < 6; ++i) {
+            paths.push_back(own.CurrentFilePath());
+            ASSERT_EQ(own.OperationLog(("line " + std::to_string(i)).c_str()), 1);
+        }
+        const std::string current = own.CurrentFilePath();
+        own.Close();
+        std::size_t logs = 0;
+        for (const auto &e : fs::directory_iterator(sub))
+            if (e.path().filename() != "Other.tmp")
+                ++logs;
+        SCOPED_TRACE("kept " + std::to_string(k.kept) + ", earlier " + std::to_string(k.earlier));
+        EXPECT_EQ(logs, k.want);
+        EXPECT_TRUE(fs::exists(sub / "Other.tmp"));
+        EXPECT_TRUE(fs::exists(current));
+        // The newest of this run's full files are the ones left.
+        if (k.want >= 2) {
+            EXPECT_EQ(ReadFile(paths[5]), Line(1, "Operation", "\"line 5\""));
+        }
+    }
+}

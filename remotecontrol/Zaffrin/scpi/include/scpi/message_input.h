@@ -49,6 +49,9 @@ class MessageInput
     const AssembledUnit &unit() const { return unit_; }
     bool continues() const { return continues_; }
     int error() const { return error_; }
+    // After Event::InputError: the refused unit's terminator ended its
+    // program message.
+    bool refused_unit_ended_message() const { return refused_ended_; }
     // True while an over-long unit is dropped up to its LF.
     bool discarding() const { return input_.discarding(); }
 
@@ -64,6 +67,7 @@ class MessageInput
     bool new_message_ = true;
     bool continues_ = false;
     int error_ = 0;
+    bool refused_ended_ = false;
 };
 
 } // namespace scpi

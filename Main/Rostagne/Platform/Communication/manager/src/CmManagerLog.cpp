@@ -30,6 +30,8 @@ void CmSetUpLog(const std::string &settingsFile,
     if (port::profileInt(settingsFile, "Log", "EnableDebugLog", 0) != 0)
         bits |= CQvLog::OUTPUT_DEBUG;
     log->SetLogLimit(static_cast<unsigned long>(port::profileInt(settingsFile, "Log", "MaxLog", 1000)));
+    const int maxLogFiles = port::profileInt(settingsFile, "Log", "MaxLogFiles", 10);
+    log->SetLogFiles(maxLogFiles > 0 ? static_cast<unsigned long>(maxLogFiles) : 10ul);
     log->SetOutputType(bits);
     const std::string logDir = programPath("Log") + "/";
     log->SetOutputDir(logDir.c_str());
