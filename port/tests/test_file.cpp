@@ -120,6 +120,35 @@ TEST(LockedFile, WriteToAFullDeviceIsDiskFull)
     EXPECT_EQ(port::writeFile(w.fd, "x", 1), FileCause::DiskFull);
 }
 
+// A replacement takes the file's place only once committed; a failed or
+// discarded one leaves the file as it was and nothing beside it.
+TEST(ReplaceFile, TheFileIsTheOldOneOrTheNewOneWhole)
+{
+    ScratchDir dir;
+    const std::string path = dir / "set.bin";
+    const std::string replacement = port::replacementPath(path);
+    EXPECT_EQ(std::filesystem::path(replacement).parent_path(), std::filesystem::path(path).parent_path());
+
+    writeText(path, "old");
+    writeText(replacement, "half of the n");
+    EXPECT_EQ(readText(path), "old") << "a replacement being written is not the file";
+    port::discardReplacement(path);
+    EXPECT_FALSE(std::filesystem::exists(replacement));
+    EXPECT_EQ(readText(path), "old");
+
+    writeText(replacement, "new content");
+    EXPECT_EQ(port::commitReplacement(path), FileCause::None);
+    EXPECT_EQ(readText(path), "new content");
+    EXPECT_FALSE(std::filesystem::exists(replacement));
+    EXPECT_EQ(port::commitReplacement(path), FileCause::NotFound) << "nothing written to commit";
+    EXPECT_EQ(readText(path), "new content");
+
+    EXPECT_EQ(port::replaceFile(path, "whole", 5), FileCause::None);
+    EXPECT_EQ(readText(path), "whole");
+    EXPECT_EQ(port::replaceFile(dir / "missing/x.bin", "x", 1), FileCause::BadPath);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
 TEST(LockedFile, StatusOfAnOpenFile)
 {
     ScratchDir dir;

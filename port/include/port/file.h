@@ -110,4 +110,22 @@ std::optional<FileStamp> fileStamp(const std::string &nativePath);
 // it cannot be opened or written. Not locked: the caller serialises appends.
 bool appendToFile(const std::string &nativePath, std::string_view text);
 
+// Replacing a file whole. What takes a file's place is written in full under
+// the replacement name first (same folder, so the rename stays on one
+// volume) and only then renamed over the file: a reader, a crash or a failed
+// write finds the old file or the new one, never a part of either.
+//
+// The name `nativePath`'s replacement is written under (the path and a
+// fixed suffix; works on any form of path).
+std::string replacementPath(const std::string &nativePath);
+// Puts the finished replacement in the file's place: its bytes are flushed to
+// the disk, then it is renamed over `nativePath`. On failure the replacement
+// is removed and the file left as it was.
+FileCause commitReplacement(const std::string &nativePath);
+// Removes a replacement that will not be used (nothing when there is none).
+void discardReplacement(const std::string &nativePath);
+// `length` bytes as the whole new content of `nativePath`: written to the
+// replacement, committed. On failure the file is as it was.
+FileCause replaceFile(const std::string &nativePath, const void *data, std::size_t length);
+
 } // namespace port

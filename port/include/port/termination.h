@@ -22,4 +22,12 @@ void PostOnTermination(HWND window, UINT message);
 // For loops that watch it themselves (the Qt part's notifier).
 int TerminationPipe();
 
+// The process's orderly end has begun, however it was asked for (a signal, a
+// close, a session end). From then on the UI thread serves no more calls that
+// other threads post to it and wait for, so such a wait gives up at once.
+// Set by whoever runs the end; a program that starts over in the same
+// process (a test) clears it again.
+void SetEndBegun(bool begun);
+bool EndBegun();
+
 } // namespace port

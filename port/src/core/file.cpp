@@ -267,4 +267,58 @@ bool appendToFile(const std::string &nativePath, std::string_view text)
     return written;
 }
 
+std::string replacementPath(const std::string &nativePath)
+{
+    return nativePath + ".partial";
+}
+
+FileCause commitReplacement(const std::string &nativePath)
+{
+    const std::string replacement = replacementPath(nativePath);
+    FileCause cause = FileCause::None;
+    const int fd = ::open(replacement.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        cause = causeOf(errno);
+    } else {
+        if (::fsync(fd) != 0)
+            cause = causeOf(errno);
+        ::close(fd);
+    }
+    if (cause == FileCause::None && ::rename(replacement.c_str(), nativePath.c_str()) != 0)
+        cause = causeOf(errno);
+    if (cause != FileCause::None) {
+        discardReplacement(nativePath);
+        return cause;
+    }
+    // The new name lasts once the folder itself is on the disk.
+    const std::string folder = std::filesystem::path(nativePath).parent_path().string();
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return FileCause::None;
+}
+
+void discardReplacement(const std::string &nativePath)
+{
+    ::unlink(replacementPath(nativePath).c_str());
+}
+
+FileCause replaceFile(const std::string &nativePath, const void *data, std::size_t length)
+{
+    const std::string replacement = replacementPath(nativePath);
+    const int fd = ::open(replacement.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return openCause(errno, replacement);
+    FileCause cause = writeFile(fd, data, length);
+    if (::close(fd) != 0 && cause == FileCause::None && errno != EINTR)
+        cause = causeOf(errno);
+    if (cause != FileCause::None) {
+        discardReplacement(nativePath);
+        return cause;
+    }
+    return commitReplacement(nativePath);
+}
+
 } // namespace port

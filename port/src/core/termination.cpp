@@ -18,6 +18,7 @@ namespace
 int g_pipe[2] = {-1, -1};
 volatile std::sig_atomic_t g_signals = 0;
 std::atomic<HWND> g_window{nullptr};
+std::atomic<bool> g_endBegun{false};
 std::atomic<UINT> g_message{0};
 
 // Only what is safe in a signal handler: a counter, a write, _exit.
@@ -72,6 +73,16 @@ void PostOnTermination(HWND window, UINT message)
         if (fd >= 0)
             std::thread(Watch, fd).detach();
     });
+}
+
+void SetEndBegun(bool begun)
+{
+    g_endBegun.store(begun);
+}
+
+bool EndBegun()
+{
+    return g_endBegun.load();
 }
 
 } // namespace port

@@ -351,6 +351,7 @@ bool TCaptureData::CreatePcapFile(const std::string &file_name) const
                             static_cast<std::uint32_t>(t % 1000000000), static_cast<std::uint32_t>(length),
                             FRaw->RXD.data() + first);
         }
+        file.Commit();
     } catch (const framework::EStreamError &) {
         return false;
     }

@@ -41,8 +41,9 @@ bool IsPlainFileName(const std::string &name)
 bool SaveText(const std::string &path, const std::string &text)
 {
     try {
-        framework::TFileStream file(path, framework::TFileStream::TMode::fmCreate);
+        framework::TFileStream file(path, framework::TFileStream::TMode::fmReplace);
         file.WriteBuffer(text.data(), text.size());
+        file.Commit();
         return true;
     } catch (const framework::EStreamError &) {
         return false;
@@ -59,8 +60,13 @@ std::string TitleLine(const TCaptureExportInfo &info)
 // --- TPCapFile --------------------------------------------------------------------
 
 TPCapFile::TPCapFile(const std::string &file_path)
-    : FFile(std::make_unique<framework::TFileStream>(file_path, framework::TFileStream::TMode::fmCreate))
+    : FFile(std::make_unique<framework::TFileStream>(file_path, framework::TFileStream::TMode::fmReplace))
 {
+}
+
+void TPCapFile::Commit()
+{
+    FFile->Commit();
 }
 
 TPCapFile::~TPCapFile() = default;

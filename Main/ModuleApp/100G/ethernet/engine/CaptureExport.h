@@ -32,6 +32,9 @@ class TPCapFile
     void WriteHeader();
     void WriteFrame(std::uint32_t timestamp_s, std::uint32_t timestamp_ns, std::uint32_t data_len,
                     const std::uint8_t *data);
+    // The file written so far takes the file's place; without it the file
+    // is as it was (EWriteError when it cannot).
+    void Commit();
 
   private:
     std::unique_ptr<framework::TFileStream> FFile;

@@ -168,8 +168,9 @@ void WriteHexPatternFile(const std::string &file_name, std::span<const std::uint
         if (i % kBytesPerLine == kBytesPerLine - 1)
             text += "\r\n";
     }
-    framework::TFileStream file(file_name, framework::TFileStream::TMode::fmCreate);
+    framework::TFileStream file(file_name, framework::TFileStream::TMode::fmReplace);
     file.WriteBuffer(text.data(), text.size());
+    file.Commit();
 }
 
 int ReadHexPatternText(std::span<const std::uint8_t> text, std::span<std::uint8_t> buffer)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -978,6 +980,66 @@ TEST_F(CaptureFiles, AFileThatCannotBeMadeFailsTheExport)
         info.FileTypes = types;
         EXPECT_FALSE(ExportCaptureData(data, info)) << int(types);
     }
+}
+
+// A write that fails part way (a full disk: here the process's file size
+// limit, which fails a write past it as a full disk does) leaves no file of
+// the export's name, nor a part of one, and a file of that name from before
+// as it was; the export fails.
+TEST_F(CaptureFiles, AWriteThatFailsLeavesNoPartOfAFile)
+{
+    TCaptureData data(0);
+    SmallCapture(data);
+    // The pcap's 24-byte head fits under the limit, its first frame does not;
+    // the text's head line does not either.
+    constexpr rlim_t kLimit = 30;
+    struct Limit {
+        rlimit old{};
+        void (*oldHandler)(int) = SIG_DFL;
+        Limit()
+        {
+            ::getrlimit(RLIMIT_FSIZE, &old);
+            oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit tight = old;
+            tight.rlim_cur = kLimit;
+            ::setrlimit(RLIMIT_FSIZE, &tight);
+        }
+        ~Limit()
+        {
+            ::setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldHandler);
+        }
+    };
+    const struct {
+        const char *name;
+        TCaptureExportTypes types;
+        const char *file;
+    } kCases[] = {{"pcap", Bit(cfPcap), "cap1.pcap"}, {"text", Bit(cfTableAll), "cap1.txt"}};
+    for (const auto &c : kCases)
+        for (bool before : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (before ? ", over a file from before" : ", no file before"));
+            const fs::path file = CaptureFolder() / c.file;
+            fs::remove_all(CaptureFolder());
+            fs::create_directories(CaptureFolder());
+            if (before)
+                std::ofstream(file, std::ios::binary) << "kept";
+            TCaptureExportInfo info;
+            info.FileTypes = c.types;
+            info.BaseName = "cap1";
+            {
+                Limit limit;
+                EXPECT_FALSE(ExportCaptureData(data, info));
+            }
+            if (before)
+                EXPECT_EQ(Read(file), "kept");
+            else
+                EXPECT_FALSE(fs::exists(file));
+            // Only what was there before: no part of the new file.
+            std::vector<std::string> names;
+            for (const fs::directory_entry &e : fs::directory_iterator(CaptureFolder()))
+                names.push_back(e.path().filename().string());
+            EXPECT_EQ(names, before ? std::vector<std::string>{c.file} : std::vector<std::string>{});
+        }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include "port/message.h"
 #include "port/sync.h"
+#include "port/termination.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,6 +39,8 @@ void LogFailedFunction(uint32_t code, const char *reason)
 
 constexpr uint32_t kRemoteWaitMs = 10000;
 constexpr uint32_t kFileWaitMs = 120000;
+// How often a waiting call looks whether the end has begun.
+constexpr uint32_t kEndPollMs = 50;
 
 struct MeasCode {
     uint32_t code;
@@ -103,14 +106,30 @@ std::shared_ptr<framework::TRemoteContext> NewCall(const char *text)
     return call;
 }
 
-// Posts the call and waits for its answer; false on time-out.
+// Posts the call and waits for its answer; false on time-out and, at once,
+// once the process's end has begun: the plug-in's thread then runs the end
+// (it may be waiting for this very thread) and serves no more calls; a call
+// given up for the end and not yet taken is withdrawn.
 bool PostAndWait(TChannel &target, UINT message, const std::shared_ptr<framework::TRemoteContext> &call,
                  uint32_t timeoutMs)
 {
+    if (port::EndBegun())
+        return false;
     call->Event->reset();
     if (!target.PostCall(message, call))
         return false;
-    return call->Event->wait(timeoutMs) == port::WaitResult::Signalled;
+    uint32_t waited = 0;
+    while (waited < timeoutMs) {
+        const uint32_t slice = std::min(kEndPollMs, timeoutMs - waited);
+        if (call->Event->wait(slice) == port::WaitResult::Signalled)
+            return true;
+        waited += slice;
+        if (port::EndBegun()) {
+            target.WithdrawCall(call);
+            return call->Event->wait(0) == port::WaitResult::Signalled;
+        }
+    }
+    return false;
 }
 
 // Copies the reply into the caller's buffer of *length characters and a zero.

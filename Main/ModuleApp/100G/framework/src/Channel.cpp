@@ -516,6 +516,16 @@ bool TChannel::PostCall(UINT message, const std::shared_ptr<TRemoteContext> &cal
     return false;
 }
 
+void TChannel::WithdrawCall(const std::shared_ptr<TRemoteContext> &call)
+{
+    std::lock_guard<std::mutex> lock(FCallLock);
+    for (auto it = FCalls.begin(); it != FCalls.end(); ++it)
+        if (it->second == call) {
+            FCalls.erase(it);
+            return;
+        }
+}
+
 bool TChannel::PostUseFunction(TMeasFunction func, TMeasOperation ope, const void *param)
 {
     TUseFunctionParam block;

@@ -273,6 +273,10 @@ bool TChannel::LoadParameters(TStream &stream, TParamMgr &params, APP_SAVE_FILE_
     const std::uint32_t sum = file.Checksum();
     if (ReadU32(file) != sum)
         throw EStreamError("Bad checksum");
+    // The checksum closes the file: anything after it is damage too.
+    std::uint8_t after = 0;
+    if (file.Read(&after, 1) != 0)
+        throw EStreamError("Data after the checksum");
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "port/paths.h"
 
 #include <limits>
+#include <utility>
 
 namespace framework
 {
@@ -12,9 +13,14 @@ TFileStream::TFileStream(const std::string &fileName, TMode mode) : FMode(mode)
 {
     const std::string native = port::nativePath(fileName);
     // A pipe or folder of the name is refused at once rather than waited on.
-    if (!native.empty())
+    if (!native.empty() && mode == TMode::fmReplace) {
+        FFile = port::openFileStream(port::replacementPath(native), true);
+        if (FFile != nullptr)
+            FNative = native;
+    } else if (!native.empty()) {
         FFile = port::openFileStream(native, mode == TMode::fmCreate);
-    if (FFile == nullptr && mode == TMode::fmCreate)
+    }
+    if (FFile == nullptr && Writes())
         throw EFCreateError(FormatStr("Cannot create file \"%s\"", {fileName}));
     if (FFile == nullptr)
         throw EFOpenError(FormatStr("Cannot open file \"%s\"", {fileName}));
@@ -22,7 +28,26 @@ TFileStream::TFileStream(const std::string &fileName, TMode mode) : FMode(mode)
 
 TFileStream::~TFileStream()
 {
-    std::fclose(FFile);
+    if (FFile != nullptr)
+        std::fclose(FFile);
+    if (!FNative.empty())
+        port::discardReplacement(FNative);
+}
+
+void TFileStream::Commit()
+{
+    if (FNative.empty())
+        return;
+    const std::string native = std::move(FNative);
+    FNative.clear();
+    const bool closed = std::fclose(FFile) == 0;
+    FFile = nullptr;
+    if (!closed) {
+        port::discardReplacement(native);
+        throw EWriteError("Stream write error");
+    }
+    if (port::commitReplacement(native) != port::FileCause::None)
+        throw EWriteError("Stream write error");
 }
 
 std::size_t TFileStream::Read(void *buffer, std::size_t count)
@@ -34,7 +59,7 @@ std::size_t TFileStream::Read(void *buffer, std::size_t count)
 
 std::size_t TFileStream::Write(const void *buffer, std::size_t count)
 {
-    if (count == 0 || FMode != TMode::fmCreate)
+    if (count == 0 || !Writes() || FFile == nullptr)
         return 0;
     const std::size_t n = std::fwrite(buffer, 1, count, FFile);
     // Written through at once, so that a reader of the file sees every
@@ -46,6 +71,8 @@ std::size_t TFileStream::Write(const void *buffer, std::size_t count)
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin)
 {
+    if (FFile == nullptr)
+        throw EStreamError("Invalid stream position");
     const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
                        : origin == TSeekOrigin::soCurrent ? SEEK_CUR
                                                           : SEEK_END;
@@ -61,6 +88,8 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin)
 
 std::int64_t TFileStream::Size() const
 {
+    if (FFile == nullptr)
+        return 0;
     const long here = std::ftell(FFile);
     if (here < 0 || std::fseek(FFile, 0, SEEK_END) != 0)
         return 0;

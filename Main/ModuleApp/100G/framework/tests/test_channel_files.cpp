@@ -381,6 +381,29 @@ TEST_F(FormFiles, AnyChangedByteIsRefusedAndChangesNothing)
     EXPECT_EQ(manager.boxes, std::vector<std::string>{"settings.E10: Bad checksum"});
 }
 
+// The checksum closes the file: bytes after it, one or a large block, are
+// damage like any other and change nothing.
+TEST_F(FormFiles, BytesAfterTheChecksumAreRefusedAndChangeNothing)
+{
+    SetOwnValues();
+    const std::vector<std::uint8_t> good = Save();
+    form->Parameters().Initialize();
+    const std::vector<std::int64_t> untouched = Values();
+    const TParamMgr *set = &form->Parameters();
+    for (std::size_t appended : {std::size_t{1}, std::size_t{5} << 20}) {
+        SCOPED_TRACE(appended);
+        std::vector<std::uint8_t> bad = good;
+        bad.resize(good.size() + appended, 0);
+        manager.boxes.clear();
+        manager.packets.clear();
+        EXPECT_FALSE(Load(bad));
+        EXPECT_EQ(manager.boxes, std::vector<std::string>{"settings.E10: Data after the checksum"});
+        EXPECT_EQ(&form->Parameters(), set);
+        EXPECT_EQ(Values(), untouched);
+        EXPECT_TRUE(manager.packets.empty());
+    }
+}
+
 TEST_F(FormFiles, AnotherFileIdIsRefusedBeforeAnyRecordIsRead)
 {
     SetOwnValues();

@@ -459,20 +459,24 @@ std::string MakeCaptureFileName(const std::string &prefix, const framework::ILog
 namespace
 {
 
-// A CSV built in memory and written to its newly created file at once; the
-// file's errors propagate.
+// A CSV built in memory and written as its file's whole new content at once
+// (the file is as it was until then); the file's errors propagate.
 class TCaptureCsv
 {
   public:
     explicit TCaptureCsv(const std::string &fileName)
-        : FFile(fileName, framework::TFileStream::TMode::fmCreate)
+        : FFile(fileName, framework::TFileStream::TMode::fmReplace)
     {
     }
     framework::TCsvWriter &Csv() { return FCsv; }
     void Field(const std::string &text) { FCsv.WriteField(text); }
     void Field(std::int64_t value) { FCsv.WriteField(std::to_string(value)); }
     void Line() { FCsv.NextLine(); }
-    void Save() { FFile.WriteBuffer(FBuffer.Memory(), FBuffer.Bytes().size()); }
+    void Save()
+    {
+        FFile.WriteBuffer(FBuffer.Memory(), FBuffer.Bytes().size());
+        FFile.Commit();
+    }
 
   private:
     framework::TFileStream FFile;
@@ -658,8 +662,9 @@ bool WriteGmpCaptureFile(const std::string &file_name, const TCaptureDataGmp &da
         gmpfile::EncodeFile(std::span<const TCaptureDataGmp_Frame>(data.Frames.data(), count),
                             static_cast<std::uint32_t>(data.Trigger));
     try {
-        framework::TFileStream file(file_name, framework::TFileStream::TMode::fmCreate);
+        framework::TFileStream file(file_name, framework::TFileStream::TMode::fmReplace);
         file.WriteBuffer(bytes.data(), bytes.size());
+        file.Commit();
     } catch (const framework::EStreamError &) {
         return false;
     }

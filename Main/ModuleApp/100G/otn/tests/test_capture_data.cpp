@@ -11,6 +11,7 @@
 #include "framework/LogCtrl.h"
 #include "framework/ParamConv.h"
 #include "framework/Stream.h"
+#include "port/file.h"
 #include "port/paths.h"
 
 #include "AmIf.h"
@@ -615,19 +616,29 @@ TEST_F(OtnCaptureFiles, NamesAreUniqueAndFailuresReachTheCaller)
     EXPECT_STREQ(CaptureFilePrefix(cdFrame), "FrameCapture");
 
     // A folder that does not exist, and a full volume: the stream errors
-    // reach the caller; the remote save and the capture file answer false.
+    // reach the caller; the remote save and the capture file answer false,
+    // and a full volume leaves no file of the name. A file is written whole
+    // beside its name first: that write meets the full volume.
     const std::string missing = (dir / "absent" / "x.csv").string();
     EXPECT_THROW(WriteGmpCaptureCsv(missing, gmp), framework::EFCreateError);
-    fs::create_symlink("/dev/full", dir / "full.csv");
-    EXPECT_THROW(WriteGmpCaptureCsv((dir / "full.csv").string(), gmp), framework::EWriteError);
+    const auto fullVolume = [&](const std::string &file) {
+        const fs::path path = dir / file;
+        fs::create_symlink("/dev/full", port::replacementPath(path.string()));
+        return path.string();
+    };
+    EXPECT_THROW(WriteGmpCaptureCsv(fullVolume("full.csv"), gmp), framework::EWriteError);
     EXPECT_FALSE(WriteGmpCaptureFile(missing, gmp));
-    EXPECT_FALSE(WriteGmpCaptureFile((dir / "full.csv").string(), gmp));
+    EXPECT_FALSE(WriteGmpCaptureFile(fullVolume("full.csv"), gmp));
+    EXPECT_FALSE(fs::exists(dir / "full.csv"));
 
     TMeasDataOTN data(10);
     TCaptureManager manager(&data);
     manager.OnStart(cdGMP);
     EXPECT_FALSE(SaveCaptureCsv((dir / "absent").string(), "x", manager));
+    fullVolume("full.csv");
     EXPECT_FALSE(SaveCaptureCsv(dir.string(), "full", manager));
+    EXPECT_FALSE(fs::exists(dir / "full.csv"));
+    EXPECT_FALSE(fs::exists(port::replacementPath((dir / "full.csv").string())));
     ASSERT_TRUE(SaveCaptureCsv(dir.string(), "remote", manager));
     EXPECT_EQ(Read(dir / "remote.csv"), firstText);
     EXPECT_FALSE(SaveCaptureCsv(dir.string(), "x", TCaptureManager{}));

@@ -7,6 +7,7 @@
 #include "QvFlFileSteps.h"
 #include "QvFlIndexFile.h"
 
+#include "port/file.h"
 #include "port/msgbox.h"
 #include "port/paths.h"
 
@@ -369,9 +370,20 @@ int32_t CQvFlFileMng::SaveAllFile(const char *path)
     if (mainFrame == nullptr)
         return QVFL_NOT_DONE;
 
+    // The set is replaced as a whole: every file of the new set is written
+    // under its replacement name, and only once all of them are complete do
+    // they take their places, the index last. Until then the old set stays
+    // as it was; a failure (or an end of the program in the middle) leaves it.
     const IndexPath index = SplitIndexPath(path);
+    const std::string indexNative = port::nativePath(index.path);
+    std::vector<std::string> written; // native paths of the finished channel files
+    const auto discardAll = [&] {
+        for (const std::string &channelFile : written)
+            port::discardReplacement(channelFile);
+        port::discardReplacement(indexNative);
+    };
     CQvFlFile file;
-    int32_t code = file.OpenForWrite(index.path.c_str());
+    int32_t code = file.OpenForWrite(port::replacementPath(index.path).c_str());
     if (code != 0) {
         Box(m_host, kTextOpenFailed, kCaptionError, MB_ICONERROR);
         return code;
@@ -396,12 +408,12 @@ int32_t CQvFlFileMng::SaveAllFile(const char *path)
     if (code == 0)
         code = closed;
     if (code != 0) {
-        QvFlRemoveFile(index.path);
+        port::discardReplacement(indexNative);
         return code;
     }
 
-    // The channel files. A failed one is deleted and logged; the first
-    // failure's code is the result, and the index file stays.
+    // The channel files. A failed one is logged; the first failure's code is
+    // the result, and the old set stays.
     int32_t firstFailure = 0;
     bool openBoxShown = false;
     for (uint32_t i = 0; i < count; ++i) {
@@ -415,7 +427,7 @@ int32_t CQvFlFileMng::SaveAllFile(const char *path)
                 continue;
             const std::string full = index.folder + record.fileName;
             void *handle = nullptr;
-            int32_t result = BeginSaveFile(full.c_str(), &handle);
+            int32_t result = BeginSaveFile(port::replacementPath(full).c_str(), &handle);
             if (result != 0 || handle == nullptr) {
                 if (!openBoxShown)
                     Box(m_host, kTextOpenFailed, kCaptionError, MB_ICONERROR);
@@ -432,8 +444,10 @@ int32_t CQvFlFileMng::SaveAllFile(const char *path)
             const int32_t ended = EndFile(handle);
             if (result == 0)
                 result = ended;
+            if (result == 0)
+                written.push_back(port::nativePath(full));
             if (result != 0) {
-                QvFlRemoveFile(full);
+                port::discardReplacement(port::nativePath(full));
                 m_host->DebugLog(Format(kLogChannelSaveFailed, 1, static_cast<int>(entry.slotNumber),
                                         static_cast<int>(record.channelId)));
                 if (firstFailure == 0)
@@ -441,7 +455,19 @@ int32_t CQvFlFileMng::SaveAllFile(const char *path)
             }
         }
     }
-    return firstFailure;
+    if (firstFailure != 0) {
+        discardAll();
+        return firstFailure;
+    }
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        const port::FileCause cause = port::commitReplacement(written[i]);
+        if (cause != port::FileCause::None) {
+            written.erase(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            discardAll();
+            return CQvFlFile::ErrorCodeFromException(static_cast<int>(cause));
+        }
+    }
+    return CQvFlFile::ErrorCodeFromException(static_cast<int>(port::commitReplacement(indexNative)));
 }
 
 int32_t CQvFlFileMng::OpenAllFile(const char *path)

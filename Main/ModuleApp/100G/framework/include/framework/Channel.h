@@ -309,6 +309,9 @@ class TChannel : public ILogOwner, public IScriptOwner
     // Posts `message` with a call of its own; the channel serves it on its
     // thread. False when the post failed (the call is then forgotten).
     bool PostCall(UINT message, const std::shared_ptr<TRemoteContext> &call);
+    // Forgets a posted call the channel has not taken yet (its message then
+    // does nothing); one already taken runs on.
+    void WithdrawCall(const std::shared_ptr<TRemoteContext> &call);
     // Queues a copy of the 6-byte function parameter block (or none) for the
     // next WM_APPIF_USEFUNCTION and posts it.
     bool PostUseFunction(TMeasFunction func, TMeasOperation ope, const void *param);

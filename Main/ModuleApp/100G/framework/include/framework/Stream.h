@@ -105,10 +105,19 @@ class TFileStream : public TStream
     enum class TMode {
         fmCreate,   // created, or emptied when it exists; written
         fmOpenRead, // must exist; read
+        // Written as a whole new file: the bytes go to a replacement beside
+        // the file, which Commit puts in the file's place; without a Commit
+        // (a write failed, an exception left the writer) the replacement is
+        // removed and the file is as it was, or still missing.
+        fmReplace,
     };
 
     TFileStream(const std::string &fileName, TMode mode);
     ~TFileStream() override;
+
+    // fmReplace: the file written so far takes the file's place (EWriteError
+    // when it cannot; the file is then as it was). Nothing in other modes.
+    void Commit();
     TFileStream(const TFileStream &) = delete;
     TFileStream &operator=(const TFileStream &) = delete;
 
@@ -118,8 +127,11 @@ class TFileStream : public TStream
     std::int64_t Size() const override;
 
   private:
+    bool Writes() const { return FMode == TMode::fmCreate || FMode == TMode::fmReplace; }
+
     std::FILE *FFile = nullptr;
     TMode FMode;
+    std::string FNative; // fmReplace: the file the replacement is for, until committed
 };
 
 // A stream over a file handle of the manager's file channel (AmIfReadFile,

@@ -646,23 +646,45 @@ TEST(IndexEntryReader, ReadsBackWhatTheWriterWrote)
     EXPECT_FALSE(CQvFlFileMng::IsSameSlotEntry(entry, back));
 }
 
-TEST_F(AllSettingsFixture, FailedChannelFileFailsTheSaveAndKeepsTheIndex)
+// The set is replaced as a whole: a channel file that fails fails the save
+// and leaves the set stored before exactly as it was (or, over nothing,
+// nothing), with no file of the attempt left beside it.
+TEST_F(AllSettingsFixture, FailedChannelFileFailsTheSaveAndKeepsTheOldSet)
 {
     Compose(true);
+    ASSERT_EQ(files.SaveAllFile(Path("Setup1").c_str()), 0);
+    const auto folderFiles = [&] {
+        std::map<std::string, std::string> found;
+        for (const fs::directory_entry &e : fs::directory_iterator(root)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            found[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return found;
+    };
+    // Marked, so that a replacement could not pass for the old set.
+    std::map<std::string, std::string> old = folderFiles();
+    ASSERT_EQ(old.size(), 3u);
+    for (auto &[name, bytes] : old) {
+        bytes = "old " + name;
+        std::ofstream(root / name, std::ios::binary | std::ios::trunc) << bytes;
+    }
+
     g_app.saveResult[kChannelB] = 7;
     EXPECT_EQ(files.SaveAllFile(Path("Setup1").c_str()), 7);
-    EXPECT_TRUE(fs::exists(root / "Setup1.CND"));
-    EXPECT_TRUE(fs::exists(root / "Setup1_U010101.E4"));
-    EXPECT_FALSE(fs::exists(root / "Setup1_U030101.E4"));
+    EXPECT_EQ(folderFiles(), old);
     EXPECT_EQ(host.debugLog,
               std::vector<std::string>{"アプリケーション用ファイルの保存に失敗しました [U01S03C01]"});
+
+    host.debugLog.clear();
+    EXPECT_EQ(files.SaveAllFile(Path("Setup2").c_str()), 7);
+    EXPECT_EQ(folderFiles(), old);
 
     // An application without the save entry point fails with 8.
     host.debugLog.clear();
     g_app.saveResult.clear();
     host.app.ApIfFileSave = nullptr;
     EXPECT_EQ(files.SaveAllFile(Path("Setup1").c_str()), 8);
-    EXPECT_FALSE(fs::exists(root / "Setup1_U010101.E4"));
+    EXPECT_EQ(folderFiles(), old);
     EXPECT_EQ(host.debugLog.size(), 2u);
 }
 
