@@ -254,7 +254,10 @@ void CQvApAppModuleMng::ServeChannel(HQVCHANNEL channel, const QVMODULEINFO *mod
     }
     if (name.empty()) {
         CQvLog::GetInstance()->DebugLog(kTextDllMissing, __FILE__, __LINE__);
-        if (!Quiet())
+        // Without a single row in the version table no module is served;
+        // the start named the table, a box per channel would blame the
+        // modules.
+        if (!Quiet() && !m_versionTableEmpty)
             ShowError(kTextUnsupportedModule, kCaptionError);
         return;
     }

@@ -177,6 +177,9 @@ class CQvApAppModuleMng : public CQvSubMng
     void SetInitProgress(Progress progress) { m_initProgress = std::move(progress); }
     void SetMainWindow(HWND window) { m_hMainWnd = window; }
     HWND GetMainWindow() const { return m_hMainWnd; }
+    // The version table was read and holds no row, which the start has
+    // said: a channel it cannot serve then shows no box of its own.
+    void SetVersionTableEmpty(bool empty) { m_versionTableEmpty = empty; }
     // Where the active-channel event goes (the event manager).
     void SetEventSink(IQvEventSink *sink) { m_events = sink; }
 
@@ -305,6 +308,7 @@ class CQvApAppModuleMng : public CQvSubMng
     HWND m_hMainWnd = nullptr;
     HWND m_hConnectWnd = nullptr;
     int32_t m_bConnected = 0;
+    bool m_versionTableEmpty = false;
 
     IQvEventSink *m_events = nullptr;
     // Read by the plug-ins from their own threads.

@@ -24,6 +24,7 @@
 #include "port/msgbox.h"
 #include "port/paths.h"
 #include "port/profile.h"
+#include "port/termination.h"
 #include "port/ui/window_ops.h"
 
 #include <algorithm>
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -58,6 +60,41 @@ constexpr const char *kNoUnitConnected =
     "No unit is connected. Check the unit selection (SysFile\\SelUnit.txt) and the units; the log "
     "names the cause.";
 constexpr const char *kNoUnitCaption = "Connect";
+constexpr const char *kVersionTableCannotOpen =
+    "The version table Ver.txt cannot be opened: no module application can be loaded.";
+constexpr const char *kVersionTableEmpty = "The version table Ver.txt holds no valid row (it is empty or "
+                                           "damaged): no module application can be loaded.";
+constexpr const char *kStartCaption = "Start";
+
+// A start problem on standard error, for a run without a screen or a log
+// reader.
+void SayOnStandardError(const std::string &text)
+{
+    std::fprintf(stderr, "Orvelin: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+// What is wrong with the unit selection when nothing connected, as far as
+// the file itself tells: missing or empty; otherwise the generic text (the
+// units themselves, or a line the log describes).
+std::string NoUnitText()
+{
+    const std::filesystem::path selection(port::nativePath("SysFile\\SelUnit.txt"));
+    std::error_code ec;
+    const bool exists = std::filesystem::is_regular_file(selection, ec);
+    std::string found;
+    if (!exists) {
+        found = "The unit selection SysFile\\SelUnit.txt is missing. ";
+    } else {
+        std::ifstream in(selection, std::ios::binary);
+        bool blank = true;
+        for (char c; blank && in.get(c);)
+            blank = std::isspace(static_cast<unsigned char>(c)) != 0;
+        if (blank)
+            found = "The unit selection SysFile\\SelUnit.txt is empty. ";
+    }
+    return found + kNoUnitConnected;
+}
 constexpr const char *kSystemConfigCaption = ":SYSTtem:CONFig";
 
 constexpr uint32_t kCommunicationCreateFlags = 128;
@@ -165,6 +202,10 @@ class CQvAmHarrowin::RemoteHost : public IQvRmRemoteHost
     void OperationLog(const std::string &text) override
     {
         CQvLog::GetInstance()->OperationLog(text.c_str(), __FILE__, __LINE__);
+    }
+    void ReportStartFileFault(const std::string &text, const std::string &caption) override
+    {
+        owner_->ReportStartFileFault(text, caption.c_str());
     }
     HQVCHANNEL GetFirstChannel() override
     {
@@ -444,8 +485,18 @@ int32_t CQvAmHarrowin::Create(uint32_t createMode)
     CmIfSetConnectionLost(&CQvAmHarrowin::CmConnectionLost, 0);
     QvAmRegisterDisconnectBox(this);
 
-    if (VDbLoadFile(port::programPath("Ver.txt").c_str()) != 0)
+    // A table that cannot be opened leaves each module's box to say it is
+    // not served; one that was read but holds no row is damaged, and that
+    // one box says so instead.
+    const bool versionTableRead = VDbLoadFile(port::programPath("Ver.txt").c_str()) == 0;
+    const bool versionTableEmpty = versionTableRead && CQvVerDB::GetInstance().IsEmpty();
+    AppModules.SetVersionTableEmpty(versionTableEmpty);
+    if (!versionTableRead) {
         HarrowinOperationLog(IDS_VER_TXT_UNREADABLE, __FILE__, __LINE__);
+        SayOnStandardError(kVersionTableCannotOpen);
+    } else if (versionTableEmpty) {
+        ReportStartFileFault(kVersionTableEmpty, kStartCaption);
+    }
 
     SubManagers.Create(createMode);
     Commands.Register(SubManagers);
@@ -461,14 +512,17 @@ int32_t CQvAmHarrowin::ConnectDevice(HWND moduleFrameWindow)
         ~EndOfStartUp() { remote.EndStartUp(); }
     } endOfStartUp{Remote};
     moduleFrameWindow_ = moduleFrameWindow;
+    port::SetEndBegun(false);
     CmIfConnect();
     connectionLost_.store(false);
     // Nothing connected (no unit selection, no unit answering) would leave
     // an empty window without a word.
     const QVCOMPOSITEINFO *composition = CmIfGetCompositionInfo();
     if (composition == nullptr || composition->aUnitInfo[0] == nullptr) {
-        CQvLog::GetInstance()->OperationLog(kNoUnitConnected, __FILE__, __LINE__);
-        MessageBox(nullptr, kNoUnitConnected, kNoUnitCaption, MB_OK | MB_ICONERROR);
+        const std::string text = NoUnitText();
+        CQvLog::GetInstance()->OperationLog(text.c_str(), __FILE__, __LINE__);
+        SayOnStandardError(text);
+        MessageBox(nullptr, text.c_str(), kNoUnitCaption, MB_OK | MB_ICONERROR);
     }
     CmIfStartPlimsk();
 
@@ -505,8 +559,13 @@ int32_t CQvAmHarrowin::ConnectDevice(HWND moduleFrameWindow)
 int32_t CQvAmHarrowin::DisconnectDevice(BOOL restartOnly)
 {
     ExitStatus("DisconnectDevice() running...");
-    if (!restartOnly)
+    if (!restartOnly) {
+        // From here on this thread serves no call that another thread posts
+        // to a plug-in and waits for: the remote handler in the middle of a
+        // store gives up at once instead of holding the stop below.
+        port::SetEndBegun(true);
         Remote.DoExit(); // the remote-control stack stops before anything else
+    }
 
     ExitStatus("FileMng.DoSaveBackup() running...");
     if (!connectionLost_.load() && initialized_.load() && !restartOnly &&
@@ -855,6 +914,14 @@ void CQvAmHarrowin::OnLauncherResult(WPARAM success, LPARAM resultText)
 }
 
 // --- small services -----------------------------------------------------------
+
+void CQvAmHarrowin::ReportStartFileFault(const std::string &text, const char *caption)
+{
+    CQvLog::GetInstance()->OperationLog(text.c_str(), __FILE__, __LINE__);
+    SayOnStandardError(text);
+    if (createMode_.load() != 1)
+        MessageBox(nullptr, text.c_str(), caption, MB_OK | MB_ICONERROR);
+}
 
 int CQvAmHarrowin::MessageBox(HWND owner, const char *text, const char *caption, UINT style)
 {

@@ -168,6 +168,10 @@ class CQvAmHarrowin
     // log and it answers as a box nobody agreed to (Cancel, else No, else
     // its default button); otherwise MessageBox.
     int AttendedMessageBox(HWND owner, const char *text, const char *caption, UINT style);
+    // A start file that is missing or damaged (the text names the file and
+    // what is wrong): in the operation log, on standard error and in a box
+    // with `caption`, left out when the program starts under remote control.
+    void ReportStartFileFault(const std::string &text, const char *caption);
 
     // The display title of a channel (location "u:s:c", module name, module
     // text); empty for a channel communication does not know.

@@ -568,9 +568,13 @@ int32_t CQvRmCommonRemote::UnitList()
         if (unit->aSlotInfo[i] != nullptr)
             ++entries;
     AppendInteger(entries);
+    // Only a slot :UENT:ID can choose is named: one whose module has a
+    // channel served by a plug-in.
+    IQvRmRemoteHost *host = m_owner->GetHost();
     for (int i = 0; i < SlotCount(*unit); ++i) {
         const QVSLOTINFO *slot = unit->aSlotInfo[i];
-        if (slot != nullptr && slot->lpModuleInfo != nullptr)
+        if (slot != nullptr && slot->lpModuleInfo != nullptr && slot->dwSlotID != 0 &&
+            host->FindChannel(1, slot->dwSlotID, 0) != nullptr)
             AppendInteger(slot->lpModuleInfo->lSlotNumber);
     }
     return QVRM_OK;

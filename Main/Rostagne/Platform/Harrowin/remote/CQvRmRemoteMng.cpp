@@ -47,6 +47,17 @@ bool SameText(const char *a, const char *b)
     return *a == *b;
 }
 
+// What keeps the active interface setting of a settings file that was read
+// from being used, by the reader's result.
+std::string ActiveInterfaceFault(int read)
+{
+    const char *what =
+        read == MIVVEL_NOT_IN_LIST
+            ? "names an unknown interface in [Remote] ActiveIf (None, RS-232C, GPIB or Ethernet)"
+            : "has no [Remote] ActiveIf setting (it is empty or damaged)";
+    return std::string("The settings file SuData_Orveli.txt ") + what + ": remote control is off.";
+}
+
 } // namespace
 
 // --- the host's built-in window services ----------------------------------------
@@ -79,10 +90,17 @@ int CQvRmRemoteMng::OnCreate(uint32_t createMode)
 {
     char text[kInterfaceTextSize] = {};
     int value = -1;
-    if (Mivvel(kSettingActiveInterface, text, &value) != MIVVEL_OK) {
+    if (const int read = Mivvel(kSettingActiveInterface, text, &value); read != MIVVEL_OK) {
         text[0] = '\0';
-        if (m_host != nullptr)
+        if (m_host != nullptr) {
             m_host->OperationLog("Remote active I/F not found.");
+            // A folder without the file has no remote control set up (only
+            // the log says so); a file that holds no usable setting is
+            // damaged. Started for remote control, there is no interface
+            // to choose.
+            if (read != MIVVEL_NO_FILE && read != MIVVEL_UNKNOWN_ID && createMode != 1)
+                m_host->ReportStartFileFault(ActiveInterfaceFault(read), "Remote");
+        }
     } else if (m_host != nullptr) {
         m_host->OperationLog(std::string("Remote active I/F [") + text + "].");
     }

@@ -56,6 +56,13 @@ class IQvRmRemoteHost
     // Every sub-manager is told the panel-lock state.
     virtual void NotifyPanelLock(BOOL locked) = 0;
     virtual void OperationLog(const std::string &text) = 0;
+    // A start file that cannot be used (the text names it and what is
+    // wrong): said to the user, beyond the operation log.
+    virtual void ReportStartFileFault(const std::string &text, const std::string &caption)
+    {
+        (void)text;
+        (void)caption;
+    }
 
     // The first channel of the module-application manager's channel list
     // (null when it is empty).

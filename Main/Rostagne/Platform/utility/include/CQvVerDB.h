@@ -31,6 +31,8 @@ class CQvVerDB
     // The first first key (in byte order) that begins with prefix and holds
     // secondKey; the prefix itself must be a first key.
     const char *GetVerTextMatchForward(const char *prefix, const char *secondKey, long type) const;
+    // No row was used (nothing loaded, or a file without one valid row).
+    bool IsEmpty() const { return m_database.empty(); }
 
     static CQvVerDB m_mylnstance;
 

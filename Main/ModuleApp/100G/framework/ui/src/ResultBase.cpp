@@ -42,12 +42,16 @@ const char *const kCopyMenuProperty = "resultCopyMenu";
 // (a cell's text alignment) lies in the plug-in's own data. Such entries are
 // taken out again when the plug-in's application ends (its windows are gone
 // then) and when its library is unloaded, so that a plug-in loaded
-// afterwards registers the type anew instead of reading another's.
+// afterwards registers the type anew instead of reading another's. The id
+// this plug-in's description holds may have been taken out already (by
+// another plug-in that registered the type first, or by this one's earlier
+// release): QMetaType(id) of an id not registered warns, so it is asked
+// only of one that is.
 template <typename T> void UnregisterOwnMetaType()
 {
     const QMetaType own = QMetaType::fromType<T>();
     const int id = own.iface()->typeId.loadAcquire();
-    if (id != 0 && QMetaType(id).iface() == own.iface())
+    if (id != 0 && QMetaType::isRegistered(id) && QMetaType(id).iface() == own.iface())
         QMetaType::unregisterMetaType(own);
 }
 

@@ -621,6 +621,19 @@ TEST_F(AppModuleFixture, CountsBeyondTheRecordsAreCut)
     EXPECT_EQ(boxes->boxes()[0].text, kTextUnsupported);
 }
 
+// A version table that was read but holds no row: the start named it, so
+// the modules it cannot serve show no box each; they stay unserved.
+TEST_F(AppModuleFixture, AnEmptyVersionTableShowsNoBoxPerModule)
+{
+    QVUNITINF *unit = composition.AddUnit(0xA0);
+    composition.AddSlot(unit, "NOROW", {0x101});
+    composition.AddSlot(unit, "NOROW", {0x102});
+    manager.SetVersionTableEmpty(true);
+    EXPECT_EQ(manager.OnConnect(kFrameWindow), 0);
+    EXPECT_TRUE(manager.GetChannels().empty());
+    EXPECT_TRUE(boxes->boxes().empty());
+}
+
 // --- Module channels ----------------------------------------------------------
 
 struct RecordedActive {

@@ -628,15 +628,19 @@ TEST_F(StartUpSubFlashConflict, UnitCheckFailureEndsTheApplication)
 TEST_F(StartUp, NoUnitSelectionIsSaidOnScreenAndInTheLog)
 {
     const fs::path selection = program / "SysFile" / "SelUnit.txt";
+    const std::string noUnit = "No unit is connected. Check the unit selection (SysFile\\SelUnit.txt) and "
+                               "the units; the log names the cause.";
     struct Case {
         const char *name;
         const char *content; // null: no file
+        std::string box;     // what the file tells, then the general text
     };
     const Case cases[] = {
-        {"missing", nullptr},
-        {"empty", ""},
-        {"three flags", "1,1,0,0\n"},
-        {"own unit not selected", "1,0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n"},
+        {"missing", nullptr, "The unit selection SysFile\\SelUnit.txt is missing. " + noUnit},
+        {"empty", "", "The unit selection SysFile\\SelUnit.txt is empty. " + noUnit},
+        {"blank", " \r\n\n", "The unit selection SysFile\\SelUnit.txt is empty. " + noUnit},
+        {"three flags", "1,1,0,0\n", noUnit},
+        {"own unit not selected", "1,0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n", noUnit},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -661,9 +665,7 @@ TEST_F(StartUp, NoUnitSelectionIsSaidOnScreenAndInTheLog)
         const auto shown = boxes->boxes();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].caption, "Connect");
-        EXPECT_EQ(shown[0].text,
-                  "No unit is connected. Check the unit selection (SysFile\\SelUnit.txt) and the "
-                  "units; the log names the cause.");
+        EXPECT_EQ(shown[0].text, c.box);
         EXPECT_EQ(shown[0].type & MB_ICONMASK, MB_ICONERROR);
         AmIfDisconnectDevice();
         AmIfExit();
@@ -678,7 +680,7 @@ TEST_F(StartUp, NoUnitSelectionIsSaidOnScreenAndInTheLog)
                             "SysFile\\SelUnit.txt missing, unreadable or without its own unit?"),
                   std::string::npos)
             << text;
-        EXPECT_NE(text.find("No unit is connected."), std::string::npos) << text;
+        EXPECT_NE(text.find(c.box), std::string::npos) << text;
     }
 }
 

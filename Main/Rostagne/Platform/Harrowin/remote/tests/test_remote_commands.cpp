@@ -532,6 +532,9 @@ TEST_F(RemoteCommands, UnitIdChoosesTheTargetBySlotNumber)
 TEST_F(RemoteCommands, UnitListCountsTheEntriesThenNamesTheModules)
 {
     ExpectReply(Common(":UENT:LIST?"), 0, "3,1,4");
+    // Modules no plug-in serves are not named: :UENT:ID could not choose them.
+    modules.OnDisconnect();
+    ExpectReply(Common(":UENT:LIST?"), 0, "3");
     host.composition = nullptr;
     EXPECT_EQ(Common(":UENT:LIST?").code, 310);
 }

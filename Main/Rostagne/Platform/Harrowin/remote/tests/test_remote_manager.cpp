@@ -44,6 +44,10 @@ class RecordingHost : public IQvRmRemoteHost
     }
     void NotifyPanelLock(BOOL locked) override { calls.push_back("notify " + std::to_string(locked)); }
     void OperationLog(const std::string &text) override { log.push_back(text); }
+    void ReportStartFileFault(const std::string &text, const std::string &caption) override
+    {
+        faults.push_back(caption + ": " + text);
+    }
     HQVCHANNEL GetFirstChannel() override { return firstChannel; }
     BOOL IsMeasuring() override
     {
@@ -66,6 +70,7 @@ class RecordingHost : public IQvRmRemoteHost
 
     std::vector<std::string> calls;
     std::vector<std::string> log;
+    std::vector<std::string> faults; // ReportStartFileFault: "caption: text"
     HQVCHANNEL firstChannel = nullptr;
     CQvRmRemoteMng *measuring = nullptr;
     std::map<HWND, int> hidden, disabled;
@@ -552,6 +557,48 @@ TEST_F(RemoteManagerSettings, ActiveInterfaceStartsAndStopsTheStack)
         EXPECT_EQ(manager.OnExit(), 0); // stopped once only
         EXPECT_EQ(fakes::remote::Calls(), c.stack) << "case " << i;
         ++i;
+    }
+}
+
+// A settings file whose active interface setting cannot be used is said to
+// the user with the file and what is wrong; a readable one, a folder
+// without the file (remote control not set up) or a start under remote
+// control (no interface is chosen then) says nothing beyond the log.
+TEST_F(RemoteManagerSettings, AnUnreadableActiveInterfaceIsReported)
+{
+    const std::string prefix = "Remote: The settings file SuData_Orveli.txt ";
+    const std::string off = ": remote control is off.";
+    struct Case {
+        const char *settings; // null: no settings file
+        uint32_t createMode;
+        std::string fault; // "" for none
+    };
+    const Case cases[] = {
+        {nullptr, 0, ""},
+        {"", 0, prefix + "has no [Remote] ActiveIf setting (it is empty or damaged)" + off},
+        {"\x7f\x45\x4c\x46\x01=\xff\n[Remote\n", 0,
+         prefix + "has no [Remote] ActiveIf setting (it is empty or damaged)" + off},
+        {"[Remote]\nActiveIf=Serial\n", 0,
+         prefix + "names an unknown interface in [Remote] ActiveIf (None, RS-232C, GPIB or Ethernet)" + off},
+        {"[Remote]\nActiveIf=None\n", 0, ""},
+        {"[Remote]\nActiveIf=Ethernet\n", 0, ""},
+        {"", 1, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.settings != nullptr ? c.settings : "(no file)");
+        fs::remove(dir / "SuData_Orveli.txt");
+        if (c.settings != nullptr)
+            std::ofstream(dir / "SuData_Orveli.txt", std::ios::binary) << c.settings;
+        fakes::remote::Clear();
+        host.faults.clear();
+        RecordingDisplay display;
+        CQvRmRemoteMng manager;
+        manager.SetHost(&host);
+        manager.SetRemoteDisplay(&display);
+        EXPECT_EQ(manager.OnCreate(c.createMode), 0);
+        EXPECT_EQ(host.faults,
+                  c.fault.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.fault});
+        EXPECT_EQ(manager.OnExit(), 0);
     }
 }
 
