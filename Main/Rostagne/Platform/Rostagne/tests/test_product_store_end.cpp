@@ -109,6 +109,14 @@ class ProductStoreEnd : public ::testing::TestWithParam<StoreEnd>
     ProductRun run_;
 };
 
+class ProductStoredFiles : public ::testing::Test
+{
+  protected:
+    void TearDown() override { EndCase(run_); }
+
+    ProductRun run_;
+};
+
 TEST_P(ProductStoreEnd, EndsAtOnceAndLeavesTheOldSetOrTheNewOneWhole)
 {
     const StoreEnd k = GetParam();
@@ -169,6 +177,41 @@ TEST_P(ProductStoreEnd, EndsAtOnceAndLeavesTheOldSetOrTheNewOneWhole)
     ExpectNoError(c, ":MMEMory:RECall:AUNit");
     if (isOld || isNew) {
         EXPECT_EQ(Ask(c, ":CALCulate:COUNter:ETHer:OVERsize?"), isNew ? "9000" : "2000");
+    }
+}
+
+// A stored settings file with bytes appended after its end (5 MB) is
+// damaged like any other: its recall answers -310 and changes nothing, for
+// the channel's own file and for a channel file of an all-settings set.
+TEST_F(ProductStoredFiles, TrailingBytesAreRefusedAndChangeNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(run_.Prepare());
+    ASSERT_NO_FATAL_FAILURE(run_.Start());
+    Controller c(run_.RemotePort(), 15000);
+    ASSERT_TRUE(c.open());
+    const struct {
+        const char *store, *recall, *name;
+    } kCases[] = {{":MMEMory:STORe", ":MMEMory:RECall", "trailch"},
+                  {":MMEMory:STORe:AUNit", ":MMEMory:RECall:AUNit", "trailall"}};
+    for (const auto &k : kCases) {
+        SCOPED_TRACE(k.store);
+        ASSERT_EQ(Ask(c, ":UENTry:ID 1;:UENTry:ID?"), "1");
+        c.send(":CALCulate:COUNter:ETHer:OVERsize 9000\n");
+        c.send(std::string(k.store) + " \"" + k.name + "\",SETUP\n");
+        ExpectNoError(c, k.store);
+        c.send(":CALCulate:COUNter:ETHer:OVERsize 2000\n");
+        ExpectNoError(c, "OVERsize 2000");
+        // Every file of the store grows by 5 MB of bytes after its end.
+        const FileSet stored = SetFiles(run_.UserData() / "Setting", k.name);
+        ASSERT_FALSE(stored.empty());
+        const std::string trailing(5 << 20, 'x');
+        for (const auto &[name, bytes] : stored)
+            std::ofstream(run_.UserData() / "Setting" / name, std::ios::binary | std::ios::app) << trailing;
+        c.send(std::string(k.recall) + " \"" + k.name + "\"\n");
+        EXPECT_EQ(Ask(c, ":SYSTem:ERRor?").substr(0, 5), "-310,") << k.recall;
+        ExpectNoError(c, "the error of the recall");
+        EXPECT_EQ(Ask(c, ":UENTry:ID?"), "1");
+        EXPECT_EQ(Ask(c, ":CALCulate:COUNter:ETHer:OVERsize?"), "2000");
     }
 }
 
