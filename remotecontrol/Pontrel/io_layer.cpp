@@ -208,26 +208,33 @@ void IoLayer::run_worker(std::promise<DWORD> ready)
             continue;
         }
         Request &r = *reinterpret_cast<Request *>(m.lParam);
+        // A request is free again before its completion goes out: the
+        // handler asks for the next one as soon as it has the completion,
+        // and a request still marked pending then is refused (and tried
+        // again only by the handler's 50-ms timer). The completion goes to
+        // the window the request named, copied before the next request may
+        // take the record.
+        const auto finish = [&](Kind kind, WPARAM code, intptr_t result) {
+            const Request done = r;
+            pending_[kind] = false;
+            complete(done, code, result);
+        };
         switch (m.message) {
         case IOM_GETS:
-            complete(r, IO_DONE_GETS,
-                     run_input(r, [&] { return d.gets(static_cast<char *>(r.buffer), r.size, r.block); }));
-            pending_[kGets] = false;
+            finish(kGets, IO_DONE_GETS,
+                   run_input(r, [&] { return d.gets(static_cast<char *>(r.buffer), r.size, r.block); }));
             break;
         case IOM_PUTS: {
             const char *text = static_cast<const char *>(r.buffer);
-            complete(r, IO_DONE_PUTS, d.puts(text, int(std::strlen(text) + 1)));
-            pending_[kPuts] = false;
+            finish(kPuts, IO_DONE_PUTS, d.puts(text, int(std::strlen(text) + 1)));
             break;
         }
         case IOM_READ:
-            complete(r, IO_DONE_READ,
-                     run_input(r, [&] { return d.read(static_cast<char *>(r.buffer), r.count, r.size); }));
-            pending_[kRead] = false;
+            finish(kRead, IO_DONE_READ,
+                   run_input(r, [&] { return d.read(static_cast<char *>(r.buffer), r.count, r.size); }));
             break;
         case IOM_WRITE:
-            complete(r, IO_DONE_WRITE, d.write(r.buffer, r.count, r.size));
-            pending_[kWrite] = false;
+            finish(kWrite, IO_DONE_WRITE, d.write(r.buffer, r.count, r.size));
             break;
         default:
             break;

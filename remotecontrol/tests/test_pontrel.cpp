@@ -233,6 +233,30 @@ TEST_F(IoLayer, TerminateReleasesAWriteToAStalledReader)
 // it, ends that gets too, before the terminate's completion: begun
 // afterwards, it would wait for input the terminate had ended. Each round
 // is such a pair; a gets queued after the terminate waits for input as before.
+// The handler asks for the next unit as soon as it has the last one's
+// completion: the layer takes that request then, every time (a request
+// still marked pending is refused, and the handler only tries again 50 ms
+// later, for every unit of a long message).
+TEST_F(IoLayer, TheNextRequestIsTakenAsSoonAsTheLastOneCompleted)
+{
+    int h = open_ethernet();
+    ASSERT_GT(h, 0);
+    auto c = connect();
+    constexpr int kUnits = 500;
+    std::string message;
+    for (int i = 0; i < kUnits; ++i)
+        message += "*CLS;";
+    message += "*CLS\n";
+    ASSERT_EQ(c->sendAll(reinterpret_cast<const std::uint8_t *>(message.data()), message.size(), 2000),
+              port::NetResult::Ok);
+    for (int i = 0; i <= kUnits; ++i) {
+        ASSERT_EQ(wfgets(window_, kDone, buffer_, sizeof buffer_, block_.get()), 0) << "unit " << i;
+        ASSERT_EQ(next(), (Completion{IO_DONE_GETS, reinterpret_cast<LPARAM>(buffer_)})) << "unit " << i;
+    }
+    EXPECT_STREQ(buffer_, "*CLS\n");
+    EXPECT_EQ(wfclose(h), 0);
+}
+
 TEST_F(IoLayer, AGetsQueuedBeforeATerminateEndsWithIt)
 {
     int h = open_ethernet();
