@@ -6,7 +6,10 @@
 //   identity   "*IDN?", answered by the remote-control stack and the manager;
 //   tgframe    ":CALCulate:DATA? TGFRAME", from the channel's measurement data;
 //   setting    a counter setting the channel sends to the module, and its
-//              query, in one program message.
+//              query, in one program message;
+//   units      one program message of 30,000 "*OPC" units and a final
+//              "*OPC?", against the parser alone taking the same units apart
+//              in this process (its floor), as units per second.
 // The floors, measured in the same run by the same controller: a bare TCP
 // echo on 127.0.0.1 that answers each line with the product's reply, and for
 // the setting that echo with one request/response of the unit link's frame
@@ -18,6 +21,8 @@
 #include "orvelin_test_folders.h"
 
 #include "ProductRun.h"
+
+#include "scpi/parser.h"
 
 #include <benchmark/benchmark.h>
 
@@ -266,12 +271,67 @@ void BM_SettingFloor(benchmark::State &state)
     Record("setting_floor", state, std::chrono::steady_clock::now() - start, trips);
 }
 
+// One long message of settings that need nothing of a channel: each unit
+// goes through the handler and the manager's common commands.
+constexpr int kMessageUnits = 30000;
+std::string OpcMessage()
+{
+    std::string message;
+    for (int i = 0; i < kMessageUnits; ++i)
+        message += "*OPC;";
+    return message + "*OPC?";
+}
+
+void BM_Units(benchmark::State &state)
+{
+    const std::string message = OpcMessage();
+    long units = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const std::string reply = Ask(*g_tester, message);
+        if (reply != "1") {
+            Fail(state, "unexpected reply: " + reply.substr(0, 80));
+            return;
+        }
+        units += kMessageUnits + 1;
+    }
+    Record("units", state, std::chrono::steady_clock::now() - start, units);
+}
+
+void BM_UnitsParser(benchmark::State &state)
+{
+    const std::string message = OpcMessage();
+    scpi::UnitAssembler assembler;
+    scpi::AssembledUnit unit;
+    scpi::ParseResult parsed;
+    long units = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        std::size_t from = 0;
+        for (bool first = true;; first = false) {
+            const std::size_t semicolon = message.find(';', from);
+            const bool last = semicolon == std::string::npos;
+            const std::string_view text(message.data() + from, (last ? message.size() : semicolon) - from);
+            assembler.assemble(text, first, last, &unit);
+            scpi::parse_unit(unit, &parsed);
+            benchmark::DoNotOptimize(parsed);
+            ++units;
+            if (last)
+                break;
+            from = semicolon + 1;
+        }
+    }
+    Record("units_parser", state, std::chrono::steady_clock::now() - start, units);
+}
+
 BENCHMARK(BM_Identity)->UseRealTime();
 BENCHMARK(BM_IdentityFloor)->UseRealTime();
 BENCHMARK(BM_TgFrame)->UseRealTime();
 BENCHMARK(BM_TgFrameFloor)->UseRealTime();
 BENCHMARK(BM_Setting)->UseRealTime();
 BENCHMARK(BM_SettingFloor)->UseRealTime();
+BENCHMARK(BM_Units)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_UnitsParser)->UseRealTime();
 
 void PrintFigure(const char *figure, const char *measured, const char *floorName, const char *floor)
 {
@@ -314,7 +374,8 @@ int main(int argc, char **argv)
     if (!failed) {
         // The tester serves one controller at a time: one session for all
         // its figures, on slot 1.
-        g_tester = std::make_unique<Controller>(run.RemotePort(), 15000);
+        // A reply may take long: the long message takes seconds.
+        g_tester = std::make_unique<Controller>(run.RemotePort(), 120000);
         g_identity = Ask(*g_tester, "*IDN?");
         Ask(*g_tester, kSelectSlot1);
         g_tgframe = Ask(*g_tester, ":CALCulate:DATA? TGFRAME");
@@ -339,5 +400,9 @@ int main(int argc, char **argv)
     PrintFigure("identity", "identity", "tcp_echo", "identity_echo");
     PrintFigure("tgframe", "tgframe", "tcp_echo", "tgframe_echo");
     PrintFigure("setting", "setting", "tcp_echo_unit_request", "setting_floor");
+    for (const char *name : {"units", "units_parser"})
+        if (const auto it = g_nsPerTrip.find(name); it != g_nsPerTrip.end() && it->second > 0)
+            std::printf("%s %.0f units/s\n", name, 1e9 / it->second);
+    PrintFigure("units", "units", "parser", "units_parser");
     return 0;
 }
