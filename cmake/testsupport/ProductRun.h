@@ -673,4 +673,26 @@ inline void EndCase(ProductRun &run)
     run.Finish(::testing::Test::HasFailure());
 }
 
+// A case on one run of the product, ended by EndCase; the case prepares and
+// starts the run itself.
+class ProductCase : public ::testing::Test
+{
+  protected:
+    void TearDown() override { EndCase(run_); }
+
+    ProductRun run_;
+};
+
+// A case on one run of the product that is prepared and started as ./run.sh
+// starts it before the case runs.
+class StartedProductCase : public ProductCase
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(run_.Prepare());
+        ASSERT_NO_FATAL_FAILURE(run_.Start());
+    }
+};
+
 } // namespace producttest

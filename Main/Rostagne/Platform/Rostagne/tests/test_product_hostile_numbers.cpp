@@ -27,17 +27,8 @@ constexpr const char *kMax = "9223372036854775807";
 constexpr const char *kMin = "-9223372036854775808";
 constexpr const char *kBeyond = "18446744073709551616"; // 2^64
 
-class ProductHostileNumbers : public ::testing::Test
+class ProductHostileNumbers : public StartedProductCase
 {
-  protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(run_.Prepare());
-        ASSERT_NO_FATAL_FAILURE(run_.Start());
-    }
-    void TearDown() override { EndCase(run_); }
-
-    ProductRun run_;
 };
 
 // One line on the channel of a slot, with the error queue read in the same

@@ -22,17 +22,8 @@ template <std::size_t N> std::string Bytes(const char (&text)[N])
     return std::string(text, N - 1); // NULs included
 }
 
-class ProductRemoteInput : public ::testing::Test
+class ProductRemoteInput : public StartedProductCase
 {
-  protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(run_.Prepare());
-        ASSERT_NO_FATAL_FAILURE(run_.Start());
-    }
-    void TearDown() override { EndCase(run_); }
-
-    ProductRun run_;
 };
 
 // A block is the last thing the controller sends: its unit ends after the

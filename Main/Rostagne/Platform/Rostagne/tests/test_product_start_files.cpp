@@ -85,12 +85,8 @@ std::vector<std::string> OwnLines(const fs::path &standardError)
 // The message Qt prints for a queued call whose argument it cannot build.
 constexpr const char *kLostQueuedCall = "Trying to construct an instance of an invalid type";
 
-class ProductStartFiles : public ::testing::Test
+class ProductStartFiles : public ProductCase
 {
-  protected:
-    void TearDown() override { EndCase(run_); }
-
-    ProductRun run_;
 };
 
 // An orderly end after a whole start-up: Qt has nothing to say about a

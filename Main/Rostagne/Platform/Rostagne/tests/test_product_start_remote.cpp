@@ -17,12 +17,8 @@ using namespace producttest;
 namespace
 {
 
-class ProductStartRemote : public ::testing::Test
+class ProductStartRemote : public ProductCase
 {
-  protected:
-    void TearDown() override { EndCase(run_); }
-
-    ProductRun run_;
 };
 
 // The controller connects the moment the port listens (tried every few

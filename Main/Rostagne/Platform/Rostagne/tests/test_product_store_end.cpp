@@ -109,12 +109,8 @@ class ProductStoreEnd : public ::testing::TestWithParam<StoreEnd>
     ProductRun run_;
 };
 
-class ProductStoredFiles : public ::testing::Test
+class ProductStoredFiles : public ProductCase
 {
-  protected:
-    void TearDown() override { EndCase(run_); }
-
-    ProductRun run_;
 };
 
 TEST_P(ProductStoreEnd, EndsAtOnceAndLeavesTheOldSetOrTheNewOneWhole)
