@@ -302,11 +302,19 @@ TEST_P(Product, CaptureOfTheStreamExportsAPcap)
     for (const std::string command :
          {":SOURce:STReam:ENABle 1", ":SOURce:STReam:ID 1", ":SOURce:STReam:FSIZe:TYPE FIXED",
           ":SOURce:STReam:FSIZe:VALue 128", ":SOURce:STReam:HEADer:ETHer:DA #H0A0B0C0D0E0F",
-          ":SOURce:STReam:HEADer:ETHer:SA #H020000000001", ":SOURce:STReam:STARt",
-          ":CALCulate:CAPTure:STARt"}) {
+          ":SOURce:STReam:HEADer:ETHer:SA #H020000000001", ":SOURce:STReam:STARt"}) {
         c->send(command + "\n");
         ExpectNoError(*c, command);
     }
+    // The module captures the streams it sends: the capture starts once the
+    // module sends the stream (its transmitted frames grow), not after a
+    // guessed time, which a loaded machine may not give it.
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (Number(Ask(*c, ":CALCulate:DATA? TGFRAME")) <= 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_GT(Number(Ask(*c, ":CALCulate:DATA? TGFRAME")), 0) << "the module never sent the stream";
+    c->send(":CALCulate:CAPTure:STARt\n");
+    ExpectNoError(*c, ":CALCulate:CAPTure:STARt");
     std::this_thread::sleep_for(2s);
     c->send(":CALCulate:CAPTure:STOP\n"); // unless the full memory has stopped it already
     Ask(*c, ":SYSTem:ERRor?");
