@@ -13,6 +13,7 @@
 //
 // Run from the source root, the seeds in fuzz/corpus/program_message are
 // read first (never written: new inputs stay in the fuzzer's own corpus).
+#include "FuzzSeeds.h"
 #include "scpi/executor.h"
 #include "scpi/message_input.h"
 #include "scpi/unit_splitter.h"
@@ -43,32 +44,7 @@ void check(bool ok)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    // Without corpus arguments of its own, a run from the source root
-    // starts from the seeds.
-    static std::vector<std::string> storage;
-    static std::vector<char *> args;
-    const std::filesystem::path seeds = "remotecontrol/fuzz/corpus/program_message";
-    for (int i = 1; i < *argc; ++i)
-        if ((*argv)[i][0] != '-' || std::strncmp((*argv)[i], "-seed_inputs=", 13) == 0)
-            return 0;
-    std::error_code ec;
-    std::string list;
-    for (const auto &e : std::filesystem::directory_iterator(seeds, ec))
-        if (e.is_regular_file())
-            list += (list.empty() ? "" : ",") + e.path().string();
-    storage.push_back("-seed_inputs=" + list);
-    storage.push_back("-max_len=1024");
-    args.assign(*argv, *argv + *argc);
-    if (!list.empty())
-        args.push_back(storage[0].data());
-    bool has_max_len = false;
-    for (int i = 1; i < *argc; ++i)
-        has_max_len |= std::strncmp((*argv)[i], "-max_len=", 9) == 0;
-    if (!has_max_len)
-        args.push_back(storage[1].data());
-    args.push_back(nullptr);
-    *argc = int(args.size()) - 1;
-    *argv = args.data();
+    fuzz_seeds::AddSeeds(argc, argv, "remotecontrol/fuzz/corpus/program_message", "1024");
     return 0;
 }
 

@@ -17,6 +17,7 @@
 //
 // Run from the source root, the seeds in fuzz/corpus/remote_numbers are
 // read first (never written: new inputs stay in the fuzzer's own corpus).
+#include "FuzzSeeds.h"
 #include "ethernet/app/MorveltMain.h"
 #include "noframe/app/NoframeMain.h"
 #include "otn/app/CaptureSeam.h"
@@ -214,27 +215,7 @@ const std::array<const char *, 40> kEdges = {
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    // Without corpus arguments of its own, a run from the source root
-    // starts from the seeds.
-    static std::vector<std::string> storage;
-    static std::vector<char *> args;
-    const std::filesystem::path seeds = "Main/ModuleApp/100G/fuzz/corpus/remote_numbers";
-    for (int i = 1; i < *argc; ++i)
-        if ((*argv)[i][0] != '-' || std::strncmp((*argv)[i], "-seed_inputs=", 13) == 0)
-            return 0;
-    std::error_code ec;
-    std::string list;
-    for (const auto &e : std::filesystem::directory_iterator(seeds, ec))
-        if (e.is_regular_file())
-            list += (list.empty() ? "" : ",") + e.path().string();
-    if (list.empty())
-        return 0;
-    storage.push_back("-seed_inputs=" + list);
-    args.assign(*argv, *argv + *argc);
-    args.push_back(storage[0].data());
-    args.push_back(nullptr);
-    *argc = int(args.size()) - 1;
-    *argv = args.data();
+    fuzz_seeds::AddSeeds(argc, argv, "Main/ModuleApp/100G/fuzz/corpus/remote_numbers");
     return 0;
 }
 
