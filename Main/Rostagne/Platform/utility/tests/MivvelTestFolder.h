@@ -6,6 +6,7 @@
 #include "../src/MivvelInternal.h"
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -15,9 +16,11 @@ namespace mivvel
 class TestFolder
 {
   public:
-    // A folder `name` under the system's temporary folder.
+    // A folder `name` under the system's temporary folder, of this test
+    // alone: CTest runs the cases as processes side by side.
     explicit TestFolder(const std::string &name)
-        : saved_(SettingsFolder()), dir_(std::filesystem::temp_directory_path() / name)
+        : saved_(SettingsFolder()),
+          dir_(std::filesystem::temp_directory_path() / (name + "." + std::to_string(std::random_device{}())))
     {
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
