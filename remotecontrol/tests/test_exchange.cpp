@@ -316,27 +316,52 @@ std::vector<std::string> log_texts(const std::filesystem::path &file)
 
 } // namespace
 
+// The Ethernet stack started in a working folder of the case's own, where
+// the i488 log is written.
+class ZaffrinLog : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        dir = std::filesystem::temp_directory_path() /
+              ("zaffrin_log_" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(dir / "remote_log");
+        before = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+        log = dir / "remote_log" / "remote_i488.log";
+        recorder::reset();
+        ASSERT_EQ(i488_wport(0), 0);
+        ASSERT_EQ(i488_cre(), 0);
+        ASSERT_EQ(i488_ini(I488_IF_ETHERNET, 0), 0);
+        ASSERT_EQ(i488_appli(callback), 0);
+        register_standard_registers();
+        ASSERT_EQ(i488_ena(), 0);
+        ASSERT_EQ(i488_rport(&port), 0);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(i488_ter(), 0);
+        EXPECT_EQ(i488_del(1), 0);
+        std::filesystem::current_path(before);
+        std::filesystem::remove_all(dir);
+    }
+    // Pumps until the log holds `lines` lines, or `tries` waits have passed.
+    void await_lines(std::size_t lines, int tries = 200) const
+    {
+        for (int n = 0; n < tries && log_texts(log).size() < lines; ++n) {
+            port::WaitMessageTimeout(5);
+            port::PumpPending();
+        }
+    }
+    std::filesystem::path dir, before, log;
+    short port = 0;
+};
+
 // The lines one query message writes, whole and in order; the log removed
 // between two messages starts again with the second one's lines.
-TEST(ZaffrinExports, LogLinesOfEachMessageInOrder)
+TEST_F(ZaffrinLog, LogLinesOfEachMessageInOrder)
 {
     namespace fs = std::filesystem;
-    const fs::path dir =
-        fs::temp_directory_path() / ("zaffrin_lines_" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir / "remote_log");
-    const fs::path before = fs::current_path();
-    fs::current_path(dir);
-    const fs::path log = dir / "remote_log" / "remote_i488.log";
-
-    recorder::reset();
-    ASSERT_EQ(i488_wport(0), 0);
-    ASSERT_EQ(i488_cre(), 0);
-    ASSERT_EQ(i488_ini(I488_IF_ETHERNET, 0), 0);
-    ASSERT_EQ(i488_appli(callback), 0);
-    register_standard_registers();
-    ASSERT_EQ(i488_ena(), 0);
-    short port = 0;
-    ASSERT_EQ(i488_rport(&port), 0);
 
     const std::vector<std::string> one_query = {"*** [Pm_NextInput INPUT_NEW]",
                                                 "Eom Occurred, State(Query1)",
@@ -352,17 +377,10 @@ TEST(ZaffrinExports, LogLinesOfEachMessageInOrder)
             auto reply = std::async(std::launch::async, [&] { return c.query("*OPC?\n"); });
             EXPECT_EQ(pump_until(reply), "1\n");
             // The last line follows the reply.
-            for (int n = 0; n < 200 && log_texts(log).size() < one_query.size(); ++n) {
-                port::WaitMessageTimeout(5);
-                port::PumpPending();
-            }
+            await_lines(one_query.size());
             seen.push_back(log_texts(log));
         }
     }
-    EXPECT_EQ(i488_ter(), 0);
-    EXPECT_EQ(i488_del(1), 0);
-    fs::current_path(before);
-    fs::remove_all(dir);
     ASSERT_EQ(seen.size(), 2u);
     for (const auto &lines : seen)
         EXPECT_EQ(lines, one_query);
@@ -372,25 +390,9 @@ TEST(ZaffrinExports, LogLinesOfEachMessageInOrder)
 // line of how many were left out; the lines of the message's end, and of
 // the next message, are written as ever. A refused unit (an empty one
 // among them) is a unit of the message it came in.
-TEST(ZaffrinExports, ARunawayMessageIsLoggedAsASummary)
+TEST_F(ZaffrinLog, ARunawayMessageIsLoggedAsASummary)
 {
     namespace fs = std::filesystem;
-    const fs::path dir =
-        fs::temp_directory_path() / ("zaffrin_summary_" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir / "remote_log");
-    const fs::path before = fs::current_path();
-    fs::current_path(dir);
-    const fs::path log = dir / "remote_log" / "remote_i488.log";
-
-    recorder::reset();
-    ASSERT_EQ(i488_wport(0), 0);
-    ASSERT_EQ(i488_cre(), 0);
-    ASSERT_EQ(i488_ini(I488_IF_ETHERNET, 0), 0);
-    ASSERT_EQ(i488_appli(callback), 0);
-    register_standard_registers();
-    ASSERT_EQ(i488_ena(), 0);
-    short port = 0;
-    ASSERT_EQ(i488_rport(&port), 0);
 
     auto repeat = [](const std::string &unit, int n) {
         std::string s;
@@ -437,10 +439,7 @@ TEST(ZaffrinExports, ARunawayMessageIsLoggedAsASummary)
             fs::remove(log);
             auto reply = std::async(std::launch::async, [&] { return c.query(k.message); });
             EXPECT_EQ(pump_until(reply, 60000), "1\n");
-            for (int n = 0; n < 200 && log_texts(log).size() < k.lines.size(); ++n) {
-                port::WaitMessageTimeout(5);
-                port::PumpPending();
-            }
+            await_lines(k.lines.size());
             EXPECT_EQ(log_texts(log), k.lines);
         }
         // Refused units only: the summary comes at the terminator, and the
@@ -449,22 +448,12 @@ TEST(ZaffrinExports, ARunawayMessageIsLoggedAsASummary)
         std::vector<std::string> refused = refused_lines(32);
         refused.push_back("... 9969 more units not logged"); // the LF's empty unit too
         ASSERT_TRUE(c.send(repeat(";", 10000) + "\n"));
-        for (int n = 0; n < 24000 && log_texts(log).size() < refused.size(); ++n) {
-            port::WaitMessageTimeout(5);
-            port::PumpPending();
-        }
+        await_lines(refused.size(), 24000);
         EXPECT_EQ(log_texts(log), refused);
         auto reply = std::async(std::launch::async, [&] { return c.query("*OPC?\n"); });
         EXPECT_EQ(pump_until(reply, 60000), "1\n");
         refused.insert(refused.end(), query_end.begin(), query_end.end());
-        for (int n = 0; n < 200 && log_texts(log).size() < refused.size(); ++n) {
-            port::WaitMessageTimeout(5);
-            port::PumpPending();
-        }
+        await_lines(refused.size());
         EXPECT_EQ(log_texts(log), refused);
     }
-    EXPECT_EQ(i488_ter(), 0);
-    EXPECT_EQ(i488_del(1), 0);
-    fs::current_path(before);
-    fs::remove_all(dir);
 }
